@@ -1,0 +1,55 @@
+# Helpers shared by every subsystem folder.
+
+# velmora_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [RUN_SERIAL])
+# One GoogleTest executable per library; each test case becomes a CTest test.
+# Tests run with the build tree as their installation, found through
+# VELMORA_HOME, and a private settings folder so no test touches the user's.
+function(velmora_test name)
+  cmake_parse_arguments(T "RUN_SERIAL" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_TEST_BIN})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_dependencies(${name} velmora_data)
+  set(props ENVIRONMENT "VELMORA_HOME=${CMAKE_BINARY_DIR};SOURCE_DATE_EPOCH=1700000000")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${props})
+endfunction()
+
+# Installation data: config/ in the source tree becomes <build>/config; its
+# sub-folders named after the installation's sibling folders (targets,
+# debugTools, include, src) become <build>/<name>.
+function(velmora_install_data)
+  set(src ${CMAKE_SOURCE_DIR}/config)
+  set(siblings targets debugTools include src)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${src} ${src}/*)
+  set(outs)
+  foreach(f IN LISTS files)
+    string(REGEX MATCH "^[^/]+" top "${f}")
+    if(top IN_LIST siblings AND NOT top STREQUAL f)
+      set(out ${CMAKE_BINARY_DIR}/${f})
+    else()
+      set(out ${CMAKE_BINARY_DIR}/config/${f})
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src}/${f} ${out}
+      DEPENDS ${src}/${f} VERBATIM)
+    list(APPEND outs ${out})
+  endforeach()
+  add_custom_target(velmora_data ALL DEPENDS ${outs})
+  foreach(d config logs targets debugTools include lib src)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${d})
+  endforeach()
+endfunction()
