@@ -1,0 +1,133 @@
+// Soft-float package: text round trips, arithmetic corner cases and the
+// conversions to integers, fractions and single precision.
+#include "softfloat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+SoftFloat F(const char* text, int* status = nullptr) {
+  SoftFloat f;
+  int s = float_from_text(text, &f);
+  if (status) *status = s;
+  return f;
+}
+
+std::string T(const SoftFloat& f) {
+  char buf[32];
+  return float_to_text(&f, buf);
+}
+
+TEST(SoftFloat, TextRoundTrips) {
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"0.1", "0.1"},   {"100", "100.0"},        {"0.5", "0.5"},  {"1234567", "1.234567E+6"},
+      {"0.000001", "1.0E-6"}, {"1.5", "1.5"},    {"-2.25", "-2.25"}, {"0", "0"},
+      {"123456", "123456.0"}, {"0.0001", "0.0001"}, {"1e300", "1.0E+300"}, {"3.14159", "3.14159"},
+  };
+  for (auto& c : cases) EXPECT_EQ(T(F(c.in)), c.out) << c.in;
+}
+
+TEST(SoftFloat, TextStatusAndSyntax) {
+  int s;
+  F("1e308", &s);
+  EXPECT_EQ(s, kFloatOk);
+  EXPECT_EQ(F("1e309", &s), kFloatPosInf);
+  EXPECT_EQ(s, kFloatTooLarge);
+  EXPECT_EQ(F("1e-309", &s), kFloatNegInf);
+  EXPECT_EQ(s, kFloatTooSmall);
+  F("-.5", &s);
+  EXPECT_EQ(s, kFloatSyntax);
+  EXPECT_EQ(F(".5", &s), F("0.5"));
+  EXPECT_EQ(s, kFloatOk);
+  EXPECT_EQ(F("5.", &s), F("5"));
+  EXPECT_EQ(s, kFloatOk);
+  EXPECT_EQ(F("1.5F", &s), F("1.5"));
+  EXPECT_EQ(s, kFloatOk);
+  F("12f", &s);
+  EXPECT_EQ(s, kFloatSyntax);
+  F("1x", &s);
+  EXPECT_EQ(s, kFloatSyntax);
+  EXPECT_EQ(F("  2.5e1", &s), F("25"));
+  EXPECT_EQ(F("1", &s), kFloatOk == s ? kFloatOne : kFloatZero);
+}
+
+TEST(SoftFloat, SixteenthDigitRounds) {
+  int s;
+  SoftFloat f = F("123456789012345678", &s);  // 16th digit is 6
+  EXPECT_EQ(s, kFloatPrecisionLost);
+  EXPECT_EQ(T(f), "1.23456789012346E+17");
+}
+
+TEST(SoftFloat, Arithmetic) {
+  SoftFloat one = F("1"), mone = F("-1"), two = F("2"), half = F("0.5"), zero = kFloatZero, r;
+  float_add(&one, &mone, &r);
+  EXPECT_TRUE(float_is_zero(r));
+  float_multiply(&two, &half, &r);
+  EXPECT_EQ(r, kFloatOne);
+  float_divide(&one, &zero, &r);
+  EXPECT_EQ(r, kFloatPosInf);
+  float_divide(&mone, &zero, &r);
+  EXPECT_EQ(r, kFloatNegInf);
+  SoftFloat big{{0xffcu | (0xffffu << 16) | (0xfu << 12), 0xffffffffu}};  // largest finite
+  float_multiply(&big, &two, &r);
+  EXPECT_EQ(r, kFloatPosInf);
+  SoftFloat tiny{{0x2u, 0}}, four = F("4");  // smallest normal
+  float_divide(&tiny, &four, &r);
+  EXPECT_EQ(r, kFloatNegInf);
+  SoftFloat a = F("1.5"), b = F("1");
+  float_add(&a, &b, &r);
+  EXPECT_EQ(T(r), "2.5");
+  float_subtract(&b, &a, &r);
+  EXPECT_EQ(T(r), "-0.5");
+  SoftFloat x = F("7"), y = F("2");
+  float_divide(&x, &y, &r);
+  EXPECT_EQ(T(r), "3.5");
+  float_multiply(&x, &y, &r);
+  EXPECT_EQ(T(r), "14.0");
+  EXPECT_EQ(float_compare(&x, &y), 1);
+  EXPECT_EQ(float_compare(&y, &x), -1);
+  EXPECT_EQ(float_compare(&x, &x), 0);
+  SoftFloat third;
+  SoftFloat three = F("3");
+  float_divide(&one, &three, &third);
+  EXPECT_EQ(T(third), "0.333333333333333");
+}
+
+TEST(SoftFloat, Conversions) {
+  int32_t i;
+  SoftFloat f = F("2.5");
+  EXPECT_EQ(float_to_int_rounded(&f, &i), 0);
+  EXPECT_EQ(i, 2);
+  f = F("-7.9");
+  EXPECT_EQ(float_to_int_rounded(&f, &i), 0);
+  EXPECT_EQ(i, -7);
+  f = F("3e9");
+  EXPECT_NE(float_to_int_rounded(&f, &i), 0);
+  EXPECT_EQ(i, 0);
+  uint32_t u;
+  f = F("0.5");
+  float_to_unsigned(&f, &u);
+  EXPECT_EQ(u, 0x80000000u);
+  f = F("-0.5");
+  float_to_signed(&f, &i);
+  EXPECT_EQ(uint32_t(i), 0xC0000000u);
+  f = F("1.0");
+  EXPECT_EQ(float_to_single_bits(&f, &u), kSingleOne);
+  f = F("1e39");
+  EXPECT_EQ(float_to_single_bits(&f, &u), kSinglePosInf);
+  f = F("1e-39");
+  EXPECT_EQ(float_to_single_bits(&f, &u), kSingleNegInf);
+  float_from_int(-5, &f);
+  EXPECT_EQ(T(f), "-5.0");
+  float_from_int(INT32_MIN, &f);
+  EXPECT_EQ(T(f), "-2.147483648E+9");
+  float_from_unsigned(4294967295u, &f);
+  EXPECT_EQ(T(f), "4.294967295E+9");
+  SoftFloat n;
+  float_negate(&f, &n);
+  EXPECT_EQ(T(n), "-4.294967295E+9");
+}
+
+}  // namespace
