@@ -1,0 +1,375 @@
+// Tests of lalrgen: tables generated at build time from the small grammars
+// beside this file, run through a minimal LR driver, and the generator run as
+// a program on grammars it must refuse.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc_tables.h"
+#include "labels_tables.h"
+
+extern char** environ;
+
+namespace {
+
+using velmora::lalr::Tables;
+namespace fs = std::filesystem;
+
+struct Token {
+  int code;
+  long value = 0;
+};
+
+struct Outcome {
+  bool accepted = false;
+  std::vector<std::string> actions;  // action names of the reductions, in order
+  long value = 0;
+};
+
+// A bare LR driver: predicates are offered to `holds` in the state's order,
+// the first that holds is inserted in front of the real token.
+Outcome run_parser(const Tables& t, std::vector<Token> input, const std::function<bool(int)>& holds = {}) {
+  Outcome out;
+  std::vector<int> states{0};
+  std::vector<long> values{0};
+  input.push_back({t.end_terminal});
+  size_t pos = 0;
+  Token pending{-1};
+  auto current = [&]() -> Token& { return pending.code >= 0 ? pending : input[pos]; };
+  for (int steps = 0; steps < 1000; ++steps) {
+    const int state = states.back();
+    if (pending.code < 0 && holds) {
+      for (uint16_t p : t.predicates(state)) {
+        if (holds(p)) {
+          pending = {p};
+          break;
+        }
+      }
+    }
+    const uint32_t e = t.action(state, current().code);
+    switch (velmora::lalr::kind(e)) {
+      case velmora::lalr::kShift:
+        states.push_back(static_cast<int>(velmora::lalr::target(e)));
+        values.push_back(current().value);
+        if (pending.code >= 0) {
+          pending = {-1};
+        } else {
+          ++pos;
+        }
+        break;
+      case velmora::lalr::kReduce: {
+        const int r = static_cast<int>(velmora::lalr::target(e));
+        const int n = t.rule_length(r);
+        const long* v = values.data() + values.size() - n;
+        long result = n > 0 ? v[n - 1] : 0;
+        if (const char* name = t.action_name(r)) {
+          const std::string a = name;
+          out.actions.push_back(a);
+          if (a == "add") result = v[0] + v[2];
+          if (a == "sub") result = v[0] - v[2];
+          if (a == "mul") result = v[0] * v[2];
+          if (a == "pow") result = static_cast<long>(std::pow(v[0], v[2]));
+          if (a == "eq") result = v[0] == v[2];
+          if (a == "neg") result = -v[1];
+          if (a == "expr_stmt") result = v[0];
+        } else if (n == 3) {
+          result = v[1];  // parentheses
+        }
+        states.resize(states.size() - n);
+        values.resize(values.size() - n);
+        const int to = t.goto_state(states.back(), t.rule_lhs(r));
+        if (to < 0) {
+          return out;
+        }
+        states.push_back(to);
+        values.push_back(result);
+        out.value = result;
+        break;
+      }
+      case velmora::lalr::kAccept:
+        out.accepted = true;
+        return out;
+      default:
+        return out;
+    }
+  }
+  return out;
+}
+
+namespace calc = lalr_test::calc::term;
+
+Token num(long v) { return {calc::NUM, v}; }
+Token op(int code) { return {code}; }
+
+TEST(LalrCalc, PrecedenceAndAssociativity) {
+  struct Case {
+    std::vector<Token> tokens;
+    long value;
+  };
+  const std::vector<Case> cases = {
+      {{num(1), op(calc::PLUS), num(2), op(calc::TIMES), num(3)}, 7},
+      {{num(1), op(calc::MINUS), num(2), op(calc::MINUS), num(3)}, -4},
+      {{num(2), op(calc::POWER), num(3), op(calc::POWER), num(2)}, 512},
+      {{op(calc::MINUS), num(2), op(calc::POWER), num(2)}, -4},
+      {{op(calc::MINUS), num(2), op(calc::TIMES), num(3)}, -6},
+      {{op(calc::LPAREN), num(1), op(calc::PLUS), num(2), op(calc::RPAREN), op(calc::TIMES), num(3)}, 9},
+      {{num(1), op(calc::PLUS), num(1), op(calc::EQ), num(2)}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<Token> line = c.tokens;
+    line.push_back(op(calc::SEMI));
+    const Outcome o = run_parser(lalr_test::calc::kTables, line);
+    EXPECT_TRUE(o.accepted);
+    ASSERT_FALSE(o.actions.empty());
+    EXPECT_EQ(o.actions.back(), "expr_stmt");
+  }
+  // The statement's value is the last expression value computed.
+  for (const Case& c : cases) {
+    std::vector<Token> line = c.tokens;
+    line.push_back(op(calc::SEMI));
+    Outcome o = run_parser(lalr_test::calc::kTables, line);
+    EXPECT_EQ(o.value, c.value);
+  }
+}
+
+TEST(LalrCalc, NonassocOperatorTwiceIsAnError) {
+  const Outcome o = run_parser(lalr_test::calc::kTables,
+                               {num(1), op(calc::EQ), num(2), op(calc::EQ), num(3), op(calc::SEMI)});
+  EXPECT_FALSE(o.accepted);
+}
+
+TEST(LalrCalc, DanglingElseIsShiftedToTheNearestIf) {
+  const Outcome o = run_parser(lalr_test::calc::kTables,
+                               {op(calc::IF), num(1), op(calc::THEN), op(calc::IF), num(0), op(calc::THEN), num(5),
+                                op(calc::SEMI), op(calc::ELSE), num(6), op(calc::SEMI)});
+  ASSERT_TRUE(o.accepted);
+  const std::vector<std::string> ifs = [&] {
+    std::vector<std::string> v;
+    for (const auto& a : o.actions) {
+      if (a.rfind("if_", 0) == 0) v.push_back(a);
+    }
+    return v;
+  }();
+  EXPECT_EQ(ifs, (std::vector<std::string>{"if_then_else", "if_then"}));
+}
+
+TEST(LalrCalc, RuleTableAndArguments) {
+  const Tables& t = lalr_test::calc::kTables;
+  EXPECT_EQ(t.rule_length(0), 1);
+  EXPECT_EQ(t.rule_lhs(0), 0);
+  EXPECT_STREQ(t.rule_text(0), "$accept : program");
+  EXPECT_STREQ(t.rule_text(1), "program : stmts");
+  EXPECT_STREQ(t.rule_text(9), "expr : expr \"*\" expr");
+  EXPECT_STREQ(t.action_name(9), "mul");
+  EXPECT_EQ(lalr_test::calc::kRuleArgs[9], 1);
+  EXPECT_EQ(lalr_test::calc::kRuleArgs[10], 2);
+  EXPECT_EQ(lalr_test::calc::kRuleArgs[8], 0);
+  EXPECT_EQ(t.action_name(13), nullptr);
+  EXPECT_EQ(t.num_terminals, 16);
+  EXPECT_STREQ(t.terminal_name(calc::PLUS), "+");
+  EXPECT_STREQ(t.terminal_name(calc::NUM), "NUM");
+  EXPECT_EQ(t.terminal_name(14), nullptr);
+  EXPECT_EQ(t.error_terminal, -1);
+  EXPECT_EQ(lalr_test::calc::nonterm::program, 1);
+}
+
+// The terminals with a non-error action, over all columns of a state.
+std::set<int> acceptable_set(const Tables& t, int state) {
+  std::set<int> s;
+  for (int term = 0; term < t.num_terminals; ++term) {
+    if (t.acceptable(state, term)) {
+      s.insert(term);
+    }
+  }
+  return s;
+}
+
+int shift_target(const Tables& t, int state, int term) {
+  const uint32_t e = t.action(state, term);
+  EXPECT_EQ(velmora::lalr::kind(e), velmora::lalr::kShift);
+  return static_cast<int>(velmora::lalr::target(e));
+}
+
+TEST(LalrCalc, AcceptableTerminalsAreExact) {
+  const Tables& t = lalr_test::calc::kTables;
+  EXPECT_EQ(acceptable_set(t, 0), (std::set<int>{calc::NUM, calc::IF, calc::MINUS, calc::LPAREN}));
+  // A state that only reduces still says error for what cannot follow: the
+  // number's state is shared by every context, so it takes what follows an
+  // expression anywhere, and nothing else.
+  const int after_num = shift_target(t, 0, calc::NUM);
+  EXPECT_EQ(acceptable_set(t, after_num), (std::set<int>{calc::THEN, calc::PLUS, calc::MINUS, calc::TIMES,
+                                                         calc::POWER, calc::EQ, calc::SEMI, calc::RPAREN}));
+  // Inside parentheses the expression takes ")" but not ";".
+  const int in_paren = shift_target(t, 0, calc::LPAREN);
+  const int expr_in_paren = t.goto_state(in_paren, lalr_test::calc::nonterm::expr);
+  ASSERT_GE(expr_in_paren, 0);
+  EXPECT_EQ(acceptable_set(t, expr_in_paren), (std::set<int>{calc::PLUS, calc::MINUS, calc::TIMES, calc::POWER,
+                                                             calc::EQ, calc::RPAREN}));
+  EXPECT_FALSE(t.acceptable(0, 99));
+  EXPECT_FALSE(t.acceptable(0, -1));
+}
+
+namespace lab = lalr_test::labels::term;
+
+TEST(LalrLabels, PredicateListsHoldTheShiftedPredicatesInOrder) {
+  const Tables& t = lalr_test::labels::kTables;
+  EXPECT_TRUE(t.predicates(0).empty());
+  const int after_id = shift_target(t, 0, lab::ID);
+  EXPECT_EQ(acceptable_set(t, after_id), (std::set<int>{lab::COLON, lab::label_ok}));
+  ASSERT_EQ(t.predicates(after_id).size(), 1u);
+  EXPECT_EQ(t.predicates(after_id)[0], lab::label_ok);
+  EXPECT_EQ(acceptable_set(t, 0), (std::set<int>{lab::ID, lab::NOP, lab::HALT, lab::DOT, lab::EOS, lab::error}));
+  // After the empty label part HALT leads to a state with two predicates.
+  const Outcome probe = run_parser(t, {{lab::HALT}, {lab::ID}, {lab::EOS}});
+  EXPECT_TRUE(probe.accepted);
+  int state = static_cast<int>(velmora::lalr::target(t.action(0, lab::HALT)));
+  EXPECT_EQ(velmora::lalr::kind(t.action(0, lab::HALT)), velmora::lalr::kReduce);
+  state = t.goto_state(0, t.rule_lhs(static_cast<int>(state)));
+  const int after_halt = shift_target(t, state, lab::HALT);
+  const auto preds = t.predicates(after_halt);
+  EXPECT_EQ(std::vector<int>(preds.begin(), preds.end()), (std::vector<int>{lab::wide, lab::narrow}));
+}
+
+TEST(LalrLabels, PredicatesChooseTheRule) {
+  const Tables& t = lalr_test::labels::kTables;
+  struct Case {
+    std::set<int> holding;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{lab::wide, lab::narrow}, "wide_operand"},  // first in ascending order wins
+      {{lab::narrow}, "narrow_operand"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run_parser(t, {{lab::HALT}, {lab::ID}, {lab::EOS}},
+                                 [&](int p) { return c.holding.count(p) > 0; });
+    EXPECT_TRUE(o.accepted);
+    const bool found = std::find(o.actions.begin(), o.actions.end(), c.expected) != o.actions.end();
+    EXPECT_EQ(found || c.expected.empty(), true) << c.expected;
+  }
+  // A name with the label predicate holding becomes a label without a colon.
+  const Outcome with = run_parser(t, {{lab::ID}, {lab::NOP}, {lab::EOS}}, [](int p) { return p == lab::label_ok; });
+  EXPECT_TRUE(with.accepted);
+  EXPECT_EQ(with.actions.front(), "label");
+  const Outcome without = run_parser(t, {{lab::ID}, {lab::NOP}, {lab::EOS}}, [](int) { return false; });
+  EXPECT_FALSE(without.accepted);
+}
+
+TEST(LalrLabels, ReduceReduceTakesTheEarlierRule) {
+  const Outcome o = run_parser(lalr_test::labels::kTables, {{lab::DOT}, {lab::ID}, {lab::EOS}});
+  EXPECT_TRUE(o.accepted);
+  EXPECT_NE(std::find(o.actions.begin(), o.actions.end(), "first_rule"), o.actions.end());
+  EXPECT_EQ(std::find(o.actions.begin(), o.actions.end(), "second_rule"), o.actions.end());
+}
+
+TEST(LalrLabels, ErrorTerminal) {
+  const Tables& t = lalr_test::labels::kTables;
+  EXPECT_EQ(t.error_terminal, 30);
+  EXPECT_EQ(velmora::lalr::kind(t.action(0, t.error_terminal)), velmora::lalr::kShift);
+}
+
+// ------------------------------------------------------------ the program
+
+struct GenRun {
+  int status;
+  std::string err;
+};
+
+GenRun run_lalrgen(const std::vector<std::string>& grammars, const fs::path& dir) {
+  std::vector<std::string> args = {LALRGEN_PATH, "-o", (dir / "out").string(), "--namespace", "t"};
+  args.insert(args.end(), grammars.begin(), grammars.end());
+  std::vector<char*> argv;
+  for (auto& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  const std::string err_path = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  GenRun r{-1, {}};
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  std::ifstream in(err_path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+class LalrgenProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lalrgen_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string data(const char* name) { return std::string(VELMORA_TEST_DATA) + "/" + name; }
+  std::string write(const char* name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return (dir_ / name).string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(LalrgenProgram, UnexpectedConflictFails) {
+  const GenRun r = run_lalrgen({data("broken.grammar")}, dir_);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("reduce/reduce conflict"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.cpp"));
+  // The dangling else without its expectation fails as well.
+  EXPECT_NE(run_lalrgen({data("calc.grammar")}, dir_).status, 0);
+}
+
+TEST_F(LalrgenProgram, ExpectedConflictInAnAppendedFilePasses) {
+  const GenRun r = run_lalrgen({data("broken.grammar"), write("expect.grammar", "%expect-rr 1\n")}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out.cpp"));
+  EXPECT_TRUE(fs::exists(dir_ / "out.h"));
+  // Expecting more conflicts than there are is also an error.
+  EXPECT_NE(run_lalrgen({data("broken.grammar"), write("expect2.grammar", "%expect-rr 2\n")}, dir_).status, 0);
+}
+
+TEST_F(LalrgenProgram, BadGrammarsAreRefused) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"%token ID 1\nline : ID nothing\n", "undefined symbol 'nothing'"},
+      {"%token A 1\n%token B 1\nline : A\n", "used twice"},
+      {"%token A 5\n%terminals 4\nline : A\n", "not below %terminals"},
+      {"%token A 1\nline A\n", "expected ':'"},
+      {"%token A 1\nline : A %prec NOPE\n", "no precedence"},
+      {"%token A 1\n%bogus\nline : A\n", "unknown directive"},
+      {"%token A 1 \"a\nline : A\n", "unterminated"},
+  };
+  for (const Case& c : cases) {
+    const GenRun r = run_lalrgen({write("bad.grammar", c.text)}, dir_);
+    EXPECT_NE(r.status, 0) << c.text;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << " -> " << r.err;
+  }
+  EXPECT_NE(run_lalrgen({data("undefined.grammar")}, dir_).status, 0);
+  EXPECT_NE(run_lalrgen({(dir_ / "missing.grammar").string()}, dir_).status, 0);
+}
+
+}  // namespace
