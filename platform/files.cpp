@@ -1,0 +1,223 @@
+// File-system helpers; see files.h.
+#include "files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::platform {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  auto pos = path.find_last_of('/');
+  if (pos == std::string::npos) return ".";
+  if (pos == 0) return "/";
+  return path.substr(0, pos);
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// The process's umask, read without changing it (umask() itself would change
+// it for other threads for a moment).
+mode_t currentUmask() {
+  std::string status;
+  if (readFile("/proc/self/status", status)) {
+    auto pos = status.find("\nUmask:");
+    if (pos != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + pos + 7, nullptr, 8));
+  }
+  return 022;
+}
+
+}  // namespace
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& data, std::string* error) {
+  auto fail = [&](const std::string& what, int err) {
+    if (error) *error = what + ": " + std::strerror(err);
+    return false;
+  };
+  if (path.empty() || path.back() == '/') return fail(path, EINVAL);
+  if (isDirectory(path)) return fail(path, EISDIR);
+  std::string tmpl = path + ".tmpXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return fail(path, errno);
+  const std::string tmp(name.data());
+
+  // mkostemp makes the file private; give it the old file's bits, or what a
+  // newly created file would get under the process's umask.
+  struct stat st;
+  mode_t mode;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode = 0666 & ~currentUmask();
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return fail(path, err);
+  }
+  return true;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool makeDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (isDirectory(path)) return true;
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  std::string parent = folderOf(p);
+  if (parent != p && parent != "." && !isDirectory(parent) && !makeDirectories(parent)) return false;
+  if (::mkdir(p.c_str(), 0777) == 0) return true;
+  return errno == EEXIST && isDirectory(p);
+}
+
+bool listDirectory(const std::string& folder, std::vector<DirEntry>& out) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return false;
+  out.clear();
+  while (struct dirent* e = ::readdir(dir.get())) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry{name, false};
+    if (e->d_type == DT_DIR)
+      entry.isDirectory = true;
+    else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+      entry.isDirectory = isDirectory(joinPath(folder, name));
+    out.push_back(std::move(entry));
+  }
+  std::sort(out.begin(), out.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string findInstallFile(const std::string& folder, const std::string& name) {
+  std::string rel = name;
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  if (rel.empty()) return {};
+  std::string exact = joinPath(folder, rel);
+  if (pathExists(exact)) return exact;
+
+  std::string at = folder;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::string next = joinPath(at, part);
+    if (!pathExists(next)) {
+      std::vector<DirEntry> entries;
+      if (!listDirectory(at.empty() ? "." : at, entries)) return {};
+      auto it = std::find_if(entries.begin(), entries.end(),
+                             [&](const DirEntry& e) { return equalsNoCase(e.name, part); });
+      if (it == entries.end()) return {};
+      next = joinPath(at, it->name);
+    }
+    at = next;
+  }
+  return at;
+}
+
+uint64_t fileTimeFromUnix(int64_t seconds, uint32_t nanoseconds) {
+  // 369 years, 89 of them leap years, lie between 1601 and 1970.
+  constexpr int64_t kEpochDifference = 11644473600LL;
+  return static_cast<uint64_t>(seconds + kEpochDifference) * 10000000ULL + nanoseconds / 100;
+}
+
+bool fileWriteTime(const std::string& path, uint64_t& ticks) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  ticks = fileTimeFromUnix(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
+  return true;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,50 @@
+// File-system helpers over POSIX.
+//
+// Paths here are plain Linux paths with '/'. Files that replace a user's file
+// are written to a temporary file in the same folder and renamed over the old
+// one, so a failed write never leaves a half-written file behind. Installation
+// data may be named in any letter case by older data files, so it is found by
+// the exact name first and then by a case-insensitive match.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora::platform {
+
+bool pathExists(const std::string& path);   // any kind of entry
+bool isRegularFile(const std::string& path);
+bool isDirectory(const std::string& path);
+
+// Whole file into out; false (out emptied) when it cannot be read.
+bool readFile(const std::string& path, std::string& out);
+// Writes data to a temporary file beside path and renames it over path. An
+// existing file keeps its permission bits. On failure the old file is left
+// as it was and error (when given) holds the reason.
+bool writeFileAtomic(const std::string& path, const std::string& data,
+                     std::string* error = nullptr);
+bool removeFile(const std::string& path);
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool makeDirectories(const std::string& path);
+
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+// The entries of a folder, "." and ".." left out, in ascending byte order of
+// their names. False when the folder cannot be read.
+bool listDirectory(const std::string& folder, std::vector<DirEntry>& out);
+
+// Finds installation data: folder/name when it exists, else the entry whose
+// name matches ignoring ASCII letter case, component by component (name may
+// hold '/' or '\' between components). Empty when nothing matches. Among
+// several case-insensitive matches the first in byte order wins.
+std::string findInstallFile(const std::string& folder, const std::string& name);
+
+// File times as 100-nanosecond ticks since 1 January 1601 (UTC), the unit in
+// which stored time stamps are compared.
+uint64_t fileTimeFromUnix(int64_t seconds, uint32_t nanoseconds = 0);
+// The last-write time of path; false when it cannot be had.
+bool fileWriteTime(const std::string& path, uint64_t& ticks);
+
+}  // namespace velmora::platform

@@ -1,0 +1,332 @@
+// The INI profile engine; see ini.h.
+#include "ini.h"
+
+#include "files.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace velmora::platform {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isBlank(s[b])) ++b;
+  while (e > b && isBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string unquote(const std::string& v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+bool validSectionName(const std::string& s) {
+  return !s.empty() && !hasLineBreak(s) && s.find(']') == std::string::npos && trim(s) == s;
+}
+
+bool validKeyName(const std::string& s) {
+  return !s.empty() && !hasLineBreak(s) && s.find('=') == std::string::npos && s[0] != '[' &&
+         s[0] != ';' && trim(s) == s;
+}
+
+void appendUnique(std::vector<std::string>& list, const std::string& name) {
+  for (const auto& n : list)
+    if (equalsNoCase(n, name)) return;
+  list.push_back(name);
+}
+
+// Serialises the writing profile operations of this process; the folder lock
+// below serialises them against other processes.
+std::mutex& profileMutex() {
+  static std::mutex m;
+  return m;
+}
+
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& file) {
+    auto pos = file.find_last_of('/');
+    std::string folder = pos == std::string::npos ? "." : (pos == 0 ? "/" : file.substr(0, pos));
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+IniFile IniFile::parse(const std::string& text) {
+  IniFile ini;
+  ini.sections_.push_back(Section{});  // lines before the first header
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string raw = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+
+    std::string t = trim(raw);
+    if (!t.empty() && t[0] == '[') {
+      auto close = t.rfind(']');
+      if (close != std::string::npos) {
+        Section s;
+        s.name = trim(t.substr(1, close - 1));
+        s.hasHeader = true;
+        s.lines.push_back(Line{raw, {}, {}});
+        ini.sections_.push_back(std::move(s));
+        continue;
+      }
+    }
+    // Comments and broken headers are kept as they are but are no entries.
+    Line line{raw, {}, {}};
+    if (!t.empty() && t[0] != ';' && t[0] != '[') {
+      auto eq = t.find('=');
+      std::string key = trim(t.substr(0, eq));
+      if (!key.empty()) {
+        line.key = key;
+        line.value = eq == std::string::npos ? std::string() : unquote(trim(t.substr(eq + 1)));
+      }
+    }
+    ini.sections_.back().lines.push_back(std::move(line));
+  }
+  return ini;
+}
+
+bool IniFile::load(const std::string& path) {
+  std::string text;
+  bool ok = readFile(path, text);
+  *this = parse(text);
+  return ok;
+}
+
+std::string IniFile::text() const {
+  std::string out;
+  for (const auto& s : sections_)
+    for (const auto& l : s.lines) {
+      out += l.raw;
+      out += '\n';
+    }
+  return out;
+}
+
+bool IniFile::save(const std::string& path, std::string* error) const {
+  return writeFileAtomic(path, text(), error);
+}
+
+IniFile::Section* IniFile::findSection(const std::string& name) {
+  for (auto& s : sections_)
+    if (s.hasHeader && equalsNoCase(s.name, name)) return &s;
+  return nullptr;
+}
+
+const IniFile::Section* IniFile::findSection(const std::string& name) const {
+  return const_cast<IniFile*>(this)->findSection(name);
+}
+
+bool IniFile::hasSection(const std::string& section) const { return findSection(section) != nullptr; }
+
+bool IniFile::getString(const std::string& section, const std::string& key, std::string& out) const {
+  // Duplicate sections read as one: the first matching key in file order wins.
+  for (const auto& s : sections_) {
+    if (!s.hasHeader || !equalsNoCase(s.name, section)) continue;
+    for (const auto& l : s.lines)
+      if (!l.key.empty() && equalsNoCase(l.key, key)) {
+        out = l.value;
+        return true;
+      }
+  }
+  return false;
+}
+
+bool IniFile::addSection(const std::string& section) {
+  if (!validSectionName(section)) return false;
+  if (findSection(section)) return true;
+  if (sections_.empty()) sections_.push_back(Section{});
+  // A blank line between the previous content and the new section.
+  Section& last = sections_.back();
+  if (!last.lines.empty() && !trim(last.lines.back().raw).empty())
+    last.lines.push_back(Line{"", {}, {}});
+  Section s;
+  s.name = section;
+  s.hasHeader = true;
+  s.lines.push_back(Line{"[" + section + "]", {}, {}});
+  sections_.push_back(std::move(s));
+  return true;
+}
+
+bool IniFile::setString(const std::string& section, const std::string& key, const std::string& value) {
+  if (!validSectionName(section) || !validKeyName(key) || hasLineBreak(value)) return false;
+  for (auto& s : sections_) {
+    if (!s.hasHeader || !equalsNoCase(s.name, section)) continue;
+    for (auto& l : s.lines)
+      if (!l.key.empty() && equalsNoCase(l.key, key)) {
+        l.raw = l.key + "=" + value;
+        l.value = unquote(trim(value));
+        return true;
+      }
+  }
+  addSection(section);
+  Section* s = findSection(section);
+  // After the section's last non-blank line, so blank separators stay at the end.
+  size_t at = s->lines.size();
+  while (at > 1 && trim(s->lines[at - 1].raw).empty()) --at;
+  s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at),
+                  Line{key + "=" + value, key, unquote(trim(value))});
+  return true;
+}
+
+bool IniFile::removeKey(const std::string& section, const std::string& key) {
+  bool removed = false;
+  for (auto& s : sections_) {
+    if (!s.hasHeader || !equalsNoCase(s.name, section)) continue;
+    for (size_t i = 0; i < s.lines.size();) {
+      if (!s.lines[i].key.empty() && equalsNoCase(s.lines[i].key, key)) {
+        s.lines.erase(s.lines.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+      } else {
+        ++i;
+      }
+    }
+  }
+  return removed;
+}
+
+bool IniFile::removeSection(const std::string& section) {
+  bool removed = false;
+  for (size_t i = 0; i < sections_.size();) {
+    if (sections_[i].hasHeader && equalsNoCase(sections_[i].name, section)) {
+      sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+      removed = true;
+      // The blank separator before a removed last section goes with it.
+      if (i == sections_.size() && i > 0) {
+        auto& lines = sections_[i - 1].lines;
+        while (lines.size() > (sections_[i - 1].hasHeader ? 1u : 0u) && trim(lines.back().raw).empty())
+          lines.pop_back();
+      }
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
+
+std::vector<std::string> IniFile::sectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& s : sections_)
+    if (s.hasHeader) appendUnique(names, s.name);
+  return names;
+}
+
+std::vector<std::string> IniFile::keyNames(const std::string& section) const {
+  std::vector<std::string> names;
+  for (const auto& s : sections_) {
+    if (!s.hasHeader || !equalsNoCase(s.name, section)) continue;
+    for (const auto& l : s.lines)
+      if (!l.key.empty()) appendUnique(names, l.key);
+  }
+  return names;
+}
+
+int profileIntOf(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && isBlank(value[i])) ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+  uint32_t n = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+    n = n * 10u + static_cast<uint32_t>(value[i] - '0');
+  if (negative) n = 0u - n;
+  return static_cast<int>(n);
+}
+
+bool profileGetString(const std::string& path, const std::string& section, const std::string& key,
+                      std::string& out) {
+  IniFile ini;
+  ini.load(path);
+  return ini.getString(section, key, out);
+}
+
+int profileGetInt(const std::string& path, const std::string& section, const std::string& key, int def) {
+  std::string v;
+  if (!profileGetString(path, section, key, v) || v.empty()) return def;
+  return profileIntOf(v);
+}
+
+bool profileUpdate(const std::string& path, const std::function<bool(IniFile&)>& change) {
+  std::lock_guard<std::mutex> g(profileMutex());
+  FolderLock lock(path);
+  IniFile ini;
+  ini.load(path);
+  if (!change(ini)) return false;
+  return ini.save(path);
+}
+
+bool profileWriteString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
+  return profileUpdate(path, [&](IniFile& ini) { return ini.setString(section, key, value); });
+}
+
+bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key) {
+  bool absent = false;
+  bool ok = profileUpdate(path, [&](IniFile& ini) {
+    if (ini.removeKey(section, key)) return true;
+    absent = true;
+    return false;
+  });
+  return ok || absent;
+}
+
+bool profileDeleteSection(const std::string& path, const std::string& section) {
+  bool absent = false;
+  bool ok = profileUpdate(path, [&](IniFile& ini) {
+    if (ini.removeSection(section)) return true;
+    absent = true;
+    return false;
+  });
+  return ok || absent;
+}
+
+std::vector<std::string> profileSectionNames(const std::string& path) {
+  IniFile ini;
+  ini.load(path);
+  return ini.sectionNames();
+}
+
+std::vector<std::string> profileKeyNames(const std::string& path, const std::string& section) {
+  IniFile ini;
+  ini.load(path);
+  return ini.keyNames(section);
+}
+
+}  // namespace velmora::platform

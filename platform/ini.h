@@ -1,0 +1,86 @@
+// The INI profile engine.
+//
+// Profile files keep the semantics the IDE's settings code expects of them:
+// section and key names compare ignoring ASCII letter case, the file's order
+// of sections and keys is kept, comments (lines starting with ';') and other
+// lines survive a rewrite, a value is trimmed of surrounding blanks and of one
+// pair of matching surrounding quotes, and the first of duplicate keys wins.
+// Files are read with LF or CR LF line ends and written with LF.
+//
+// IniFile is the document of one file in memory; the profile* functions below
+// are the per-call form (read the file, answer, and for writes replace the
+// file atomically), serialised within the process and, through a lock on the
+// file's folder, against other processes writing there.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::platform {
+
+class IniFile {
+ public:
+  IniFile() = default;
+  static IniFile parse(const std::string& text);
+  // Loads path; false (and an empty document) when it cannot be read.
+  bool load(const std::string& path);
+  // The document as text with LF line ends.
+  std::string text() const;
+  // Writes the document over path atomically.
+  bool save(const std::string& path, std::string* error = nullptr) const;
+
+  bool hasSection(const std::string& section) const;
+  // True when the key is present (its value may be empty).
+  bool getString(const std::string& section, const std::string& key, std::string& out) const;
+  // Sets the key, adding the section and key as needed. False, and nothing
+  // changed, when a name is empty or a text cannot be stored on one line
+  // (line breaks; '=' or a leading '[' or ';' in a key; ']' in a section).
+  bool setString(const std::string& section, const std::string& key, const std::string& value);
+  // Adds an empty section unless one of that name exists.
+  bool addSection(const std::string& section);
+  bool removeKey(const std::string& section, const std::string& key);
+  bool removeSection(const std::string& section);
+  // Section names in file order, each once.
+  std::vector<std::string> sectionNames() const;
+  // Key names of the section in file order, each once; empty for a missing one.
+  std::vector<std::string> keyNames(const std::string& section) const;
+
+ private:
+  struct Line {
+    std::string raw;        // the line as read or as it will be written
+    std::string key;        // empty for lines that are not entries
+    std::string value;
+  };
+  struct Section {
+    std::string name;       // empty for the lines before the first header
+    bool hasHeader = false;
+    std::vector<Line> lines;
+  };
+  Section* findSection(const std::string& name);
+  const Section* findSection(const std::string& name) const;
+  std::vector<Section> sections_;
+};
+
+// The integer in a profile value: optional blanks, an optional sign and the
+// leading decimal digits, wrapping as a 32-bit number; 0 when there are no
+// digits.
+int profileIntOf(const std::string& value);
+
+// Per-call profile operations on the file at path. A missing file reads as
+// empty; the first write creates it (its folder must exist).
+bool profileGetString(const std::string& path, const std::string& section, const std::string& key,
+                      std::string& out);
+// The value's integer, or def when the key is absent or its value empty.
+int profileGetInt(const std::string& path, const std::string& section, const std::string& key, int def);
+bool profileWriteString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value);
+bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key);
+bool profileDeleteSection(const std::string& path, const std::string& section);
+std::vector<std::string> profileSectionNames(const std::string& path);
+// Loads path, lets change edit the document and, when change answers true,
+// writes it back, all under the lock that the writing profile functions take.
+// False when change answers false or the file cannot be written.
+bool profileUpdate(const std::string& path, const std::function<bool(IniFile&)>& change);
+std::vector<std::string> profileKeyNames(const std::string& path, const std::string& section);
+
+}  // namespace velmora::platform

@@ -1,0 +1,121 @@
+#include "files.h"
+
+#include "test_util.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace velmora::platform;
+using velmora::platform::test::TempDir;
+
+namespace {
+std::vector<std::string> names(const std::string& folder) {
+  std::vector<DirEntry> entries;
+  EXPECT_TRUE(listDirectory(folder, entries));
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.name + (e.isDirectory ? "/" : ""));
+  return out;
+}
+}  // namespace
+
+TEST(Files, AtomicWriteReplacesAndKeepsPermissions) {
+  TempDir dir;
+  std::string f = dir / "settings.ini";
+  ASSERT_TRUE(writeFileAtomic(f, "one\n"));
+  ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+  ASSERT_TRUE(writeFileAtomic(f, std::string("two\0bytes", 9)));
+  std::string back;
+  ASSERT_TRUE(readFile(f, back));
+  EXPECT_EQ(back, std::string("two\0bytes", 9));
+  struct stat st;
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"settings.ini"});  // no temporary left
+}
+
+TEST(Files, FailedWriteLeavesOldFile) {
+  TempDir dir;
+  std::string f = dir / "project.xml";
+  ASSERT_TRUE(writeFileAtomic(f, "old contents"));
+  // A file-size limit makes the write of the new contents fail midway.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  bool ok = writeFileAtomic(f, "much longer new contents", &error);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error.find("project.xml"), std::string::npos);
+  std::string back;
+  ASSERT_TRUE(readFile(f, back));
+  EXPECT_EQ(back, "old contents");
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"project.xml"});
+
+  EXPECT_FALSE(writeFileAtomic(dir / "missing/x.txt", "x", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(readFile(dir / "missing.txt", back));
+  EXPECT_FALSE(readFile(dir.path(), back));
+}
+
+TEST(Files, DirectoriesAndListing) {
+  TempDir dir;
+  ASSERT_TRUE(makeDirectories(dir / "a/b/c/"));
+  EXPECT_TRUE(isDirectory(dir / "a/b/c"));
+  EXPECT_TRUE(makeDirectories(dir / "a/b"));  // already there
+  ASSERT_TRUE(writeFileAtomic(dir / "a/z.txt", ""));
+  ASSERT_TRUE(writeFileAtomic(dir / "a/B.txt", ""));
+  EXPECT_FALSE(makeDirectories(dir / "a/z.txt/d"));
+  EXPECT_EQ(names(dir / "a"), (std::vector<std::string>{"B.txt", "b/", "z.txt"}));
+  EXPECT_TRUE(isRegularFile(dir / "a/z.txt"));
+  EXPECT_FALSE(isRegularFile(dir / "a/b"));
+  EXPECT_TRUE(pathExists(dir / "a/b"));
+  EXPECT_TRUE(removeFile(dir / "a/z.txt"));
+  EXPECT_FALSE(pathExists(dir / "a/z.txt"));
+  std::vector<DirEntry> entries;
+  EXPECT_FALSE(listDirectory(dir / "nothing", entries));
+}
+
+TEST(Files, FindInstallFileTriesExactNameThenAnyCase) {
+  TempDir dir;
+  ASSERT_TRUE(makeDirectories(dir / "Targets/Boards"));
+  ASSERT_TRUE(writeFileAtomic(dir / "Targets/Boards/EVB44.ttgt", ""));
+  ASSERT_TRUE(writeFileAtomic(dir / "Tools.ini", ""));
+  ASSERT_TRUE(writeFileAtomic(dir / "tools.INI", ""));
+  struct Case {
+    const char* name;
+    const char* expect;  // relative to dir; "" for no match
+  } cases[] = {
+      {"Tools.ini", "Tools.ini"},
+      {"tools.INI", "tools.INI"},
+      {"TOOLS.ini", "Tools.ini"},  // first of several matches in byte order
+      {"targets/boards/evb44.TTGT", "Targets/Boards/EVB44.ttgt"},
+      {"targets\\BOARDS\\evb44.ttgt", "Targets/Boards/EVB44.ttgt"},
+      {"targets/boards/evb45.ttgt", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string expect = *c.expect ? dir / c.expect : std::string();
+    EXPECT_EQ(findInstallFile(dir.path(), c.name), expect) << c.name;
+  }
+}
+
+TEST(Files, WriteTimesAsTicksSince1601) {
+  EXPECT_EQ(fileTimeFromUnix(0), 116444736000000000ULL);
+  EXPECT_EQ(fileTimeFromUnix(1700000000, 123456789), 116444736000000000ULL + 17000000000000000ULL + 1234567ULL);
+  TempDir dir;
+  std::string f = dir / "a.obj";
+  ASSERT_TRUE(writeFileAtomic(f, "x"));
+  struct timespec times[2] = {{1700000000, 500}, {1700000000, 987654300}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  uint64_t ticks = 0;
+  ASSERT_TRUE(fileWriteTime(f, ticks));
+  EXPECT_EQ(ticks, fileTimeFromUnix(1700000000, 987654300));
+  EXPECT_FALSE(fileWriteTime(dir / "none", ticks));
+}
