@@ -224,12 +224,12 @@ int readNumber(const char*& p) {
 
 // Renders one conversion with the C library into out.
 template <class V>
-void renderOne(std::string& out, const std::string& spec, V value) {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+void renderOne(std::string& out, const std::string& pattern, V value) {
+    const int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
     if (n <= 0) return;
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
-    std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, spec.c_str(), value);
+    std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, pattern.c_str(), value);
     out.resize(at + static_cast<std::size_t>(n));
 }
 
@@ -361,9 +361,9 @@ std::string& XuString::vformat(std::string& out, const char* fmt, va_list args) 
         if (conv == '\0') unknownOption();
         ++p;
 
-        std::string spec = "%" + flags;
-        if (renderWidth > 0) spec += std::to_string(renderWidth);
-        if (hasPrecision) spec += "." + std::to_string(precision);
+        std::string pattern = "%" + flags;
+        if (renderWidth > 0) pattern += std::to_string(renderWidth);
+        if (hasPrecision) pattern += "." + std::to_string(precision);
 
         const bool isInteger = std::strchr("dioupxX", conv) != nullptr && conv != 'p';
         if (i64 && !isInteger) unknownOption();
@@ -374,9 +374,9 @@ std::string& XuString::vformat(std::string& out, const char* fmt, va_list args) 
             const bool wide = longs > 0 || (conv == 'C' && !narrow);
             estimate += applyTextRule(2, width, precision);
             if (wide)
-                renderOne(rendered, spec + "lc", static_cast<wint_t>(va_arg(ap, wint_t)));
+                renderOne(rendered, pattern + "lc", static_cast<wint_t>(va_arg(ap, wint_t)));
             else
-                renderOne(rendered, spec + "c", va_arg(ap, int));
+                renderOne(rendered, pattern + "c", va_arg(ap, int));
             break;
         }
         case 's':
@@ -387,14 +387,14 @@ std::string& XuString::vformat(std::string& out, const char* fmt, va_list args) 
                 const std::size_t len = text == nullptr ? 6 : std::max<std::size_t>(std::wcslen(text), 1);
                 estimate += applyTextRule(len, width, precision);
                 if (text == nullptr)
-                    renderOne(rendered, spec + "s", "(null)");
+                    renderOne(rendered, pattern + "s", "(null)");
                 else
-                    renderOne(rendered, spec + "ls", text);
+                    renderOne(rendered, pattern + "ls", text);
             } else {
                 const char* text = va_arg(ap, const char*);
                 const std::size_t len = text == nullptr ? 6 : std::max<std::size_t>(std::strlen(text), 1);
                 estimate += applyTextRule(len, width, precision);
-                renderOne(rendered, spec + "s", text == nullptr ? "(null)" : text);
+                renderOne(rendered, pattern + "s", text == nullptr ? "(null)" : text);
             }
             break;
         }
@@ -408,19 +408,19 @@ std::string& XuString::vformat(std::string& out, const char* fmt, va_list args) 
             const bool isSigned = conv == 'd' || conv == 'i';
             if (i64 || longs >= 2) {
                 if (isSigned)
-                    renderOne(rendered, spec + "ll" + conv, va_arg(ap, long long));
+                    renderOne(rendered, pattern + "ll" + conv, va_arg(ap, long long));
                 else
-                    renderOne(rendered, spec + "ll" + conv, va_arg(ap, unsigned long long));
+                    renderOne(rendered, pattern + "ll" + conv, va_arg(ap, unsigned long long));
             } else if (longs == 1) {
                 if (isSigned)
-                    renderOne(rendered, spec + "l" + conv, va_arg(ap, long));
+                    renderOne(rendered, pattern + "l" + conv, va_arg(ap, long));
                 else
-                    renderOne(rendered, spec + "l" + conv, va_arg(ap, unsigned long));
+                    renderOne(rendered, pattern + "l" + conv, va_arg(ap, unsigned long));
             } else {
                 if (isSigned)
-                    renderOne(rendered, spec + conv, va_arg(ap, int));
+                    renderOne(rendered, pattern + conv, va_arg(ap, int));
                 else
-                    renderOne(rendered, spec + conv, va_arg(ap, unsigned));
+                    renderOne(rendered, pattern + conv, va_arg(ap, unsigned));
             }
             break;
         }
@@ -428,15 +428,15 @@ std::string& XuString::vformat(std::string& out, const char* fmt, va_list args) 
         case 'g':
         case 'G':
             estimate += std::max(128, width + precision);
-            renderOne(rendered, spec + conv, va_arg(ap, double));
+            renderOne(rendered, pattern + conv, va_arg(ap, double));
             break;
         case 'f':
             estimate += std::max(128, precision + 312);
-            renderOne(rendered, spec + conv, va_arg(ap, double));
+            renderOne(rendered, pattern + conv, va_arg(ap, double));
             break;
         case 'p':
             estimate += std::max(32, width + precision);
-            renderOne(rendered, spec + conv, va_arg(ap, void*));
+            renderOne(rendered, pattern + conv, va_arg(ap, void*));
             break;
         default:
             // Also "%n": writing through a pointer taken from the argument
