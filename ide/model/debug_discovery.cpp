@@ -1,0 +1,104 @@
+// Discovery of attached debug hardware: Ethernet cables answer a UDP "scan"
+// broadcast; USB cables are listed through the platform's USB access.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "xdebugtoolregistry.h"
+#include "xustring.h"
+
+bool parseDiscoveryAnswer(const std::string& answer, const std::string& ipAddress, EthernetDeviceInfo& out) {
+    if (answer.compare(0, 3, "100") != 0) return false;
+    // Only printable text: the answer ends up in settings and on screen.
+    for (unsigned char c : answer.substr(answer.size() > 4 ? 4 : answer.size()))
+        if (c < 0x20 || c == 0x7F) return false;
+    std::vector<std::string> fields;
+    if (answer.size() > 4) XuString::tokenize(answer.substr(4), fields, ",");
+    EthernetDeviceInfo info;
+    info.ipAddress = ipAddress.substr(0, 15);
+    info.name = fields.size() > 0 ? fields[0].substr(0, 63) : "unknown";
+    info.macAddress = fields.size() > 1 ? fields[1].substr(0, 19) : "unknown";
+    if (fields.size() > 2) {
+        const std::string& p = fields[2];
+        std::size_t digits = 0;
+        while (digits < p.size() && p[digits] >= '0' && p[digits] <= '9') ++digits;
+        long port = digits == 0 || digits > 5 ? 0 : std::stol(p.substr(0, digits));
+        if (port < 1 || port > 65535) return false;
+        info.port = static_cast<int>(port);
+    }
+    out = info;
+    return true;
+}
+
+void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>& out,
+                                                 const char* broadcastAddress) {
+    int broadcastPort = 3000;
+    std::string text;
+    if (m_defaults.getText("/EthernetVeyl/broadcastPort", text)) broadcastPort = XuString::toInt(text, 10);
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<uint16_t>(discoveryLocalPort));
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    int on = 1;
+    timeval quiet{0, discoveryQuietMs * 1000};
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(broadcastPort));
+    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        inet_pton(AF_INET, broadcastAddress ? broadcastAddress : "255.255.255.255", &to.sin_addr) != 1 ||
+        sendto(s, "scan", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != 4 ||
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet) != 0) {
+        close(s);
+        return;
+    }
+    char buffer[512];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        ssize_t n = recvfrom(s, buffer, 511, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n <= 0) break;
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+        EthernetDeviceInfo info;
+        if (parseDiscoveryAnswer(std::string(buffer, static_cast<std::size_t>(n)), ip, info))
+            out.push_back(info);
+    }
+    close(s);
+}
+
+bool XDebugToolRegistry::findUsbDevices(const std::string& guid, unsigned productId,
+                                        std::vector<std::string>& out) {
+    std::vector<UsbDeviceInfo> devices;
+    if (guid.empty() || !m_usb || !m_usb->enumerate(devices)) return false;
+    for (const auto& d : devices)
+        if (XuString::equalsNoCase(d.interfaceGuid, guid) && d.productId == productId && !d.serialNumber.empty())
+            out.push_back(d.serialNumber);
+    return true;
+}
+
+bool XDebugToolRegistry::getUsbDeviceRevision(const std::string& guid, unsigned productId,
+                                              const std::string& serial, std::string& revision) {
+    std::vector<UsbDeviceInfo> devices;
+    if (guid.empty() || !m_usb || !m_usb->enumerate(devices)) return false;
+    for (const auto& d : devices) {
+        if (!XuString::equalsNoCase(d.interfaceGuid, guid) || d.productId != productId ||
+            !XuString::equalsNoCase(d.serialNumber, serial))
+            continue;
+        std::size_t at = d.hardwareId.find("REV_");
+        if (at != std::string::npos) {
+            int number = XuString::toInt(d.hardwareId.substr(at + 4), 10) & 0xFFFF;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", number * 0.01);
+            revision = text;
+        }
+        return true;
+    }
+    return false;
+}
