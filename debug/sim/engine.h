@@ -1,0 +1,82 @@
+// Execution engine: the eleven-slot pipeline ring, clockOnce, the engine
+// services that stage actions call, the run loops and reset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "decoder.h"
+
+namespace vexa {
+
+struct PipelineSlot {
+  uint32_t address;
+  int32_t stage;
+  uint32_t bubble;
+  const InstructionForm* form;
+  uint8_t longMode;
+  int8_t length;
+  InstructionRecord record;
+  uint8_t bytes[6];
+  PipelineSlot* next;
+  PipelineSlot* previous;
+};
+
+constexpr int kStageCount = 11;
+
+struct EngineState {
+  PipelineSlot slots[kStageCount];
+  PipelineSlot* head;
+  uint32_t holdCount;
+  uint32_t fetchCountdown;
+  int8_t stageAdjust;
+  uint8_t boundaryFlags;
+  uint32_t archPc;
+  PipelineSlot* currentSlot;
+  uint8_t skipPeripheralClock;
+  uint32_t interruptDelay;
+  uint8_t fetchBuffer[6];
+  uint32_t fetchLength;
+};
+extern EngineState engine;
+
+// One simulated clock (or, when an instruction retires, a call that counts
+// no clock and returns at the instruction boundary).
+int clockOnce();
+
+// Engine services for stage actions.
+void retireInstruction();
+void retireToNext();
+void redirectToPC();
+void restartInstruction();
+void adjustStage(int n);
+void skipStageInShortMode();
+inline void holdFetch() { ++engine.holdCount; }
+void flushPipeline();
+
+// Run loops; they return what the exports return.
+int resumeTarget();
+int stepInto(uint32_t count);
+int stepOver();
+void stepOut();
+void runWhileInRange(uint32_t low, uint32_t high);
+void runToAddress(const char* text);
+bool isCallAt(uint32_t address);
+bool isReturnAt(uint32_t address);
+bool breakpointHit(uint32_t address);
+
+void resetTarget();
+
+// Interrupts.
+void acceptInterrupt();
+void enterInterrupt(uint32_t target);
+void illegalInstructionTrap();
+void resetPeripherals();
+
+// Per-clock trace for tests and timing questions: when enabled, every call
+// of clockOnce appends one line (cycle counter, fetch, hold, the slots that
+// hold instructions with their stages).
+void setClockTrace(bool on);
+std::string takeClockTrace();
+
+}  // namespace vexa

@@ -1,0 +1,68 @@
+// Memory map, bus and I/O port map of the simulated CPU.
+//
+// An address word is 32 bits: the top three bits select one of four spaces,
+// the rest is an offset masked by the space. Code and data share one 16 MB
+// storage; the two I/O spaces have plain storage of their own that only
+// address texts, loaders and memory commands reach. I/O instructions go
+// through the 256-entry port map to the peripheral models instead.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vexa {
+
+struct MemoryRegion {
+  uint32_t kind = 0;
+  uint32_t lowest = 0;
+  uint32_t highest = 0;
+  std::vector<uint8_t> units;  // all pages of the region, zero-filled at init
+  MemoryRegion* next = nullptr;
+};
+
+struct MemorySpace {
+  const char* name;
+  char letter;
+  uint32_t spaceBits;
+  uint32_t addressMask;
+  uint32_t lowest;
+  uint32_t highest;
+  int addressDigits;
+  int unitWidth;
+  MemoryRegion* regions;
+};
+
+enum SpaceIndex { kDataSpace = 0, kCodeSpace = 1, kExtIoSpace = 2, kIntIoSpace = 3 };
+constexpr int kSpaceCount = 4;
+extern MemorySpace memorySpaces[kSpaceCount];
+
+// The space of an address (the data space when no space's bits match).
+MemorySpace& spaceOfAddress(uint32_t address);
+// The first space whose bits equal the address's top bits, or null.
+const MemorySpace* exactSpaceOfAddress(uint32_t address);
+
+void allocateMemory();
+void readMemory(uint32_t address, uint8_t* destination, uint32_t count);
+void writeMemory(uint32_t address, const uint8_t* source, uint32_t count);
+uint8_t readDataUnit(uint32_t address);
+void writeDataUnit(uint32_t address, uint32_t value);
+
+// The code/data storage itself, for the fetch path (16 MB, or null before init).
+uint8_t* codeStorage();
+
+// One entry of the port map: a built-in entry or a peripheral model.
+struct PortEntry {
+  uint8_t (*read)(uint32_t port);
+  void (*write)(uint32_t port, uint8_t byte);
+  uint8_t (*peek)(uint32_t port);
+};
+extern const PortEntry unimplementedPort;
+extern const PortEntry interruptControllerPort;
+
+void initPortMap();
+void mapPort(uint32_t port, const PortEntry* entry);
+uint8_t portRead(uint32_t port);
+void portWrite(uint32_t port, uint8_t byte);
+uint8_t portPeek(uint32_t port, uint32_t* destination);
+
+}  // namespace vexa
