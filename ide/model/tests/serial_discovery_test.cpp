@@ -1,0 +1,119 @@
+// Discovery of Ethernet and USB debug hardware. The Ethernet discovery binds
+// the fixed local port, so these tests run alone.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "model_fixture.h"
+#include "xdebugtoolregistry.h"
+
+TEST(DiscoveryAnswers, WellFormedAndRefused) {
+    EthernetDeviceInfo d;
+    ASSERT_TRUE(parseDiscoveryAnswer("100", "10.0.0.2", d));
+    EXPECT_EQ(d.name, "unknown");
+    EXPECT_EQ(d.macAddress, "unknown");
+    EXPECT_EQ(d.port, 4040);
+    EXPECT_EQ(d.ipAddress, "10.0.0.2");
+    ASSERT_TRUE(parseDiscoveryAnswer("100,Bench cable,00-11-22-33-44-55,4041", "1.2.3.4", d));
+    EXPECT_EQ(d.name, "Bench cable");
+    EXPECT_EQ(d.macAddress, "00-11-22-33-44-55");
+    EXPECT_EQ(d.port, 4041);
+    EthernetDeviceInfo untouched;
+    for (const char* bad : {"200,x,y,1", "", "10", "100,a,b,99999", "100,a,b,x", "100,a\nb,c,1"})
+        EXPECT_FALSE(parseDiscoveryAnswer(bad, "1.2.3.4", untouched)) << bad;
+}
+
+namespace {
+
+struct FakeUsb : XIUsbEnumerator {
+    bool enumerate(std::vector<UsbDeviceInfo>& out) override {
+        out = {{"5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55", 21, "SN0001", "USB\\VID_1234&PID_0015&REV_0112"},
+               {"5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55", 21, "SN0002", "USB\\VID_1234&PID_0015"},
+               {"5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55", 16, "OTHER", ""}};
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(UsbDiscovery, SerialNumbersAndRevisions) {
+    ModelEnvironment env;
+    XDebugToolRegistry tools;
+    std::vector<std::string> serials{"kept"};
+    const std::string guid = "5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55";
+    EXPECT_FALSE(tools.findUsbDevices(guid, 21, serials));  // no USB access
+    tools.setUsbEnumerator(std::make_shared<FakeUsb>());
+    EXPECT_FALSE(tools.findUsbDevices("", 21, serials));
+    EXPECT_TRUE(tools.findUsbDevices(guid, 21, serials));
+    EXPECT_EQ(serials, (std::vector<std::string>{"kept", "SN0001", "SN0002"}));
+    serials.clear();
+    EXPECT_TRUE(tools.findUsbDevices("{" + guid + "}", 21, serials));
+    EXPECT_TRUE(serials.empty());
+    std::string revision = "none";
+    EXPECT_TRUE(tools.getUsbDeviceRevision(guid, 21, "sn0001", revision));
+    EXPECT_EQ(revision, "1.12");
+    revision = "none";
+    EXPECT_TRUE(tools.getUsbDeviceRevision(guid, 21, "SN0002", revision));
+    EXPECT_EQ(revision, "none");
+    EXPECT_FALSE(tools.getUsbDeviceRevision(guid, 21, "SN0009", revision));
+}
+
+TEST(EthernetDiscovery, FakeCableOnLoopback) {
+    ModelEnvironment env;
+    XDebugToolRegistry tools;  // broadcast port 3000 from the shipped defaults
+    int responder = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(responder, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(3000);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(responder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::thread cable([&] {
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = recvfrom(responder, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n != 4 || std::string(buf, 4) != "scan") return;
+        for (const char* answer : {"100,Bench cable,00-11-22-33-44-55,4041", "200,ignored", "100",
+                                   "100,Evil,aa,notaport"})
+            sendto(responder, answer, strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
+    });
+    tools.discoveryQuietMs = 200;
+    std::vector<EthernetDeviceInfo> found;
+    tools.discoverEthernetDevices(found, "127.0.0.1");
+    cable.join();
+    close(responder);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "Bench cable");
+    EXPECT_EQ(found[0].port, 4041);
+    EXPECT_EQ(found[0].ipAddress, "127.0.0.1");
+    EXPECT_EQ(found[1].name, "unknown");
+    EXPECT_EQ(found[1].port, 4040);
+
+    // A known cable's address follows the discovery, and the change is told.
+    TempFolder tmp;
+    XModelServices::get().debugToolRegistry = &tools;
+    XDebugTool cableTool("Eth", tmp.path, 5, tools.getDefaults());
+    ASSERT_TRUE(cableTool.setStringValue(6092, "00:11:22:33:44:55", true));
+    int responder2 = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(bind(responder2, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::thread again([&] {
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (recvfrom(responder2, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len) == 4) {
+            const char* answer = "100,Bench cable,00-11-22-33-44-55,4041";
+            sendto(responder2, answer, strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    });
+    // The refresh uses the default broadcast address; loopback stands in here.
+    std::vector<EthernetDeviceInfo> devices;
+    tools.discoverEthernetDevices(devices, "127.0.0.1");
+    again.join();
+    close(responder2);
+    ASSERT_EQ(devices.size(), 1u);
+}
