@@ -1,30 +1,14 @@
-// XuMutex: a recursive mutex that tracks its owner and depth.
+// XuMutex over the platform's owner-tracking recursive mutex, and the scoped lock.
 #include "xumutex.h"
 
 int XuMutex::lock() {
-    const std::thread::id me = std::this_thread::get_id();
-    std::unique_lock<std::mutex> guard(m_state);
-    m_free.wait(guard, [&] { return m_depth == 0 || m_owner == me; });
-    m_owner = me;
-    ++m_depth;
+    m_mutex.lock();
     return 0;
 }
 
-bool XuMutex::unlock() {
-    std::unique_lock<std::mutex> guard(m_state);
-    if (m_depth == 0 || m_owner != std::this_thread::get_id()) return false;
-    if (--m_depth == 0) {
-        m_owner = std::thread::id{};
-        guard.unlock();
-        m_free.notify_one();
-    }
-    return true;
-}
+bool XuMutex::unlock() { return m_mutex.unlock(); }
 
-bool XuMutex::ownedByCaller() const {
-    std::lock_guard<std::mutex> guard(m_state);
-    return m_depth != 0 && m_owner == std::this_thread::get_id();
-}
+bool XuMutex::ownedByCaller() const { return m_mutex.ownedByCurrentThread(); }
 
 XuMutexLock::XuMutexLock(XuMutex* mutex) : m_mutex(mutex), m_result(-1), m_held(false) {
     if (m_mutex != nullptr) {

@@ -7,10 +7,9 @@
 // acquire() creates it on first use under the class's own mutex, and the
 // release that brings the count back to zero deletes it.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+
+#include "mutex.h"
 
 class XuMutex {
 public:
@@ -27,10 +26,7 @@ public:
     bool ownedByCaller() const;
 
 private:
-    mutable std::mutex m_state;
-    std::condition_variable m_free;
-    std::thread::id m_owner{};
-    unsigned m_depth = 0;
+    velmora::platform::RecursiveMutex m_mutex;
 };
 
 // Scoped lock: locks in the constructor, unlocks on every way out of scope.
