@@ -21,6 +21,13 @@ void XModelServices::post(const std::string& category, int kind, const std::stri
     if (output) output(category, kind, text);
 }
 
+void XModelServices::showMessage(int kind, const std::string& text) const {
+    if (prompt)
+        prompt(kind, text);
+    else
+        post("Notice", kOutputPlain, text + "\n");
+}
+
 bool& modelTypeCheckSwitch() {
     static bool on = false;
     return on;

@@ -28,10 +28,14 @@ struct XModelServices {
     // Receives every message: category ("Notice", "Error", "ERROR", ""),
     // kind (1 plain, 3 error) and the text as posted.
     std::function<void(const std::string&, int, const std::string&)> output;
+    // Shows a message to the user (the prompt router); kind 0 information.
+    // Without one the text goes to "Notice" as plain output.
+    std::function<void(int, const std::string&)> prompt;
 
     static XModelServices& get();
     std::string getConfigDirectory() const;
     void post(const std::string& category, int kind, const std::string& text) const;
+    void showMessage(int kind, const std::string& text) const;
 };
 
 // The one switch under which refused typed accesses are reported. Off, and

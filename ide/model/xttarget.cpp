@@ -1,6 +1,7 @@
 // Targets: loading, creating, saving and the typed values.
 #include "xttarget.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "files.h"
@@ -381,6 +382,13 @@ bool XtTarget::isEquivalentAt(XtTarget* other, const std::string& path) {
     std::vector<XuXmlElement> ac, bc;
     a.getChildren(ac);
     b.getChildren(bc);
+    // The version stamps are ignored below, so they must not count here
+    // either: a saved target would otherwise never equal an unsaved one.
+    auto stamped = [](const XuXmlElement& e) {
+        return XuString::equalsNoCase(e.getName(), "schemaVersion") || XuString::equalsNoCase(e.getName(), "version");
+    };
+    ac.erase(std::remove_if(ac.begin(), ac.end(), stamped), ac.end());
+    bc.erase(std::remove_if(bc.begin(), bc.end(), stamped), bc.end());
     if (ac.size() != bc.size()) return false;
     auto truth = [](const std::string& t, int& v) {
         if (XuString::equalsNoCase(t, "true") || t == "1") v = 1;
