@@ -1,0 +1,333 @@
+// Intel hex and S-record image readers; see imagehex.h.
+#include "imagehex.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr size_t kHexLineMax = 524;
+constexpr size_t kSRecordLineMax = 519;
+
+enum class LineResult { Line, TooLong, EndOfFile };
+
+// Reads one line of at most limit characters (a final CR dropped), counting
+// the bytes taken from the file. A longer line is not read further.
+LineResult readLine(std::ifstream& in, size_t limit, std::string& line, uint64_t& consumed)
+{
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        any = true;
+        ++consumed;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+        if (line.size() > limit + 1) return LineResult::TooLong;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) return LineResult::TooLong;
+    return any ? LineResult::Line : LineResult::EndOfFile;
+}
+
+// A digit as the readers take it: decimal digits, else the upper-cased
+// character's code less 55. Anything else is not refused here; it shows as a
+// checksum error.
+int digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    return std::toupper(static_cast<unsigned char>(c)) - 55;
+}
+
+unsigned byteAt(const std::string& s, size_t pos)
+{
+    return static_cast<unsigned>(digit(s[pos]) * 16 + digit(s[pos + 1])) & 0xFFu;
+}
+
+std::string withFile(const char* format, const std::string& fileName)
+{
+    std::string out = format;
+    auto pos = out.find("%s");
+    if (pos != std::string::npos) out.replace(pos, 2, fileName);
+    return out;
+}
+
+uint32_t sizeOf(std::ifstream& in)
+{
+    in.seekg(0, std::ios::end);
+    auto end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    return end < 0 ? 0 : static_cast<uint32_t>(end);
+}
+
+}  // namespace
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+// ---------------------------------------------------------------- Intel hex
+
+IntelHexFile::IntelHexFile(const std::string& fileName) : m_fileName(fileName)
+{
+    m_in.open(fileName, std::ios::in);
+    if (m_in.is_open())
+        m_fileSize = sizeOf(m_in);
+    else
+        m_errorText = withFile("Unable to open %s", fileName);
+}
+
+int IntelHexFile::fail(const char* format)
+{
+    m_errorText = withFile(format, m_fileName);
+    return ImageError;
+}
+
+int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
+{
+    if (!m_in.is_open()) return fail("Unable to open %s");
+    std::string line;
+    uint64_t consumed = 0;
+    for (;;) {
+        LineResult lr = readLine(m_in, kHexLineMax, line, consumed);
+        if (lr == LineResult::EndOfFile) {
+            address = 0;
+            count = 0;
+            m_endReached = true;
+            return ImageEnd;
+        }
+        if (lr == LineResult::TooLong) return fail("Invalid Hex Record in file %s");
+        if (line.empty()) continue;
+        m_bytesRead += static_cast<uint32_t>(line.size()) + 2;
+        if (line.size() <= 10 || line[0] != ':') return fail("Invalid Hex Record in file %s");
+
+        const unsigned n = byteAt(line, 1);
+        // After the count: address (4), type (2), data (2 each), checksum (2).
+        if (line.size() - 3 < 8 + 2 * size_t(n)) return fail("Invalid Hex Record in file %s");
+        const unsigned addrHi = byteAt(line, 3), addrLo = byteAt(line, 5);
+        const unsigned type = byteAt(line, 7);
+        unsigned sum = n + addrHi + addrLo + type;
+        for (unsigned i = 0; i < n; ++i) sum += byteAt(line, 9 + 2 * i);
+        sum += byteAt(line, 9 + 2 * n);
+        if ((sum & 0xFFu) != 0) return fail("Invalid checksum in file %s");
+
+        const std::string typeText = line.substr(7, 2);
+        const uint32_t recordAddress = (addrHi << 8) | addrLo;
+        const uint32_t value = n >= 2 ? (byteAt(line, 9) << 8) | byteAt(line, 11) : 0;
+        if (typeText == "00" || typeText == "20") {
+            for (unsigned i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(byteAt(line, 9 + 2 * i));
+            count = n;
+            address = m_baseAddress + recordAddress;
+            return ImageData;
+        }
+        if (typeText == "22") {
+            count = 0;
+            return ImageData;
+        }
+        if (typeText == "02") {
+            if (n != 2) return fail("Error Record type 0x02 with Bad Size in file %s");
+            m_baseAddress = value * 16;
+            continue;
+        }
+        if (typeText == "04") {
+            if (n != 2) return fail("Error Record type 0x04 with Bad Size in file %s");
+            m_baseAddress = value * 65536;
+            continue;
+        }
+        if (typeText == "01") {
+            count = n;
+            address = m_baseAddress + recordAddress;
+            return ImageEnd;
+        }
+        if (typeText == "05") return fail("Error cannot handle record type 0x5 in file %s");
+        // Other types (start addresses and the like) carry nothing to load.
+    }
+}
+
+int IntelHexFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length)
+{
+    if (capacity < 0 || n > uint32_t(capacity)) return fail("Buffer size limit exceeded in file %s");
+    start = m_blocks.pendingStart();
+    m_blocks.give(n, buffer);
+    length = n;
+    return ImageData;
+}
+
+int IntelHexFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
+                            uint32_t split1, uint32_t split2)
+{
+    length = 0;
+    if (capacity > kMaxCapacity) {
+        m_errorText = "Size Limit " + std::to_string(capacity) + " exceeded MAX 10240 in file " + m_fileName;
+        return ImageError;
+    }
+    uint8_t data[256];
+    for (;;) {
+        if (uint32_t n = m_blocks.readyLength(split1, split2)) return giveBlock(n, capacity, start, buffer, length);
+        if (m_blocks.takeHeld()) continue;
+        if (m_endReached) {
+            // Lines after the end record are not read.
+            if (m_blocks.pendingLength() == 0) return ImageEnd;
+            return giveBlock(m_blocks.pendingLength(), capacity, start, buffer, length);
+        }
+        uint32_t address = 0, count = 0;
+        int r = readRecord(address, data, count);
+        if (r == ImageError) return ImageError;
+        if (r == ImageEnd) {
+            m_endReached = true;
+            continue;
+        }
+        if (capacity <= 0) return ImageData;
+        m_blocks.offer(address, data, count, capacity);
+    }
+}
+
+int IntelHexFile::progressPercent() const
+{
+    // Line ends count as two bytes, so a file with LF line ends would pass 100.
+    uint64_t size = m_fileSize == 0 ? 1 : m_fileSize;
+    return static_cast<int>(std::min<uint64_t>(100, uint64_t(m_bytesRead) * 100 / size));
+}
+
+bool IntelHexFile::checksum(uint32_t& sum, bool useFill, uint32_t regionSize, uint8_t fillByte)
+{
+    return checksumOfFile(m_fileName, sum, useFill, regionSize, fillByte);
+}
+
+bool IntelHexFile::checksumOfFile(const std::string& fileName, uint32_t& sum, bool useFill,
+                                  uint32_t regionSize, uint8_t fillByte)
+{
+    IntelHexFile file(fileName);
+    uint32_t total = useFill ? regionSize * fillByte : 0;
+    const bool replaceFill = useFill && regionSize != 0;
+    uint8_t data[256];
+    for (;;) {
+        uint32_t address = 0, count = 0;
+        int r = file.readRecord(address, data, count);
+        if (r == ImageError) return false;
+        if (r == ImageEnd) break;
+        for (uint32_t i = 0; i < count; ++i) total += data[i] - (replaceFill ? uint32_t(fillByte) : 0u);
+    }
+    sum = total;
+    return true;
+}
+
+// ---------------------------------------------------------------- S-records
+
+SRecordFile::SRecordFile(const std::string& fileName) : m_fileName(fileName)
+{
+    m_in.open(fileName, std::ios::in);
+    if (m_in.is_open())
+        m_fileSize = sizeOf(m_in);
+    else
+        m_errorText = withFile("Unable to open %s", fileName);
+}
+
+int SRecordFile::fail(const char* format)
+{
+    m_errorText = withFile(format, m_fileName);
+    return ImageError;
+}
+
+int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
+{
+    if (!m_in.is_open()) return fail("Unable to open %s");
+    count = 0;
+    std::string line;
+    for (;;) {
+        LineResult lr = readLine(m_in, kSRecordLineMax, line, m_consumed);
+        if (lr == LineResult::TooLong) return fail("Error reading file %s");
+        if (lr == LineResult::EndOfFile) {
+            m_atEof = true;
+            return ImageEnd;
+        }
+        if (line.empty()) continue;
+        if (line.size() < 2 || line[0] != 'S' || !std::isdigit(static_cast<unsigned char>(line[1])))
+            return fail("Invalid S-Record in file %s");
+        const int type = line[1] - '0';
+        size_t addressLength;
+        switch (type) {
+        case 0: case 1: case 5: case 9: addressLength = 2; break;
+        case 2: case 8: addressLength = 3; break;
+        case 3: case 7: addressLength = 4; break;
+        default: return fail("Invalid S-Record in file %s");
+        }
+        if (line.size() < 4) return fail("Invalid S-Record in file %s");
+        const unsigned n = byteAt(line, 2);
+        // The count covers the address, the data and the checksum; a line
+        // shorter than it claims is no record.
+        if (n < addressLength + 1 || line.size() < 4 + 2 * size_t(n)) return fail("Invalid S-Record in file %s");
+        unsigned sum = n;
+        uint32_t recordAddress = 0;
+        for (size_t i = 0; i < addressLength; ++i) {
+            unsigned b = byteAt(line, 4 + 2 * i);
+            sum += b;
+            recordAddress = (recordAddress << 8) | b;
+        }
+        const size_t dataCount = n - addressLength - 1;
+        const size_t dataAt = 4 + 2 * addressLength;
+        for (size_t i = 0; i < dataCount; ++i) {
+            unsigned b = byteAt(line, dataAt + 2 * i);
+            sum += b;
+            data[i] = static_cast<uint8_t>(b);
+        }
+        if (byteAt(line, dataAt + 2 * dataCount) != (~sum & 0xFFu)) return fail("Invalid checksum in file %s");
+
+        if (type >= 7) {
+            m_entryAddress = recordAddress;
+            continue;
+        }
+        if (type == 0 || type == 5 || dataCount == 0) continue;
+        address = recordAddress;
+        count = static_cast<uint32_t>(dataCount);
+        return ImageData;
+    }
+}
+
+int SRecordFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length)
+{
+    if (capacity < 0 || n > uint32_t(capacity)) return fail("Buffer size limit exceeded in file %s");
+    start = m_blocks.pendingStart();
+    m_blocks.give(n, buffer);
+    length = n;
+    return ImageData;
+}
+
+int SRecordFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
+                           uint32_t split1, uint32_t split2)
+{
+    length = 0;
+    uint8_t data[256];
+    for (;;) {
+        if (uint32_t n = m_blocks.readyLength(split1, split2)) return giveBlock(n, capacity, start, buffer, length);
+        if (m_blocks.takeHeld()) continue;
+        if (m_ended) {
+            if (m_blocks.pendingLength() == 0) return ImageEnd;
+            return giveBlock(m_blocks.pendingLength(), capacity, start, buffer, length);
+        }
+        uint32_t address = 0, count = 0;
+        int r = readRecord(address, data, count);
+        if (r == ImageError) return ImageError;
+        if (r == ImageEnd) {
+            m_ended = true;
+            continue;
+        }
+        if (capacity <= 0) return ImageData;
+        m_blocks.offer(address, data, count, capacity);
+    }
+}
+
+int SRecordFile::progressPercent() const
+{
+    if (m_fileSize == 0) return 0;
+    if (m_atEof) return 100;
+    return static_cast<int>(std::min<uint64_t>(100, m_consumed * 100 / m_fileSize));
+}
