@@ -1,9 +1,11 @@
 #include "ini.h"
 
 #include "files.h"
+#include "process.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 using namespace velmora::platform;
@@ -140,4 +142,21 @@ TEST(IniProfile, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(profileKeyNames(f, "T" + std::to_string(t)).size(), 25u);
     EXPECT_EQ(profileGetInt(f, "T" + std::to_string(t), "k24", -1), t * 100 + 24);
   }
+}
+
+TEST(IniProfile, WritersInOtherProcessesLoseNothing) {
+  TempDir dir;
+  std::string f = dir / "shared.ini";
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int i = 0; i < 3; ++i) {
+    SpawnOptions o;
+    o.argv = {velmora::platform::test::binPath("plat_test_child"), "iniwrite", f, "P" + std::to_string(i), "30"};
+    writers.push_back(std::make_unique<ChildProcess>());
+    ASSERT_TRUE(writers.back()->start(o)) << writers.back()->error();
+  }
+  for (auto& w : writers) {
+    ASSERT_TRUE(w->wait(30000));
+    EXPECT_EQ(w->status().code, 0);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(profileKeyNames(f, "P" + std::to_string(i)).size(), 30u) << i;
 }
