@@ -52,7 +52,7 @@ void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>
     to.sin_port = htons(static_cast<uint16_t>(broadcastPort));
     if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        inet_pton(AF_INET, broadcastAddress ? broadcastAddress : "255.255.255.255", &to.sin_addr) != 1 ||
+        inet_pton(AF_INET, broadcastAddress ? broadcastAddress : discoveryBroadcastAddress.c_str(), &to.sin_addr) != 1 ||
         sendto(s, "scan", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != 4 ||
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet) != 0) {
         close(s);

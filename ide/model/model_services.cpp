@@ -1,10 +1,11 @@
 // Services, switches and path helpers shared by the model classes.
 #include "model_services.h"
 
-#include <sys/stat.h>
-
 #include "files.h"
 #include "folders.h"
+#include "xoutputbroker.h"
+#include "xpromptrouter.h"
+#include "xupath.h"
 #include "xustring.h"
 
 XModelServices& XModelServices::get() {
@@ -18,11 +19,14 @@ std::string XModelServices::getConfigDirectory() const {
 }
 
 void XModelServices::post(const std::string& category, int kind, const std::string& text) const {
+    if (broker) broker->post(category, text, kind);
     if (output) output(category, kind, text);
 }
 
 void XModelServices::showMessage(int kind, const std::string& text) const {
-    if (prompt)
+    if (promptRouter)
+        promptRouter->showMessage(text, kind);
+    else if (prompt)
         prompt(kind, text);
     else
         post("Notice", kOutputPlain, text + "\n");
@@ -35,60 +39,29 @@ bool& modelTypeCheckSwitch() {
 
 namespace modelpath {
 
-std::string slashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
+std::string slashes(std::string path) { return XuPath::toSlashes(path); }
 
 std::string folder(const std::string& path) {
     std::string p = slashes(path);
     if (p.empty()) return p;
-    while (p.size() > 1 && p.back() == '/' && p[p.size() - 2] == '/') p.pop_back();
-    if (p.back() != '/') p += '/';
-    return p;
+    return XuPath::addTrailingSeparator(p);
 }
 
-std::string directoryOf(const std::string& path) {
-    std::string p = slashes(path);
-    std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-}
+std::string directoryOf(const std::string& path) { return XuPath::directoryOf(slashes(path)); }
 
-std::string fileNameOf(const std::string& path) {
-    std::string p = slashes(path);
-    std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
+std::string fileNameOf(const std::string& path) { return XuPath::fileNameOf(slashes(path)); }
 
-std::string baseNameOf(const std::string& path) {
-    std::string name = fileNameOf(path);
-    std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
+std::string baseNameOf(const std::string& path) { return XuPath::fileNameOf(slashes(path), true, false); }
 
-std::string extensionOf(const std::string& path) {
-    std::string name = fileNameOf(path);
-    std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-}
+std::string extensionOf(const std::string& path) { return XuPath::extensionOf(slashes(path)); }
 
 bool isSameFile(const std::string& a, const std::string& b) {
-    std::string fa = folder(a), fb = folder(b);
-    if (fa == fb) return true;
-    struct stat sa {}, sb {};
-    if (stat(fa.c_str(), &sa) != 0 || stat(fb.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return folder(a) == folder(b) || XuPath::isSameFile(a, b);
 }
 
 std::vector<std::string> listFiles(const std::string& dir, const std::string& ext) {
     std::vector<std::string> names;
-    std::vector<velmora::platform::DirEntry> entries;
-    if (!velmora::platform::listDirectory(dir, entries)) return names;
-    for (const auto& e : entries) {
-        if (e.isDirectory) continue;
-        if (XuString::equalsNoCase(extensionOf(e.name), ext)) names.push_back(e.name);
-    }
+    XuPath::listFiles(dir, "*" + ext, names, false);
     return names;
 }
 

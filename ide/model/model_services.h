@@ -14,6 +14,8 @@
 class XCpuRegistry;
 class XtTargetRegistry;
 class XDebugToolRegistry;
+class XOutputBroker;
+class XPromptRouter;
 
 // Output kinds of the output broker.
 enum { kOutputPlain = 1, kOutputError = 3 };
@@ -25,7 +27,11 @@ struct XModelServices {
     XCpuRegistry* cpuRegistry = nullptr;
     XtTargetRegistry* targetRegistry = nullptr;
     XDebugToolRegistry* debugToolRegistry = nullptr;
-    // Receives every message: category ("Notice", "Error", "ERROR", ""),
+    // The output broker and prompt router of the core configuration; when
+    // set, messages and prompts go there.
+    XOutputBroker* broker = nullptr;
+    XPromptRouter* promptRouter = nullptr;
+    // Receives every message as well: category ("Notice", "Error", "ERROR", ""),
     // kind (1 plain, 3 error) and the text as posted.
     std::function<void(const std::string&, int, const std::string&)> output;
     // Shows a message to the user (the prompt router); kind 0 information.

@@ -257,9 +257,11 @@ void XDebugTool::refreshEthernetAddress() {
         if (XuString::equalsNoCase(d.macAddress, mac) && !d.ipAddress.empty()) {
             std::string old;
             getStringValue(6090, old);
+            // A cable that moved is followed, and the user is told so.
             if (old != d.ipAddress)
-                postMessage("The address of the debug tool " + m_name + " changed from " +
-                            (old.empty() ? std::string("none") : old) + " to " + d.ipAddress + "\n");
+                XModelServices::get().post("Notice", kOutputPlain,
+                                           "The debug tool " + m_name + " is now at " + d.ipAddress +
+                                               (old.empty() ? std::string() : " (was " + old + ")") + "\n");
             setStringValue(6090, d.ipAddress, true);
             return;
         }

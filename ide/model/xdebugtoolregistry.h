@@ -88,6 +88,8 @@ public:
     // Local port of the Ethernet discovery (27015) and time a discovery
     // waits after the last answer.
     int discoveryLocalPort = 27015;
+    // Where a discovery without an address of its own is sent.
+    std::string discoveryBroadcastAddress = "255.255.255.255";
     int discoveryQuietMs = 10;
 
     static void postMessage(const std::string& text);

@@ -110,10 +110,23 @@ TEST(EthernetDiscovery, FakeCableOnLoopback) {
             sendto(responder2, answer, strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
     });
-    // The refresh uses the default broadcast address; loopback stands in here.
-    std::vector<EthernetDeviceInfo> devices;
-    tools.discoverEthernetDevices(devices, "127.0.0.1");
+    // The refresh uses the registry's broadcast address; loopback stands in.
+    tools.discoveryBroadcastAddress = "127.0.0.1";
+    cableTool.refreshEthernetAddress();
     again.join();
     close(responder2);
-    ASSERT_EQ(devices.size(), 1u);
+    std::string ip;
+    EXPECT_TRUE(cableTool.getStringValue(6090, ip));
+    EXPECT_EQ(ip, "127.0.0.1");
+    int port = 0;
+    EXPECT_TRUE(cableTool.getIntValue(6091, port));
+    EXPECT_EQ(port, 4040);  // the port of the answer is not taken
+    EXPECT_TRUE(env.saw("The debug tool Eth is now at 127.0.0.1"));
+    EXPECT_EQ(env.posted.back().category, "Notice");
+    // Nothing answers: the tool keeps its address and nobody is told.
+    env.posted.clear();
+    cableTool.refreshEthernetAddress();
+    EXPECT_TRUE(cableTool.getStringValue(6090, ip));
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_TRUE(env.posted.empty());
 }
