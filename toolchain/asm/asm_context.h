@@ -1,0 +1,188 @@
+// The assembler's process-wide state: one AsmContext per run, created by the
+// program's main and by each test. Every routine of the assembler takes it as
+// its first argument.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "records.h"
+
+// Thrown by asm_exit: the run ends with `code` (the driver turns it into the
+// process's exit status). Nothing below the driver calls exit() itself.
+struct AsmExit {
+  int code;
+};
+
+struct AsmSettings {
+  bool igcase = false;
+  bool list = true;
+  bool initial_listing = true;
+  bool listing_on = true;
+  int page_width = 132;
+  int page_length = 56;
+  bool quiet = false;
+  bool items = false;
+  bool genobj = true;
+  bool sdiopt = true;
+  bool debug = false;
+  bool listmac = true;
+  bool warn = true;
+  bool condlist = true;
+  bool relist = false;
+  std::string map_file;
+  bool name = false;
+  bool metrics = false;
+  bool macfirst = true;
+  int macro_depth_limit = 50;
+  int tab_width = 4;
+  char macro_delimiters[2] = {'{', '}'};
+  int cpu = -1;
+  std::string include_path;
+  std::string program_directory;
+  bool delayopt = false, stallcheck = true, hazardcheck = true, showmem = false;
+};
+
+struct SourceFile {
+  std::FILE* handle = nullptr;
+  std::string name;
+  uint16_t saved_line = 0;
+  uint8_t index = 0;
+  std::vector<char> buffer;  // stream buffer
+};
+
+struct QueuedLine {
+  int32_t call = 0;
+  int32_t index = 0;
+  uint16_t not_listed = 0;
+  std::string text;
+};
+
+// Hooks the parser and the line-level pre-processor install. Absent hooks
+// mean: every keyword is acceptable, lines are not pre-processed, and lines
+// are scanned to their end without being parsed.
+struct AsmHooks {
+  bool (*keyword_acceptable)(AsmContext&, int code) = nullptr;
+  void (*parse_line)(AsmContext&) = nullptr;
+  bool (*preprocess_line)(AsmContext&) = nullptr;  // true: line consumed
+  void (*finish_macro_line)(AsmContext&) = nullptr;
+  // The end of assembly (object file, listing); absent: the values are
+  // settled and the totals printed.
+  void (*end_of_assembly)(AsmContext&) = nullptr;
+};
+
+enum class AsmPhase { Assembly, EndOfAssembly };
+
+struct AsmContext {
+  AsmContext();
+  ~AsmContext();
+  AsmContext(const AsmContext&) = delete;
+  AsmContext& operator=(const AsmContext&) = delete;
+
+  AsmSettings settings;
+  AsmHooks hooks;
+  AsmPhase phase = AsmPhase::Assembly;
+  std::FILE* out = stdout;   // console output of messages, banner, totals
+
+  // Counters.
+  int32_t errors = 0;
+  int32_t warnings = 0;
+  int32_t lines_assembled = 0;
+  int32_t line_number = 0;
+  int32_t include_depth = 0;
+  int32_t files_opened = 0;
+  int32_t current_file_index = 0;
+
+  // Driver.
+  std::string source_name;
+  std::string listing_name, object_name, debug_name;
+  std::string date_text, time_text;
+  bool cpu_chosen() const { return settings.cpu >= 0; }
+
+  // Messages.
+  StatementRecord* message_statement = nullptr;
+  int32_t last_listed_line = -1;
+  std::string last_file_named;
+  std::string format_buffer;
+  std::string library_line;
+  std::FILE* library_log = nullptr;
+  // Answers the warning state for a shown number (0 report, 1 suppress,
+  // 2 once, 3 error); installed by the warning directives.
+  int (*warning_state)(AsmContext&, int shown, const void* rules) = nullptr;
+  const void* current_warning_rules = nullptr;
+
+  // Symbol table.
+  static constexpr int kBuckets = 521;
+  SymbolEntry* buckets[kBuckets] = {};
+  std::deque<SymbolEntry> symbol_store;
+  std::unordered_map<std::string_view, SymbolEntry*> by_name;  // newest entry of a name
+  int32_t symbol_counter = 1;
+  std::vector<SymbolEntry*> pending_labels;
+  std::vector<SymbolEntry*> retire_queue;
+  bool globals = false;
+  SymbolEntry* current_frame = nullptr;
+  bool string_equates = false;
+  std::string fold_upper_buffer, fold_lower_buffer;
+  std::string escape_buffer;  // result of decode_escapes
+
+  // Address spaces, segments and statement records.
+  SymbolEntry* default_space = nullptr;
+  SymbolEntry* current_segment = nullptr;
+  std::vector<SymbolEntry*> spaces;     // in creation order
+  std::vector<SymbolEntry*> segments;   // in creation order
+  int32_t segment_counter = 1;
+  int32_t space_counter = 1;
+  std::vector<SymbolEntry*> segment_stack;
+  bool org_counter_seeded = false;
+  uint32_t org_counter = 0;
+  std::deque<StatementRecord> statement_store;
+  StatementRecord* first_statement = nullptr;
+  StatementRecord* last_statement = nullptr;
+  StatementRecord* current_statement = nullptr;  // end-of-assembly evaluation
+  bool in_struct = false;                         // set by the structure code
+  bool in_union = false;
+  int32_t padbranch_mode = 0;
+  bool adl = false;
+
+  // Items and data.
+  std::vector<ItemField> statement_fields;
+  const void* (*instruction_entry)(AsmContext&, int number) = nullptr;
+  int32_t instruction_number = -1;
+  int32_t operand_number = 1;
+  bool reencoding = false;
+  std::vector<DataEntry> data_list;
+  std::vector<MetricEntry> metrics;
+  std::string module_source_name;
+  ExprRef scratch;
+  int eval_depth = 0;  // guards equate chains that lead back to themselves
+
+  // Source files and line input.
+  std::vector<std::unique_ptr<SourceFile>> files;  // the open files, innermost last
+  std::string include_names[21];                   // by file number 1..20
+  std::string line;        // current logical line, ends in "\r\n"
+  std::deque<QueuedLine> macro_queue;
+  std::unique_ptr<QueuedLine> current_macro_line;
+  bool preprocessing = false;
+  bool first_pass = true;
+
+  // Scanner.
+  size_t scan_pos = 0;
+  size_t token_start = 0;
+  std::string token_text;
+  int32_t token = 0;
+  TokenValue token_value;
+  struct PushedToken { int32_t code; TokenValue value; bool has_value; };
+  PushedToken pushed[2];
+  int pushed_count = 0;
+  int32_t local_label_counter = 0;
+  char local_label_char = '$';
+  bool hex_identifiers = true;
+  bool keywords_installed = false;
+  // Resolves a name through the WITH scopes of the structure code.
+  SymbolEntry* (*with_resolve)(AsmContext&, const std::string& name) = nullptr;
+};

@@ -1,0 +1,31 @@
+// The vexaasm driver: switches, CPU selection, start-up and exit codes.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "asm_context.h"
+
+struct SwitchEntry {
+  const char* name;
+  bool takes_argument;
+};
+struct CpuEntry {
+  const char* name;
+  int number;
+};
+
+int lookup_switch(std::string_view text);
+void apply_switch(AsmContext& cx, int index, const char* argument);
+void print_usage(AsmContext& cx);
+void select_cpu(AsmContext& cx, const std::string& name);
+void cpu_directive(AsmContext& cx, const TokenValue& operand, bool plain_name);
+void set_output_names(AsmContext& cx);
+std::string program_directory();
+// Parses the command line, assembles and returns the run's exit code
+// (before the conversion to a process status).
+int asm_main(AsmContext& cx, int argc, char** argv);
+// The process entry: asm_main in a guard; returns the process exit status.
+int program_entry(int argc, char** argv);
+// Exit codes as the process reports them: -1 is 255, minus n errors is
+// 256 - min(n, 255), so no count of errors reads as success.
+int process_status(int code);

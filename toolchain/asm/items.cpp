@@ -1,0 +1,247 @@
+// Items and pack actions: operand records carry pending fields, which become
+// the statement's settled bit fields; closing the item sorts, folds, checks
+// and merges them and places the statement in its segment.
+#include "items.h"
+
+#include <algorithm>
+
+#include "messages.h"
+#include "segments.h"
+#include "symbols.h"
+#include "values.h"
+
+namespace {
+
+// Replaces every position placeholder of the tree by the position.
+void substitute_position(AsmExpr* e, int32_t position, int depth) {
+  if (!e || depth > 200) return;
+  if (e->op == OP_POSITION) {
+    e->op = OP_CONST;
+    e->value = position;
+    return;
+  }
+  if (is_symbol_ref(e) || e->op == OP_EQU_PC) return;
+  substitute_position(e->left, position, depth + 1);
+  substitute_position(e->right, position, depth + 1);
+}
+
+}  // namespace
+
+void add_pack_action(AsmContext&, TokenValue& record, const ExprRef& first_bit, const ExprRef& last_bit,
+                     const ExprRef& value) {
+  record.pack.push_back(AsmPackAction{first_bit, last_bit, value});
+}
+
+void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
+  // Newest first: among one flush the oldest action wins where two overlap.
+  for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
+    AsmPackAction& a = *it;
+    substitute_position(a.first_bit.get(), position, 0);
+    substitute_position(a.last_bit.get(), position, 0);
+    substitute_position(a.value.get(), position, 0);
+    eval_in_place(cx, a.first_bit);
+    eval_in_place(cx, a.last_bit);
+    bool ok = true;
+    if (!is_const(a.first_bit.get())) { asm_warning(cx, 75, "Non-constant start bit"); ok = false; }
+    if (!is_const(a.last_bit.get())) { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
+    if (ok) add_field(cx, a.first_bit->value, a.last_bit->value - a.first_bit->value + 1, a.value);
+  }
+  record.pack.clear();
+}
+
+void add_field(AsmContext& cx, int first, int width, const ExprRef& value) {
+  int last = first + width - 1;
+  auto& f = cx.statement_fields;
+  f.erase(std::remove_if(f.begin(), f.end(),
+                         [&](const ItemField& x) {
+                           int xl = x.first + x.width - 1;
+                           return (x.first >= first && x.first <= last) || (x.first <= first && xl >= first);
+                         }),
+          f.end());
+  f.push_back(ItemField{uint8_t(first), uint8_t(width), value});
+}
+
+void settle_fields(AsmContext& cx) {
+  auto& f = cx.statement_fields;
+  std::sort(f.begin(), f.end(), [](const ItemField& a, const ItemField& b) { return a.first < b.first; });
+  if (cx.settings.items || cx.reencoding) return;
+  for (auto& x : f) {
+    eval_in_place(cx, x.value);
+    check_field_range(cx, x.value.get(), x.width);
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (out > 0) {
+      ItemField& r = f[out - 1];
+      ItemField& s = f[i];
+      if (is_const(r.value.get()) && is_const(s.value.get()) && r.first + r.width == s.first &&
+          r.width + s.width <= 32) {
+        uint32_t mask = s.width >= 32 ? 0xffffffffu : (1u << s.width) - 1;
+        uint32_t merged = (r.width + s.width >= 32 && s.width >= 32 ? 0u : uint32_t(r.value->value) << s.width) |
+                          (uint32_t(s.value->value) & mask);
+        r.width = uint8_t(r.width + s.width);
+        r.value = make_const(int32_t(merged));
+        continue;
+      }
+    }
+    if (out != i) f[out] = std::move(f[i]);
+    ++out;
+  }
+  f.resize(out);
+}
+
+void free_field_list(AsmContext& cx) { cx.statement_fields.clear(); }
+
+void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte) {
+  int bytes = adl_mode(cx) ? 3 : 2;
+  for (int i = 0; i < bytes; ++i) {
+    ExprRef v = i == 0 ? value : make_expr(cx, OP_SHR, value, make_const(8 * i));
+    v = make_expr(cx, OP_AND, v, make_const(255));
+    int first = 8 * (byte + i);
+    add_pack_action(cx, record, make_const(first), make_const(first + 7), v);
+  }
+}
+
+void close_item(AsmContext& cx) {
+  if (cx.statement_fields.empty()) return;
+  Segment& seg = current_seg(cx);
+  seg.uncertain = 1;
+  settle_fields(cx);
+  int bits = 0;
+  for (const auto& f : cx.statement_fields) bits = std::max(bits, f.first + f.width);
+  int mau = mau_width(cx);
+  int size = (bits + mau - 1) / mau;
+  StatementRecord* r = append_statement(cx, STMT_ITEM);
+  r->location = seg.location;
+  r->size = uint16_t(size);
+  r->fields = std::move(cx.statement_fields);
+  cx.statement_fields.clear();
+  r->padbranch = cx.padbranch_mode;
+  if (cx.instruction_number != -1 && cx.instruction_entry)
+    r->instruction = cx.instruction_entry(cx, cx.instruction_number);
+  seg.location += uint32_t(size);
+  seg.statement_bytes = 0;
+  if (seg.top < seg.location) seg.top = seg.location;
+  cx.reencoding = false;
+  clear_pending_labels(cx);
+}
+
+void count_metric(AsmContext& cx, int kind, const std::string& name) {
+  if (!cx.settings.metrics) return;
+  for (auto& m : cx.metrics)
+    if (m.kind == kind && m.name == name) {
+      ++m.count;
+      return;
+    }
+  cx.metrics.insert(cx.metrics.begin(), MetricEntry{kind, name, 1});
+}
+
+void parse_octal(AsmContext& cx, int32_t* out, std::string_view text) {
+  if (!text.empty() && (text.back() < '0' || text.back() > '7')) text.remove_suffix(1);
+  std::string digits;
+  for (char c : text)
+    if (c != '_') digits += c;
+  size_t i = 0;
+  while (i < digits.size() && digits[i] == '0') ++i;
+  uint32_t v = 0;
+  for (size_t j = i; j < digits.size(); ++j) v = (v << 3) | uint32_t(digits[j] - '0');
+  size_t n = digits.size() - i;
+  if (n > 11 || (n == 11 && digits[i] > '3')) asm_error(cx, 20, "Octal constant overflow");
+  *out = int32_t(v);
+}
+
+static void bad_swap(AsmContext& cx, int count) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "Internal Error (xxxx) - Illegal swap value %d - swapbyte\n", count);
+  asm_fatal(cx, buf);
+}
+
+static uint32_t mau_mask(int b) {
+  static const uint32_t masks[] = {0xF, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+  int i = b / 8;
+  return i >= 0 && i <= 4 ? masks[i] : 0xFF;
+}
+
+int32_t swap_maus_value(AsmContext& cx, int32_t value, int b, int count) {
+  uint32_t m = mau_mask(b);
+  int32_t v = value;
+  auto shl = [](uint32_t x, int n) { return n >= 32 ? 0u : x << n; };
+  auto sar = [](int32_t x, int n) { return n >= 32 ? (x < 0 ? -1 : 0) : x >> n; };
+  switch (count) {
+    case 1: return v;
+    case 2: return int32_t(shl(uint32_t(v) & m, b) | (uint32_t(sar(v, b)) & m));
+    case 3:
+      return int32_t(shl(uint32_t(v) & m, 2 * b) | (uint32_t(v) & shl(m, b)) | (uint32_t(sar(v, 2 * b)) & m));
+    case 4:
+      return int32_t(shl(uint32_t(v) & m, 3 * b) | shl(uint32_t(v) & shl(m, b), b) |
+                     (uint32_t(sar(v, b)) & shl(m, b)) | (uint32_t(sar(v, 3 * b)) & m));
+  }
+  bad_swap(cx, count);
+}
+
+ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int b, int count) {
+  if (count < 1 || count > 4) bad_swap(cx, count);
+  if (is_const(e.get())) return make_const(swap_maus_value(cx, e->value, b, count));
+  if (count == 1) return e;
+  int32_t m = int32_t(mau_mask(b));
+  auto c = [](int32_t v) { return make_const(v); };
+  auto AND = [&](const ExprRef& x, int32_t y) { return make_expr(cx, OP_AND, x, c(y)); };
+  auto SHL = [&](const ExprRef& x, int n) { return make_expr(cx, OP_SHL, x, c(n)); };
+  auto SHR = [&](const ExprRef& x, int n) { return make_expr(cx, OP_SHR, x, c(n)); };
+  auto ADD = [&](const ExprRef& x, const ExprRef& y) { return make_expr(cx, OP_ADD, x, y); };
+  int32_t mb = int32_t(uint32_t(m) << b);
+  switch (count) {
+    case 2: return ADD(SHL(AND(e, m), b), AND(SHR(e, b), m));
+    case 3: return ADD(ADD(SHL(AND(e, m), 2 * b), AND(e, mb)), AND(SHR(e, 2 * b), m));
+    default:
+      return ADD(ADD(SHL(AND(e, m), 3 * b), SHL(AND(e, mb), b)), ADD(AND(SHR(e, b), mb), AND(SHR(e, 3 * b), m)));
+  }
+}
+
+std::vector<uint8_t> fields_to_bytes(const std::vector<ItemField>& fields, bool* all_constant) {
+  int bits = 0;
+  for (const auto& f : fields) bits = std::max(bits, f.first + f.width);
+  std::vector<uint8_t> out(size_t((bits + 7) / 8), 0);
+  if (all_constant) *all_constant = true;
+  for (const auto& f : fields) {
+    if (!is_const(f.value.get())) {
+      if (all_constant) *all_constant = false;
+      continue;
+    }
+    uint32_t v = uint32_t(f.value->value);
+    for (int i = 0; i < f.width; ++i) {
+      int bit = f.first + f.width - 1 - i;  // value bit i lands here
+      if (i < 32 && ((v >> i) & 1)) out[size_t(bit / 8)] |= uint8_t(0x80 >> (bit % 8));
+    }
+  }
+  return out;
+}
+
+void fold_item_fields(AsmContext& cx, std::vector<ItemField>& fields) {
+  for (auto& f : fields) {
+    if (!cx.settings.items) eval_in_place(cx, f.value);
+    check_field_range(cx, f.value.get(), f.width);
+  }
+}
+
+void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& fields) {
+  std::fputs("\nItems\n", out);
+  int expected = fields.empty() ? 0 : fields.front().first;
+  int end = 0;
+  for (const auto& f : fields) {
+    if (f.first != expected) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "Pack Action Gap at bit - %d", expected);
+      phase_error(cx, 88, buf);
+    }
+    std::fprintf(out, "%d..%d (%s)\n", f.first, f.first + f.width - 1, expression_text(cx, f.value.get()).c_str());
+    expected = f.first + f.width;
+    end = expected;
+  }
+  if (end % mau_width(cx) != 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Pack Action Gap at bit - %d, ended on non-MAU", end);
+    phase_error(cx, 88, buf);
+  }
+  std::fputs("\n", out);
+}

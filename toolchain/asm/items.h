@@ -1,0 +1,26 @@
+// Items and pack actions: how a statement's encoders describe its bit fields
+// and how the fields become the statement's bytes.
+//
+// Bits are numbered from the most significant bit of the first byte (bit 0
+// is 0x80 of byte 0); a field's value ends in its last bit.
+#pragma once
+#include <string>
+
+#include "asm_context.h"
+
+void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bit,
+                     const ExprRef& last_bit, const ExprRef& value);
+void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
+void add_field(AsmContext& cx, int first, int width, const ExprRef& value);
+void settle_fields(AsmContext& cx);
+void free_field_list(AsmContext& cx);
+void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte);
+void close_item(AsmContext& cx);
+void count_metric(AsmContext& cx, int kind, const std::string& name);
+void parse_octal(AsmContext& cx, int32_t* out, std::string_view text);
+int32_t swap_maus_value(AsmContext& cx, int32_t value, int mau_width, int count);
+ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int count);
+// Byte image of constant fields (listing and tests): bit 0 is 0x80 of byte 0.
+std::vector<uint8_t> fields_to_bytes(const std::vector<ItemField>& fields, bool* all_constant);
+void fold_item_fields(AsmContext& cx, std::vector<ItemField>& fields);
+void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& fields);

@@ -1,0 +1,159 @@
+// The assembler's records: symbol entries, address spaces and segments,
+// statement records, item fields, data entries, pack actions and the token
+// value record that the scanner and the parser's value stack share.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "expr.h"
+
+// Symbol kinds.
+enum SymbolKind : int32_t {
+  SYM_UNDEFINED = 0, SYM_MACRO = 1, SYM_LABEL = 2, SYM_KEYWORD = 3, SYM_SEGMENT = 4,
+  SYM_STRUCT = 5, SYM_UNION = 6, SYM_SPACE = 7, SYM_FLOAT = 8, SYM_FRAME = 9,
+  SYM_STRING_EQU = 10, SYM_RETIRED_LABEL = 11, SYM_RETIRED_EQU = 12,
+  SYM_EXPR_EQU = 16, SYM_REGISTER_EQU = 17,
+};
+
+// Label scopes.
+enum LabelScope : int32_t { SCOPE_LOCAL = 0, SCOPE_EXTERNAL = 1, SCOPE_PUBLIC = 2 };
+
+inline constexpr uint16_t kEquateOrigin = 221;
+
+struct StatementRecord;
+
+struct AddressSpace {
+  uint16_t mau_width = 8;          // bits per memory unit
+  uint16_t units_per_address = 1;
+  uint16_t index = 0;              // 1.. in creation order
+  std::string letter;              // one-letter code of the object file
+};
+
+struct Segment {
+  uint16_t absolute = 0;           // has an ORG: offsets are addresses
+  uint16_t index = 0;
+  uint16_t uncertain = 0;          // offsets are estimates until the end
+  uint16_t statement_bytes = 0;    // units added for the current statement
+  SymbolEntry* space = nullptr;
+  int32_t alignment = 1;
+  int32_t nospan = 0;
+  uint32_t location = 0;
+  uint32_t start = 0;
+  uint32_t top = 0;
+  int32_t listed = 0;
+  StatementRecord* first = nullptr;
+  StatementRecord* last = nullptr;
+};
+
+struct SymbolEntry {
+  std::string name;
+  int32_t kind = SYM_UNDEFINED;
+  SymbolEntry* next = nullptr;       // bucket chain, newest first
+  SymbolEntry* same_name = nullptr;  // older entry of the same name
+  uint32_t bucket = 0;
+
+  // Keyword (kind 3): token code; for short-suffixed mnemonics `word` holds
+  // the ADL code in its low 16 bits and the non-ADL code in its high 16 bits.
+  int32_t token = 0;
+  int32_t word = 0;
+
+  // Label (kinds 2, 11).
+  int32_t scope = SCOPE_LOCAL;
+  uint8_t defined = 0;
+  uint8_t data_type = 0;
+  uint8_t include_depth = 0;
+  SymbolEntry* place = nullptr;      // segment, or the address space of an XREF
+  uint32_t offset = 0;
+  uint16_t index = 0;                // object-file symbol number
+  StatementRecord* statement = nullptr;
+  void* type_list = nullptr;
+
+  // Expression equate (kinds 16, 12).
+  ExprRef expr;
+  uint16_t is_public = 0;
+  uint16_t origin = 0;
+  SymbolEntry* segment = nullptr;
+
+  std::string text;                  // string equate (kind 10)
+  SoftFloat fvalue;                  // floating-constant name (kind 8)
+  int32_t greg_value = 0;            // register equate (kind 17)
+  int32_t greg_index = 0;
+  void* macro = nullptr;             // macro body (kind 1), owned by the macro code
+
+  std::unique_ptr<Segment> seg;      // segment, structure, union (kinds 4, 5, 6)
+  std::unique_ptr<AddressSpace> space;  // address space (kind 7)
+  uint16_t frame_segment = 0;        // frame (kind 9)
+  std::vector<SymbolEntry*> frame_calls;
+};
+
+// One settled bit field of a statement: bits first..first+width-1.
+struct ItemField {
+  uint8_t first = 0;
+  uint8_t width = 0;
+  ExprRef value;
+};
+
+// One element of a data statement.
+struct DataEntry {
+  uint16_t repeat = 1;
+  int32_t size = 0;   // bits of one element
+  ExprRef value;      // none: reserved space
+};
+
+// One pending field of an operand record.
+struct AsmPackAction {
+  ExprRef first_bit;
+  ExprRef last_bit;
+  ExprRef value;
+};
+
+// Statement kinds.
+enum StatementKind : int32_t {
+  STMT_ITEM = 0, STMT_DATA = 1, STMT_MESSAGE = 3, STMT_INCLUDE = 7, STMT_TITLE = 8,
+  STMT_LOCATION = 10, STMT_STRUCT_ORG = 11, STMT_SEGMENT_SWITCH = 12, STMT_ALIGN = 13,
+  STMT_LABEL = 14, STMT_TYPED_ALIGN = 15, STMT_SUBTITLE = 18, STMT_EQUATE = 19,
+  STMT_DEBUG = 20, STMT_COMPUTED_BLOCK = 21,
+};
+
+struct StatementRecord {
+  int32_t kind = 0;
+  int16_t file = 0;                  // negated for a macro expansion line
+  int32_t line = 0;
+  const std::string* file_name = nullptr;
+  StatementRecord* next_in_segment = nullptr;
+  StatementRecord* prev_in_segment = nullptr;
+  StatementRecord* next_in_run = nullptr;
+  const void* warning_rules = nullptr;
+  SymbolEntry* owner = nullptr;      // the segment whose list holds it
+
+  std::vector<ItemField> fields;     // kind 0
+  std::vector<DataEntry> data;       // kinds 1, 21
+  uint16_t size = 0;                 // kinds 0, 1, 21: memory units
+  const void* instruction = nullptr; // kind 0: the instruction-table entry
+  uint32_t location = 0;             // kinds 0, 1, 21; word A of the others
+  int32_t padbranch = 0;             // kind 0
+  int32_t words[3] = {0, 0, 0};      // kind-specific words
+  ExprRef expr;                      // kinds 11, 19
+  SymbolEntry* symbol = nullptr;     // kind 14
+  std::string text;                  // marks and messages
+  std::vector<std::string> messages; // statement messages, in listing order
+};
+
+// The value record of a token and of every slot of the parser's value stack;
+// operand handlers leave their pending pack actions in it.
+struct TokenValue {
+  ExprRef expr;
+  SymbolEntry* symbol = nullptr;
+  std::string text;
+  int32_t number = 0;
+  int32_t spare[4] = {0, 0, 0, 0};
+  std::vector<AsmPackAction> pack;   // pending pack actions, oldest first
+};
+
+struct MetricEntry {
+  int32_t kind = 0;
+  std::string name;
+  int32_t count = 0;
+};

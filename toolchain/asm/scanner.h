@@ -1,0 +1,24 @@
+// The scanner: cuts the current line into tokens for the parser and builds
+// each token's value (numbers converted, strings copied, registers encoded,
+// identifiers classified against keywords and symbols).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "asm_context.h"
+
+void scan_token(AsmContext& cx);
+void reset_scanner(AsmContext& cx);
+void ensure_token_buffers(AsmContext& cx, size_t length);
+// Pushes a token back; the scanner serves pushed tokens first (two deep).
+void push_back_token(AsmContext& cx, int32_t code, const TokenValue* value);
+// The first keyword table (mnemonics, condition codes and the core
+// directives) and the second (the other directive words, short suffixes).
+void install_first_keywords(AsmContext& cx);
+void install_directive_keywords(AsmContext& cx);
+bool is_local_label_name(AsmContext& cx, std::string_view name);
+bool line_starts_with_label(AsmContext& cx, std::string_view name, bool anywhere);
+bool label_at_line_start(AsmContext& cx, const TokenValue& value);
+// Token reading for the line-level pre-processor.
+int preprocess_token(AsmContext& cx, std::string* text);
+int first_keyword(AsmContext& cx, std::string* text);

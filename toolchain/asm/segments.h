@@ -1,0 +1,39 @@
+// Address spaces, segments, the location counter and statement records.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "asm_context.h"
+
+SymbolEntry* create_address_space(AsmContext& cx, const std::string& name, int units, const char* letter);
+SymbolEntry* create_segment(AsmContext& cx, const std::string& name, SymbolEntry* space);
+// Creates RAM, ROM, EXTIO, INTIO, the six predefined segments and REGDIR.
+void create_predefined_segments(AsmContext& cx);
+
+struct SegmentClause {
+  enum Type { Space, Align, Org, Nospan } type;
+  TokenValue value;
+};
+void add_segment_clause(std::vector<SegmentClause>& list, const TokenValue& value, SegmentClause::Type type);
+void append_segment_clauses(std::vector<SegmentClause>& first, std::vector<SegmentClause>& second);
+void define_segment(AsmContext& cx, TokenValue* name, std::vector<SegmentClause>& clauses);
+void switch_segment(AsmContext& cx, TokenValue& name);
+void switch_segment_by_name(AsmContext& cx, const std::string& text, bool clear_pending);
+void push_segment(AsmContext& cx);
+void pop_segment(AsmContext& cx);
+void org_directive(AsmContext& cx, ExprRef& value);
+void make_org_segment(AsmContext& cx, uint32_t address);
+void align_statement(AsmContext& cx, int32_t alignment);
+
+// Appends a record of `kind` for the current line to the current segment and
+// the run's list; the caller fills the kind-specific fields.
+StatementRecord* append_statement(AsmContext& cx, int kind);
+// The same for a segment other than the current one.
+StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment);
+
+// Block allocation kinds (data kinds of the block directives).
+void allocate_block(AsmContext& cx, int kind, ExprRef* count);
+void allocate_block_or_list(AsmContext& cx, int kind, ExprRef* count);
+void item_add_size(AsmContext& cx, int units);
+Segment& current_seg(AsmContext& cx);
+int mau_width(AsmContext& cx);

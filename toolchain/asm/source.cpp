@@ -1,0 +1,345 @@
+// Source files and line input: the stack of open files with their line
+// numbers, the include search order, logical lines (comment lines,
+// continuation, string joining, line ends) and the main line loop.
+#include "source.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include "asm_tokens.h"
+#include "folders.h"
+#include "messages.h"
+#include "scanner.h"
+#include "segments.h"
+#include "symbols.h"
+
+namespace {
+
+constexpr size_t kPhysicalRead = 4092;
+
+std::string slashes(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+std::FILE* try_open(const std::string& path) { return std::fopen(path.c_str(), "r"); }
+
+// Installation data is opened by its exact name first, then by a
+// case-insensitive match in the same folder.
+std::FILE* open_in_folder(const std::string& folder, const std::string& name, std::string* opened) {
+  std::string path = folder + "/" + name;
+  if (std::FILE* f = try_open(path)) {
+    *opened = path;
+    return f;
+  }
+  if (name.find('/') != std::string::npos) return nullptr;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return nullptr;
+  std::FILE* f = nullptr;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      path = folder + "/" + e->d_name;
+      if ((f = try_open(path))) {
+        *opened = path;
+        break;
+      }
+    }
+  }
+  closedir(d);
+  return f;
+}
+
+// Reads one physical line (at most kPhysicalRead characters) onto `out`.
+// False at the end of the file with nothing read.
+bool read_physical(std::FILE* f, std::string& out) {
+  size_t start = out.size();
+  size_t n = 0;
+  int c;
+  while (n < kPhysicalRead && (c = std::getc(f)) != EOF) {
+    out += char(c);
+    ++n;
+    if (c == '\n') break;
+  }
+  if (n == 0) return false;
+  // A CR before the LF is dropped: CR LF files read like LF files.
+  if (out.size() >= start + 2 && out.back() == '\n' && out[out.size() - 2] == '\r') {
+    out.pop_back();
+    out.back() = '\n';
+  }
+  return true;
+}
+
+bool join_quoted_strings(std::string& s) {
+  if (s.empty() || s[0] != '"') return false;
+  size_t q1 = s.find('"', 1);
+  if (q1 == std::string::npos) return false;
+  size_t j = q1 + 1;
+  while (j < s.size() && s[j] != '"' && s[j] != '+' && s[j] != '\n' && s[j] != '\r') ++j;
+  if (j >= s.size() || s[j] != '+') return false;
+  size_t q2 = j + 1;
+  while (q2 < s.size() && (s[q2] == ' ' || s[q2] == '\t')) ++q2;
+  if (q2 >= s.size() || s[q2] != '"') return false;
+  size_t q3 = s.find('"', q2 + 1);
+  if (q3 == std::string::npos) return false;
+  std::string second = s.substr(q2 + 1, q3 - q2 - 1);
+  size_t span = q3 - q1 + 1;
+  std::string replacement = second + '"';
+  replacement.append(span - replacement.size(), ' ');
+  s.replace(q1, span, replacement);
+  return true;
+}
+
+void normalise_line_end(std::string& s) {
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  s += "\r\n";
+}
+
+// The line-level directives of this layer, used when no pre-processor is
+// installed: INCLUDE, TITLE, SUBTITLE, COMMENT and .SBLOCK.
+bool line_directives(AsmContext& cx) {
+  cx.scan_pos = 0;
+  std::string text;
+  int code = first_keyword(cx, &text);
+  auto operand_start = [&]() {
+    size_t p = cx.scan_pos;
+    while (cx.line[p] == ' ' || cx.line[p] == '\t') ++p;
+    return p;
+  };
+  switch (code) {
+    case T_D_INCLUDE: {
+      size_t p = operand_start();
+      if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
+      size_t e = p;
+      while (e < cx.line.size() && !std::strchr("\r\n; \t", cx.line[e])) ++e;
+      include_directive(cx, cx.line.substr(p, e - p));
+      return true;
+    }
+    case T_D_TITLE: case T_D_SUBTITLE: {
+      size_t p = operand_start();
+      if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
+      size_t e = p;
+      while (e < cx.line.size() && !std::strchr("\r\n;", cx.line[e])) ++e;
+      title_directive(cx, cx.line.substr(p, e - p), code == T_D_SUBTITLE);
+      return true;
+    }
+    case T_D_COMMENT:
+      comment_directive(cx, cx.scan_pos);
+      return true;
+    case T_PRE_SBLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
+  std::string name = slashes(given);
+  for (const auto& f : cx.files) {
+    if (strcasecmp(f->name.c_str(), name.c_str()) == 0) {
+      asm_error(cx, 32, "Recursive inclusion of file \"%s\"", name.c_str());
+      return false;
+    }
+  }
+  std::string opened = name;
+  std::FILE* handle = try_open(name);
+  if (!handle && !cx.files.empty() && name[0] != '/') {
+    const std::string& current = cx.files.back()->name;
+    size_t slash = current.rfind('/');
+    if (slash != std::string::npos) {
+      opened = current.substr(0, slash + 1) + name;
+      handle = try_open(opened);
+    }
+  }
+  if (!handle && name[0] != '/') {
+    std::string folder = velmora::platform::installSubdir("include");
+    handle = open_in_folder(folder, name, &opened);
+  }
+  if (!handle && name[0] != '/') {
+    const std::string& list = cx.settings.include_path;
+    size_t start = 0;
+    while (!handle && start <= list.size()) {
+      size_t end = list.find(';', start);
+      if (end == std::string::npos) end = list.size();
+      std::string element = slashes(list.substr(start, end - start));
+      size_t b = element.find_first_not_of(" \t");
+      if (b != std::string::npos) {
+        opened = element.substr(b) + "/" + name;
+        handle = try_open(opened);
+      }
+      start = end + 1;
+    }
+  }
+  if (!handle) {
+    if (!report) return false;
+    if (cx.files.empty()) asm_error(cx, 23, "Cannot open source input file \"%s\"", name.c_str());
+    else asm_error(cx, 23, "Cannot open include file \"%s\"", name.c_str());
+    asm_exit(cx, 1);
+  }
+  if (!cx.files.empty()) {
+    cx.files.back()->saved_line = uint16_t(cx.line_number);
+    if (cx.first_pass) append_statement(cx, STMT_INCLUDE)->text = opened;
+  }
+  ++cx.files_opened;
+  cx.current_file_index = cx.files_opened;
+  auto f = std::make_unique<SourceFile>();
+  f->handle = handle;
+  f->name = opened;
+  f->index = uint8_t(cx.current_file_index);
+  f->buffer.resize(1 << 16);
+  std::setvbuf(handle, f->buffer.data(), _IOFBF, f->buffer.size());
+  cx.files.push_back(std::move(f));
+  if (cx.current_file_index >= 1 && cx.current_file_index <= 20) cx.include_names[cx.current_file_index] = opened;
+  cx.line_number = 0;
+  ++cx.include_depth;
+  return true;
+}
+
+void close_source_file(AsmContext& cx) {
+  if (cx.files.empty()) return;
+  std::fclose(cx.files.back()->handle);
+  cx.files.pop_back();
+  --cx.include_depth;
+  if (!cx.files.empty()) {
+    cx.line_number = cx.files.back()->saved_line;
+    cx.current_file_index = cx.files.back()->index;
+  }
+}
+
+void skip_to_end_of_file(AsmContext& cx) {
+  if (!cx.files.empty()) std::fseek(cx.files.back()->handle, 0, SEEK_END);
+}
+
+bool read_source_line(AsmContext& cx) {
+  ++cx.lines_assembled;
+  if (!cx.macro_queue.empty()) {
+    cx.current_macro_line = std::make_unique<QueuedLine>(std::move(cx.macro_queue.front()));
+    cx.macro_queue.pop_front();
+    cx.line = cx.current_macro_line->text;
+    ensure_token_buffers(cx, cx.line.size());
+    return true;
+  }
+  if (cx.files.empty()) {
+    cx.line = "*** EOF ***\n";
+    return false;
+  }
+  std::string& line = cx.line;
+  line.clear();
+  for (;;) {
+    size_t start = line.size();
+    if (cx.files.empty()) {
+      if (start == 0) {
+        line = "*** EOF ***\n";
+        return false;
+      }
+      break;  // a continued last line is still delivered
+    }
+    if (!read_physical(cx.files.back()->handle, line)) {
+      close_source_file(cx);
+      continue;
+    }
+    ++cx.line_number;
+    if (line[start] == '*') {
+      line.resize(start);
+      continue;
+    }
+    cx.files.back()->saved_line = uint16_t(cx.line_number);
+    size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == ';') break;
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n') --end;
+    if (end > start && line[end - 1] == '\\') {
+      line.resize(end - 1);
+      ++cx.lines_assembled;
+      continue;
+    }
+    break;
+  }
+  while (join_quoted_strings(line)) {
+  }
+  normalise_line_end(line);
+  ensure_token_buffers(cx, line.size());
+  return true;
+}
+
+void substitute_string_equates(AsmContext& cx) {
+  cx.scan_pos = 0;
+  std::string text;
+  bool after_ifdef = false;
+  int replacements = 0;
+  for (;;) {
+    size_t start = cx.scan_pos;
+    int code = preprocess_token(cx, &text);
+    if (code == T_END_OF_INPUT || code == T_END_OF_STATEMENT) break;
+    if (code == T_BLANK) continue;
+    if (code != T_IDENTIFIER) {
+      after_ifdef = false;
+      continue;
+    }
+    // The name that directly follows IFDEF is not replaced. A text that
+    // leads back to its own name would not end: replacements are bounded.
+    if (!after_ifdef && replacements < 1000) {
+      if (SymbolEntry* s = sym_lookup(cx, text, SYM_STRING_EQU)) {
+        cx.line.replace(start, text.size(), s->text);
+        cx.scan_pos = start;
+        ++replacements;
+        continue;
+      }
+    }
+    SymbolEntry* k = after_ifdef ? nullptr : sym_lookup(cx, fold_upper(cx, text), SYM_KEYWORD);
+    after_ifdef = k && k->token == T_PRE_IFDEF;
+  }
+  cx.scan_pos = 0;
+}
+
+void include_directive(AsmContext& cx, const std::string& operand) { open_source_file(cx, operand, true); }
+
+void title_directive(AsmContext& cx, const std::string& operand, bool subtitle) {
+  StatementRecord* r = append_statement(cx, subtitle ? STMT_SUBTITLE : STMT_TITLE);
+  r->text = operand.empty() ? " " : operand;
+}
+
+void comment_directive(AsmContext& cx, size_t position) {
+  size_t p = position;
+  while (cx.line[p] == ' ' || cx.line[p] == '\t') ++p;
+  char delimiter = cx.line[p];
+  if (delimiter == '\0' || delimiter == '\r' || delimiter == '\n') return;
+  if (cx.line.find(delimiter, p + 1) != std::string::npos) return;
+  std::string physical;
+  for (;;) {
+    physical.clear();
+    if (cx.files.empty() || !read_physical(cx.files.back()->handle, physical)) {
+      --cx.line_number;
+      asm_error(cx, 61, "End-of-file found within \"COMMENT\" directive");
+      ++cx.line_number;
+      return;
+    }
+    ++cx.line_number;
+    if (physical.find(delimiter) != std::string::npos) return;
+  }
+}
+
+void assemble_lines(AsmContext& cx) {
+  while (read_source_line(cx)) {
+    cx.preprocessing = true;
+    if (cx.string_equates) substitute_string_equates(cx);
+    bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
+    if (cx.current_macro_line) {
+      if (cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);
+      cx.current_macro_line.reset();
+    }
+    cx.preprocessing = false;
+    if (consumed) continue;
+    reset_scanner(cx);
+    if (cx.hooks.parse_line) {
+      cx.hooks.parse_line(cx);
+    } else {
+      do scan_token(cx);
+      while (cx.token != T_END_OF_INPUT);
+    }
+  }
+}

@@ -1,0 +1,18 @@
+// Source files and line input: the stack of open files, include search,
+// logical lines (comments, continuation, string joining) and the line loop.
+#pragma once
+#include <string>
+
+#include "asm_context.h"
+
+bool open_source_file(AsmContext& cx, const std::string& name, bool report);
+void close_source_file(AsmContext& cx);
+void skip_to_end_of_file(AsmContext& cx);
+// False at the end of input.
+bool read_source_line(AsmContext& cx);
+void assemble_lines(AsmContext& cx);
+// Line-level directives of this layer; the pre-processor dispatches them.
+void include_directive(AsmContext& cx, const std::string& operand);
+void title_directive(AsmContext& cx, const std::string& operand, bool subtitle);
+void comment_directive(AsmContext& cx, size_t position);
+void substitute_string_equates(AsmContext& cx);

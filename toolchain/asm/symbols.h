@@ -1,0 +1,51 @@
+// The symbol table: keywords, labels, equates, segments, address spaces and
+// the rest, with label definition and its scope rules.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "asm_context.h"
+
+uint32_t sym_hash(std::string_view name);
+// Creates an entry; null (after error 500) when one of that name and kind exists.
+SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind);
+// Kind 0 finds any kind except keywords, frames and retired or reserved entries.
+SymbolEntry* sym_lookup(AsmContext& cx, std::string_view name, int kind);
+const std::string& fold_upper(AsmContext& cx, std::string_view name);
+const std::string& fold_lower(AsmContext& cx, std::string_view name);
+
+struct KeywordRow {
+  const char* text;
+  int32_t code;
+  int32_t word = 0;
+};
+void install_keywords(AsmContext& cx, const KeywordRow* rows, size_t count);
+
+int define_label(AsmContext& cx, TokenValue& name, int kind, int scope);
+int define_label_entry(AsmContext& cx, SymbolEntry* entry, int scope);
+void declare_external(AsmContext& cx, TokenValue& name, TokenValue* space);
+// EQU (modifiable false) and SET/VAR (modifiable true), from a parsed value.
+struct PreprocessorValue {
+  enum Kind { Expression = 4, Float = 5, String = 2, Nothing = 6 } kind = Nothing;
+  ExprRef expr;
+  SoftFloat fvalue;
+  std::string text;
+};
+void define_equate(AsmContext& cx, SymbolEntry* name, bool modifiable, PreprocessorValue& value);
+void bind_equate(AsmContext& cx, SymbolEntry* entry, const ExprRef& expr);
+void define_expr_equate(AsmContext& cx, const std::string& name, const ExprRef& expr);
+void define_greg(AsmContext& cx, SymbolEntry* name, PreprocessorValue& value);
+void check_expr_symbol(AsmContext& cx, TokenValue& name);
+void note_pending_label(AsmContext& cx, SymbolEntry* label);
+void clear_pending_labels(AsmContext& cx);
+void set_pending_label_values(AsmContext& cx, uint32_t offset);
+void set_pending_label_types(AsmContext& cx, int code);
+void frame_note_symbol(AsmContext& cx, TokenValue& name);
+void frame_note_name(AsmContext& cx, const std::string& text);
+void queue_for_retirement(AsmContext& cx, SymbolEntry* entry);
+void retire_local_scope(AsmContext& cx);
+// Visits every entry bucket by bucket, each bucket newest first.
+template <class F> void for_each_symbol(AsmContext& cx, F&& f) {
+  for (SymbolEntry* head : cx.buckets)
+    for (SymbolEntry* s = head; s; s = s->next) f(s);
+}
