@@ -1,0 +1,373 @@
+// Data loading: SB, AS P, LD, LR/LT and RE records put the loaded bits of the
+// current section into the host's data buffer, which is handed to the host
+// run by run through its data callback.
+#include <algorithm>
+
+#include "objlib.h"
+
+namespace velmora::objlib {
+
+void OmContext::set_data_buffer_size(size_t bytes) {
+    data.buffer.assign(bytes, 0);
+    data.write = 0;
+    data.bit = 7;
+}
+
+uint32_t OmContext::section_mau(bool warn) {
+    OmModule* m = data.module;
+    OmSection* sec = m ? m->section(data.section) : nullptr;
+    uint32_t mau = sec ? sec->mau_size : 0;
+    if (mau == 0 && m) mau = m->mau_size;
+    if (mau == 0) {
+        if (warn) warning(49, std::to_string(data.section));
+        mau = 1;
+    }
+    return mau;
+}
+
+void OmContext::choose_mau_size() {
+    uint32_t mau = section_mau(true);
+    if (data.mau_size != 0 && data.mau_size != mau) flush_data();
+    data.mau_size = mau;
+}
+
+OmBinding* OmContext::fragment_at(OmBinding* binding, uint32_t address) {
+    OmBinding* frag = binding;
+    for (OmBinding* f = binding; f; f = f->next_fragment.get())
+        if (f->base <= address) frag = f;
+    return frag;
+}
+
+OmBinding* OmContext::add_fragment(OmBinding* binding, uint32_t base) {
+    if (!binding) return nullptr;
+    OmBinding* at = binding;
+    while (at->next_fragment && at->next_fragment->base <= base) at = at->next_fragment.get();
+    auto f = std::make_unique<OmBinding>();
+    f->module = binding->module;
+    f->section = binding->section;
+    f->segment = binding->segment;
+    f->base = f->current = base;
+    f->next_fragment = std::move(at->next_fragment);
+    at->next_fragment = std::move(f);
+    return at->next_fragment.get();
+}
+
+void OmContext::set_copy_list(OmBinding* binding) {
+    if (binding == data.copies_of) return;
+    data.copies.clear();
+    data.copies_of = binding;
+    if (!binding) return;
+    for (auto& space : spaces_)
+        for (auto& seg : space->segments)
+            if (seg->is_copy)
+                for (auto& e : seg->copy_entries)
+                    if (e.binding == binding)
+                        data.copies.push_back({space.get(), e.address, e.address});
+}
+
+void OmContext::flush_data() {
+    if (!data.module) return;
+    if (data.write == 0 && data.bit == 7) {
+        data.handed_on = 0;
+        return;
+    }
+    uint32_t mau = data.mau_size ? data.mau_size : section_mau(true);
+    uint32_t bits = static_cast<uint32_t>(data.write * 8 + 7 - data.bit);
+    uint32_t n = bits / mau;
+    std::string pname = "P" + std::to_string(data.section);
+    OmVariable* p = find_variable(pname, data.module);
+    if (!p) p = new_variable(pname, data.module);
+    if (!p) fatal(71);
+    OmBinding* binding = find_binding(data.module, data.section);
+    OmBinding* frag = nullptr;
+    OmSpace* space = nullptr;
+    bool hooked_address = false;
+    if (!binding) {
+        warning(44, "in buffer handler");
+    } else {
+        frag = fragment_at(binding, data.current_address);
+        auto hooked = host_.next_address(frag->current, n);
+        frag->current = hooked ? *hooked : frag->current + n;
+        hooked_address = hooked.has_value();
+        if (p) p->value = frag->current;
+        if (binding->segment) space = binding->segment->space;
+    }
+    if (!data.copies.empty()) space = data.copies.front().space;
+    data.handed_on += n;
+    DataRun run;
+    run.start = data.buffer.data();
+    run.end = data.buffer.data() + data.write;
+    run.bit_position = data.bit;
+    run.address = data.run_address;
+    run.output_kind = output_kind;
+    run.copies = &data.copies;
+    run.space = space;
+    run.output_stream = output_stream;
+    run.module = data.module;
+    host_.data_run(*this, run);
+    // The buffer is emptied here rather than trusted to the host, so a host
+    // that forgets cannot leave the loader spinning on a full buffer.
+    data.write = 0;
+    data.bit = 7;
+    data.run_address += data.handed_on;
+    data.handed_on = 0;
+    for (auto& c : data.copies) c.current += n;
+    if (frag && hooked_address) data.run_address = frag->current;
+}
+
+void OmContext::copy_bits(uint32_t n) {
+    auto& d = data;
+    while (n > 0) {
+        if (d.bit == 7 && d.source_bit == 7 && n >= 8) {
+            d.buffer[d.write++] = d.source[d.source_pos++];
+            n -= 8;
+            continue;
+        }
+        int sb = (d.source[d.source_pos] >> d.source_bit) & 1;
+        d.buffer[d.write] = static_cast<uint8_t>((d.buffer[d.write] & ~(1 << d.bit)) | (sb << d.bit));
+        if (--d.source_bit < 0) d.source_bit = 7, ++d.source_pos;
+        if (--d.bit < 0) d.bit = 7, ++d.write;
+        --n;
+    }
+}
+
+void OmContext::append_bits(uint32_t count) {
+    uint32_t reps = data.repeat > 1 ? data.repeat : 1;
+    size_t size = data.buffer.size();
+    for (uint32_t r = 0; r < reps && size; ++r) {
+        data.source_pos = 0;
+        data.source_bit = 7;
+        uint32_t remaining = count;
+        while (remaining) {
+            uint32_t room = data.write >= size
+                                ? 0
+                                : static_cast<uint32_t>((size - data.write - 1) * 8 + data.bit + 1);
+            if (room == 0) {
+                flush_data();
+                if (data.write >= size) return;  // nothing emptied the buffer
+                continue;
+            }
+            if (remaining < room) {
+                copy_bits(remaining);
+                remaining = 0;
+            } else {
+                copy_bits(room);
+                remaining -= room;
+                flush_data();
+            }
+        }
+    }
+    data.repeat = 0;
+}
+
+void OmContext::load_literal_bits(OmModule* m, uint32_t count) {
+    if (!m || !m->stream) {
+        fatal(69);
+        return;
+    }
+    size_t bytes = (static_cast<size_t>(count) + 7) / 8;
+    if (data.buffer.empty()) {
+        warning(3);
+        for (size_t i = 0; i < bytes && !m->at_eof; ++i) om_get_byte(m);
+        return;
+    }
+    choose_mau_size();
+    size_t keep = bytes;
+    if (bytes > data.buffer.size()) {
+        fatal(82);
+        keep = data.buffer.size();
+        count = static_cast<uint32_t>(keep * 8);
+    }
+    data.source.assign(keep, 0);
+    for (size_t i = 0; i < bytes && !m->at_eof; ++i) {
+        int b = om_get_byte(m);
+        // Bytes beyond the buffer are read and dropped, so the stream stays
+        // in step with the records.
+        if (i < keep) data.source[i] = static_cast<uint8_t>(b);
+    }
+    append_bits(count);
+}
+
+void OmContext::load_value_bits(uint32_t value, uint32_t count) {
+    if (data.buffer.empty()) {
+        warning(3);
+        return;
+    }
+    choose_mau_size();
+    if (count > 32 || count > 8 * data.buffer.size()) {
+        fatal(82);
+        return;
+    }
+    size_t bytes = (count + 7) / 8;
+    data.source.assign(bytes, 0);
+    for (size_t i = 0; i < bytes; ++i) data.source[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    append_bits(count);
+}
+
+void OmContext::read_sb(OmModule* m) {
+    uint32_t n = om_get_number(m);
+    flush_data();
+    data.module = m;
+    data.section = n;
+    current_section = n;
+    if (n == 0) {
+        data.copies.clear();
+        data.copies_of = nullptr;
+        return;
+    }
+    if (!section_checks(m, n)) return;
+    std::string pname = "P" + std::to_string(n);
+    OmVariable* p = find_variable(pname, m);
+    if (!p) p = new_variable(pname, m);
+    if (!p) {
+        fatal(71);
+        return;
+    }
+    OmBinding* binding = find_binding(m, n);
+    if (!binding) {
+        fatal(70);
+        return;
+    }
+    data.current_address = binding->current;
+    p->value = binding->current;
+    data.run_address = binding->current;
+    set_copy_list(binding);
+}
+
+void OmContext::read_set_location(OmModule* m) {
+    uint32_t n = om_read_value(m);
+    uint32_t a = om_read_value(m);
+    // Hand on what was loaded before the address moves, so the run is
+    // charged to the place it was loaded at.
+    flush_data();
+    data.current_address = a;
+    data.module = m;
+    data.section = n;
+    current_section = n;
+    if (!section_checks(m, n)) return;
+    std::string pname = "P" + std::to_string(n);
+    OmVariable* p = find_variable(pname, m);
+    if (!p) p = new_variable(pname, m);
+    if (!p) {
+        fatal(71);
+        return;
+    }
+    OmBinding* binding = find_binding(m, n);
+    if (!binding) {
+        fatal(70);
+        return;
+    }
+    OmBinding* frag = fragment_at(binding, a);
+    set_copy_list(frag);
+    uint32_t delta = a - frag->current;
+    frag->current = a;
+    p->value = a;
+    data.run_address = a;
+    for (auto& c : data.copies) c.current += delta;
+}
+
+void OmContext::read_ld(OmModule* m) {
+    uint32_t n = om_get_number(m);
+    OmSection* sec = m->section(data.section);
+    uint32_t mau = sec && sec->mau_size ? sec->mau_size : m->mau_size;
+    if (mau == 0) mau = 8;
+    uint32_t reps = data.repeat > 1 ? data.repeat : 1;
+    OmBinding* binding = data.module == m ? find_binding(m, data.section) : nullptr;
+    OmBinding* frag = binding ? fragment_at(binding, data.current_address) : nullptr;
+    while (frag && frag->next_fragment && frag->current == frag->next_fragment->base)
+        frag = frag->next_fragment.get();
+    uint32_t first = n, held = 0;
+    if (frag && frag->next_fragment && reps == 1) {
+        uint32_t room = frag->next_fragment->base - frag->current;
+        if (n > room) first = room, held = n - room;
+    }
+    load_literal_bits(m, first * mau);
+    if (held && frag) {
+        // The first part belongs to this fragment: hand it on before the
+        // address moves to the next one.
+        flush_data();
+        OmBinding* next = frag->next_fragment.get();
+        next->current = next->base;
+        data.current_address = next->base;
+        data.run_address = next->base;
+        set_copy_list(next);
+        load_literal_bits(m, held * mau);
+        data.current_address += held;
+    } else {
+        data.current_address += first * reps;
+    }
+}
+
+void OmContext::read_lr(OmModule* m) {
+    while (!list_ends(m)) {
+        int b = peek_byte(m);
+        uint32_t mau = data.mau_size ? data.mau_size : 8;
+        if (b <= 0x84) {
+            uint32_t n = om_get_number(m);
+            data.current_address += n / mau;
+            load_literal_bits(m, n);
+            continue;
+        }
+        if (b != om::kOpenSigned && b != om::kOpenUnsigned && b != om::kOpenUnchecked) {
+            fatal(42);
+            return;
+        }
+        int open = om_get_byte(m);
+        uint32_t v = om_read_value(m);
+        OmSection* sec = m->section(data.section);
+        uint32_t smau = sec && sec->mau_size ? sec->mau_size : (m->mau_size ? m->mau_size : 8);
+        uint32_t w, maus;
+        int next = peek_byte(m);
+        if (!m->at_eof && next <= 0x84) {
+            w = om_get_number(m);
+            maus = w / smau;
+        } else {
+            maus = m->maus_per_address;
+            w = maus * smau;
+        }
+        int close = om_get_byte(m);
+        if (w > 32) {
+            fatal(42);
+            skip_to_record(m);
+            return;
+        }
+        if (w == 0) {
+            skip_to_record(m);
+            return;
+        }
+        uint32_t limit = w < 32 ? (1u << w) : 0;
+        auto sign_extends = [&](uint32_t x) {
+            uint32_t low = x & (limit - 1);
+            uint32_t ext = (low & (1u << (w - 1))) ? (low | ~(limit - 1)) : low;
+            return ext == x;
+        };
+        auto hook = host_.out_of_range(v, static_cast<int>(w));
+        if (hook ? *hook : (w < 32 && v >= limit && !sign_extends(v))) warning(15);
+        data.current_address += w / mau;
+        uint32_t left = w == 32 ? v : v << (32 - w);
+        if (m->address_order == 0 && maus > 1) {
+            uint32_t s = smau;
+            for (uint32_t k = 0; k + 1 < maus && (k + 2) * s <= 32; k += 2) {
+                uint32_t field = s >= 32 ? ~0u : (1u << s) - 1;
+                uint32_t hi_shift = 32 - (k + 1) * s, lo_shift = 32 - (k + 2) * s;
+                uint32_t a = (left >> hi_shift) & field, c = (left >> lo_shift) & field;
+                left &= ~((field << hi_shift) | (field << lo_shift));
+                left |= (c << hi_shift) | (a << lo_shift);
+            }
+            if (maus % 2) warning(16);
+        }
+        load_value_bits(left, w);
+        if (open == om::kOpenSigned && w < 32 && !sign_extends(v)) warning(15);
+        if (open == om::kOpenUnsigned && w < 32 && (v >> w) != 0) warning(15);
+        int expected = open == om::kOpenSigned     ? om::kCloseSigned
+                       : open == om::kOpenUnsigned ? om::kCloseUnsigned
+                                                   : om::kCloseUnchecked;
+        if (close != expected) {
+            fatal(42);
+            om_unget_byte(close, m);
+            return;
+        }
+    }
+}
+
+}  // namespace velmora::objlib

@@ -1,0 +1,364 @@
+// The expression reader and evaluator: reads the postfix terms of an IEEE 695
+// expression from the stream and evaluates them at once on a small stack.
+#include <cstdlib>
+#include <limits>
+
+#include "objlib.h"
+
+namespace velmora::objlib {
+
+namespace {
+
+constexpr size_t kStackLimit = 25;
+
+uint32_t mask(uint32_t lo, uint32_t hi) {
+    uint32_t top = hi >= 31 ? ~0u : (1u << (hi + 1)) - 1;
+    return top & ~((1u << lo) - 1);
+}
+
+}  // namespace
+
+void OmContext::push(uint32_t v, int kind, bool known) {
+    if (stack_.size() >= kStackLimit) {
+        fatal(80);
+        abort_ = true;
+        return;
+    }
+    stack_.push_back({v, kind, known});
+}
+
+OmContext::StackEntry OmContext::pop() {
+    if (stack_.empty()) {
+        fatal(81);
+        abort_ = true;
+        return {0, 0, false};
+    }
+    StackEntry e = stack_.back();
+    stack_.pop_back();
+    return e;
+}
+
+uint32_t OmContext::extract_bits(uint32_t value, uint32_t lo, uint32_t hi) {
+    if (hi < lo) {
+        fatal(36);
+        return 0;
+    }
+    if (hi >= 32) {
+        fatal(12);
+        return 0;
+    }
+    return (value & mask(lo, hi)) >> lo;
+}
+
+uint32_t OmContext::insert_bits_value(uint32_t value, uint32_t field, uint32_t lo, uint32_t hi) {
+    if (hi < lo) {
+        fatal(31);
+        return 0;
+    }
+    if (hi >= 32) {
+        fatal(29);
+        return 0;
+    }
+    return ((field << lo) & mask(lo, hi)) | (value & ~mask(lo, hi));
+}
+
+void OmContext::skip_to_term(int term, OmModule* m) {
+    if (!m) {
+        fatal(69);
+        return;
+    }
+    int depth = 0;
+    for (;;) {
+        int b = om_get_byte(m);
+        // The host's fatal callback may return at end of file: stop there.
+        if (m->at_eof) return;
+        if (b == term && depth == 0) return;
+        if (b >= 0x81 && b <= 0x84) {
+            for (int i = 0; i < b - 0x80 && !m->at_eof; ++i) om_get_byte(m);
+        } else if (b == om::kIf) {
+            ++depth;
+        } else if (b == om::kEnd) {
+            if (--depth < 0) {
+                fatal(23);
+                depth = 0;
+            }
+        }
+    }
+}
+
+uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
+    last_known_ = false;
+    if (!m) {
+        fatal(69);
+        return 0;
+    }
+    stack_.clear();
+    if_depth_ = -1;
+    abort_ = false;
+    for (;;) {
+        if (!read_term(m, unresolved)) return 0;
+        int b = om_get_byte(m);
+        if (b == om::kSeparator && !m->at_eof) {
+            if (abort_) return 0;
+            continue;
+        }
+        om_unget_byte(b, m);
+        if (abort_) return 0;  // the stack fault was reported already
+        if (stack_.size() == 1) {
+            last_known_ = stack_.back().known;
+            return stack_.back().value;
+        }
+        fatal(24);
+        return 0;
+    }
+}
+
+bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
+    int b = om_get_byte(m);
+    auto numbers = [&](const StackEntry& x, const StackEntry& y) {
+        if (x.kind != 0 || y.kind != 0) fatal(83);
+    };
+    auto truth = [](bool t) { return t ? 1u : 0u; };
+    if (b < 0x80) {
+        push(static_cast<uint32_t>(b), 0, true);
+        return true;
+    }
+    if (b <= 0x84) {
+        uint32_t v = 0;
+        for (int i = 0; i < b - 0x80; ++i) v = (v << 8) | static_cast<uint32_t>(om_get_byte(m));
+        push(v, 0, true);
+        return true;
+    }
+    if (b >= 0xC0 && b <= 0xDA) {
+        om_unget_byte(b, m);
+        auto name = read_variable_name(m);
+        OmVariable* v = name ? find_variable(*name, m) : nullptr;
+        if (v) push(variable_value(v, unresolved), 0, true);
+        else push(0, 0, false);
+        return true;
+    }
+    switch (b) {
+        case om::kSeparator: return true;
+        case om::kFalse: push(0, 1, true); return true;
+        case om::kTrue: push(1, 1, true); return true;
+        case om::kAbs:
+        case om::kNeg: {
+            StackEntry y = pop();
+            if (y.kind != 0) fatal(83);
+            int32_t s = static_cast<int32_t>(y.value);
+            uint32_t r = b == om::kAbs ? (s < 0 ? 0u - y.value : y.value) : 0u - y.value;
+            push(r, 0, y.known);
+            return true;
+        }
+        case om::kNot: {
+            StackEntry y = pop();
+            if (y.kind == 1) push(y.value == 1 ? 0 : 1, 1, y.known);
+            else push(~y.value, 0, y.known);
+            return true;
+        }
+        default: break;
+    }
+    if (b >= om::kPlus && b <= om::kNotEqual) {
+        StackEntry y = pop(), x = pop();
+        bool known = x.known && y.known;
+        if (b != om::kNotEqual) numbers(x, y);
+        uint32_t r = 0;
+        int kind = 0;
+        switch (b) {
+            case om::kPlus: r = x.value + y.value; break;
+            case om::kMinus: r = x.value - y.value; break;
+            case om::kMul: r = x.value * y.value; break;
+            case om::kDiv: {
+                int32_t xs = static_cast<int32_t>(x.value), ys = static_cast<int32_t>(y.value);
+                if (ys == 0) {
+                    fatal(89);
+                    r = 0;
+                } else if (xs == std::numeric_limits<int32_t>::min() && ys == -1) {
+                    r = x.value;  // the one quotient that does not fit wraps to itself
+                } else {
+                    r = static_cast<uint32_t>(xs / ys);
+                }
+                break;
+            }
+            case om::kMod:
+                if (y.value == 0) {
+                    fatal(59);
+                    r = 0;
+                } else {
+                    r = x.value % y.value;
+                }
+                break;
+            case om::kMax: r = x.value > y.value ? x.value : y.value; break;
+            case om::kMin: r = x.value < y.value ? x.value : y.value; break;
+            case om::kLess: r = truth(x.value < y.value), kind = 1; break;
+            case om::kGreater: r = truth(x.value > y.value), kind = 1; break;
+            case om::kEqual: r = truth(x.value == y.value), kind = 1; break;
+            case om::kNotEqual: r = truth(x.value != y.value), kind = 1; break;
+        }
+        push(r, kind, known);
+        return true;
+    }
+    switch (b) {
+        case om::kAnd:
+        case om::kOr: {
+            StackEntry y = pop(), x = pop();
+            bool known = x.known && y.known;
+            if (x.kind == 1 && y.kind == 1) {
+                if (b == om::kAnd) push(x.value ? y.value : 0, 1, known);
+                else push(x.value ? 1 : y.value, 1, known);
+            } else {
+                push(b == om::kAnd ? (x.value & y.value) : (x.value | y.value), 0, known);
+            }
+            return true;
+        }
+        case om::kXor: {
+            StackEntry y = pop(), x = pop();
+            push(x.value ^ y.value, y.kind, x.known && y.known);
+            return true;
+        }
+        case om::kExtract: {
+            StackEntry hi = pop(), lo = pop(), x = pop();
+            if (hi.kind || lo.kind || x.kind) fatal(83);
+            push(extract_bits(x.value, lo.value, hi.value), 0, x.known && lo.known && hi.known);
+            return true;
+        }
+        case om::kInsert: {
+            StackEntry hi = pop(), lo = pop(), f = pop(), x = pop();
+            if (hi.kind || lo.kind || f.kind || x.kind) fatal(83);
+            push(insert_bits_value(x.value, f.value, lo.value, hi.value), 0,
+                 x.known && f.known && lo.known && hi.known);
+            return true;
+        }
+        case om::kError: {
+            StackEntry n = pop(), c = pop(), v = pop();
+            if (v.kind == 1 || c.kind != 1 || n.kind == 1) fatal(83);
+            if (c.kind == 1 && c.value) fatal(static_cast<int>(n.value));
+            push(v.value, v.kind, v.known);
+            return true;
+        }
+        case om::kIf: {
+            StackEntry c = pop();
+            push(0, 1, true);
+            if (c.kind != 1) fatal(83);
+            ++if_depth_;
+            if (!c.value) skip_to_term(om::kElse, m);
+            return true;
+        }
+        case om::kElse:
+        case om::kEnd: {
+            if (b == om::kElse) {
+                if (if_depth_ < 0) {
+                    fatal(22);
+                    return true;
+                }
+                skip_to_term(om::kEnd, m);
+            }
+            if (if_depth_ < 0) {
+                fatal(23);
+                return true;
+            }
+            --if_depth_;
+            StackEntry r = pop();
+            pop();
+            push(r.value, r.kind, r.known);
+            return true;
+        }
+        case om::kFunction: break;
+        default:
+            if (b >= 0xBA && b <= 0xBF) {
+                fatal(26);
+                om_unget_byte(b, m);
+            } else {
+                fatal(25);
+            }
+            return true;
+    }
+    int fn = om_get_byte(m);
+    switch (fn) {
+        case 1: {
+            StackEntry y = pop();
+            push(y.known ? 1 : 0, 1, true);
+            return true;
+        }
+        case 2:
+            // The library never prints: the note goes to the host as a
+            // warning that carries its own text.
+            warning(50, "NOTE: FUNCTION TRANS IS NOT IMPLEMENTED.");
+            push(0, 1, false);
+            return true;
+        case 3: {
+            StackEntry hi = pop(), lo = pop(), f = pop(), x = pop();
+            uint32_t v = x.value;
+            if (hi.value < 31)
+                v = insert_bits_value(v, extract_bits(v, lo.value, 31), hi.value + 1, 31);
+            push(insert_bits_value(v, f.value, lo.value, hi.value), 0,
+                 x.known && f.known && lo.known && hi.known);
+            return true;
+        }
+        case 4: {
+            StackEntry s = pop(), bb = pop(), a = pop();
+            if (s.value == 0) {
+                fatal(89);
+                push(0, 0, false);
+                return true;
+            }
+            if (a.value / s.value != bb.value / s.value) warning(12);
+            push(a.value, a.kind, a.known);
+            return true;
+        }
+        case 5: {
+            StackEntry y = pop(), x = pop();
+            numbers(x, y);
+            push(host_.function5(x.value, y.value), 0, x.known && y.known);
+            return true;
+        }
+        case 6:
+        case 7: {
+            StackEntry y = pop(), x = pop();
+            numbers(x, y);
+            if (y.value > 32) {
+                warning(46);
+                push(0, 0, x.known && y.known);
+                return true;
+            }
+            uint32_t n = y.value % 32;
+            uint32_t r = fn == 6 ? static_cast<uint32_t>(static_cast<int32_t>(x.value) >> n)
+                                 : x.value << n;
+            push(r, 0, x.known && y.known);
+            return true;
+        }
+        case 10:
+        case 11:
+        case 12:
+        case 13: {
+            int sep = om_get_byte(m);
+            if (sep != om::kSeparator) {
+                fatal(83);
+                om_unget_byte(sep, m);
+                return false;
+            }
+            int letter = om_get_byte(m);
+            if (letter < 0xC1 || letter > 0xDA) {
+                fatal(83);
+                om_unget_byte(letter, m);
+                return false;
+            }
+            om_unget_byte(letter, m);
+            auto name = read_variable_name(m);
+            OmVariable* v = name ? find_variable(*name, m) : nullptr;
+            if (!v) {
+                push(0, 0, false);
+                return true;
+            }
+            uint32_t r = fn == 10 ? v->value : fn == 12 ? v->area : v->unit_offset;
+            push(r, 0, true);
+            return true;
+        }
+        default:
+            fatal(26);
+            om_unget_byte(fn, m);
+            return true;
+    }
+}
+
+}  // namespace velmora::objlib

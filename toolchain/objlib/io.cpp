@@ -1,0 +1,180 @@
+// The bottom layer: bytes with the running position and checksum, numbers,
+// names, and opening files along the host's search path.
+#include <strings.h>
+
+#include "objlib.h"
+
+namespace velmora::objlib {
+
+void OmContext::om_put_byte(int byte, std::FILE* stream) {
+    if (!stream) {
+        fatal(69);
+        return;
+    }
+    std::fputc(byte & 0xFF, stream);
+    if (std::ferror(stream)) fatal(56);
+}
+
+void OmContext::om_put_number(uint32_t value, std::FILE* stream) {
+    if (!stream) {
+        fatal(69);
+        return;
+    }
+    if (value < 128) {
+        om_put_byte(static_cast<int>(value), stream);
+        return;
+    }
+    int n = 4;
+    while (n > 1 && ((value >> (8 * (n - 1))) & 0xFF) == 0) --n;
+    om_put_byte(0x80 + n, stream);
+    for (int i = n; i >= 1; --i) om_put_byte(static_cast<int>(value >> (8 * (i - 1))), stream);
+}
+
+void OmContext::om_put_number32(uint32_t value, std::FILE* stream) {
+    if (!stream) {
+        fatal(69);
+        return;
+    }
+    om_put_byte(0x84, stream);
+    for (int i = 3; i >= 0; --i) om_put_byte(static_cast<int>(value >> (8 * i)), stream);
+}
+
+void OmContext::om_put_name(std::string_view name, std::FILE* stream) {
+    if (!stream) {
+        fatal(69);
+        return;
+    }
+    size_t len = name.size();
+    if (len > 65535) {
+        fatal(52);
+        return;
+    }
+    if (len >= 256) {
+        om_put_byte(om::kLongName2, stream);
+        om_put_byte(static_cast<int>(len >> 8), stream);
+        om_put_byte(static_cast<int>(len), stream);
+    } else if (len >= 128) {
+        om_put_byte(om::kLongName1, stream);
+        om_put_byte(static_cast<int>(len), stream);
+    } else {
+        om_put_byte(static_cast<int>(len), stream);
+    }
+    if (len) std::fwrite(name.data(), 1, len, stream);
+    if (std::ferror(stream)) fatal(56);
+}
+
+int OmContext::om_get_byte(OmModule* m) {
+    if (!m || !m->stream) {
+        fatal(69);
+        return 0;
+    }
+    int c = std::getc(m->stream);
+    if (c == EOF) {
+        bool error = std::ferror(m->stream);
+        std::clearerr(m->stream);
+        // Remembered so that every loop over optional fields stops here
+        // instead of reading the 0 it gets back forever.
+        m->at_eof = true;
+        fatal(error ? 78 : 77);
+        return 0;
+    }
+    m->last_byte = c;
+    ++m->read_position;
+    m->previous_read_checksum = m->read_checksum;
+    m->read_checksum = static_cast<uint8_t>(m->read_checksum + c);
+    return c;
+}
+
+long OmContext::om_unget_byte(int byte, OmModule* m) {
+    if (!m || !m->stream) {
+        fatal(69);
+        return 0;
+    }
+    m->last_byte = byte;
+    // At end of file the byte handed back is the 0 a failed read gave, not
+    // one of the file's: pushing it would invent data past the end.
+    if (m->at_eof) return m->read_position;
+    std::ungetc(byte & 0xFF, m->stream);
+    if (std::ferror(m->stream)) fatal(84);
+    --m->read_position;
+    m->read_checksum = m->previous_read_checksum;
+    return m->read_position;
+}
+
+uint32_t OmContext::om_get_number(OmModule* m) {
+    if (!m) {
+        fatal(69);
+        return 0;
+    }
+    int b = om_get_byte(m);
+    if (b < 0x80) return static_cast<uint32_t>(b);
+    int n = b & 0x7F;
+    if (n > 4) {
+        fatal(54);
+        return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value = (value << 8) | static_cast<uint32_t>(om_get_byte(m));
+    return value;
+}
+
+std::string OmContext::om_get_name(OmModule* m) {
+    int b = om_get_byte(m);
+    size_t len;
+    if (b < 0x80) {
+        len = static_cast<size_t>(b);
+    } else if (b == om::kLongName1) {
+        len = static_cast<size_t>(om_get_byte(m));
+    } else if (b == om::kLongName2) {
+        len = static_cast<size_t>(om_get_byte(m)) << 8;
+        len |= static_cast<size_t>(om_get_byte(m));
+    } else {
+        fatal(52);
+        exit_program(-1);
+        return {};
+    }
+    std::string name;
+    name.reserve(len);
+    for (size_t i = 0; i < len && !(m && m->at_eof); ++i)
+        name.push_back(static_cast<char>(om_get_byte(m)));
+    return name;
+}
+
+std::FILE* OmContext::om_open_file(const std::string& name, const char* mode) {
+    std::FILE* f = std::fopen(name.c_str(), mode);
+    if (!f && search_dir1) f = std::fopen((*search_dir1 + path_separator + name).c_str(), mode);
+    if (!f && search_dir2) f = std::fopen((*search_dir2 + path_separator + name).c_str(), mode);
+    if (!f) return nullptr;
+    if (std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
+    return f;
+}
+
+int OmContext::name_cmp(const char* a, const char* b) {
+    if (!a && !b) return 0;
+    if (!a || !b) return -1;
+    return strcasecmp(a, b);
+}
+
+int OmContext::base_file_name(const char* path, std::string& out) {
+    out.clear();
+    if (!path) return 0;
+    std::string_view p = path;
+    // Stored paths may carry either separator.
+    auto cut = p.find_last_of("/\\");
+    std::string_view base = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    if (base.size() >= 128) {
+        fatal(52);
+        return 0;
+    }
+    out = base;
+    return 1;
+}
+
+int OmContext::module_name_from_path(const char* path, std::string& out) {
+    int ok = base_file_name(path, out);
+    auto dot = out.find('.');
+    if (dot != std::string::npos) out.resize(dot);
+    return ok;
+}
+
+}  // namespace velmora::objlib

@@ -1,0 +1,557 @@
+// The IEEE 695 object-module library.
+//
+// Reads and writes IEEE 695 object modules and libraries for the assembler,
+// the linker and the librarian: numbers, names and bytes with the running
+// position and checksum; module contexts with their variables, parts and
+// library directories; expressions; records; data loading into a host buffer;
+// the global model of spaces, segments, groups and section bindings; public
+// and external symbols and the call graph; message texts and address texts.
+//
+// All process-wide state of the library lives in one OmContext per program
+// (tests make their own). The library never prints and never ends the
+// program: every message goes by number to the host's callbacks (OmHost),
+// and the host decides what to print and whether to exit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora::objlib {
+
+class OmContext;
+struct OmModule;
+struct OmSpace;
+struct OmSegment;
+struct OmGroup;
+struct OmBinding;
+struct OmVariable;
+struct GlobalSymbol;
+struct OmDirectoryEntry;
+
+// Byte classes of the stream.
+namespace om {
+constexpr int kSeparator = 0x90;
+constexpr int kFalse = 0xA0, kTrue = 0xA1, kAbs = 0xA2, kNeg = 0xA3, kNot = 0xA4;
+constexpr int kPlus = 0xA5, kMinus = 0xA6, kDiv = 0xA7, kMul = 0xA8, kMax = 0xA9;
+constexpr int kMin = 0xAA, kMod = 0xAB, kLess = 0xAC, kGreater = 0xAD, kEqual = 0xAE;
+constexpr int kNotEqual = 0xAF, kAnd = 0xB0, kOr = 0xB1, kXor = 0xB2, kExtract = 0xB3;
+constexpr int kInsert = 0xB4, kError = 0xB5, kIf = 0xB6, kElse = 0xB7, kEnd = 0xB8;
+constexpr int kFunction = 0xB9;
+constexpr int kOpenSigned = 0xBA, kCloseSigned = 0xBB, kOpenUnsigned = 0xBC;
+constexpr int kCloseUnsigned = 0xBD, kOpenUnchecked = 0xBE, kCloseUnchecked = 0xBF;
+constexpr int kNoVariable = 0xC0;
+constexpr int kLongName1 = 0xDE, kLongName2 = 0xDF;
+// Variable letter bytes: 'A' + 0x80 ... 'Z' + 0x80.
+constexpr int letter(char c) { return c + 0x80; }
+// Record identifiers.
+constexpr int MB = 0xE0, ME = 0xE1, AS = 0xE2, RB = 0xE3, LR = 0xE4, SB = 0xE5, ST = 0xE6;
+constexpr int SA = 0xE7, NI = 0xE8, NX = 0xE9, AD = 0xEC, LD = 0xED, CS = 0xEE;
+constexpr int CR = 0xEF, NN = 0xF0, AT = 0xF1, TY = 0xF2, WX = 0xF4, RE = 0xF7;
+constexpr int BB = 0xF8, BE = 0xF9, LT = 0xFA, SPACE = 0xFB, COPY = 0xFC, GROUP = 0xFD;
+constexpr bool is_record_id(int b) { return b >= 0xE0 && b <= 0xFD; }
+// Number of fatal and warning messages of the library's own tables.
+constexpr int kLastFatal = 92;
+constexpr int kLastWarning = 50;
+// Largest section number a module may use; a section table never grows past it.
+constexpr uint32_t kMaxSection = 0xFFFF;
+constexpr int kVariableBuckets = 20;
+constexpr int kSymbolBuckets = 50;
+constexpr int kPartRead = 99999;
+}  // namespace om
+
+// One IEEE 695 variable (W3, I100005, L2, G ...). One record serves every
+// letter; the fields a letter does not use stay at their defaults.
+struct OmVariable {
+    std::string name;
+    int letter = 0;  // 0xC1..0xDA
+    uint64_t serial = 0;  // creation order, newest wins a lookup
+    uint32_t value = 0;
+    bool defined = false;  // L: the base has been set
+    OmVariable* next = nullptr;  // next in its bucket
+    // I (public) and X (external)
+    std::string symbol_name;
+    OmModule* module = nullptr;  // defining (I) or referring (X) module
+    uint32_t section = 0;
+    uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
+    GlobalSymbol* unresolved = nullptr;  // I: symbol not yet known when evaluated
+    long expr_offset = 0;                // I: file offset of the value's expression
+    uint32_t unit_offset = 0;            // host fields of placed symbols
+    uint32_t area = 0;  // the host's token for the area it placed the symbol in
+    bool placed = false;
+    std::vector<uint32_t> sections;  // X: referring section numbers
+    uint32_t default_number = 0;     // X: WX default number
+    // N
+    uint32_t attr_values[6] = {0, 0, 0, 0, 0, 0};
+    std::optional<std::string> attr_text;
+};
+
+struct OmSection {
+    std::string name;  // the segment's name
+    int type = 196;
+    uint32_t st_first = 0, st_second = 0;
+    uint16_t space_number = 0;
+    uint16_t segment_number = 0;
+    uint32_t alignment = 0, size_limit = 0, size = 0;
+    uint32_t mau_size = 0;
+    bool empty_but_present = false;
+};
+
+// A module-local number mapped to a global space or group.
+struct OmMapEntry {
+    uint16_t local = 0;
+    void* entry = nullptr;  // the OmSpace or OmGroup; its name is always current
+    uint16_t global = 0;
+};
+
+struct OmDirectoryEntry {
+    uint16_t number = 0;  // the W number
+    OmModule* member = nullptr;
+    OmModule* library = nullptr;
+    uint32_t block_size = 0;
+    uint16_t member_flag = 0;
+    uint32_t offset = 0, length = 0;
+    bool deleted = false, loaded = false;
+    // (variable name "I12"/"X5", symbol name)
+    std::vector<std::pair<std::string, std::string>> publics, externals;
+};
+
+struct OmModule {
+    OmDirectoryEntry* directory = nullptr;
+    std::FILE* stream = nullptr;
+    int file_number = 0;
+    std::string file_name, mode;
+    bool open = false;
+    OmVariable* buckets[om::kVariableBuckets] = {};
+    std::vector<std::unique_ptr<OmVariable>> variables;  // owner of every variable
+    std::unordered_multimap<std::string, OmVariable*> variable_index;
+    long read_position = 0, write_position = 0;
+    uint8_t read_checksum = 0, write_checksum = 0, previous_read_checksum = 0;
+    int last_byte = ' ';
+    bool at_eof = false;  // the stream ended inside the current read
+    bool name_counted = false;  // its module name is in the context's census
+    OmModule* next_library = nullptr;
+    OmModule* next_module = nullptr;
+    OmModule* previous_module = nullptr;
+    std::vector<OmMapEntry> group_map, space_map;
+    int header_count = 0;
+    std::string processor_name, module_name;
+    uint32_t mau_size = 1, maus_per_address = 0;
+    int address_order = 1;
+    int format_version = 1, format_revision = 0, format_type = 2;
+    std::string creation_date;
+    std::vector<std::string> comments;
+    int execution_status = 0;
+    std::vector<std::unique_ptr<OmSection>> sections;
+    std::vector<std::unique_ptr<OmDirectoryEntry>> directories;  // for a library, slot order
+    OmDirectoryEntry* last_directory = nullptr;  // the entry added last
+    bool is_library() const { return processor_name == "LIBRARY"; }
+    OmSection* section(uint32_t n) const {
+        return n < sections.size() ? sections[n].get() : nullptr;
+    }
+};
+
+struct OmRange {
+    uint32_t low = 0, high = 0;
+};
+
+struct OmCopyRecord {
+    OmSpace* space = nullptr;
+    uint32_t start = 0;
+    uint32_t current = 0;
+};
+
+struct OmBinding {
+    OmModule* module = nullptr;
+    uint32_t section = 0;
+    uint32_t base = 0;
+    uint32_t current = 0;
+    uint16_t mark = 0;  // call-graph colour
+    OmSegment* segment = nullptr;
+    std::unique_ptr<OmBinding> next_fragment;  // host-made fragments, in address order
+};
+
+struct OmCopyEntry {
+    OmBinding* binding = nullptr;
+    uint32_t address = 0, current = 0;
+};
+
+struct OmSegment {
+    uint16_t number = 0;
+    std::string name;
+    uint32_t lowest_base = 0, highest_base = 0;
+    int placement = 0;  // 0 none, 1 after an AS R; hosts set others (9 ...)
+    bool has_absolute_fragments = false;
+    bool is_copy = false;
+    std::vector<std::string> copy_names;
+    std::vector<OmCopyEntry> copy_entries;
+    std::vector<std::unique_ptr<OmBinding>> bindings;
+    OmSpace* space = nullptr;
+    void* host = nullptr;
+};
+
+struct OmSpace {
+    uint16_t number = 0;
+    std::string name;
+    std::optional<std::string> second_name;
+    OmGroup* group = nullptr;
+    bool highest_known = false;
+    uint32_t highest_base = 0;
+    std::vector<OmRange> valid_ranges, free_ranges;  // host-owned
+    std::vector<std::unique_ptr<OmSegment>> segments;
+    void* host = nullptr;
+};
+
+struct OmGroup {
+    uint16_t number = 0;
+    std::string name;
+    std::optional<std::string> second_name;
+    std::vector<OmSpace*> spaces;
+    std::vector<OmRange> ranges;  // host-owned
+    uint32_t host_flags = 0;
+};
+
+struct GlobalSymbol {
+    std::string name;
+    OmVariable* definition = nullptr;
+    std::vector<OmVariable*> references;
+    GlobalSymbol* next = nullptr;
+    unsigned bucket = 0;
+};
+
+struct CallGraphFunction {
+    uint32_t number = 0;
+    std::string name;
+    OmModule* module = nullptr;
+    std::vector<std::string> calls;
+    std::vector<OmBinding*> bindings;
+    uint16_t mark = 0;
+    void* host = nullptr;
+};
+
+// One run of loaded data handed to the host.
+struct DataRun {
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;  // the write position: bytes [start, end) are full
+    int bit_position = 7;          // next free bit of *end (7 = the byte is empty)
+    uint32_t address = 0;          // run address, in MAUs
+    int output_kind = 0;
+    const std::vector<OmCopyRecord>* copies = nullptr;
+    OmSpace* space = nullptr;
+    void* output_stream = nullptr;
+    OmModule* module = nullptr;
+};
+
+// The services a host program supplies. The library calls nothing else of it.
+class OmHost {
+public:
+    virtual ~OmHost() = default;
+    // Fatal message `index`; normally prints fatal_text(index) and ends the
+    // program. When it returns, the library goes on as safely as it can.
+    virtual void fatal(OmContext& lib, int index) = 0;
+    // Warning `index` with an optional text; prints and returns.
+    virtual void warning(OmContext& lib, int index, const char* text) = 0;
+    // Ends the program; called where the library cannot go on.
+    virtual void exit_program(int code) = 0;
+    // A run of loaded data; the library empties its buffer afterwards.
+    virtual void data_run(OmContext& lib, const DataRun& run) = 0;
+    // Optional: the address after `count` MAUs from `address`.
+    virtual std::optional<uint32_t> next_address(uint32_t /*address*/, uint32_t /*count*/) {
+        return std::nullopt;
+    }
+    // Optional: whether `value` is out of range for `width` bits.
+    virtual std::optional<bool> out_of_range(uint32_t /*value*/, int /*width*/) {
+        return std::nullopt;
+    }
+    // Expression function 5.
+    virtual uint32_t function5(uint32_t a, uint32_t b) = 0;
+    // Places a public symbol whose attribute number is 21.
+    virtual void place_attribute21(OmContext& lib, OmVariable* symbol) = 0;
+};
+
+// Process-wide state of the library for one program.
+class OmContext {
+public:
+    explicit OmContext(OmHost& host);
+    ~OmContext();
+    OmContext(const OmContext&) = delete;
+    OmContext& operator=(const OmContext&) = delete;
+
+    OmHost& host() { return host_; }
+
+    // ---- host settings
+    std::optional<std::string> search_dir1, search_dir2;
+    char path_separator = '/';
+    int address_format = 0;
+    bool case_sensitive = true;
+    bool call_graph = false;
+    int tilde_mode = 0;
+    void set_data_buffer_size(size_t bytes);
+    int output_kind = 0;              // handed back in each DataRun
+    void* output_stream = nullptr;    // handed back in each DataRun
+
+    // ---- messages (counts, texts, reporting)
+    void fatal(int index);
+    void warning(int index, const char* text = nullptr);
+    void warning(int index, const std::string& text) { warning(index, text.c_str()); }
+    void exit_program(int code) { host_.exit_program(code); }
+    std::string fatal_text(int index);
+    std::string warning_text(int index, const char* text = nullptr);
+    int fatal_count() const { return fatal_texts_; }
+    int warning_count() const { return warning_texts_; }
+    int fatals_reported() const { return fatals_reported_; }
+    std::string format_address(uint32_t address, const char* space_name = nullptr,
+                               std::optional<uint32_t> highest = std::nullopt) const;
+    std::string format_address_padded(uint32_t address, const char* space_name = nullptr,
+                                      std::optional<uint32_t> highest = std::nullopt) const;
+    static std::string section_type_text(int type);
+    std::string segment_type_text(const OmSegment* segment) const;
+
+    // ---- record layer
+    void om_put_byte(int byte, std::FILE* stream);
+    void om_put_number(uint32_t value, std::FILE* stream);
+    void om_put_number32(uint32_t value, std::FILE* stream);
+    void om_put_name(std::string_view name, std::FILE* stream);
+    int om_get_byte(OmModule* m);
+    long om_unget_byte(int byte, OmModule* m);
+    uint32_t om_get_number(OmModule* m);
+    std::string om_get_name(OmModule* m);
+    std::FILE* om_open_file(const std::string& name, const char* mode);
+    static int name_cmp(const char* a, const char* b);
+    static int name_cmp(const std::string& a, const std::string& b) {
+        return name_cmp(a.c_str(), b.c_str());
+    }
+    int base_file_name(const char* path, std::string& out);
+    int module_name_from_path(const char* path, std::string& out);
+
+    // ---- module contexts, variables, parts
+    OmModule* open_module(int file_number, const std::string& name, const std::string& mode);
+    OmModule* select_module(int file_number);
+    void close_module(OmModule* m);
+    OmModule* internal_module();
+    OmModule* current_module() const { return current_; }
+    void set_current_module(OmModule* m) { current_ = m; }
+    OmModule* libraries() const { return libraries_; }
+    OmVariable* find_variable(const std::string& name, OmModule* m);
+    OmVariable* new_variable(const std::string& name, OmModule* m);
+    void set_variable_value(OmVariable* v, uint32_t value);
+    uint32_t variable_value(OmVariable* v, GlobalSymbol** unresolved = nullptr);
+    std::optional<std::string> read_variable_name(OmModule* m);
+    void set_part(int part, OmModule* m);
+    long locate_part(OmModule* m);
+    int part_at_position(OmModule* m);
+    OmDirectoryEntry* add_directory_entry(OmModule* library, OmModule* member, int number);
+    static unsigned om_hash(const std::string& name, unsigned n, bool case_sensitive);
+    int current_part = 0;
+    int headers_read() const { return headers_read_; }
+
+    // ---- expressions
+    uint32_t om_eval_expr(OmModule* m, GlobalSymbol** unresolved = nullptr);
+    uint32_t om_read_value(OmModule* m) { return om_eval_expr(m, nullptr); }
+    void skip_to_term(int term, OmModule* m);
+    uint32_t extract_bits(uint32_t value, uint32_t lo, uint32_t hi);
+    uint32_t insert_bits_value(uint32_t value, uint32_t field, uint32_t lo, uint32_t hi);
+    bool last_value_known() const { return last_known_; }
+
+    // ---- records
+    uint16_t read_record(OmModule* m);
+    uint32_t current_section = 0;
+    // The start address (AS G) of the program, with the module that gave it.
+    struct StartAddress {
+        bool set = false;
+        uint32_t value = 0;
+        std::string module_name;
+        OmModule* module = nullptr;
+        uint32_t section = 0;
+    } start_address;
+    bool absolute_module_read = false;
+    OmModule* case_reference = nullptr;
+
+    // ---- data loading
+    void flush_data();
+    void load_literal_bits(OmModule* m, uint32_t count);
+    void load_value_bits(uint32_t value, uint32_t count);
+    void append_bits(uint32_t count);
+    void set_copy_list(OmBinding* binding);
+    OmBinding* add_fragment(OmBinding* binding, uint32_t base);
+    struct DataState {
+        std::vector<uint8_t> buffer;
+        size_t write = 0;  // index of the next byte
+        int bit = 7;
+        std::vector<uint8_t> source;
+        size_t source_pos = 0;
+        int source_bit = 7;
+        uint32_t mau_size = 0;
+        OmModule* module = nullptr;
+        uint32_t section = 0;
+        uint32_t current_address = 0;
+        uint32_t run_address = 0;
+        uint32_t handed_on = 0;
+        uint32_t repeat = 0;
+        std::vector<OmCopyRecord> copies;
+        OmBinding* copies_of = nullptr;
+    } data;
+
+    // ---- spaces, segments, groups, bindings
+    OmSpace* find_space_by_name(const char* name);
+    OmSpace* find_space_by_number(uint32_t number);
+    OmSpace* null_space() const { return null_space_; }
+    int space_id(const std::string& name, const std::optional<std::string>& second);
+    OmSpace* define_space(uint32_t local, const char* name, const char* second);
+    OmSpace* local_space(OmModule* m, uint32_t local);
+    const std::string* local_space_name(OmModule* m, uint32_t local);
+    uint32_t local_space_number(OmModule* m, const char* name);
+    OmSpace* space_of_segment_name(const char* name);
+    uint32_t space_highest_end(const OmSpace* space) const;
+    OmSegment* find_segment(const char* name, const OmSpace* space = nullptr);
+    OmSegment* find_or_add_segment(OmSpace* space, const std::string& name);
+    OmSegment* find_or_add_copy_segment(OmSpace* space, const std::string& name);
+    const std::string* add_copy_name(OmSegment* copy, const std::string& space_name);
+    OmCopyEntry* add_copy_entry(OmSegment* copy, OmBinding* binding, uint32_t address);
+    OmSection* ensure_section(OmModule* m, uint32_t number);
+    OmBinding* bind_section(OmModule* m, uint32_t number, const char* name);
+    OmBinding* find_binding(OmModule* m, uint32_t number);
+    static uint32_t list_max_value(const std::vector<OmRange>& ranges);
+    int group_id(const std::string& name, const std::optional<std::string>& second);
+    OmGroup* define_group(uint32_t local, const char* name, const char* second);
+    OmGroup* find_group(const char* name);
+    OmGroup* find_group_by_number(uint32_t number);
+    OmGroup* local_group(OmModule* m, uint32_t local);
+    const std::string* local_group_name(OmModule* m, uint32_t local);
+    uint32_t local_group_number(OmModule* m, const char* name);
+    void add_space_to_group(OmGroup* group, OmSpace* space);
+    void remove_space_from_group(OmGroup* group, OmSpace* space);
+    const std::vector<std::unique_ptr<OmSpace>>& spaces() const { return spaces_; }
+    const std::vector<std::unique_ptr<OmGroup>>& groups() const { return groups_; }
+    std::vector<OmGroup*> ordered_groups;  // the host's binding order of groups
+
+    // ---- symbols and the call graph
+    GlobalSymbol* find_global_symbol(const std::string& name);
+    GlobalSymbol* add_global_symbol(const std::string& name);
+    OmVariable* new_public_variable(uint32_t number, const std::string& name, uint32_t value);
+    std::optional<std::string> resolve_pending();
+    const std::vector<OmBinding*>* function_bindings(const std::string& name);
+    CallGraphFunction* find_call_function(const std::string& name, const std::string& module_name);
+    uint16_t binding_colour(const OmBinding* binding);
+    const std::vector<std::unique_ptr<CallGraphFunction>>& call_functions() const {
+        return functions_;
+    }
+    template <class F> void for_each_global_symbol(F f) const {
+        for (auto* head : symbol_buckets_)
+            for (auto* s = head; s; s = s->next) f(*s);
+    }
+
+private:
+    friend struct Records;
+    friend struct Parts;
+    // messages
+    void report_fatal(int index);
+    // module internals
+    OmVariable* make_variable(const std::string& name, OmModule* m);
+    void read_header_part(OmModule* m);
+    void read_info_part(OmModule* m, int part, long end);
+    void read_section_part(OmModule* m, long end);
+    void read_external_part(OmModule* m, long end);
+    void read_debug_part(OmModule* m, long end);
+    void read_data_part(OmModule* m, long end);
+    void read_trailer_part(OmModule* m, int part, long end);
+    void read_directory_blocks(OmModule* m);
+    void release_module(OmModule* m);
+    bool seek(OmModule* m, long offset);
+    uint16_t dispatch_record(OmModule* m, int id);
+    int peek_byte(OmModule* m);
+    bool list_ends(OmModule* m, bool brackets = false);
+    void skip_to_record(OmModule* m);
+    void read_mb(OmModule* m);
+    void read_ad(OmModule* m);
+    void read_sa(OmModule* m);
+    void read_nn(OmModule* m);
+    void read_cs(OmModule* m, bool reset);
+    OmSpace* map_space(OmModule* m, uint32_t local, const char* name, const char* second,
+                       bool warn_zero);
+    bool read_block_record(OmModule* m, int* depth);
+    // records
+    bool section_checks(OmModule* m, uint32_t n);
+    void read_st(OmModule* m);
+    int read_section_type(OmModule* m);
+    void read_as(OmModule* m, int letter);
+    void read_atn(OmModule* m);
+    void read_bb(OmModule* m);
+    void read_start_address(OmModule* m);
+    void read_ni(OmModule* m);
+    void read_external_name(OmModule* m);
+    void read_ati(OmModule* m);
+    void read_asi(OmModule* m);
+    void read_atx(OmModule* m);
+    void read_wx(OmModule* m);
+    void read_call_entry(OmModule* m);
+    void read_call_called(OmModule* m);
+    void read_space_record(OmModule* m);
+    void read_group_record(OmModule* m);
+    void read_copy_record(OmModule* m);
+    void read_sb(OmModule* m);
+    void read_set_location(OmModule* m);
+    void read_ld(OmModule* m);
+    void read_lr(OmModule* m);
+    OmVariable* public_variable(uint32_t n, OmModule* m);
+    void duplicate_warning(GlobalSymbol* s, OmModule* m);
+    // data
+    uint32_t section_mau(bool warn);
+    void choose_mau_size();
+    void copy_bits(uint32_t count);
+    OmBinding* fragment_at(OmBinding* binding, uint32_t address);
+    // expressions
+    struct StackEntry {
+        uint32_t value = 0;
+        int kind = 0;
+        bool known = true;
+    };
+    void push(uint32_t v, int kind, bool known);
+    StackEntry pop();
+    bool read_term(OmModule* m, GlobalSymbol** unresolved);
+    // symbols
+    std::optional<std::string> resolve_symbol(GlobalSymbol* s, std::vector<GlobalSymbol*>& chain);
+    std::string cyclic_text(GlobalSymbol* repeated, const std::vector<GlobalSymbol*>& chain);
+    void forget_module_symbols(OmModule* m);
+    void remove_module_bindings(OmModule* m);
+    static std::string fold(const std::string& s);
+
+    OmHost& host_;
+    int fatal_texts_ = 0, warning_texts_ = 0, fatals_reported_ = 0;
+    OmModule* current_ = nullptr;
+    OmModule* ring_ = nullptr;  // any member of the ring of open contexts
+    OmModule* libraries_ = nullptr;
+    std::unique_ptr<OmModule> internal_;
+    std::vector<std::unique_ptr<OmModule>> modules_;  // owner of open contexts
+    int headers_read_ = 0;
+    std::unordered_map<std::string, int> module_names_;  // open modules by module name
+    bool reading_directory_ = false;
+    uint64_t next_serial_ = 0;
+    // expressions
+    std::vector<StackEntry> stack_;
+    int if_depth_ = -1;
+    bool abort_ = false;
+    bool last_known_ = true;
+    bool unresolved_seen_ = false;
+    // model
+    std::vector<std::unique_ptr<OmSpace>> spaces_;
+    std::vector<std::unique_ptr<OmGroup>> groups_;
+    OmSpace* null_space_ = nullptr;
+    int next_space_number_ = 1, next_segment_number_ = 1;
+    OmBinding* binding_cache_ = nullptr;
+    std::unordered_map<const OmModule*, std::unordered_map<uint32_t, OmBinding*>> binding_index_;
+    // symbols
+    GlobalSymbol* symbol_buckets_[om::kSymbolBuckets] = {};
+    std::vector<std::unique_ptr<GlobalSymbol>> symbols_;
+    std::unordered_multimap<std::string, GlobalSymbol*> symbol_index_;
+    uint32_t next_host_number_ = 100001;
+    std::vector<std::unique_ptr<CallGraphFunction>> functions_;  // front = most recent
+    uint32_t next_function_number_ = 1;
+};
+
+}  // namespace velmora::objlib

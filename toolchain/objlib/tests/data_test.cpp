@@ -1,0 +1,176 @@
+// Data loading into the host's buffer.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace velmora::objlib::test {
+namespace {
+
+struct DataTest : ::testing::Test {
+    TestHost host;
+    OmContext lib{host};
+    TempDir dir;
+    int files = 0;
+    OmModule* m = nullptr;
+
+    void SetUp() override { lib.set_data_buffer_size(64); }
+
+    // A module with one relocatable data section 1 (in space 1), then the
+    // given records; the buffer is flushed at the end, as the data part does.
+    void load(const std::string& records, const std::string& ad = "EC #8 #1 CD") {
+        auto bytes = obj(ad + " FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1 " + records);
+        m = open_bytes(lib, dir, bytes, files + 1, "d" + std::to_string(files + 1) + ".obj");
+        ++files;
+        while (m->read_position < static_cast<long>(bytes.size()) && !m->at_eof) {
+            long before = m->read_position;
+            lib.read_record(m);
+            if (m->read_position == before) break;
+        }
+        lib.flush_data();
+    }
+    std::string all_bytes() const {
+        std::vector<uint8_t> out;
+        for (auto& r : host.runs) out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+        return hex(out);
+    }
+};
+
+TEST_F(DataTest, LiteralBitsAdvanceTheAddress) {
+    load("E5 #1 E4 10 AB CD");
+    ASSERT_EQ(host.runs.size(), 1u);
+    EXPECT_EQ(hex(host.runs[0].bytes), "AB CD");
+    EXPECT_EQ(host.runs[0].address, 0u);
+    EXPECT_EQ(lib.data.current_address, 2u);
+    EXPECT_EQ(lib.find_binding(m, 1)->current, 2u);
+    EXPECT_EQ(lib.find_variable("P1", m)->value, 2u);
+    EXPECT_EQ(host.runs[0].space, lib.local_space(m, 1));
+    EXPECT_TRUE(host.fatals.empty()) << host.fatals[0].text;
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(DataTest, RangeChecksOfItems) {
+    struct Case {
+        const char* item;
+        const char* bytes;
+        int warnings15;
+    } cases[] = {
+        {"BC #256 #8 BD", "00", 2},  // general and unsigned checks
+        {"BA #-1 #8 BB", "FF", 0},
+        {"BA #128 #8 BB", "80", 1},  // fits unsigned, not signed
+        {"BC #255 #8 BD", "FF", 0},
+        {"BE #65535 #16 BF", "FF FF", 0},
+        {"BE #-32768 #16 BF", "80 00", 0},
+    };
+    for (auto& c : cases) {
+        host.runs.clear();
+        host.warnings.clear();
+        load(std::string("E5 #1 E4 ") + c.item);
+        EXPECT_EQ(all_bytes(), c.bytes) << c.item;
+        int n = 0;
+        for (int w : host.warning_numbers()) n += w == 15;
+        EXPECT_EQ(n, c.warnings15) << c.item;
+    }
+}
+
+TEST_F(DataTest, RangeHookDecides) {
+    host.range_answer = true;
+    load("E5 #1 E4 BE #1 #8 BF");
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{15});
+}
+
+TEST_F(DataTest, LeastSignificantFirstSwapsMauPairs) {
+    load("E5 #1 E4 BE #1193046 BF", "EC #8 #3 CC");  // 0x123456, three MAUs
+    EXPECT_EQ(all_bytes(), "34 12 56");
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{16});
+    host.runs.clear();
+    host.warnings.clear();
+    load("E5 #1 E4 BE #305419896 #32 BF", "EC #8 #3 CC");  // 0x12345678
+    EXPECT_EQ(all_bytes(), "34 12 78 56");
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(DataTest, RepeatLoadsSeveralTimes) {
+    load("E5 #1 F7 #3 ED #2 AA BB ED #1 CC");
+    EXPECT_EQ(all_bytes(), "AA BB AA BB AA BB CC");
+    EXPECT_EQ(lib.data.current_address, 7u);
+}
+
+TEST_F(DataTest, FullBufferIsHandedOnInRuns) {
+    std::string ld = "E5 #1 ED #64";
+    for (int i = 0; i < 64; ++i) ld += " 11";
+    ld += " ED #1 22";
+    load(ld);
+    ASSERT_EQ(host.runs.size(), 2u);
+    EXPECT_EQ(host.runs[0].bytes.size(), 64u);
+    EXPECT_EQ(host.runs[0].address, 0u);
+    EXPECT_EQ(hex(host.runs[1].bytes), "22");
+    EXPECT_EQ(host.runs[1].address, 64u);
+}
+
+TEST_F(DataTest, SetLocationStartsANewRun) {
+    load("E5 #1 ED #2 01 02 E2 D0 #1 #256 ED #1 03");
+    ASSERT_EQ(host.runs.size(), 2u);
+    EXPECT_EQ(host.runs[0].address, 0u);
+    EXPECT_EQ(host.runs[1].address, 256u);
+    EXPECT_EQ(hex(host.runs[1].bytes), "03");
+    EXPECT_EQ(lib.find_binding(m, 1)->current, 257u);
+}
+
+TEST_F(DataTest, WidthZeroEndsTheRecord) {
+    load("E5 #1 E4 BE #5 #0 BF 08 FF E1");
+    EXPECT_EQ(all_bytes(), "");
+    EXPECT_TRUE(host.fatals.empty());
+}
+
+TEST_F(DataTest, BadItemsAreFatal) {
+    load("E5 #1 E4 BE #5 #40 BF E1");
+    EXPECT_EQ(host.fatal_numbers(), std::vector<int>{42});
+    host.fatals.clear();
+    load("E5 #1 E4 BA #5 #8 BD");  // closing byte of another kind
+    EXPECT_EQ(host.fatal_numbers().front(), 42);
+}
+
+TEST_F(DataTest, BufferOfSizeZero) {
+    lib.set_data_buffer_size(0);
+    load("E5 #1 ED #2 01 02 E1");
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{3});
+    EXPECT_TRUE(host.fatals.empty());  // the stream stays in step
+}
+
+TEST_F(DataTest, CopySegmentsTravelWithTheRun) {
+    load("FB #2 'ROM' FC 'ROM' #1 #4096 E5 #1 ED #1 01 E5 #0");
+    ASSERT_EQ(host.runs.size(), 1u);
+    EXPECT_EQ(host.runs[0].copies, 1u);
+    EXPECT_EQ(host.runs[0].space, lib.find_space_by_name("ROM"));
+    EXPECT_TRUE(lib.data.copies.empty());  // SB 0 dropped the list
+    EXPECT_EQ(lib.data.current_address, 1u);
+    OmSegment* copy = lib.find_space_by_name("ROM")->segments.front().get();
+    EXPECT_TRUE(copy->is_copy);
+    EXPECT_EQ(lib.segment_type_text(copy), "* segment copy *    ");
+}
+
+TEST_F(DataTest, LoadSplitsAtTheNextFragment) {
+    auto bytes = obj("EC #8 #1 CD FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1 E5 #1 ED #4 01 02 03 04");
+    m = open_bytes(lib, dir, bytes);
+    for (int i = 0; i < 4; ++i) lib.read_record(m);  // up to SB
+    OmBinding* b = lib.find_binding(m, 1);
+    lib.add_fragment(b, 2);  // the host split the section after two MAUs
+    lib.read_record(m);
+    lib.flush_data();
+    ASSERT_EQ(host.runs.size(), 2u);
+    EXPECT_EQ(hex(host.runs[0].bytes), "01 02");
+    EXPECT_EQ(host.runs[1].address, 2u);
+    EXPECT_EQ(b->current, 2u);
+    EXPECT_EQ(b->next_fragment->current, 4u);
+    EXPECT_EQ(hex(host.runs[1].bytes), "03 04");
+}
+
+TEST_F(DataTest, AddressHookGivesTheNextAddress) {
+    host.address_step = 2;  // e.g. a host that counts in half-units
+    load("E5 #1 ED #2 01 02");
+    EXPECT_EQ(lib.find_binding(m, 1)->current, 4u);
+    EXPECT_EQ(lib.data.run_address, 4u);
+}
+
+}  // namespace
+}  // namespace velmora::objlib::test

@@ -1,0 +1,227 @@
+// Module contexts, variables, parts and library directories.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace velmora::objlib::test {
+namespace {
+
+struct ModuleTest : ::testing::Test {
+    TestHost host;
+    OmContext lib{host};
+    TempDir dir;
+};
+
+TEST_F(ModuleTest, HashBuckets) {
+    EXPECT_EQ(OmContext::om_hash("__ab", 20, true), 0u);
+    EXPECT_EQ(OmContext::om_hash("__bz", 20, true), 19u);
+    EXPECT_EQ(OmContext::om_hash("__a", 20, true), 18u);  // by the character rule
+    EXPECT_EQ(OmContext::om_hash("A", 50, true), 16u);
+    EXPECT_EQ(OmContext::om_hash("a", 50, false), 16u);
+    EXPECT_EQ(OmContext::om_hash("", 20, true), 1u);  // 0 becomes 1
+}
+
+TEST_F(ModuleTest, VariablesByLetter) {
+    OmModule* m = open_bytes(lib, dir, obj("E1"));
+    EXPECT_EQ(lib.new_variable("Q1", m), nullptr);
+    EXPECT_EQ(lib.new_variable("I123456789", m), nullptr);  // ten characters
+    EXPECT_EQ(host.fatal_numbers(), (std::vector<int>{27, 87}));
+    OmVariable* l = lib.new_variable("L2", m);
+    lib.set_variable_value(l, 0x400);
+    EXPECT_TRUE(l->defined);
+    EXPECT_EQ(lib.find_variable("L2", m), l);
+    EXPECT_EQ(lib.find_variable("l2", m), nullptr);  // case-sensitive by default
+    lib.case_sensitive = false;
+    EXPECT_EQ(lib.find_variable("l2", m), l);
+    EXPECT_EQ(lib.find_variable("L2", nullptr), nullptr);
+    EXPECT_EQ(host.fatal_numbers().back(), 71);
+}
+
+TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
+    OmModule* m = open_bytes(lib, dir, obj("E1"));
+    OmVariable* x = lib.new_variable("X1", m);
+    x->symbol_name = "ext";
+    x->value = 77;  // its default
+    GlobalSymbol* pending = nullptr;
+    EXPECT_EQ(lib.variable_value(x, &pending), 77u);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->name, "ext");
+    OmVariable* def = lib.new_public_variable(0, "ext", 0x1234);
+    EXPECT_EQ(def->name, "I100001");
+    lib.current_section = 4;
+    EXPECT_EQ(lib.variable_value(x), 0x1234u);
+    EXPECT_EQ(x->sections, (std::vector<uint32_t>{0, 4}));
+}
+
+TEST_F(ModuleTest, ReadVariableNames) {
+    OmModule* m = open_bytes(lib, dir, obj("C9 #100005 C7 C0 D7 03 E0"));
+    EXPECT_EQ(lib.read_variable_name(m), "I100005");
+    EXPECT_EQ(lib.read_variable_name(m), "G");
+    EXPECT_EQ(lib.read_variable_name(m), std::nullopt);
+    EXPECT_EQ(lib.read_variable_name(m), "W3");
+    EXPECT_EQ(lib.read_variable_name(m), std::nullopt);
+    EXPECT_EQ(host.fatal_numbers(), std::vector<int>{85});
+    EXPECT_EQ(lib.om_get_byte(m), 0xE0);  // pushed back
+}
+
+TEST_F(ModuleTest, OpenSelectClose) {
+    OmModule* a = open_bytes(lib, dir, obj("E1"), 1, "a.obj");
+    OmModule* b = open_bytes(lib, dir, obj("E1"), 2, "b.obj");
+    EXPECT_EQ(lib.current_module(), b);
+    EXPECT_EQ(open_bytes(lib, dir, obj("E1"), 2, "c.obj"), nullptr);
+    EXPECT_EQ(host.fatal_numbers(), std::vector<int>{18});
+    EXPECT_EQ(lib.open_module(3, dir.path() + "/missing.obj", "rb"), nullptr);
+    EXPECT_EQ(host.fatals.size(), 1u);
+    EXPECT_EQ(lib.select_module(1), a);
+    EXPECT_EQ(lib.current_module(), a);
+    lib.close_module(a);
+    EXPECT_EQ(lib.select_module(1), nullptr);
+    EXPECT_EQ(lib.select_module(2), b);
+    lib.close_module(b);
+    EXPECT_EQ(lib.current_module(), nullptr);
+    lib.close_module(nullptr);
+    EXPECT_EQ(host.fatal_numbers().back(), 69);
+}
+
+TEST_F(ModuleTest, HeaderAndPartsOfAModule) {
+    auto image = module_image({{0, "F0 #38 'NN38' F1 CE #38 #0 #38 #2"},
+                               {1, "F0 #50 'NN50' F1 CE #50 #0 #50 #2024 #3 #7 #9 #5 #1"},
+                               {2, "E6 #1 C3 D0 'CODE' E2 D3 #1 #16"}});
+    OmModule* m = open_bytes(lib, dir, image);
+    lib.set_part(9, m);
+    EXPECT_EQ(m->processor_name, "assembler");
+    EXPECT_EQ(m->module_name, "m");
+    EXPECT_EQ(m->mau_size, 8u);
+    EXPECT_EQ(m->header_count, 1);
+    lib.set_part(0, m);
+    EXPECT_EQ(m->format_type, 2);
+    lib.set_part(1, m);
+    EXPECT_EQ(m->creation_date, "03/07/2024 09:05:01");
+    lib.set_part(2, m);
+    ASSERT_NE(m->section(1), nullptr);
+    EXPECT_EQ(m->section(1)->type, 10);
+    EXPECT_EQ(m->section(1)->size, 16u);
+    EXPECT_TRUE(host.fatals.empty());
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings[0].text;
+
+    lib.set_part(9, m);  // a second header read
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{11});
+    EXPECT_EQ(host.warning_args[0], "1 of 1");
+    EXPECT_EQ(m->header_count, 2);
+}
+
+TEST_F(ModuleTest, InvalidPartNumberReadsThePartAtThePosition) {
+    auto image = module_image({{0, "F0 #38 'NN38' F1 CE #38 #0 #38 #3"}});
+    OmModule* m = open_bytes(lib, dir, image);
+    lib.set_part(9, m);
+    lib.set_part(8, m);  // the position is where part 0 begins
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{17});
+    EXPECT_TRUE(lib.absolute_module_read);  // part 0 was read
+    EXPECT_EQ(host.warning_args[0], "8");
+}
+
+TEST_F(ModuleTest, AbsentPartLocatesAtZero) {
+    auto image = module_image({{2, "E6 #1 C3 D0 'CODE'"}});
+    OmModule* m = open_bytes(lib, dir, image);
+    lib.set_part(9, m);
+    lib.current_part = 3;
+    lib.locate_part(m);
+    EXPECT_EQ(m->read_position, 0);
+    lib.set_part(3, m);  // W3 = 0: nothing to read
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(ModuleTest, InfoPartRecordSequence) {
+    struct Case {
+        const char* part;
+        std::vector<int> warnings;
+        std::string arg;
+    } cases[] = {
+        {"F0 #38 'A' F1 CE #38 #0 #38 #2 E2 CE #38 #5 F0 #39 'B' F1 CE #39 #0 #39 #2 E2 CE #39 #1",
+         {}, ""},
+        {"F1 CE #0 #0 #38 #2", {28}, "0"},
+        {"F0 #38 'A' F0 #39 'B'", {28}, "1"},
+        {"F0 #38 'A' E5 #1", {19}, "0000E500"},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        TestHost h;
+        OmContext l(h);
+        auto image = module_image({{0, c.part}});
+        OmModule* m = open_bytes(l, dir, image, 1, "i" + std::to_string(++n) + ".obj");
+        l.set_part(0, m);
+        EXPECT_EQ(h.warning_numbers(), c.warnings) << c.part;
+        if (!c.warnings.empty()) {
+            EXPECT_EQ(h.warning_args[0], c.arg) << c.part;
+        }
+    }
+}
+
+TEST_F(ModuleTest, LibraryDirectory) {
+    // Two directory blocks reached through W2 and W3.
+    auto block1 = obj("F8 14 #40 #0 #512 #256 E8 #1 'alpha' E8 #2 '~beta' E9 #1 'gamma' F9");
+    auto block2 = obj("F8 14 #40 #0 #768 #256 E8 #1 'delta' F9");
+    auto head = obj("E0 'LIBRARY' 'mylib' EC #8 #1 CD");
+    size_t header = head.size() + 2 * 8;
+    size_t off2 = header, off3 = header + block1.size();
+    auto w = obj("E2 D7 #2 #32:" + std::to_string(off2) + " E2 D7 #3 #32:" + std::to_string(off3));
+    head.insert(head.end(), w.begin(), w.end());
+    head.insert(head.end(), block1.begin(), block1.end());
+    head.insert(head.end(), block2.begin(), block2.end());
+    lib.tilde_mode = 2;  // counts as off while directories are read
+    OmModule* m = open_bytes(lib, dir, head, 1, "lib.lib");
+    lib.set_part(9, m);
+    ASSERT_EQ(lib.libraries(), m);
+    ASSERT_EQ(m->directories.size(), 2u);
+    auto& d1 = *m->directories[0];
+    EXPECT_EQ(d1.number, 2);
+    EXPECT_EQ(d1.offset, 512u);
+    EXPECT_EQ(d1.length, 256u);
+    ASSERT_EQ(d1.publics.size(), 2u);
+    EXPECT_EQ(d1.publics[0], (std::pair<std::string, std::string>{"I1", "alpha"}));
+    EXPECT_EQ(d1.publics[1].second, "~beta");
+    ASSERT_EQ(d1.externals.size(), 1u);
+    EXPECT_EQ(d1.externals[0].second, "gamma");
+    EXPECT_EQ(m->directories[1]->number, 3);
+    EXPECT_EQ(m->directories[1]->offset, 768u);
+    EXPECT_EQ(lib.find_global_symbol("alpha"), nullptr);  // directory names define nothing
+    EXPECT_TRUE(host.fatals.empty()) << host.fatals[0].text;
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings[0].text;
+    EXPECT_EQ(lib.tilde_mode, 2);
+
+    lib.close_module(m);
+    EXPECT_EQ(lib.libraries(), nullptr);
+}
+
+TEST_F(ModuleTest, LibraryMemberPartsAreOffsetByTheMember) {
+    // A member module stored at offset 100 of a file: its W values are
+    // relative to the member, but a W value of 0 stays 0.
+    auto member = module_image({{2, "E6 #1 C3 D0 'CODE'"}});
+    std::vector<uint8_t> file(100, 0);
+    file.insert(file.end(), member.begin(), member.end());
+    OmModule* lib_module = open_bytes(lib, dir, obj("E0 'LIBRARY' 'l' E1"), 1, "l.lib");
+    lib.set_part(9, lib_module);
+    OmModule* m = open_bytes(lib, dir, file, 2, "member.lib");
+    OmDirectoryEntry* e = lib.add_directory_entry(lib_module, m, 5);
+    e->offset = 100;
+    lib.set_part(9, m);
+    EXPECT_EQ(m->module_name, "m");
+    lib.set_part(2, m);
+    ASSERT_NE(m->section(1), nullptr);
+    EXPECT_EQ(m->section(1)->name, "CODE");
+    lib.current_part = 3;
+    lib.locate_part(m);
+    EXPECT_EQ(m->read_position, 0);
+}
+
+TEST_F(ModuleTest, DuplicateModuleNames) {
+    OmModule* a = open_bytes(lib, dir, module_image({}, "same"), 1, "a.obj");
+    OmModule* b = open_bytes(lib, dir, module_image({}, "same"), 2, "b.obj");
+    lib.set_part(9, a);
+    lib.set_part(9, b);
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{38});
+    EXPECT_EQ(host.warning_args[0], "same");
+}
+
+}  // namespace
+}  // namespace velmora::objlib::test

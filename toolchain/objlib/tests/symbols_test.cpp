@@ -1,0 +1,150 @@
+// Public and external symbols, pending values and the call graph.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace velmora::objlib::test {
+namespace {
+
+struct SymbolsTest : ::testing::Test {
+    TestHost host;
+    OmContext lib{host};
+    TempDir dir;
+    int files = 0;
+
+    OmModule* read(const std::string& records, const std::string& name = "") {
+        auto bytes = obj("E0 'cpu' '" + (name.empty() ? "m" + std::to_string(files + 1) : name) +
+                         "' EC #8 #1 CD E6 #1 C3 D0 'CODE' " + records + " E1");
+        OmModule* m = open_bytes(lib, dir, bytes, files + 1, "y" + std::to_string(files + 1) + ".obj");
+        ++files;
+        while (!m->at_eof) {
+            int b = lib.om_get_byte(m);
+            lib.om_unget_byte(b, m);
+            if (b == 0xE1) break;
+            lib.read_record(m);
+        }
+        lib.current_section = 0;
+        return m;
+    }
+};
+
+TEST_F(SymbolsTest, PublicDefinitionWithValue) {
+    OmModule* m = read("E5 #1 E8 #3 'main' F1 C9 #3 #0 #19 #0 E2 C9 #3 #4660");
+    GlobalSymbol* s = lib.find_global_symbol("main");
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->definition, nullptr);
+    EXPECT_EQ(s->definition->module, m);
+    EXPECT_EQ(s->definition->value, 4660u);
+    EXPECT_EQ(s->definition->section, 1u);
+    EXPECT_EQ(s->definition->attr_number, 19u);
+    EXPECT_EQ(lib.find_global_symbol("MAIN"), nullptr);
+    EXPECT_TRUE(host.fatals.empty());
+}
+
+TEST_F(SymbolsTest, TildeModeDropsTheLeadingTilde) {
+    lib.tilde_mode = 1;
+    read("E5 #1 E8 #1 '~main'");
+    EXPECT_NE(lib.find_global_symbol("main"), nullptr);
+    EXPECT_EQ(lib.find_global_symbol("~main"), nullptr);
+}
+
+TEST_F(SymbolsTest, SecondDefinitionWarnsAndWins) {
+    read("E5 #1 E8 #1 'dup' E2 C9 #1 #1", "first");
+    OmModule* b = read("E5 #1 E8 #1 'dup' E2 C9 #1 #2", "second");
+    ASSERT_EQ(host.warning_numbers(), std::vector<int>{9});
+    EXPECT_EQ(host.warning_args[0],
+              "Public symbol dup is already defined in first, loaded from y1.obj.  Using version "
+              "in second, loaded from y2.obj");
+    EXPECT_EQ(host.warnings[0].text.substr(host.warnings[0].text.size() - 2), ".\n");
+    EXPECT_EQ(lib.find_global_symbol("dup")->definition->module, b);
+    EXPECT_EQ(lib.find_global_symbol("dup")->definition->value, 2u);
+}
+
+TEST_F(SymbolsTest, PublicsWithoutSectionGoToTheInternalModule) {
+    read("E5 #0 E8 #4 'outside' F1 C9 #4 #0 #21 #0 E2 C9 #4 #8");
+    OmVariable* v = lib.find_global_symbol("outside")->definition;
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->module, lib.internal_module());
+    EXPECT_EQ(lib.internal_module()->file_name, "_USER_DEF_");
+    EXPECT_EQ(v->value, 8u);
+    ASSERT_EQ(host.placed.size(), 1u);  // attribute 21 goes to the host
+    EXPECT_EQ(host.placed[0], v);
+}
+
+TEST_F(SymbolsTest, ExternalsAndTheirAttributes) {
+    OmModule* m = read("E9 #2 'ext' F1 D8 #2 #7 #0 #9 F4 #2 #3 #99");
+    GlobalSymbol* s = lib.find_global_symbol("ext");
+    ASSERT_EQ(s->references.size(), 1u);
+    OmVariable* x = s->references[0];
+    EXPECT_EQ(x, lib.find_variable("X2", m));
+    EXPECT_EQ(x->attr_type, 7u);
+    EXPECT_EQ(x->attr_number, 9u);
+    EXPECT_EQ(x->default_number, 3u);
+    EXPECT_EQ(x->value, 99u);
+    read("F1 D8 #5 #1 F4 #5 #0 F1 C9 #5 #0 #0 #0 E2 C9 #6 #0");
+    EXPECT_EQ(host.fatal_numbers(), (std::vector<int>{6, 88, 4, 0}));
+    lib.close_module(m);
+    EXPECT_EQ(lib.find_global_symbol("ext"), nullptr);  // no definition, no reference
+}
+
+TEST_F(SymbolsTest, PendingValueIsResolvedLater) {
+    // A = B + 1 while B is not known yet; B = 5 in a later module.
+    read("E9 #1 'B' E5 #1 E8 #1 'A' E2 C9 #1 D8 #1 90 01 90 A5");
+    read("E5 #1 E8 #1 'B' E2 C9 #1 #5");
+    EXPECT_EQ(lib.find_global_symbol("A")->definition->value, 1u);
+    EXPECT_EQ(lib.resolve_pending(), std::nullopt);
+    EXPECT_EQ(lib.find_global_symbol("A")->definition->value, 6u);
+    EXPECT_EQ(lib.find_global_symbol("A")->definition->unresolved, nullptr);
+    EXPECT_TRUE(host.fatals.empty());
+}
+
+TEST_F(SymbolsTest, CyclicChainOfReferences) {
+    read("E9 #1 'B' E5 #1 E8 #1 'A' E2 C9 #1 D8 #1");
+    read("E9 #1 'A' E5 #1 E8 #1 'B' E2 C9 #1 D8 #1");
+    EXPECT_EQ(lib.resolve_pending(),
+              "Cyclic chain of references detected: A depends on B\n" + std::string(17, ' ') +
+                  " depends on A\n");
+}
+
+TEST_F(SymbolsTest, LongCyclicChainsWrap) {
+    std::string a(30, 'a'), b(30, 'b');
+    read("E9 #1 '" + b + "' E5 #1 E8 #1 '" + a + "' E2 C9 #1 D8 #1");
+    read("E9 #1 '" + a + "' E5 #1 E8 #1 '" + b + "' E2 C9 #1 D8 #1");
+    auto text = lib.resolve_pending();
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\n" + std::string(17, ' ') + " depends on "), std::string::npos) << *text;
+}
+
+TEST_F(SymbolsTest, HostDefinedPublics) {
+    OmVariable* v1 = lib.new_public_variable(0, "__stack", 0x100);
+    OmVariable* v2 = lib.new_public_variable(0, "__heap", 0x200);
+    EXPECT_EQ(v1->name, "I100001");
+    EXPECT_EQ(v2->name, "I100002");
+    EXPECT_EQ(v1->attr_number, 20u);
+    lib.new_public_variable(100001, "__stack", 0x300);
+    EXPECT_EQ(host.warning_numbers(), (std::vector<int>{9, 10}));
+    EXPECT_EQ(v1->value, 0x300u);
+}
+
+TEST_F(SymbolsTest, CallGraphOnlyWhenAsked) {
+    read("E5 #1 E2 C5 'f' #1 E2 C3 'g'");
+    EXPECT_TRUE(lib.call_functions().empty());
+    lib.call_graph = true;
+    OmModule* m = read("E6 #2 C3 D0 'CODE2' E2 C5 'f' #1 #2 E2 C3 'g' E2 C3 'g' E2 C5 'h' #2", "mod");
+    ASSERT_EQ(lib.call_functions().size(), 2u);
+    CallGraphFunction* f = lib.find_call_function("f", "mod");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->number, 1u);
+    EXPECT_EQ(f->calls, std::vector<std::string>{"g"});
+    EXPECT_EQ(lib.function_bindings("f")->size(), 2u);
+    EXPECT_EQ(lib.call_functions().front()->name, "h");
+    OmBinding* b = lib.find_binding(m, 1);
+    EXPECT_EQ(lib.binding_colour(b), 1u);
+    b->mark = 0;
+    EXPECT_EQ(lib.binding_colour(b), 0u);
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{40});
+    EXPECT_EQ(host.warning_args[0], "CODE");
+}
+
+}  // namespace
+}  // namespace velmora::objlib::test
