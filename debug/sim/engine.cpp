@@ -213,10 +213,21 @@ int clockOnce() {
 
 // Engine services.
 
+namespace {
+// The address after an instruction, advanced the way the fetch advances PC:
+// in 16-bit mode the low 16 bits wrap and the upper byte stays, so the
+// debugger's PC names the instruction that really comes next.
+uint32_t nextAddress(const PipelineSlot& s) {
+  uint32_t next = s.address + uint32_t(s.length);
+  if (readRegister(ADL)) return next & 0xFFFFFF;
+  return (s.address & 0xFF0000) | (next & 0xFFFF);
+}
+}  // namespace
+
 void retireInstruction() {
   PipelineSlot& s = *engine.currentSlot;
   s.bubble = 1;
-  engine.archPc = (s.address + uint32_t(s.length)) & 0xFFFFFF;
+  engine.archPc = nextAddress(s);
   engine.boundaryFlags = 1;
   --cycleCounter;
   engine.skipPeripheralClock = 1;
@@ -226,7 +237,7 @@ void retireToNext() {
   PipelineSlot& s = *engine.currentSlot;
   s.bubble = 1;
   engine.boundaryFlags = 1;
-  engine.archPc = (s.address + uint32_t(s.length)) & 0xFFFFFF;
+  engine.archPc = nextAddress(s);
 }
 
 void flushPipeline() {

@@ -1,11 +1,1051 @@
 // Micro-operations of the instruction families: the stage actions that the
-// form table names. Each reads and writes registers through the register
-// accessors, uses the arithmetic units and makes bus cycles through the
-// shared services below.
+// form table names. Each is one small step of an instruction (a latch, a
+// bus cycle, a unit operation, a write-back, an engine request); the table
+// decides at which pipeline stage it runs. Operands come from the decoded
+// record and the instruction bytes; widths follow the long-mode flag of the
+// instruction.
 #include "ops.h"
 
 namespace vexa::ops {
 
-void mo_pending(const InstructionRecord&, const uint8_t*, uint8_t) {}
+namespace {
+
+using Rec = InstructionRecord;
+using Bytes = const uint8_t*;
+
+const OperandSpec* specs() { return slot().form->encoding->operands; }
+
+bool isSuffixed(Bytes b) { return b[0] == 0x40 || b[0] == 0x49 || b[0] == 0x52 || b[0] == 0x5B; }
+
+// The operand position that names memory (indirect, indexed or direct).
+int memoryOperand() {
+  const OperandSpec* s = specs();
+  for (int k = 0; k < 3; ++k)
+    if (s[k].kind == OperandKind::Indirect || s[k].kind == OperandKind::Indexed || s[k].kind == OperandKind::Address)
+      return k;
+  return 0;
+}
+
+uint32_t sext8(uint32_t v) { return uint32_t(int32_t(int8_t(uint8_t(v)))); }
+
+// The memory address of operand k: a register (word under the long-mode
+// flag) plus the sign-extended displacement, or a direct address.
+uint32_t operandAddress(const Rec& r, Bytes b, int k) {
+  const OperandSlot& s = r.operand[k];
+  if (specs()[k].kind == OperandKind::Address) {
+    if (isSuffixed(b)) return s.address & 0xFFFFFF;
+    return s.address & (readRegister(ADL) ? 0xFFFFFFu : 0xFFFFu);
+  }
+  return (readWord(s.indirect) + sext8(s.displacement)) & 0xFFFFFF;
+}
+
+uint32_t memAddress(const Rec& r, Bytes b) { return operandAddress(r, b, memoryOperand()); }
+
+// An 8-bit source operand: a register or an immediate byte.
+uint32_t sourceByte(const Rec& r, int k) {
+  const OperandSlot& s = r.operand[k];
+  if (specs()[k].kind == OperandKind::Register || specs()[k].kind == OperandKind::RegisterField)
+    return s.reg == kNoRegister ? 0 : readRegister(s.reg) & 0xFF;
+  return s.value & 0xFF;
+}
+
+void writeByteRegister(RegisterId reg, uint32_t v) {
+  if (reg != kNoRegister) writeRegister(reg, v & 0xFF);
+}
+
+uint32_t& dest() { return registerStorage[DEST]; }
+
+bool conditionHolds(Bytes b) {
+  const OperandSpec* s = specs();
+  unsigned cc = 0;
+  for (int k = 0; k < 3; ++k)
+    if (s[k].kind == OperandKind::Condition) cc = (b[s[k].fieldByte] >> 3) & 7;
+  switch (cc) {
+    case 0: return readRegister(Z) == 0;
+    case 1: return readRegister(Z) == 1;
+    case 2: return readRegister(CF) == 0;
+    case 3: return readRegister(CF) == 1;
+    case 4: return readRegister(V) == 0;
+    case 5: return readRegister(V) == 1;
+    case 6: return readRegister(S) == 0;
+    default: return readRegister(S) == 1;
+  }
+}
+
+// PC := value by ADL: all 24 bits in ADL mode, else only bits 15-0.
+void setPcByAdl(uint32_t v) {
+  if (readRegister(ADL))
+    writeRegister(PC, v & 0xFFFFFF);
+  else
+    writeRegister(PC, (readRegister(PC) & 0xFF0000) | (v & 0xFFFF));
+}
+
+uint32_t returnAddress() { return slot().address + uint32_t(slot().length); }
+
+void pushOn(RegisterId sp, uint32_t byte) {
+  uint32_t v = (readRegister(sp) - 1) & registerTable[sp].mask;
+  writeRegister(sp, v);
+  writeRegister(ADDR, v);
+  writeRegister(DATA_OUT, byte & 0xFF);
+  memoryWrite(v, byte);
+}
+
+void push(uint32_t byte) { pushOn(stackPointer(), byte); }
+
+uint32_t popFrom(RegisterId sp) {
+  uint32_t v = readRegister(sp);
+  writeRegister(ADDR, v);
+  memoryRead(v);
+  writeRegister(sp, (v + 1) & registerTable[sp].mask);
+  return readRegister(DATA_IN);
+}
+
+uint32_t pop() { return popFrom(stackPointer()); }
+
+void aluOnA(int code, uint32_t a, uint32_t b, bool writeBack) {
+  aluOperate(a, b, dest(), code);
+  if (writeBack) writeRegister(A, dest());
+}
+
+}  // namespace
+
+#define OP(name) void mo_##name(const Rec& r, Bytes b, uint8_t phase)
+#define UNUSED (void)r, (void)b, (void)phase
+
+OP(nop) { UNUSED; }
+OP(hold) { UNUSED; holdFetch(); }
+OP(skipShort) { UNUSED; skipStageInShortMode(); }
+OP(skipShort2) { UNUSED; skipStageInShortMode(); skipStageInShortMode(); }
+OP(advance) { UNUSED; adjustStage(1); }
+OP(redirect) { UNUSED; redirectToPC(); }
+
+// 8-bit accumulator operations.
+
+#define ALU_OPS(Name, code, wb)                                                      \
+  OP(alu##Name) {                                                                    \
+    UNUSED;                                                                          \
+    writeRegister(SRC1, sourceByte(r, 1));                                           \
+    writeRegister(SRC0, readRegister(A));                                            \
+    aluOnA(code, readRegister(SRC0), readRegister(SRC1), wb);                        \
+  }                                                                                  \
+  OP(alu##Name##Mem) {                                                               \
+    UNUSED;                                                                          \
+    if (code == 7 || code == 9) writeRegister(SRC1, readRegister(DATA_IN));          \
+    aluOnA(code, readRegister(SRC0), readRegister(DATA_IN), wb);                     \
+  }
+ALU_OPS(Add, 1, true)
+ALU_OPS(Adc, 2, true)
+ALU_OPS(Sub, 7, true)
+ALU_OPS(Sbc, 9, true)
+ALU_OPS(And, 14, true)
+ALU_OPS(Or, 15, true)
+ALU_OPS(Xor, 16, true)
+ALU_OPS(Cp, 8, false)
+ALU_OPS(Tst, 14, false)
+
+OP(aluLatch) {
+  UNUSED;
+  writeRegister(SRC0, readRegister(A));
+  writeRegister(SRC1, sourceByte(r, 1));
+}
+OP(aluOrLatched) { UNUSED; aluOnA(15, readRegister(SRC0), readRegister(SRC1), true); }
+OP(aluMemRead) {
+  UNUSED;
+  writeRegister(SRC0, readRegister(A));
+  uint32_t a = memAddress(r, b);
+  writeRegister(ADDR, a);
+  memoryRead(a);
+}
+
+// Increment and decrement.
+
+OP(incByte) {
+  UNUSED;
+  writeRegister(SRC0, sourceByte(r, 0));
+  aluOperate(readRegister(SRC0), 1, dest(), 20);
+  writeByteRegister(r.operand[0].reg, dest());
+}
+OP(decByte) {
+  UNUSED;
+  writeRegister(SRC0, sourceByte(r, 0));
+  aluOperate(readRegister(SRC0), 1, dest(), 17);
+  writeByteRegister(r.operand[0].reg, dest());
+}
+OP(memRead) {
+  UNUSED;
+  uint32_t a = memAddress(r, b);
+  writeRegister(ADDR, a);
+  memoryRead(a);
+}
+OP(memReadSource) {
+  UNUSED;
+  uint32_t a = operandAddress(r, b, 1);
+  writeRegister(ADDR, a);
+  memoryRead(a);
+}
+OP(incMem) { UNUSED; aluOperate(readRegister(DATA_IN), 1, dest(), 20); holdFetch(); }
+OP(decMem) { UNUSED; aluOperate(readRegister(DATA_IN), 1, dest(), 17); holdFetch(); }
+OP(memWriteDest) {
+  UNUSED;
+  writeRegister(DATA_OUT, dest());
+  memoryWrite(readRegister(ADDR), readRegister(DATA_OUT));
+}
+OP(memWriteDataIn) {
+  UNUSED;
+  writeRegister(DATA_OUT, readRegister(DATA_IN));
+  memoryWrite(readRegister(ADDR), readRegister(DATA_OUT));
+}
+OP(incWord) {
+  UNUSED;
+  writeRegister(SRC1, readWord(r.operand[0].reg));
+  aluOperate(readRegister(SRC1), 1, dest(), 22);
+  writeWord(r.operand[0].reg, dest());
+}
+OP(decWord) {
+  UNUSED;
+  writeRegister(SRC1, readWord(r.operand[0].reg));
+  aluOperate(readRegister(SRC1), 1, dest(), 19);
+  writeWord(r.operand[0].reg, dest());
+}
+
+// Word arithmetic.
+
+#define WORD_OP(name, code)                                \
+  OP(name) {                                               \
+    UNUSED;                                                \
+    writeRegister(SRC1, readWord(r.operand[1].reg));       \
+    writeRegister(SRC0, readWord(r.operand[0].reg));       \
+    aluOperate(readRegister(SRC0), readRegister(SRC1), dest(), code); \
+    writeWord(r.operand[0].reg, dest());                   \
+  }
+WORD_OP(addWord, 5)
+WORD_OP(adcWord, 6)
+WORD_OP(sbcWord, 13)
+
+OP(mltStart) {
+  UNUSED;
+  writeRegister(SRC1, readWord(r.operand[0].reg));
+  uint32_t v = readRegister(SRC1);
+  multiply8(v >> 8, v, dest(), 1);
+  holdFetch();
+}
+OP(mltWrite) { UNUSED; writeWord(r.operand[0].reg, dest()); }
+
+// Accumulator and flag operations; CPU control.
+
+OP(neg) {
+  UNUSED;
+  writeRegister(SRC1, readRegister(A));
+  aluOnA(7, 0, readRegister(SRC1), true);
+}
+OP(cplLatch) { UNUSED; writeRegister(SRC0, readRegister(A)); }
+OP(cpl) {
+  UNUSED;
+  writeRegister(A, ~readRegister(SRC0) & 0xFF);
+  writeRegister(HC, 1);
+  writeRegister(N, 1);
+}
+OP(daa) { UNUSED; decimalAdjust(); }
+OP(scf) {
+  UNUSED;
+  writeRegister(CF, 1);
+  writeRegister(HC, 0);
+  writeRegister(N, 0);
+}
+OP(ccf) {
+  UNUSED;
+  uint32_t c = readRegister(CF);
+  writeRegister(HC, c);
+  writeRegister(N, 0);
+  writeRegister(CF, c ^ 1);
+}
+OP(ei) {
+  UNUSED;
+  writeRegister(IEF1, 1);
+  writeRegister(IEF2, 1);
+  engine.interruptDelay = 1;
+}
+OP(di) {
+  UNUSED;
+  writeRegister(IEF1, 0);
+  writeRegister(IEF2, 0);
+}
+OP(stmix) { UNUSED; writeRegister(MADL, 1); }
+OP(rsmix) { UNUSED; writeRegister(MADL, 0); }
+
+// Rotates, shifts and bit operations.
+
+#define ROT_OPS(Name, code)                                       \
+  OP(rot##Name##Reg) {                                            \
+    UNUSED;                                                       \
+    writeRegister(SRC0, sourceByte(r, 0));                        \
+    rotateShift(readRegister(SRC0) & 0xFF, dest(), code);         \
+    writeByteRegister(r.operand[0].reg, dest());                  \
+  }                                                               \
+  OP(rot##Name##Mem) {                                            \
+    UNUSED;                                                       \
+    rotateShift(readRegister(DATA_IN), dest(), code);             \
+    holdFetch();                                                  \
+  }
+ROT_OPS(Rlc, 3)
+ROT_OPS(Rl, 1)
+ROT_OPS(Rrc, 7)
+ROT_OPS(Rr, 5)
+ROT_OPS(Sla, 9)
+ROT_OPS(Sra, 10)
+ROT_OPS(Srl, 11)
+
+#define ROT_A(Name, code)                           \
+  OP(rot##Name##A) {                                \
+    UNUSED;                                         \
+    writeRegister(SRC0, readRegister(A));           \
+    rotateShift(readRegister(A), dest(), code);     \
+    writeRegister(A, dest());                       \
+  }
+ROT_A(Rlca, 4)
+ROT_A(Rla, 2)
+ROT_A(Rrca, 8)
+ROT_A(Rra, 6)
+
+namespace {
+void bitTest(uint32_t v, uint32_t bit) {
+  writeRegister(Z, ((v >> bit) & 1) ^ 1);
+  writeRegister(HC, 1);
+  writeRegister(N, 0);
+}
+}  // namespace
+
+OP(bitReg) {
+  UNUSED;
+  writeRegister(SRC0, sourceByte(r, 1));
+  bitTest(readRegister(SRC0), r.operand[0].value & 7);
+}
+OP(bitMem) { UNUSED; bitTest(readRegister(DATA_IN), r.operand[0].value & 7); }
+OP(setReg) {
+  UNUSED;
+  writeRegister(SRC0, sourceByte(r, 1));
+  dest() = readRegister(SRC0) | (1u << (r.operand[0].value & 7));
+  writeByteRegister(r.operand[1].reg, dest());
+}
+OP(resReg) {
+  UNUSED;
+  writeRegister(SRC0, sourceByte(r, 1));
+  dest() = readRegister(SRC0) & ~(1u << (r.operand[0].value & 7));
+  writeByteRegister(r.operand[1].reg, dest());
+}
+OP(setMem) {
+  UNUSED;
+  writeRegister(DATA_OUT, readRegister(DATA_IN) | (1u << (r.operand[0].value & 7)));
+  memoryWrite(readRegister(ADDR), readRegister(DATA_OUT));
+}
+OP(resMem) {
+  UNUSED;
+  writeRegister(DATA_OUT, readRegister(DATA_IN) & ~(1u << (r.operand[0].value & 7)));
+  memoryWrite(readRegister(ADDR), readRegister(DATA_OUT));
+}
+
+namespace {
+void digitFlags() {
+  uint32_t a = readRegister(A);
+  writeRegister(S, a >> 7);
+  writeRegister(N, 0);
+  writeRegister(HC, 0);
+  writeRegister(Z, a == 0);
+  dest() = a;
+  writeRegister(V, evenParity(a));
+  holdFetch();
+}
+}  // namespace
+
+OP(rld) {
+  UNUSED;
+  uint32_t a = readRegister(A), m = readRegister(DATA_IN);
+  writeRegister(A, (a & 0xF0) | (m >> 4));
+  writeRegister(DATA_IN, ((m << 4) & 0xF0) | (a & 0x0F));
+  digitFlags();
+}
+OP(rrd) {
+  UNUSED;
+  uint32_t a = readRegister(A), m = readRegister(DATA_IN);
+  writeRegister(A, (a & 0xF0) | (m & 0x0F));
+  writeRegister(DATA_IN, ((a & 0x0F) << 4) | (m >> 4));
+  digitFlags();
+}
+
+// 8-bit loads.
+
+OP(ldRR) {
+  (void)b;
+  if (phase == 0) {
+    if (specs()[1].kind != OperandKind::Immediate) writeRegister(SRC1, sourceByte(r, 1));
+    dest() = sourceByte(r, 1);
+    writeByteRegister(r.operand[0].reg, dest());
+  } else {
+    writeRegister(SRC0, sourceByte(r, 0));
+  }
+}
+OP(ldByte) { UNUSED; writeByteRegister(r.operand[0].reg, sourceByte(r, 1)); }
+OP(ldRegFromHL) {
+  if (phase == 0) {
+    uint32_t a = operandAddress(r, b, 1);
+    writeRegister(ADDR, a);
+    memoryRead(a);
+    dest() = readRegister(DATA_IN);
+  } else {
+    writeRegister(SRC0, sourceByte(r, 0));
+  }
+}
+OP(writeDestReg) { UNUSED; writeByteRegister(r.operand[0].reg, dest()); }
+OP(ldByteFromMem) {
+  UNUSED;
+  uint32_t a = operandAddress(r, b, 1);
+  writeRegister(ADDR, a);
+  memoryRead(a);
+  writeByteRegister(r.operand[0].reg, readRegister(DATA_IN));
+}
+OP(ldByteFromDataIn) { UNUSED; writeByteRegister(r.operand[0].reg, readRegister(DATA_IN)); }
+OP(stByte) {
+  UNUSED;
+  uint32_t a = operandAddress(r, b, 0);
+  writeRegister(ADDR, a);
+  writeRegister(DATA_OUT, sourceByte(r, 1));
+  memoryWrite(a, readRegister(DATA_OUT));
+}
+OP(latchByteSrc0) { UNUSED; writeRegister(SRC0, sourceByte(r, 1)); }
+OP(stByteSrc0) {
+  UNUSED;
+  uint32_t a = operandAddress(r, b, 0);
+  writeRegister(ADDR, a);
+  writeRegister(DATA_OUT, readRegister(SRC0) & 0xFF);
+  memoryWrite(a, readRegister(DATA_OUT));
+}
+
+// Word loads.
+
+OP(ldWordImm) {
+  UNUSED;
+  const OperandSlot& s = r.operand[1];
+  RegisterId reg = r.operand[0].reg;
+  if (specs()[1].dataBytes == 2 && reg != SP) {
+    // A two-byte immediate writes only the low 16 bits.
+    writeRegister(reg, (readRegister(reg) & ~0xFFFFu) | (s.value & 0xFFFF));
+  } else {
+    writeWord(reg, s.value);
+  }
+}
+OP(ldSpFromReg) { UNUSED; writeWord(SP, readWord(r.operand[1].reg)); }
+
+OP(rdWord0) {
+  UNUSED;
+  uint32_t a = operandAddress(r, b, 1);
+  writeRegister(ADDR, a);
+  memoryRead(a);
+  writeByteOf(r.operand[0].reg, 0, readRegister(DATA_IN));
+}
+namespace {
+void readNext(const Rec& r, int k) {
+  uint32_t a = (readRegister(ADDR) + 1) & 0xFFFFFF;
+  writeRegister(ADDR, a);
+  memoryRead(a);
+  writeByteOf(r.operand[0].reg, k, readRegister(DATA_IN));
+}
+void writeNext(int k) {
+  uint32_t a = (readRegister(ADDR) + 1) & 0xFFFFFF;
+  writeRegister(ADDR, a);
+  writeRegister(DATA_OUT, byteOf(readRegister(SRC1), k));
+  memoryWrite(a, readRegister(DATA_OUT));
+}
+}  // namespace
+OP(rdWord1) { UNUSED; readNext(r, 1); }
+OP(rdWord1Short) { UNUSED; readNext(r, 1); skipStageInShortMode(); }
+OP(rdWord2) { UNUSED; readNext(r, 2); }
+OP(latchWord) { UNUSED; writeRegister(SRC1, readWord(r.operand[1].reg)); }
+OP(wrWord0) {
+  UNUSED;
+  writeRegister(SRC1, readWord(r.operand[1].reg));
+  uint32_t a = operandAddress(r, b, 0);
+  writeRegister(ADDR, a);
+  writeRegister(DATA_OUT, byteOf(readRegister(SRC1), 0));
+  memoryWrite(a, readRegister(DATA_OUT));
+}
+OP(wrWord1) { UNUSED; writeNext(1); }
+OP(wrWord1Short) { UNUSED; writeNext(1); skipStageInShortMode(); }
+OP(wrWord2) { UNUSED; writeNext(2); }
+
+// Special registers.
+
+namespace {
+void transferFlags(bool zero, bool sign) {
+  writeRegister(Z, zero);
+  writeRegister(S, sign);
+  writeRegister(HC, 0);
+  writeRegister(V, readRegister(IEF2));
+  writeRegister(N, 0);
+}
+}  // namespace
+
+OP(ldAI) {
+  UNUSED;
+  uint32_t i = readRegister(I);
+  writeRegister(A, i & 0xFF);
+  transferFlags(i == 0, (i >> 7) & 1);
+}
+OP(ldAR) {
+  UNUSED;
+  uint32_t v = readRegister(R);
+  writeRegister(A, v);
+  transferFlags(v == 0, v >> 7);
+}
+OP(ldHLI) {
+  UNUSED;
+  uint32_t i = readRegister(I);
+  writeWord(HL, i);
+  transferFlags(i == 0, (i >> 15) & 1);
+}
+OP(ldIA) { UNUSED; writeRegister(I, readRegister(A)); }
+OP(ldIHL) { UNUSED; writeRegister(I, readRegister(HL) & 0xFFFF); }
+OP(ldRA) { UNUSED; writeRegister(R, readRegister(A)); }
+OP(ldAMB) {
+  UNUSED;
+  if (readRegister(ADL)) writeRegister(A, readRegister(MB));
+}
+OP(ldMBA) { UNUSED; writeRegister(MBASE, readRegister(A)); }
+
+// Exchanges.
+
+OP(exAF) {
+  UNUSED;
+  uint32_t a = readRegister(A), f = readRegister(F);
+  writeRegister(A, readRegister(A_P));
+  writeRegister(F, readRegister(F_P));
+  writeRegister(A_P, a);
+  writeRegister(F_P, f);
+}
+OP(exDEHL) {
+  UNUSED;
+  writeRegister(SRC0, readWord(DE));
+  writeRegister(SRC1, readWord(HL));
+  writeWord(HL, readRegister(SRC0));
+  writeWord(DE, readRegister(SRC1));
+}
+OP(exx) {
+  UNUSED;
+  const RegisterId pairs[3][2] = {{BC, BC_P}, {DE, DE_P}, {HL, HL_P}};
+  for (const auto& p : pairs) {
+    writeRegister(SRC0, readWord(p[0]));
+    writeWord(p[0], readRegister(p[1]));
+    writeRegister(p[1], readRegister(SRC0));
+  }
+}
+namespace {
+void exReadAt(uint32_t a) {
+  writeRegister(ADDR, a);
+  memoryRead(a);
+}
+void exSwap(const Rec& r, int k) {
+  RegisterId reg = r.operand[1].reg;
+  writeRegister(DATA_OUT, byteOf(readRegister(reg), k));
+  writeByteOf(reg, k, readRegister(DATA_IN));
+  memoryWrite(readRegister(ADDR), readRegister(DATA_OUT));
+}
+}  // namespace
+OP(exRead0) { UNUSED; exReadAt(readRegister(stackPointer())); }
+OP(exRead1) { UNUSED; exReadAt((readRegister(ADDR) + 1) & 0xFFFFFF); }
+OP(exRead2) { UNUSED; exReadAt((readRegister(ADDR) + 1) & 0xFFFFFF); }
+OP(exSwap0) { UNUSED; exSwap(r, 0); }
+OP(exSwap1Short) {
+  UNUSED;
+  exSwap(r, 1);
+  skipStageInShortMode();
+  skipStageInShortMode();
+}
+OP(exSwap1) { UNUSED; exSwap(r, 1); }
+OP(exSwap1S) {
+  UNUSED;
+  exSwap(r, 1);
+  adjustStage(2);
+}
+OP(exSwap2) { UNUSED; exSwap(r, 2); }
+
+// Address loads.
+
+OP(leaSame) {
+  UNUSED;
+  RegisterId reg = r.operand[0].reg;
+  uint32_t d = sext8(r.operand[1].offset);
+  if (longMode())
+    writeRegister(reg, (readRegister(reg) + d) & 0xFFFFFF);
+  else
+    writeRegister(reg, (readRegister(reg) & 0xFF0000) | ((readRegister(reg) + d) & 0xFFFF));
+}
+OP(leaCross) {
+  UNUSED;
+  writeWord(r.operand[0].reg, readWord(r.operand[1].reg) + sext8(r.operand[1].offset));
+}
+OP(leaPair) {
+  UNUSED;
+  dest() = (readWord(r.operand[1].reg) + sext8(r.operand[1].offset)) & 0xFFFFFF;
+  writeWord(r.operand[0].reg, dest());
+}
+
+// Stack: push, pop, push effective address.
+
+OP(pushLatch) { UNUSED; writeRegister(SRC0, readWord(r.operand[0].reg)); }
+OP(pushLatchAdvance) {
+  UNUSED;
+  writeRegister(SRC0, readWord(r.operand[0].reg));
+  adjustStage(1);
+}
+OP(pushUpperLatch) {
+  UNUSED;
+  writeRegister(SRC0, readWord(r.operand[0].reg));
+  push(byteOf(readRegister(SRC0), 2));
+}
+OP(pushHigh) { UNUSED; push(byteOf(readRegister(SRC0), 1)); }
+OP(pushLow) { UNUSED; push(byteOf(readRegister(SRC0), 0)); }
+OP(popLow) { UNUSED; writeByteOf(r.operand[0].reg, 0, pop()); }
+OP(popHigh) { UNUSED; writeByteOf(r.operand[0].reg, 1, pop()); }
+OP(popHighShort) {
+  UNUSED;
+  writeByteOf(r.operand[0].reg, 1, pop());
+  skipStageInShortMode();
+}
+OP(popHighAdvance) {
+  UNUSED;
+  writeByteOf(r.operand[0].reg, 1, pop());
+  adjustStage(1);
+}
+OP(popUpper) { UNUSED; writeByteOf(r.operand[0].reg, 2, pop()); }
+namespace {
+void latchEffectiveAddress(const Rec& r) {
+  writeRegister(SRC0, (readWord(r.operand[0].reg) + sext8(r.operand[0].offset)) & wordMask());
+}
+}  // namespace
+OP(peaUpper) {
+  UNUSED;
+  latchEffectiveAddress(r);
+  push(byteOf(readRegister(SRC0), 2));
+}
+OP(peaHigh) {
+  UNUSED;
+  if (!longMode()) latchEffectiveAddress(r);
+  push(byteOf(readRegister(SRC0), 1));
+}
+
+// Jumps.
+
+OP(condition) {
+  UNUSED;
+  if (!conditionHolds(b)) retireToNext();
+}
+OP(conditionSkipShort) {
+  UNUSED;
+  if (!conditionHolds(b)) {
+    retireToNext();
+    return;
+  }
+  skipStageInShortMode();
+}
+OP(jpConditionShort) {
+  UNUSED;
+  if (readRegister(ADL)) return;
+  if (!conditionHolds(b)) {
+    retireToNext();
+    return;
+  }
+  skipStageInShortMode();
+}
+OP(jpImm) {
+  UNUSED;
+  setPcByAdl(r.operand[1].value);
+  redirectToPC();
+}
+OP(jpReg) {
+  UNUSED;
+  RegisterId reg = r.operand[1].indirect;
+  if (readRegister(ADL))
+    writeRegister(PC, readWord(reg) & 0xFFFFFF);
+  else
+    writeRegister(PC, (readRegister(PC) & 0xFF0000) | (readRegister(reg) & 0xFFFF));
+  redirectToPC();
+}
+OP(jpLilImm) {
+  UNUSED;
+  writeRegister(ADL, 1);
+  writeRegister(PC, r.operand[1].value & 0xFFFFFF);
+  redirectToPC();
+}
+OP(jpLilReg) {
+  UNUSED;
+  writeRegister(ADL, 1);
+  writeRegister(PC, readRegister(r.operand[1].indirect) & 0xFFFFFF);
+  redirectToPC();
+}
+namespace {
+void jumpShort(uint32_t low16) {
+  writeRegister(PC, (readRegister(MBASE) << 16) | (low16 & 0xFFFF));
+  writeRegister(ADL, 0);
+}
+}  // namespace
+OP(jpSisImm) {
+  UNUSED;
+  jumpShort(r.operand[1].value);
+  redirectToPC();
+}
+OP(jpSisReg) {
+  UNUSED;
+  jumpShort(readRegister(r.operand[1].indirect));
+  redirectToPC();
+}
+OP(jrCondition) {
+  UNUSED;
+  unsigned cc = (b[0] >> 3) & 3;
+  bool holds = cc == 0 ? !readRegister(Z) : cc == 1 ? readRegister(Z) : cc == 2 ? !readRegister(CF) : readRegister(CF);
+  if (!holds) retireToNext();
+}
+OP(jrJump) {
+  UNUSED;
+  setPcByAdl(r.operand[1].value);
+  redirectToPC();
+}
+OP(djnz) {
+  UNUSED;
+  uint32_t v = (readRegister(B) - 1) & 0xFF;
+  writeRegister(B, v);
+  if (v != 0) {
+    setPcByAdl(r.operand[0].value);
+    redirectToPC();
+  }
+}
+
+// Calls, returns, restarts.
+
+OP(callPushUpper) { UNUSED; push(byteOf(returnAddress(), 2)); }
+OP(callPushUpperCondition) {
+  UNUSED;
+  if (!conditionHolds(b)) {
+    retireToNext();
+    return;
+  }
+  push(byteOf(returnAddress(), 2));
+}
+OP(callPushHigh) { UNUSED; push(byteOf(returnAddress(), 1)); }
+OP(callPushHighCondition) {
+  UNUSED;
+  if (!readRegister(ADL) && !conditionHolds(b)) {
+    retireToNext();
+    return;
+  }
+  push(byteOf(returnAddress(), 1));
+}
+OP(callPushLowJump) {
+  UNUSED;
+  push(byteOf(returnAddress(), 0));
+  setPcByAdl(r.operand[1].value);
+  redirectToPC();
+}
+OP(mixedPushUpper) {
+  UNUSED;
+  pushOn(SPL, byteOf(returnAddress(), 2));
+  dest() = 3;
+}
+OP(mixedPushHighSpl) {
+  UNUSED;
+  if (!readRegister(ADL)) dest() = 2;
+  pushOn(SPL, byteOf(returnAddress(), 1));
+}
+OP(mixedPushHighSps) {
+  UNUSED;
+  if (!readRegister(ADL)) dest() = 2;
+  pushOn(SPS, byteOf(returnAddress(), 1));
+}
+OP(mixedPushLowSpl) { UNUSED; pushOn(SPL, byteOf(returnAddress(), 0)); }
+OP(mixedPushLowSps) { UNUSED; pushOn(SPS, byteOf(returnAddress(), 0)); }
+OP(callMixedJumpLong) {
+  UNUSED;
+  pushOn(SPL, dest() & 0xFF);
+  writeRegister(ADL, 1);
+  writeRegister(PC, r.operand[1].value & 0xFFFFFF);
+  redirectToPC();
+}
+OP(callMixedJumpShort) {
+  UNUSED;
+  pushOn(SPL, dest() & 0xFF);
+  jumpShort(r.operand[1].value);
+  redirectToPC();
+}
+OP(rstPushUpper) { UNUSED; push(byteOf(returnAddress(), 2)); }
+OP(rstPushHigh) { UNUSED; push(byteOf(returnAddress(), 1)); }
+OP(rstPushLowJump) {
+  UNUSED;
+  push(byteOf(returnAddress(), 0));
+  writeRegister(PC, b[0] & 0x38);
+  redirectToPC();
+}
+OP(rstMixedJumpLong) {
+  UNUSED;
+  pushOn(SPL, dest() & 0xFF);
+  writeRegister(ADL, 1);
+  writeRegister(PC, b[1] & 0x38);
+  redirectToPC();
+}
+OP(rstMixedJumpShort) {
+  UNUSED;
+  pushOn(SPL, dest() & 0xFF);
+  writeRegister(ADL, 0);
+  writeRegister(PC, b[1] & 0x38);
+  redirectToPC();
+}
+OP(retCondition) {
+  UNUSED;
+  if (!conditionHolds(b)) {
+    holdFetch();
+    retireToNext();
+  }
+}
+OP(retPopLow) { UNUSED; writeByteOf(PC, 0, pop()); }
+OP(retPopHighShort) {
+  UNUSED;
+  writeByteOf(PC, 1, pop());
+  skipStageInShortMode();
+}
+OP(retPopUpper) { UNUSED; writeByteOf(PC, 2, pop()); }
+OP(retnRedirect) {
+  UNUSED;
+  writeRegister(IEF1, readRegister(IEF2));
+  redirectToPC();
+}
+OP(retMixedPopMarker) { UNUSED; dest() = popFrom(SPL); }
+OP(retMixedPopLowSpl) { UNUSED; writeByteOf(PC, 0, popFrom(SPL)); }
+OP(retMixedPopLowSps) { UNUSED; writeByteOf(PC, 0, popFrom(SPS)); }
+namespace {
+void mixedHigh(RegisterId sp) {
+  writeByteOf(PC, 1, popFrom(sp));
+  writeByteOf(PC, 2, readRegister(MBASE));
+  writeRegister(ADL, (dest() & 0xFF) == 3 ? 1 : 0);
+  skipStageInShortMode();
+}
+}  // namespace
+OP(retMixedPopHighSpl) { UNUSED; mixedHigh(SPL); }
+OP(retMixedPopHighSps) { UNUSED; mixedHigh(SPS); }
+OP(retMixedPopUpper) { UNUSED; writeByteOf(PC, 2, popFrom(SPL)); }
+OP(retnMixedPopMarker) { UNUSED; dest() = pop(); }
+OP(retnMixedPopLow) { UNUSED; writeByteOf(PC, 0, pop()); }
+OP(retnMixedPopHigh) {
+  UNUSED;
+  writeByteOf(PC, 1, pop());
+  writeRegister(ADL, dest() & 1);
+  skipStageInShortMode();
+}
+OP(retnMixedPopUpper) { UNUSED; writeByteOf(PC, 2, pop()); }
+
+// Block transfer and search.
+
+namespace {
+void stepPointer(RegisterId reg, int by) { writeWord(reg, readWord(reg) + uint32_t(by)); }
+void blockRead(int dir) {
+  uint32_t a = readWord(HL);
+  writeRegister(ADDR, a);
+  stepPointer(HL, dir);
+  memoryRead(a);
+}
+void blockWrite(int dir, bool repeat) {
+  uint32_t a = readWord(DE);
+  writeRegister(ADDR, a);
+  stepPointer(DE, dir);
+  stepPointer(BC, -1);
+  writeRegister(DATA_OUT, readRegister(DATA_IN));
+  memoryWrite(a, readRegister(DATA_OUT));
+  bool more = readWord(BC) != 0;
+  if (repeat && more) adjustStage(-3);
+  writeRegister(V, more);
+  writeRegister(HC, 0);
+  writeRegister(N, 0);
+}
+void blockCompare() {
+  stepPointer(BC, -1);
+  uint32_t c = readRegister(CF);
+  aluOperate(readRegister(A), readRegister(DATA_IN), dest(), 8);
+  writeRegister(CF, c);
+  writeRegister(V, readWord(BC) != 0);
+}
+}  // namespace
+OP(ldxReadInc) { UNUSED; blockRead(1); }
+OP(ldxReadDec) { UNUSED; blockRead(-1); }
+OP(ldxWriteInc) { UNUSED; blockWrite(1, false); }
+OP(ldxWriteDec) { UNUSED; blockWrite(-1, false); }
+OP(ldxWriteIncRepeat) { UNUSED; blockWrite(1, true); }
+OP(ldxWriteDecRepeat) { UNUSED; blockWrite(-1, true); }
+OP(cpxReadInc) { UNUSED; blockRead(1); }
+OP(cpxReadDec) { UNUSED; blockRead(-1); }
+OP(cpxCompare) { UNUSED; blockCompare(); }
+OP(cpxCompareHold) {
+  UNUSED;
+  blockCompare();
+  holdFetch();
+}
+OP(cpxRepeat) {
+  UNUSED;
+  if (readWord(BC) != 0 && readRegister(Z) == 0) adjustStage(-3);
+  holdFetch();
+}
+
+// Port instructions.
+
+OP(inAnStart) {
+  UNUSED;
+  uint32_t n = r.operand[1].address & 0xFF;
+  writeRegister(SRC1, n);
+  uint32_t port = readRegister(A) * 256 + n;
+  writeRegister(ADDR, port);
+  ioRead(port);
+}
+OP(inAnFinish) { UNUSED; writeRegister(A, readRegister(DATA_IN)); }
+OP(inRCStart) {
+  UNUSED;
+  writeRegister(SRC1, readRegister(B) * 256 + readRegister(C));
+  writeRegister(ADDR, readRegister(SRC1));
+  ioRead(readRegister(SRC1));
+  dest() = readRegister(DATA_IN);
+}
+OP(in0Start) { UNUSED; writeRegister(SRC1, r.operand[1].address & 0xFF); }
+OP(in0Finish) {
+  UNUSED;
+  writeRegister(ADDR, readRegister(SRC1));
+  ioRead(readRegister(SRC1));
+  dest() = readRegister(DATA_IN);
+  writeByteRegister(r.operand[0].reg, dest());
+}
+OP(outNA) {
+  UNUSED;
+  writeRegister(SRC0, readRegister(A) * 256 + (r.operand[0].address & 0xFF));
+  writeRegister(ADDR, readRegister(SRC0));
+  writeRegister(DATA_OUT, readRegister(A));
+  ioWrite(readRegister(SRC0), readRegister(DATA_OUT));
+}
+OP(outCR) {
+  UNUSED;
+  writeRegister(SRC1, sourceByte(r, 1));
+  writeRegister(SRC0, readRegister(B) * 256 + readRegister(C));
+  writeRegister(ADDR, readRegister(SRC0));
+  writeRegister(DATA_OUT, readRegister(SRC1) & 0xFF);
+  ioWrite(readRegister(SRC0), readRegister(DATA_OUT));
+}
+OP(out0) {
+  UNUSED;
+  writeRegister(ADDR, r.operand[0].address & 0xFF);
+  writeRegister(DATA_OUT, sourceByte(r, 1));
+  ioWrite(readRegister(ADDR), readRegister(DATA_OUT));
+}
+OP(tstio) {
+  UNUSED;
+  writeRegister(SRC0, readRegister(C));
+  writeRegister(SRC1, r.operand[0].value & 0xFF);
+  aluOperate(readRegister(SRC0), readRegister(SRC1), dest(), 14);
+}
+
+// Block input and output.
+
+namespace {
+uint32_t portBC() { return readRegister(B) * 256 + readRegister(C); }
+uint32_t portDE() { return readRegister(D) * 256 + readRegister(E); }
+uint32_t portC() { return readRegister(C); }
+
+void bioPortRead(uint32_t port) {
+  writeRegister(ADDR, port);
+  ioRead(port);
+}
+void bioPortWrite(uint32_t port) {
+  writeRegister(ADDR, port);
+  writeRegister(DATA_OUT, readRegister(DATA_IN));
+  ioWrite(port, readRegister(DATA_OUT));
+}
+
+// Counter and pointer step of a block I/O form: which counter (B or BC),
+// whether C or DE moves with HL, and the direction.
+enum Counter { kByteB, kWordBC };
+void bioCount(Counter counter, int dir, bool stepC, bool stepDE) {
+  bool zero;
+  if (counter == kByteB) {
+    uint32_t b = (readRegister(B) - 1) & 0xFF;
+    writeRegister(B, b);
+    zero = b == 0;
+  } else {
+    stepPointer(BC, -1);
+    zero = readWord(BC) == 0;
+  }
+  if (stepC) writeRegister(C, (readRegister(C) + uint32_t(dir)) & 0xFF);
+  if (stepDE) stepPointer(DE, dir);
+  stepPointer(HL, dir);
+  writeRegister(N, readRegister(DATA_OUT) >> 7);
+  writeRegister(Z, zero);
+}
+}  // namespace
+
+OP(bioPortReadBC) { UNUSED; bioPortRead(portBC()); }
+OP(bioPortReadDE) { UNUSED; bioPortRead(portDE()); }
+OP(bioPortReadC) { UNUSED; bioPortRead(portC()); }
+OP(bioPortWriteBC) { UNUSED; bioPortWrite(portBC()); }
+OP(bioPortWriteDE) { UNUSED; bioPortWrite(portDE()); }
+OP(bioPortWriteC) { UNUSED; bioPortWrite(portC()); }
+OP(bioMemRead) {
+  UNUSED;
+  uint32_t a = readWord(HL);
+  writeRegister(ADDR, a);
+  memoryRead(a);
+}
+OP(bioMemWrite) {
+  UNUSED;
+  uint32_t a = readWord(HL);
+  writeRegister(ADDR, a);
+  writeRegister(DATA_OUT, readRegister(DATA_IN));
+  memoryWrite(a, readRegister(DATA_OUT));
+}
+OP(indLatch) {
+  UNUSED;
+  writeRegister(SRC0, readWord(HL));
+  writeRegister(SRC1, portBC());
+}
+OP(indPortRead) { UNUSED; bioPortRead(readRegister(SRC1)); }
+OP(indMemWrite) {
+  UNUSED;
+  writeRegister(ADDR, readRegister(SRC0));
+  writeRegister(DATA_OUT, readRegister(DATA_IN));
+  memoryWrite(readRegister(SRC0), readRegister(DATA_OUT));
+}
+
+#define BIO_COUNT(M, counter, dir, c, de) \
+  OP(bioCount##M) {                       \
+    UNUSED;                               \
+    bioCount(counter, dir, c, de);        \
+  }
+BIO_COUNT(INI, kByteB, 1, false, false)
+BIO_COUNT(INIR, kByteB, 1, false, false)
+BIO_COUNT(OUTI, kByteB, 1, false, false)
+BIO_COUNT(OTIR, kByteB, 1, false, false)
+BIO_COUNT(IND, kByteB, -1, false, false)
+BIO_COUNT(INDR, kByteB, -1, false, false)
+BIO_COUNT(OUTD, kByteB, -1, false, false)
+BIO_COUNT(OTDR, kByteB, -1, false, false)
+BIO_COUNT(INI2, kByteB, 1, true, false)
+BIO_COUNT(OUTI2, kByteB, 1, true, false)
+BIO_COUNT(INIM, kByteB, 1, true, false)
+BIO_COUNT(INIMR, kByteB, 1, true, false)
+BIO_COUNT(OTIM, kByteB, 1, true, false)
+BIO_COUNT(OTIMR, kByteB, 1, true, false)
+BIO_COUNT(IND2, kByteB, -1, true, false)
+BIO_COUNT(OUTD2, kByteB, -1, true, false)
+BIO_COUNT(INDM, kByteB, -1, true, false)
+BIO_COUNT(INDMR, kByteB, -1, true, false)
+BIO_COUNT(OTDM, kByteB, -1, true, false)
+BIO_COUNT(OTDMR, kByteB, -1, true, false)
+BIO_COUNT(INI2R, kWordBC, 1, false, true)
+BIO_COUNT(OTI2R, kWordBC, 1, false, true)
+BIO_COUNT(IND2R, kWordBC, -1, false, true)
+BIO_COUNT(OTD2R, kWordBC, -1, false, true)
+BIO_COUNT(INIRX, kWordBC, 1, false, false)
+BIO_COUNT(OTIRX, kWordBC, 1, false, false)
+BIO_COUNT(INDRX, kWordBC, -1, false, false)
+BIO_COUNT(OTDRX, kWordBC, -1, false, false)
 
 }  // namespace vexa::ops
