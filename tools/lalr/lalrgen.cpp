@@ -923,8 +923,14 @@ Comb pack(const std::vector<std::vector<std::pair<int, uint32_t>>>& rows) {
     while (first_free < used.size() && used[first_free]) {
       ++first_free;
     }
-    int64_t b = static_cast<int64_t>(first_free) - row.front().first;
+    // Candidates put the row's first column on a free slot; the rest of the
+    // row is checked only then.
+    const int first_col = row.front().first;
+    int64_t b = static_cast<int64_t>(first_free) - first_col;
     while (true) {
+      while (!slot_free(b + first_col)) {
+        ++b;
+      }
       bool ok = true;
       for (const auto& [col, e] : row) {
         (void)e;
