@@ -173,6 +173,7 @@ bool XCpuMemoryModel::load(int modelId, const XCpu* cpu) {
     m_modelId = modelId;
     m_bound = true;
     m_path = "/Memory/MemoryModels/Model[@name=";
+    m_name.clear();
     static const char* const kNames[] = {"small", "large", "tiny"};
     if (modelId < 0 || modelId > 2) return false;
     m_name = kNames[modelId];
@@ -182,12 +183,14 @@ bool XCpuMemoryModel::load(int modelId, const XCpu* cpu) {
 
 std::string XCpuMemoryModel::getSpacePrefix() const {
     std::string text;
-    if (m_bound) m_cpu->getDocument().getText(m_path + "/spacePrefix", text);
+    if (m_bound && !m_name.empty()) m_cpu->getDocument().getText(m_path + "/spacePrefix", text);
     return text;
 }
 
+// A model bound with an id that has no name reads nothing: its query is
+// incomplete and must not match another model's element.
 int XCpuMemoryModel::readHex(const char* child) const {
-    if (!m_bound) return 0;
+    if (!m_bound || m_name.empty()) return 0;
     std::string text;
     if (!m_cpu->getDocument().getText(m_path + child, text)) return 0;
     XuInt96 wide;
@@ -197,7 +200,7 @@ int XCpuMemoryModel::readHex(const char* child) const {
 
 bool XCpuMemoryModel::readRegs(const char* child, std::vector<std::string>& out) const {
     out.clear();
-    if (m_bound) {
+    if (m_bound && !m_name.empty()) {
         std::string text;
         if (m_cpu->getDocument().getText(m_path + child, text)) XuString::tokenize(text, out, ",;:");
     }

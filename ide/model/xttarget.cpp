@@ -34,7 +34,7 @@ XtTarget::XtTarget(const std::string& filePath) : XtTarget() {
     XuMutexLock lock(&m_lock);
     load(filePath);
     m_comm->bindTarget(this);
-    if (getCpu() == nullptr) postError("Invalid CPU data input for target " + m_name);
+    if (m_cpu == nullptr) postError("Invalid CPU data input for target " + m_name);
 }
 
 XtTarget::~XtTarget() {
@@ -103,7 +103,9 @@ bool XtTarget::load(const std::string& filePath) {
         getListValue(2002, m_familyList);
         std::string cpuName;
         XCpuRegistry* cpus = cpuRegistry();
-        if (m_document.getText("/cpu", cpuName) && cpus) m_cpu = cpus->getCpu(cpuName);
+        // Without "/cpu" the value comes from the current CPU and is written
+        // into the document.
+        if (getStringValue(2001, cpuName) && cpus) m_cpu = cpus->getCpu(cpuName);
         if (m_cpu != nullptr || !m_familyList.empty()) {
             m_filePath = filePath;
         } else {

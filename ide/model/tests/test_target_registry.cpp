@@ -133,7 +133,7 @@ TEST_F(Registries, CorruptCurrentTargetIsClearedOnce) {
     TargetListener l;
     targets->addListener(&l);
     targets->reloadAll(true);
-    std::ofstream(a.path + "Bad.ttgt") << "<cpu>VexaP53</cpu><broken";
+    std::ofstream(a.path + "Bad.ttgt") << "<Target><cpu>VexaP53</cpu><broken";
     targets->reloadAll(true);
     l.heard.clear();
     EXPECT_EQ(targets->getCurrentTarget(), nullptr);
