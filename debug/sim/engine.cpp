@@ -25,6 +25,18 @@ InstructionForm illegalForm{nullptr, nullptr, {{nullptr, 0}, {nullptr, 0}, {null
                             0, 8, 8};
 
 bool traceOn = false;
+
+struct DecodeCacheEntry {
+  bool valid;
+  uint8_t adl;
+  uint8_t bytes[6];
+  uint32_t address;
+  const InstructionForm* form;
+  uint32_t length;
+  InstructionRecord record;
+};
+constexpr uint32_t kDecodeCacheSize = 4096;
+DecodeCacheEntry decodeCache[kDecodeCacheSize];
 std::string traceText;
 
 struct RingInit {
@@ -108,32 +120,63 @@ std::string takeClockTrace() {
   return t;
 }
 
+namespace {
+inline void walkSlot(PipelineSlot& s) {
+  EngineState& e = engine;
+  s.stage += 1;
+  e.currentSlot = &s;
+  if (s.stage < kStageCount) {
+    const StageEntry& entry = s.form->stages[s.stage];
+    if (entry.action) {
+      aluLongMode = s.longMode;
+      entry.action(s.record, s.bytes, 0);
+      if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
+    }
+  }
+  if (e.stageAdjust != 0) {
+    s.stage += e.stageAdjust;
+    e.stageAdjust = 0;
+  }
+}
+}  // namespace
+
 int clockOnce() {
   EngineState& e = engine;
   const uint32_t f = readRegister(PC) & 0xFFFFFF;
   bool fetched = false;
   const InstructionForm* form = nullptr;
   uint8_t longMode = 0;
-  InstructionRecord record;
+  static InstructionRecord record;
   if (e.holdCount == 0 && e.fetchCountdown == 0) {
     fetchSix(f, e.fetchBuffer);
     const unsigned adl = readRegister(ADL);
-    DecodeResult d = decodeInstructionAt(e.fetchBuffer, adl);
-    uint32_t length = d.bits / 8;
     uint8_t b0 = e.fetchBuffer[0];
     longMode = (b0 == 0x40 || b0 == 0x52) ? 0 : (b0 == 0x49 || b0 == 0x5B) ? 1 : uint8_t(adl);
-    e.fetchCountdown = length;
-    if (d.form) {
-      setPcLow(f + length);
-      d.form->encoding->decodeOperands(e.fetchBuffer, record);
-      setPcLow(f);
-      form = d.form;
+    // Decoding is a pure function of the address, the six bytes and the
+    // mode; a small cache keyed by the address saves it for loops.
+    DecodeCacheEntry& c = decodeCache[f & (kDecodeCacheSize - 1)];
+    if (c.valid && c.address == f && c.adl == adl && std::memcmp(c.bytes, e.fetchBuffer, 6) == 0) {
+      form = c.form;
+      e.fetchLength = c.length;
+      record = c.record;
     } else {
-      form = &illegalForm;
-      length = 1;
-      e.fetchCountdown = 1;
+      DecodeResult d = decodeInstructionAt(e.fetchBuffer, adl);
+      uint32_t length = d.bits / 8;
+      record = InstructionRecord{};
+      if (d.form) {
+        setPcLow(f + length);
+        d.form->encoding->decodeOperands(e.fetchBuffer, record);
+        setPcLow(f);
+        form = d.form;
+      } else {
+        form = &illegalForm;
+        length = 1;
+      }
+      e.fetchLength = length;
+      c = {true, uint8_t(adl), {}, f, form, length, record};
+      std::memcpy(c.bytes, e.fetchBuffer, 6);
     }
-    e.fetchLength = length;
+    e.fetchCountdown = e.fetchLength;
     fetched = true;
   }
   ++cycleCounter;
@@ -143,7 +186,7 @@ int clockOnce() {
   if (e.holdCount == 0) {
     PipelineSlot& h = *e.head;
     h.stage = -1;
-    h.bubble = fetched ? 0 : 1;
+    setBubble(h, fetched ? 0 : 1);
     if (fetched) {
       h.form = form;
       h.address = f;
@@ -157,33 +200,32 @@ int clockOnce() {
     start = e.head;
   }
 
-  PipelineSlot* s = start;
-  PipelineSlot* last = start;
-  for (int i = 0; i < kStageCount; ++i) {
-    last = s;
-    s->stage += 1;
-    e.currentSlot = s;
-    if (s->stage < kStageCount && !s->bubble) {
-      const StageEntry& entry = s->form->stages[s->stage];
-      if (entry.action) {
-        aluLongMode = s->longMode;
-        entry.action(s->record, s->bytes, 0);
-        if (entry.bothPhases) entry.action(s->record, s->bytes, 1);
-      }
-    }
-    if (e.stageAdjust != 0) {
-      s->stage += e.stageAdjust;
-      e.stageAdjust = 0;
-    }
+  // The walk: every slot from start along next, each advancing one stage
+  // and running its stage action; a hold or a boundary stops it.
+  if (e.holdCount != 0 || (e.boundaryFlags & 1)) {
+    // Already held or at a boundary: the walk stops after its first slot.
+    if (!start->bubble) walkSlot(*start);
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
-      break;
-    }
-    if (e.boundaryFlags & 1) {
+    } else {
       e.head = e.head->next;
-      break;
     }
-    s = s->next;
+  } else {
+    const uint32_t first = uint32_t(start - e.slots);
+    uint32_t pending = ((e.active >> first) | (e.active << (kStageCount - first))) & ((1u << kStageCount) - 1);
+    while (pending) {
+      uint32_t k = first + uint32_t(__builtin_ctz(pending));
+      pending &= pending - 1;
+      walkSlot(e.slots[k >= uint32_t(kStageCount) ? k - kStageCount : k]);
+      if (e.holdCount != 0) {
+        if (!e.head->bubble) e.head = e.head->next;
+        break;
+      }
+      if (e.boundaryFlags & 1) {
+        e.head = e.head->next;
+        break;
+      }
+    }
   }
 
   if (traceOn) appendTrace(f, fetched);
@@ -203,7 +245,8 @@ int clockOnce() {
     return 1;
   }
   if (e.boundaryFlags & 1) return 1;
-  e.head = last->next;
+  // A full walk ended at the old head; the next slot becomes the head.
+  e.head = start;
   stepInterruptFiles();
   if (e.fetchCountdown != 0) {
     if (--e.fetchCountdown == 0) advancePc(e.fetchLength);
@@ -226,7 +269,7 @@ uint32_t nextAddress(const PipelineSlot& s) {
 
 void retireInstruction() {
   PipelineSlot& s = *engine.currentSlot;
-  s.bubble = 1;
+  setBubble(s, 1);
   engine.archPc = nextAddress(s);
   engine.boundaryFlags = 1;
   --cycleCounter;
@@ -235,7 +278,7 @@ void retireInstruction() {
 
 void retireToNext() {
   PipelineSlot& s = *engine.currentSlot;
-  s.bubble = 1;
+  setBubble(s, 1);
   engine.boundaryFlags = 1;
   engine.archPc = nextAddress(s);
 }
@@ -247,6 +290,7 @@ void flushPipeline() {
     s->stage = i - 1;
     s->bubble = 1;
   }
+  engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
 }
@@ -263,7 +307,7 @@ void restartInstruction() {
   engine.archPc = s.address;
   writeRegister(PC, (readRegister(PC) & ~0xFFFFFFu) | (s.address & 0xFFFFFF));
   redirectToPC();
-  s.bubble = 1;
+  setBubble(s, 1);
   engine.skipPeripheralClock = 1;
   --cycleCounter;
 }

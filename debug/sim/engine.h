@@ -24,6 +24,9 @@ struct PipelineSlot {
 
 constexpr int kStageCount = 11;
 
+struct EngineState;
+extern EngineState engine;
+
 struct EngineState {
   PipelineSlot slots[kStageCount];
   PipelineSlot* head;
@@ -37,7 +40,20 @@ struct EngineState {
   uint32_t interruptDelay;
   uint8_t fetchBuffer[6];
   uint32_t fetchLength;
+  // Slots that hold an instruction (bit i: slots[i] is not a bubble). The
+  // walk visits only these: a bubble performs nothing and its stage is reset
+  // whenever the slot is filled.
+  uint32_t active;
 };
+
+inline void setBubble(PipelineSlot& s, uint32_t bubble) {
+  s.bubble = bubble;
+  const uint32_t bit = 1u << (&s - engine.slots);
+  if (bubble)
+    engine.active &= ~bit;
+  else
+    engine.active |= bit;
+}
 extern EngineState engine;
 
 // One simulated clock (or, when an instruction retires, a call that counts

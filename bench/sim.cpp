@@ -1,0 +1,65 @@
+// Simulated instructions per second of the Vexa simulator on ordinary code:
+// a loop of loads, arithmetic, stores and jumps, run clock by clock through
+// the cycle-accurate engine.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core.h"
+#include "engine.h"
+#include "memory.h"
+#include "registers.h"
+
+namespace {
+
+using namespace vexa;
+
+void setUp(const std::vector<uint8_t>& code, uint32_t adl) {
+  allocateMemory();
+  initPortMap();
+  resetTarget();
+  writeRegister(ADL, adl);
+  writeMemory(0, code.data(), uint32_t(code.size()));
+}
+
+// Runs the engine until `count` instructions have retired.
+void runInstructions(uint64_t count) {
+  uint64_t done = 0;
+  engine.boundaryFlags = 0;
+  while (done < count) {
+    clockOnce();
+    if (engine.boundaryFlags & 1) {
+      ++done;
+      engine.boundaryFlags = 0;
+    }
+  }
+}
+
+const std::vector<uint8_t> kLoop = {
+    0x21, 0x00, 0x10, 0x00,  // LD HL,001000h
+    0x11, 0x00, 0x20, 0x00,  // LD DE,002000h
+    0x06, 0x00,              // LD B,0
+    0x7E,                    // loop: LD A,(HL)
+    0x80,                    // ADD A,B
+    0x12,                    // LD (DE),A
+    0x23,                    // INC HL
+    0x13,                    // INC DE
+    0x3C,                    // INC A
+    0x10, 0xF8,              // DJNZ loop
+    0xC3, 0x00, 0x00, 0x00,  // JP 0
+};
+
+void BM_OrdinaryLoop(benchmark::State& state) {
+  setUp(kLoop, 1);
+  const uint64_t perIteration = 1000000;
+  uint32_t startCycles = cycleCounter;
+  for (auto _ : state) runInstructions(perIteration);
+  state.SetItemsProcessed(int64_t(state.iterations() * perIteration));
+  state.counters["cycles/instruction"] =
+      double(cycleCounter - startCycles) / double(state.iterations() * perIteration);
+}
+BENCHMARK(BM_OrdinaryLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
