@@ -4,6 +4,7 @@
 // (or -1, or false); malformed text never throws.
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "xustring.h"
 #include "xuxml.h"
@@ -113,9 +114,13 @@ int findTag(const std::string& text, const std::string& opening, std::uint32_t p
             from = match + 1;
             continue;
         }
-        // Inside a comment that opened since the search began?
-        const std::size_t comment = match == 0 ? npos : text.rfind("<!--", match - 1);
-        if (comment != npos && comment >= pos) {
+        // Inside a comment that opened since the search began? Only the
+        // stretch from the start position is searched, so scanning many
+        // siblings stays linear in their length.
+        const std::string_view stretch = std::string_view(text).substr(pos, match - pos);
+        const std::size_t last = stretch.rfind("<!--");
+        const std::size_t comment = last == std::string_view::npos ? npos : pos + last;
+        if (comment != npos) {
             const std::size_t close = text.find("-->", comment + 4);
             if (close == npos) return -1;
             if (close >= match) {
