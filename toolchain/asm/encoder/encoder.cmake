@@ -2,9 +2,9 @@
 #
 # formgen turns the three tables into the descriptor table (forms_table.cpp,
 # compiled into velmora_asm with the interpreter) and into the grammar's
-# operand-class and form rules. The grammar file's path is left in
-# VEXA_FORM_GRAMMAR for the grammar build, which appends it to the
-# hand-written grammar.
+# instruction, operand-class and register rules. The grammar file's path is
+# left in VELMORA_ASM_FORM_GRAMMAR (and VEXA_FORM_GRAMMAR) for the grammar
+# build, which appends it to the hand-written line grammar.
 set(_enc ${CMAKE_CURRENT_LIST_DIR})
 set(_enc_out ${CMAKE_CURRENT_BINARY_DIR}/encoder)
 file(MAKE_DIRECTORY ${_enc_out})
@@ -21,9 +21,14 @@ add_custom_command(
   COMMENT "Generating the instruction forms"
   VERBATIM)
 add_custom_target(vexa_forms DEPENDS ${_enc_out}/forms_table.cpp ${VEXA_FORM_GRAMMAR})
+set(VELMORA_ASM_FORM_GRAMMAR ${VEXA_FORM_GRAMMAR})
 
 target_sources(velmora_asm PRIVATE ${_enc}/encoder.cpp ${_enc_out}/forms_table.cpp)
 target_include_directories(velmora_asm PUBLIC ${_enc})
+# The operand separator's action works on the assembler's context.
+if(EXISTS ${_enc}/../asm_context.h)
+  target_sources(velmora_asm PRIVATE ${_enc}/encoder_actions.cpp)
+endif()
 
 velmora_test(encoder_tests
   SOURCES ${_enc}/tests/encoder_test.cpp ${_enc}/tests/harness.cpp
@@ -31,3 +36,33 @@ velmora_test(encoder_tests
   LABELS asm encoder)
 target_include_directories(encoder_tests PRIVATE ${_enc}/tests)
 target_compile_definitions(encoder_tests PRIVATE ENCODER_TEST_CASES="${_enc}/tests/cases.txt")
+
+# The generated rules under a real LR parse: tables from the token list, a
+# small line grammar of the tests and the generated rules.
+if(COMMAND velmora_lalr AND TARGET lalrgen AND EXISTS ${_enc}/../asm_tokens.def)
+  file(STRINGS ${_enc}/../asm_tokens.def _enc_rows REGEX "^TOKEN\\(")
+  set(_enc_decls "%terminals 796\n")
+  foreach(row IN LISTS _enc_rows)
+    if(row MATCHES "^TOKEN\\(([0-9]+), ([A-Za-z_0-9]+)(, (\"([^\"\\\\]|\\\\.)*\"))?")
+      set(_code ${CMAKE_MATCH_1})
+      set(_name ${CMAKE_MATCH_2})
+      set(_text "${CMAKE_MATCH_4}")
+      if(_name MATCHES "^PRED_[0-9]+$")
+        string(APPEND _enc_decls "%predicate ${_name} ${_code}\n")
+      elseif(_name STREQUAL "ERROR_TOKEN")
+        string(APPEND _enc_decls "%error ${_name} ${_code}\n")
+      elseif(_code STREQUAL "0")
+        string(APPEND _enc_decls "%end ${_name} 0\n")
+      else()
+        string(APPEND _enc_decls "%token ${_name} ${_code} ${_text}\n")
+      endif()
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${_enc_out}/tokens.grammar CONTENT "${_enc_decls}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_enc}/../asm_tokens.def)
+  velmora_lalr(${_enc_out}/encoder_test_tables
+    GRAMMARS ${_enc_out}/tokens.grammar ${_enc}/tests/line.grammar ${VEXA_FORM_GRAMMAR}
+    NAMESPACE encoder_grammar
+    TARGET encoder_tests)
+  target_sources(encoder_tests PRIVATE ${_enc}/tests/grammar_test.cpp)
+endif()

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Conflict counts that the grammar's rules are known to have (forms.tbl).
+int expect_sr = 0, expect_rr = 0;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
@@ -426,6 +429,8 @@ void read_forms(const std::string& path) {
         }
         c.code_mark = w[1] == "JR";
         closes.push_back(c);
+      } else if (w[0] == "%expect-sr" || w[0] == "%expect-rr") {
+        (w[0] == "%expect-sr" ? expect_sr : expect_rr) = parse_number(l.where, w.at(1));
       } else {
         fail(l.where, "unknown directive " + w[0]);
       }
@@ -630,9 +635,212 @@ int main(int argc, char** argv) {
   return 0;
 }
 
-// Grammar output: written once the grammar's conventions are settled; for
-// now an empty file keeps the build's outputs complete.
+// ---- output: grammar rules ----
+//
+// The rules define `instruction` for the hand-written line grammar, which
+// supplies int_expr, the tokens (by their written forms or row names) and the
+// predicates. Every operand class is one nonterminal named after it, with one
+// rule per accepted operand shape and an error alternative; a class whose
+// lookahead looks behind the operand's own text also gets an unguarded
+// "_last" twin for the last operand, where nothing follows. The predicates sit
+// where the parser tests them: right after the register or expression whose
+// following text they examine.
+
+namespace {
+
+std::map<std::string, std::string> kRegisterTokens = {
+    {"A", "REG_A"},   {"B", "REG_B"},   {"C", "REG_C"},     {"D", "REG_D"},     {"E", "REG_E"},
+    {"H", "REG_H"},   {"L", "REG_L"},   {"BC", "REG_BC"},   {"DE", "REG_DE"},   {"HL", "REG_HL"},
+    {"SP", "REG_SP"}, {"AF", "REG_AF"}, {"IX", "REG_IX"},   {"IY", "REG_IY"},   {"I", "REG_I"},
+    {"R", "REG_R"},   {"MB", "REG_MB"}, {"IXH", "REG_IXH"}, {"IXL", "REG_IXL"}, {"IYH", "REG_IYH"},
+    {"IYL", "REG_IYL"}, {"NZ", "CC_NZ"}, {"Z", "CC_Z"},     {"NC", "CC_NC"},    {"PO", "CC_PO"},
+    {"PE", "CC_PE"},  {"P", "CC_P"},    {"M", "CC_M"}};
+std::map<std::string, int> kRegisterCodes = {{"B", 0},  {"C", 1},  {"D", 2},  {"E", 3},  {"H", 4},
+                                             {"L", 5},  {"A", 7},  {"BC", 0}, {"DE", 1}, {"HL", 2},
+                                             {"SP", 3}, {"AF", 3}, {"IX", 8}, {"IY", 9}};
+
+struct Guard {
+  int pred = -1, pred_last = -1;  // predicate, or a range for register sets
+  bool behind = false;            // tests the text right behind the operand
+};
+
+Guard parse_guard(const Class& k) {
+  Guard g;
+  for (const std::string& t : words(k.guard)) {
+    if (t.rfind("pred=", 0) == 0) {
+      std::string r = t.substr(5);
+      size_t dots = r.find("..");
+      g.pred = std::stoi(r.substr(0, dots));
+      g.pred_last = dots == std::string::npos ? g.pred : std::stoi(r.substr(dots + 2));
+    } else if (t.find("=,") != std::string::npos) {
+      g.behind = true;
+    }
+  }
+  if (!k.guard.empty() && g.pred < 0) fail(k.name, "a guarded class needs pred=N");
+  return g;
+}
+
+std::string pad(std::string s, size_t n) {
+  while (s.size() < n) s += ' ';
+  return s;
+}
+
+class GrammarWriter {
+ public:
+  std::ostringstream rules;
+  std::set<std::string> defined;
+  std::vector<std::string> pending;  // class nonterminals still to define
+
+  // The nonterminal of a class in its place (last operand or not).
+  std::string symbol(int cls, bool last) {
+    const Class& k = classes[cls];
+    std::string name = k.name;
+    if (last && !k.guard.empty() && parse_guard(k).behind) name += "_last";
+    if (!requested_.count(name)) {
+      requested_.insert(name);
+      pending.push_back(name);
+    }
+    return name;
+  }
+
+  void rule(const std::string& lhs, const std::string& rhs, const std::string& action) {
+    rules << pad(lhs, 34) << ": " << pad(rhs.empty() ? "%empty" : rhs, 48) << " => " << action << "\n";
+  }
+
+  std::string reg(const std::string& r) {
+    auto code = kRegisterCodes.find(r);
+    if (code == kRegisterCodes.end()) return kRegisterTokens.at(r);
+    std::string nt = "reg_" + r;
+    if (defined.insert(nt).second) registers_ << pad(nt, 34) << ": " << pad(kRegisterTokens.at(r), 48)
+                                              << " => enc_register_code " << code->second << "\n";
+    return nt;
+  }
+
+  // A symbol followed by a predicate, passed up as one value.
+  std::string guarded(const std::string& sym, int pred) {
+    std::string nt = "p" + std::to_string(pred) + "_" + sym;
+    if (defined.insert(nt).second)
+      guards_ << pad(nt, 34) << ": " << pad(sym + " PRED_" + std::to_string(pred), 48) << " => pass_up_previous\n";
+    return nt;
+  }
+
+  void define_class(const std::string& name) {
+    bool last = name.size() > 5 && name.compare(name.size() - 5, 5, "_last") == 0;
+    int id = class_index.at(last ? name.substr(0, name.size() - 5) : name);
+    const Class& k = classes[id];
+    Guard g = parse_guard(k);
+    bool use_pred = g.pred >= 0 && !(last && g.behind);
+    std::string handler = "enc_class_handler " + std::to_string(id);
+    if (k.shape == "Register" || k.shape == "Condition") {
+      auto regs = split(k.accepts, ';');
+      for (size_t i = 0; i < regs.size(); ++i) {
+        std::string sym = k.shape == "Register" ? reg(regs[i]) : (regs[i] == "C" ? "REG_C" : kRegisterTokens.at(regs[i]));
+        if (use_pred) sym = guarded(sym, g.pred == g.pred_last ? g.pred : g.pred + static_cast<int>(i));
+        rule(name, sym, handler);
+      }
+    } else if (k.shape == "AfPrime") {
+      rule(name, "REG_AF_ALT", handler);
+    } else if (k.shape == "RegisterInParens") {
+      rule(name, "\"(\" " + kRegisterTokens.at(k.accepts) + " \")\"", handler);
+    } else if (k.shape == "Expr") {
+      rule(name, use_pred ? guarded("int_expr", g.pred) : "int_expr", handler);
+    } else if (k.shape == "ExprInParens") {
+      rule(name, "\"(\" " + (use_pred ? guarded("int_expr", g.pred) : std::string("int_expr")) + " \")\"", handler);
+    } else if (k.shape == "IndexOffset") {
+      rule(name, kRegisterTokens.at(k.accepts.substr(0, 2)) + " \"" + k.accepts.substr(2) + "\" int_expr", handler);
+    } else if (k.shape == "IndexInParens") {
+      rule(name, "\"(\" " + kRegisterTokens.at(k.accepts.substr(0, 2)) + " \"" + k.accepts.substr(2) + "\" int_expr \")\"",
+           handler);
+    } else if (k.shape == "Combined") {
+      for (const std::string& a : k.alts) rule(name, symbol(class_index.at(a), false), handler);
+    }
+    rule(name, "ERROR_TOKEN", "enc_class_error " + std::to_string(id));
+  }
+
+  std::string text() {
+    std::ostringstream all;
+    all << registers_.str() << "\n" << guards_.str() << "\n" << rules.str();
+    return all.str();
+  }
+
+ private:
+  std::set<std::string> requested_;
+  std::ostringstream registers_, guards_;
+};
+
+}  // namespace
+
 void write_grammar(const std::string& path) {
+  GrammarWriter w;
+  std::ostringstream instr, lists;
+  // Mnemonics in order of their first form.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<int>> by_mnemonic;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    if (!by_mnemonic.count(forms[i].mnemonic)) order.push_back(forms[i].mnemonic);
+    by_mnemonic[forms[i].mnemonic].push_back(static_cast<int>(i));
+  }
+  auto operands = [&](const Form& f) {
+    std::string rhs;
+    for (size_t i = 0; i < f.operands.size(); ++i) {
+      if (i) rhs += " op_comma ";
+      rhs += w.symbol(class_index[f.operands[i]], i + 1 == f.operands.size());
+    }
+    return rhs;
+  };
+  auto close_of = [&](const std::string& mnemonic) {
+    for (size_t i = 0; i < closes.size(); ++i)
+      if (closes[i].mnemonic == mnemonic) return static_cast<int>(i) + 1;
+    return 0;
+  };
+  std::set<std::string> groups_done;
+  for (const std::string& m : order) {
+    const std::vector<int>& ids = by_mnemonic[m];
+    const Form& first = forms[ids[0]];
+    std::string token = quote(m);
+    if (first.shape == "SuffixedList") {
+      std::string list = m + "_list";
+      for (int id : ids) w.rule(list, operands(forms[id]), "enc_form " + std::to_string(id));
+      if (first.base == "LD") {
+        w.rule("instruction", token + " " + list, std::string("enc_suffix ") + std::to_string(first.suffix));
+      } else {
+        std::string head = m + "_head", group = first.base + "_group";
+        w.rule(head, token + " " + list, "enc_suffix " + std::to_string(first.suffix));
+        w.rule(group, head, "pass_up_value");
+        if (groups_done.insert(group).second) w.rule("instruction", group, "enc_suffix_group");
+      }
+      continue;
+    }
+    if (first.shape == "SuffixedNoOperands") {
+      std::string group = first.base + "_block";
+      w.rule(group, token, "enc_form " + std::to_string(ids[0]));
+      if (groups_done.insert(group).second) w.rule("instruction", group, "enc_suffix_group");
+      continue;
+    }
+    bool has_list = false;
+    for (int id : ids) {
+      const Form& f = forms[id];
+      if (f.shape == "OperandList" || f.shape == "EmptyList") {
+        has_list = true;
+        w.rule(m + "_list", operands(f), "enc_form " + std::to_string(id));
+      } else if (f.shape == "Statement") {
+        w.rule("instruction", token + " " + operands(f), "enc_form " + std::to_string(id));
+      } else {
+        w.rule("instruction", token, "enc_form " + std::to_string(id));
+      }
+    }
+    if (has_list) w.rule("instruction", token + " " + m + "_list", "enc_close " + std::to_string(close_of(m)));
+  }
+  w.rule("op_comma", "\",\"", "enc_operand_separator");
+  // Classes, including those that combined classes name.
+  for (size_t i = 0; i < w.pending.size(); ++i) w.define_class(w.pending[i]);
+
   std::ofstream out(path);
-  out << "# Generated by formgen: the encoder's operand-class and form rules.\n";
+  out << "# Generated by formgen from classes.tbl and forms.tbl: the instruction\n"
+         "# statement rules, the operand lists of every form, the operand classes\n"
+         "# and the register rules. Do not edit: change the tables.\n"
+         "%include \"encoder_actions.h\"\n"
+      << "%expect-sr " << expect_sr << "\n%expect-rr " << expect_rr << "\n\n"
+      << w.text();
+  if (!out) fail(path, "cannot be written");
 }

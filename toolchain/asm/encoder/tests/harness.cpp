@@ -145,7 +145,7 @@ int guard_terms(const std::string& guard, bool adl, const std::string& after, bo
   std::string next = strip_blanks(after);
   std::string next_operand = !next.empty() && next[0] == ',' ? next.substr(1) : next;
   for (const std::string& term : split_list(guard, ' ')) {
-    if (term.empty()) continue;
+    if (term.empty() || term.rfind("pred=", 0) == 0) continue;
     if (term == "adl") {
       if (!adl) return -1;
       terms += 300;

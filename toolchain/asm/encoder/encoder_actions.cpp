@@ -1,0 +1,6 @@
+// The operand separator's action (see encoder_actions.h).
+#include "encoder_actions.h"
+
+#include "asm_context.h"
+
+void enc_operand_separator(AsmContext& cx, int /*arg*/) { cx.operand_number += 1; }
