@@ -21,9 +21,9 @@ protected:
                ("xupath_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
-        fs::create_directories(root / "Work" / "Proj");
+        fs::create_directories(root / "Top" / "Proj");
         root = fs::canonical(root);
-        fs::current_path(root / "Work" / "Proj");
+        fs::current_path(root / "Top" / "Proj");
         r = root.string();
     }
     void TearDown() override {
@@ -112,13 +112,13 @@ TEST_F(PathTest, SplitAgainstTheCurrentFolder) {
     EXPECT_TRUE(XuPath::split("", dir, file));
     EXPECT_EQ(dir + file, "");
     EXPECT_TRUE(XuPath::split(".", dir, file));
-    EXPECT_EQ(dir, r + "/Work/Proj/");
+    EXPECT_EQ(dir, r + "/Top/Proj/");
     EXPECT_EQ(file, "");
     EXPECT_TRUE(XuPath::split("../lib/x.c", dir, file));
-    EXPECT_EQ(dir, r + "/Work/lib/");
+    EXPECT_EQ(dir, r + "/Top/lib/");
     EXPECT_EQ(file, "x.c");
     EXPECT_TRUE(XuPath::split("main.c", dir, file));
-    EXPECT_EQ(dir, r + "/Work/Proj/");
+    EXPECT_EQ(dir, r + "/Top/Proj/");
     EXPECT_EQ(file, "main.c");
     EXPECT_TRUE(XuPath::split("\\tools\\y.h", dir, file));
     EXPECT_EQ(dir, "/tools/");
@@ -131,40 +131,40 @@ TEST_F(PathTest, SplitAgainstTheCurrentFolder) {
     EXPECT_TRUE(XuPath::splitFull("../../x.c", dir, file));
     EXPECT_EQ(dir, r + "/");
 
-    EXPECT_EQ(XuPath::directoryOf("sub/a b.c", false), r + "/Work/Proj/sub/");
+    EXPECT_EQ(XuPath::directoryOf("sub/a b.c", false), r + "/Top/Proj/sub/");
     EXPECT_EQ(XuPath::fileNameOf("/x/a.c", false, false), "a");
     EXPECT_EQ(XuPath::fileNameOf("/x/a b.c", false, true), "a b.c");
-    EXPECT_EQ(XuPath::canonical("./sub/../a.c"), r + "/Work/Proj/a.c");
+    EXPECT_EQ(XuPath::canonical("./sub/../a.c"), r + "/Top/Proj/a.c");
     EXPECT_EQ(XuPath::canonical(""), "");
     EXPECT_EQ(XuPath::combine("/base", "x/../y.c"), "/base/y.c");
     EXPECT_EQ(XuPath::combine("", "y.c"), "");
     EXPECT_EQ(XuPath::shortForm("/a b/c d.e"), "/a b/c d.e");
     EXPECT_EQ(XuPath::shortForm("./rel"), "./rel");
-    EXPECT_EQ(XuPath::currentDirectory(), r + "/Work/Proj/");
+    EXPECT_EQ(XuPath::currentDirectory(), r + "/Top/Proj/");
 
     std::string longForm;
-    EXPECT_EQ(XuPath::longPathName(r + "/Work", longForm), r.size() + 5);
-    EXPECT_EQ(longForm, r + "/Work");
+    EXPECT_EQ(XuPath::longPathName(r + "/Top", longForm), r.size() + 4);
+    EXPECT_EQ(longForm, r + "/Top");
     EXPECT_EQ(XuPath::longPathName(r + "/missing", longForm), 0u);
     EXPECT_FALSE(XuPath::splitShort("", dir, file));
 
-    EXPECT_TRUE(XuPath::changeDirectory(r + "\\Work"));
-    EXPECT_EQ(XuPath::currentDirectory(), r + "/Work/");
+    EXPECT_TRUE(XuPath::changeDirectory(r + "\\Top"));
+    EXPECT_EQ(XuPath::currentDirectory(), r + "/Top/");
     EXPECT_FALSE(XuPath::changeDirectory(r + "/missing"));
 }
 
 TEST_F(PathTest, MakeAbsolute) {
-    const std::string proj = r + "/Work/Proj/";
+    const std::string proj = r + "/Top/Proj/";
     struct Case {
         std::string path;
         bool ok;
         std::string out;
     } cases[] = {
         {"src\\a.c", true, proj + "src/a.c"},
-        {"../lib/b.c", true, r + "/Work/lib/b.c"},
+        {"../lib/b.c", true, r + "/Top/lib/b.c"},
         {"./a.c", true, proj + "a.c"},
         {".", true, proj},
-        {"..", true, r + "/Work/"},
+        {"..", true, r + "/Top/"},
         {"/tools/t.c", true, "/tools/t.c"},
         {"\\tools\\t.c", true, "/tools/t.c"},
         {"", false, ""},
@@ -239,7 +239,7 @@ TEST_F(PathTest, FolderOperations) {
     EXPECT_FALSE(fs::exists(root / "a" / "b" / "c" / "file.txt"));
     EXPECT_TRUE(XuPath::createDirectories(r + "/a/b/c/"));
     EXPECT_TRUE(XuPath::createDirectories("rel/dir/x"));
-    EXPECT_TRUE(fs::is_directory(root / "Work" / "Proj" / "rel" / "dir"));
+    EXPECT_TRUE(fs::is_directory(root / "Top" / "Proj" / "rel" / "dir"));
     EXPECT_EQ(XuPath::currentDirectory(), before);
     touch(root / "blocker");
     EXPECT_FALSE(XuPath::createDirectories(r + "/blocker/sub/x"));
