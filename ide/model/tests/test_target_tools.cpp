@@ -226,3 +226,38 @@ TEST_F(ShippedData, ToolFilesReadByKind) {
     EXPECT_EQ(rates.size(), 5u);
     EXPECT_TRUE(env.posted.empty());
 }
+
+TEST_F(ShippedData, TypeCheckSwitchReportsRefusedAccesses) {
+    XCpu* cpu = cpus.getCpu("VexaP53");
+    auto t = XtTarget::createNew("Sw", tmp.path, cpu);
+    XDebugTool tool("Tool", tmp.path, 3, tools.getDefaults());
+    std::string s;
+    modelTypeCheckSwitch() = true;
+    EXPECT_FALSE(cpu->getStringValue(8, s));
+    EXPECT_FALSE(t->setStringValue(2001, "x", true));
+    EXPECT_FALSE(tool.setStringValue(4001, "x", true));
+    modelTypeCheckSwitch() = false;
+    EXPECT_TRUE(env.saw("CPU Data Type Discrepency Detected : Invalid data type (string) requested for value 8"));
+    EXPECT_TRUE(env.saw("Target Data Type Discrepency Detected : Set Value Failed -- Attempt to set read-only data. for value 2001"));
+    EXPECT_TRUE(env.saw("Target Data Type Discrepency Detected : Set Value Failed -- Attempt to set read only data for value 4001"));
+}
+
+TEST_F(ShippedData, EquivalenceTreatsTruthTextsAlike) {
+    XCpu* cpu = cpus.getCpu("VexaP53");
+    auto a = XtTarget::createNew("A", tmp.path, cpu);
+    auto b = XtTarget::createNew("B", tmp.path, cpu);
+    EXPECT_TRUE(a->isEquivalent(b.get()));
+    ASSERT_TRUE(a->save(true));  // adds the version stamp
+    EXPECT_TRUE(a->isEquivalent(b.get()));
+    XtTarget loaded(tmp.path + "A.ttgt");
+    ASSERT_TRUE(loaded.setStringValue(2250, "TRUE", true));
+    ASSERT_TRUE(b->setStringValue(2250, "1", true));
+    EXPECT_TRUE(loaded.isEquivalent(b.get()));
+    // Reading is stricter: only "true" and "1" are true.
+    ASSERT_TRUE(loaded.setBoolValue(2252, true, true));
+    bool flag = false;
+    EXPECT_TRUE(loaded.getBoolValue(2252, flag));
+    EXPECT_TRUE(flag);
+    ASSERT_TRUE(b->setStringValue(2400, "1.8", true));
+    EXPECT_FALSE(loaded.isEquivalent(b.get()));
+}
