@@ -1,7 +1,8 @@
 // IDE core services. Description and project documents are loaded through
 // the XML layer, and the output broker takes every line a build prints, so
 // both must stay cheap as they grow: the complexity report of BM_LoadXml
-// should say O(N), and BM_PostLine measures one post with trimming included.
+// should say O(N log N) at most (children are filed in a name index), and
+// BM_PostLine measures one post with trimming included.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
