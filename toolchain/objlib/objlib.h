@@ -214,6 +214,7 @@ struct OmGroup {
     std::vector<OmSpace*> spaces;
     std::vector<OmRange> ranges;  // host-owned
     uint32_t host_flags = 0;
+    void* host = nullptr;
 };
 
 struct GlobalSymbol {

@@ -1,0 +1,221 @@
+// The linker's driver: command line and command files, the order of the
+// passes, the host services it gives the object-module library, the list of
+// created outputs, the totals and the exit status.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link.h"
+
+namespace velmora::link {
+
+int exit_code(int status) {
+    if (status >= 0) return status > 255 ? 255 : status;
+    return 256 - std::min(-status, 255);
+}
+
+LinkContext::LinkContext(std::ostream& console) : console_(console) {}
+
+LinkContext::~LinkContext() {
+    if (command_log) std::fclose(command_log);
+    if (map_file) std::fclose(map_file);
+}
+
+void LinkContext::link_exit(int status) {
+    console_ << std::flush;
+    throw LinkExit{status};
+}
+
+void LinkContext::remember_output_file(const std::string& name) {
+    created_outputs.insert(created_outputs.begin(), name);
+}
+
+void LinkContext::delete_outputs_if_fatal() {
+    bool unresolved = options.unresolved_fatal && undefined_ > 0;
+    bool warned = options.warn_fatal && warnings_ > 0;
+    if (!unresolved && !warned) return;
+    for (const auto& name : created_outputs) std::remove(name.c_str());
+    console_ << "\nERROR: Object file(s) deleted because of option "
+             << (unresolved ? "unresolved=fatal" : "warning=fatal") << ".\n";
+    if (options.map) console_ << "Consult " << options.map_name << " for more information.\n";
+    link_exit(-1);
+}
+
+void LinkContext::allocate_global_registers(OmVariable* symbol) {
+    if (!symbol) return;
+    uint32_t n = symbol->value;
+    for (auto& set : register_sets) {
+        if (set.full || set.capacity < set.used || set.capacity - set.used < n) continue;
+        set.in_use = true;
+        symbol->value = set.base;
+        symbol->area = set.bank;  // read back by escape function 12
+        symbol->unit_offset = set.used;
+        symbol->placed = true;
+        set.used += n;
+        if (set.used % 256 == set.capacity) set.full = true;
+        return;
+    }
+    link_warning(49);
+}
+
+void LinkContext::parse_command_line(const std::string& line) {
+    if (command_log) std::fprintf(command_log, "%s\n", line.c_str());
+    parsed_lines.push_back(line);
+    if (command_parser) command_parser(*this, line);
+}
+
+bool LinkContext::read_logical_line(std::FILE* f, std::string& line) {
+    line.clear();
+    for (;;) {
+        std::string physical;
+        int c;
+        bool ended = false;
+        while ((c = std::fgetc(f)) != EOF) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            physical.push_back(static_cast<char>(c));
+            if (line.size() + physical.size() > kLineBuffer) {
+                link_warning(42, {"Linker input buffer length of " + std::to_string(kLineBuffer) +
+                                  " bytes exceeded"});
+                link_exit(-1);
+            }
+        }
+        // A last line without a line end is not a command line.
+        if (!ended) return false;
+        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        line += physical;
+        if (line.empty() || line.back() != '\\') return true;
+        line.pop_back();  // the next physical line takes the backslash's place
+    }
+}
+
+void LinkContext::read_command_file(std::FILE* f) {
+    std::string line;
+    while (read_logical_line(f, line)) {
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == ';') continue;
+        parse_command_line(line);
+    }
+    std::fclose(f);
+}
+
+// ---- object-library host services
+
+void LinkContext::fatal(OmContext&, int index) { lib_fatal_callback(index); }
+
+void LinkContext::warning(OmContext&, int index, const char* text) {
+    lib_warning_callback(index, text);
+}
+
+void LinkContext::exit_program(int code) {
+    // The library asks to end only where it cannot go on: that is a failure.
+    link_exit(code == 0 ? -1 : code);
+}
+
+void LinkContext::data_run(OmContext&, const DataRun& run) {
+    if (output_data) output_data(*this, run);
+    long bytes = static_cast<long>(run.end - run.start);
+    long bits = bytes * 8 + (7 - run.bit_position);
+    long mau = lib.data.mau_size ? static_cast<long>(lib.data.mau_size) : 1;
+    if (bits % mau != 0) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "BUFFER ERROR -> %s -- PC (%lx) buf size %ld MAU %ld buffer was reset and "
+                      "buffer was not on an mau boundary!\n",
+                      run.module ? run.module->file_name.c_str() : "",
+                      static_cast<unsigned long>(run.address), bytes, mau);
+        link_log(options.warn, buf);
+    }
+}
+
+uint32_t LinkContext::function5(uint32_t, uint32_t) { return 0; }
+
+void LinkContext::place_attribute21(OmContext&, OmVariable* symbol) {
+    allocate_global_registers(symbol);
+}
+
+// ---- the run
+
+void link_main(LinkContext& link, const std::vector<std::string>& args) {
+    auto& out = link.console();
+    if (args.size() == 1 && strcasecmp(args[0].c_str(), "-HELP") == 0) {
+        link.print_usage();
+        link.link_exit(-1);
+    }
+    if (args.size() == 1 && strcasecmp(args[0].c_str(), "-VERSION") == 0) {
+        out << "\nTarvane IEEE 695 Linker/Locator Version 6.25 (19073001)\n";
+        link.link_exit(-1);
+    }
+    out << "Linking...\n" << std::flush;
+    if (args.empty()) {
+        link.print_banner();
+        link.print_usage();
+        link.link_exit(0);
+    }
+    link.lib.path_separator = '/';
+    link.model.clear_type_limits();
+    link.lib.set_data_buffer_size(64);
+    link.options.colour = true;
+    // The command log is private to this run: a temporary file that vanishes
+    // when it is closed, so it neither clobbers a map named "link.map" nor
+    // collides with a second link in the same folder.
+    link.command_log = std::tmpfile();
+    if (!link.command_log) {
+        link.link_warning(31, {"link.map"});
+        link.link_exit(-1);
+    }
+
+    std::string buffer;
+    auto flush_buffer = [&]() {
+        if (!buffer.empty()) link.parse_command_line(buffer);
+        buffer.clear();
+    };
+    for (const auto& arg : args) {
+        if (arg.empty() || arg[0] != '@') {
+            buffer += arg + " ";
+            continue;
+        }
+        flush_buffer();
+        std::string name = arg.substr(1);
+        name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+        link.lib.search_dir1 = link.options.environment_path;
+        link.lib.search_dir2 = link.options.search_path;
+        std::FILE* f = link.lib.om_open_file(name, "r");
+        if (!f) {
+            out << "Cannot open file \"" << name << "\"\n";
+            link.link_exit(-1);
+        }
+        link.read_command_file(f);
+    }
+    flush_buffer();
+
+    link.lib.space_id("NULL", std::string("~"));
+
+    if (!link.options.quiet) {
+        link.print_banner();
+        out << "Resolving external defs...\n"
+            << "Pre-processing linker expressions...\n";
+        if (link.options.colour) out << "Segment ordering...\n";
+        out << "Ln and Rn expressions...\n"
+            << "XDEF and XREF expressions...\n"
+            << "Late Bindings...\n"
+            << "Undefined Checks...\n"
+            << "Generating Output...\n"
+            << std::flush;
+    }
+
+    std::fclose(link.command_log);
+    link.command_log = nullptr;
+
+    if (link.options.warn && !link.options.quiet)
+        out << "\n" << link.errors() << " Errors\n" << link.warnings() << " Warnings\n" << std::flush;
+    if (link.errors() != 0) link.link_exit(-link.errors());
+    link.delete_outputs_if_fatal();
+    if (!link.options.quiet) out << "Link Completed\n";
+    link.link_exit(0);
+}
+
+}  // namespace velmora::link

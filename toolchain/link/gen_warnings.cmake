@@ -1,0 +1,12 @@
+# Turns warnings.tab into the linker's warning table (a C++ fragment).
+# Run as: cmake -DIN=<warnings.tab> -DOUT=<file.inc> -P gen_warnings.cmake
+file(STRINGS "${IN}" lines ENCODING UTF-8)
+set(rows "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([0-9]+) (.*)$")
+    string(APPEND rows "    {${CMAKE_MATCH_1}, \"${CMAKE_MATCH_2}\"},\n")
+  endif()
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from warnings.tab; do not edit.\nconst WarningRow kLinkerWarnings[] = {\n${rows}};\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
