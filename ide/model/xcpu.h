@@ -66,6 +66,8 @@ public:
     bool getDefaultLinkConfig(bool assemblyOnly, const std::string& requested, std::string& name) const;
     bool getLinkConfigFiles(bool assemblyOnly, const std::string& requested,
                             std::vector<std::string>& out) const;
+    // The build's name for the common link files.
+    bool getLinkConfigNames(std::vector<std::string>& lines) const { return getCommonLinkFiles(lines); }
 
     // Memory and addresses.
     bool getRomSize(int& size) const;
@@ -81,6 +83,9 @@ public:
                              std::string& displayPrefix, std::string& workingPrefix) const;
     bool memorySpaceIdsFromNames(const std::vector<std::string>& names, std::vector<int>& ids) const;
     bool getPointerSpaceId(int pointerKind, int& id) const;
+    bool getPointerSpaceName(int pointerKind, int& id) const { return getPointerSpaceId(pointerKind, id); }
+    // The name of the ROM space (value 122), "ROM" when the CPU names none.
+    bool getRomSpaceLabel(std::string& label) const;
     bool getMemoryModelNames(std::vector<int>& ids) const;
     bool getMemoryModel(int modelId, XCpuMemoryModel& model) const { return model.load(modelId, this); }
 

@@ -32,6 +32,11 @@ public:
     bool getRange(std::uint32_t& lower, std::uint32_t& upper) const;
     bool getDefaultRanges(std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) const;
     std::string getDefaultRangesText() const { return m_loaded ? m_defaultRangesText : std::string(); }
+    // The names the linker pages use for the two above.
+    std::string getRangeText() const { return getDefaultRangesText(); }
+    bool getDefaultRangeList(std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) const {
+        return getDefaultRanges(out);
+    }
 
     bool isLoaded() const { return m_loaded; }
     int getId() const { return m_id; }

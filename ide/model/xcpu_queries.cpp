@@ -103,6 +103,11 @@ std::string XCpu::getRomSpacePrefix() const {
     return "C";
 }
 
+bool XCpu::getRomSpaceLabel(std::string& label) const {
+    if (!getStringValue(122, label)) label = "ROM";
+    return true;
+}
+
 int XCpu::getRamPageCount() const {
     int count = 0;
     return getIntValue(138, count) ? count : 0;

@@ -83,6 +83,10 @@ public:
     bool findUsbDevices(const std::string& guid, unsigned productId, std::vector<std::string>& out);
     bool getUsbDeviceRevision(const std::string& guid, unsigned productId, const std::string& serial,
                               std::string& revision);
+    bool findUsbDevicesDetailed(const std::string& guid, unsigned productId, const std::string& serial,
+                                std::string& revision) {
+        return getUsbDeviceRevision(guid, productId, serial, revision);
+    }
     // The USB access used by discovery; none by default (USB not available).
     void setUsbEnumerator(std::shared_ptr<XIUsbEnumerator> e) { m_usb = std::move(e); }
     // Local port of the Ethernet discovery (27015) and time a discovery

@@ -18,6 +18,8 @@ public:
 
     void resetTargetDirectory();
     void setTargetDirectory(const std::string& folder);
+    // The project converter's name for setTargetDirectory.
+    void scanTargetDirectories(const std::string& folder) { setTargetDirectory(folder); }
     std::string getTargetDirectory() const { return m_targetDirectory; }
     virtual bool convertFile(const std::string& file, int& kind, std::string& name, bool& created);
     virtual bool convert(const std::string& file, const std::string& cpuName, int& kind, std::string& name,

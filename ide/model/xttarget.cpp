@@ -218,9 +218,10 @@ bool XtTarget::getStringValue(int id, std::string& out) {
 bool XtTarget::getValue(int id, XuInt96& out) {
     XuMutexLock lock(&m_lock);
     if (id == 2090) {
-        int n = 0;
+        // getClockType may answer false and still give the CPU's clock type.
+        int n = static_cast<int>(out.low());
         bool ok = getClockType(n);
-        if (ok) out = XuInt96(n);
+        out = XuInt96(n);
         return ok;
     }
     if (id == 2156) {
