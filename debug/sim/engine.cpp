@@ -81,7 +81,7 @@ inline void setPcLow(uint32_t value) {
 // Fetch of six units from the code space: straight from storage when the
 // run does not wrap, else through the bus.
 inline void fetchSix(uint32_t f, uint8_t* out) {
-  const uint8_t* code = codeStorage();
+  const uint8_t* code = codeDataUnits;
   if (code && f <= 0xFFFFFA)
     std::memcpy(out, code + f, 6);
   else
@@ -120,6 +120,10 @@ std::string takeClockTrace() {
   return t;
 }
 
+namespace ops {
+void retireInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t);
+}  // namespace ops
+
 namespace {
 inline void walkSlot(PipelineSlot& s) {
   EngineState& e = engine;
@@ -127,7 +131,11 @@ inline void walkSlot(PipelineSlot& s) {
   e.currentSlot = &s;
   if (s.stage < kStageCount) {
     const StageEntry& entry = s.form->stages[s.stage];
-    if (entry.action) {
+    if (entry.action == ops::retireInstructionEntry) {
+      // The most common entry of all: the engine service itself, called
+      // directly rather than through the table.
+      retireInstruction();
+    } else if (entry.action) {
       aluLongMode = s.longMode;
       entry.action(s.record, s.bytes, 0);
       if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
@@ -146,7 +154,8 @@ int clockOnce() {
   bool fetched = false;
   const InstructionForm* form = nullptr;
   uint8_t longMode = 0;
-  static InstructionRecord record;
+  static InstructionRecord decoded;
+  const InstructionRecord* record = &decoded;
   if (e.holdCount == 0 && e.fetchCountdown == 0) {
     fetchSix(f, e.fetchBuffer);
     const unsigned adl = readRegister(ADL);
@@ -158,14 +167,14 @@ int clockOnce() {
     if (c.valid && c.address == f && c.adl == adl && std::memcmp(c.bytes, e.fetchBuffer, 6) == 0) {
       form = c.form;
       e.fetchLength = c.length;
-      record = c.record;
+      record = &c.record;
     } else {
       DecodeResult d = decodeInstructionAt(e.fetchBuffer, adl);
       uint32_t length = d.bits / 8;
-      record = InstructionRecord{};
+      decoded = InstructionRecord{};
       if (d.form) {
         setPcLow(f + length);
-        d.form->encoding->decodeOperands(e.fetchBuffer, record);
+        d.form->encoding->decodeOperands(e.fetchBuffer, decoded);
         setPcLow(f);
         form = d.form;
       } else {
@@ -173,7 +182,7 @@ int clockOnce() {
         length = 1;
       }
       e.fetchLength = length;
-      c = {true, uint8_t(adl), {}, f, form, length, record};
+      c = {true, uint8_t(adl), {}, f, form, length, decoded};
       std::memcpy(c.bytes, e.fetchBuffer, 6);
     }
     e.fetchCountdown = e.fetchLength;
@@ -192,7 +201,7 @@ int clockOnce() {
       h.address = f;
       h.longMode = longMode;
       h.length = int8_t(e.fetchLength);
-      h.record = record;
+      h.record = *record;
       std::memcpy(h.bytes, e.fetchBuffer, 6);
     }
     start = h.next;

@@ -33,13 +33,14 @@ MemorySpace& spaceOfAddress(uint32_t address) {
   return s ? const_cast<MemorySpace&>(*s) : memorySpaces[kDataSpace];
 }
 
-uint8_t* codeStorage() { return codeDataRegion.units.empty() ? nullptr : codeDataRegion.units.data(); }
+uint8_t* codeDataUnits = nullptr;
 
 void allocateMemory() {
   // Code and data share their region; allocate each region once.
   for (MemoryRegion* r : {&codeDataRegion, &extIoRegion, &intIoRegion}) {
     r->units.assign(size_t(r->highest - r->lowest) + 1, 0);
   }
+  codeDataUnits = codeDataRegion.units.data();
 }
 
 namespace {

@@ -47,8 +47,10 @@ void writeMemory(uint32_t address, const uint8_t* source, uint32_t count);
 uint8_t readDataUnit(uint32_t address);
 void writeDataUnit(uint32_t address, uint32_t value);
 
-// The code/data storage itself, for the fetch path (16 MB, or null before init).
-uint8_t* codeStorage();
+// The code/data storage itself, for the fetch path and the instructions'
+// memory cycles (16 MB, or null before init).
+extern uint8_t* codeDataUnits;
+inline uint8_t* codeStorage() { return codeDataUnits; }
 
 // One entry of the port map: a built-in entry or a peripheral model.
 struct PortEntry {

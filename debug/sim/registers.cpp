@@ -33,32 +33,8 @@ const SimRegister registerTable[kRegisterCount] = {
 };
 
 uint32_t registerStorage[kRegisterCount];
-RegisterAccess registerAccess[kRegisterCount];
 
 namespace {
-
-int containerOf(int width) { return width <= 8 ? 8 : width <= 16 ? 16 : width; }
-
-// Resolve a register to its root storage word and the shift of its lowest bit
-// there, following aliases and the container rule of fields.
-RegisterAccess flatten(const SimRegister& reg) {
-  const SimRegister* r = &reg;
-  while (r->alias) r = r->alias;
-  if (!r->parent) {
-    int c = containerOf(r->width);
-    return {uint8_t(r->index), uint8_t(c - r->width), r->mask};
-  }
-  RegisterAccess p = flatten(*r->parent);
-  int c = containerOf(r->parent->width);
-  int low = c - r->position - r->width;
-  return {p.root, uint8_t(p.shift + low), r->mask};
-}
-
-struct Init {
-  Init() {
-    for (int i = 1; i < kRegisterCount; ++i) registerAccess[i] = flatten(registerTable[i]);
-  }
-} init;
 
 constexpr RegisterId apiRegisters[22] = {A,  F,  BC, DE,   HL,    A_P,  F_P,  BC_P, DE_P, HL_P, IX,
                                          IY, I,  R,  ADL, MADL, MBASE, IEF1, IEF2, SPL,  SPS,  PC};

@@ -35,23 +35,117 @@ enum RegisterId : uint8_t {
 
 extern const SimRegister registerTable[kRegisterCount];
 
+// Shape of each register as the table gives it: width, position in its
+// parent's container, parent and alias (kNoRegister when none).
+struct RegisterShape {
+  uint8_t width;
+  uint8_t position;
+  RegisterId parent;
+  RegisterId alias;
+};
+
+constexpr RegisterShape kRegisterShapes[kRegisterCount] = {
+    {0, 0, kNoRegister, kNoRegister},
+    {24, 0, kNoRegister, kNoRegister},  // SRC1
+    {24, 0, kNoRegister, kNoRegister},  // SRC0
+    {1, 0, kNoRegister, kNoRegister},   // WR
+    {1, 0, kNoRegister, kNoRegister},   // RD
+    {1, 0, kNoRegister, kNoRegister},   // MREQ
+    {1, 0, kNoRegister, kNoRegister},   // IOREQ
+    {1, 0, kNoRegister, kNoRegister},   // INSTRD
+    {8, 0, kNoRegister, kNoRegister},   // DATA_OUT
+    {8, 0, kNoRegister, kNoRegister},   // DATA_IN
+    {24, 0, kNoRegister, kNoRegister},  // ADDR
+    {1, 0, kNoRegister, kNoRegister},   // ADL
+    {24, 0, kNoRegister, kNoRegister},  // DEST
+    {24, 0, kNoRegister, kNoRegister},  // HL_P
+    {24, 0, kNoRegister, kNoRegister},  // DE_P
+    {24, 0, kNoRegister, kNoRegister},  // BC_P
+    {8, 0, kNoRegister, kNoRegister},   // F_P
+    {8, 0, kNoRegister, kNoRegister},   // A_P
+    {1, 0, kNoRegister, kNoRegister},   // IM
+    {24, 0, kNoRegister, kNoRegister},  // HL
+    {8, 0, kNoRegister, kNoRegister},   // MB
+    {16, 0, kNoRegister, kNoRegister},  // SPS
+    {8, 0, HL, kNoRegister},            // HLU
+    {8, 0, DE, kNoRegister},            // DEU
+    {8, 0, BC, kNoRegister},            // BCU
+    {24, 0, kNoRegister, kNoRegister},  // SPL
+    {8, 0, IY, kNoRegister},            // IYU
+    {8, 0, IX, kNoRegister},            // IXU
+    {8, 0, kNoRegister, MB},            // MBASE
+    {1, 0, kNoRegister, kNoRegister},   // IEF2
+    {1, 0, kNoRegister, kNoRegister},   // IEF1
+    {1, 0, kNoRegister, kNoRegister},   // MADL
+    {8, 16, IY, kNoRegister},           // IYL
+    {8, 8, IY, kNoRegister},            // IYH
+    {8, 16, IX, kNoRegister},           // IXL
+    {8, 8, IX, kNoRegister},            // IXH
+    {1, 0, kNoRegister, kNoRegister},   // P
+    {16, 0, kNoRegister, kNoRegister},  // AF
+    {24, 0, kNoRegister, kNoRegister},  // PC
+    {24, 0, kNoRegister, kNoRegister},  // SP
+    {24, 0, kNoRegister, kNoRegister},  // IY
+    {24, 0, kNoRegister, kNoRegister},  // IX
+    {8, 0, kNoRegister, kNoRegister},   // R
+    {16, 0, kNoRegister, kNoRegister},  // I
+    {1, 7, F, kNoRegister},             // CF
+    {1, 6, F, kNoRegister},             // N
+    {1, 3, F, kNoRegister},             // HC
+    {1, 5, F, kNoRegister},             // V
+    {1, 1, F, kNoRegister},             // Z
+    {1, 0, F, kNoRegister},             // S
+    {8, 8, AF, kNoRegister},            // F
+    {24, 0, kNoRegister, kNoRegister},  // DE
+    {24, 0, kNoRegister, kNoRegister},  // BC
+    {8, 16, HL, kNoRegister},           // L
+    {8, 8, HL, kNoRegister},            // H
+    {8, 16, DE, kNoRegister},           // E
+    {8, 8, DE, kNoRegister},            // D
+    {8, 16, BC, kNoRegister},           // C
+    {8, 8, BC, kNoRegister},            // B
+    {8, 0, AF, kNoRegister},            // A
+};
+
 // Flattened access path of each register: the storage word of its root and
-// the field's place in it. Built once from registerTable.
+// the field's place in it, derived from the shapes at compile time so that
+// an access to a named register is a single masked load or store.
 struct RegisterAccess {
   uint8_t root;
   uint8_t shift;
   uint32_t mask;
 };
-extern RegisterAccess registerAccess[kRegisterCount];
+
+constexpr int containerWidth(int width) { return width <= 8 ? 8 : width <= 16 ? 16 : width; }
+
+constexpr RegisterAccess flattenRegister(RegisterId id) {
+  RegisterId r = id;
+  while (kRegisterShapes[r].alias != kNoRegister) r = kRegisterShapes[r].alias;
+  const RegisterShape& s = kRegisterShapes[r];
+  const uint32_t mask = s.width >= 32 ? 0xFFFFFFFFu : (1u << s.width) - 1;
+  if (s.parent == kNoRegister) return {uint8_t(r), uint8_t(containerWidth(s.width) - s.width), mask};
+  RegisterAccess p = flattenRegister(s.parent);
+  int low = containerWidth(kRegisterShapes[s.parent].width) - s.position - s.width;
+  return {p.root, uint8_t(p.shift + low), mask};
+}
+
+struct RegisterAccessTable {
+  RegisterAccess entry[kRegisterCount];
+  constexpr RegisterAccessTable() : entry() {
+    for (int i = 1; i < kRegisterCount; ++i) entry[i] = flattenRegister(RegisterId(i));
+  }
+};
+inline constexpr RegisterAccessTable registerAccess{};
+
 extern uint32_t registerStorage[kRegisterCount];
 
 inline uint32_t readRegister(RegisterId r) {
-  const RegisterAccess& a = registerAccess[r];
+  const RegisterAccess& a = registerAccess.entry[r];
   return (registerStorage[a.root] >> a.shift) & a.mask;
 }
 
 inline void writeRegister(RegisterId r, uint32_t v) {
-  const RegisterAccess& a = registerAccess[r];
+  const RegisterAccess& a = registerAccess.entry[r];
   uint32_t& w = registerStorage[a.root];
   w = (w & ~(a.mask << a.shift)) | ((v & a.mask) << a.shift);
 }

@@ -60,6 +60,20 @@ TEST_F(SimUnits, RegisterFieldsShareStorageWithTheirParents) {
   EXPECT_EQ(registerStorage[ADL], 0x80u);
 }
 
+// The compile-time shapes behind the accessors must agree with the table.
+TEST_F(SimUnits, RegisterShapesAgreeWithTheTable) {
+  for (int i = 1; i <= A; ++i) {
+    const SimRegister& r = registerTable[i];
+    const RegisterShape& s = kRegisterShapes[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.index, i);
+    EXPECT_EQ(r.width, s.width);
+    EXPECT_EQ(r.position, s.position);
+    EXPECT_EQ(r.parent ? r.parent->index : 0, int(s.parent));
+    EXPECT_EQ(r.alias ? r.alias->index : 0, int(s.alias));
+  }
+}
+
 TEST_F(SimUnits, FlagsAreTheDocumentedBitsOfF) {
   const struct { RegisterId flag; uint32_t bit; } cases[] = {{S, 7}, {Z, 6}, {HC, 4}, {V, 2}, {N, 1}, {CF, 0}};
   for (const auto& c : cases) {
