@@ -110,7 +110,8 @@ XtTarget* XtTargetRegistry::getTarget(const std::string& name) {
         if (!m_cpuRegistry || m_cpuRegistry->getCpu(e.cpuName) == nullptr) return nullptr;
         if (!e.target && isValidFileName(name)) {
             std::string folder = e.folder.empty() ? getDefaultTargetDirectory() : e.folder;
-            auto target = std::make_unique<XtTarget>(modelpath::folder(folder) + name + kTargetFileExtension);
+            // The name as the caller wrote it, or the file in its own letter case.
+            auto target = std::make_unique<XtTarget>(modelpath::resolve(folder, name + kTargetFileExtension));
             if (target->isValid()) e.target = std::move(target);
         }
         if (e.target) return e.target.get();

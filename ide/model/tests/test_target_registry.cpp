@@ -96,7 +96,9 @@ TEST_F(Registries, FirstFolderWinsAndCaseIsIgnored) {
     std::string folder;
     EXPECT_TRUE(targets->getTargetDirectory("BOARD", folder));
     EXPECT_EQ(folder, a.path);
+    ASSERT_NE(targets->getTarget("board"), nullptr);
     EXPECT_EQ(targets->getTarget("board"), targets->getTarget("BOARD"));
+    EXPECT_EQ(targets->getTarget("board")->getName(), "Board");
     // cpuMatch: listed for its CPU only, never for a family.
     EXPECT_TRUE(targets->getTargetNames("vexan44", "", names));
     EXPECT_EQ(names, std::vector<std::string>{"alpha"});
