@@ -288,3 +288,132 @@ TEST_F(SimRun, ProgramRunsUntilStopped) {
   EXPECT_EQ(sim.reg(kBC), 0x5A10u);
   EXPECT_GT(sim.cycles(), 352u);
 }
+
+namespace {
+
+struct Mem {
+  uint32_t address;
+  std::vector<uint8_t> bytes;
+};
+struct Reg {
+  uint32_t index, value;
+};
+struct InstructionCase {
+  const char* name;
+  std::vector<uint8_t> code;
+  uint32_t adl;
+  std::vector<Reg> setup;
+  std::vector<Mem> memory;
+  int steps;  // instructions (a repeating instruction counts each pass)
+  std::vector<Reg> want;
+  std::vector<Mem> wantMemory;
+};
+
+const InstructionCase kInstructionCases[] = {
+    {"LD B,C", {0x41}, 1, {{kBC, 0x77}}, {}, 1, {{kBC, 0x7777}}, {}},
+    {"LD A,(IX-2)", {0xDD, 0x7E, 0xFE}, 1, {{kIX, 0x1002}}, {{0x1000, {0x5A}}}, 1, {{kA, 0x5A}}, {}},
+    {"LD (IY+5),n", {0xFD, 0x36, 0x05, 0x99}, 1, {{kIY, 0x2000}}, {}, 1, {}, {{0x2005, {0x99}}}},
+    {"INC (HL)", {0x34}, 1, {{kHL, 0x1000}}, {{0x1000, {0x7F}}}, 1, {{kF, 0x94}}, {{0x1000, {0x80}}}},
+    {"DEC C", {0x0D}, 1, {{kBC, 0x01}}, {}, 1, {{kBC, 0}, {kF, 0x42}}, {}},
+    {"ADD HL,DE in 16-bit mode", {0x19}, 0, {{kHL, 0xAAFFFF}, {kDE, 1}}, {}, 1, {{kHL, 0xAA0000}, {kF, 0x11}}, {}},
+    {"SBC HL,BC", {0xED, 0x42}, 1, {{kHL, 0x1000}, {kBC, 1}, {kF, 0x01}}, {}, 1, {{kHL, 0x0FFE}, {kF, 0x12}}, {}},
+    {"PUSH AF; POP BC", {0xF5, 0xC1}, 1, {{kA, 0x12}, {kF, 0x34}, {kSPL, 0x8000}}, {}, 2,
+     {{kBC, 0x1234}, {kSPL, 0x8000}}, {{0x7FFD, {0x34, 0x12, 0x00}}}},
+    {"EX AF,AF'", {0x08}, 1, {{kA, 1}, {kF, 2}, {kA_P, 3}, {kF_P, 4}}, {}, 1,
+     {{kA, 3}, {kF, 4}, {kA_P, 1}, {kF_P, 2}}, {}},
+    {"EXX in 16-bit mode", {0xD9}, 0, {{kBC, 0x112233}, {kBC_P, 0x445566}}, {}, 1,
+     {{kBC, 0x115566}, {kBC_P, 0x002233}}, {}},
+    {"EX (SP),HL", {0xE3}, 1, {{kSPL, 0x8000}, {kHL, 0x445566}}, {{0x8000, {0x11, 0x22, 0x33}}}, 1,
+     {{kHL, 0x332211}, {kSPL, 0x8000}}, {{0x8000, {0x66, 0x55, 0x44}}}},
+    {"LEA IX,IY-1", {0xED, 0x54, 0xFF}, 1, {{kIY, 0x1000}}, {}, 1, {{kIX, 0x0FFF}}, {}},
+    {"PEA IX+2", {0xED, 0x65, 0x02}, 1, {{kIX, 0x1000}, {kSPL, 0x8000}}, {}, 1, {{kSPL, 0x7FFD}},
+     {{0x7FFD, {0x02, 0x10, 0x00}}}},
+    {"BIT 7,A", {0xCB, 0x7F}, 1, {{kA, 0x80}, {kF, 0x81}}, {}, 1, {{kF, 0x91}}, {}},
+    {"SET 0,(HL)", {0xCB, 0xC6}, 1, {{kHL, 0x1000}}, {{0x1000, {0xFE}}}, 1, {{kF, 0}}, {{0x1000, {0xFF}}}},
+    {"RES 7,(IX+1)", {0xDD, 0xCB, 0x01, 0xBE}, 1, {{kIX, 0x1000}}, {{0x1001, {0xFF}}}, 1, {},
+     {{0x1001, {0x7F}}}},
+    {"RLC (HL)", {0xCB, 0x06}, 1, {{kHL, 0x1000}}, {{0x1000, {0x80}}}, 1, {{kF, 0x01}}, {{0x1000, {0x01}}}},
+    {"SRA B", {0xCB, 0x28}, 1, {{kBC, 0x8100}}, {}, 1, {{kBC, 0xC000}, {kF, 0x85}}, {}},
+    {"CPIR finds the third byte", {0xED, 0xB1}, 1, {{kHL, 0x1000}, {kBC, 5}, {kA, 0x33}, {kF, 0x01}},
+     {{0x1000, {0x11, 0x22, 0x33, 0x44}}}, 3, {{kHL, 0x1003}, {kBC, 2}, {kF, 0x47}, {kPC, 2}}, {}},
+    {"LDDR", {0xED, 0xB8}, 1, {{kHL, 0x1002}, {kDE, 0x2002}, {kBC, 3}}, {{0x1000, {1, 2, 3}}}, 3,
+     {{kHL, 0x0FFF}, {kDE, 0x1FFF}, {kBC, 0}, {kPC, 2}}, {{0x2000, {1, 2, 3}}}},
+    {"TSTIO 80h", {0xED, 0x74, 0x80}, 1, {{kBC, 0x80}}, {}, 1, {{kF, 0x90}, {kBC, 0x80}}, {}},
+    {"JP (HL)", {0xE9}, 1, {{kHL, 0x123456}}, {}, 1, {{kPC, 0x123456}}, {}},
+    {"JR NZ taken", {0x20, 0x05}, 1, {}, {}, 1, {{kPC, 0x07}}, {}},
+    {"JR NZ not taken", {0x20, 0x05}, 1, {{kF, 0x40}}, {}, 1, {{kPC, 0x02}}, {}},
+    {"JP Z,nn not taken in 16-bit mode", {0xCA, 0x00, 0x10}, 0, {}, {}, 1, {{kPC, 0x03}}, {}},
+    {"CALL NZ,nn not taken", {0xC4, 0x00, 0x10, 0x00}, 1, {{kF, 0x40}, {kSPL, 0x8000}}, {}, 1,
+     {{kPC, 0x04}, {kSPL, 0x8000}}, {}},
+    {"RET C taken", {0xD8}, 1, {{kF, 0x01}, {kSPL, 0x8000}}, {{0x8000, {0x34, 0x12, 0x00}}}, 1,
+     {{kPC, 0x1234}, {kSPL, 0x8003}}, {}},
+    {"RST 38h", {0xFF}, 1, {{kSPL, 0x8000}}, {}, 1, {{kPC, 0x38}}, {{0x7FFD, {0x01, 0x00, 0x00}}}},
+    {"RETN", {0xED, 0x45}, 1, {{kSPL, 0x8000}, {kIEF2, 1}}, {{0x8000, {0x34, 0x12, 0x00}}}, 1,
+     {{kPC, 0x1234}, {kIEF1, 1}}, {}},
+    {"RETI", {0xED, 0x4D}, 1, {{kSPL, 0x8000}, {kIEF2, 1}}, {{0x8000, {0x34, 0x12, 0x00}}}, 1,
+     {{kPC, 0x1234}, {kIEF1, 0}}, {}},
+    {"LD A,I", {0xED, 0x57}, 1, {{kI, 0x0080}, {kIEF2, 1}}, {}, 1, {{kA, 0x80}, {kF, 0x84}}, {}},
+    {"LD I,A", {0xED, 0x47}, 1, {{kI, 0x1234}, {kA, 0x56}}, {}, 1, {{kI, 0x0056}}, {}},
+    {"LD HL,I in 16-bit mode", {0xED, 0xD7}, 0, {{kHL, 0xAA0000}, {kI, 0x1234}}, {}, 1, {{kHL, 0xAA1234}}, {}},
+    {"LD MB,A", {0xED, 0x6D}, 1, {{kA, 0x12}}, {}, 1, {{kMBASE, 0x12}}, {}},
+    {"LD A,MB in 16-bit mode", {0xED, 0x6E}, 0, {{kA, 0x77}, {kMBASE, 0x12}}, {}, 1, {{kA, 0x77}}, {}},
+    {"MLT SP", {0xED, 0x7C}, 1, {{kSPL, 0x000304}}, {}, 1, {{kSPL, 0x00000C}}, {}},
+    {"DJNZ falls through at B = 1", {0x10, 0xFE}, 1, {{kBC, 0x0100}, {kF, 0xFF}}, {}, 1,
+     {{kBC, 0}, {kF, 0xFF}, {kPC, 2}}, {}},
+    {"LD HL,(nn) in 16-bit mode", {0x2A, 0x00, 0x10}, 0, {{kHL, 0xAA0000}}, {{0x1000, {0x34, 0x12}}}, 1,
+     {{kHL, 0xAA1234}, {kPC, 3}}, {}},
+    {"LD.LIL HL,nnn in 16-bit mode", {0x5B, 0x21, 0x56, 0x34, 0x12}, 0, {}, {}, 1, {{kHL, 0x123456}, {kPC, 5}},
+     {}},
+    {"LD.LIS HL,nn keeps HLU", {0x49, 0x21, 0x34, 0x12}, 1, {{kHL, 0xAA0000}}, {}, 1, {{kHL, 0xAA1234}}, {}},
+    {"CALL.IL from 16-bit mode", {0x5B, 0xCD, 0x00, 0x10, 0x00}, 0, {{kSPL, 0x8000}}, {}, 1,
+     {{kPC, 0x1000}, {kADL, 1}, {kSPL, 0x7FFD}}, {{0x7FFD, {0x02, 0x05, 0x00}}}},
+    {"JP.SIS nn", {0x40, 0xC3, 0x34, 0x12}, 1, {{kMBASE, 0x05}}, {}, 1, {{kPC, 0x051234}, {kADL, 0}}, {}},
+    {"POP AF drops the third byte in ADL mode", {0xF1}, 1, {{kSPL, 0x8000}}, {{0x8000, {0x11, 0x22, 0x33}}}, 1,
+     {{kA, 0x22}, {kF, 0x11}, {kSPL, 0x8003}}, {}},
+    {"INC SP in 16-bit mode", {0x33}, 0, {{kSPS, 0xFFFF}, {kSPL, 0x123456}}, {}, 1,
+     {{kSPS, 0}, {kSPL, 0x123456}}, {}},
+    {"LD (IX+d),DE writes past FFFF in 16-bit mode", {0xDD, 0x1F, 0x00}, 0, {{kIX, 0xFFFF}, {kDE, 0x3412}}, {},
+     1, {}, {{0xFFFF, {0x12, 0x34}}}},
+};
+
+}  // namespace
+
+TEST_F(SimRun, InstructionTable) {
+  for (const InstructionCase& c : kInstructionCases) {
+    SCOPED_TRACE(c.name);
+    load(c.code, c.adl);
+    for (const Reg& r : c.setup) sim.set_register_target(0, r.index, r.value);
+    for (const Mem& m : c.memory) sim.put(m.address, m.bytes, 0);
+    step(unsigned(c.steps));
+    for (const Reg& r : c.want) EXPECT_EQ(sim.reg(r.index), r.value) << "register " << r.index;
+    for (const Mem& m : c.wantMemory)
+      EXPECT_EQ(sim.get(m.address, uint32_t(m.bytes.size())), m.bytes) << "memory " << m.address;
+  }
+}
+
+TEST_F(SimRun, PortInstructionsReachTheInterruptController) {
+  // VexaR17 serves ports 16-20 with the interrupt controller's bytes.
+  load({0xED, 0x79,               // OUT (C),A with B = 0, C = 10h
+        0xED, 0x10, 0x11,         // IN0 D,(11h)
+        0xED, 0xA2});             // INI from port B*256+C
+  sim.set_register_target(0, kBC, 0x0010);
+  sim.set_register_target(0, kA, 0x5C);
+  sim.set_register_target(1, 17, 0x66);
+  sim.set_register_target(1, 18, 0xAB);
+  sim.set_register_target(0, kHL, 0x1000);
+  step();
+  uint32_t w = 0;
+  sim.get_register_target(1, 16, &w);
+  EXPECT_EQ(w & 0xFF, 0x5Cu);
+  step();
+  EXPECT_EQ(sim.reg(kDE) >> 8, 0x66u);
+  sim.set_register_target(0, kBC, 0x0112);
+  sim.set_register_target(0, kF, 0);
+  step();
+  // With B = 1 the port number is 0112h: its upper byte is set, so the read
+  // gives FFh rather than the controller's byte.
+  EXPECT_EQ(sim.get(0x1000, 1)[0], 0xFF);
+  EXPECT_EQ(sim.reg(kBC), 0x0012u);
+  EXPECT_EQ(sim.reg(kHL), 0x1001u);
+  EXPECT_EQ(flags(), kZ | kN);
+}
