@@ -138,7 +138,7 @@ ExprRef fold_arithmetic(AsmContext& cx, const ExprRef& node) {
     switch (e->op) {
       case OP_ADD:
         r = int32_t(uint32_t(x) + uint32_t(y));
-        if ((x > 0 && y > 0 && r < 0) || (x < 0 && y < 0 && r >= 0)) asm_error(cx, 20, "Constant overflow");
+        if ((x > 0 && y > 0 && r < 0) || (x < 0 && y < 0 && r > 0)) asm_error(cx, 20, "Constant overflow");
         break;
       case OP_SUB: r = int32_t(uint32_t(x) - uint32_t(y)); break;
       case OP_MUL: {

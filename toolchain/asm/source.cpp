@@ -4,6 +4,7 @@
 #include "source.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <strings.h>
 
 #include <cstring>
@@ -135,6 +136,16 @@ bool line_directives(AsmContext& cx) {
   }
 }
 
+bool already_open(const AsmContext& cx, std::FILE* handle) {
+  struct stat st;
+  if (fstat(fileno(handle), &st) != 0) return false;
+  for (const auto& f : cx.files) {
+    struct stat other;
+    if (fstat(fileno(f->handle), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
@@ -173,6 +184,13 @@ bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
       }
       start = end + 1;
     }
+  }
+  if (handle && already_open(cx, handle)) {
+    // The same file reached under another name (beside the including file,
+    // say) is a recursive inclusion too; opening it again would not end.
+    std::fclose(handle);
+    asm_error(cx, 32, "Recursive inclusion of file \"%s\"", name.c_str());
+    return false;
   }
   if (!handle) {
     if (!report) return false;

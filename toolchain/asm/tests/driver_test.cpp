@@ -1,0 +1,169 @@
+// vexaasm end to end: switches, start-up messages, include search, line
+// counts and exit codes, run from the build tree in a temporary folder.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class VexaasmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vexaasm_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name) << text;
+  }
+
+  // Runs vexaasm with the arguments in the test folder; returns the status.
+  int run(std::vector<std::string> args) {
+    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+    std::vector<char*> argv;
+    argv.push_back(exe.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out_path = (dir_ / "stdout.txt").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(out_path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out_ = ss.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool said(const std::string& text) const { return out_.find(text) != std::string::npos; }
+
+  fs::path dir_;
+  std::string out_;
+};
+
+TEST_F(VexaasmTest, SwitchMatching) {
+  struct { const char* text; int index; } cases[] = {
+      {"l", -1}, {"list", 3}, {"LIST", 3}, {"nol", -1}, {"nolist", 4}, {"listm", 16}, {"dummy", 0},
+      {"du", 0}, {"xyz", 0}, {"he", 35}, {"q", -1}, {"qu", 8}, {"cpu", 39},
+  };
+  for (auto k : cases) EXPECT_EQ(lookup_switch(k.text), k.index) << k.text;
+  EXPECT_EQ(process_status(-1), 255);
+  EXPECT_EQ(process_status(-3), 253);
+  EXPECT_EQ(process_status(-256), 1);
+  EXPECT_EQ(process_status(0), 0);
+}
+
+TEST_F(VexaasmTest, UnknownAmbiguousHelpAndNoSource) {
+  EXPECT_EQ(run({"-l", "x.asm"}), 255);
+  EXPECT_TRUE(said("ERROR (608) Ambiguous switch 'l'")) << out_;
+  EXPECT_EQ(run({"-frobnicate", "x.asm"}), 255);
+  EXPECT_TRUE(said("ERROR (608) Unknown switch 'frobnicate'")) << out_;
+  EXPECT_EQ(run({"-help"}), 255);
+  EXPECT_TRUE(said("-[no]igcase    -[no]list       -pagewidth:<n>    -pagelength:<n>\n"));
+  EXPECT_TRUE(said("-define:<name>[=<value>]       -metrics          -cpu:<name>\n"));
+  EXPECT_EQ(run({"-version"}), 255);
+  EXPECT_EQ(out_, "Tarvane Vexa Macro Assembler Version 4.3 (19073001)");
+}
+
+TEST_F(VexaasmTest, CpuWarningLineCountAndSuccess) {
+  std::string src;
+  for (int i = 0; i < 10; ++i) src += "; line\n";
+  write("ten.asm", src);
+  EXPECT_EQ(run({"ten.asm"}), 0) << out_;
+  EXPECT_TRUE(said("WARNING (586) No -CPU set, using _VEXAP53=1")) << out_;
+  EXPECT_TRUE(said("Tarvane Vexa Macro Assembler Version 4.3 (19073001)"));
+  EXPECT_TRUE(said("Lines Assembled: 11\n")) << out_;
+  // A name without extension gets ".asm"; switches after the name are ignored.
+  EXPECT_EQ(run({"-cpu:vexar17", "-list-quiet", "ten", "-bogus"}), 0) << out_;
+  EXPECT_FALSE(said("No -CPU set"));
+  EXPECT_FALSE(said("Lines Assembled"));  // -quiet came through the joined argument
+  EXPECT_EQ(run({"-cpu=nosuchcpu", "ten.asm"}), 255);
+  EXPECT_TRUE(said("ERROR (554) ASM: Unsupported CPU nosuchcpu")) << out_;
+  EXPECT_TRUE(said("WARNING (586) No -CPU set, using _VEXAP53=1"));
+  EXPECT_EQ(run({"-pagelength:5", "-pagewidth:1000", "-define:N=-5", "-define:N=-5", "ten.asm"}), 0);
+  EXPECT_TRUE(said("WARNING (586) Illegal page length: 5")) << out_;
+  EXPECT_TRUE(said("WARNING (586) Illegal page width: 1000"));
+  EXPECT_TRUE(said("WARNING (586) N already defined to -5, redefining to -5"));
+}
+
+TEST_F(VexaasmTest, ContinuationAndCommentLines) {
+  // A ";" line is never continued; a blank line ending in a backslash is
+  // joined with the next, which counts one more line assembled.
+  write("c.asm", "* star comment\n; ends in a backslash \\\n  \\\n; joined\n* last line comment\n");
+  EXPECT_EQ(run({"-cpu:vexap53", "c.asm"}), 0) << out_;
+  EXPECT_TRUE(said("Lines Assembled: 4\n")) << out_;
+}
+
+TEST_F(VexaasmTest, IncludeSearchOrder) {
+  // b.inc exists beside the including file and in a -include folder; the
+  // one beside wins. Its recursive self-inclusion names the file it opened.
+  write("main.asm", "INCLUDE sub/a.inc\n");
+  write("sub/a.inc", "INCLUDE b.inc\n");
+  write("sub/b.inc", "INCLUDE b.inc\n");
+  write("extra/b.inc", "; never read\n");
+  write("extra/c.inc", "INCLUDE c.inc\n");
+  EXPECT_EQ(run({"-cpu:vexap53", "-include:\"extra;other\"", "main.asm"}), 255);
+  EXPECT_TRUE(said("----- File: sub/b.inc -----")) << out_;
+  EXPECT_TRUE(said("ERROR (532) Recursive inclusion of file \"b.inc\"")) << out_;
+  // Not beside: found through the -include list (after leading blanks).
+  write("main2.asm", "INCLUDE c.inc\n");
+  EXPECT_EQ(run({"-cpu:vexap53", "-include:nothere; extra", "main2.asm"}), 255);
+  EXPECT_TRUE(said("----- File: extra/c.inc -----")) << out_;
+  // The installation's include folder comes before the -include list.
+  std::string name = "asmfront_probe_" + std::to_string(getpid()) + ".inc";
+  fs::path installed = fs::path(VELMORA_BUILD_DIR) / "include" / name;
+  fs::create_directories(installed.parent_path());
+  std::ofstream(installed) << "INCLUDE " << name << "\n";
+  write("extra/" + name, "; never read\n");
+  write("main3.asm", "INCLUDE " + name + "\n");
+  int status = run({"-cpu:vexap53", "-include:extra", "main3.asm"});
+  fs::remove(installed);
+  EXPECT_EQ(status, 255);
+  EXPECT_TRUE(said("----- File: " + installed.string() + " -----")) << out_;
+}
+
+TEST_F(VexaasmTest, ExitCodes) {
+  EXPECT_EQ(run({"-cpu:vexap53", "missing.asm"}), 1);
+  EXPECT_TRUE(said("ERROR (523) Cannot open source input file \"missing.asm\"")) << out_;
+  write("inc.asm", "INCLUDE nothere.inc\n");
+  EXPECT_EQ(run({"-cpu:vexap53", "inc.asm"}), 1);
+  EXPECT_TRUE(said("ERROR (523) Cannot open include file \"nothere.inc\""));
+  // Three errors: 253; three hundred errors must not read as success.
+  std::string three, many;
+  for (int i = 0; i < 3; ++i) three += "INCLUDE three.asm\n";
+  for (int i = 0; i < 300; ++i) many += "INCLUDE many.asm\n";
+  write("three.asm", three);
+  write("many.asm", many);
+  EXPECT_EQ(run({"-cpu:vexap53", "three.asm"}), 253);
+  EXPECT_TRUE(said("\n\nErrors: 3\nWarnings: 0\n"));
+  EXPECT_EQ(run({"-cpu:vexap53", "many.asm"}), 1);
+  EXPECT_TRUE(said("Errors: 300\n"));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Items and pack actions: field replacement, merging, range checks, the
+// octal parser, MAU-order reversal and the metrics counter.
+#include <vector>
+
+#include "asm_fixture.h"
+#include "items.h"
+#include "segments.h"
+#include "symbols.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ItemsTest : public AsmFixture {
+ protected:
+  ExprRef c(int32_t v) { return make_const(v); }
+  void field(TokenValue& r, int first, int last, ExprRef v) { add_pack_action(cx_, r, c(first), c(last), v); }
+  const StatementRecord* close() {
+    close_item(cx_);
+    return cx_.last_statement;
+  }
+  Bytes bytes(const StatementRecord* r) { return fields_to_bytes(r->fields, nullptr); }
+};
+
+TEST_F(ItemsTest, FieldMergeOfAnIndexedBitInstruction) {
+  TokenValue r;
+  field(r, 0, 7, c(0xDD));
+  field(r, 8, 15, c(0xCB));
+  field(r, 16, 23, c(0x05));
+  field(r, 24, 31, c(0x46));
+  field(r, 32, 39, c(0x99));
+  apply_pack_actions(cx_, r, 0, 0);
+  EXPECT_TRUE(r.pack.empty());
+  uint32_t before = current_seg(cx_).location;
+  const StatementRecord* s = close();
+  ASSERT_EQ(s->kind, STMT_ITEM);
+  ASSERT_EQ(s->fields.size(), 2u);  // 40 bits exceed one 32-bit field
+  EXPECT_EQ(s->fields[0].first, 0);
+  EXPECT_EQ(s->fields[0].width, 32);
+  EXPECT_EQ(uint32_t(s->fields[0].value->value), 0xDDCB0546u);
+  EXPECT_EQ(s->fields[1].width, 8);
+  EXPECT_EQ(bytes(s), (Bytes{0xDD, 0xCB, 0x05, 0x46, 0x99}));
+  EXPECT_EQ(s->size, 5);
+  EXPECT_EQ(current_seg(cx_).location, before + 5);
+  EXPECT_TRUE(current_seg(cx_).uncertain);
+}
+
+TEST_F(ItemsTest, OverlapsAndRanges) {
+  // In one flush the action added first wins.
+  TokenValue r;
+  field(r, 0, 7, c(0x11));
+  field(r, 0, 7, c(0x22));
+  apply_pack_actions(cx_, r, 0, 0);
+  EXPECT_EQ(bytes(close()), (Bytes{0x11}));
+  // Between flushes the later one wins; 0x1234 in 8 bits is a range error.
+  field(r, 8, 15, c(5));
+  apply_pack_actions(cx_, r, 0, 0);
+  field(r, 8, 15, c(0x1234));
+  apply_pack_actions(cx_, r, 0, 0);
+  const StatementRecord* s = close();
+  EXPECT_EQ(bytes(s).back(), 0x34);
+  EXPECT_NE(output().find("ERROR (535) Range error"), std::string::npos);
+  struct { int32_t value; bool ok; } cases[] = {{-1, true}, {255, true}, {-256, true}, {256, false}, {-257, false}};
+  for (auto k : cases) {
+    int errors = cx_.errors;
+    add_field(cx_, 0, 8, c(k.value));
+    close();
+    EXPECT_EQ(cx_.errors == errors, k.ok) << k.value;
+  }
+}
+
+TEST_F(ItemsTest, SymbolicFieldsAndItemsSwitch) {
+  SymbolEntry* ext = sym_add(cx_, "ext", SYM_UNDEFINED);
+  add_field(cx_, 0, 8, c(0xCD));
+  add_field(cx_, 8, 8, make_symbol_ref(cx_, ext));
+  add_field(cx_, 16, 8, c(0x1FF));  // a range error
+  const StatementRecord* s = close();
+  EXPECT_EQ(s->fields.size(), 3u);
+  EXPECT_EQ(s->fields[1].value->op, OP_SYMBOL);
+  EXPECT_EQ(cx_.errors, 1);
+  cx_.settings.items = true;
+  add_field(cx_, 0, 8, c(1));
+  add_field(cx_, 8, 8, c(0x1FF));
+  s = close();
+  EXPECT_EQ(s->fields.size(), 2u);  // neither merged nor checked
+  EXPECT_EQ(cx_.errors, 1);
+  // The position placeholder becomes the operand's position.
+  cx_.settings.items = false;
+  TokenValue r;
+  add_pack_action(cx_, r, make_expr(cx_, OP_MUL, make_word(OP_POSITION, 0), c(8)),
+                  make_expr(cx_, OP_ADD, make_expr(cx_, OP_MUL, make_word(OP_POSITION, 0), c(8)), c(7)), c(0x42));
+  apply_pack_actions(cx_, r, 1, 0);
+  s = close();
+  ASSERT_EQ(s->fields.size(), 1u);
+  EXPECT_EQ(s->fields[0].first, 8);
+}
+
+TEST_F(ItemsTest, OctalConstants) {
+  struct { const char* text; int32_t value; bool error; } cases[] = {
+      {"777Q", 511, false}, {"1_000o", 512, false}, {"37777777777O", -1, false}, {"40000000000O", 0, true},
+      {"0000000000000001o", 1, false},
+  };
+  for (auto k : cases) {
+    int errors = cx_.errors;
+    int32_t v;
+    parse_octal(cx_, &v, k.text);
+    EXPECT_EQ(v, k.value) << k.text;
+    EXPECT_EQ(cx_.errors != errors, k.error) << k.text;
+  }
+  EXPECT_NE(output().find("ERROR (520) Octal constant overflow"), std::string::npos);
+}
+
+TEST_F(ItemsTest, MauReversalAndMetrics) {
+  EXPECT_EQ(swap_maus_value(cx_, 0x112233, 8, 3), 0x332211);
+  EXPECT_EQ(swap_maus_value(cx_, 0x112233, 8, 2), 0x3322);
+  EXPECT_EQ(swap_maus_value(cx_, 0x11223344, 8, 4), 0x44332211);
+  EXPECT_EQ(swap_maus_value(cx_, 0x1234, 8, 1), 0x1234);
+  // The tree form folds to the same value.
+  SymbolEntry* e = sym_add(cx_, "eq", SYM_EXPR_EQU);
+  e->expr = c(0x112233);
+  ExprRef tree = swap_maus_expr(cx_, make_expr(cx_, OP_ADD, make_symbol_ref(cx_, sym_add(cx_, "u", 0)), c(0)), 8, 3);
+  EXPECT_NE(tree->op, OP_CONST);
+  EXPECT_EQ(value_of(cx_, swap_maus_expr(cx_, make_expr(cx_, OP_ADD, c(0x112233), c(0)), 8, 3).get()), 0x332211);
+  EXPECT_THROW(swap_maus_value(cx_, 1, 8, 5), AsmExit);
+  EXPECT_NE(output().find("Internal Error (xxxx) - Illegal swap value 5 - swapbyte"), std::string::npos);
+  count_metric(cx_, 1, "AM_r");
+  EXPECT_TRUE(cx_.metrics.empty());
+  cx_.settings.metrics = true;
+  count_metric(cx_, 1, "AM_r");
+  count_metric(cx_, 1, "AM_r");
+  count_metric(cx_, 2, "AM_r");
+  ASSERT_EQ(cx_.metrics.size(), 2u);
+  EXPECT_EQ(cx_.metrics[1].count, 2);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The scanner: longest match, tie order, token values and identifier
+// classification.
+#include <vector>
+
+#include "asm_fixture.h"
+#include "asm_tokens.h"
+#include "symbols.h"
+
+namespace {
+
+class ScannerTest : public AsmFixture {
+ protected:
+  std::vector<int> tokens(const std::string& line) {
+    set_line(line);
+    std::vector<int> out;
+    do {
+      scan_token(cx_);
+      out.push_back(cx_.token);
+    } while (cx_.token != T_END_OF_INPUT);
+    return out;
+  }
+  int32_t value_after(const std::string& line) {
+    set_line(line);
+    scan_token(cx_);
+    return cx_.token_value.expr ? cx_.token_value.expr->value : INT32_MIN;
+  }
+};
+
+constexpr int EOS = T_END_OF_STATEMENT, END = T_END_OF_INPUT;
+
+TEST_F(ScannerTest, TokenSequences) {
+  struct Case {
+    const char* line;
+    std::vector<int> expect;
+  } cases[] = {
+      {"ld a,b", {T_LD, T_REG_A, T_COMMA, T_REG_B, EOS, END}},
+      {"Ld A,(IX+3) ; note", {T_LD, T_REG_A, T_COMMA, T_LPAREN, T_REG_IX, T_PLUS, T_INTEGER, T_RPAREN, EOS, END}},
+      {"1%2", {T_INTEGER, T_INTEGER, EOS, END}},
+      {"1 % 2", {T_INTEGER, T_PERCENT, T_INTEGER, EOS, END}},
+      {"E5 AH AHX", {T_FLOAT, T_INTEGER, T_IDENTIFIER, EOS, END}},
+      {"x MOD y .shl. z gt w", {T_IDENTIFIER, T_PERCENT, T_IDENTIFIER, T_SHL, T_CC_Z, T_GT, T_IDENTIFIER, EOS, END}},
+      {"AND OR XOR", {T_AND, T_OR, T_XOR, EOS, END}},
+      {"ex af,af'", {T_EX, T_REG_AF, T_COMMA, T_REG_AF_ALT, EOS, END}},
+      {"''''", {T_INTEGER, EOS, END}},
+      {"1.5 1. .5 . 1e5", {T_FLOAT, T_FLOAT, T_FLOAT, T_FLOAT, T_FLOAT, EOS, END}},
+      {"a<=b<>c!=d>>e", {T_REG_A, T_LE, T_REG_B, T_NE, T_REG_C, T_NE, T_REG_D, T_SHR, T_REG_E, EOS, END}},
+      {".$IF .$if .$If", {T_S_IF, T_S_IF, T_IDENTIFIER, EOS, END}},
+      {".DEBUG .debug", {T_DBG_DEBUG, T_IDENTIFIER, EOS, END}},
+      {"ORG: ORG", {T_IDENTIFIER, T_COLON, T_D_ORG, EOS, END}},
+      {"", {EOS, END}},
+      {"; only a comment", {EOS, END}},
+      {"101b 17o 0FFh %f_f 12d", {T_INTEGER, T_INTEGER, T_INTEGER, T_INTEGER, T_INTEGER, EOS, END}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(tokens(k.line), k.expect) << k.line;
+  // The lone apostrophe after four apostrophes, and the exponent-only
+  // constant E5, which the floating conversion does not accept.
+  EXPECT_EQ(cx_.errors, 2);
+}
+
+TEST_F(ScannerTest, Values) {
+  EXPECT_EQ(value_after("'a'"), 97);
+  EXPECT_EQ(value_after("%2"), 2);
+  EXPECT_EQ(value_after("0FFh"), 255);
+  EXPECT_EQ(value_after("BEEFh"), 0xBEEF);
+  EXPECT_EQ(value_after("101b"), 5);
+  EXPECT_EQ(value_after("17o"), 15);
+  EXPECT_EQ(value_after("1_000"), 1000);
+  EXPECT_EQ(value_after("'''"), 39);
+  EXPECT_EQ(value_after("HL"), 2);
+  EXPECT_EQ(cx_.token_value.text, "HL");
+  EXPECT_EQ(value_after("IY"), 9);
+  set_line("\"a\\\"b\" 'xy'");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token, T_STRING_CONST);
+  EXPECT_EQ(cx_.token_value.text, "a\"b");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.text, "xy");
+}
+
+TEST_F(ScannerTest, Errors) {
+  EXPECT_EQ(tokens("\"open"), (std::vector<int>{T_STRING_CONST, EOS, END}));
+  EXPECT_NE(output().find("ERROR (517) Unterminated Quoted String"), std::string::npos);
+  EXPECT_EQ(tokens("a\fb"), (std::vector<int>{T_REG_A, T_REG_B, EOS, END}));
+  EXPECT_NE(output().find("ERROR (519) Unrecognized input symbol"), std::string::npos);
+  EXPECT_EQ(tokens("''''"), (std::vector<int>{T_INTEGER, EOS, END}));
+  tokens("'''''");
+  EXPECT_NE(output().find("ERROR (519) Unrecognized input symbol"), std::string::npos);
+}
+
+TEST_F(ScannerTest, LocalLabelsAndIdentifiers) {
+  set_line("$$ $$ $B $F");
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    scan_token(cx_);
+    names.push_back(cx_.token_value.symbol->name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"$$0000", "$$0001", "$$0001", "$$0002"}));
+  EXPECT_TRUE(is_local_label_name(cx_, "$abc"));
+  EXPECT_TRUE(is_local_label_name(cx_, "abc?"));
+  EXPECT_FALSE(is_local_label_name(cx_, "$f"));
+  EXPECT_FALSE(is_local_label_name(cx_, "abc"));
+  // Identifiers resolve to existing symbols, spaces and segments.
+  set_line("code ram newname");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.symbol->kind, SYM_SEGMENT);
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.symbol->kind, SYM_SPACE);
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.symbol->kind, SYM_UNDEFINED);
+  set_line("start nop");
+  EXPECT_TRUE(line_starts_with_label(cx_, "start", false));
+  EXPECT_FALSE(line_starts_with_label(cx_, "nop", false));
+  set_line("  x: nop");
+  EXPECT_TRUE(line_starts_with_label(cx_, "x", true));
+}
+
+TEST_F(ScannerTest, ShortSuffixesFollowTheAddressMode) {
+  EXPECT_EQ(tokens("LD.S"), (std::vector<int>{T_LD_SIS, EOS, END}));
+  EXPECT_EQ(tokens("sub.l"), (std::vector<int>{T_SUB_LIS, EOS, END}));
+  cx_.adl = true;
+  EXPECT_EQ(tokens("LD.S"), (std::vector<int>{T_LD_SIL, EOS, END}));
+  EXPECT_EQ(tokens("SUB.S JP.IS OTDIR.L"), (std::vector<int>{T_SUB_SIL, T_JP_LIS, T_OTIMR_LIL, EOS, END}));
+}
+
+// A keyword where the parser cannot take it is an identifier.
+bool only_identifiers(AsmContext&, int) { return false; }
+
+TEST_F(ScannerTest, KeywordsOnlyWhereAcceptable) {
+  cx_.hooks.keyword_acceptable = &only_identifiers;
+  EXPECT_EQ(tokens("LIST"), (std::vector<int>{T_IDENTIFIER, EOS, END}));
+  cx_.preprocessing = true;  // the pre-scan takes every keyword
+  EXPECT_EQ(tokens("LIST"), (std::vector<int>{T_D_LIST, EOS, END}));
+}
+
+TEST_F(ScannerTest, PushBack) {
+  set_line("a b");
+  scan_token(cx_);
+  TokenValue v = cx_.token_value;
+  push_back_token(cx_, T_PRED_0 + 4, nullptr);
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token, T_PRED_4);
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token, T_REG_B);
+}
+
+}  // namespace
