@@ -86,6 +86,14 @@ TEST_F(ShippedCpus, EveryShippedCpuLoadsWithItsValues) {
         std::vector<std::string> standard;
         EXPECT_TRUE(cpu->getRegisterNames("standard", standard));
         EXPECT_EQ(standard.size(), 22u);
+        std::vector<std::string> groups;
+        ASSERT_TRUE(cpu->getRegisterGroupNames(groups));
+        EXPECT_EQ(groups, (std::vector<std::string>{"standard", "UART0", "UART1", "TMR0", "TMR1", "TMR2", "TMR3"}));
+        XCpuRegister lsr;
+        ASSERT_TRUE(cpu->getRegister("UART1_LSR", lsr));
+        EXPECT_EQ(lsr.getAddress(), 0xD5);
+        EXPECT_EQ(lsr.getRegType(), 1);
+        EXPECT_EQ(lsr.getAccess(), 0);
         // Memory spaces of the simulator's map, plus the hidden test-mode space.
         std::vector<int> ids;
         ASSERT_TRUE(cpu->getMemorySpaceIds(ids));
