@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core.h"
@@ -67,7 +68,14 @@ VEXA_EXPORT void init_target(const char* cpuName, const char* clockText) {
     }
   if (!found) logMessage(kMessageError, "Unsupported CPU type\n");
   if (!isDecimalNumber(clockText)) logMessage(kMessageError, "Invalid CLOCK rate");
-  allocateMemory();
+  // A library never ends its host: when the simulated memory cannot be had
+  // the failure is reported and memory stays absent (reads give zeros).
+  try {
+    allocateMemory();
+  } catch (const std::bad_alloc&) {
+    releaseMemory();
+    logMessage(kMessageError, "Simulator is out of memory\r");
+  }
   initPortMap();
 }
 
@@ -152,9 +160,9 @@ VEXA_EXPORT uint32_t set_mau_target(uint32_t space, uint32_t address, uint32_t c
   return 0;
 }
 
-VEXA_EXPORT uint32_t disassemble_target(uint32_t address, char* text, int16_t lineCount, uint32_t* start,
-                                        uint32_t* end, uint32_t pcBias) {
-  if (!text) return address;
+namespace {
+uint32_t disassemble(uint32_t address, char* text, int16_t lineCount, uint32_t* start, uint32_t* end,
+                     uint32_t pcBias) {
   int n = lineCount;
   if (n > kMaxLines) n = kMaxLines;
   if (n < -kMaxLines) n = -kMaxLines;
@@ -186,6 +194,19 @@ VEXA_EXPORT uint32_t disassemble_target(uint32_t address, char* text, int16_t li
   if (start) *start = taken;
   if (end) *end = address;
   return uint32_t(kLineWidth * n);
+}
+}  // namespace
+
+VEXA_EXPORT uint32_t disassemble_target(uint32_t address, char* text, int16_t lineCount, uint32_t* start,
+                                        uint32_t* end, uint32_t pcBias) {
+  if (!text) return address;
+  try {
+    return disassemble(address, text, lineCount, start, end, pcBias);
+  } catch (const std::bad_alloc&) {
+    logMessage(kMessageError, "Simulator is out of memory\r");
+    text[0] = 0;
+    return address;
+  }
 }
 
 VEXA_EXPORT StatusCallback set_stat_callback(StatusCallback callback) {

@@ -43,6 +43,11 @@ void allocateMemory() {
   codeDataUnits = codeDataRegion.units.data();
 }
 
+void releaseMemory() {
+  for (MemoryRegion* r : {&codeDataRegion, &extIoRegion, &intIoRegion}) std::vector<uint8_t>().swap(r->units);
+  codeDataUnits = nullptr;
+}
+
 namespace {
 
 MemoryRegion* findRegion(const MemorySpace& space, uint32_t masked) {

@@ -42,6 +42,8 @@ MemorySpace& spaceOfAddress(uint32_t address);
 const MemorySpace* exactSpaceOfAddress(uint32_t address);
 
 void allocateMemory();
+// Frees all simulated memory; every address then reads as absent.
+void releaseMemory();
 void readMemory(uint32_t address, uint8_t* destination, uint32_t count);
 void writeMemory(uint32_t address, const uint8_t* source, uint32_t count);
 uint8_t readDataUnit(uint32_t address);

@@ -203,3 +203,39 @@ TEST_F(Engine, TraceOfAShortProgramIsStable) {
   EXPECT_EQ(trace, golden.str());
   EXPECT_EQ(readRegister(A), 0x0Du);
 }
+
+TEST_F(Engine, StepOverAndStepOutFollowCallsAndReturns) {
+  writeRegister(ADL, 1);
+  writeRegister(SPL, 0x8000);
+  put(0, {0xCD, 0x10, 0x00, 0x00,  // CALL 10h
+          0x3E, 0x01});            // LD A,1
+  put(0x10, {0x00, 0x00, 0xC9});   // NOP; NOP; RET
+  runState = 1;  // as the command thread sets it
+  EXPECT_EQ(stepOver(), 1);
+  EXPECT_EQ(engine.archPc, 4u);  // the whole call ran
+  EXPECT_EQ(readRegister(SPL), 0x8000u);
+
+  resetTarget();
+  writeRegister(ADL, 1);
+  writeRegister(SPL, 0x8000);
+  runState = 0;
+  step();  // into the call
+  EXPECT_EQ(engine.archPc, 0x10u);
+  stepOut();
+  EXPECT_EQ(engine.archPc, 4u);
+  EXPECT_EQ(runState.load(), 0u);
+  EXPECT_TRUE(isCallAt(0));
+  EXPECT_TRUE(isReturnAt(0x12));
+  EXPECT_FALSE(isReturnAt(0x10));
+}
+
+TEST_F(Engine, RunToAddressStopsThere) {
+  put(0, {0x00, 0x00, 0x00, 0x00, 0x18, 0xFA});  // NOPs and a jump back
+  runState = 1;  // as the command thread sets it
+  runToAddress("C#000003");
+  EXPECT_EQ(engine.archPc, 3u);
+  EXPECT_EQ(runState.load(), 0u);
+  // Without the run state set it executes one instruction.
+  runToAddress("C#000000");
+  EXPECT_EQ(engine.archPc, 4u);
+}
