@@ -113,7 +113,30 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
   };
   if (path.empty() || path.back() == '/') return fail(path, EINVAL);
   if (isDirectory(path)) return fail(path, EISDIR);
-  std::string tmpl = path + ".tmpXXXXXX";
+  // A device or a pipe is written in place: renaming over it would replace
+  // the node itself. A symbolic link is followed so the link survives and
+  // its target gets the new contents.
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    int out = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) return fail(path, errno);
+    bool written = writeAll(out, data.data(), data.size());
+    int werr = errno;
+    if (::close(out) != 0 && written) {
+      written = false;
+      werr = errno;
+    }
+    return written ? true : fail(path, werr);
+  }
+  std::string target = path;
+  if (exists) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  std::string tmpl = target + ".tmpXXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -122,9 +145,8 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
 
   // mkostemp makes the file private; give it the old file's bits, or what a
   // newly created file would get under the process's umask.
-  struct stat st;
   mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (exists) {
     mode = st.st_mode & 07777;
   } else {
     mode = 0666 & ~currentUmask();
@@ -135,7 +157,7 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }

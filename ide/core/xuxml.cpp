@@ -13,6 +13,8 @@
 #include "xustring.h"
 #include "xuxml.h"
 
+#include "files.h"
+
 // ---------------------------------------------------------------------------
 // XuXmlNode
 
@@ -308,62 +310,12 @@ std::string XuXml::toText() const {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + m_root->write(0, 3);
 }
 
-namespace {
-
-bool writeAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes content to a new file beside path and renames it over path, so a
-// failed write (a full disk, a missing folder) leaves the old file intact.
-// A symbolic link is followed so the link itself survives; a target that is
-// not a regular file (a device, a pipe) is written in place, never replaced.
-bool replaceFile(const std::string& requested, const std::string& content) {
-    std::string path = requested;
-    struct stat old;
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return false;
-        bool ok = writeAll(fd, content);
-        if (::close(fd) != 0) ok = false;
-        return ok;
-    }
-    if (exists) {
-        if (char* real = ::realpath(requested.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, content);
-    if (ok && exists) ::fchmod(fd, old.st_mode & 07777);
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
-}  // namespace
 
 bool XuXml::save(const std::string& fileName) {
     if (!m_root || fileName.empty()) return false;
-    return replaceFile(fileName, toText());
+    // Replaced through a temporary file, so a failed write (a full disk, a
+    // missing folder) leaves the old file intact.
+    return velmora::platform::writeFileAtomic(fileName, toText());
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "test_util.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -118,4 +119,22 @@ TEST(Files, WriteTimesAsTicksSince1601) {
   ASSERT_TRUE(fileWriteTime(f, ticks));
   EXPECT_EQ(ticks, fileTimeFromUnix(1700000000, 987654300));
   EXPECT_FALSE(fileWriteTime(dir / "none", ticks));
+}
+
+// Replacing a file reached through a symbolic link keeps the link and
+// updates its target.
+TEST(Files, AtomicWriteFollowsSymbolicLinks) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("velmora_link_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string target = (dir / "real.txt").string();
+  const std::string link = (dir / "link.txt").string();
+  ASSERT_TRUE(velmora::platform::writeFileAtomic(target, "old"));
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(velmora::platform::writeFileAtomic(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::string got;
+  ASSERT_TRUE(velmora::platform::readFile(target, got));
+  EXPECT_EQ(got, "new");
+  fs::remove_all(dir);
 }
