@@ -44,6 +44,7 @@ bool XCpu::load(const std::string& name, const std::string& folder) {
 }
 
 bool XCpu::loadRegisters() const {
+    XuMutexLock lock(&m_cacheLock);
     if (m_registersMerged) return true;
     std::string family;
     getStringValue(1, family);
@@ -83,6 +84,7 @@ void XCpu::mergeMemorySpaces(const std::string& /*name*/) {
 }
 
 bool XCpu::readValueText(int id, const std::string& path, std::string& out) const {
+    XuMutexLock lock(&m_cacheLock);
     auto it = m_valueCache.find(id);
     if (it != m_valueCache.end()) {
         out = it->second;

@@ -18,6 +18,7 @@
 #include "xcpu_parts.h"
 #include "model_xml.h"
 #include "xuint96.h"
+#include "xumutex.h"
 
 class XCpuRegistry;
 
@@ -148,4 +149,7 @@ private:
     mutable std::vector<int> m_spaceIds;
     mutable std::map<int, std::unique_ptr<XCpuMemorySpace>> m_spaceCache;
     XCpuRegistry* m_registry;
+    // The caches fill on whatever thread asks (the debugger's event thread
+    // and the user interface both read CPUs), so they are guarded.
+    mutable XuMutex m_cacheLock;
 };

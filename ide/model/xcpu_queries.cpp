@@ -129,6 +129,7 @@ bool XCpu::memorySpaceIdsFromNames(const std::vector<std::string>& names, std::v
 }
 
 bool XCpu::getMemorySpaceIds(std::vector<int>& ids) const {
+    XuMutexLock lock(&m_cacheLock);
     if (m_spaceIds.empty()) {
         std::vector<std::string> names;
         m_document.getAttributeValues("/Memory/MemorySpaces/Space", "name", names);
@@ -140,6 +141,7 @@ bool XCpu::getMemorySpaceIds(std::vector<int>& ids) const {
 }
 
 bool XCpu::getMemorySpace(int id, XCpuMemorySpace& space) const {
+    XuMutexLock lock(&m_cacheLock);
     auto it = m_spaceCache.find(id);
     if (it != m_spaceCache.end()) {
         space.assign(*it->second);
