@@ -22,17 +22,11 @@ void setUp(const std::vector<uint8_t>& code, uint32_t adl) {
   writeMemory(0, code.data(), uint32_t(code.size()));
 }
 
-// Runs the engine until `count` instructions have retired.
-void runInstructions(uint64_t count) {
-  uint64_t done = 0;
-  engine.boundaryFlags = 0;
-  while (done < count) {
-    clockOnce();
-    if (engine.boundaryFlags & 1) {
-      ++done;
-      engine.boundaryFlags = 0;
-    }
-  }
+// Runs the engine's own run loop (the one behind stepinto_target and
+// resume_target, with the run state a running host sets) for `clocks` calls.
+void runClocks(uint32_t clocks) {
+  runState = 1;
+  stepInto(clocks);
 }
 
 const std::vector<uint8_t> kLoop = {
@@ -51,12 +45,13 @@ const std::vector<uint8_t> kLoop = {
 
 void BM_OrdinaryLoop(benchmark::State& state) {
   setUp(kLoop, 1);
-  const uint64_t perIteration = 1000000;
-  uint32_t startCycles = cycleCounter;
-  for (auto _ : state) runInstructions(perIteration);
-  state.SetItemsProcessed(int64_t(state.iterations() * perIteration));
-  state.counters["cycles/instruction"] =
-      double(cycleCounter - startCycles) / double(state.iterations() * perIteration);
+  const uint32_t perIteration = 2000000;
+  const uint32_t startCycles = cycleCounter;
+  const uint64_t startBoundaries = engine.boundaries;
+  for (auto _ : state) runClocks(perIteration);
+  const double instructions = double(engine.boundaries - startBoundaries);
+  state.SetItemsProcessed(int64_t(instructions));
+  state.counters["cycles/instruction"] = double(cycleCounter - startCycles) / instructions;
 }
 BENCHMARK(BM_OrdinaryLoop)->Unit(benchmark::kMillisecond);
 

@@ -281,6 +281,7 @@ void retireInstruction() {
   setBubble(s, 1);
   engine.archPc = nextAddress(s);
   engine.boundaryFlags = 1;
+  ++engine.boundaries;
   --cycleCounter;
   engine.skipPeripheralClock = 1;
 }
@@ -290,6 +291,7 @@ void retireToNext() {
   setBubble(s, 1);
   engine.boundaryFlags = 1;
   engine.archPc = nextAddress(s);
+  ++engine.boundaries;
 }
 
 void flushPipeline() {
@@ -309,6 +311,7 @@ void redirectToPC() {
   engine.fetchCountdown = 0;
   engine.archPc = readRegister(PC) & 0xFFFFFF;
   engine.boundaryFlags = 1;
+  ++engine.boundaries;
 }
 
 void restartInstruction() {

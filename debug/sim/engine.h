@@ -44,6 +44,9 @@ struct EngineState {
   // walk visits only these: a bubble performs nothing and its stage is reset
   // whenever the slot is filled.
   uint32_t active;
+  // Instruction boundaries reached since library load (an instruction that
+  // retires or redirects the flow); for speed measurements.
+  uint64_t boundaries;
 };
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
