@@ -55,6 +55,21 @@ void BM_OrdinaryLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinaryLoop)->Unit(benchmark::kMillisecond);
 
+// The engine's floor: a stream of one-unit instructions that do nothing.
+void BM_NopStream(benchmark::State& state) {
+  std::vector<uint8_t> code(0x1000, 0x00);
+  code.push_back(0xC3);  // JP 0
+  code.push_back(0x00);
+  code.push_back(0x00);
+  code.push_back(0x00);
+  setUp(code, 1);
+  const uint32_t perIteration = 2000000;
+  const uint64_t startBoundaries = engine.boundaries;
+  for (auto _ : state) runClocks(perIteration);
+  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+}
+BENCHMARK(BM_NopStream)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -16,7 +16,6 @@ EngineState engine;
 
 namespace {
 
-void noAction(const InstructionRecord&, const uint8_t*, uint8_t) {}
 void illegalEntry(const InstructionRecord&, const uint8_t*, uint8_t) { illegalInstructionTrap(); }
 
 const FormEncoding emptyEncoding{};
@@ -51,7 +50,6 @@ struct RingInit {
     }
     engine.head = &engine.slots[0];
     engine.currentSlot = engine.head;
-    (void)noAction;
   }
 } ringInit;
 
