@@ -1,14 +1,19 @@
 # Helpers shared by every subsystem folder.
 
+# Shared entry point of the test executables (sets the test environment).
+add_library(velmora_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(velmora_test_main PUBLIC GTest::gtest GTest::gmock)
+target_compile_definitions(velmora_test_main PRIVATE VELMORA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+
 # velmora_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [RUN_SERIAL])
 # One GoogleTest executable per library; each test case becomes a CTest test.
 # Tests run with the build tree as their installation, found through
-# VELMORA_HOME, and a private settings folder so no test touches the user's.
+# VELMORA_HOME (set by velmora_test_main).
 function(velmora_test name)
   cmake_parse_arguments(T "RUN_SERIAL" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_TEST_BIN})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_main GTest::gtest GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VELMORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -17,9 +22,12 @@ function(velmora_test name)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   add_dependencies(${name} velmora_data)
-  set(props ENVIRONMENT "VELMORA_HOME=${CMAKE_BINARY_DIR};SOURCE_DATE_EPOCH=1700000000")
+  # The environment comes from velmora_test_main: a list-valued ENVIRONMENT
+  # property does not survive test discovery.
+  set(props)
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    list(JOIN T_LABELS "," label_text)
+    list(APPEND props LABELS "${label_text}")
   endif()
   if(T_RUN_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
