@@ -66,3 +66,9 @@ if(COMMAND velmora_lalr AND TARGET lalrgen AND EXISTS ${_enc}/../asm_tokens.def)
     TARGET encoder_tests)
   target_sources(encoder_tests PRIVATE ${_enc}/tests/grammar_test.cpp)
 endif()
+
+# The encoder inside the assembler: the same cases through the real scanner,
+# parser and items (when the assembler's front half is part of the build).
+if(NOT ENCODER_STANDALONE AND EXISTS ${_enc}/../parser.h AND EXISTS ${_enc}/../items.h)
+  target_sources(encoder_tests PRIVATE ${_enc}/tests/assembler_test.cpp)
+endif()

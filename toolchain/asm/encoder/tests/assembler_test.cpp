@@ -1,0 +1,108 @@
+// The encoder inside the assembler: every line of cases.txt through the real
+// scanner, LR parser and item layer, with the bytes of the statement record,
+// the messages on the console and the recorded instruction number.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "items.h"
+#include "parser.h"
+#include "scanner.h"
+#include "segments.h"
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+struct Outcome {
+  std::string bytes;  // "" when a byte is not constant yet
+  bool constant = true;
+  std::vector<std::string> messages;
+  int instruction_number = -1;
+};
+
+Outcome assemble_line(const std::string& text, bool adl, int cpu) {
+  AsmContext cx;
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* console = open_memstream(&buffer, &size);
+  cx.out = console;
+  create_predefined_segments(cx);
+  install_first_keywords(cx);
+  install_directive_keywords(cx);
+  cx.settings.cpu = cpu;
+  cx.adl = adl;
+  cx.line = " " + text + "\r\n";
+  ensure_token_buffers(cx, cx.line.size());
+  reset_scanner(cx);
+  parse_line(cx);
+  Outcome out;
+  const StatementRecord* item = nullptr;
+  for (const StatementRecord* r = cx.first_statement; r; r = r->next_in_run)
+    if (r->kind == STMT_ITEM) item = r;
+  if (item) {
+    std::vector<uint8_t> bytes = fields_to_bytes(item->fields, &out.constant);
+    char hex[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+      out.bytes += (i ? " " : "") + std::string(hex);
+    }
+  }
+  out.instruction_number = cx.instruction_number;
+  release_parser_state(cx);
+  std::fclose(console);
+  std::istringstream lines(std::string(buffer, size));
+  std::free(buffer);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "ERROR (601) text" becomes "601 text".
+    if (line.rfind("ERROR (", 0) == 0 && line.size() > 11) out.messages.push_back(trim(line.substr(7, 3) + " " + line.substr(12)));
+  }
+  return out;
+}
+
+TEST(Assembler, EncodesEveryCaseLine) {
+  std::ifstream in(ENCODER_TEST_CASES);
+  std::string text;
+  int n = 0, checked = 0;
+  while (std::getline(in, text)) {
+    ++n;
+    if (trim(text).empty() || trim(text)[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream row(text);
+    std::string cell;
+    while (std::getline(row, cell, '|')) cells.push_back(trim(cell));
+    while (cells.size() < 5) cells.push_back("");
+    bool off = cells[0].find("on") == std::string::npos || cells[0].find("both") != std::string::npos;
+    bool on = cells[0].find("off") == std::string::npos;
+    int cpu = 1;
+    size_t c = cells[0].find("cpu=");
+    if (c != std::string::npos) cpu = std::stoi(cells[0].substr(c + 4));
+    std::vector<std::string> messages;
+    std::stringstream ms(cells[3]);
+    while (std::getline(ms, cell, ';'))
+      if (!trim(cell).empty()) messages.push_back(trim(cell));
+    for (int adl = 0; adl < 2; ++adl) {
+      if ((adl == 0 && !off) || (adl == 1 && !on)) continue;
+      SCOPED_TRACE("cases.txt:" + std::to_string(n) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
+      Outcome o = assemble_line(cells[1], adl == 1, cpu);
+      if (cells[2].find("??") == std::string::npos) {
+        EXPECT_EQ(o.bytes, cells[2]);
+        EXPECT_EQ(o.messages, messages);
+      }
+      if (!cells[4].empty()) EXPECT_EQ(o.instruction_number, std::stoi(cells[4]));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300);
+}
+
+}  // namespace
