@@ -88,7 +88,11 @@ struct Build {
       InstructionForm& f = forms[i];
       f.encoding = &e;
       f.group = &groups[g.group];
-      for (int k = 0; k < 11; ++k) f.stages[k] = g.stages[k];
+      f.actionMask = 0;
+      for (int k = 0; k < 11; ++k) {
+        f.stages[k] = g.stages[k];
+        if (f.stages[k].action) f.actionMask = uint16_t(f.actionMask | (1u << k));
+      }
       f.index = uint16_t(i);
     }
     for (int gi = 0; gi < kGroupCount; ++gi) {

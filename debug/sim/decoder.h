@@ -86,6 +86,7 @@ struct InstructionForm {
   uint16_t index;
   uint8_t shortBits;  // length in bits without ADL mode
   uint8_t longBits;   // length in bits with ADL mode
+  uint16_t actionMask;  // bit k: stage k holds a non-empty entry
 };
 
 struct PatternGroup {

@@ -13,15 +13,16 @@
 namespace vexa {
 
 EngineState engine;
+bool busDriven = true;
 
 namespace {
 
 void illegalEntry(const InstructionRecord&, const uint8_t*, uint8_t) { illegalInstructionTrap(); }
 
 const FormEncoding emptyEncoding{};
-InstructionForm bubbleForm{&emptyEncoding, nullptr, {}, nullptr, 0, 0, 0};
+InstructionForm bubbleForm{&emptyEncoding, nullptr, {}, nullptr, 0, 0, 0, 0};
 InstructionForm illegalForm{nullptr, nullptr, {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {illegalEntry, 0}}, nullptr,
-                            0, 8, 8};
+                            0, 8, 8, 1u << 3};
 
 bool traceOn = false;
 
@@ -57,6 +58,14 @@ inline void releaseBusSignals() {
   writeRegister(MREQ, 1);
   writeRegister(RD, 1);
   writeRegister(WR, 1);
+}
+
+// The bus signals change only in memory cycles; release them only after one.
+inline void releaseBusSignalsIfDriven() {
+  if (busDriven) {
+    releaseBusSignals();
+    busDriven = false;
+  }
 }
 
 // Adds to the PC register in the width the mode gives.
@@ -127,7 +136,7 @@ inline void walkSlot(PipelineSlot& s) {
   EngineState& e = engine;
   s.stage += 1;
   e.currentSlot = &s;
-  if (s.stage < kStageCount) {
+  if (s.stage < kStageCount && ((s.form->actionMask >> s.stage) & 1)) {
     const StageEntry& entry = s.form->stages[s.stage];
     if (entry.action == ops::retireInstructionEntry) {
       // The most common entry of all: the engine service itself, called
@@ -187,7 +196,7 @@ int clockOnce() {
     fetched = true;
   }
   ++cycleCounter;
-  releaseBusSignals();
+  releaseBusSignalsIfDriven();
 
   PipelineSlot* start;
   if (e.holdCount == 0) {
@@ -481,6 +490,7 @@ void resetPeripherals() { std::memset(interruptBytes, 0, sizeof interruptBytes);
 void resetTarget() {
   flushPipeline();
   resetRegisters();
+  busDriven = true;  // the reset values of the bus signals are 0
   engine.archPc = 0;
   for (uint32_t port = 0xA8; port <= 0xB3; ++port) portWrite(port, 0);
   resetPeripherals();

@@ -71,6 +71,8 @@ void restartInstruction();
 void adjustStage(int n);
 void skipStageInShortMode();
 inline void holdFetch() { ++engine.holdCount; }
+// Set by every memory cycle that drives MREQ, RD or WR low.
+extern bool busDriven;
 void flushPipeline();
 
 // Run loops; they return what the exports return.

@@ -44,6 +44,7 @@ inline uint32_t byteOf(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 // One memory unit of the data space for an instruction: drives the bus
 // signals and holds the fetch.
 inline void memoryRead(uint32_t address) {
+  busDriven = true;
   writeRegister(MREQ, 0);
   writeRegister(RD, 0);
   const uint8_t* storage = codeStorage();
@@ -52,6 +53,7 @@ inline void memoryRead(uint32_t address) {
 }
 
 inline void memoryWrite(uint32_t address, uint32_t byte) {
+  busDriven = true;
   writeRegister(MREQ, 0);
   writeRegister(WR, 0);
   uint8_t* storage = codeStorage();
