@@ -47,6 +47,9 @@ struct Tables {
   const char* const* rule_texts;  // per rule
   const char* const* action_names;  // per rule; nullptr when the rule has none
 
+  int first_predicate;  // lowest predicate terminal, -1 when there are none
+  int predicate_count;  // predicate terminals span first..first+count-1
+
   uint32_t action(int state, int terminal) const {
     if (terminal < 0 || terminal >= num_terminals) {
       return kError;
@@ -59,6 +62,28 @@ struct Tables {
   }
 
   bool acceptable(int state, int terminal) const { return kind(action(state, terminal)) != kError; }
+
+  // The action a predicate-driven parser takes: the terminal's own action;
+  // where there is none but the state reduces ahead of a predicate (the
+  // value a predicate is about must first be reduced), that reduction, so
+  // the predicate is then tested in the state that can shift it.
+  uint32_t action_before_predicates(int state, int terminal) const {
+    const uint32_t entry = action(state, terminal);
+    if (kind(entry) != kError || is_predicate(terminal)) {
+      return entry;
+    }
+    for (int p = first_predicate; p >= 0 && p < first_predicate + predicate_count; ++p) {
+      const uint32_t ahead = action(state, p);
+      if (kind(ahead) == kReduce) {
+        return ahead;
+      }
+    }
+    return entry;
+  }
+
+  bool is_predicate(int terminal) const {
+    return first_predicate >= 0 && terminal >= first_predicate && terminal < first_predicate + predicate_count;
+  }
 
   // The state after reducing to `nonterminal` with `state` on top; -1 when
   // the automaton has no such transition (a correct parse never asks).

@@ -375,6 +375,19 @@ void Reader::finish() {
   } else if (highest >= g_.num_terminals) {
     fail("", "terminal number " + std::to_string(highest) + " is not below %terminals");
   }
+  // Predicates are one contiguous range, so a parser can test a terminal
+  // for being one and walk them all.
+  int first_pred = -1, last_pred = -1, preds = 0;
+  for (const auto& [n, t] : g_.terminals) {
+    if (t.predicate) {
+      first_pred = first_pred < 0 ? n : first_pred;
+      last_pred = n;
+      ++preds;
+    }
+  }
+  if (preds > 0 && last_pred - first_pred + 1 != preds) {
+    fail("", "predicate terminals must be numbered without gaps");
+  }
   for (const Prec& p : precedence_) {
     auto it = terminal_by_name_.find(p.name);
     if (it != terminal_by_name_.end()) {
@@ -1115,6 +1128,14 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     }
     c << "};\n";
   }
+  int first_pred = -1, last_pred = -1;
+  for (const auto& [n, term] : g.terminals) {
+    if (term.predicate) {
+      first_pred = first_pred < 0 ? n : first_pred;
+      last_pred = n;
+    }
+  }
+  const int pred_count = first_pred < 0 ? 0 : last_pred - first_pred + 1;
   c << "\nconst velmora::lalr::Tables kTables = {\n"
     << "  " << T << ", " << g.nonterminals.size() << ", " << g.rules.size() << ", " << a.states.size() << ", "
     << g.end_terminal << ", " << g.error_terminal << ",\n"
@@ -1122,7 +1143,8 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     << "  kActionBase, kActionCheck, kActionEntry, " << act.check.size() << ",\n"
     << "  kGotoBase, kGotoCheck, kGotoEntry, " << go.check.size() << ",\n"
     << "  kPredicateStart, kPredicateTerms,\n"
-    << "  kTerminalNames, kRuleTexts, kActionNames,\n};\n\n}  // namespace " << ns << "\n";
+    << "  kTerminalNames, kRuleTexts, kActionNames,\n"
+    << "  " << first_pred << ", " << pred_count << ",\n};\n\n}  // namespace " << ns << "\n";
   write_file(prefix + ".h", h.str());
   write_file(prefix + ".cpp", c.str());
 }

@@ -10,7 +10,19 @@ endif()
 
 set(asm_grammar_dir ${CMAKE_CURRENT_LIST_DIR})
 set(asm_token_grammar ${CMAKE_CURRENT_BINARY_DIR}/grammar/asm_tokens.grammar)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/asm_tokens.def)
+# Re-read the token table when it changes (once: the encoder may have named
+# the same file already, under another spelling of its path).
+get_property(asm_configure_deps DIRECTORY PROPERTY CMAKE_CONFIGURE_DEPENDS)
+set(asm_tokens_known FALSE)
+foreach(dep IN LISTS asm_configure_deps)
+  get_filename_component(dep ${dep} ABSOLUTE)
+  if(dep STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/asm_tokens.def")
+    set(asm_tokens_known TRUE)
+  endif()
+endforeach()
+if(NOT asm_tokens_known)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/asm_tokens.def)
+endif()
 
 # One declaration per row: %token NAME code "first written form"; the
 # predicate rows become predicates, the error row the error terminal.

@@ -58,7 +58,7 @@ Outcome run_parser(const Tables& t, std::vector<Token> input, const std::functio
         }
       }
     }
-    const uint32_t e = t.action(state, current().code);
+    const uint32_t e = t.action_before_predicates(state, current().code);
     switch (velmora::lalr::kind(e)) {
       case velmora::lalr::kShift:
         states.push_back(static_cast<int>(velmora::lalr::target(e)));
@@ -266,6 +266,21 @@ TEST(LalrLabels, PredicatesChooseTheRule) {
   EXPECT_EQ(with.actions.front(), "label");
   const Outcome without = run_parser(t, {{lab::ID}, {lab::NOP}, {lab::EOS}}, [](int) { return false; });
   EXPECT_FALSE(without.accepted);
+}
+
+TEST(LalrLabels, ReductionAheadOfAPredicate) {
+  const Tables& t = lalr_test::labels::kTables;
+  EXPECT_EQ(t.first_predicate, lab::label_ok);
+  EXPECT_EQ(t.predicate_count, 3);
+  EXPECT_TRUE(t.is_predicate(lab::narrow));
+  EXPECT_FALSE(t.is_predicate(lab::EOS));
+  // After NOP and a name the state reduces the name only on the predicate;
+  // the real token has no action, so the reduction is made ahead of it.
+  const Outcome o = run_parser(t, {{lab::NOP}, {lab::ID}, {lab::EOS}}, [](int p) { return p == lab::narrow; });
+  EXPECT_TRUE(o.accepted);
+  EXPECT_EQ(o.actions, (std::vector<std::string>{"no_label", "item_rule", "item_statement"}));
+  const Outcome none = run_parser(t, {{lab::NOP}, {lab::ID}, {lab::EOS}}, [](int) { return false; });
+  EXPECT_FALSE(none.accepted);
 }
 
 TEST(LalrLabels, ReduceReduceTakesTheEarlierRule) {

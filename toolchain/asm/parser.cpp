@@ -1,0 +1,355 @@
+// The LR line parser: the parse loop over the generated tables, the semantic
+// predicates that choose between rules the tables cannot tell apart, error
+// recovery, and the keyword test the scanner asks before it takes a word as
+// a keyword.
+#include "parser.h"
+
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+#include "asm_parse_tables.h"
+#include "asm_tokens.h"
+#include "expr.h"
+#include "messages.h"
+#include "parser_actions.h"
+#include "scanner.h"
+
+namespace {
+
+const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
+
+std::unordered_map<const AsmContext*, std::unique_ptr<AsmParserState>>& registry() {
+  static std::unordered_map<const AsmContext*, std::unique_ptr<AsmParserState>> states;
+  return states;
+}
+
+// Copies a record into a stack slot's own buffer; without a record the slot
+// is cleared, so no value of an earlier line survives in it.
+void store_value(AsmParserState& st, int slot, const TokenValue* value) {
+  std::unique_ptr<TokenValue>& buffer = st.values[slot];
+  if (!buffer) {
+    buffer = std::make_unique<TokenValue>();
+  }
+  if (value == buffer.get()) {
+    return;
+  }
+  if (value) {
+    *buffer = *value;
+  } else {
+    *buffer = TokenValue{};
+  }
+}
+
+void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
+  if (st.depth + 1 >= AsmParserState::kStackSize) {
+    asm_fatal(cx, "<<<<< Parser Stack Overflow >>>>>\n");
+  }
+  ++st.depth;
+  st.states[st.depth] = static_cast<uint16_t>(state);
+  st.state = state;
+  store_value(st, st.depth, value);
+}
+
+void pop(AsmContext& cx, AsmParserState& st) {
+  if (st.depth == 0) {
+    asm_fatal(cx, "<<<<< Parser Stack Underflow >>>>>\n");
+  }
+  --st.depth;
+  st.state = st.states[st.depth];
+}
+
+void reduce(AsmContext& cx, AsmParserState& st, int rule) {
+  const velmora::lalr::Tables& t = tables();
+  st.reduction = nullptr;
+  st.rule = rule;
+  st.rule_length = t.rule_length(rule);
+  if (AsmRuleAction action = asm_grammar::kRuleActions[rule]) {
+    action(cx, asm_grammar::kRuleArgs[rule]);
+  }
+  // The reduction value may be one of the entries about to be popped: it is
+  // copied into the new top slot, which is at or below all of them.
+  for (int i = 0; i < st.rule_length; ++i) {
+    pop(cx, st);
+  }
+  const int to = t.goto_state(st.state, t.rule_lhs(rule));
+  const int slot = st.depth + 1;
+  if (st.reduction && slot < AsmParserState::kStackSize && st.reduction == st.values[slot].get()) {
+    st.depth = slot;  // the value already sits in the slot the new entry takes
+    st.states[slot] = static_cast<uint16_t>(to);
+    st.state = to;
+  } else {
+    push(cx, st, to, st.reduction);
+  }
+}
+
+void shift(AsmContext& cx, AsmParserState& st, int to) {
+  push(cx, st, to, &cx.token_value);
+  scan_token(cx);
+}
+
+void perform(AsmContext& cx, AsmParserState& st, uint32_t entry);
+
+// A missing ":", "]", "[" or ")" is supplied when it is the only one of them
+// the state can take; otherwise the parser falls back to the error rules.
+void recover(AsmContext& cx, AsmParserState& st) {
+  const velmora::lalr::Tables& t = tables();
+  static const int kCandidates[] = {T_COLON, T_RBRACKET, T_LBRACKET, T_RPAREN};
+  int found = -1;
+  int count = 0;
+  for (int c : kCandidates) {
+    if (t.acceptable(st.state, c)) {
+      found = c;
+      ++count;
+    }
+  }
+  if (count == 1) {
+    asm_error(cx, 70, "Missing \"%s\" detected", std::string(token_text(found)).c_str());
+    push_back_token(cx, cx.token, &cx.token_value);
+    cx.token = found;
+    perform(cx, st, t.action(st.state, found));
+    return;
+  }
+  const int error = t.error_terminal;
+  while (velmora::lalr::kind(t.action(st.state, error)) != velmora::lalr::kShift) {
+    if (st.depth == 0) {
+      asm_error(cx, 1, "Syntax Error");
+      st.stop = true;
+      return;
+    }
+    pop(cx, st);
+  }
+  shift(cx, st, static_cast<int>(velmora::lalr::target(t.action(st.state, error))));
+  uint32_t entry = t.action(st.state, cx.token);
+  if (velmora::lalr::kind(entry) == velmora::lalr::kReduce) {
+    perform(cx, st, entry);
+  }
+  while (!st.stop && velmora::lalr::kind(t.action(st.state, cx.token)) == velmora::lalr::kError) {
+    if (cx.token == T_END_OF_INPUT) {
+      if (cx.operand_number != 0) {
+        asm_error(cx, 1, "Syntax Error in operand %d", cx.operand_number);
+      } else {
+        asm_error(cx, 1, "Syntax Error");
+      }
+      cx.operand_number = 1;
+      st.stop = true;
+      return;
+    }
+    scan_token(cx);
+  }
+}
+
+void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
+  switch (velmora::lalr::kind(entry)) {
+    case velmora::lalr::kShift:
+    case velmora::lalr::kShiftNoValue:
+      shift(cx, st, static_cast<int>(velmora::lalr::target(entry)));
+      break;
+    case velmora::lalr::kReduce:
+      reduce(cx, st, static_cast<int>(velmora::lalr::target(entry)));
+      break;
+    case velmora::lalr::kAccept:
+      st.stop = true;
+      break;
+    default:
+      recover(cx, st);
+      break;
+  }
+}
+
+// The first predicate of the state's list that holds becomes the current
+// token; the real token waits in the scanner's push-back store.
+void insert_predicate(AsmContext& cx, AsmParserState& st) {
+  if (cx.token >= T_PRED_0 && cx.token <= T_PRED_30) {
+    return;
+  }
+  for (uint16_t p : tables().predicates(st.state)) {
+    if (parser_predicate_holds(cx, p - T_PRED_0)) {
+      push_back_token(cx, cx.token, &cx.token_value);
+      cx.token = p;
+      return;
+    }
+  }
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool follows_any(AsmContext& cx, std::initializer_list<const char*> texts) {
+  for (const char* t : texts) {
+    if (source_text_follows(cx, t)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_binary_operator(int code) {
+  return code == T_ASSIGN || (code >= T_PLUS && code <= T_CARET) || (code >= T_ANDAND && code <= T_NE);
+}
+
+// The expression on top of the stack, folded in place.
+AsmExpr* folded_top(AsmContext& cx) {
+  AsmParserState& st = parser_state(cx);
+  TokenValue& top = *st.values[st.depth];
+  if (top.expr) {
+    eval_in_place(cx, top.expr);
+  }
+  return top.expr.get();
+}
+
+bool top_folds_to(AsmContext& cx, int32_t n) {
+  const AsmExpr* e = folded_top(cx);
+  return e && e->op == OP_CONST && e->value == n;
+}
+
+}  // namespace
+
+AsmParserState& parser_state(AsmContext& cx) {
+  std::unique_ptr<AsmParserState>& st = registry()[&cx];
+  if (!st) {
+    st = std::make_unique<AsmParserState>();
+  }
+  return *st;
+}
+
+void release_parser_state(AsmContext& cx) { registry().erase(&cx); }
+
+void set_equate_location_mode(AsmContext& cx, bool on) { parser_state(cx).dollar_is_equate_location = on; }
+
+bool source_text_follows(AsmContext& cx, const char* text) {
+  const std::string& line = cx.line;
+  size_t pos = cx.scan_pos;
+  for (const char* p = text; *p; ++p) {
+    if (*p == ' ' || *p == '\t') {
+      continue;
+    }
+    while (pos < line.size() && is_white(line[pos])) {
+      ++pos;
+    }
+    if (pos >= line.size() ||
+        std::toupper(static_cast<unsigned char>(line[pos])) != std::toupper(static_cast<unsigned char>(*p))) {
+      return false;
+    }
+    ++pos;
+  }
+  return true;
+}
+
+bool parser_predicate_holds(AsmContext& cx, int n) {
+  AsmParserState& st = parser_state(cx);
+  switch (n) {
+    case 0:
+      return cx.adl && follows_any(cx, {",IX", ",IY", ",BC", ",DE", ",SP"});
+    case 1:
+    case 23:
+      return cx.adl;
+    case 2:
+      return follows_any(cx, {",HL", ",A"});
+    case 3:
+      return !follows_any(cx, {"(C)", "(BC)"});
+    case 4:
+      return !follows_any(cx, {"(HL)", "IXH", "IXL", "IYH", "IYL"});
+    case 5:
+      return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-", "(IX)", "(IY)", "(C)"});
+    case 6: case 7: case 8: case 9: case 10: case 11:
+      return source_text_follows(cx, "(") &&
+             !follows_any(cx, {"(HL)", "(IX+", "(IX-", "(IY+", "(IY-", "(IX)", "(IY)"});
+    case 12: case 13: case 14: case 15: case 16:
+      return follows_any(cx, {"IXH", "IXL", "IYH", "IYL"});
+    case 17:
+      return !follows_any(cx, {",HL", ",A"});
+    case 18:
+      return follows_any(cx, {",BC", ",DE", ",IX", ",IY", ",SP"});
+    case 19:
+      return true;
+    case 20:
+      return follows_any(cx, {"(IX", "(IY"});
+    case 21:
+      return source_text_follows(cx, "(HL");
+    case 22:
+      return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-"});
+    case 24: {
+      const bool ends = cx.token == T_COMMA || cx.token == T_END_OF_STATEMENT ||
+                        (cx.token == T_RPAREN && st.paren_depth == 0);
+      if (!ends) {
+        return false;
+      }
+      const AsmExpr* e = folded_top(cx);
+      return e && contains_float(e);
+    }
+    case 25: {
+      if (is_binary_operator(cx.token) || !st.values[st.depth] || !st.values[st.depth]->expr) {
+        return false;
+      }
+      const AsmExpr* e = folded_top(cx);
+      return e && !contains_float(e);
+    }
+    case 26: case 27:
+      return top_folds_to(cx, 1);
+    case 28: case 29:
+      return top_folds_to(cx, 0);
+    case 30: {
+      const TokenValue* top = st.values[st.depth].get();
+      return !top || !top->symbol || label_at_line_start(cx, *top);
+    }
+    default:
+      return false;
+  }
+}
+
+void parse_line(AsmContext& cx) {
+  AsmParserState& st = parser_state(cx);
+  st.depth = 0;
+  st.state = 0;
+  st.states[0] = 0;
+  st.stop = false;
+  st.paren_depth = 0;
+  st.clauses.clear();
+  store_value(st, 0, nullptr);
+  scan_token(cx);
+  while (!st.stop) {
+    insert_predicate(cx, st);
+    perform(cx, st, tables().action_before_predicates(st.state, cx.token));
+  }
+  // Nothing of this line stays referenced from the stack.
+  for (int i = 0; i < AsmParserState::kStackSize && st.values[i]; ++i) {
+    *st.values[i] = TokenValue{};
+  }
+  st.result = TokenValue{};
+}
+
+bool keyword_acceptable(AsmContext& cx, int code) {
+  if (cx.preprocessing) {
+    return true;
+  }
+  const velmora::lalr::Tables& t = tables();
+  const AsmParserState& st = parser_state(cx);
+  if (t.acceptable(st.state, code)) {
+    return true;
+  }
+  // The parser tests the state's predicates before it acts on the token, so
+  // a word the state takes once a predicate is inserted is a keyword too (a
+  // mnemonic after a label written without a colon).
+  for (uint16_t p : t.predicates(st.state)) {
+    const uint32_t e = t.action(st.state, p);
+    if (velmora::lalr::kind(e) == velmora::lalr::kShift &&
+        t.acceptable(static_cast<int>(velmora::lalr::target(e)), code)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+PreprocessorValue parse_preprocessor_expression(AsmContext& cx) {
+  AsmParserState& st = parser_state(cx);
+  st.pp_error = false;
+  st.pp_result = PreprocessorValue{};
+  push_back_token(cx, T_PRE_PREPROCESSOR_ENTRY, nullptr);
+  parse_line(cx);
+  if (st.pp_error) {
+    asm_error(cx, 1, "Syntax Error - Illegal pre-processor expression");
+  }
+  PreprocessorValue result = std::move(st.pp_result);
+  st.pp_result = PreprocessorValue{};
+  return result;
+}

@@ -1,0 +1,69 @@
+// The assembler's LR line parser: one table-driven parse per source line,
+// with semantic predicates, error recovery and the reduction actions that
+// run the rest of the assembler. The tables come from grammar/asm.grammar
+// (plus the encoder's generated form rules) through lalrgen.
+//
+// parse_line and keyword_acceptable (line_parser.h) are the line loop's and
+// the scanner's entry points; the conditional-assembly code evaluates its
+// expressions with parse_preprocessor_expression.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "asm_context.h"
+#include "line_parser.h"
+#include "segments.h"
+#include "symbols.h"
+
+// The parser's per-run state: value stack, current state, parenthesis depth
+// and the pre-processor's results. One per AsmContext, made on first use.
+struct AsmParserState {
+  static constexpr int kStackSize = 50;
+
+  int depth = 0;  // index of the top entry
+  int state = 0;  // state on top
+  bool stop = false;
+  int paren_depth = 0;
+  uint16_t states[kStackSize] = {};
+  std::unique_ptr<TokenValue> values[kStackSize];
+
+  // The reduction in progress: its rule and right-side length, and the
+  // record the action names as the left side's value (none: nullptr).
+  int rule = 0;
+  int rule_length = 0;
+  TokenValue* reduction = nullptr;
+  TokenValue result;  // a scratch record the actions may hand up
+  TokenValue form_scratch[5];
+
+  // "$" is the equate's own location while the conditional code evaluates
+  // an expression with its location flag set.
+  bool dollar_is_equate_location = false;
+
+  // Clauses of the DEFINE directive being read.
+  std::vector<SegmentClause> clauses;
+
+  // Results of parse_preprocessor_expression.
+  bool pp_error = false;
+  PreprocessorValue pp_result;
+};
+
+AsmParserState& parser_state(AsmContext& cx);
+// Forgets the parser state of a context that is going away.
+void release_parser_state(AsmContext& cx);
+
+// Parses the current line behind the pre-processor-expression entry token:
+// the first of an integer result (Expression), a floating result (Float), a
+// string result (String), else Nothing. A malformed expression reports
+// "Syntax Error - Illegal pre-processor expression".
+PreprocessorValue parse_preprocessor_expression(AsmContext& cx);
+
+// Set by the conditional-assembly code around an evaluation whose "$" means
+// the location of the equate being read.
+void set_equate_location_mode(AsmContext& cx, bool on);
+
+// Tests predicate n (0-30) in the current parser state; exposed for tests.
+bool parser_predicate_holds(AsmContext& cx, int n);
+// True when the source line from the scanner's position begins with `text`,
+// blanks ignored on both sides and letters compared without case.
+bool source_text_follows(AsmContext& cx, const char* text);

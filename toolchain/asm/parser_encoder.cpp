@@ -1,0 +1,149 @@
+// The grammar's adapters to the instruction encoder: the encoder sees the
+// parser's value stack, the form scratch records and the assembler's
+// services only through EncoderHost, implemented here over AsmContext.
+//
+// An operand record is the TokenValue of its stack entry; its class code is
+// kept in the record's first spare word.
+#include <optional>
+
+#include "encoder/encoder.h"
+#include "expr.h"
+#include "items.h"
+#include "messages.h"
+#include "parser.h"
+#include "parser_actions.h"
+#include "segments.h"
+
+namespace {
+
+TokenValue* tv(asm_encoder::Record* r) { return reinterpret_cast<TokenValue*>(r); }
+asm_encoder::Record* rec(TokenValue* v) { return reinterpret_cast<asm_encoder::Record*>(v); }
+
+class ParserHost final : public asm_encoder::EncoderHost {
+ public:
+  explicit ParserHost(AsmContext& cx) : cx_(cx) {}
+
+  asm_encoder::Record* stack_value(int from_top) override { return rec(&::stack_value(cx_, from_top)); }
+  void set_reduction_value(asm_encoder::Record* record) override { ::set_reduction_value(cx_, tv(record)); }
+  asm_encoder::Record* scratch(int index) override { return rec(&form_scratch(cx_, index)); }
+  void zero_scratch(int count) override {
+    for (int i = 0; i < count; ++i) {
+      form_scratch(cx_, i) = TokenValue{};
+    }
+  }
+
+  int32_t class_code(asm_encoder::Record* r) override { return tv(r)->spare[0]; }
+  void set_class_code(asm_encoder::Record* r, int32_t code) override { tv(r)->spare[0] = code; }
+  std::optional<int32_t> constant_value(asm_encoder::Record* r) override {
+    ExprRef& e = tv(r)->expr;
+    if (!e) {
+      return std::nullopt;
+    }
+    eval_in_place(cx_, e);
+    return is_const(e.get()) ? std::optional<int32_t>(e->value) : std::nullopt;
+  }
+  bool is_absolute(asm_encoder::Record* r) override { return ::is_absolute(cx_, tv(r)->expr.get()) != 0; }
+  void set_constant_value(asm_encoder::Record* r, int32_t value) override { tv(r)->expr = make_const(value); }
+  void copy_value(asm_encoder::Record* to, asm_encoder::Record* from) override { tv(to)->expr = tv(from)->expr; }
+
+  void clear_pending(asm_encoder::Record* r) override { tv(r)->pack.clear(); }
+  void add_pack_action(asm_encoder::Record* r, asm_encoder::BitPosition first, asm_encoder::BitPosition last,
+                       const asm_encoder::FieldValue& value) override {
+    ::add_pack_action(cx_, *tv(r), bit(first), bit(last), field_value(*tv(r), value));
+  }
+  void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
+    ::apply_pack_actions(cx_, *tv(r), position, mask);
+  }
+
+  void asm_error(int number, const std::string& text) override { ::asm_error(cx_, number, "%s", text.c_str()); }
+  void count_metric(int kind, const std::string& name) override { ::count_metric(cx_, kind, name); }
+  int selected_cpu() override { return cx_.settings.cpu; }
+  void mark_statement_code() override { item_add_size(cx_, 0); }
+  int& operand_number() override { return cx_.operand_number; }
+  int& instruction_number() override { return cx_.instruction_number; }
+
+ private:
+  // base + per_position * P, P standing for the operand's position until
+  // the form flushes the record.
+  ExprRef bit(asm_encoder::BitPosition b) {
+    if (b.per_position == 0) {
+      return make_const(b.base);
+    }
+    ExprRef scaled = make_expr(cx_, OP_MUL, make_const(b.per_position), make_word(OP_POSITION, 0));
+    return make_expr(cx_, OP_ADD, make_const(b.base), scaled);
+  }
+
+  ExprRef field_value(const TokenValue& record, const asm_encoder::FieldValue& v) {
+    if (v.is_constant) {
+      return with_map(make_const(v.constant), v);
+    }
+    ExprRef e = record.expr ? record.expr : make_const(0);
+    using asm_encoder::ValueOp;
+    switch (v.op) {
+      case ValueOp::None: break;
+      case ValueOp::Low8: e = make_expr(cx_, OP_AND, e, make_const(255)); break;
+      case ValueOp::Shift8: e = make_expr(cx_, OP_SHR, e, make_const(8)); break;
+      case ValueOp::Shift8Low8:
+        e = make_expr(cx_, OP_AND, make_expr(cx_, OP_SHR, e, make_const(8)), make_const(255));
+        break;
+      case ValueOp::Shift16: e = make_expr(cx_, OP_SHR, e, make_const(16)); break;
+      case ValueOp::Negate: e = make_expr(cx_, OP_NEG, e); break;
+      case ValueOp::Relative:
+        e = make_expr(cx_, OP_SUB, e, make_expr(cx_, OP_ADD, make_expr(cx_, OP_PC), make_expr(cx_, OP_STMT_SIZE)));
+        break;
+    }
+    return with_map(e, v);
+  }
+
+  // A map becomes the expression's MAP operator over its pairs.
+  ExprRef with_map(ExprRef e, const asm_encoder::FieldValue& v) {
+    if (!v.map || v.map_count == 0) {
+      return e;
+    }
+    ExprRef pairs;
+    for (int i = 0; i < v.map_count; ++i) {
+      ExprRef pair = make_expr(cx_, OP_MAP_PAIR, make_const(v.map[i].key), make_const(v.map[i].value));
+      pairs = pairs ? make_expr(cx_, OP_OR, pairs, pair) : pair;
+    }
+    return make_expr(cx_, OP_MAP, e, pairs);
+  }
+
+  AsmContext& cx_;
+};
+
+}  // namespace
+
+void enc_class_handler(AsmContext& cx, int class_id) {
+  ParserHost host(cx);
+  asm_encoder::run_class_handler(host, class_id);
+}
+
+void enc_class_error(AsmContext& cx, int class_id) {
+  ParserHost host(cx);
+  asm_encoder::run_class_error(host, class_id);
+}
+
+void enc_register_code(AsmContext& cx, int code) {
+  ParserHost host(cx);
+  asm_encoder::register_code_action(host, code);
+}
+
+void enc_form(AsmContext& cx, int form_id) {
+  ParserHost host(cx);
+  asm_encoder::run_form(host, form_id);
+}
+
+void enc_suffix(AsmContext& cx, int suffix) {
+  ParserHost host(cx);
+  asm_encoder::suffix_action(host, static_cast<asm_encoder::Suffix>(suffix));
+}
+
+void enc_suffix_group(AsmContext& cx, int) {
+  ParserHost host(cx);
+  asm_encoder::suffix_group_action(host);
+}
+
+void enc_close(AsmContext& cx, int close_id) {
+  ParserHost host(cx);
+  asm_encoder::run_close_action(host, close_id);
+}

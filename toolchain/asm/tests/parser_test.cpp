@@ -1,0 +1,295 @@
+// Tests of the LR line parser with the real scanner and tables: expression
+// grouping through the pre-processor's expressions, labels with and without
+// colons, keywords taken only where the grammar can act on them, data
+// directive shapes, error recovery and the stack-overflow exit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "asm_tokens.h"
+#include "data.h"
+#include "expr.h"
+#include "items.h"
+#include "parser.h"
+#include "scanner.h"
+#include "segments.h"
+#include "symbols.h"
+
+namespace {
+
+class ParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console_ = open_memstream(&buffer_, &size_);
+    cx_.out = console_;
+    create_predefined_segments(cx_);
+    install_first_keywords(cx_);
+    install_directive_keywords(cx_);
+  }
+  void TearDown() override {
+    release_parser_state(cx_);
+    std::fclose(console_);
+    std::free(buffer_);
+  }
+
+  void prepare(const std::string& text) {
+    cx_.line = text + "\r\n";
+    ensure_token_buffers(cx_, cx_.line.size());
+    reset_scanner(cx_);
+  }
+  void parse(const std::string& text) {
+    prepare(text);
+    parse_line(cx_);
+  }
+  PreprocessorValue preprocess(const std::string& text) {
+    prepare(text);
+    return parse_preprocessor_expression(cx_);
+  }
+  std::string console() {
+    std::fflush(console_);
+    return std::string(buffer_, size_);
+  }
+  // The newest data statement record of the run.
+  const StatementRecord* last_data() {
+    const StatementRecord* found = nullptr;
+    for (const StatementRecord* r = cx_.first_statement; r; r = r->next_in_run) {
+      if (r->kind == STMT_DATA) {
+        found = r;
+      }
+    }
+    return found;
+  }
+  SymbolEntry* label(const char* name) {
+    SymbolEntry* s = sym_lookup(cx_, name, 0);
+    return s && s->kind == SYM_LABEL ? s : nullptr;
+  }
+
+  AsmContext cx_;
+  std::FILE* console_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+TEST_F(ParserTest, ExpressionGrouping) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"1+2<<3", 24},          // one additive level, left to right
+      {"10 - 2 - 3", 5},
+      {"-2**2", -4},           // prefix minus is looser than **
+      {"2 ** 3 ** 2", 64},     // ** groups from the left
+      {"(1+2)*3", 9},
+      {"HIGH 100h+200h", 3},   // HIGH takes everything that follows
+      {"<1234h", 0x12},        // prefix < and > are HIGH and LOW
+      {">1234h", 0x34},
+      {"~0 & 0FFh", 255},
+      {"1 || 0 && 0", 0},      // && and || share one level
+      {"1 % 2", 1},
+      {"2 < 1", 0},
+      {"1 = 2", 0},
+      {"7 / 2 * 2", 6},
+  };
+  for (const Case& c : cases) {
+    PreprocessorValue v = preprocess(c.text);
+    ASSERT_EQ(v.kind, PreprocessorValue::Expression) << c.text;
+    EXPECT_EQ(value_of(cx_, v.expr.get()), c.value) << c.text;
+  }
+  EXPECT_EQ(cx_.errors, 0) << console();
+}
+
+TEST_F(ParserTest, PreprocessorResultKinds) {
+  EXPECT_EQ(preprocess("1.5").kind, PreprocessorValue::Float);
+  PreprocessorValue s = preprocess("\"abc\"");
+  EXPECT_EQ(s.kind, PreprocessorValue::String);
+  EXPECT_EQ(s.text, "abc");
+  PreprocessorValue r = preprocess("HL");
+  EXPECT_EQ(r.kind, PreprocessorValue::String);
+  EXPECT_EQ(r.text, "HL");
+  EXPECT_EQ(cx_.errors, 0) << console();
+
+  // A token that cannot follow the expression: the error rule takes the
+  // rest of the line.
+  preprocess("1 2");
+  EXPECT_EQ(cx_.errors, 1);
+  EXPECT_NE(console().find("Syntax Error - Illegal pre-processor expression"), std::string::npos) << console();
+  // An error found at the end of the statement has nothing left to take:
+  // the recovery reaches the end of the input.
+  PreprocessorValue bad = preprocess("1 +");
+  EXPECT_EQ(bad.kind, PreprocessorValue::Nothing);
+  EXPECT_EQ(cx_.errors, 2);
+  EXPECT_NE(console().find("Syntax Error in operand 1"), std::string::npos) << console();
+}
+
+TEST_F(ParserTest, LabelInColumnOneNeedsNoColon) {
+  parse("LABEL NOP");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  EXPECT_NE(label("LABEL"), nullptr);
+  parse("WITHCOLON: NOP");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  EXPECT_NE(label("WITHCOLON"), nullptr);
+  // The directive after a label without a colon is still a keyword, and the
+  // label is defined before the data statement is made.
+  parse("TABLE DB 1,2");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  ASSERT_NE(label("TABLE"), nullptr);
+  ASSERT_NE(last_data(), nullptr);
+  EXPECT_EQ(label("TABLE")->offset, last_data()->location);
+  parse("ORG: NOP");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  EXPECT_NE(label("ORG"), nullptr);
+}
+
+TEST_F(ParserTest, IndentedLabelWithoutColonIsSuppliedOne) {
+  parse(" LATER NOP");
+  EXPECT_EQ(cx_.errors, 1);
+  EXPECT_NE(console().find("Missing \":\" detected"), std::string::npos) << console();
+  EXPECT_NE(label("LATER"), nullptr);
+}
+
+TEST_F(ParserTest, EmptyAndCommentLinesAreJustTheEnd) {
+  parse("");
+  parse("   ; only a comment");
+  parse("HERE:");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  EXPECT_NE(label("HERE"), nullptr);
+}
+
+TEST_F(ParserTest, KeywordsOnlyWhereTheGrammarTakesThem) {
+  parser_state(cx_).state = 0;  // the start of a line
+  EXPECT_TRUE(keyword_acceptable(cx_, T_NOP));
+  EXPECT_TRUE(keyword_acceptable(cx_, T_D_DB));
+  EXPECT_FALSE(keyword_acceptable(cx_, T_D_HIGH));  // no line starts with HIGH
+  cx_.preprocessing = true;
+  EXPECT_TRUE(keyword_acceptable(cx_, T_D_HIGH));
+  cx_.preprocessing = false;
+  // LIST as an operand is a name, not the directive.
+  parse(" DB LIST");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  SymbolEntry* s = sym_lookup(cx_, "LIST", 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->kind, SYM_KEYWORD);
+}
+
+TEST_F(ParserTest, DataItems) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {" DB [3] 5", {5, 5, 5}},
+      {" DB \"ab\",0", {'a', 'b', 0}},
+      {" DB 1 % 2", {1}},
+      {" DB 1 = 2", {0}},
+      {" DB #7", {7}},
+  };
+  for (const Case& c : cases) {
+    parse(c.text);
+    const StatementRecord* r = last_data();
+    ASSERT_NE(r, nullptr) << c.text;
+    EXPECT_EQ(data_to_bytes(r->data), c.bytes) << c.text;
+  }
+  EXPECT_EQ(cx_.errors, 0) << console();
+}
+
+TEST_F(ParserTest, InstructionsThroughTheFormRules) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> bytes;
+    int errors;
+  };
+  const Case cases[] = {
+      {" LD A,B", {0x78}, 0},
+      {" LD B,(5)", {0x06, 0x05}, 1},          // immediate for B (the form warns of the parentheses)
+      {" LD A,(5)", {0x3A, 0x05, 0x00}, 0},    // but an address for A
+      {" LD A,(1234h", {0x3A, 0x34, 0x12}, 1}, // the missing ")" is supplied
+      {" NOP", {0x00}, 0},
+  };
+  for (const Case& c : cases) {
+    const int before = cx_.errors;
+    parse(c.text);
+    EXPECT_EQ(cx_.errors, before + c.errors) << c.text << "\n" << console();
+    const StatementRecord* r = nullptr;
+    for (const StatementRecord* s = cx_.first_statement; s; s = s->next_in_run) {
+      if (s->kind == STMT_ITEM) {
+        r = s;
+      }
+    }
+    ASSERT_NE(r, nullptr) << c.text;
+    bool constant = false;
+    EXPECT_EQ(fields_to_bytes(r->fields, &constant), c.bytes) << c.text;
+  }
+  EXPECT_NE(console().find("Missing \")\" detected"), std::string::npos) << console();
+}
+
+TEST_F(ParserTest, FloatingAndIntegerItemsInOneList) {
+  parse(" DF 1.5,2");
+  EXPECT_EQ(cx_.errors, 0) << console();
+  const StatementRecord* r = last_data();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->size, 8);  // two 32-bit words
+}
+
+TEST_F(ParserTest, SyntaxErrorsByStatementKind) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {" DB 1 2", "Syntax error -- Missing or illegal directive operands"},
+      {" .ASSUME ADL=2", "Syntax error -- Missing or illegal directive operands"},
+      {" 123", "Syntax error"},
+      {" NOP 5", "Syntax error -- Illegal instruction operands"},
+  };
+  for (const Case& c : cases) {
+    const int before = cx_.errors;
+    parse(c.text);
+    EXPECT_EQ(cx_.errors, before + 1) << c.text << "\n" << console();
+    EXPECT_NE(console().find(c.message), std::string::npos) << c.text << "\n" << console();
+    EXPECT_EQ(cx_.operand_number, 1);
+  }
+  // The line after an error parses afresh.
+  const int before = cx_.errors;
+  parse(" NOP");
+  EXPECT_EQ(cx_.errors, before);
+}
+
+TEST_F(ParserTest, AssumeSetsTheAddressMode) {
+  parse(" .ASSUME ADL=1");
+  EXPECT_TRUE(cx_.adl);
+  parse(" .ASSUME ADL=0");
+  EXPECT_FALSE(cx_.adl);
+  EXPECT_EQ(cx_.errors, 0) << console();
+}
+
+TEST_F(ParserTest, StackOverflowEndsTheRun) {
+  const std::string deep = std::string(60, '(') + "1" + std::string(60, ')');
+  prepare(deep);
+  try {
+    parse_preprocessor_expression(cx_);
+    FAIL() << "no exit";
+  } catch (const AsmExit& e) {
+    EXPECT_EQ(e.code, -1);
+  }
+  EXPECT_NE(console().find("<<<<< Parser Stack Overflow >>>>>"), std::string::npos) << console();
+  // Twenty pairs still fit.
+  const std::string fits = std::string(20, '(') + "1" + std::string(20, ')');
+  EXPECT_EQ(value_of(cx_, preprocess(fits).expr.get()), 1);
+}
+
+TEST(ParserText, SourceTextFollowsIgnoresBlanksAndCase) {
+  AsmContext cx;
+  cx.line = "LD A, ( ix + 3)\r\n";
+  cx.scan_pos = 4;  // behind "A"
+  EXPECT_TRUE(source_text_follows(cx, ",(IX+"));
+  EXPECT_TRUE(source_text_follows(cx, ", ( I X"));
+  EXPECT_TRUE(source_text_follows(cx, ""));
+  EXPECT_FALSE(source_text_follows(cx, ",(IY"));
+  cx.scan_pos = cx.line.size() - 2;
+  EXPECT_FALSE(source_text_follows(cx, ","));
+  release_parser_state(cx);
+}
+
+}  // namespace
