@@ -37,7 +37,7 @@ bool XCpu::load(const std::string& name, const std::string& folder) {
         return false;
     }
     m_loaded = m_document.isLoaded();
-    if (m_loaded && m_registry) m_loaded = modelxml::mergeCpuFamily(m_document, m_registry->getDocument());
+    if (m_loaded && m_registry) m_loaded = m_document.mergeCpuFamily(m_registry->getDocument());
     if (m_loaded) m_loaded = loadRegisters();
     if (m_loaded) mergeMemorySpaces(name);
     return m_loaded;
@@ -48,20 +48,20 @@ bool XCpu::loadRegisters() const {
     if (m_registersMerged) return true;
     std::string family;
     getStringValue(1, family);
-    const XmDocument* registers = m_registry ? m_registry->getRegisterDocument(family) : nullptr;
+    const XtXml* registers = m_registry ? m_registry->getRegisterDocument(family) : nullptr;
     if (registers == nullptr) return false;
     XuXmlElement target = m_document.find("/Registers");
     if (!target.isNull()) {
         std::vector<XuXmlElement> groups;
         registers->getRoot().getChildren(groups);
-        modelxml::mergeElements(m_document, target, groups, "/Registers", {}, false, false);
+        m_document.mergeElements(target, groups, "/Registers", {}, false, false);
         m_registersMerged = true;
     }
     return true;
 }
 
 void XCpu::mergeMemorySpaces(const std::string& /*name*/) {
-    XmDocument testMode;
+    XtXml testMode;
     std::string dir = XModelServices::get().getConfigDirectory();
     if (testMode.load(modelpath::resolve(dir, kTestModeFile)) != 0) return;
     std::string manufacturer;

@@ -16,7 +16,7 @@
 
 #include "model_values.h"
 #include "xcpu_parts.h"
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xuint96.h"
 #include "xumutex.h"
 
@@ -44,7 +44,7 @@ extern const std::string kToolsIniFile;           // "tools.ini"
 
 class XCpu {
 public:
-    class XCpuData : public XmDocument {};
+    class XCpuData : public XtXml {};
 
     XCpu(const std::string& name, const std::string& folder, XCpuRegistry* registry);
     virtual ~XCpu();

@@ -188,15 +188,15 @@ std::string XCpuRegistry::findCpuFilePath(const std::string& cpuName) {
     return findFile(cpuName + kCpuFileExtension, "");
 }
 
-const XmDocument* XCpuRegistry::getRegisterDocument(const std::string& family) {
+const XtXml* XCpuRegistry::getRegisterDocument(const std::string& family) {
     if (family.empty()) return nullptr;
     auto it = m_registerDocs.find(family);
     if (it != m_registerDocs.end()) return it->second.get();
     std::string file = family + kRegisterFileExtension;
     std::string folder = findFile(file, "");
-    auto doc = std::make_unique<XmDocument>();
+    auto doc = std::make_unique<XtXml>();
     if (folder.empty() || doc->load(modelpath::resolve(folder, file)) != 0) return nullptr;
-    const XmDocument* result = doc.get();
+    const XtXml* result = doc.get();
     m_registerDocs[family] = std::move(doc);
     return result;
 }
@@ -236,7 +236,7 @@ bool XCpuRegistry::getToolFile(int toolIndex, std::string& file) {
 }
 
 void XCpuRegistry::mergeTestModeMemory() {
-    XmDocument testMode;
+    XtXml testMode;
     std::string dir = XModelServices::get().getConfigDirectory();
     if (testMode.load(modelpath::resolve(dir, kTestModeFile)) != 0) return;
     std::string path = "/CpuFamilyGroup[@name=" + m_currentGroup + "]/Memory";
@@ -245,7 +245,7 @@ void XCpuRegistry::mergeTestModeMemory() {
     if (source.isNull() || destination.isNull()) return;
     std::vector<XuXmlElement> children;
     source.getChildren(children);
-    modelxml::mergeElements(m_document, destination, children, path, {}, false, false);
+    m_document.mergeElements(destination, children, path, {}, false, false);
 }
 
 void XCpuRegistry::notifyCpuChanged(const std::string& name, const std::string& family) {

@@ -12,7 +12,7 @@
 
 #include "xcpu.h"
 #include "xtdirectory.h"
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xumutex.h"
 
 class XICpuRegistryListener {
@@ -38,7 +38,7 @@ public:
     XCpuRegistry& operator=(const XCpuRegistry&) = delete;
 
     bool isLoaded() const { return m_loaded; }
-    const XmDocument& getDocument() const { return m_document; }
+    const XtXml& getDocument() const { return m_document; }
 
     XCpu* getCpu(const std::string& name);
     bool isCpuLoaded(const std::string& name);
@@ -61,7 +61,7 @@ public:
     bool getSearchPaths(std::vector<std::string>& out, const std::string& group);
     std::string findFile(const std::string& fileName, const std::string& group);
     std::string findCpuFilePath(const std::string& cpuName);
-    const XmDocument* getRegisterDocument(const std::string& family);
+    const XtXml* getRegisterDocument(const std::string& family);
     bool readToolSetting(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& defaultValue, std::string& value);
     bool getToolFile(int toolIndex, std::string& file);
@@ -73,9 +73,9 @@ private:
     void notifyFamilyGroupChanged(const std::string& group);
     void notifyCpuLoaded(const std::string& name);
 
-    XmDocument m_document;
+    XtXml m_document;
     std::map<std::string, std::unique_ptr<XCpu>> m_cpus;
-    std::map<std::string, std::unique_ptr<XmDocument>> m_registerDocs;
+    std::map<std::string, std::unique_ptr<XtXml>> m_registerDocs;
     XCpu* m_currentCpu = nullptr;
     std::vector<XICpuRegistryListener*> m_listeners;
     bool m_loaded = false;

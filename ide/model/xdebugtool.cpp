@@ -40,7 +40,7 @@ XDebugTool::XDebugTool(const std::string& filePath, const XuXml& defaults) {
     defaults.find(section).getChildren(children);
     m_valid = !children.empty();
     if (m_valid) {
-        modelxml::mergeElements(m_document, m_document.getRoot(), children, "", {}, false, false);
+        m_document.mergeElements(m_document.getRoot(), children, "", {}, false, false);
         m_filePath = filePath;
     } else {
         postMessage("Could not initialize debug tool information for " + m_name);
@@ -51,7 +51,7 @@ XDebugTool::XDebugTool(const std::string& name, const std::string& folder, int k
     : m_modified(true), m_name(name), m_kind(kind), m_isNew(true) {
     XuMutexLock lock(&m_mutex);
     m_filePath = modelpath::folder(folder) + name + kDebugToolFileExtension;
-    m_valid = kind >= 0 && kind <= 12 && modelxml::initDebugToolDocument(m_document, name, kind, defaults);
+    m_valid = kind >= 0 && kind <= 12 && m_document.initDebugToolDocument(name, kind, defaults);
     if (!m_valid) postMessage("Could not initialize debug tool information for " + name);
 }
 
@@ -69,9 +69,9 @@ XDebugTool::XDebugTool(const std::string& name, const std::string& folder, XDebu
 bool XDebugTool::save(bool force) {
     XuMutexLock lock(&m_mutex);
     if (!force && !m_modified && !m_isNew) return true;
-    XmDocument copy;
+    XtXml copy;
     static_cast<XuXml&>(copy) = m_document;
-    modelxml::removeReadOnlyElements(copy.getRoot());
+    copy.removeReadOnlyElements(copy.getRoot());
     if (!copy.saveVersioned(m_filePath)) return false;
     m_modified = m_isNew = false;
     return true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model_values.h"
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xuint96.h"
 #include "xumutex.h"
 
@@ -35,7 +35,7 @@ public:
     bool isValid() const { return m_valid; }
     bool isNew() const { return m_isNew; }
     bool isModified() const { return m_modified; }
-    const XmDocument& getDocument() const { return m_document; }
+    const XtXml& getDocument() const { return m_document; }
 
     bool getStringValue(int id, std::string& out);
     bool getValue(int id, XuInt96& out);
@@ -65,7 +65,7 @@ public:
 private:
     bool m_modified = false;
     bool m_valid = false;
-    XmDocument m_document;
+    XtXml m_document;
     std::string m_name;
     std::string m_filePath;
     int m_kind = 0;

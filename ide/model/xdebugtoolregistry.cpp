@@ -246,7 +246,7 @@ void XDebugToolRegistry::rescan() {
                 aside.erase(side);
             }
             std::string commType;
-            if (!modelxml::peekElementText(folder + file, "commType", commType)) continue;
+            if (!XuXml::peekElementText(folder + file, "commType", commType)) continue;
             Entry e;
             debugToolKindFromName(commType, e.kind);
             e.folder = folder;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xdebugtool.h"
 #include "xtdirectory.h"
 #include "xumutex.h"
@@ -117,7 +117,7 @@ private:
     XtDirectory m_folders;
     bool m_defaultsLoaded = false;
     std::vector<XIDebugToolRegistryListener*> m_listeners;
-    XmDocument m_defaults;
+    XtXml m_defaults;
     XuMutex m_mutex;
     std::shared_ptr<XIUsbEnumerator> m_usb;
 };

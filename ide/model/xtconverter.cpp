@@ -44,7 +44,7 @@ bool XtConverter::convert(const std::string& file, const std::string& cpuName, i
                           bool& created) {
     XuMutexLock lock(&m_mutex);
     std::string path = modelpath::slashes(file);
-    XmDocument document;
+    XtXml document;
     if (document.load(file) != 0) {
         postError("Error encountered while trying to read XML file \"" + file + "\"");
         return false;
@@ -92,7 +92,7 @@ bool XtConverter::convert(const std::string& file, const std::string& cpuName, i
     return true;
 }
 
-bool XtConverter::createFromOldFile(const std::string& file, const std::string& cpuName, XmDocument& document) {
+bool XtConverter::createFromOldFile(const std::string& file, const std::string& cpuName, XtXml& document) {
     std::string oldCpu;
     if (!XuString::equalsNoCase(document.getRoot().getName(), "TargetFile") ||
         !document.getText("/cpu", oldCpu) || oldCpu.empty()) {
@@ -147,7 +147,7 @@ bool XtConverter::matchExistingTarget(const std::string& name) {
     return false;
 }
 
-void XtConverter::convertCategories(XmDocument& doc) {
+void XtConverter::convertCategories(XtXml& doc) {
     XtTarget* t = m_target;
     auto read = [&](const std::string& path, std::string& text) { return doc.getText(path, text); };
     auto hex = [&](const std::string& path, int id) {

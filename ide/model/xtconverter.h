@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xumutex.h"
 
 class XtTarget;
@@ -27,9 +27,9 @@ public:
     virtual bool saveTarget();
 
 private:
-    bool createFromOldFile(const std::string& file, const std::string& cpuName, XmDocument& document);
+    bool createFromOldFile(const std::string& file, const std::string& cpuName, XtXml& document);
     bool matchExistingTarget(const std::string& name);
-    void convertCategories(XmDocument& document);
+    void convertCategories(XtXml& document);
     void postError(const std::string& text);
     void postInfo(const std::string& text);
 

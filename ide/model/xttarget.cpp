@@ -49,7 +49,7 @@ std::unique_ptr<XtTarget> XtTarget::createNew(const std::string& name, const std
     t->m_cpu = cpu;
     XuMutexLock lock(&t->m_lock);
     if (cpu && !name.empty()) {
-        if (modelxml::initTargetDocument(t->m_document, name, cpu->getDocument())) {
+        if (t->m_document.initTargetDocument(name, cpu->getDocument())) {
             t->m_filePath = modelpath::folder(folder) + name + kTargetFileExtension;
             t->m_comm->bindTarget(t.get());
             postInfo("Created target " + name);

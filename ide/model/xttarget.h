@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xuint96.h"
 #include "xumutex.h"
 
@@ -45,7 +45,7 @@ protected:
 
 class XtTarget {
 public:
-    class XtTargetData : public XmDocument {};
+    class XtTargetData : public XtXml {};
 
     explicit XtTarget(const std::string& filePath);
     virtual ~XtTarget();

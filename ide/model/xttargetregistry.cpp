@@ -6,7 +6,7 @@
 
 #include "files.h"
 #include "model_services.h"
-#include "model_xml.h"
+#include "xtxml.h"
 #include "xustring.h"
 
 namespace {
@@ -77,9 +77,9 @@ bool XtTargetRegistry::rescan() {
                 aside.erase(side);
             }
             std::string cpu, families, match;
-            bool hasCpu = modelxml::peekElementText(folder + file, "cpu", cpu);
-            bool hasFamilies = modelxml::peekElementText(folder + file, "cpuFamilyList", families);
-            modelxml::peekElementText(folder + file, "cpuMatch", match);
+            bool hasCpu = XuXml::peekElementText(folder + file, "cpu", cpu);
+            bool hasFamilies = XuXml::peekElementText(folder + file, "cpuFamilyList", families);
+            XuXml::peekElementText(folder + file, "cpuMatch", match);
             if (!hasCpu && !hasFamilies) continue;
             Entry e;
             e.cpuName = cpu;
