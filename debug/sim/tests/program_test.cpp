@@ -212,7 +212,7 @@ namespace {
 const std::vector<uint8_t> kProgram = {
     0x31, 0x00, 0x00, 0x01,  // 00 LD SP,010000h
     0x21, 0x00, 0x20, 0x00,  // 04 LD HL,002000h
-    0x06, 0x10,              // 08 LD B,16
+    0x06, 0x20,              // 08 LD B,32
     0x3E, 0x01,              // 0A LD A,1
     0x77,                    // 0C LD (HL),A
     0x23,                    // 0D INC HL
@@ -220,7 +220,7 @@ const std::vector<uint8_t> kProgram = {
     0x10, 0xFB,              // 0F DJNZ 0C
     0x21, 0x00, 0x20, 0x00,  // 11 LD HL,002000h
     0x11, 0x00, 0x30, 0x00,  // 15 LD DE,003000h
-    0x01, 0x10, 0x00, 0x00,  // 19 LD BC,000010h
+    0x01, 0x20, 0x00, 0x00,  // 19 LD BC,000020h
     0xED, 0xB0,              // 1D LDIR
     0xCD, 0x40, 0x00, 0x00,  // 1F CALL 000040h
     0xED, 0x39, 0x10,        // 23 OUT0 (10h),A
@@ -234,7 +234,7 @@ const std::vector<uint8_t> kProgram = {
 const std::vector<uint8_t> kSubroutine = {
     0x21, 0x00, 0x30, 0x00,  // 40 LD HL,003000h
     0xAF,                    // 44 XOR A,A
-    0x06, 0x10,              // 45 LD B,16
+    0x06, 0x20,              // 45 LD B,32
     0x86,                    // 47 ADD A,(HL)
     0x23,                    // 48 INC HL
     0x10, 0xFC,              // 49 DJNZ 47
@@ -253,22 +253,23 @@ TEST_F(SimRun, ProgramStepsToTheExpectedState) {
     ++steps;
   }
   ASSERT_EQ(sim.reg(kPC), 0x32u);
-  // 4 + 16x4 + 3 + 16 (LDIR passes) + 1 + 3 + 16x3 + 2 + 6 instructions.
-  EXPECT_EQ(steps, 4 + 64 + 3 + 16 + 1 + 3 + 48 + 2 + 6);
+  // 4 + 32x4 + 3 + 32 (LDIR passes) + 1 + 3 + 32x3 + 2 + 6 instructions.
+  EXPECT_EQ(steps, 4 + 128 + 3 + 32 + 1 + 3 + 96 + 2 + 6);
   EXPECT_EQ(sim.get(0x2000, 8), (std::vector<uint8_t>{1, 2, 4, 8, 16, 32, 64, 128}));
   EXPECT_EQ(sim.get(0x3000, 10), (std::vector<uint8_t>{1, 2, 4, 8, 16, 32, 64, 128, 0, 0}));
   EXPECT_EQ(sim.get(0x4000, 1)[0], 0xFF);
   EXPECT_EQ(sim.reg(kA), 0xFFu);
   EXPECT_EQ(sim.reg(kBC), 0x5A10u);
-  EXPECT_EQ(sim.reg(kDE), 0x3010u);
-  EXPECT_EQ(sim.reg(kHL), 0x3010u);
+  EXPECT_EQ(sim.reg(kDE), 0x3020u);
+  EXPECT_EQ(sim.reg(kHL), 0x3020u);
+  EXPECT_EQ(sim.get(0x2018, 8), std::vector<uint8_t>(8, 0));
   EXPECT_EQ(sim.reg(kSPL), 0x010000u);
   uint32_t port = 0;
   sim.get_register_target(1, 0x10, &port);
   EXPECT_EQ(port & 0xFF, 0xFFu);
   sim.get_register_target(1, 0x11, &port);
   EXPECT_EQ(port & 0xFF, 0x5Au);
-  EXPECT_EQ(sim.cycles(), 352u);
+  EXPECT_EQ(sim.cycles(), 640u);
 }
 
 TEST_F(SimRun, ProgramRunsUntilStopped) {
@@ -286,7 +287,7 @@ TEST_F(SimRun, ProgramRunsUntilStopped) {
   EXPECT_EQ(sim.reg(kPC), 0x32u);  // halted
   EXPECT_EQ(sim.get(0x4000, 1)[0], 0xFF);
   EXPECT_EQ(sim.reg(kBC), 0x5A10u);
-  EXPECT_GT(sim.cycles(), 352u);
+  EXPECT_GT(sim.cycles(), 640u);
 }
 
 namespace {
