@@ -63,6 +63,48 @@ void LinkContext::parse_command_line(const std::string& line) {
     if (command_log) std::fprintf(command_log, "%s\n", line.c_str());
     parsed_lines.push_back(line);
     if (command_parser) command_parser(*this, line);
+    else parser.parse_line(line);
+}
+
+void LinkContext::add_command(CommandKind kind, std::string first, std::string second,
+                              std::vector<RangeSpec> ranges, std::unique_ptr<LinkExpr> expr) {
+    LinkCommand c;
+    c.kind = kind;
+    c.first_name = std::move(first);
+    c.second_name = std::move(second);
+    c.ranges = std::move(ranges);
+    c.expression = std::move(expr);
+    model.commands.push_back(std::move(c));
+}
+
+void LinkContext::reset_link_state() {
+    for (OmModule* m : modules) lib.close_module(m);
+    modules.clear();
+    lib.start_address = OmContext::StartAddress{};
+}
+
+void LinkContext::load_object_file(const std::string& name) {
+    std::string file = name;
+    if (file.find('.') == std::string::npos) file += ".obj";
+    lib.search_dir1 = options.environment_path;
+    lib.search_dir2 = options.search_path;
+    OmModule* m = lib.open_module(++file_counter, file, "rb");
+    if (!m) {
+        link_warning(31, {file});
+        link_exit(-1);
+    }
+    lib.set_part(9, m);
+    if (!m->is_library()) {
+        for (int part = 0; part <= 3; ++part) lib.set_part(part, m);
+        if (options.debug) lib.set_part(4, m);
+    }
+    if (m->execution_status != 0) link_warning(15, {file});
+    // Only one module file is open at a time: the context stays, the file
+    // is opened again by the passes that need it.
+    if (m->stream) std::fclose(m->stream);
+    m->stream = nullptr;
+    m->open = false;
+    modules.push_back(m);
 }
 
 bool LinkContext::read_logical_line(std::FILE* f, std::string& line) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "model.h"
 #include "objlib.h"
 
@@ -70,8 +71,11 @@ public:
     std::FILE* command_log = nullptr;          // private temporary file
     std::FILE* map_file = nullptr;
     std::vector<std::string> parsed_lines;     // every command line handed to the parser
-    // The command-language parser; it receives one command line at a time.
+    // Replaces the command-language parser (tests of the driver alone).
     std::function<void(LinkContext&, const std::string&)> command_parser;
+    CommandParser parser{*this};
+    std::vector<OmModule*> modules;  // loaded modules, in load order
+    int file_counter = 0;
     // The output writer's data hook (S-records, hex); called for each run.
     std::function<void(LinkContext&, const DataRun&)> output_data;
 
@@ -93,6 +97,10 @@ public:
     void delete_outputs_if_fatal();
     void allocate_global_registers(OmVariable* symbol);
     void parse_command_line(const std::string& line);
+    void load_object_file(const std::string& name);
+    void reset_link_state();
+    void add_command(CommandKind kind, std::string first = {}, std::string second = {},
+                     std::vector<RangeSpec> ranges = {}, std::unique_ptr<LinkExpr> expr = {});
     void read_command_file(std::FILE* f);
     // Reads one logical line; false at the end of the file.
     bool read_logical_line(std::FILE* f, std::string& line);

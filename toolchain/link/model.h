@@ -63,9 +63,12 @@ struct LinkGroup {
     uint16_t mark = 0;
 };
 
+// Operators of linker expressions, with the codes the command language uses.
 enum class ExprOp : uint16_t {
-    Number, Plus, Minus, Times, Divide, Negate, And, Or, Xor, ShiftLeft, ShiftRight, Not,
-    BaseOf, TopOf, CopyBaseOf, CopyTopOf, LowAddrOf, HighAddrOf, LengthOf, MaxLengthOf, FreeMemOf
+    Plus = 0, Minus = 1, Times = 2, Divide = 3, Negate = 4, And = 5, Or = 6, Xor = 7,
+    ShiftLeft = 8, ShiftRight = 9, Not = 10,
+    BaseOf = 100, CopyBaseOf = 101, CopyTopOf = 102, FreeMemOf = 103, HighAddrOf = 104,
+    LengthOf = 105, LowAddrOf = 106, MaxLengthOf = 107, Number = 108, TopOf = 109
 };
 
 struct LinkExpr {
@@ -73,15 +76,18 @@ struct LinkExpr {
     std::string name;  // operand of the OF operators
     int32_t value = 0;
     std::unique_ptr<LinkExpr> left, right;
+    bool parenthesized = false;  // written in parentheses (no node of its own)
 };
 
 struct RangeSpec {
     std::unique_ptr<LinkExpr> low, high;
 };
 
+// Kinds of recorded commands, with their codes.
 enum class CommandKind : uint16_t {
-    Change, Copy, Order, OrderByAddress, Sequence, Overlay, Splittable, Define, Locate,
-    MaxLength, StartAddress, Range, FixRange
+    Change = 10, Copy = 11, Order = 13, Sequence = 14, Overlay = 15, Splittable = 16,
+    Disperse = 17, Define = 20, Locate = 21, MaxLength = 22, StartAddress = 23, Range = 24,
+    FixRange = 25, OrderByAddress = 110
 };
 
 struct LinkCommand {

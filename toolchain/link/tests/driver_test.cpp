@@ -19,9 +19,11 @@ struct LinkRun {
     std::vector<std::string> lines;
 };
 
-LinkRun run_link(const std::vector<std::string>& args) {
+LinkRun run_link(const std::vector<std::string>& args, bool parse = false) {
     std::ostringstream out;
     LinkContext link(out);
+    // The driver alone: command lines are recorded, not parsed.
+    if (!parse) link.command_parser = [](LinkContext&, const std::string&) {};
     int status = 0;
     try {
         link_main(link, args);
