@@ -132,26 +132,29 @@ void retireInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t);
 }  // namespace ops
 
 namespace {
-inline void walkSlot(PipelineSlot& s) {
+// Advances one slot by a stage and runs that stage's entry. Returns whether
+// an entry ran: only entries change the engine's hold, boundary and stage
+// adjustment, so the walk checks those only then.
+inline bool walkSlot(PipelineSlot& s) {
   EngineState& e = engine;
-  s.stage += 1;
+  const int32_t stage = ++s.stage;
+  if (stage >= kStageCount || !((s.actionMask >> stage) & 1)) return false;
   e.currentSlot = &s;
-  if (s.stage < kStageCount && ((s.form->actionMask >> s.stage) & 1)) {
-    const StageEntry& entry = s.form->stages[s.stage];
-    if (entry.action == ops::retireInstructionEntry) {
-      // The most common entry of all: the engine service itself, called
-      // directly rather than through the table.
-      retireInstruction();
-    } else if (entry.action) {
-      aluLongMode = s.longMode;
-      entry.action(s.record, s.bytes, 0);
-      if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
-    }
+  const StageEntry& entry = s.form->stages[stage];
+  if (entry.action == ops::retireInstructionEntry) {
+    // The most common entry of all: the engine service itself, called
+    // directly rather than through the table.
+    retireInstruction();
+  } else {
+    aluLongMode = s.longMode;
+    entry.action(s.record, s.bytes, 0);
+    if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
   }
   if (e.stageAdjust != 0) {
     s.stage += e.stageAdjust;
     e.stageAdjust = 0;
   }
+  return true;
 }
 }  // namespace
 
@@ -205,6 +208,7 @@ int clockOnce() {
     setBubble(h, fetched ? 0 : 1);
     if (fetched) {
       h.form = form;
+      h.actionMask = form->actionMask;
       h.address = f;
       h.longMode = longMode;
       h.length = int8_t(e.fetchLength);
@@ -220,7 +224,10 @@ int clockOnce() {
   // and running its stage action; a hold or a boundary stops it.
   if (e.holdCount != 0 || (e.boundaryFlags & 1)) {
     // Already held or at a boundary: the walk stops after its first slot.
-    if (!start->bubble) walkSlot(*start);
+    if (!start->bubble) {
+      e.currentSlot = start;
+      walkSlot(*start);
+    }
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
     } else {
@@ -232,7 +239,7 @@ int clockOnce() {
     while (pending) {
       uint32_t k = first + uint32_t(__builtin_ctz(pending));
       pending &= pending - 1;
-      walkSlot(e.slots[k >= uint32_t(kStageCount) ? k - kStageCount : k]);
+      if (!walkSlot(e.slots[k >= uint32_t(kStageCount) ? k - kStageCount : k])) continue;
       if (e.holdCount != 0) {
         if (!e.head->bubble) e.head = e.head->next;
         break;

@@ -20,6 +20,9 @@ struct PipelineSlot {
   uint8_t bytes[6];
   PipelineSlot* next;
   PipelineSlot* previous;
+  // Copied from the form at fill time for the walk: stage k holds work when
+  // bit k is set.
+  uint16_t actionMask;
 };
 
 constexpr int kStageCount = 11;
