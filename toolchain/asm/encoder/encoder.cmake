@@ -72,3 +72,8 @@ endif()
 if(NOT ENCODER_STANDALONE AND EXISTS ${_enc}/../parser.h AND EXISTS ${_enc}/../items.h)
   target_sources(encoder_tests PRIVATE ${_enc}/tests/assembler_test.cpp)
 endif()
+# ... and from the program (defined after this file is included).
+if(NOT ENCODER_STANDALONE AND EXISTS ${_enc}/../main.cpp)
+  target_sources(encoder_tests PRIVATE ${_enc}/tests/program_test.cpp)
+  add_dependencies(encoder_tests vexaasm)
+endif()
