@@ -78,6 +78,13 @@ struct AsmHooks {
 
 enum class AsmPhase { Assembly, EndOfAssembly };
 
+// State that a part of the assembler keeps per run beside the context (the
+// parser's value stack, the encoder's scratch records): owned by the
+// context, so it lives exactly as long as the run and costs no look-up.
+struct AsmExtension {
+  virtual ~AsmExtension() = default;
+};
+
 struct AsmContext {
   AsmContext();
   ~AsmContext();
@@ -86,6 +93,9 @@ struct AsmContext {
 
   AsmSettings settings;
   AsmHooks hooks;
+  std::unique_ptr<AsmExtension> parser_state;
+  std::unique_ptr<AsmExtension> encoder_state;
+  std::unique_ptr<AsmExtension> preprocessor_state;
   AsmPhase phase = AsmPhase::Assembly;
   std::FILE* out = stdout;   // console output of messages, banner, totals
 
@@ -127,6 +137,10 @@ struct AsmContext {
   bool globals = false;
   SymbolEntry* current_frame = nullptr;
   bool string_equates = false;
+  // Lengths (1..63) and first characters of the string equates' names:
+  // lines without a possible match skip the substitution pass.
+  uint64_t string_equate_lengths = 0;
+  uint64_t string_equate_initials[4] = {0, 0, 0, 0};
   std::string fold_upper_buffer, fold_lower_buffer;
   std::string escape_buffer;  // result of decode_escapes
 

@@ -114,7 +114,9 @@ void close_item(AsmContext& cx) {
   StatementRecord* r = append_statement(cx, STMT_ITEM);
   r->location = seg.location;
   r->size = uint16_t(size);
-  r->fields = std::move(cx.statement_fields);
+  // Copied, not moved: the statement's list keeps its capacity for the next line.
+  r->fields.assign(std::make_move_iterator(cx.statement_fields.begin()),
+                   std::make_move_iterator(cx.statement_fields.end()));
   cx.statement_fields.clear();
   r->padbranch = cx.padbranch_mode;
   if (cx.instruction_number != -1 && cx.instruction_entry)

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "asm_tokens.h"
 #include "data.h"
@@ -24,11 +25,13 @@ enum LexClass { LX_END, LX_BLANK, LX_COMMENT, LX_CR, LX_REGISTER, LX_OPERATOR, L
                 LX_IDENT, LX_NONE };
 enum IntKind { INT_DEC, INT_HEX, INT_OCT, INT_BIN, INT_PCT_HEX, INT_APOSTROPHE };
 
+struct RegisterInfo;
 struct Lexeme {
   LexClass cls = LX_NONE;
   size_t len = 0;
   int code = 0;       // register or operator code
   int int_kind = 0;
+  const RegisterInfo* reg = nullptr;
 };
 
 struct RegisterInfo {
@@ -60,26 +63,42 @@ struct WordInfo {
   bool allow_trailing_dot;
 };
 
+struct WordEntry {
+  std::string text;  // upper case
+  WordInfo info;
+};
+
+// Lexer words bucketed by length and first character: a look-up compares a
+// handful of candidates and allocates nothing.
 struct WordTable {
-  std::unordered_map<std::string, WordInfo> words;
+  std::vector<WordEntry> buckets[13][64];
+  void add(const char* text, WordInfo info) {
+    std::string t = text;
+    buckets[t.size()][static_cast<unsigned char>(t[0]) & 63].push_back(WordEntry{t, info});
+  }
+  const WordInfo* find(const char* upper, size_t len) const {
+    for (const auto& e : buckets[len][static_cast<unsigned char>(upper[0]) & 63])
+      if (std::memcmp(e.text.data(), upper, len) == 0) return &e.info;
+    return nullptr;
+  }
   WordTable() {
-    for (const auto& r : kRegisters) words[r.name] = {LX_REGISTER, r.code, &r, WordInfo::AnyCase, false};
+    for (const auto& r : kRegisters) add(r.name, {LX_REGISTER, r.code, &r, WordInfo::AnyCase, false});
     static const struct { const char* text; int code; } ops[] = {
         {".ADD", T_PLUS}, {".SUB", T_MINUS}, {".MUL", T_STAR}, {"MUL", T_STAR}, {".DIV", T_SLASH},
         {"DIV", T_SLASH}, {".MOD", T_PERCENT}, {"MOD", T_PERCENT}, {".SHR", T_SHR}, {"SHR", T_SHR},
         {".SHL", T_SHL}, {"SHL", T_SHL}, {".AND", T_AMP}, {".OR", T_BAR}, {".XOR", T_CARET},
         {".NOT", T_TILDE}, {".GT", T_GT}, {"GT", T_GT}, {".LT", T_LT}, {"LT", T_LT}, {".GE", T_GE},
         {".LE", T_LE}, {".EQ", T_EQ}, {".NE", T_NE}};
-    for (const auto& o : ops) words[o.text] = {LX_OPERATOR, o.code, nullptr, WordInfo::AnyCase, true};
+    for (const auto& o : ops) add(o.text, {LX_OPERATOR, o.code, nullptr, WordInfo::AnyCase, true});
     static const char* const debug[] = {".DEBUG", ".ALIAS", ".BEGFUNC", ".BEGREC", ".BASE", ".DEFINE",
                                         ".DIM", ".ENDEF", ".ENDFUNC", ".ENDREC", ".LENGTH", ".LINE", ".REG",
                                         ".GREG", ".GBIT", ".CLASS", ".SIZE", ".SPACE", ".TYPE", ".VALUE"};
-    for (int i = 0; i < 20; ++i) words[debug[i]] = {LX_OPERATOR, T_DBG_DEBUG + i, nullptr, WordInfo::UpperOnly, false};
+    for (int i = 0; i < 20; ++i) add(debug[i], {LX_OPERATOR, T_DBG_DEBUG + i, nullptr, WordInfo::UpperOnly, false});
     static const char* const structured[] = {".$IF", ".$ELSEIF", ".$ELSE", ".$ENDIF", ".$WHILE",
                                              ".$WEND", ".$REPEAT", ".$UNTIL", ".$BREAK", ".$CONTINUE"};
-    for (int i = 0; i < 10; ++i) words[structured[i]] = {LX_OPERATOR, T_S_IF + i, nullptr, WordInfo::OneCase, false};
-    words[".FRAME"] = {LX_OPERATOR, T_FRAME, nullptr, WordInfo::OneCase, false};
-    words[".FCALL"] = {LX_OPERATOR, T_FCALL, nullptr, WordInfo::OneCase, false};
+    for (int i = 0; i < 10; ++i) add(structured[i], {LX_OPERATOR, T_S_IF + i, nullptr, WordInfo::OneCase, false});
+    add(".FRAME", {LX_OPERATOR, T_FRAME, nullptr, WordInfo::OneCase, false});
+    add(".FCALL", {LX_OPERATOR, T_FCALL, nullptr, WordInfo::OneCase, false});
   }
 };
 
@@ -88,14 +107,27 @@ const WordTable& word_table() {
   return t;
 }
 
-bool is_ident_start(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' || c == '?';
-}
-bool is_ident_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' || c == '?' || c == '#';
-}
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+// Character classes of the lexer, by table: ASCII only, as the automaton.
+enum : uint8_t { C_IDSTART = 1, C_IDCHAR = 2, C_DIGIT = 4, C_HEX = 8 };
+struct CharClasses {
+  uint8_t bits[256] = {};
+  CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      bool digit = c >= '0' && c <= '9';
+      if (alpha || c == '_' || c == '.' || c == '$' || c == '?') bits[c] |= C_IDSTART | C_IDCHAR;
+      if (digit || c == '#') bits[c] |= C_IDCHAR;
+      if (digit) bits[c] |= C_DIGIT;
+      if (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) bits[c] |= C_HEX;
+    }
+  }
+};
+const CharClasses kChars;
+inline bool has(char c, uint8_t bit) { return kChars.bits[static_cast<unsigned char>(c)] & bit; }
+bool is_ident_start(char c) { return has(c, C_IDSTART); }
+bool is_ident_char(char c) { return has(c, C_IDCHAR); }
+bool is_digit(char c) { return has(c, C_DIGIT); }
+bool is_hex(char c) { return has(c, C_HEX); }
 
 size_t run(const char* p, size_t i, bool (*pred)(char)) {
   while (pred(p[i])) ++i;
@@ -224,19 +256,22 @@ bool word_of(const char* p, size_t len, Lexeme* lx) {
   char upper[16];
   bool has_lower = false, has_upper = false;
   for (size_t i = 0; i < len; ++i) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (std::islower(c)) has_lower = true;
-    if (std::isupper(c)) has_upper = true;
-    upper[i] = char(std::toupper(c));
+    char c = p[i];
+    if (c >= 'a' && c <= 'z') {
+      has_lower = true;
+      c = char(c - 32);
+    } else if (c >= 'A' && c <= 'Z') {
+      has_upper = true;
+    }
+    upper[i] = c;
   }
-  const auto& words = word_table().words;
+  const WordTable& words = word_table();
   auto check = [&](size_t n) -> const WordInfo* {
-    auto it = words.find(std::string(upper, n));
-    if (it == words.end()) return nullptr;
-    const WordInfo& w = it->second;
-    if (w.letter_case == WordInfo::UpperOnly && has_lower) return nullptr;
-    if (w.letter_case == WordInfo::OneCase && has_lower && has_upper) return nullptr;
-    return &w;
+    const WordInfo* w = words.find(upper, n);
+    if (!w) return nullptr;
+    if (w->letter_case == WordInfo::UpperOnly && has_lower) return nullptr;
+    if (w->letter_case == WordInfo::OneCase && has_lower && has_upper) return nullptr;
+    return w;
   };
   const WordInfo* w = check(len);
   if (!w && len > 1 && p[len - 1] == '.') {
@@ -246,6 +281,7 @@ bool word_of(const char* p, size_t len, Lexeme* lx) {
   if (!w) return false;
   lx->cls = w->cls;
   lx->code = w->code;
+  lx->reg = w->reg;
   lx->len = len;
   return true;
 }
@@ -272,26 +308,55 @@ Lexeme lex(AsmContext& cx, size_t pos) {
   }
   if (c == '\r') { lx.cls = LX_CR; lx.len = 1; return lx; }
   // Candidates in tie order; a later class needs a strictly longer match.
+  // Only the classes that can start with this character are tried.
   auto offer = [&](LexClass cls, size_t len) {
     if (len > lx.len) { lx.cls = cls; lx.len = len; return true; }
     return false;
   };
-  size_t ident = is_ident_start(c) ? run(p, 1, is_ident_char) : 0;
-  Lexeme word;
-  bool is_word = ident && word_of(p, ident, &word);
-  if (is_word && word.cls == LX_REGISTER) { offer(LX_REGISTER, ident); lx.code = word.code; }
-  if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f')) {
-    offer(LX_REGISTER, 3);
-    lx.code = T_REG_AF_ALT;
+  bool ident_start = is_ident_start(c);
+  size_t ident = ident_start ? run(p, 1, is_ident_char) : 0;
+  if (ident_start && c != '.' && c != '$') {
+    // A name: a register or operator word, a hexadecimal constant, an
+    // exponent-only floating constant, or an identifier.
+    Lexeme word;
+    bool is_word = word_of(p, ident, &word);
+    if (is_word && word.cls == LX_REGISTER) {
+      offer(LX_REGISTER, ident);
+      lx.code = word.code;
+      lx.reg = word.reg;
+    }
+    if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f')) {
+      offer(LX_REGISTER, 3);
+      lx.code = T_REG_AF_ALT;
+      lx.reg = nullptr;
+    }
+    if (is_word && word.cls == LX_OPERATOR && offer(LX_OPERATOR, ident)) lx.code = word.code;
+    int kind = 0;
+    if (cx.hex_identifiers && is_hex(c) && offer(LX_INTEGER, integer_len(p, true, &kind))) lx.int_kind = kind;
+    if (c == 'E' || c == 'e') offer(LX_FLOAT, float_len(p));
+    offer(LX_IDENT, ident);
+    return lx;
+  }
+  if (is_digit(c)) {
+    int kind = 0;
+    if (offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
+    offer(LX_FLOAT, float_len(p));
+    return lx;
   }
   int code = 0;
   size_t op = operator_len(p, &code);
-  if (is_word && word.cls == LX_OPERATOR && ident > op) { op = ident; code = word.code; }
+  if (c == '.' && ident > 1) {
+    Lexeme word;
+    if (word_of(p, ident, &word) && word.cls == LX_OPERATOR && ident > op) {
+      op = ident;
+      code = word.code;
+    }
+  }
   if (offer(LX_OPERATOR, op)) lx.code = code;
   int kind = 0;
-  if (offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
-  offer(LX_FLOAT, float_len(p));
-  offer(LX_STRING, string_len(p));
+  if ((c == '%' || c == '\'') && offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
+  if (c == '.') offer(LX_FLOAT, float_len(p));
+  if (c == '"' || c == '\'') offer(LX_STRING, string_len(p));
   offer(LX_IDENT, ident);
   return lx;
 }
@@ -334,8 +399,27 @@ void identifier_action(AsmContext& cx) {
     }
   }
   bool before_colon = cx.line[cx.scan_pos] == ':' && name[0] != '.';
+  // One walk over the entries of the name as written finds a keyword, a
+  // floating-constant name and the symbol itself; the case-folded forms are
+  // looked up only when the name is no keyword as written.
+  SymbolEntry* keyword = nullptr;
+  SymbolEntry* float_name = nullptr;
+  SymbolEntry* symbol = nullptr;
+  bool folded_lookup = cx.settings.igcase;
+  if (!folded_lookup) {
+    auto it = cx.by_name.find(std::string_view(name));
+    for (SymbolEntry* e = it == cx.by_name.end() ? nullptr : it->second; e; e = e->same_name) {
+      switch (e->kind) {
+        case SYM_KEYWORD: if (!keyword) keyword = e; break;
+        case SYM_FLOAT: if (!float_name) float_name = e; if (!symbol) symbol = e; break;
+        case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14: break;
+        default: if (!symbol) symbol = e; break;
+      }
+    }
+  }
   if (!before_colon) {
-    SymbolEntry* k = sym_lookup(cx, fold_upper(cx, name), SYM_KEYWORD);
+    SymbolEntry* k = keyword;
+    if (!k) k = sym_lookup(cx, fold_upper(cx, name), SYM_KEYWORD);
     if (!k) k = sym_lookup(cx, fold_lower(cx, name), SYM_KEYWORD);
     if (k) {
       int code = k->token;
@@ -349,9 +433,10 @@ void identifier_action(AsmContext& cx) {
       }
     }
   }
-  if (SymbolEntry* f = sym_lookup(cx, name, SYM_FLOAT)) {
+  if (folded_lookup) float_name = sym_lookup(cx, name, SYM_FLOAT);
+  if (float_name) {
     cx.token = T_FLOAT;
-    set_value_expr(cx, make_float(f->fvalue));
+    set_value_expr(cx, make_float(float_name->fvalue));
     return;
   }
   if (cx.hex_identifiers && is_hex_with_suffix(name)) {
@@ -363,7 +448,7 @@ void identifier_action(AsmContext& cx) {
   }
   cx.token = T_IDENTIFIER;
   SymbolEntry* s = cx.with_resolve ? cx.with_resolve(cx, name) : nullptr;
-  if (!s) s = sym_lookup(cx, name, SYM_UNDEFINED);
+  if (!s) s = folded_lookup ? sym_lookup(cx, name, SYM_UNDEFINED) : symbol;
   if (!s) s = sym_lookup(cx, fold_upper(cx, name), SYM_SPACE);
   if (!s) s = sym_lookup(cx, fold_upper(cx, name), SYM_SEGMENT);
   if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
@@ -474,7 +559,7 @@ void scan_token(AsmContext& cx) {
       case LX_REGISTER: {
         cx.token = lx.code;
         if (lx.code == T_REG_AF_ALT) return;
-        const RegisterInfo* r = register_info(lx.code);
+        const RegisterInfo* r = lx.reg ? lx.reg : register_info(lx.code);
         set_value_expr(cx, make_const(r->number));
         cx.token_value.number = r->number;
         cx.token_value.text = r->name;

@@ -59,7 +59,7 @@ bool read_physical(std::FILE* f, std::string& out) {
   size_t start = out.size();
   size_t n = 0;
   int c;
-  while (n < kPhysicalRead && (c = std::getc(f)) != EOF) {
+  while (n < kPhysicalRead && (c = getc_unlocked(f)) != EOF) {
     out += char(c);
     ++n;
     if (c == '\n') break;
@@ -98,9 +98,67 @@ void normalise_line_end(std::string& s) {
   s += "\r\n";
 }
 
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+bool ident_start(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$' || c == '?';
+}
+bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9') || c == '#'; }
+
+// Whether the first word of the line could be one of the directives below;
+// most lines are not, and skip the keyword look-up.
+bool may_be_line_directive(const std::string& line) {
+  size_t p = 0;
+  while (line[p] == ' ' || line[p] == '\t' || line[p] == ':') ++p;
+  if (line[p] == '.') ++p;
+  size_t b = p;
+  while (ident_char(line[p])) ++p;
+  size_t n = p - b;
+  if (n < 4 || n > 8) return false;
+  char w[9];
+  for (size_t i = 0; i < n; ++i) w[i] = upper_ascii(line[b + i]);
+  std::string_view word(w, n);
+  return word == "INCLUDE" || word == "COPY" || word == "TITLE" || word == "SUBTITLE" || word == "COMMENT" ||
+         word == "SBLOCK";
+}
+
+// Whether any name in the line could be a string equate: a character scan
+// that skips strings and the comment, ahead of the exact token pass.
+bool may_need_substitution(const AsmContext& cx) {
+  const std::string& s = cx.line;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    char c = s[i];
+    if (c == ';') return false;
+    if (c == '"' || c == '\'') {
+      size_t j = i + 1;
+      while (j < n && s[j] != c && s[j] != '\r') j += (s[j] == '\\' && c == '"' && j + 1 < n) ? 2 : 1;
+      if (c == '\'' && (j >= n || s[j] != c)) {
+        ++i;  // a lone apostrophe starts no string
+        continue;
+      }
+      i = j + 1;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      while (i < n && ident_char(s[i])) ++i;
+      continue;
+    }
+    if (ident_start(c)) {
+      size_t b = i;
+      while (i < n && ident_char(s[i])) ++i;
+      if (may_be_string_equate(cx, std::string_view(s).substr(b, i - b))) return true;
+      continue;
+    }
+    ++i;
+  }
+  return false;
+}
+
 // The line-level directives of this layer, used when no pre-processor is
 // installed: INCLUDE, TITLE, SUBTITLE, COMMENT and .SBLOCK.
 bool line_directives(AsmContext& cx) {
+  if (!may_be_line_directive(cx.line)) return false;
   cx.scan_pos = 0;
   std::string text;
   int code = first_keyword(cx, &text);
@@ -308,8 +366,9 @@ void substitute_string_equates(AsmContext& cx) {
         continue;
       }
     }
-    SymbolEntry* k = after_ifdef ? nullptr : sym_lookup(cx, fold_upper(cx, text), SYM_KEYWORD);
-    after_ifdef = k && k->token == T_PRE_IFDEF;
+    // IFDEF is written in upper or lower case (any case under IGCASE).
+    after_ifdef = !after_ifdef && text.size() == 5 &&
+                  (text == "IFDEF" || text == "ifdef" || (cx.settings.igcase && fold_upper(cx, text) == "IFDEF"));
   }
   cx.scan_pos = 0;
 }
@@ -344,7 +403,7 @@ void comment_directive(AsmContext& cx, size_t position) {
 void assemble_lines(AsmContext& cx) {
   while (read_source_line(cx)) {
     cx.preprocessing = true;
-    if (cx.string_equates) substitute_string_equates(cx);
+    if (cx.string_equates && may_need_substitution(cx)) substitute_string_equates(cx);
     bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
     if (cx.current_macro_line) {
       if (cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);

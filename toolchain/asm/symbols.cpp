@@ -123,6 +123,7 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   SymbolEntry& s = cx.symbol_store.emplace_back();
   s.name = std::move(stored);
   s.kind = kind;
+  if (kind == SYM_STRING_EQU) note_string_equate_name(cx, s.name);
   s.bucket = sym_hash(s.name);
   s.next = cx.buckets[s.bucket];
   cx.buckets[s.bucket] = &s;
@@ -305,6 +306,7 @@ void define_equate(AsmContext& cx, SymbolEntry* name, bool modifiable, Preproces
   if (modifiable && (s->kind == SYM_EXPR_EQU || s->kind == SYM_STRING_EQU)) {
     if (value.kind == PreprocessorValue::String) {
       s->kind = SYM_STRING_EQU;
+      note_string_equate_name(cx, s->name);
       s->text = value.text;
       s->expr.reset();
       cx.string_equates = true;
@@ -394,6 +396,24 @@ void frame_note_name(AsmContext& cx, const std::string& text) {
   SymbolEntry* s = sym_lookup(cx, text, SYM_UNDEFINED);
   if (!s) s = sym_add(cx, text, SYM_UNDEFINED);
   cx.current_frame->frame_calls.push_back(s);
+}
+
+void note_string_equate_name(AsmContext& cx, std::string_view name) {
+  size_t n = name.size() < 63 ? name.size() : 63;
+  cx.string_equate_lengths |= uint64_t{1} << n;
+  auto mark = [&](unsigned char c) { cx.string_equate_initials[c >> 6] |= uint64_t{1} << (c & 63); };
+  unsigned char c = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
+  mark(c);
+  // Under IGCASE a name may be written in either case.
+  mark(static_cast<unsigned char>(std::tolower(c)));
+  mark(static_cast<unsigned char>(std::toupper(c)));
+}
+
+bool may_be_string_equate(const AsmContext& cx, std::string_view name) {
+  size_t n = name.size() < 63 ? name.size() : 63;
+  if (!(cx.string_equate_lengths & (uint64_t{1} << n))) return false;
+  unsigned char c = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
+  return cx.string_equate_initials[c >> 6] & (uint64_t{1} << (c & 63));
 }
 
 void queue_for_retirement(AsmContext& cx, SymbolEntry* entry) { cx.retire_queue.push_back(entry); }

@@ -42,6 +42,9 @@ void set_pending_label_values(AsmContext& cx, uint32_t offset);
 void set_pending_label_types(AsmContext& cx, int code);
 void frame_note_symbol(AsmContext& cx, TokenValue& name);
 void frame_note_name(AsmContext& cx, const std::string& text);
+// A quick filter over the names of string equates (no false negatives).
+void note_string_equate_name(AsmContext& cx, std::string_view name);
+bool may_be_string_equate(const AsmContext& cx, std::string_view name);
 void queue_for_retirement(AsmContext& cx, SymbolEntry* entry);
 void retire_local_scope(AsmContext& cx);
 // Visits every entry bucket by bucket, each bucket newest first.

@@ -1,0 +1,79 @@
+// The assembler's inner loop: reading, scanning and parsing the lines of a
+// large source file of instructions. Reports lines per second.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "asm_context.h"
+#include "driver.h"
+#include "scanner.h"
+#include "source.h"
+
+namespace {
+
+const char* const kLines[] = {
+    "\tLD A,B\n",         "\tLD HL,1234H\n",   "loop%d:\tADD A,(IX+5)\n", "\tJP NZ,loop%d\n",
+    "\tPUSH BC\n",        "\tINC DE\n",        "\tLD (IY+2),A\n",         "\tXOR A ; clear\n",
+    "\tCP 10\n",          "\tPOP BC\n",
+};
+
+std::string make_source(int lines) {
+  std::string path = (std::filesystem::temp_directory_path() / ("bench_asm_" + std::to_string(getpid()) + ".asm")).string();
+  std::ofstream out(path);
+  char buf[64];
+  for (int i = 0; i < lines; ++i) {
+    std::snprintf(buf, sizeof buf, kLines[i % 10], i / 10);
+    out << buf;
+  }
+  return path;
+}
+
+// Whole lines: read, pre-scanned, scanned and parsed (with the encoder's
+// actions) when `parse` is set; read and scanned only otherwise.
+void run_lines(benchmark::State& state, bool parse) {
+  int lines = int(state.range(0));
+  std::string path = make_source(lines);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    AsmContext cx;
+    cx.out = sink;
+    cx.settings.cpu = 1;
+    cx.settings.quiet = true;
+    if (!parse) cx.hooks = AsmHooks{};
+    set_output_names(cx);
+    cx.source_name = path;
+    open_source_file(cx, path, true);
+    assemble_lines(cx);
+    benchmark::DoNotOptimize(cx.lines_assembled);
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+  std::fclose(sink);
+  std::filesystem::remove(path);
+}
+void BM_AssembleLines(benchmark::State& state) { run_lines(state, true); }
+void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }
+BENCHMARK(BM_AssembleLines)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndScanLines)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanLine(benchmark::State& state) {
+  AsmContext cx;
+  cx.hooks = AsmHooks{};
+  cx.settings.cpu = 1;
+  set_output_names(cx);
+  cx.line = "label:\tLD A,(IX+12H) ; comment\r\n";
+  for (auto _ : state) {
+    reset_scanner(cx);
+    do scan_token(cx);
+    while (cx.token != 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScanLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();

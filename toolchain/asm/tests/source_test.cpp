@@ -1,0 +1,127 @@
+// Line input: logical lines from files, string joining, continuation across
+// the end of an include file, the file-name table and queued macro lines.
+#include <filesystem>
+#include <fstream>
+
+#include "asm_fixture.h"
+#include "source.h"
+#include "symbols.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SourceTest : public AsmFixture {
+ protected:
+  void SetUp() override {
+    AsmFixture::SetUp();
+    dir_ = fs::temp_directory_path() /
+           ("asm_source_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    AsmFixture::TearDown();
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+  std::vector<std::string> all_lines() {
+    std::vector<std::string> out;
+    while (read_source_line(cx_)) out.push_back(cx_.line);
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_F(SourceTest, LogicalLines) {
+  std::string main = write("m.asm",
+                           "\"ab\" + \"cd\" + \"ef\" rest\r\n"
+                           "* skipped\n"
+                           "  ld a,\\\n"
+                           "  b\n"
+                           "; comment \\\n"
+                           "last");
+  ASSERT_TRUE(open_source_file(cx_, main, true));
+  auto lines = all_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "\"abcdef\"" + std::string(11, ' ') + "rest\r\n");
+  EXPECT_EQ(lines[1], "  ld a,  b\r\n");
+  EXPECT_EQ(lines[2], "; comment \\\r\n");
+  EXPECT_EQ(lines[3], "last\r\n");
+  EXPECT_EQ(cx_.lines_assembled, 6);  // four lines, one continuation, the final read
+  EXPECT_EQ(cx_.line, "*** EOF ***\n");
+}
+
+TEST_F(SourceTest, ContinuationAcrossTheEndOfAnInclude) {
+  write("inc.asm", "  db 1,\\\n");
+  std::string main = write("main.asm", "first\n 2\nafter\n");
+  ASSERT_TRUE(open_source_file(cx_, main, true));
+  ASSERT_TRUE(read_source_line(cx_));
+  include_directive(cx_, "inc.asm");  // found beside the including file
+  EXPECT_EQ(cx_.include_depth, 2);
+  EXPECT_EQ(cx_.last_statement->kind, STMT_INCLUDE);
+  auto lines = all_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "  db 1, 2\r\n");
+  EXPECT_EQ(cx_.line_number, 3);
+  EXPECT_EQ(cx_.include_depth, 0);
+}
+
+TEST_F(SourceTest, FileNameTableAndRecursion) {
+  std::string main = write("main.asm", "x\n");
+  ASSERT_TRUE(open_source_file(cx_, main, true));
+  EXPECT_FALSE(open_source_file(cx_, main, true));
+  EXPECT_NE(output().find("ERROR (532) Recursive inclusion of file"), std::string::npos);
+  for (int i = 2; i <= 22; ++i) {
+    std::string f = write("f" + std::to_string(i) + ".inc", "y\n");
+    ASSERT_TRUE(open_source_file(cx_, f, true));
+  }
+  EXPECT_EQ(cx_.current_file_index, 22);
+  EXPECT_NE(cx_.include_names[20], "");
+  EXPECT_FALSE(open_source_file(cx_, (dir_ / "absent.inc").string(), false));
+  EXPECT_THROW(open_source_file(cx_, (dir_ / "absent.inc").string(), true), AsmExit);
+  EXPECT_NE(output().find("ERROR (523) Cannot open include file"), std::string::npos);
+}
+
+TEST_F(SourceTest, QueuedMacroLinesComeFirst) {
+  std::string main = write("main.asm", "file line\n");
+  ASSERT_TRUE(open_source_file(cx_, main, true));
+  cx_.macro_queue.push_back(QueuedLine{1, 0, 0, " nop\r\n"});
+  ASSERT_TRUE(read_source_line(cx_));
+  EXPECT_EQ(cx_.line, " nop\r\n");
+  EXPECT_TRUE(cx_.current_macro_line);
+  cx_.current_macro_line.reset();
+  ASSERT_TRUE(read_source_line(cx_));
+  EXPECT_EQ(cx_.line, "file line\r\n");
+}
+
+TEST_F(SourceTest, StringEquatesAndLineDirectives) {
+  SymbolEntry* e = sym_add(cx_, "TWO", SYM_STRING_EQU);
+  e->text = "ONE+ONE";
+  SymbolEntry* one = sym_add(cx_, "ONE", SYM_STRING_EQU);
+  one->text = "1";
+  set_line(" db TWO, \"TWO\" ; TWO");
+  substitute_string_equates(cx_);
+  EXPECT_EQ(cx_.line, " db 1+1, \"TWO\" ; TWO\r\n");
+  set_line(" IFDEF TWO");
+  substitute_string_equates(cx_);
+  EXPECT_EQ(cx_.line, " IFDEF TWO\r\n");
+  // A text that leads back to its own name stops.
+  SymbolEntry* self = sym_add(cx_, "SELF", SYM_STRING_EQU);
+  self->text = "SELF";
+  set_line("SELF");
+  substitute_string_equates(cx_);
+  EXPECT_EQ(cx_.line, "SELF\r\n");
+  std::string main = write("c.asm", " COMMENT # start\nhidden\nend # here\nnext\n");
+  ASSERT_TRUE(open_source_file(cx_, main, true));
+  ASSERT_TRUE(read_source_line(cx_));
+  comment_directive(cx_, 9);
+  ASSERT_TRUE(read_source_line(cx_));
+  EXPECT_EQ(cx_.line, "next\r\n");
+  EXPECT_EQ(cx_.line_number, 4);
+}
+
+}  // namespace
