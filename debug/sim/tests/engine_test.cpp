@@ -124,7 +124,9 @@ TEST_F(Engine, InterruptEntryByMode) {
     EXPECT_EQ(cycleCounter - before, c.cost);
     EXPECT_EQ(readRegister(PC), c.pc);
     EXPECT_EQ(engine.archPc, c.pc);
-    if (c.madl) EXPECT_EQ(readRegister(ADL), 1u);
+    if (c.madl) {
+      EXPECT_EQ(readRegister(ADL), 1u);
+    }
   }
 }
 
