@@ -204,15 +204,30 @@ bool top_folds_to(AsmContext& cx, int32_t n) {
 
 }  // namespace
 
+// Every action asks for the state: the last context's answer is kept.
+static thread_local const AsmContext* cached_context = nullptr;
+static thread_local AsmParserState* cached_state = nullptr;
+
 AsmParserState& parser_state(AsmContext& cx) {
+  if (&cx == cached_context) {
+    return *cached_state;
+  }
   std::unique_ptr<AsmParserState>& st = registry()[&cx];
   if (!st) {
     st = std::make_unique<AsmParserState>();
   }
+  cached_context = &cx;
+  cached_state = st.get();
   return *st;
 }
 
-void release_parser_state(AsmContext& cx) { registry().erase(&cx); }
+void release_parser_state(AsmContext& cx) {
+  if (cached_context == &cx) {
+    cached_context = nullptr;
+    cached_state = nullptr;
+  }
+  registry().erase(&cx);
+}
 
 void set_equate_location_mode(AsmContext& cx, bool on) { parser_state(cx).dollar_is_equate_location = on; }
 
