@@ -5,12 +5,14 @@
 
 #include "asm_tokens.h"
 #include "line_parser.h"
+#include "listing.h"
 
 AsmContext::AsmContext() {
 #ifdef VELMORA_ASM_HAS_PARSER
   hooks.keyword_acceptable = &keyword_acceptable;
   hooks.parse_line = &parse_line;
 #endif
+  install_output_hooks(*this);
   line = "\r\n";
 }
 

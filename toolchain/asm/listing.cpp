@@ -1,0 +1,706 @@
+// The end of assembly and the listing pass with its object column.
+#include "listing.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "data.h"
+#include "debuginfo.h"
+#include "items.h"
+#include "messages.h"
+#include "metrics.h"
+#include "objout.h"
+#include "relist.h"
+#include "segments.h"
+#include "span.h"
+#include "symbols.h"
+#include "values.h"
+
+#if __has_include("encoder.h")
+#include "encoder.h"
+#define VELMORA_LISTING_HAS_ENCODER 1
+#endif
+
+namespace {
+
+const char kBanner[] = "Tarvane Vexa Macro Assembler Version 4.3 (19073001)";
+constexpr size_t kColumnWidth = 25;
+constexpr int kListingBuffer = 4096;
+constexpr size_t kMaxPhysicalLine = 4095;
+
+const void* instruction_entry_of(AsmContext&, int number) {
+#ifdef VELMORA_LISTING_HAS_ENCODER
+  if (number >= 0 && number < asm_encoder::kInstructionCount) return &asm_encoder::instruction_table[number];
+#endif
+  (void)number;
+  return nullptr;
+}
+
+// Statement-record kinds only the listing reads.
+enum ListingKind {
+  LIST_ON = 4, LIST_OFF = 5, LIST_PAGE = 6, LIST_MACRO_LINE = 9,
+  LIST_SUPPRESS = 22, LIST_RESUME = 23, LIST_SKIP_LINE = 24,
+};
+
+struct ListingFile {
+  std::FILE* handle = nullptr;
+  std::string name;
+  int index = 0;
+  int line = 0;
+};
+
+int display_width(const std::string& text, int tab) {
+  int col = 0;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') break;
+    if (c == '\t' && tab > 0) col = (col / tab + 1) * tab;
+    else ++col;
+  }
+  return col;
+}
+
+// Cuts `text` at display column `limit`, keeping its line feed.
+std::string cut_at_column(const std::string& text, int limit, int tab) {
+  int col = 0;
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') break;
+    int next = (c == '\t' && tab > 0) ? (col / tab + 1) * tab : col + 1;
+    if (next > limit) break;
+    out += c;
+    col = next;
+  }
+  out += '\n';
+  return out;
+}
+
+class ListingWriter {
+ public:
+  ListingWriter(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {}
+
+  void run() {
+    cx_.files_opened = 0;
+    cx_.include_depth = 0;
+    cx_.current_file_index = 0;
+    cx_.line_number = 0;
+    listing_on_ = cx_.settings.initial_listing;
+    cursor_ = cx_.first_statement;
+    list_page_header();
+    line_number_ = 0;
+    file_index_ = 0;
+    list_records_for_line();
+    open_file(cx_.source_name);
+    std::string text;
+    while (!files_.empty()) {
+      ListingFile& f = files_.back();
+      if (!read_physical(f.handle, text)) {
+        close_file();
+        continue;
+      }
+      ++f.line;
+      line_number_ = f.line;
+      file_index_ = f.index;
+      line_ = text;
+      printed_ = false;
+      list_records_for_line();
+    }
+    if (listing_on_) {
+      if (cx_.settings.page_length != 0 && cx_.settings.page_length - lines_on_page_ < 4) new_page();
+      std::fputs("\n", out_);
+      std::fprintf(out_, "\nErrors: %d\nWarnings: %d\nLines Assembled: %d\n", cx_.errors, cx_.warnings,
+                   cx_.lines_assembled);
+    }
+  }
+
+ private:
+  static bool read_physical(std::FILE* f, std::string& text) {
+    text.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+      if (text.size() < kMaxPhysicalLine) text += char(c);
+      if (c == '\n') break;
+    }
+    if (text.empty() && c == EOF) return false;
+    if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {
+      text.erase(text.size() - 2, 1);
+    }
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return true;
+  }
+
+  void open_file(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) return;
+    ListingFile lf;
+    lf.handle = f;
+    lf.name = name;
+    lf.index = ++file_counter_;
+    files_.push_back(lf);
+    include_depth_ = int(files_.size()) - 1;
+  }
+
+  void close_file() {
+    std::fclose(files_.back().handle);
+    files_.pop_back();
+    include_depth_ = files_.empty() ? 0 : int(files_.size()) - 1;
+    if (!files_.empty()) {
+      line_number_ = files_.back().line;
+      file_index_ = files_.back().index;
+    }
+  }
+
+  bool active() const { return listing_on_ && !suppressed_ && !skip_line_; }
+
+  // ------------------------------------------------------------ pages
+
+  void new_page() { list_page_header(); }
+
+  void list_page_header() {
+    if (!listing_on_ || suppressed_ || skip_line_) return;
+    if (page_number_ > 1) std::fputc('\f', out_);
+    std::string banner = std::string(kBanner) + st_.banner_suffix;
+    char right[128];
+    std::snprintf(right, sizeof right, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
+                  page_number_);
+    int pad = cx_.settings.page_width - int(banner.size()) - int(std::strlen(right));
+    std::fprintf(out_, "%s%*s%s\n\n", banner.c_str(), pad > 0 ? pad : 0, "", right);
+    int lines = 2;
+    for (const std::string* t : {&title_, &subtitle_}) {
+      if (t->empty()) continue;
+      int w = display_width(*t, cx_.settings.tab_width);
+      int pad_t = (cx_.settings.page_width - w) / 2;
+      std::fprintf(out_, "%*s%s\n", pad_t > 0 ? pad_t : 0, "", t->c_str());
+      ++lines;
+    }
+    std::fprintf(out_, "\nPC     Object              I  Line    Source %s\n",
+                 files_.empty() ? "" : files_.back().name.c_str());
+    lines_on_page_ = lines + 2;
+    ++page_number_;
+  }
+
+  bool page_full() const {
+    return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length;
+  }
+
+  // ------------------------------------------------------------ lines
+
+  void list_source_line() {
+    printed_ = true;
+    if (!listing_on_ || suppressed_ || skip_line_) {
+      column_.clear();
+      skip_line_ = false;
+      return;
+    }
+    if (page_full()) new_page();
+    ++lines_on_page_;
+    std::string text = line_;
+    int limit = cx_.settings.page_width - 33;
+    if (display_width(text, cx_.settings.tab_width) + 33 > cx_.settings.page_width)
+      text = cut_at_column(text, limit, cx_.settings.tab_width);
+    char letter = char(64 + include_depth_ + 1);
+    std::fprintf(out_, "%-25s  %c%c%5d    %s", column_.c_str(), letter, expansion_ ? '+' : ' ', line_number_,
+                 text.c_str());
+    column_.clear();
+    skip_line_ = false;
+  }
+
+  void list_messages(std::vector<std::string>& messages) {
+    for (const std::string& m : messages) {
+      if (page_full() && listing_on_ && !suppressed_) new_page();
+      std::string text = "-----" + m;
+      if (text.empty() || text.back() != '\n') text += '\n';
+      if (int(text.size()) - 1 > cx_.settings.page_width) text = text.substr(0, size_t(cx_.settings.page_width)) + "\n";
+      std::fputs(text.c_str(), out_);
+      ++lines_on_page_;
+    }
+    messages.clear();
+  }
+
+  bool belongs_here(const StatementRecord* r) const {
+    return r->line == line_number_ && (r->file == file_index_ || r->file == -file_index_);
+  }
+
+  void list_records_for_line() {
+    std::vector<std::string> messages;
+    while (cursor_ && belongs_here(cursor_)) {
+      StatementRecord* r = cursor_;
+      cursor_ = r->next_in_run;
+      if (r->file == file_index_) {
+        if (r->kind == STMT_MESSAGE) {
+          messages.push_back(r->text);
+          continue;
+        }
+        for (const auto& m : r->messages) messages.push_back(m);
+        if (r->kind == LIST_MACRO_LINE) {
+          if (!printed_) list_source_line();
+          list_macro_line(*r, messages);
+          continue;
+        }
+        handle_record(r);
+      } else {
+        if (r->kind == STMT_MESSAGE) {
+          messages.push_back(r->text);
+          continue;
+        }
+        for (const auto& m : r->messages) messages.push_back(m);
+        if (r->kind == STMT_ITEM || r->kind == STMT_DATA || r->kind == STMT_LABEL || r->kind == STMT_EQUATE) continue;
+        handle_record(r);
+      }
+      if (r->kind == STMT_INCLUDE) break;  // the included file's lines come next
+    }
+    if (!printed_ && file_index_ != 0) list_source_line();
+    list_messages(messages);
+  }
+
+  // An expansion line of a macro call: words[0] the call number, words[1]
+  // the line's index in the expansion, text the expanded line.
+  void list_macro_line(const StatementRecord& r, std::vector<std::string>& outer) {
+    list_messages(outer);
+    expansion_ = true;
+    std::vector<std::string> messages;
+    int call = r.words[0], index = r.words[1];
+    while (cursor_ && cursor_->file == -call && cursor_->line == index) {
+      StatementRecord* x = cursor_;
+      cursor_ = x->next_in_run;
+      if (x->kind == STMT_MESSAGE) {
+        messages.push_back(x->text);
+        continue;
+      }
+      for (const auto& m : x->messages) messages.push_back(m);
+      handle_record(x);
+    }
+    std::string saved = line_;
+    line_ = r.text;
+    if (line_.empty() || line_.back() != '\n') line_ += '\n';
+    bool was_printed = printed_;
+    list_source_line();
+    printed_ = was_printed;
+    line_ = saved;
+    list_messages(messages);
+    expansion_ = false;
+  }
+
+  void handle_record(StatementRecord* r) {
+    switch (r->kind) {
+      case STMT_ITEM:
+      case STMT_DATA:
+      case STMT_LOCATION:
+      case STMT_STRUCT_ORG:
+      case STMT_SEGMENT_SWITCH:
+      case STMT_LABEL:
+      case STMT_EQUATE:
+        list_statement(r);
+        break;
+      case LIST_ON: listing_on_ = true; break;
+      case LIST_OFF: listing_on_ = false; break;
+      case LIST_PAGE:
+        if (cx_.settings.page_length != 0) lines_on_page_ = cx_.settings.page_length;
+        break;
+      case STMT_INCLUDE:
+        if (!printed_) list_source_line();
+        open_file(r->text);
+        break;
+      case STMT_TITLE:
+      case STMT_SUBTITLE: {
+        std::string t = r->text;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        if (int(t.size()) > cx_.settings.page_width) t.resize(size_t(cx_.settings.page_width));
+        (r->kind == STMT_TITLE ? title_ : subtitle_) = t;
+        break;
+      }
+      case LIST_SUPPRESS: suppressed_ = true; break;
+      case LIST_RESUME: suppressed_ = false; break;
+      case LIST_SKIP_LINE: skip_line_ = true; break;
+      default: break;
+    }
+  }
+
+  // ------------------------------------------------------------ object column
+
+  int mau() const {
+    if (segment_ && segment_->seg && segment_->seg->space) return segment_->seg->space->space->mau_width;
+    return 8;
+  }
+
+  void list_address() {
+    if (!active()) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X ", location_ & 0xFFFFFFu);
+    column_ = buf;
+  }
+
+  void list_blank_address() {
+    if (!active()) return;
+    column_ = "       ";
+  }
+
+  void list_hex(uint32_t value, int bytes, bool blank) {
+    char buf[16];
+    if (bytes >= 4) std::snprintf(buf, sizeof buf, "%08X", value);
+    else std::snprintf(buf, sizeof buf, "%0*X", 2 * bytes, value & ((1u << (8 * bytes)) - 1));
+    column_ += buf;
+    if (blank) column_ += ' ';
+  }
+
+  void reserve_code_column(int bytes) {
+    if (column_.size() + size_t(2 * bytes) > kColumnWidth) {
+      flush_code_line();
+      list_address();
+    }
+  }
+
+  void flush_code_line() {
+    if (!printed_) {
+      list_source_line();
+    } else if (active()) {
+      if (page_full()) new_page();
+      std::fprintf(out_, "%s\n", column_.c_str());
+      ++lines_on_page_;
+    }
+    column_.clear();
+  }
+
+  void select_segment(int number) {
+    if (segment_ && segment_->seg && segment_->seg->index == number) return;
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind == SYM_SEGMENT && s->seg && s->seg->index == number) segment_ = s;
+    });
+  }
+
+  void list_statement(StatementRecord* r) {
+    if (r->owner && r->owner->kind == SYM_SEGMENT) segment_ = r->owner;
+    switch (r->kind) {
+      case STMT_ITEM:
+      case STMT_DATA: {
+        location_ = r->location;
+        cx_.current_statement = r;
+        cx_.message_statement = r;
+        cx_.current_segment = segment_ ? segment_ : cx_.current_segment;
+        uint16_t saved = r->size;
+        if (r->kind == STMT_ITEM) r->size = uint16_t(item_size_without_pad(*r));
+        if (active()) {
+          if (r->kind == STMT_ITEM) list_item_fields(*r);
+          else list_data(*r);
+        }
+        r->size = saved;
+        break;
+      }
+      case STMT_LOCATION:
+      case STMT_SEGMENT_SWITCH:
+        location_ = r->location;
+        select_segment(r->words[1]);
+        break;
+      case STMT_STRUCT_ORG:
+        location_ = r->location;
+        list_address();
+        break;
+      case STMT_LABEL:
+        location_ = r->symbol ? r->symbol->offset : r->location;
+        list_address();
+        break;
+      case STMT_EQUATE:
+        location_ = r->location;
+        if (active()) {
+          list_blank_address();
+          list_hex(uint32_t(value_of(cx_, r->expr.get())), 4, true);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void advance_maus(int& mau_bits) {
+    int m = mau();
+    location_ += uint32_t(mau_bits / m);
+    mau_bits %= m;
+  }
+
+  void list_float(const SoftFloat& f, int width) {
+    if (width == 32) {
+      uint32_t bits = 0;
+      float_to_single_bits(&f, &bits);
+      reserve_code_column(4);
+      list_hex(float_word_to_ieee(bits), 4, true);
+      location_ += 2;
+    } else {
+      reserve_code_column(8);
+      list_hex(double_word_to_ieee(0, f.w[0], f.w[1]), 4, false);
+      list_hex(double_word_to_ieee(1, f.w[0], f.w[1]), 4, true);
+      location_ += 4;
+    }
+  }
+
+  int32_t field_value(const AsmExpr* e, int width) {
+    if (e && e->op == OP_MAP_PAIR && e->right) {
+      int m = value_of(cx_, e->right);
+      return swap_maus_value(cx_, value_of(cx_, e->left), m, m > 0 ? width / m : 1);
+    }
+    return value_of(cx_, e);
+  }
+
+  void list_item_fields(StatementRecord& r) {
+    if (cx_.settings.items) trace_items(cx_, out_, r.fields);
+    list_address();
+    uint32_t group = 0;
+    int group_bits = 0, mau_bits = 0;
+    int m = mau();
+    size_t count = r.fields.size();
+    if (item_is_padded(r) && count > 0) --count;
+    for (size_t i = 0; i < count; ++i) {
+      const ItemField& f = r.fields[i];
+      int w = f.width;
+      if (is_float(f.value.get())) {
+        list_float(f.value->fvalue, w);
+        group_bits = 0;
+        continue;
+      }
+      int32_t v = field_value(f.value.get(), w);
+      if (st_.relisting && w < 32) {
+        int32_t high = v >> w;
+        if (high != 0 && high != -1) {
+          char buf[128];
+          std::snprintf(buf, sizeof buf, "Expression  Range Error: Attempt to fit %XH in %d bit field", uint32_t(v), w);
+          statement_warning(cx_, 35, buf);
+        }
+      }
+      uint32_t uv = w >= 32 ? uint32_t(v) : uint32_t(v) & ((1u << w) - 1);
+      for (;;) {
+        if (group_bits == 0) {
+          group = uv;
+        } else if (group_bits + w <= 32) {
+          group = (w >= 32 ? 0 : group << w) | uv;
+        } else {
+          // The group would pass 32 bits: write its first 32 and go on
+          // with the rest of this field.
+          int over = group_bits + w - 32;
+          int keep = w - over;
+          group = (keep >= 32 ? 0 : group << keep) | (uv >> over);
+          reserve_code_column(4);
+          list_hex(group, 4, true);
+          mau_bits += keep;
+          advance_maus(mau_bits);
+          uv &= over >= 32 ? 0xffffffffu : (1u << over) - 1;
+          group_bits = 0;
+          w = over;
+          continue;
+        }
+        group_bits += w;
+        mau_bits += w;
+        if (group_bits >= 32 || mau_bits % m == 0) flush_group(group, group_bits, mau_bits);
+        break;
+      }
+    }
+    if (group_bits != 0) {
+      reserve_code_column(group_bits / 8);
+      list_hex(group, group_bits / 8, true);
+    }
+    if (!column_.empty()) flush_code_line();
+  }
+
+  void flush_group(uint32_t group, int& group_bits, int& mau_bits) {
+    int bytes = group_bits / 8;
+    if (bytes > 0) {
+      reserve_code_column(bytes);
+      list_hex(group, bytes, true);
+    }
+    advance_maus(mau_bits);
+    group_bits = 0;
+  }
+
+  void list_data(StatementRecord& r) {
+    list_address();
+    if (cx_.settings.items) trace_data(cx_, out_, r.data);
+    int m = mau();
+    for (const DataEntry& d : r.data) {
+      int n = d.size / 8;
+      uint32_t u = uint32_t(m ? d.size / m : 0);
+      const AsmExpr* v = d.value.get();
+      if (!v) {
+        location_ += u * d.repeat;
+        continue;
+      }
+      for (int k = 0; k < d.repeat; ++k) {
+        if (is_float(v)) {
+          list_float(v->fvalue, d.size);
+        } else {
+          reserve_code_column(n);
+          list_hex(uint32_t(field_value(v, d.size)), n, true);
+          location_ += u;
+        }
+      }
+    }
+    if (!column_.empty()) flush_code_line();
+  }
+
+  AsmContext& cx_;
+  std::FILE* out_;
+  AsmOutputState& st_;
+  std::vector<ListingFile> files_;
+  int file_counter_ = 0;
+  int include_depth_ = 0;
+  int file_index_ = 0;
+  int line_number_ = 0;
+  std::string line_;
+  bool listing_on_ = true, suppressed_ = false, skip_line_ = false, printed_ = false, expansion_ = false;
+  std::string column_;
+  std::string title_, subtitle_;
+  int page_number_ = 1;
+  int lines_on_page_ = 1000;
+  StatementRecord* cursor_ = nullptr;
+  uint32_t location_ = 0;
+  SymbolEntry* segment_ = nullptr;
+};
+
+}  // namespace
+
+namespace {
+
+// The output state of each live context. A context gets a fresh state when
+// it is made (install_output_hooks), so a context made where an earlier one
+// lived never sees that one's state.
+std::mutex state_mutex;
+std::unordered_map<const AsmContext*, std::unique_ptr<AsmOutputState>>& states() {
+  static auto* map = new std::unordered_map<const AsmContext*, std::unique_ptr<AsmOutputState>>();
+  return *map;
+}
+
+}  // namespace
+
+AsmOutputState& output_state(AsmContext& cx) {
+  std::lock_guard<std::mutex> lock(state_mutex);
+  auto& slot = states()[&cx];
+  if (!slot) slot = std::make_unique<AsmOutputState>();
+  return *slot;
+}
+
+void install_output_hooks(AsmContext& cx) {
+  {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    states()[&cx] = std::make_unique<AsmOutputState>();
+  }
+  cx.hooks.end_of_assembly = &end_of_assembly;
+  cx.instruction_entry = &instruction_entry_of;
+}
+
+int item_instruction_number(const StatementRecord& r) {
+#ifdef VELMORA_LISTING_HAS_ENCODER
+  if (!r.instruction) return -1;
+  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
+  ptrdiff_t n = e - asm_encoder::instruction_table;
+  if (n >= 0 && n < asm_encoder::kInstructionCount) return int(n);
+#endif
+  (void)r;
+  return -1;
+}
+
+void set_start_address(AsmContext& cx, const ExprRef& address) {
+  AsmOutputState& st = output_state(cx);
+  st.start_address = address;
+  st.start_line = cx.line_number;
+}
+
+void check_public_labels(AsmContext& cx) {
+  for_each_symbol(cx, [&](SymbolEntry* s) {
+    if (s->kind == SYM_LABEL && s->scope == SCOPE_PUBLIC && !s->defined) {
+      cx.message_statement = s->statement;
+      statement_error(cx, 5, "XDEF Label \"" + s->name + "\" not defined");
+    }
+  });
+}
+
+void finalise_statements(AsmContext& cx, bool fold_items) {
+  AsmOutputState& st = output_state(cx);
+  if (st.start_address) {
+    int32_t saved = cx.line_number;
+    cx.line_number = st.start_line;
+    eval_in_place(cx, st.start_address);
+    cx.line_number = saved;
+  }
+  SymbolEntry* saved_segment = cx.current_segment;
+  for_each_symbol(cx, [&](SymbolEntry* seg) {
+    if (seg->kind != SYM_SEGMENT || !seg->seg) return;
+    cx.current_segment = seg;
+    if (seg->seg->first && seg->seg->uncertain) {
+      pad_segment_branches(cx, seg);
+      resolve_span_dependent(cx);
+      seg->seg->uncertain = 0;
+    }
+    for (StatementRecord* r = seg->seg->first; r; r = r->next_in_segment) {
+      cx.current_statement = r;
+      if (r->kind == STMT_ITEM) {
+        cx.message_statement = r;
+        if (fold_items) {
+          uint16_t size = r->size;
+          r->size = uint16_t(item_size_without_pad(*r));
+          fold_item_fields(cx, r->fields);
+          r->size = size;
+        }
+      } else if (r->kind == STMT_DATA) {
+        cx.message_statement = r;
+        if (fold_items) fold_data_entries(cx, r->data);
+      } else if (r->kind == STMT_EQUATE && r->expr) {
+        ExprRef v = eval_expr(cx, r->expr);
+        (void)v;
+      }
+    }
+  });
+  cx.current_segment = saved_segment;
+  cx.current_statement = nullptr;
+  check_public_labels(cx);
+}
+
+bool listing_pass(AsmContext& cx) {
+  std::FILE* out = std::fopen(cx.listing_name.c_str(), "w");
+  if (!out) {
+    // Reported only: the run's result stands without its listing.
+    std::fprintf(cx.out, "\nERROR - Could not open %s for listing\n", cx.listing_name.c_str());
+    return true;
+  }
+  std::vector<char> buffer(kListingBuffer);
+  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+  SymbolEntry* saved_segment = cx.current_segment;
+  {
+    ListingWriter w(cx, out);
+    w.run();
+  }
+  cx.current_segment = saved_segment;
+  cx.current_statement = nullptr;
+  bool ok = std::fflush(out) == 0 && !std::ferror(out);
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) std::fprintf(cx.out, "\nERROR - Could not write %s\n", cx.listing_name.c_str());
+  return ok;
+}
+
+void end_of_assembly(AsmContext& cx) {
+  clear_pending_labels(cx);
+  retire_local_scope(cx);
+  cx.phase = AsmPhase::EndOfAssembly;
+  bool failed = false;
+  if (cx.settings.relist) {
+    relist(cx);
+  } else {
+    finalise_statements(cx, true);
+    if (cx.settings.genobj) {
+      if (!write_object_file(cx, cx.object_name)) {
+        // The module is incomplete: nothing of it is left, and the run fails.
+        failed = true;
+        ++cx.errors;
+      }
+    } else {
+      std::remove(cx.object_name.c_str());
+    }
+    if (cx.settings.list && !listing_pass(cx)) failed = true;  // a write error, not a missing file
+  }
+  if (!cx.settings.quiet) {
+    if (cx.errors || cx.warnings) std::fprintf(cx.out, "\n\nErrors: %d\nWarnings: %d\n", cx.errors, cx.warnings);
+    std::fprintf(cx.out, "Lines Assembled: %d\n", cx.lines_assembled);
+  }
+  if (cx.settings.metrics) write_metrics_file(cx);
+  std::fflush(cx.out);
+  if (failed && cx.errors == 0) ++cx.errors;
+}

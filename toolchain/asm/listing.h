@@ -1,0 +1,61 @@
+// End of assembly and the listing.
+//
+// After the last source line end_of_assembly settles what needed the whole
+// source (branch sizes, values, public labels), writes the object module
+// (objout.h) and then the listing, which reads the source files a second
+// time and merges, line by line, the statement records that assembly left.
+// The object column of each listing line (address and bytes) is filled from
+// the item, location and equate records.
+//
+// AsmOutputState holds what the output stages keep between the source and
+// the end: the start address named by END, the compiler debug directives
+// met, the banner suffix of a re-listing run and the re-listing's map.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "asm_context.h"
+
+struct MapEntry {
+  std::string name;
+  uint32_t address = 0;
+};
+
+struct AsmOutputState {
+  ExprRef start_address;      // END with an operand
+  int32_t start_line = 0;     // the END line, for messages
+  bool has_debug_directives = false;  // a compiler debug directive was met
+  bool relisting = false;     // the listing pass shows final values
+  std::string banner_suffix;  // " RELISTED" in a re-listing run
+  // Second names of .BEGFUNC/.ENDFUNC directive records.
+  std::unordered_map<const StatementRecord*, std::string> second_names;
+  // The linker map's entries (re-listing), newest first.
+  std::vector<MapEntry> map_segments, map_symbols;
+  std::vector<SymbolEntry*> relocated;  // segments already moved
+  TokenValue branch_scratch;            // pack actions of a jump being built
+};
+
+// The run's output state, made on first use.
+AsmOutputState& output_state(AsmContext& cx);
+
+// Installs end_of_assembly as the line loop's end hook and the instruction
+// look-up the items record; called from the context's constructor.
+void install_output_hooks(AsmContext& cx);
+
+// Records the start address named by END (the END line is the current line).
+void set_start_address(AsmContext& cx, const ExprRef& address);
+
+void end_of_assembly(AsmContext& cx);
+// The final pass: start address, branch padding and sizing, field folding
+// (unless `fold_items` is false) and the public-label check.
+void finalise_statements(AsmContext& cx, bool fold_items);
+void check_public_labels(AsmContext& cx);
+// Writes the listing file named by the driver. A listing that cannot be
+// created is reported and answers true; false after a write error.
+bool listing_pass(AsmContext& cx);
+
+// The instruction number a statement record's item was encoded as (-1: none).
+int item_instruction_number(const StatementRecord& r);

@@ -1,0 +1,642 @@
+// The assembler's object output: header, parts and records of the module,
+// the expression writer and the byte image of items.
+#include "objout.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "data.h"
+#include "debuginfo.h"
+#include "listing.h"
+#include "messages.h"
+#include "objlib.h"
+#include "span.h"
+#include "symbols.h"
+#include "values.h"
+#include "writer.h"
+
+using velmora::objlib::ObjectWriter;
+using velmora::objlib::OmContext;
+using velmora::objlib::OmHost;
+namespace om = velmora::objlib::om;
+
+namespace {
+
+// Thrown by the library host's fatal callback: the module cannot be
+// completed, and the writer removes what it wrote.
+struct ObjectWriteFailed {};
+
+// The services the object-module library asks of the assembler: its
+// messages go to the console, numbered as the library's are shown.
+class AsmObjectHost : public OmHost {
+ public:
+  explicit AsmObjectHost(AsmContext& cx) : cx_(cx) {}
+  void fatal(OmContext& lib, int index) override {
+    if (index > om::kLastFatal) std::fprintf(cx_.out, "***** User error number %d *****\n", index);
+    else std::fprintf(cx_.out, "%s\n", lib.fatal_text(index).c_str());
+    throw ObjectWriteFailed{};
+  }
+  void warning(OmContext& lib, int index, const char* text) override {
+    if (index > om::kLastWarning) std::fprintf(cx_.out, "***** User warning number %d *****\n", index);
+    else std::fprintf(cx_.out, "%s\n", lib.warning_text(index, text).c_str());
+  }
+  void exit_program(int) override { throw ObjectWriteFailed{}; }
+  void data_run(OmContext&, const velmora::objlib::DataRun&) override {}
+  uint32_t function5(uint32_t a, uint32_t) override { return a; }
+  void place_attribute21(OmContext&, velmora::objlib::OmVariable*) override {}
+
+ private:
+  AsmContext& cx_;
+};
+
+bool is_absolute_segment(const SymbolEntry* s) { return s && s->seg && s->seg->absolute; }
+
+// An address in a segment: a plain number in an absolute segment, else
+// R<section> + offset.
+void write_address(ObjectWriter& w, const SymbolEntry* segment, uint32_t address) {
+  if (!segment || is_absolute_segment(segment)) {
+    w.number(address);
+    return;
+  }
+  w.variable('R', section_number(segment));
+  w.separator();
+  w.number(address);
+  w.separator();
+  w.op(om::kPlus);
+}
+
+void binary(AsmContext& cx, ObjectWriter& w, const AsmExpr* e, int code) {
+  write_expression(cx, w, e->left);
+  w.separator();
+  write_expression(cx, w, e->right);
+  w.separator();
+  w.op(code);
+}
+
+// Bits `value`'s low `width` bits, left-aligned in ceil(width/8) bytes.
+void left_aligned(ObjectWriter& w, uint32_t value, int width) {
+  int bytes = (width + 7) / 8;
+  uint64_t v = width >= 32 ? value : (uint64_t(value) & ((uint64_t(1) << width) - 1));
+  v <<= (bytes * 8 - width);
+  for (int i = bytes - 1; i >= 0; --i) w.byte(int((v >> (8 * i)) & 0xff));
+}
+
+uint32_t single_bits(const SoftFloat& f) {
+  uint32_t bits = 0;
+  float_to_single_bits(&f, &bits);
+  return bits;
+}
+
+bool segment_has_items(const SymbolEntry* s) {
+  for (StatementRecord* r = s->seg->first; r; r = r->next_in_segment)
+    if (r->kind == STMT_ITEM || r->kind == STMT_DATA) return true;
+  return false;
+}
+
+bool refers_to_relocatable(const AsmExpr* e, int depth = 0) {
+  if (!e || depth > 200) return false;
+  if (e->op == OP_EQU_PC) return true;
+  if ((e->op >= OP_ADD && e->op <= OP_NOT) || (e->op >= OP_HIGH && e->op <= OP_LOW16) ||
+      (e->op >= OP_LNOT && e->op <= OP_THEN_ELSE))
+    return refers_to_relocatable(e->left, depth + 1) || refers_to_relocatable(e->right, depth + 1);
+  return false;
+}
+
+class ModuleWriter {
+ public:
+  ModuleWriter(AsmContext& cx, OmContext& lib, ObjectWriter& w) : cx_(cx), lib_(lib), w_(w) {}
+
+  void header(const std::string& module_name) {
+    w_.module_begin("assembler", module_name);
+    SymbolEntry* space = cx_.current_segment && cx_.current_segment->seg ? cx_.current_segment->seg->space : nullptr;
+    uint32_t mau = space ? space->space->mau_width : 8;
+    uint32_t per = space ? space->space->units_per_address : 1;
+    module_mau_ = mau;
+    w_.address_descriptor(mau & 0xffff, per & 0xffff, true);
+    w_.part_placeholders();
+    w_.begin_part(0);
+    w_.name_record(38, "NN38");
+    w_.attribute_n(38, 0, 38, {2});
+    w_.name_record(39, "NN39");
+    w_.attribute_n(39, 0, 39, {cx_.settings.igcase ? 1u : 2u});
+  }
+
+  void data_part() {
+    bool started = false;
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_SEGMENT || !s->seg) return;
+      Segment& seg = *s->seg;
+      if (seg.top == seg.start) {
+        for (StatementRecord* r = seg.first; r; r = r->next_in_segment)
+          if (r->kind == STMT_LABEL || (r->kind == STMT_EQUATE && refers_to_relocatable(r->expr.get())))
+            not_empty_.push_back(s);
+      }
+      if (!segment_has_items(s)) return;
+      if (!started) {
+        std::fseek(lib_.current_module()->stream, 0, SEEK_END);
+        w_.begin_part(5);
+        started = true;
+      }
+      cx_.current_segment = s;
+      w_.section_begin(section_number(s));
+      uint32_t location = seg.start;
+      for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
+        cx_.current_statement = r;
+        cx_.message_statement = r;
+        cx_.line_number = r->line;
+        switch (r->kind) {
+          case STMT_ITEM:
+          case STMT_DATA:
+            if (r->location != location) set_location(s, r->location);
+            location = r->location;
+            if (r->kind == STMT_DATA) {
+              data_chunks(*r);
+              location += r->size;
+            } else {
+              lr_record(*r);
+              location += uint32_t(item_size_without_pad(*r));
+            }
+            break;
+          case STMT_LOCATION:
+          case STMT_STRUCT_ORG:
+            set_location(s, r->location);
+            location = r->location;
+            break;
+          default:
+            break;
+        }
+      }
+    });
+    cx_.current_statement = nullptr;
+  }
+
+  void set_location(SymbolEntry* s, uint32_t address) {
+    w_.assign_begin('P', section_number(s));
+    write_address(w_, s, address);
+  }
+
+  void data_chunks(const StatementRecord& r) {
+    if (r.data.empty() || !r.data.front().value) return;
+    for (const DataEntry& d : r.data) {
+      if (!d.value) continue;
+      if (d.repeat > 1) w_.repeat(d.repeat);
+      const AsmExpr* v = d.value.get();
+      int b = d.size;
+      uint32_t mau = module_mau_ ? module_mau_ : 8;
+      if (is_const(v)) {
+        w_.byte(om::LD);
+        w_.number(uint32_t(b) / mau);
+        left_aligned(w_, uint32_t(v->value), b);
+      } else if (is_float(v)) {
+        if (b == 32) {
+          w_.byte(om::LD);
+          w_.number(32 / mau);
+          left_aligned(w_, single_bits(v->fvalue), 32);
+        } else {
+          for (int k = 0; k < 2; ++k) {
+            w_.byte(om::LD);
+            w_.number(32 / mau);
+            left_aligned(w_, double_word_to_ieee(k, v->fvalue.w[0], v->fvalue.w[1]), 32);
+          }
+        }
+      } else {
+        w_.byte(om::LR);
+        w_.byte(om::kOpenUnchecked);
+        write_expression(cx_, w_, v);
+        w_.number(uint32_t(b));
+        w_.byte(om::kCloseUnchecked);
+      }
+    }
+  }
+
+  void lr_record(const StatementRecord& r) {
+    w_.byte(om::LR);
+    for (const ItemField& f : r.fields) {
+      const AsmExpr* v = f.value.get();
+      int width = f.width;
+      if (is_const(v)) {
+        w_.number(uint32_t(width));
+        left_aligned(w_, uint32_t(v->value), width);
+      } else if (is_float(v)) {
+        if (width == 32) {
+          w_.number(32);
+          left_aligned(w_, single_bits(v->fvalue), 32);
+        } else {
+          for (int k = 0; k < 2; ++k) {
+            w_.number(32);
+            left_aligned(w_, double_word_to_ieee(k, v->fvalue.w[0], v->fvalue.w[1]), 32);
+          }
+        }
+      } else if (v && v->op == OP_MAP) {
+        w_.number(uint32_t(width));
+        left_aligned(w_, uint32_t(value_of(cx_, v)), width);
+      } else if (v && v->op == OP_MAP_PAIR && v->right) {
+        swapped_value(v, width);
+      } else {
+        w_.byte(om::kOpenUnchecked);
+        write_expression(cx_, w_, v);
+        w_.number(uint32_t(width));
+        w_.byte(om::kCloseUnchecked);
+      }
+    }
+  }
+
+  // A byte-reversed value: its MAUs lowest first, each extracted in turn.
+  void swapped_value(const AsmExpr* v, int width) {
+    int m = value_of(cx_, v->right);
+    int n = m > 0 ? width / m : 0;
+    if (n < 1 || n > 4) return;  // no such form is encoded
+    if (n == 1) {
+      w_.byte(om::kOpenUnchecked);
+      write_expression(cx_, w_, v->left);
+      w_.number(uint32_t(width));
+      w_.byte(om::kCloseUnchecked);
+      return;
+    }
+    for (int k = 0; k <= n - 2; ++k) {
+      w_.byte(om::kOpenUnchecked);
+      write_expression(cx_, w_, v->left);
+      w_.separator();
+      w_.number(uint32_t(k * m));
+      w_.separator();
+      w_.number(uint32_t(k * m + m - 1));
+      w_.separator();
+      w_.op(om::kExtract);
+      w_.number(uint32_t(m));
+      w_.byte(om::kCloseUnchecked);
+    }
+    w_.byte(om::kOpenUnchecked);
+    write_expression(cx_, w_, v->left);
+    w_.separator();
+    w_.number(uint32_t((n - 1) * m));
+    w_.separator();
+    w_.function(6);
+    w_.number(uint32_t(m));
+    w_.byte(om::kCloseUnchecked);
+  }
+
+  void info_part() {
+    w_.begin_part(1);
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::time_t(std::strtoll(epoch, nullptr, 10));
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    w_.name_record(50, "NN50");
+    w_.attribute_n(50, 0, 50,
+                   {uint32_t(tm.tm_year + 1900), uint32_t(tm.tm_mon + 1), uint32_t(tm.tm_mday), uint32_t(tm.tm_hour),
+                    uint32_t(tm.tm_min), uint32_t(tm.tm_sec)});
+    w_.name_record(52, "NN52");
+    w_.attribute_n(52, 0, 52, {cx_.warnings ? 1u : cx_.errors ? 2u : 0u});
+  }
+
+  SymbolEntry* code_segment() {
+    SymbolEntry* s = sym_lookup(cx_, "CODE", SYM_SEGMENT);
+    return s;
+  }
+
+  void external_part() {
+    bool begun = false;
+    auto begin = [&]() {
+      if (!begun) w_.begin_part(3);
+      begun = true;
+    };
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL && !s->defined) {
+        begin();
+        w_.external_name(s->index, s->name);
+      }
+    });
+    uint32_t last_section = 0;
+    auto section_for = [&](SymbolEntry* seg) {
+      if (!seg || seg->kind != SYM_SEGMENT) seg = code_segment();
+      uint32_t n = section_number(seg);
+      if (n != last_section) {
+        w_.section_begin(n);
+        last_section = n;
+      }
+      return seg;
+    };
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind == SYM_LABEL && s->scope == SCOPE_PUBLIC && s->defined) {
+        begin();
+        SymbolEntry* seg = section_for(s->place);
+        w_.public_name(s->index, s->name);
+        SymbolEntry* space = seg && seg->seg ? seg->seg->space : nullptr;
+        w_.attribute_i(s->index, 0, 19, uint32_t(space_character(space)));
+        w_.assign_begin('I', s->index);
+        write_address(w_, s->place && s->place->kind == SYM_SEGMENT ? s->place : seg, s->offset);
+      } else if (s->kind == SYM_EXPR_EQU && s->is_public) {
+        begin();
+        SymbolEntry* seg = section_for(s->segment);
+        uint32_t n = uint32_t(cx_.symbol_counter++);
+        w_.public_name(n, s->name);
+        SymbolEntry* space = seg && seg->seg ? seg->seg->space : nullptr;
+        w_.attribute_i(n, 0, 19, uint32_t(space_character(space)));
+        w_.assign_begin('I', n);
+        write_expression(cx_, w_, s->expr.get());
+      } else if (s->kind == SYM_REGISTER_EQU) {
+        begin();
+        uint32_t n = uint32_t(cx_.symbol_counter++);
+        w_.public_name(n, s->name);
+        w_.attribute_i(n, 0, 21, 0);
+        w_.assign('I', n, uint32_t(s->greg_value));
+      }
+    });
+  }
+
+  void section_part() {
+    w_.begin_part(2);
+    for (SymbolEntry* sp : cx_.spaces) {
+      std::optional<std::string_view> second;
+      if (!sp->space->letter.empty()) second = sp->space->letter;
+      w_.space_record(sp->space->index, sp->name, second);
+    }
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_SEGMENT || !s->seg) return;
+      Segment& seg = *s->seg;
+      uint32_t n = section_number(s);
+      uint32_t space_number = seg.space ? seg.space->space->index : 0;
+      w_.section_type(n, seg.absolute ? "ASD" : "CD", s->name, space_number);
+      w_.section_alignment(n, uint32_t(seg.alignment));
+      uint32_t size = seg.top - seg.start;
+      if (size == 0 && std::find(not_empty_.begin(), not_empty_.end(), s) != not_empty_.end()) size = 0xffffffffu;
+      w_.assign('S', n, size);
+      uint32_t space_mau = seg.space ? seg.space->space->mau_width : module_mau_;
+      if (space_mau != module_mau_ && space_mau && module_mau_) {
+        int32_t ratio = space_mau < module_mau_ ? int32_t(module_mau_ / space_mau) : -int32_t(space_mau / module_mau_);
+        w_.assign('F', n, uint32_t(ratio) & 0xffff);
+      }
+      if (seg.absolute) w_.assign('R', n, seg.start);
+    });
+  }
+
+  void start_part() {
+    AsmOutputState& st = output_state(cx_);
+    if (!st.start_address) return;
+    w_.begin_part(6);
+    w_.byte(om::AS);
+    w_.byte(om::letter('G'));
+    w_.byte(om::kOpenUnchecked);
+    write_expression(cx_, w_, st.start_address.get());
+    SymbolEntry* sym = first_symbol(st.start_address.get());
+    if (sym && sym->kind == SYM_LABEL && sym->place && sym->place->kind == SYM_SEGMENT)
+      w_.number(section_number(sym->place));
+    w_.byte(om::kCloseUnchecked);
+  }
+
+  void end() {
+    w_.begin_part(7);
+    w_.module_end();
+  }
+
+ private:
+  AsmContext& cx_;
+  OmContext& lib_;
+  ObjectWriter& w_;
+  uint32_t module_mau_ = 8;
+  std::vector<SymbolEntry*> not_empty_;
+};
+
+std::string module_name_of(AsmContext& cx) {
+  if (!cx.module_source_name.empty()) return cx.module_source_name;
+  return cx.source_name;
+}
+
+}  // namespace
+
+int space_character(const SymbolEntry* space) {
+  if (!space || !space->space || space->space->letter.empty()) return 0;
+  return static_cast<unsigned char>(space->space->letter[0]);
+}
+
+void write_expression(AsmContext& cx, ObjectWriter& w, const AsmExpr* e) {
+  if (!e) {
+    w.number(0);
+    return;
+  }
+  switch (e->op) {
+    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      SymbolEntry* s = e->symbol;
+      if (!s) { w.number(0); return; }
+      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) {
+        if (s->expr.get() == e) w.number(0);
+        else write_expression(cx, w, s->expr.get());
+        return;
+      }
+      if (s->kind == SYM_REGISTER_EQU) {
+        w.variable('I', uint32_t(s->greg_index));
+        return;
+      }
+      if (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) { w.number(0); return; }
+      if (s->scope == SCOPE_EXTERNAL && !s->defined) {
+        w.variable('X', s->index);
+        return;
+      }
+      if (!s->defined) { w.number(0); return; }
+      write_address(w, s->place && s->place->kind == SYM_SEGMENT ? s->place : nullptr, s->offset);
+      return;
+    }
+    case OP_CONST: w.number(uint32_t(e->value)); return;
+    case OP_ADD: binary(cx, w, e, om::kPlus); return;
+    case OP_SUB: binary(cx, w, e, om::kMinus); return;
+    case OP_MUL: binary(cx, w, e, om::kMul); return;
+    case OP_DIV: binary(cx, w, e, om::kDiv); return;
+    case OP_MOD: binary(cx, w, e, om::kMod); return;
+    case OP_SHR: case OP_SHL:
+      write_expression(cx, w, e->left);
+      w.separator();
+      write_expression(cx, w, e->right);
+      w.separator();
+      w.function(e->op == OP_SHR ? 6 : 7);
+      return;
+    case OP_AND: binary(cx, w, e, om::kAnd); return;
+    case OP_OR: binary(cx, w, e, om::kOr); return;
+    case OP_XOR: binary(cx, w, e, om::kXor); return;
+    case OP_NEG:
+      write_expression(cx, w, e->left);
+      w.separator();
+      w.op(om::kNeg);
+      return;
+    case OP_NOT: case OP_LNOT:
+      write_expression(cx, w, e->left);
+      w.separator();
+      w.op(om::kNot);
+      return;
+    case OP_SEG_OFFSET: {
+      const AsmExpr* x = e->left;
+      if (is_symbol_ref(x) && x->symbol && x->symbol->kind == SYM_LABEL) {
+        SymbolEntry* s = x->symbol;
+        if (s->scope == SCOPE_EXTERNAL && !s->defined) {
+          statement_error(cx, 6, "Illegal use of XREF'd Label \"" + s->name + "\"");
+          w.number(0);
+        } else {
+          w.number(s->offset);
+        }
+        return;
+      }
+      write_expression(cx, w, x);
+      return;
+    }
+    case OP_LIST:
+      write_expression(cx, w, e->left);
+      if (e->right) {
+        w.separator();
+        write_expression(cx, w, e->right);
+      }
+      return;
+    case OP_STMT_SIZE: w.number(cx.current_statement ? cx.current_statement->size : 0); return;
+    case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP: {
+      int lo = 0, hi = 0;
+      switch (e->op) {
+        case OP_HIGH: lo = 8; hi = 15; break;
+        case OP_LOW: lo = 0; hi = 7; break;
+        case OP_HIGH16: lo = 16; hi = 31; break;
+        case OP_LOW16: lo = 0; hi = 15; break;
+        default: lo = 16; hi = 23; break;
+      }
+      write_expression(cx, w, e->left);
+      w.separator();
+      w.number(uint32_t(lo));
+      w.separator();
+      w.number(uint32_t(hi));
+      w.separator();
+      w.op(om::kExtract);
+      return;
+    }
+    case OP_PC:
+      write_address(w, cx.current_segment, cx.current_statement ? cx.current_statement->location : 0);
+      return;
+    case OP_OFFSET:
+      write_expression(cx, w, e->left);
+      w.separator();
+      w.variable('L', section_number(cx.current_segment));
+      w.separator();
+      w.op(om::kMinus);
+      return;
+    case OP_MAP_PAIR: write_expression(cx, w, e->left); return;
+    case OP_EQ: binary(cx, w, e, om::kEqual); return;
+    case OP_NE: binary(cx, w, e, om::kNotEqual); return;
+    case OP_GT: binary(cx, w, e, om::kGreater); return;
+    case OP_LT: binary(cx, w, e, om::kLess); return;
+    case OP_GE: case OP_LE:
+      binary(cx, w, e, e->op == OP_GE ? om::kLess : om::kGreater);
+      w.separator();
+      w.op(om::kNot);
+      return;
+    case OP_COND: case OP_THEN_ELSE: {
+      const AsmExpr* pair = e->right;
+      write_expression(cx, w, e->left);
+      w.separator();
+      w.op(om::kIf);
+      w.separator();
+      write_expression(cx, w, pair ? pair->left : nullptr);
+      w.separator();
+      w.op(om::kElse);
+      w.separator();
+      write_expression(cx, w, pair ? pair->right : nullptr);
+      w.separator();
+      w.op(om::kEnd);
+      return;
+    }
+    case OP_CALL_OPT:
+      write_expression(cx, w, e->right);
+      w.separator();
+      write_expression(cx, w, e->left);
+      w.separator();
+      w.function(5);
+      return;
+    case OP_EQU_PC: {
+      auto* st = static_cast<const StatementRecord*>(e->aux);
+      SymbolEntry* seg = e->segment ? e->segment : (st ? st->owner : nullptr);
+      write_address(w, seg, st ? st->location : 0);
+      return;
+    }
+    case OP_ERROR:
+      w.number(0);
+      w.separator();
+      w.op(om::kTrue);
+      w.separator();
+      w.number(uint32_t(e->value + 100));
+      w.separator();
+      w.op(om::kError);
+      return;
+    case OP_GREG: case OP_DGREG: case OP_GBIT: case OP_DGBIT: {
+      int code = e->op == OP_GREG ? 0x0A : e->op == OP_DGREG ? 0x0C : e->op == OP_GBIT ? 0x0B : 0x0D;
+      w.function(code);
+      w.separator();
+      write_expression(cx, w, e->left);
+      return;
+    }
+    default: w.number(0); return;
+  }
+}
+
+std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit) {
+  std::vector<uint8_t> out(6, 0);
+  int end = 0;
+  for (const ItemField& f : item.fields) {
+    end = std::max(end, f.first + f.width);
+    uint32_t v = uint32_t(value_of(cx, f.value.get()));
+    for (int i = 0; i < f.width; ++i) {
+      int bit = f.first + f.width - 1 - i;
+      if (bit < 0 || bit >= 48) continue;
+      uint8_t mask = uint8_t(0x80 >> (bit % 8));
+      if (i < 32 && ((v >> i) & 1)) out[size_t(bit / 8)] |= mask;
+      else out[size_t(bit / 8)] &= uint8_t(~mask);
+    }
+  }
+  if (end_bit) *end_bit = end;
+  return out;
+}
+
+bool write_object_file(AsmContext& cx, const std::string& path) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  AsmObjectHost host(cx);
+  OmContext lib(host);
+  velmora::objlib::OmModule* m = nullptr;
+  try {
+    m = lib.open_module(0, temp, "w+b");
+  } catch (const ObjectWriteFailed&) {
+    m = nullptr;
+  }
+  if (!m) {
+    std::remove(temp.c_str());
+    asm_error(cx, 23, "Unable to open \"%s\" in write mode", path.c_str());
+    asm_exit(cx, 1);
+  }
+  SymbolEntry* saved_segment = cx.current_segment;
+  bool ok = true;
+  try {
+    ObjectWriter w(lib, m);
+    ModuleWriter mw(cx, lib, w);
+    mw.header(module_name_of(cx));
+    if (output_state(cx).has_debug_directives) {
+      w.begin_part(4);
+      write_compiler_debug_part(cx, w);
+    }
+    mw.data_part();
+    mw.info_part();
+    mw.external_part();
+    mw.section_part();
+    mw.start_part();
+    mw.end();
+    if (std::fflush(m->stream) != 0 || std::ferror(m->stream)) {
+      m->read_position = m->write_position;
+      host.fatal(lib, 56);
+    }
+  } catch (const ObjectWriteFailed&) {
+    ok = false;
+  }
+  cx.current_segment = saved_segment;
+  cx.current_statement = nullptr;
+  std::FILE* f = m->stream;
+  m->stream = nullptr;
+  if (f && std::fclose(f) != 0) ok = false;
+  lib.close_module(m);
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}

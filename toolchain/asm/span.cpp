@@ -1,0 +1,415 @@
+// Span-dependent sizing of relative jumps, branch padding and the jumps
+// that structured assembly generates.
+#include "span.h"
+
+#include <algorithm>
+#include <list>
+
+#include "items.h"
+#include "listing.h"
+#include "messages.h"
+#include "objout.h"
+#include "segments.h"
+#include "symbols.h"
+#include "values.h"
+
+#if __has_include("encoder.h")
+#include "encoder.h"
+#define VELMORA_SPAN_HAS_ENCODER 1
+#endif
+
+namespace {
+
+// Displacement width k reaches -range(k) .. range(k) - 1.
+int64_t range_of(int k) {
+  if (k <= 0) return 0;
+  if (k >= 32) return int64_t(1) << 31;
+  return int64_t(1) << (k - 1);
+}
+
+bool fits(int64_t d, int k) {
+  if (k >= 32) return true;
+  return -range_of(k) <= d && d <= range_of(k) - 1;
+}
+
+int record_mau(const StatementRecord& r) {
+  const SymbolEntry* seg = r.owner;
+  if (seg && seg->seg && seg->seg->space && seg->seg->space->space) return seg->seg->space->space->mau_width;
+  return 8;
+}
+
+bool padded_instruction(int n) {
+  return n == 292 || n == 293 || n == 294 || n == 295 || n == kInstrJr || n == kInstrJp || n == kInstrLdir;
+}
+
+// The relative-branch flag and displacement width of the record's
+// instruction (0 when it has none).
+int displacement_width(const StatementRecord& r) {
+#ifdef VELMORA_SPAN_HAS_ENCODER
+  int n = item_instruction_number(r);
+  if (n < 0 || n >= asm_encoder::kInstructionCount) return 0;
+  const auto& e = asm_encoder::instruction_table[n];
+  return e.relative_branch ? e.displacement_width : 0;
+#else
+  int n = item_instruction_number(r);
+  return n == kInstrJr || n == kInstrDjnz ? 8 : 0;
+#endif
+}
+
+bool label_is_local(AsmContext& cx, const SymbolEntry* s) {
+  if (!s->defined) return false;
+  if (s->scope == SCOPE_EXTERNAL) return false;
+  SymbolEntry* cur = cx.current_segment;
+  if (s->place == cur) return true;
+  bool both_absolute = s->place && s->place->seg && s->place->seg->absolute && cur && cur->seg && cur->seg->absolute;
+  return both_absolute;
+}
+
+bool expression_is_local(AsmContext& cx, const AsmExpr* e, int depth) {
+  if (!e || depth > 200) return true;
+  if (is_symbol_ref(e)) {
+    const SymbolEntry* s = e->symbol;
+    if (!s) return true;
+    switch (s->kind) {
+      case SYM_UNDEFINED: return false;
+      case SYM_EXPR_EQU: case SYM_RETIRED_EQU:
+        return s->expr.get() == e || expression_is_local(cx, s->expr.get(), depth + 1);
+      case SYM_LABEL: case SYM_RETIRED_LABEL: return label_is_local(cx, s);
+      default: return true;
+    }
+  }
+  return expression_is_local(cx, e->left, depth + 1) && expression_is_local(cx, e->right, depth + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- padding
+
+void set_padbranch_mode(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }
+
+bool item_is_padded(const StatementRecord& r) { return r.kind == STMT_ITEM && r.words[2] != 0; }
+
+int item_size_without_pad(const StatementRecord& r) {
+  return item_is_padded(r) ? r.size - 1 : r.size;
+}
+
+bool pad_branch(AsmContext&, StatementRecord* item) {
+  if (item->padbranch == 0) return false;
+  if (!padded_instruction(item_instruction_number(*item))) {
+    item->words[2] = 0;
+    return false;
+  }
+  if (item_is_padded(*item)) return false;
+  bool line_passed = false;
+  bool pad = false;
+  for (StatementRecord* r = item->next_in_segment; r; r = r->next_in_segment) {
+    if (r->kind == STMT_ITEM) {
+      pad = item->padbranch == 1 || line_passed;
+      break;
+    }
+    if (r->kind == STMT_DATA || r->kind == STMT_STRUCT_ORG || r->kind == STMT_ALIGN || r->kind == STMT_TYPED_ALIGN)
+      return false;
+    if (r->kind == STMT_DEBUG && r->words[0] == 4) line_passed = true;
+  }
+  if (!pad) return false;
+  int end = 0;
+  for (const ItemField& f : item->fields) end = std::max(end, f.first + f.width);
+  item->fields.push_back(ItemField{uint8_t(end), 8, make_const(0)});
+  item->words[2] = 1;
+  item->size = uint16_t(item->size + 1);
+  return true;
+}
+
+bool unpad_branch(AsmContext&, StatementRecord* item) {
+  if (!item_is_padded(*item)) return false;
+  if (!item->fields.empty()) item->fields.pop_back();
+  item->words[2] = 0;
+  item->size = uint16_t(item->size - 1);
+  return true;
+}
+
+void pad_segment_branches(AsmContext& cx, SymbolEntry* segment) {
+  if (!segment || !segment->seg) return;
+  SymbolEntry* saved = cx.current_segment;
+  cx.current_segment = segment;
+  for (StatementRecord* r = segment->seg->first; r; r = r->next_in_segment)
+    if (r->kind == STMT_ITEM && pad_branch(cx, r)) shift_following_statements(cx, r, 1);
+  cx.current_segment = saved;
+}
+
+const ItemField* last_field_without_pad(const StatementRecord& item) {
+  if (item.fields.empty()) return nullptr;
+  if (item_is_padded(item)) return item.fields.size() >= 2 ? &item.fields[item.fields.size() - 2] : nullptr;
+  return &item.fields.back();
+}
+
+const AsmExpr* first_symbol_in_expression(const AsmExpr* e) {
+  if (!e) return nullptr;
+  if (is_symbol_ref(e)) return e;
+  int op = e->op;
+  bool binary = (op >= OP_ADD && op <= OP_XOR) || (op >= OP_EQ && op <= OP_THEN_ELSE);
+  bool unary = op == OP_NEG || op == OP_NOT || (op >= OP_HIGH && op <= OP_LOW16) || (op >= OP_LNOT && op <= OP_TOP);
+  if (binary) {
+    if (const AsmExpr* l = first_symbol_in_expression(e->left)) return l;
+    return first_symbol_in_expression(e->right);
+  }
+  if (unary) return first_symbol_in_expression(e->left);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- sizing
+
+bool is_local_target(AsmContext& cx, const StatementRecord* statement) {
+  for (const ItemField& f : statement->fields)
+    if (!expression_is_local(cx, f.value.get(), 0)) return false;
+  return true;
+}
+
+TokenValue& branch_scratch(AsmContext& cx) { return output_state(cx).branch_scratch; }
+
+void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target) {
+  auto fixed = [&](int byte, int value) {
+    add_pack_action(cx, record, make_const(8 * byte), make_const(8 * byte + 7), make_const(value));
+  };
+  uint8_t first = bytes.empty() ? 0 : bytes[0];
+  switch (first) {
+    case 0x10: fixed(0, 0x05); fixed(1, 0xC2); add_address_field(cx, record, target, 2); break;
+    case 0x18: fixed(0, 0xC3); add_address_field(cx, record, target, 1); break;
+    case 0x20: fixed(0, 0xC2); add_address_field(cx, record, target, 1); break;
+    case 0x28: fixed(0, 0xCA); add_address_field(cx, record, target, 1); break;
+    case 0x30: fixed(0, 0xD2); add_address_field(cx, record, target, 1); break;
+    case 0x38: fixed(0, 0xDA); add_address_field(cx, record, target, 1); break;
+    case 0x05:
+      fixed(0, 0x05);
+      fixed(1, bytes.size() > 1 ? bytes[1] : 0xC2);
+      add_address_field(cx, record, target, 2);
+      break;
+    default: fixed(0, first); add_address_field(cx, record, target, 1); break;
+  }
+}
+
+int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* candidate) {
+  std::vector<uint8_t> bytes = item_bits(cx, *statement, nullptr);
+  const AsmExpr* target_node = nullptr;
+  for (const ItemField& f : statement->fields)
+    if ((target_node = first_symbol_in_expression(f.value.get()))) break;
+  if (!target_node) asm_fatal(cx, "\nFatal Error (040412) No label found in span-dependant instruction.\n");
+  ExprRef target(const_cast<AsmExpr*>(target_node));
+  uint32_t location = statement->location;
+  int old_size = statement->size;
+  bool had_pad = unpad_branch(cx, statement);
+  cx.statement_fields.clear();
+  TokenValue& record = branch_scratch(cx);
+  record.pack.clear();
+  encode_long_branch(cx, record, bytes, target);
+  apply_pack_actions(cx, record, 0, 0);
+  bool saved = cx.reencoding;
+  cx.reencoding = true;
+  settle_fields(cx);
+  cx.reencoding = saved;
+  statement->fields = std::move(cx.statement_fields);
+  cx.statement_fields.clear();
+  statement->location = location;
+  int end = 0;
+  for (const ItemField& f : statement->fields) end = std::max(end, f.first + f.width);
+  int mau = record_mau(*statement);
+  statement->size = uint16_t(end / mau);
+  if (had_pad) pad_branch(cx, statement);
+  int growth = int(statement->size) - old_size;
+  if (growth < 0) growth = 0;
+  if (candidate) candidate->width += growth * mau;
+  return growth;
+}
+
+void shift_following_statements(AsmContext& cx, StatementRecord* statement, int growth) {
+  if (growth == 0) return;
+  SymbolEntry* segment = statement->owner ? statement->owner : cx.current_segment;
+  if (!segment || !segment->seg) return;
+  Segment& seg = *segment->seg;
+  uint32_t distance = seg.top - seg.location;
+  uint32_t running = statement->location + statement->size;
+  StatementRecord* r = statement->next_in_segment;
+  bool reached_end = r == nullptr;
+  for (; r && growth != 0; r = r->next_in_segment) {
+    switch (r->kind) {
+      case STMT_ITEM:
+      case STMT_DATA:
+      case STMT_COMPUTED_BLOCK:
+        clear_pending_labels(cx);
+        r->location += uint32_t(growth);
+        running = r->location + r->size;
+        break;
+      case STMT_LOCATION:
+      case STMT_SEGMENT_SWITCH:
+        clear_pending_labels(cx);
+        r->location += uint32_t(growth);
+        running = r->location;
+        break;
+      case STMT_STRUCT_ORG: {
+        clear_pending_labels(cx);
+        uint32_t old = r->location;
+        uint32_t now = r->expr ? uint32_t(value_of(cx, r->expr.get())) : old;
+        r->location = now;
+        running = now;
+        growth = int(now - old);
+        break;
+      }
+      case STMT_ALIGN:
+      case STMT_TYPED_ALIGN: {
+        uint32_t a = uint32_t(r->words[0] > 0 ? r->words[0] : 1);
+        uint32_t old_aligned = (r->location + a - 1) / a * a;
+        r->location = running;
+        uint32_t new_aligned = (running + a - 1) / a * a;
+        running = new_aligned;
+        growth = int(new_aligned - old_aligned);
+        if (r->kind == STMT_TYPED_ALIGN) set_pending_label_values(cx, new_aligned);
+        break;
+      }
+      case STMT_LABEL:
+        if (r->symbol) {
+          r->symbol->offset += uint32_t(growth);
+          running = r->symbol->offset;
+          note_pending_label(cx, r->symbol);
+        }
+        break;
+      case STMT_EQUATE:
+        r->location = running;
+        break;
+      default:
+        break;
+    }
+    if (!r->next_in_segment) reached_end = true;
+  }
+  if (reached_end) seg.location = running;
+  seg.top = seg.location + distance;
+  clear_pending_labels(cx);
+}
+
+void resolve_span_dependent(AsmContext& cx) {
+  SymbolEntry* segment = cx.current_segment;
+  if (!segment || !segment->seg) return;
+  std::vector<SpanCandidate> candidates;
+  int n = 0;
+  for (StatementRecord* r = segment->seg->first; r; r = r->next_in_segment) {
+    if (r->kind != STMT_ITEM) continue;
+    int width = displacement_width(*r);
+    if (width < 1) continue;
+    cx.current_statement = r;
+    cx.message_statement = r;
+    if (is_local_target(cx, r)) {
+      candidates.push_back(SpanCandidate{width, ++n, last_field_without_pad(*r) != nullptr, r});
+    } else if (!r->fields.empty()) {
+      SpanCandidate once{width, 0, true, r};
+      for (;;) {
+        int growth = relax_branch(cx, r, &once);
+        shift_following_statements(cx, r, growth);
+        if (growth == 0) break;
+      }
+    }
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (SpanCandidate& c : candidates) {
+      StatementRecord* r = c.statement;
+      if (!c.has_field) continue;
+      const ItemField* field = last_field_without_pad(*r);
+      if (!field) continue;
+      cx.current_statement = r;
+      cx.message_statement = r;
+      uint16_t saved = r->size;
+      r->size = uint16_t(item_size_without_pad(*r));
+      int64_t d = value_of(cx, field->value.get());
+      r->size = saved;
+      if (fits(d, c.width)) continue;
+      if (cx.settings.sdiopt) {
+        int growth = relax_branch(cx, r, &c);
+        shift_following_statements(cx, r, growth);
+        if (growth != 0) changed = true;
+      } else {
+        statement_error(cx, 35, "Range Error");
+        c.has_field = false;
+      }
+    }
+  }
+  cx.current_statement = nullptr;
+}
+
+// ---------------------------------------------------------------- generated branches
+
+void emit_generated_jr(AsmContext& cx, bool keep_open, TokenValue& record) {
+  cx.instruction_number = kInstrJr;
+  if (!keep_open) {
+    apply_pack_actions(cx, record, 0, 0);
+    close_item(cx);
+  }
+}
+
+void emit_generated_jp(AsmContext& cx, bool keep_open, TokenValue& record) {
+  cx.instruction_number = kInstrJp;
+  if (!keep_open) {
+    apply_pack_actions(cx, record, 0, 0);
+    close_item(cx);
+  }
+}
+
+namespace {
+
+void short_jump(AsmContext& cx, int opcode, const ExprRef& target, bool own_item) {
+  TokenValue& rec = branch_scratch(cx);
+  add_pack_action(cx, rec, make_const(0), make_const(7), make_const(opcode));
+  ExprRef here = make_expr(cx, OP_ADD, make_expr(cx, OP_PC), make_expr(cx, OP_STMT_SIZE));
+  add_pack_action(cx, rec, make_const(8), make_const(15), make_expr(cx, OP_SUB, target, here));
+  emit_generated_jr(cx, !own_item, rec);
+}
+
+void long_jump(AsmContext& cx, int opcode, const ExprRef& target) {
+  TokenValue& rec = branch_scratch(cx);
+  add_pack_action(cx, rec, make_const(0), make_const(7), make_const(opcode));
+  add_address_field(cx, rec, target, 1);
+  emit_generated_jp(cx, true, rec);
+}
+
+}  // namespace
+
+void encode_structured_branch(AsmContext& cx, const ExprRef& target, int32_t condition, const std::string& new_label) {
+  if (uint32_t(condition) >= 0xC0000000u && uint32_t(condition) <= 0xC7000000u) {
+    static const int kCodes[] = {0x20, 0x28, 0x30, 0x38, 0xE2, 0xEA, 0xF2, 0xFA};
+    int i = int((uint32_t(condition) >> 24) - 0xC0);
+    if (i < 4) short_jump(cx, kCodes[i], target, false);
+    else long_jump(cx, kCodes[i], target);
+    return;
+  }
+  switch (condition) {
+    case 0: short_jump(cx, 0x18, target, false); break;
+    case 1: short_jump(cx, 0x28, target, false); break;
+    case 2: short_jump(cx, 0x20, target, false); break;
+    case 3: {
+      TokenValue label;
+      store_generated_label(cx, label, new_label);
+      SymbolEntry* s = sym_lookup(cx, new_label, SYM_UNDEFINED);
+      if (!s) s = sym_add(cx, new_label, SYM_UNDEFINED);
+      label.symbol = s;
+      short_jump(cx, 0x28, make_symbol_ref(cx, s), true);
+      short_jump(cx, 0x30, target, true);
+      define_generated_label(cx, label);
+      break;
+    }
+    case 4: short_jump(cx, 0x38, target, false); break;
+    case 5: short_jump(cx, 0x30, target, false); break;
+    case 6:
+      short_jump(cx, 0x28, target, true);
+      short_jump(cx, 0x38, target, false);
+      break;
+    default: break;
+  }
+}
+
+void store_generated_label(AsmContext&, TokenValue& operand, const std::string& name) { operand.text = name; }
+
+void define_generated_label(AsmContext& cx, TokenValue& operand) {
+  SymbolEntry* s = operand.symbol;
+  if (!s) s = sym_lookup(cx, operand.text, SYM_UNDEFINED);
+  if (!s) s = sym_add(cx, operand.text, SYM_UNDEFINED);
+  if (s) define_label_entry(cx, s, SCOPE_LOCAL);
+}
