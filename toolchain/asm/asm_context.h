@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "name_index.h"
 #include "records.h"
 
 // Thrown by asm_exit: the run ends with `code` (the driver turns it into the
@@ -130,7 +131,7 @@ struct AsmContext {
   static constexpr int kBuckets = 521;
   SymbolEntry* buckets[kBuckets] = {};
   std::deque<SymbolEntry> symbol_store;
-  std::unordered_map<std::string_view, SymbolEntry*> by_name;  // newest entry of a name
+  NameIndex by_name;  // newest entry of a name
   int32_t symbol_counter = 1;
   std::vector<SymbolEntry*> pending_labels;
   std::vector<SymbolEntry*> retire_queue;

@@ -407,8 +407,7 @@ void identifier_action(AsmContext& cx) {
   SymbolEntry* symbol = nullptr;
   bool folded_lookup = cx.settings.igcase;
   if (!folded_lookup) {
-    auto it = cx.by_name.find(std::string_view(name));
-    for (SymbolEntry* e = it == cx.by_name.end() ? nullptr : it->second; e; e = e->same_name) {
+    for (SymbolEntry* e = cx.by_name.find(name); e; e = e->same_name) {
       switch (e->kind) {
         case SYM_KEYWORD: if (!keyword) keyword = e; break;
         case SYM_FLOAT: if (!float_name) float_name = e; if (!symbol) symbol = e; break;
@@ -419,8 +418,9 @@ void identifier_action(AsmContext& cx) {
   }
   if (!before_colon) {
     SymbolEntry* k = keyword;
-    if (!k) k = sym_lookup(cx, fold_upper(cx, name), SYM_KEYWORD);
-    if (!k) k = sym_lookup(cx, fold_lower(cx, name), SYM_KEYWORD);
+    // The folded forms need a look-up only when they differ from the name.
+    if (!k && (folded_lookup || fold_upper(cx, name) != name)) k = sym_lookup(cx, fold_upper(cx, name), SYM_KEYWORD);
+    if (!k && !folded_lookup && fold_lower(cx, name) != name) k = sym_lookup(cx, cx.fold_lower_buffer, SYM_KEYWORD);
     if (k) {
       int code = k->token;
       if (k->word) code = cx.adl ? (k->word & 0xffff) : (k->word >> 16);

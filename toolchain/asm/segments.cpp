@@ -180,9 +180,7 @@ void switch_segment(AsmContext& cx, TokenValue& name) {
 void switch_segment_by_name(AsmContext& cx, const std::string& text, bool clear_pending) {
   std::string upper = fold_upper(cx, text);
   auto find = [&](const std::string& n) {
-    auto it = cx.by_name.find(n);
-    if (it == cx.by_name.end()) return static_cast<SymbolEntry*>(nullptr);
-    for (SymbolEntry* s = it->second; s; s = s->same_name)
+    for (SymbolEntry* s = cx.by_name.find(n); s; s = s->same_name)
       if (s->kind == SYM_SEGMENT) return s;
     return static_cast<SymbolEntry*>(nullptr);
   };
@@ -246,7 +244,7 @@ void make_org_segment(AsmContext& cx, uint32_t address) {
   char name[32];
   for (;;) {
     std::snprintf(name, sizeof name, "$$$org%8.8X", cx.org_counter);
-    if (!cx.by_name.count(name)) break;
+    if (!cx.by_name.find(name)) break;
     ++cx.org_counter;
   }
   ++cx.org_counter;

@@ -56,20 +56,15 @@ std::FILE* open_in_folder(const std::string& folder, const std::string& name, st
 // Reads one physical line (at most kPhysicalRead characters) onto `out`.
 // False at the end of the file with nothing read.
 bool read_physical(std::FILE* f, std::string& out) {
-  size_t start = out.size();
-  size_t n = 0;
-  int c;
-  while (n < kPhysicalRead && (c = getc_unlocked(f)) != EOF) {
-    out += char(c);
-    ++n;
-    if (c == '\n') break;
-  }
-  if (n == 0) return false;
+  char buf[kPhysicalRead + 1];
+  if (!std::fgets(buf, sizeof buf, f)) return false;
+  size_t n = std::strlen(buf);
   // A CR before the LF is dropped: CR LF files read like LF files.
-  if (out.size() >= start + 2 && out.back() == '\n' && out[out.size() - 2] == '\r') {
-    out.pop_back();
-    out.back() = '\n';
+  if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
+    buf[n - 2] = '\n';
+    --n;
   }
+  out.append(buf, n);
   return true;
 }
 
@@ -100,10 +95,19 @@ void normalise_line_end(std::string& s) {
 
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
-bool ident_start(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$' || c == '?';
-}
-bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9') || c == '#'; }
+struct NameChars {
+  bool start[256] = {};
+  bool part[256] = {};
+  NameChars() {
+    for (int c = 0; c < 256; ++c) {
+      start[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$' || c == '?';
+      part[c] = start[c] || (c >= '0' && c <= '9') || c == '#';
+    }
+  }
+};
+const NameChars kNameChars;
+bool ident_start(char c) { return kNameChars.start[static_cast<unsigned char>(c)]; }
+bool ident_char(char c) { return kNameChars.part[static_cast<unsigned char>(c)]; }
 
 // Whether the first word of the line could be one of the directives below;
 // most lines are not, and skip the keyword look-up.

@@ -37,9 +37,7 @@ const std::string& fold_lower(AsmContext& cx, std::string_view name) {
 namespace {
 
 SymbolEntry* find_exact(AsmContext& cx, std::string_view name, int kind) {
-  auto it = cx.by_name.find(name);
-  if (it == cx.by_name.end()) return nullptr;
-  for (SymbolEntry* s = it->second; s; s = s->same_name) {
+  for (SymbolEntry* s = cx.by_name.find(name); s; s = s->same_name) {
     if (kind == SYM_UNDEFINED) {
       switch (s->kind) {
         case SYM_KEYWORD: case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14:
@@ -127,13 +125,8 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   s.bucket = sym_hash(s.name);
   s.next = cx.buckets[s.bucket];
   cx.buckets[s.bucket] = &s;
-  auto [it, inserted] = cx.by_name.try_emplace(std::string_view(s.name), &s);
-  if (!inserted) {
-    s.same_name = it->second;
-    // Re-key on the new entry's own copy of the name.
-    cx.by_name.erase(it);
-    cx.by_name.emplace(std::string_view(s.name), &s);
-  }
+  s.same_name = cx.by_name.find(s.name);
+  cx.by_name.set(s.name, &s);
   return &s;
 }
 

@@ -1,0 +1,45 @@
+// The symbol table's name index (see name_index.h).
+#include "name_index.h"
+
+#include "records.h"
+
+SymbolEntry* NameIndex::find(std::string_view name) const {
+  uint64_t h = hash_of(name);
+  size_t mask = slots_.size() - 1;
+  for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.hash) return nullptr;
+    if (s.hash == h && s.head->name == name) return s.head;
+  }
+}
+
+void NameIndex::set(std::string_view name, SymbolEntry* entry) {
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  uint64_t h = hash_of(name);
+  size_t mask = slots_.size() - 1;
+  for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (!s.hash) {
+      s.hash = h;
+      s.head = entry;
+      ++used_;
+      return;
+    }
+    if (s.hash == h && s.head->name == name) {
+      s.head = entry;
+      return;
+    }
+  }
+}
+
+void NameIndex::grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.hash) continue;
+    size_t i = size_t(s.hash) & mask;
+    while (slots_[i].hash) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
