@@ -156,6 +156,14 @@ void settle_and_report(AsmContext& cx) {
 
 }  // namespace
 
+void* asm_alloc(AsmContext& cx, size_t size) {
+  void* p = std::calloc(1, size ? size : 1);
+  if (!p) asm_fatal(cx, "Out of memory\n");
+  return p;
+}
+
+void asm_free(void* block) { std::free(block); }
+
 int lookup_switch(std::string_view text) {
   int found = 0, matches = 0;
   for (int i = 0; i < int(std::size(kSwitches)); ++i) {

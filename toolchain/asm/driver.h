@@ -14,6 +14,11 @@ struct CpuEntry {
   int number;
 };
 
+// A zero-filled block for records outside the C++ containers; running out
+// of memory prints "Out of memory" and ends the run with -1.
+void* asm_alloc(AsmContext& cx, size_t size);
+void asm_free(void* block);
+
 int lookup_switch(std::string_view text);
 void apply_switch(AsmContext& cx, int index, const char* argument);
 void print_usage(AsmContext& cx);

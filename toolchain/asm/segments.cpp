@@ -324,14 +324,21 @@ void allocate_block_or_list(AsmContext& cx, int kind, ExprRef* count) {
     allocate_block(cx, kind, count);
     return;
   }
-  // Size known only later: record count x element size and settle it at the end.
+  // A count that is not absolute as written (a difference of labels, say):
+  // the entry holds count x element size, folded now for the block's size.
+  Segment& seg = current_seg(cx);
   DataEntry e;
-  e.size = element_size(kind) * mau_width(cx);
   e.value = make_expr(cx, OP_MUL, *count, make_const(element_size(kind)));
+  int32_t units = const_value(cx, e.value, false);
+  if (units < 0) units = 0;
+  e.size = units * mau_width(cx);
+  set_pending_label_values(cx, seg.location);
   StatementRecord* r = append_statement(cx, STMT_COMPUTED_BLOCK);
-  set_pending_label_values(cx, current_seg(cx).location);
-  r->location = current_seg(cx).location;
+  r->location = seg.location;
+  r->size = uint16_t(units);
   r->data.push_back(std::move(e));
+  seg.location += uint32_t(units);
+  if (seg.top < seg.location) seg.top = seg.location;
   clear_pending_labels(cx);
 }
 

@@ -108,6 +108,19 @@ TEST_F(SegmentsTest, BlockAllocation) {
   EXPECT_EQ(s.location, 16u);
   EXPECT_NE(output().find("WARNING (508) Block allocation size of 0 encountered"), std::string::npos);
   EXPECT_EQ(cx_.warnings, 1);
+  // A count written as a label difference is settled now: 3 words.
+  TokenValue a, b;
+  a.symbol = sym_add(cx_, "a1", SYM_UNDEFINED);
+  b.symbol = sym_add(cx_, "b1", SYM_UNDEFINED);
+  define_label(cx_, a, SYM_LABEL, SCOPE_LOCAL);
+  s.location += 3;
+  define_label(cx_, b, SYM_LABEL, SCOPE_LOCAL);
+  ExprRef diff = make_expr(cx_, OP_SUB, make_symbol_ref(cx_, b.symbol), make_symbol_ref(cx_, a.symbol));
+  uint32_t before = s.location;
+  allocate_block_or_list(cx_, DATA_WORD, &diff);
+  EXPECT_EQ(s.location, before + 6);
+  EXPECT_EQ(cx_.last_statement->kind, STMT_COMPUTED_BLOCK);
+  EXPECT_EQ(cx_.errors, 0);
 }
 
 }  // namespace
