@@ -37,7 +37,7 @@ void store_value(AsmParserState& st, int slot, const TokenValue* value) {
   if (value) {
     *buffer = *value;
   } else {
-    *buffer = TokenValue{};
+    clear_value(*buffer);
   }
 }
 
@@ -48,6 +48,9 @@ void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value
   ++st.depth;
   st.states[st.depth] = static_cast<uint16_t>(state);
   st.state = state;
+  if (st.depth > st.deepest) {
+    st.deepest = st.depth;
+  }
   store_value(st, st.depth, value);
 }
 
@@ -327,10 +330,13 @@ void parse_line(AsmContext& cx) {
     perform(cx, st, tables().action_before_predicates(st.state, cx.token));
   }
   // Nothing of this line stays referenced from the stack.
-  for (int i = 0; i < AsmParserState::kStackSize && st.values[i]; ++i) {
-    *st.values[i] = TokenValue{};
+  for (int i = 0; i <= st.deepest; ++i) {
+    if (st.values[i]) {
+      clear_value(*st.values[i]);
+    }
   }
-  st.result = TokenValue{};
+  st.deepest = 0;
+  clear_value(st.result);
 }
 
 bool keyword_acceptable(AsmContext& cx, int code) {

@@ -22,6 +22,7 @@ struct AsmParserState {
   static constexpr int kStackSize = 50;
 
   int depth = 0;  // index of the top entry
+  int deepest = 0;  // highest entry used by the current line
   int state = 0;  // state on top
   bool stop = false;
   int paren_depth = 0;
@@ -47,6 +48,16 @@ struct AsmParserState {
   bool pp_error = false;
   PreprocessorValue pp_result;
 };
+
+// Empties a value record in place, keeping its buffers for reuse.
+inline void clear_value(TokenValue& v) {
+  v.expr.reset();
+  v.symbol = nullptr;
+  v.text.clear();
+  v.number = 0;
+  v.spare[0] = v.spare[1] = v.spare[2] = v.spare[3] = 0;
+  v.pack.clear();
+}
 
 AsmParserState& parser_state(AsmContext& cx);
 // Forgets the parser state of a context that is going away.

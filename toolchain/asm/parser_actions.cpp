@@ -27,7 +27,7 @@ void set_reduction_value(AsmContext& cx, TokenValue* value) { parser_state(cx).r
 
 TokenValue& fresh_result(AsmContext& cx) {
   AsmParserState& st = parser_state(cx);
-  st.result = TokenValue{};
+  clear_value(st.result);
   return st.result;
 }
 

@@ -28,7 +28,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
   asm_encoder::Record* scratch(int index) override { return rec(&form_scratch(cx_, index)); }
   void zero_scratch(int count) override {
     for (int i = 0; i < count; ++i) {
-      form_scratch(cx_, i) = TokenValue{};
+      clear_value(form_scratch(cx_, i));
     }
   }
 
