@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <unordered_map>
 
 #include "asm_parse_tables.h"
 #include "asm_tokens.h"
@@ -18,11 +17,6 @@
 namespace {
 
 const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
-
-std::unordered_map<const AsmContext*, std::unique_ptr<AsmParserState>>& registry() {
-  static std::unordered_map<const AsmContext*, std::unique_ptr<AsmParserState>> states;
-  return states;
-}
 
 // Copies a record into a stack slot's own buffer; without a record the slot
 // is cleared, so no value of an earlier line survives in it.
@@ -207,30 +201,14 @@ bool top_folds_to(AsmContext& cx, int32_t n) {
 
 }  // namespace
 
-// Every action asks for the state: the last context's answer is kept.
-static thread_local const AsmContext* cached_context = nullptr;
-static thread_local AsmParserState* cached_state = nullptr;
-
 AsmParserState& parser_state(AsmContext& cx) {
-  if (&cx == cached_context) {
-    return *cached_state;
+  if (!cx.parser_state) {
+    cx.parser_state = std::make_unique<AsmParserState>();
   }
-  std::unique_ptr<AsmParserState>& st = registry()[&cx];
-  if (!st) {
-    st = std::make_unique<AsmParserState>();
-  }
-  cached_context = &cx;
-  cached_state = st.get();
-  return *st;
+  return static_cast<AsmParserState&>(*cx.parser_state);
 }
 
-void release_parser_state(AsmContext& cx) {
-  if (cached_context == &cx) {
-    cached_context = nullptr;
-    cached_state = nullptr;
-  }
-  registry().erase(&cx);
-}
+void release_parser_state(AsmContext& cx) { cx.parser_state.reset(); }
 
 void set_equate_location_mode(AsmContext& cx, bool on) { parser_state(cx).dollar_is_equate_location = on; }
 

@@ -17,8 +17,9 @@
 #include "symbols.h"
 
 // The parser's per-run state: value stack, current state, parenthesis depth
-// and the pre-processor's results. One per AsmContext, made on first use.
-struct AsmParserState {
+// and the pre-processor's results. One per AsmContext, made on first use and
+// owned by the context.
+struct AsmParserState : AsmExtension {
   static constexpr int kStackSize = 50;
 
   int depth = 0;  // index of the top entry
@@ -60,7 +61,7 @@ inline void clear_value(TokenValue& v) {
 }
 
 AsmParserState& parser_state(AsmContext& cx);
-// Forgets the parser state of a context that is going away.
+// Drops the context's parser state (the next parse starts a fresh one).
 void release_parser_state(AsmContext& cx);
 
 // Parses the current line behind the pre-processor-expression entry token:
