@@ -8,6 +8,10 @@ if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/asm_tokens.def OR
   return()
 endif()
 
+if(NOT COMMAND velmora_lalr)
+  message(FATAL_ERROR "toolchain/asm needs tools/lalr in the build (add it to VELMORA_ONLY)")
+endif()
+
 set(asm_grammar_dir ${CMAKE_CURRENT_LIST_DIR})
 set(asm_token_grammar ${CMAKE_CURRENT_BINARY_DIR}/grammar/asm_tokens.grammar)
 # Re-read the token table when it changes (once: the encoder may have named
