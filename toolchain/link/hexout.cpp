@@ -1,0 +1,726 @@
+// The S-record and Intel hex writers and the output checksums (see hexout.h).
+#include "hexout.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <map>
+
+namespace velmora::link {
+
+namespace {
+
+std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printf_text(const char* format, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return buf;
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// The record checksum of an Intel hex record: two's complement of the sum.
+uint8_t hex_sum(const std::vector<uint8_t>& bytes) {
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+    return static_cast<uint8_t>(-sum);
+}
+
+std::string extended_address_record(uint16_t upper) {
+    return hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
+}
+
+int hex_value(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes;
+    bytes.push_back(static_cast<uint8_t>(data.size()));
+    bytes.push_back(static_cast<uint8_t>(address >> 8));
+    bytes.push_back(static_cast<uint8_t>(address));
+    bytes.push_back(type);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::string out = ":";
+    for (uint8_t b : bytes) {
+        out += kHexDigits[b >> 4];
+        out += kHexDigits[b & 15];
+    }
+    uint8_t sum = hex_sum(bytes);
+    out += kHexDigits[sum >> 4];
+    out += kHexDigits[sum & 15];
+    out += "\n";
+    return out;
+}
+
+// ---- output files
+
+bool OutputFile::create(const std::string& name) {
+    discard();
+    if (name.empty()) return false;
+    name_ = name;
+    std::string tmpl = name + ".XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    file_ = fdopen(fd, "w+b");
+    if (!file_) {
+        close(fd);
+        unlink(tmpl.c_str());
+        return false;
+    }
+    temp_ = tmpl;
+    // An output is an ordinary file of the user: the permissions a plain
+    // creation would give, not mkstemp's private ones.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (!file_) return false;
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (ok) ok = std::rename(temp_.c_str(), name_.c_str()) == 0;
+    if (!ok) std::remove(temp_.c_str());
+    temp_.clear();
+    return ok;
+}
+
+void OutputFile::discard() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) std::remove(temp_.c_str());
+    temp_.clear();
+}
+
+// ---- common record pieces
+
+std::string TextOutput::srecord_header_text(const OmModule& first) {
+    std::string text = printf_text("%-18.18s", first.module_name.c_str());
+    text += printf_text("%1d", first.format_version & 15);
+    text += printf_text(":%2d", first.format_revision & 15);
+    text += printf_text("%-8.8s", first.processor_name.c_str());
+    return text;
+}
+
+void TextOutput::put(std::FILE* f, const std::string& text) {
+    if (!f) return;
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) write_error_ = true;
+}
+
+void TextOutput::put_hex_byte(std::string& out, uint8_t b) {
+    out += kHexDigits[b >> 4];
+    out += kHexDigits[b & 15];
+    record_sum_ = static_cast<uint8_t>(record_sum_ + b);
+}
+
+void TextOutput::put_data_bytes(std::string& out, const uint8_t* bytes, size_t n, uint32_t& sum) {
+    for (size_t i = 0; i < n; ++i) {
+        put_hex_byte(out, bytes[i]);
+        sum += bytes[i];
+    }
+}
+
+uint32_t TextOutput::mau_bytes() const {
+    OmModule* first = nullptr;
+    for (OmModule* m : link_.modules)
+        if (!m->is_library()) {
+            first = m;
+            break;
+        }
+    uint32_t mau = first ? first->mau_size : 8;
+    return mau / 8;
+}
+
+void TextOutput::fail_output(const std::string& name, int warning_index) {
+    link_.link_warning(warning_index, {name});
+    link_.link_exit(-1);
+}
+
+// ---- the data pass
+
+void TextOutput::data_pass() {
+    auto& lib = link_.lib;
+    // Every fragment and every copy starts writing at its own base again.
+    for (auto& space : lib.spaces())
+        for (auto& seg : space->segments) {
+            for (auto& b : seg->bindings)
+                for (objlib::OmBinding* f = b.get(); f; f = f->next_fragment.get()) f->current = f->base;
+            for (auto& c : seg->copy_entries) c.current = c.address;
+        }
+    std::vector<OmModule*> linked;
+    for (OmModule* m : link_.modules) {
+        if (!m->is_library()) {
+            linked.push_back(m);
+            continue;
+        }
+        for (auto& entry : m->directories)
+            if (entry && entry->loaded && entry->member && !entry->deleted)
+                linked.push_back(entry->member);
+    }
+    auto saved_hook = link_.output_data;
+    link_.output_data = [this](LinkContext&, const DataRun& run) { output_data_callback(run); };
+    struct Restore {
+        LinkContext& link;
+        std::function<void(LinkContext&, const DataRun&)> hook;
+        ~Restore() { link.output_data = std::move(hook); }
+    } restore{link_, saved_hook};
+    for (OmModule* m : linked) {
+        std::FILE* f = lib.om_open_file(m->file_name, m->mode.empty() ? "rb" : m->mode.c_str());
+        if (!f) {
+            link_.link_warning(31, {m->file_name});
+            continue;
+        }
+        m->stream = f;
+        m->open = true;
+        m->at_eof = false;
+        lib.set_current_module(m);
+        lib.set_part(5, m);
+        lib.flush_data();
+        bool still_open = m->open && m->stream;
+        if (m->stream) std::fclose(m->stream);
+        m->stream = nullptr;
+        m->open = false;
+        if (!still_open) lib.fatal(17);
+    }
+    for (auto& space : lib.spaces())
+        for (auto& seg : space->segments)
+            for (auto& c : seg->copy_entries) {
+                const objlib::OmSection* s =
+                    c.binding && c.binding->module ? c.binding->module->section(c.binding->section) : nullptr;
+                c.current = c.address + (s ? s->size : 0);
+            }
+}
+
+void TextOutput::output_data_callback(const DataRun& run) {
+    if (run.end == run.start && run.bit_position == 7) return;
+    int kind = run.output_kind;
+    if ((kind >= 100 && kind <= 109) || (kind >= 700 && kind <= 703)) write_output_record(run);
+    // The whole-MAU test and the emptying of the buffer are the driver's and
+    // the library's (LinkContext::data_run, OmContext::flush_data).
+}
+
+void TextOutput::write_output_record(const DataRun& run) {
+    size_t n = static_cast<size_t>(run.end - run.start) + (run.bit_position != 7 ? 1 : 0);
+    if (run.space && run.space == link_.lib.null_space() &&
+        (run.output_kind == kSrecData || run.output_kind == kHexData))
+        return;  // moved out of the image
+    if (run.output_kind >= 100 && run.output_kind <= 109) write_srecord_run(run, n);
+    else write_hex_run(run, n);
+}
+
+// ---- S-records
+
+void TextOutput::write_srecord_run(const DataRun& run, size_t n) {
+    auto* f = static_cast<std::FILE*>(run.output_stream);
+    auto record = [&](char type, int address_bytes, uint32_t address, const uint8_t* data, size_t count,
+                      bool counted) {
+        record_sum_ = 0;
+        std::string out = "S";
+        out += type;
+        put_hex_byte(out, static_cast<uint8_t>(address_bytes + count + 1));
+        for (int i = address_bytes - 1; i >= 0; --i)
+            put_hex_byte(out, static_cast<uint8_t>(address >> (8 * i)));
+        if (counted) put_data_bytes(out, data, count, srec_checksum);
+        else
+            for (size_t i = 0; i < count; ++i) put_hex_byte(out, data[i]);
+        uint8_t sum = static_cast<uint8_t>(~record_sum_);
+        out += kHexDigits[sum >> 4];
+        out += kHexDigits[sum & 15];
+        out += "\n";
+        put(f, out);
+    };
+    auto width = [](uint32_t address) { return address >= 0x1000000 ? 4 : (address & 0xFF0000) ? 3 : 2; };
+    switch (run.output_kind) {
+        case kSrecHeader: record('0', 2, 0, run.start, n, true); break;
+        case kSrecEnd: {
+            int w = width(run.address);
+            record(static_cast<char>('0' + 11 - w), w, run.address, nullptr, 0, false);
+            break;
+        }
+        default: {
+            auto data_record = [&](uint32_t address) {
+                int w = width(address);
+                record(static_cast<char>('0' + w - 1), w, address, run.start, n, true);
+            };
+            if (run.copies && !run.copies->empty())
+                for (auto& c : *run.copies) data_record(c.current);
+            else
+                data_record(run.address);
+        }
+    }
+}
+
+void TextOutput::write_srecords() {
+    auto& o = link_.options;
+    if (!o.srec) return;
+    auto& lib = link_.lib;
+    lib.address_format = 3;
+    OutputFile file;
+    if (!file.create(o.srec_name)) {
+        link_.link_warning(51, {o.srec_name});
+        return;
+    }
+    srec_checksum = 0;
+    write_error_ = false;
+    OmModule* first = nullptr;
+    OmModule* with_section = nullptr;
+    for (OmModule* m : link_.modules) {
+        if (m->is_library()) continue;
+        if (!first) first = m;
+        if (!with_section && !m->sections.empty()) with_section = m;
+    }
+    if (first && with_section) {
+        uint32_t mau = first->mau_size ? first->mau_size : 8;
+        size_t capacity = mau <= 8 ? 64 : (64 / ((mau + 7) / 8)) * ((mau + 7) / 8);
+        lib.set_data_buffer_size(capacity ? capacity : 64);
+        std::string header = srecord_header_text(*first);
+        DataRun head;
+        head.start = reinterpret_cast<const uint8_t*>(header.data());
+        head.end = head.start + header.size();
+        head.output_kind = kSrecHeader;
+        head.output_stream = file.get();
+        write_output_record(head);
+
+        lib.output_kind = kSrecData;
+        lib.output_stream = file.get();
+        data_pass();
+
+        if (mau >= 8) {
+            DataRun end;
+            static const uint8_t kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            end.start = kBlanks;
+            end.end = kBlanks + std::min<uint32_t>(mau / 8, 8);
+            end.address = lib.start_address.set ? lib.start_address.value : 0;
+            end.output_kind = kSrecEnd;
+            end.output_stream = file.get();
+            write_output_record(end);
+        }
+        lib.output_stream = nullptr;
+    }
+    if (write_error_ || !file.commit()) fail_output(o.srec_name, 41);
+    link_.remember_output_file(o.srec_name);
+}
+
+// ---- Intel hex
+
+void TextOutput::put_marker(std::FILE* f, const objlib::OmSpace* space) {
+    put(f, printf_text("%%%08X\n", space ? static_cast<unsigned>(space->number) : 0u));
+    last_marker_ = space;
+}
+
+void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
+    if (link_.options.intel32) {
+        uint16_t upper = static_cast<uint16_t>(address >> 16);
+        if (upper != last_upper_) {
+            put(f, extended_address_record(upper));
+            last_upper_ = upper;
+        }
+    } else if (address >= 0x10000 && !intel16_warned_) {
+        intel16_warned_ = true;
+        link_.link_warning(47, {printf_text("Address %X is out of range for Intel-16 output format\n", address)});
+    }
+}
+
+void TextOutput::write_hex_data_record(std::FILE* f, uint32_t address, const uint8_t* bytes, size_t n) {
+    put_upper_address(f, address);
+    record_sum_ = 0;
+    std::string out = ":";
+    put_hex_byte(out, static_cast<uint8_t>(n));
+    put_hex_byte(out, static_cast<uint8_t>(address >> 8));
+    put_hex_byte(out, static_cast<uint8_t>(address));
+    put_hex_byte(out, 0);
+    put_data_bytes(out, bytes, n, intel_checksum);
+    uint8_t sum = static_cast<uint8_t>(-record_sum_);
+    out += kHexDigits[sum >> 4];
+    out += kHexDigits[sum & 15];
+    out += "\n";
+    put(f, out);
+}
+
+void TextOutput::write_pending_hex() {
+    if (pending_.empty()) return;
+    write_hex_data_record(pending_file_, pending_start_, pending_.data(), pending_.size());
+    pending_.clear();
+}
+
+void TextOutput::write_hex_run(const DataRun& run, size_t n) {
+    auto* f = static_cast<std::FILE*>(run.output_stream);
+    if (run.output_kind == kHexEnd) {
+        write_pending_hex();
+        put(f, ":00000001FF\n");
+        return;
+    }
+    if (run.output_kind != kHexData) return;
+    if (!marker_written_) {
+        put_marker(f, run.space);
+        marker_written_ = true;
+    }
+    bool copies = run.copies && !run.copies->empty();
+    uint32_t mau = link_.lib.data.mau_size ? link_.lib.data.mau_size : 8;
+    uint32_t maus = std::max<uint32_t>(1, static_cast<uint32_t>(n * 8 / mau));
+    if (pending_.empty()) {
+        pending_start_ = run.address;
+        pending_file_ = f;
+        pending_bit_ = run.bit_position;
+    }
+    bool continues = pending_.empty() ||
+                     (run.address == pending_last_ + 1 && f == pending_file_ && run.bit_position == pending_bit_);
+    if (continues && !copies && run.space == last_marker_ && pending_.size() + n <= 64) {
+        pending_.insert(pending_.end(), run.start, run.start + n);
+        pending_last_ = run.address + maus - 1;
+        return;
+    }
+    write_pending_hex();
+    if (run.space != last_marker_) put_marker(f, run.space);
+    if (!copies) {
+        pending_.assign(run.start, run.start + n);
+        pending_start_ = run.address;
+        pending_last_ = run.address + maus - 1;
+        pending_file_ = f;
+        pending_bit_ = run.bit_position;
+        return;
+    }
+    for (auto& c : *run.copies) write_hex_data_record(f, c.current, run.start, n);
+}
+
+void TextOutput::write_intel_hex() {
+    auto& o = link_.options;
+    if (!o.intel && !o.intel32) return;
+    auto& lib = link_.lib;
+    lib.address_format = 3;
+    std::string temp_name = o.hex_name + "_tmp";
+    // The temporary file never outlives this call, whatever ends it.
+    struct TempFile {
+        std::FILE* f = nullptr;
+        std::string name;
+        ~TempFile() {
+            if (f) std::fclose(f);
+            if (!name.empty()) std::remove(name.c_str());
+        }
+    } temp;
+    temp.f = o.hex_name.empty() ? nullptr : std::fopen(temp_name.c_str(), "w");
+    if (!temp.f) {
+        link_.link_warning(51, {o.hex_name});
+        return;
+    }
+    temp.name = temp_name;
+    intel_checksum = 0;
+    write_error_ = false;
+    pending_.clear();
+    marker_written_ = false;
+    last_marker_ = nullptr;
+    last_upper_ = 0;
+
+    OmModule* first = nullptr;
+    bool any = false;
+    for (OmModule* m : link_.modules) {
+        if (m->is_library()) continue;
+        if (!first) first = m;
+        for (auto& s : m->sections)
+            if (s && s->size != 0) any = true;
+        if (any) break;
+    }
+    if (first && any) {
+        uint32_t mau = first->mau_size ? first->mau_size : 8;
+        size_t capacity = mau <= 8 ? 64 : (64 / ((mau + 7) / 8)) * ((mau + 7) / 8);
+        lib.set_data_buffer_size(capacity ? capacity : 64);
+        lib.output_kind = kHexData;
+        lib.output_stream = temp.f;
+        data_pass();
+        lib.output_stream = nullptr;
+    }
+    DataRun end;
+    end.output_kind = kHexEnd;
+    end.output_stream = temp.f;
+    write_hex_run(end, 0);
+    bool ok = !write_error_ && std::fflush(temp.f) == 0 && !std::ferror(temp.f);
+    ok = std::fclose(temp.f) == 0 && ok;
+    temp.f = nullptr;
+    if (!ok) fail_output(temp_name, 41);
+
+    if (!o.quiet) link_.console() << "Sorting Intel Hex records...\n" << std::flush;
+    // An unsorted file (with its marker lines) is no hex file: when sorting
+    // fails the link fails and no ".hex" is left.
+    if (!sort_hex_file(temp_name, o.hex_name)) link_.link_exit(-1);
+    link_.remember_output_file(o.hex_name);
+}
+
+// ---- sorting
+
+bool TextOutput::read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& entries) {
+    uint32_t marker = 0, upper = 0;
+    char line[1024];
+    std::rewind(f);
+    while (std::fgets(line, sizeof line, f)) {
+        size_t len = std::strlen(line);
+        long line_end = std::ftell(f);
+        long line_start = line_end - static_cast<long>(len);
+        if (line[0] == '%') {
+            marker = static_cast<uint32_t>(std::strtoul(line + 1, nullptr, 16));
+            continue;
+        }
+        if (line[0] != ':') continue;
+        unsigned count = 0, address = 0, type = 0;
+        if (std::sscanf(line + 1, "%2X%4X%2X", &count, &address, &type) != 3) return false;
+        if (type == 1) continue;
+        if (type == 4) {
+            unsigned value = 0;
+            if (std::sscanf(line + 9, "%4X", &value) != 1) return false;
+            upper = value;
+            continue;
+        }
+        HexRecordEntry e;
+        e.count = static_cast<uint8_t>(count);
+        e.address = type == 0 ? (upper << 16) | address : address;
+        e.type = static_cast<uint8_t>(type);
+        e.data_position = line_start + 9;
+        e.space_marker = marker;
+        entries.push_back(e);
+    }
+    return !std::ferror(f);
+}
+
+namespace {
+
+bool read_data(std::FILE* f, const HexRecordEntry& e, std::vector<uint8_t>& out) {
+    out.clear();
+    if (std::fseek(f, e.data_position, SEEK_SET) != 0) return false;
+    for (unsigned i = 0; i < e.count; ++i) {
+        int hi = hex_value(std::fgetc(f)), lo = hex_value(std::fgetc(f));
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+// The rest of a record's text as read: data and checksum.
+bool read_rest(std::FILE* f, const HexRecordEntry& e, std::string& out) {
+    out.clear();
+    if (std::fseek(f, e.data_position, SEEK_SET) != 0) return false;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') out += static_cast<char>(c);
+    out += "\n";
+    return true;
+}
+
+}  // namespace
+
+bool TextOutput::write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+                                  const std::string& hex_name) {
+    OutputFile file;
+    if (!file.create(hex_name)) {
+        link_.link_warning(51, {hex_name});
+        return false;
+    }
+    std::FILE* out = file.get();
+    write_error_ = false;
+    uint32_t size = link_.options.record_size;
+    if (size == 0 || size > 255) size = 64;
+    uint16_t last_upper = 0;
+    auto upper_for = [&](uint32_t address) {
+        uint16_t upper = static_cast<uint16_t>(address >> 16);
+        if (upper != last_upper) {
+            put(out, extended_address_record(upper));
+            last_upper = upper;
+        }
+    };
+    std::vector<uint8_t> bytes, next_bytes, record;
+    std::string rest;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const HexRecordEntry& e = entries[i];
+        if (e.type != 0) {
+            if (!read_rest(temp, e, rest)) return false;
+            upper_for(e.address);
+            put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
+            continue;
+        }
+        if (!read_data(temp, e, bytes)) return false;
+        size_t offset = 0;
+        size_t current = i;
+        while (offset < bytes.size()) {
+            uint32_t address = entries[current].address + static_cast<uint32_t>(offset);
+            // A record stays inside its 64 KB page, so each byte lands at
+            // its own address whatever the record length.
+            auto room = [&](uint32_t at, size_t have) {
+                size_t page = 0x10000 - (at & 0xFFFF);
+                return std::min<size_t>(size, page) - have;
+            };
+            size_t take = std::min(bytes.size() - offset, room(address, 0));
+            record.assign(bytes.begin() + offset, bytes.begin() + offset + take);
+            offset += take;
+            while (offset == bytes.size() && current + 1 < entries.size() &&
+                   entries[current + 1].type == 0 &&
+                   entries[current + 1].address == address + record.size() && room(address, record.size()) > 0) {
+                ++current;
+                if (!read_data(temp, entries[current], next_bytes)) return false;
+                bytes.swap(next_bytes);
+                offset = std::min(bytes.size(), room(address, record.size()));
+                record.insert(record.end(), bytes.begin(), bytes.begin() + offset);
+            }
+            upper_for(address);
+            put(out, hex_record(0, static_cast<uint16_t>(address), record));
+        }
+        i = current;
+    }
+    put(out, ":00000001FF\n");
+    if (write_error_ || !file.commit()) {
+        link_.link_warning(41, {hex_name});
+        return false;
+    }
+    return true;
+}
+
+bool TextOutput::write_padded_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+                                  const std::string& hex_name) {
+    auto& lib = link_.lib;
+    OutputFile file;
+    if (!file.create(hex_name)) {
+        link_.link_warning(51, {hex_name});
+        return false;
+    }
+    std::FILE* out = file.get();
+    write_error_ = false;
+    uint32_t size = link_.options.record_size;
+    if (size == 0 || size > 255) size = 64;
+    const uint8_t pad = link_.options.pad_byte;
+    const objlib::OmSpace* pad_space = lib.find_space_by_name("ROM");
+    auto inside = [](const objlib::OmSpace* s, uint32_t a) {
+        if (!s) return false;
+        for (auto& r : s->valid_ranges)
+            if (r.low <= a && a <= r.high) return true;
+        return false;
+    };
+    auto space_of = [&](const HexRecordEntry& e) -> const objlib::OmSpace* {
+        return lib.find_space_by_number(e.space_marker);
+    };
+    uint16_t last_upper = 0;
+    std::vector<uint8_t> record, bytes;
+    std::string rest;
+    uint32_t record_address = 0;
+    auto flush = [&]() {
+        if (record.empty()) return;
+        uint16_t upper = static_cast<uint16_t>(record_address >> 16);
+        if (upper != last_upper) {
+            put(out, extended_address_record(upper));
+            last_upper = upper;
+        }
+        put(out, hex_record(0, static_cast<uint16_t>(record_address), record));
+        record.clear();
+    };
+    auto add = [&](uint32_t address, uint8_t b) {
+        bool contiguous = !record.empty() && address == record_address + record.size();
+        if (!contiguous || record.size() >= size || (address & 0xFFFF) == 0) {
+            flush();
+            record_address = address;
+        }
+        record.push_back(b);
+    };
+    // Pads every address of [from, to) that lies in the pad space.
+    auto pad_to = [&](uint64_t from, uint64_t to) {
+        for (uint64_t a = from; a < to; ++a) {
+            uint32_t address = static_cast<uint32_t>(a);
+            if (inside(pad_space, address)) {
+                add(address, pad);
+                intel_checksum += pad;
+            } else {
+                flush();
+                // Skip to the next valid address of the pad space below `to`.
+                uint64_t next = to;
+                if (pad_space)
+                    for (auto& r : pad_space->valid_ranges)
+                        if (r.low > address && r.low < next) next = r.low;
+                a = next - 1;
+            }
+        }
+    };
+    uint64_t at = 0;
+    for (const HexRecordEntry& e : entries) {
+        if (e.type != 0) {
+            if (e.type != 5) continue;
+            flush();
+            if (!read_rest(temp, e, rest)) return false;
+            put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
+            continue;
+        }
+        if (e.address > at) pad_to(at, e.address);
+        if (!read_data(temp, e, bytes)) return false;
+        for (size_t k = 0; k < bytes.size(); ++k) add(e.address + static_cast<uint32_t>(k), bytes[k]);
+        at = std::max<uint64_t>(at, static_cast<uint64_t>(e.address) + bytes.size());
+        if (const objlib::OmSpace* s = space_of(e)) pad_space = s;
+    }
+    uint64_t end = static_cast<uint64_t>(link_.options.pad_length) + 1;
+    if (end > at) pad_to(at, end);
+    flush();
+    put(out, ":00000001FF\n");
+    if (write_error_ || !file.commit()) {
+        link_.link_warning(41, {hex_name});
+        return false;
+    }
+    return true;
+}
+
+bool TextOutput::sort_hex_file(const std::string& temp_name, const std::string& hex_name) {
+    std::FILE* temp = std::fopen(temp_name.c_str(), "r");
+    if (!temp) {
+        link_.link_warning(32, {temp_name});
+        return false;
+    }
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{temp};
+    std::vector<HexRecordEntry> entries;
+    try {
+        if (!read_hex_records(temp, entries)) {
+            link_.link_warning(32, {temp_name});
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        link_.link_warning(42, {"*** Could not allocate memory ***"});
+        return false;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HexRecordEntry& a, const HexRecordEntry& b) { return a.address < b.address; });
+    if (link_.options.pad_hex) return write_padded_hex(temp, entries, hex_name);
+    return write_sorted_hex(temp, entries, hex_name);
+}
+
+// ---- checksums
+
+void TextOutput::write_output_checksums(std::ostream& out) const {
+    auto& o = link_.options;
+    if (o.warn_fatal && link_.warnings() > 0) return;
+    if (o.unresolved_fatal && link_.undefined() > 0) return;
+    bool intel = o.intel || o.intel32;
+    if (!intel && !o.srec && !o.omf695) return;
+    auto base = [](const std::string& name) {
+        auto cut = name.find_last_of("/\\");
+        return cut == std::string::npos ? name : name.substr(cut + 1);
+    };
+    out << "\nOUTPUT CHECKSUM\n"
+        << "===============\n";
+    auto line = [&](const std::string& name, uint32_t sum) {
+        out << printf_text("%-20s %0*X\n", base(name).c_str(), 6, sum & 0xFFFFFF);
+    };
+    if (intel) line(o.hex_name, intel_checksum);
+    if (o.srec) line(o.srec_name, srec_checksum);
+    if (o.omf695) line(o.lod_name, ieee_checksum);
+    out << "\n";
+}
+
+}  // namespace velmora::link

@@ -1,0 +1,129 @@
+// Test helpers of the linker's outputs: a link context in a temporary folder
+// and small object modules written with the object library's writer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link.h"
+#include "writer.h"
+
+namespace velmora::link::test {
+
+// One section of a test module: its segment name, type letters, space, size
+// and the bytes its data part loads (at the section's start).
+struct TestSection {
+    std::string name;
+    std::string letters = "CP";
+    std::string space = "ROM";
+    uint32_t size = 0;
+    std::vector<uint8_t> data;
+};
+
+struct OutputTest : ::testing::Test {
+    std::ostringstream out;
+    LinkContext link{out};
+    std::string dir;
+    int files = 0;
+
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "linkout-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+        link.lib.set_data_buffer_size(64);
+        link.lib.space_id("NULL", std::string("~"));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool exists(const std::string& file) { return std::filesystem::exists(file); }
+
+    // Writes a module file with the sections and loads it into the link.
+    objlib::OmModule* module(const std::string& file, const std::string& name,
+                             const std::vector<TestSection>& sections, uint32_t mau = 8,
+                             const std::string& processor = "VEXA24") {
+        std::string p = path(file);
+        objlib::OmModule* m = link.lib.open_module(800 + ++files, p, "w+b");
+        objlib::ObjectWriter w(link.lib, m);
+        w.module_begin(processor, name);
+        w.address_descriptor(mau, 3);
+        w.part_placeholders();
+        w.begin_part(2);
+        std::vector<std::string> spaces;
+        for (auto& s : sections) {
+            uint32_t n = 0;
+            for (; n < spaces.size(); ++n)
+                if (spaces[n] == s.space) break;
+            if (n == spaces.size()) {
+                spaces.push_back(s.space);
+                w.space_record(n + 1, s.space);
+            }
+        }
+        for (size_t i = 0; i < sections.size(); ++i) {
+            uint32_t space = 1;
+            for (; space <= spaces.size(); ++space)
+                if (spaces[space - 1] == sections[i].space) break;
+            w.section_type(static_cast<uint32_t>(i + 1), sections[i].letters, sections[i].name, space);
+            w.assign('S', static_cast<uint32_t>(i + 1), sections[i].size);
+        }
+        w.begin_part(5);
+        for (size_t i = 0; i < sections.size(); ++i) {
+            if (sections[i].data.empty()) continue;
+            w.section_begin(static_cast<uint32_t>(i + 1));
+            // Load records of at most 64 bytes: the size of the loader's buffer.
+            auto& d = sections[i].data;
+            for (size_t at = 0; at < d.size(); at += 64) {
+                std::vector<uint8_t> part(d.begin() + at, d.begin() + std::min(d.size(), at + 64));
+                w.load(part, static_cast<uint32_t>(part.size() * 8 / mau));
+            }
+        }
+        w.begin_part(7);
+        w.module_end();
+        link.lib.close_module(m);
+        try {
+            link.load_object_file(p);
+        } catch (const LinkExit& e) {
+            ADD_FAILURE() << "load failed " << e.status << "\n" << out.str();
+            return nullptr;
+        }
+        return link.modules.back();
+    }
+
+    // Places section n of a module at an address, as the binding would.
+    void place(objlib::OmModule* m, uint32_t section, uint32_t base) {
+        objlib::OmBinding* b = link.lib.find_binding(m, section);
+        ASSERT_NE(b, nullptr);
+        b->base = b->current = base;
+        if (b->segment) {
+            auto& s = link.model.segment(b->segment);
+            const objlib::OmSection* sec = m->section(section);
+            s.base = base;
+            s.top = base + (sec ? sec->size : 0);
+        }
+    }
+
+    // Runs f; the link's exit status, or nothing when it did not end.
+    template <class F> std::optional<int> run(F f) {
+        try {
+            f();
+        } catch (const LinkExit& e) {
+            return e.status;
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace velmora::link::test

@@ -1,0 +1,316 @@
+// S-records, Intel hex (sorting, record length, extended linear addresses,
+// copies, padding) and the output checksums, through real module files and
+// real output files.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "hexout.h"
+#include "hexout_fixture.h"
+
+namespace velmora::link::test {
+namespace {
+
+struct HexOutput : OutputTest {
+    TextOutput text{link};
+
+    std::vector<std::string> lines(const std::string& file) {
+        std::vector<std::string> out;
+        std::istringstream in(read(file));
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+    // Data-record lengths of a hex file, in order.
+    std::vector<int> lengths(const std::string& file) {
+        std::vector<int> out;
+        for (auto& l : lines(file))
+            if (l.size() > 9 && l.compare(7, 2, "00") == 0) out.push_back(std::stoi(l.substr(1, 2), nullptr, 16));
+        return out;
+    }
+};
+
+TEST_F(HexOutput, SRecordHeaderTextIsThirtyCharacters) {
+    objlib::OmModule m;
+    m.module_name = "main";
+    m.format_version = 2;
+    m.format_revision = 5;
+    m.processor_name = "CPU";
+    EXPECT_EQ(TextOutput::srecord_header_text(m), "main              2: 5CPU     ");
+    m.module_name = "a_module_name_longer_than_eighteen";
+    m.format_version = 0x13;
+    m.format_revision = 0x1C;
+    m.processor_name = "PROCESSOR9";
+    EXPECT_EQ(TextOutput::srecord_header_text(m), "a_module_name_long3:12PROCESSO");
+}
+
+TEST_F(HexOutput, SRecordsEndToEnd) {
+    auto* m = module("prog.obj", "prog",
+                     {{"CODE", "CP", "ROM", 3, {1, 2, 3}}, {"DATA", "CD", "RAM", 1, {0xAA}}});
+    ASSERT_NE(m, nullptr);
+    place(m, 1, 0x123456);
+    place(m, 2, 0x40);
+    link.lib.start_address.set = true;
+    link.lib.start_address.value = 0x100;
+    link.options.srec_name = path("prog.srec");
+    EXPECT_EQ(run([&] { text.write_srecords(); }), std::nullopt) << out.str();
+    EXPECT_EQ(read(path("prog.srec")),
+              "S021000070726F672020202020202020202020202020313A20305645584132342020D1\n"
+              "S20712345601020356\n"
+              "S1040040AA11\n"
+              "S9030100FB\n");
+    EXPECT_EQ(text.srec_checksum & 0xFFFFFF, 0x0006BDu);
+    ASSERT_FALSE(link.created_outputs.empty());
+    EXPECT_EQ(link.created_outputs.front(), path("prog.srec"));
+
+    // Termination records by the start address: S8 for three bytes, S7 for four.
+    for (auto [start, last] : {std::pair<uint32_t, const char*>{0x123456, "S804123456"},
+                               {0x1000000, "S70501000000"}}) {
+        link.lib.start_address.value = start;
+        ASSERT_EQ(run([&] { text.write_srecords(); }), std::nullopt);
+        auto l = lines(path("prog.srec"));
+        EXPECT_EQ(l.back().substr(0, l.back().size() - 2), last);
+    }
+}
+
+TEST_F(HexOutput, SRecordsSkipTheNullSpace) {
+    auto* m = module("n.obj", "n", {{"GONE", "CP", "NULL", 2, {9, 9}}, {"KEPT", "CP", "ROM", 1, {7}}});
+    ASSERT_NE(m, nullptr);
+    place(m, 1, 0x10);
+    place(m, 2, 0x20);
+    link.options.srec_name = path("n.srec");
+    ASSERT_EQ(run([&] { text.write_srecords(); }), std::nullopt);
+    auto l = lines(path("n.srec"));
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[1], "S104002007D4");
+}
+
+TEST_F(HexOutput, IntelHexRecordLengthFromOneBlock) {
+    std::vector<uint8_t> block(100);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i);
+    auto* m = module("b.obj", "b", {{"CODE", "CP", "ROM", 100, block}});
+    ASSERT_NE(m, nullptr);
+    place(m, 1, 0x200);
+    link.options.intel = true;
+    link.options.hex_name = path("b.hex");
+    struct Case {
+        uint32_t record_size;
+        std::vector<int> lengths;
+    } cases[] = {{64, {64, 36}}, {32, {32, 32, 32, 4}}, {100, {100}}};
+    for (auto& c : cases) {
+        link.options.record_size = c.record_size;
+        ASSERT_EQ(run([&] { text.write_intel_hex(); }), std::nullopt) << out.str();
+        EXPECT_EQ(lengths(path("b.hex")), c.lengths) << c.record_size;
+        auto l = lines(path("b.hex"));
+        EXPECT_EQ(l.back(), ":00000001FF");
+        EXPECT_EQ(l.front().substr(0, 9), ":" + std::string(c.record_size == 100 ? "64" : c.record_size == 64 ? "40" : "20") + "020000");
+        EXPECT_FALSE(exists(path("b.hex_tmp")));
+        EXPECT_EQ(read(path("b.hex")).find('%'), std::string::npos);
+    }
+    uint32_t sum = 0;
+    for (uint8_t b : block) sum += b;
+    EXPECT_EQ(text.intel_checksum, sum);
+    // The first record in full, checksum included.
+    link.options.record_size = 16;
+    ASSERT_EQ(run([&] { text.write_intel_hex(); }), std::nullopt);
+    EXPECT_EQ(lines(path("b.hex")).front(), ":10020000000102030405060708090A0B0C0D0E0F76");
+}
+
+// Runs handed straight to the record writer, then sorted.
+struct HexSort : HexOutput {
+    std::FILE* temp = nullptr;
+    objlib::OmSpace* rom = nullptr;
+    std::vector<std::vector<uint8_t>> keep;
+
+    void SetUp() override {
+        HexOutput::SetUp();
+        link.lib.space_id("ROM", std::nullopt);
+        rom = link.lib.find_space_by_name("ROM");
+        temp = std::fopen(path("t.hex_tmp").c_str(), "w");
+    }
+    void data(uint32_t address, size_t n, uint8_t first = 0,
+              const std::vector<objlib::OmCopyRecord>* copies = nullptr) {
+        keep.emplace_back(n);
+        for (size_t i = 0; i < n; ++i) keep.back()[i] = static_cast<uint8_t>(first + i);
+        DataRun r;
+        r.start = keep.back().data();
+        r.end = r.start + n;
+        r.address = address;
+        r.output_kind = kHexData;
+        r.output_stream = temp;
+        r.space = rom;
+        r.copies = copies;
+        text.write_output_record(r);
+    }
+    std::vector<std::string> finish() {
+        DataRun end;
+        end.output_kind = kHexEnd;
+        end.output_stream = temp;
+        text.write_output_record(end);
+        std::fclose(temp);
+        EXPECT_TRUE(text.sort_hex_file(path("t.hex_tmp"), path("t.hex"))) << out.str();
+        return lines(path("t.hex"));
+    }
+};
+
+TEST_F(HexSort, OutOfOrderRecordsAreSortedAndRecut) {
+    link.options.record_size = 32;
+    data(0x40, 16, 0x40);
+    data(0x00, 64, 0x00);
+    auto l = finish();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(lengths(path("t.hex")), (std::vector<int>{32, 32, 16}));
+    EXPECT_EQ(l[0].substr(0, 9), ":20000000");
+    EXPECT_EQ(l[1].substr(0, 9), ":20002000");
+    EXPECT_EQ(l[2], ":10004000404142434445464748494A4B4C4D4E4F38");
+}
+
+TEST_F(HexSort, ExtendedLinearAddressesWithIntel32) {
+    link.options.intel32 = true;
+    data(0x2FFF0, 4, 1);
+    data(0x10000, 2, 5);
+    auto l = finish();
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[0], ":020000040001F9");
+    EXPECT_EQ(l[1], ":020000000506F3");
+    EXPECT_EQ(l[2], ":020000040002F8");
+    EXPECT_EQ(l[3], ":04FFF0000102030403");
+    EXPECT_EQ(l[4], ":00000001FF");
+}
+
+TEST_F(HexSort, MergedRecordsStopAtThePageBoundary) {
+    link.options.intel32 = true;
+    data(0xFFF8, 16, 0);
+    auto l = finish();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].substr(0, 9), ":08FFF800");
+    EXPECT_EQ(l[1], ":020000040001F9");
+    EXPECT_EQ(l[2].substr(0, 9), ":08000000");
+}
+
+TEST_F(HexSort, PlainIntelWarnsOnceAboveSixtyFourK) {
+    data(0x10000, 1, 1);
+    data(0x20010, 1, 2);
+    auto l = finish();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], ":0100000001FE");  // the low 16 bits only
+    EXPECT_EQ(l[1], ":0100100002ED");
+    std::string o = out.str();
+    size_t at = o.find("WARNING (747) --> Address 10000 is out of range for Intel-16 output format");
+    EXPECT_NE(at, std::string::npos) << o;
+    EXPECT_EQ(o.find("WARNING (747)", at + 1), std::string::npos);
+}
+
+TEST_F(HexSort, CopiesWriteTheDataTwiceAndCountTwice) {
+    std::vector<objlib::OmCopyRecord> copies{{rom, 0x2000, 0x2000}, {rom, 0x1000, 0x1000}};
+    data(0x10, 3, 1, &copies);
+    auto l = finish();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], ":03100000010203E7");
+    EXPECT_EQ(l[1], ":03200000010203D7");
+    EXPECT_EQ(text.intel_checksum, 12u);
+}
+
+TEST_F(HexSort, PaddedImageFillsTheValidRanges) {
+    rom->valid_ranges = {{0x00, 0x07}, {0x10, 0x13}};
+    link.options.pad_hex = true;
+    link.options.pad_byte = 0xEE;
+    link.options.pad_length = 0x13;
+    data(0x02, 2, 0xA0);
+    auto l = finish();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], ":08000000EEEEA0A1EEEEEEEE23");
+    EXPECT_EQ(l[1], ":04001000EEEEEEEE34");
+    EXPECT_EQ(text.intel_checksum, 0xEEu * 10 + 0xA0 + 0xA1);  // data and pad bytes
+}
+
+TEST_F(HexSort, UnreadableTemporaryFileFails) {
+    std::fclose(temp);
+    std::remove(path("t.hex_tmp").c_str());
+    EXPECT_FALSE(text.sort_hex_file(path("t.hex_tmp"), path("t.hex")));
+    EXPECT_FALSE(exists(path("t.hex")));
+    EXPECT_NE(out.str().find("WARNING (732)"), std::string::npos);
+    temp = nullptr;
+}
+
+TEST_F(HexOutput, FailedSortFailsTheLinkAndLeavesNoHexFile) {
+    auto* m = module("s.obj", "s", {{"CODE", "CP", "ROM", 2, {1, 2}}});
+    ASSERT_NE(m, nullptr);
+    link.options.intel = true;
+    // The final name is a folder: the sorted file cannot take its place.
+    link.options.hex_name = path("s.hex");
+    std::filesystem::create_directory(path("s.hex"));
+    EXPECT_EQ(run([&] { text.write_intel_hex(); }), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(path("s.hex")));
+    EXPECT_FALSE(exists(path("s.hex_tmp")));
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("s.hex."), std::string::npos) << e.path();
+}
+
+TEST_F(HexOutput, UncreatableOutputIsWarnedAndSkipped) {
+    auto* m = module("u.obj", "u", {{"CODE", "CP", "ROM", 1, {1}}});
+    ASSERT_NE(m, nullptr);
+    link.options.srec_name = path("no/such/folder/u.srec");
+    EXPECT_EQ(run([&] { text.write_srecords(); }), std::nullopt);
+    EXPECT_NE(out.str().find("WARNING (751) --> Error opening output file \"" + link.options.srec_name + "\"."),
+              std::string::npos);
+    EXPECT_TRUE(link.created_outputs.empty());
+}
+
+TEST_F(HexOutput, FullDiskFailsTheLinkAndKeepsTheOldFile) {
+    std::vector<uint8_t> big(4000, 0x55);
+    auto* m = module("f.obj", "f", {{"CODE", "CP", "ROM", 4000, big}});
+    ASSERT_NE(m, nullptr);
+    link.options.srec_name = path("f.srec");
+    std::ofstream(path("f.srec")) << "old\n";
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2048;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto status = run([&] { text.write_srecords(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(read(path("f.srec")), "old\n");
+    EXPECT_NE(out.str().find("WARNING (741)"), std::string::npos) << out.str();
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++entries;
+    EXPECT_EQ(entries, 2u);  // f.obj and the old f.srec
+}
+
+TEST_F(HexOutput, OutputChecksumSection) {
+    text.srec_checksum = 0x12345678;
+    text.intel_checksum = 0xAB;
+    text.ieee_checksum = 0x1000000;
+    link.options.srec_name = "out/prog.srec";
+    link.options.hex_name = "prog.hex";
+    link.options.lod_name = "prog.lod";
+    struct Case {
+        bool srec, intel, omf695;
+        const char* expected;
+    } cases[] = {
+        {true, false, false, "\nOUTPUT CHECKSUM\n===============\nprog.srec            345678\n\n"},
+        {true, true, true,
+         "\nOUTPUT CHECKSUM\n===============\nprog.hex             0000AB\nprog.srec            345678\n"
+         "prog.lod             000000\n\n"},
+        {false, false, false, ""},
+    };
+    for (auto& c : cases) {
+        link.options.srec = c.srec;
+        link.options.intel = c.intel;
+        link.options.omf695 = c.omf695;
+        std::ostringstream s;
+        text.write_output_checksums(s);
+        EXPECT_EQ(s.str(), c.expected);
+    }
+    // A link that fails under WARN=FATAL reports no sums.
+    link.options.srec = true;
+    link.options.warn_fatal = true;
+    link.link_warning(49);
+    std::ostringstream s;
+    text.write_output_checksums(s);
+    EXPECT_EQ(s.str(), "");
+}
+
+}  // namespace
+}  // namespace velmora::link::test
