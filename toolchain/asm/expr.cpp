@@ -317,8 +317,11 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
       SymbolEntry* s = e->symbol;
       if (!s) return node;
       if ((s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) && s->expr) {
-        if (s->expr.get() == e) return node;
+        // An equate chain that leads back to this equate stays unfolded.
+        if (s->expr.get() == e || s->folding) return node;
+        s->folding = true;
         eval_in_place(cx, s->expr);
+        s->folding = false;
         return s->expr;
       }
       if (s->kind == SYM_LABEL && s->defined && s->scope != SCOPE_EXTERNAL) {

@@ -72,6 +72,7 @@ struct SymbolEntry {
 
   // Expression equate (kinds 16, 12).
   ExprRef expr;
+  bool folding = false;              // its value is being folded (cycle guard)
   uint16_t is_public = 0;
   uint16_t origin = 0;
   SymbolEntry* segment = nullptr;
