@@ -112,6 +112,20 @@ TEST_F(VexaasmTest, CpuWarningLineCountAndSuccess) {
   EXPECT_TRUE(said("WARNING (586) N already defined to -5, redefining to -5"));
 }
 
+TEST_F(VexaasmTest, DefinesNamesAndSwitchArguments) {
+  write("d.asm", "; nothing\n");
+  EXPECT_EQ(run({"-cpu:VEXAR26", "-define:S='abc", "-define=T='xy'", "-define:T='z'", "-name", "-pagewidth:wide",
+                 "d.asm"}),
+            0)
+      << out_;
+  EXPECT_TRUE(said("Error: Illegal string equate 'S='abc'\n"));
+  EXPECT_TRUE(said("WARNING (586) Define ignored: T already defined"));
+  EXPECT_TRUE(said("WARNING (586) Illegal page width switch argument: \"wide\""));
+  EXPECT_TRUE(said("\nd.asm\n"));  // -name prints the source name
+  run({"-relist:my-map.map", "-name", "-nolist", "-quiet", "d.asm"});
+  EXPECT_TRUE(said("Relisting d.asm\n")) << out_;
+}
+
 TEST_F(VexaasmTest, ContinuationAndCommentLines) {
   // A ";" line is never continued; a blank line ending in a backslash is
   // joined with the next, which counts one more line assembled.
