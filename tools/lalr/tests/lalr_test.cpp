@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -385,6 +387,234 @@ TEST_F(LalrgenProgram, BadGrammarsAreRefused) {
   }
   EXPECT_NE(run_lalrgen({data("undefined.grammar")}, dir_).status, 0);
   EXPECT_NE(run_lalrgen({(dir_ / "missing.grammar").string()}, dir_).status, 0);
+}
+
+// ------------------------------------------------------ against canonical LR(1)
+
+// An independent reference: canonical LR(1) item sets merged by their cores
+// give the LALR(1) look-aheads. For random small grammars without conflicts
+// the generator's report must show the same states (by kernel) and the same
+// reductions on the same terminals.
+struct RefGrammar {
+  std::vector<std::string> terminals;  // index 0 is $end
+  std::vector<std::string> nonterminals;  // index 0 is $accept
+  struct Rule {
+    int lhs;
+    std::vector<int> rhs;  // terminals t as t, nonterminals n as 1000 + n
+  };
+  std::vector<Rule> rules;  // rule 0: $accept : S
+};
+
+std::string ref_name(const RefGrammar& g, int sym) {
+  return sym >= 1000 ? g.nonterminals[sym - 1000] : g.terminals[sym];
+}
+
+std::string ref_item_text(const RefGrammar& g, int rule, int dot) {
+  const auto& r = g.rules[rule];
+  std::string s = "  " + g.nonterminals[r.lhs] + " :";
+  for (size_t i = 0; i < r.rhs.size(); ++i) {
+    s += (static_cast<int>(i) == dot ? " ." : "") + std::string(" ") + ref_name(g, r.rhs[i]);
+  }
+  if (dot >= static_cast<int>(r.rhs.size())) {
+    s += " .";
+  }
+  return s;
+}
+
+// core (sorted kernel item texts) -> set of "terminal reduce rule"
+using StateMap = std::map<std::vector<std::string>, std::set<std::string>>;
+
+StateMap canonical_lalr(const RefGrammar& g) {
+  const int T = static_cast<int>(g.terminals.size());
+  const int N = static_cast<int>(g.nonterminals.size());
+  std::vector<bool> nullable(N, false);
+  std::vector<std::set<int>> first(N);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& r : g.rules) {
+      bool all = true;
+      for (int s : r.rhs) {
+        if (s < 1000) {
+          changed |= first[r.lhs].insert(s).second;
+          all = false;
+          break;
+        }
+        for (int t : first[s - 1000]) {
+          changed |= first[r.lhs].insert(t).second;
+        }
+        if (!nullable[s - 1000]) {
+          all = false;
+          break;
+        }
+      }
+      if (all && !nullable[r.lhs]) {
+        nullable[r.lhs] = true;
+        changed = true;
+      }
+    }
+  }
+  using Item = std::tuple<int, int, int>;  // rule, dot, look-ahead
+  auto closure = [&](std::set<Item> items) {
+    std::vector<Item> work(items.begin(), items.end());
+    while (!work.empty()) {
+      auto [rule, dot, la] = work.back();
+      work.pop_back();
+      const auto& rhs = g.rules[rule].rhs;
+      if (dot >= static_cast<int>(rhs.size()) || rhs[dot] < 1000) {
+        continue;
+      }
+      std::set<int> follow;
+      bool rest_nullable = true;
+      for (size_t i = dot + 1; i < rhs.size() && rest_nullable; ++i) {
+        if (rhs[i] < 1000) {
+          follow.insert(rhs[i]);
+          rest_nullable = false;
+        } else {
+          follow.insert(first[rhs[i] - 1000].begin(), first[rhs[i] - 1000].end());
+          rest_nullable = nullable[rhs[i] - 1000];
+        }
+      }
+      if (rest_nullable) {
+        follow.insert(la);
+      }
+      for (size_t r = 0; r < g.rules.size(); ++r) {
+        if (g.rules[r].lhs == rhs[dot] - 1000) {
+          for (int b : follow) {
+            if (items.insert({static_cast<int>(r), 0, b}).second) {
+              work.push_back({static_cast<int>(r), 0, b});
+            }
+          }
+        }
+      }
+    }
+    return items;
+  };
+  std::map<std::set<Item>, int> seen;
+  std::vector<std::set<Item>> states;
+  auto add = [&](const std::set<Item>& kernel) {
+    auto [it, inserted] = seen.emplace(kernel, static_cast<int>(states.size()));
+    if (inserted) {
+      states.push_back(kernel);
+    }
+  };
+  add({{0, 0, 0}});
+  StateMap out;
+  for (size_t s = 0; s < states.size(); ++s) {
+    const std::set<Item> kernel = states[s];
+    const std::set<Item> items = closure(kernel);
+    std::vector<std::string> core;
+    for (const auto& [rule, dot, la] : kernel) {
+      (void)la;
+      core.push_back(ref_item_text(g, rule, dot));
+    }
+    std::sort(core.begin(), core.end());
+    core.erase(std::unique(core.begin(), core.end()), core.end());
+    std::set<std::string>& reductions = out[core];
+    std::map<int, std::set<Item>> moves;
+    for (const auto& [rule, dot, la] : items) {
+      const auto& rhs = g.rules[rule].rhs;
+      if (dot < static_cast<int>(rhs.size())) {
+        moves[rhs[dot]].insert({rule, dot + 1, la});
+      } else if (rule != 0) {
+        reductions.insert(g.terminals[la] + " reduce " + std::to_string(rule));
+      }
+    }
+    for (const auto& [sym, next] : moves) {
+      (void)sym;
+      add(next);
+    }
+  }
+  (void)T;
+  return out;
+}
+
+StateMap report_states(const std::string& path) {
+  StateMap out;
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::string> core;
+  std::set<std::string> reductions;
+  bool in_state = false;
+  auto flush = [&] {
+    if (in_state) {
+      std::sort(core.begin(), core.end());
+      out[core].insert(reductions.begin(), reductions.end());
+    }
+    core.clear();
+    reductions.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("state ", 0) == 0 && line.find(':') == std::string::npos) {
+      flush();
+      in_state = true;
+    } else if (in_state && line.rfind("    ", 0) == 0) {
+      if (line.find(" reduce ") != std::string::npos) {
+        reductions.insert(line.substr(4));
+      }
+    } else if (in_state && line.rfind("  ", 0) == 0) {
+      core.push_back(line);
+    }
+  }
+  flush();
+  return out;
+}
+
+TEST_F(LalrgenProgram, LookaheadsMatchCanonicalLr1MergedByCore) {
+  std::mt19937 rng(12345);
+  int compared = 0;
+  for (int round = 0; round < 300 && compared < 60; ++round) {
+    RefGrammar g;
+    g.terminals = {"$end", "a", "b", "c", "d"};
+    g.nonterminals = {"$accept", "S", "A", "B", "C"};
+    g.rules.push_back({0, {1001}});
+    std::string text;
+    for (int t = 1; t < 5; ++t) {
+      text += "%token " + g.terminals[t] + " " + std::to_string(t) + "\n";
+    }
+    for (int n = 1; n < 5; ++n) {
+      const int count = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < count; ++k) {
+        RefGrammar::Rule r{n, {}};
+        const int len = static_cast<int>(rng() % 4);
+        for (int i = 0; i < len; ++i) {
+          const int pick = static_cast<int>(rng() % 8);
+          r.rhs.push_back(pick < 4 ? 1 + pick : 1000 + 1 + (pick - 4));
+        }
+        text += g.nonterminals[n] + " :";
+        for (int sym : r.rhs) {
+          text += " " + ref_name(g, sym);
+        }
+        text += "\n";
+        g.rules.push_back(r);
+      }
+    }
+    const std::string file = write("random.grammar", text);
+    std::vector<std::string> args = {file};
+    const std::string report = (dir_ / "random.report").string();
+    std::vector<std::string> argv = {LALRGEN_PATH, "-o", (dir_ / "out").string(), "--namespace", "t",
+                                     "--report", report, file};
+    std::vector<char*> cargv;
+    for (auto& a : argv) {
+      cargv.push_back(a.data());
+    }
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+      continue;  // conflicts: the resolved tables hide reductions
+    }
+    const StateMap expected = canonical_lalr(g);
+    const StateMap actual = report_states(report);
+    EXPECT_EQ(actual, expected) << text;
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
 }
 
 }  // namespace
