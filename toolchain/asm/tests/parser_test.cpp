@@ -266,6 +266,34 @@ TEST_F(ParserTest, SyntaxErrorsByStatementKind) {
   EXPECT_EQ(cx_.errors, before);
 }
 
+TEST_F(ParserTest, DirectivesReachTheirRoutines) {
+  auto count = [&](int kind) {
+    int n = 0;
+    for (const StatementRecord* r = cx_.first_statement; r; r = r->next_in_run) {
+      n += r->kind == kind;
+    }
+    return n;
+  };
+  // ALIGN 1 aligns nothing; ALIGN 0 is refused; ALIGN alone takes 128.
+  const int aligns = count(STMT_ALIGN);
+  parse(" ALIGN 1");
+  EXPECT_EQ(count(STMT_ALIGN), aligns);
+  parse(" ALIGN 0");
+  EXPECT_EQ(cx_.errors, 1);
+  EXPECT_NE(console().find("Illegal constant expression"), std::string::npos) << console();
+  parse(" ALIGN");
+  EXPECT_EQ(count(STMT_ALIGN), aligns + 1);
+  // XREF in both spellings of a name in a space.
+  parse(" XREF ROM abc");
+  parse(" XREF def:ROM");
+  EXPECT_EQ(cx_.errors, 1) << console();
+  for (const char* name : {"abc", "def"}) {
+    SymbolEntry* s = label(name);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->scope, SCOPE_EXTERNAL) << name;
+  }
+}
+
 TEST_F(ParserTest, AssumeSetsTheAddressMode) {
   parse(" .ASSUME ADL=1");
   EXPECT_TRUE(cx_.adl);
