@@ -27,6 +27,14 @@ struct TestSection {
     std::vector<uint8_t> data;
 };
 
+// A function of a test module's call graph: its sections (numbers from 1)
+// and the names it calls.
+struct TestFunction {
+    std::string name;
+    std::vector<uint32_t> sections;
+    std::vector<std::string> calls;
+};
+
 struct OutputTest : ::testing::Test {
     std::ostringstream out;
     LinkContext link{out};
@@ -54,7 +62,8 @@ struct OutputTest : ::testing::Test {
     // Writes a module file with the sections and loads it into the link.
     objlib::OmModule* module(const std::string& file, const std::string& name,
                              const std::vector<TestSection>& sections, uint32_t mau = 8,
-                             const std::string& processor = "VEXA24") {
+                             const std::string& processor = "VEXA24",
+                             const std::vector<TestFunction>& functions = {}) {
         std::string p = path(file);
         objlib::OmModule* m = link.lib.open_module(800 + ++files, p, "w+b");
         objlib::ObjectWriter w(link.lib, m);
@@ -78,6 +87,17 @@ struct OutputTest : ::testing::Test {
                 if (spaces[space - 1] == sections[i].space) break;
             w.section_type(static_cast<uint32_t>(i + 1), sections[i].letters, sections[i].name, space);
             w.assign('S', static_cast<uint32_t>(i + 1), sections[i].size);
+        }
+        for (auto& f : functions) {
+            w.byte(objlib::om::AS);
+            w.byte(objlib::om::letter('E'));
+            w.name(f.name);
+            for (uint32_t n : f.sections) w.number(n);
+            for (auto& c : f.calls) {
+                w.byte(objlib::om::AS);
+                w.byte(objlib::om::letter('C'));
+                w.name(c);
+            }
         }
         w.begin_part(5);
         for (size_t i = 0; i < sections.size(); ++i) {
