@@ -304,7 +304,8 @@ class ModuleWriter {
       begun = true;
     };
     for_each_symbol(cx_, [&](SymbolEntry* s) {
-      if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL && !s->defined) {
+      // An external is written once an expression referred to it.
+      if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL && s->defined) {
         begin();
         w_.external_name(s->index, s->name);
       }
@@ -431,7 +432,7 @@ void write_expression(AsmContext& cx, ObjectWriter& w, const AsmExpr* e) {
         return;
       }
       if (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) { w.number(0); return; }
-      if (s->scope == SCOPE_EXTERNAL && !s->defined) {
+      if (s->scope == SCOPE_EXTERNAL) {
         w.variable('X', s->index);
         return;
       }
@@ -469,7 +470,7 @@ void write_expression(AsmContext& cx, ObjectWriter& w, const AsmExpr* e) {
       const AsmExpr* x = e->left;
       if (is_symbol_ref(x) && x->symbol && x->symbol->kind == SYM_LABEL) {
         SymbolEntry* s = x->symbol;
-        if (s->scope == SCOPE_EXTERNAL && !s->defined) {
+        if (s->scope == SCOPE_EXTERNAL) {
           statement_error(cx, 6, "Illegal use of XREF'd Label \"" + s->name + "\"");
           w.number(0);
         } else {

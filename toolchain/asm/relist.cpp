@@ -267,7 +267,7 @@ void relocate_from_map(AsmContext& cx) {
   cx.current_statement = nullptr;
   check_public_labels(cx);
   for_each_symbol(cx, [&](SymbolEntry* s) {
-    if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL && !s->defined) s->offset = relist_lookup(cx, s->name, false);
+    if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) s->offset = relist_lookup(cx, s->name, false);
   });
 }
 

@@ -57,8 +57,7 @@ int displacement_width(const StatementRecord& r) {
 }
 
 bool label_is_local(AsmContext& cx, const SymbolEntry* s) {
-  if (!s->defined) return false;
-  if (s->scope == SCOPE_EXTERNAL) return false;
+  if (s->scope == SCOPE_EXTERNAL || !s->defined) return false;
   SymbolEntry* cur = cx.current_segment;
   if (s->place == cur) return true;
   bool both_absolute = s->place && s->place->seg && s->place->seg->absolute && cur && cur->seg && cur->seg->absolute;

@@ -1,0 +1,293 @@
+// The listing: page header, line format, object column and its wrapping,
+// message lines, titles, paging, and the totals; first on records built in
+// process against a source file on disk, then end to end through vexaasm.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asm_context.h"
+#include "data.h"
+#include "driver.h"
+#include "items.h"
+#include "listing.h"
+#include "messages.h"
+#include "segments.h"
+#include "source.h"
+#include "symbols.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+fs::path make_temp_dir(const char* what) {
+  fs::path d = fs::temp_directory_path() / (std::string(what) + "_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+// A run whose records are made line by line, as the line loop would make
+// them, against a source file that the listing pass reads again.
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    dir_ = make_temp_dir("listing_test");
+    out_ = std::tmpfile();
+    cx_.out = out_;
+    cx_.settings.cpu = 1;
+  }
+  void TearDown() override {
+    std::fclose(out_);
+    fs::remove_all(dir_);
+  }
+
+  // Writes the source and opens it as the main file.
+  void source(const std::vector<std::string>& lines) {
+    std::ofstream f(dir_ / "prog.asm");
+    for (const auto& l : lines) f << l << "\n";
+    f.close();
+    cx_.source_name = (dir_ / "prog.asm").string();
+    set_output_names(cx_);
+    cx_.listing_name = (dir_ / "prog.lst").string();
+    cx_.object_name = (dir_ / "prog.obj").string();
+    ASSERT_TRUE(open_source_file(cx_, cx_.source_name, true));
+  }
+  void at_line(int n) {
+    cx_.line_number = n;
+    cx_.line = "line\r\n";
+    ++cx_.lines_assembled;
+  }
+  SymbolEntry* label(const std::string& name) {
+    if (SymbolEntry* s = sym_lookup(cx_, name, SYM_UNDEFINED)) return s;
+    return sym_add(cx_, name, SYM_UNDEFINED);
+  }
+  void code(std::vector<int> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) add_field(cx_, int(8 * i), 8, make_const(bytes[i]));
+    close_item(cx_);
+  }
+  void data(int element_bits, std::vector<int> values) {
+    for (int v : values) cx_.data_list.push_back(DataEntry{1, element_bits, make_const(v)});
+    close_data(cx_, DATA_LONG, true);
+  }
+  std::string listing() {
+    while (!cx_.files.empty()) close_source_file(cx_);
+    end_of_assembly(cx_);
+    return read_file(dir_ / "prog.lst");
+  }
+
+  fs::path dir_;
+  AsmContext cx_;
+  std::FILE* out_ = nullptr;
+};
+
+TEST_F(ListingTest, PageLayoutObjectColumnMessagesAndTotals) {
+  source({
+      "; listing layout",
+      "start:  LD A,5",
+      "table:  DL 1,2,3,4,5,6,7,8",
+      "        JR back",
+      "        bogus",
+      "ten     EQU 10",
+      "\tLD\tA,B\t; a comment that runs on well past the width the page leaves for the source text",
+  });
+  cx_.settings.page_width = 100;
+  at_line(1);
+  at_line(2);
+  define_label_entry(cx_, label("start"), SCOPE_LOCAL);
+  code({0x3E, 0x05});
+  at_line(3);
+  define_label_entry(cx_, label("table"), SCOPE_LOCAL);
+  cx_.data_list.clear();
+  for (int i = 1; i <= 8; ++i) cx_.data_list.push_back(DataEntry{1, 32, make_const(i)});
+  close_data(cx_, DATA_LONG, true);
+  at_line(4);
+  // A backward JR: opcode and displacement, the displacement not constant
+  // when the item closed.
+  add_field(cx_, 0, 8, make_const(0x18));
+  ExprRef end = make_expr(cx_, OP_ADD, make_expr(cx_, OP_PC), make_expr(cx_, OP_STMT_SIZE));
+  add_field(cx_, 8, 8, make_expr(cx_, OP_SUB, make_symbol_ref(cx_, label("start")), end));
+  close_item(cx_);
+  at_line(5);
+  asm_error(cx_, 1, "Syntax error");
+  at_line(6);
+  StatementRecord* eq = append_statement(cx_, STMT_EQUATE);
+  eq->expr = make_const(10);
+  at_line(7);
+  code({0x78});
+  std::string got = listing();
+  std::string expected = read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "layout.lst");
+  EXPECT_EQ(got, expected);
+  if (got != expected) std::ofstream(dir_.parent_path() / "layout.lst.actual") << got;
+  EXPECT_FALSE(fs::exists(dir_ / "prog.obj"));  // an error was reported
+}
+
+TEST_F(ListingTest, PagingTitlesAndListingSwitches) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 40; ++i) lines.push_back(" NOP ; " + std::to_string(i));
+  source(lines);
+  cx_.settings.page_length = 15;
+  for (int i = 1; i <= 40; ++i) {
+    at_line(i);
+    if (i == 2) append_statement(cx_, STMT_TITLE)->text = "The Title";
+    if (i == 3) append_statement(cx_, STMT_SUBTITLE)->text = "Second line";
+    if (i == 10) append_statement(cx_, 5);  // NOLIST
+    if (i == 20) append_statement(cx_, 4);  // LIST
+    if (i == 25) append_statement(cx_, 6);  // PAGE
+    code({0x00});
+  }
+  std::string got = listing();
+  // Page breaks are form feeds; every page starts with the banner.
+  size_t pages = 0;
+  for (size_t p = got.find("Tarvane Vexa Macro Assembler"); p != std::string::npos;
+       p = got.find("Tarvane Vexa Macro Assembler", p + 1))
+    ++pages;
+  size_t feeds = std::count(got.begin(), got.end(), '\f');
+  EXPECT_EQ(feeds + 1, pages);
+  EXPECT_GE(pages, 3u);
+  EXPECT_NE(got.find("page:   2"), std::string::npos);
+  // The title, centred, heads the pages after it was set.
+  std::string centred = std::string((132 - 9) / 2, ' ') + "The Title\n";
+  EXPECT_NE(got.find(centred), std::string::npos);
+  EXPECT_NE(got.find(std::string((132 - 11) / 2, ' ') + "Second line\n"), std::string::npos);
+  // Lines 10 to 19 are left out; line 20 (LIST) and the rest are there.
+  EXPECT_NE(got.find("A     9     NOP ; 9\n"), std::string::npos);
+  for (int i = 10; i <= 19; ++i)
+    EXPECT_EQ(got.find("NOP ; " + std::to_string(i) + "\n"), std::string::npos) << i;
+  EXPECT_NE(got.find("A    20     NOP ; 20\n"), std::string::npos);
+  // Line 25 starts a page of its own.
+  size_t l25 = got.find("NOP ; 25\n");
+  size_t ff = got.rfind('\f', l25);
+  ASSERT_NE(ff, std::string::npos);
+  EXPECT_EQ(got.find("NOP ; ", ff), l25);
+}
+
+TEST_F(ListingTest, PageLengthZeroGivesOneHeaderAndNoFormFeeds) {
+  std::vector<std::string> lines(120, " NOP");
+  source(lines);
+  cx_.settings.page_length = 0;
+  for (int i = 1; i <= 120; ++i) {
+    at_line(i);
+    code({0x00});
+  }
+  std::string got = listing();
+  EXPECT_EQ(got.find('\f'), std::string::npos);
+  EXPECT_EQ(got.find("page:"), got.rfind("page:"));
+  EXPECT_NE(got.find("Lines Assembled: 120\n"), std::string::npos);
+}
+
+TEST_F(ListingTest, ListingThatCannotBeCreatedIsReportedOnly) {
+  source({" NOP"});
+  at_line(1);
+  code({0x00});
+  cx_.listing_name = (dir_ / "no-such-folder" / "prog.lst").string();
+  while (!cx_.files.empty()) close_source_file(cx_);
+  end_of_assembly(cx_);
+  std::fflush(out_);
+  std::rewind(out_);
+  std::string console;
+  for (int c; (c = std::fgetc(out_)) != EOF;) console += char(c);
+  EXPECT_NE(console.find("\nERROR - Could not open " + cx_.listing_name + " for listing\n"), std::string::npos);
+  EXPECT_EQ(cx_.errors, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "prog.obj"));
+}
+
+// ------------------------------------------------------------ end to end
+
+class VexaasmOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = make_temp_dir("vexaasm_out"); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int run(std::vector<std::string> args) {
+    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+    std::vector<char*> argv;
+    argv.push_back(exe.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out_path = (dir_ / "stdout.txt").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    console_ = read_file(out_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+  std::string console_;
+};
+
+// As a new user meets it: a file with errors shows each error line with its
+// message, fails, and leaves no object (not even an old one).
+TEST_F(VexaasmOutputTest, ErrorsAreListedAfterTheirLinesAndNoObjectIsLeft) {
+  std::ofstream(dir_ / "bad.asm") << " NOP\n @@@ what\n NOP\n ??? again\n";
+  std::ofstream(dir_ / "bad.obj") << "stale";
+  int status = run({"-cpu:VEXAP53", "bad.asm"});
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "bad.obj"));
+  std::string lst = read_file(dir_ / "bad.lst");
+  size_t l2 = lst.find("A     2     @@@ what\n");
+  ASSERT_NE(l2, std::string::npos) << lst;
+  EXPECT_EQ(lst.compare(l2 + std::strlen("A     2     @@@ what\n"), 10, "-----ERROR"), 0) << lst;
+  size_t l4 = lst.find("A     4     ??? again\n");
+  ASSERT_NE(l4, std::string::npos) << lst;
+  EXPECT_EQ(lst.compare(l4 + std::strlen("A     4     ??? again\n"), 10, "-----ERROR"), 0) << lst;
+  EXPECT_NE(lst.find("\nErrors: "), std::string::npos);
+  EXPECT_NE(console_.find("Lines Assembled: "), std::string::npos) << console_;
+}
+
+TEST_F(VexaasmOutputTest, CleanSourceGivesObjectAndListingWithFixedDates) {
+  std::ofstream(dir_ / "ok.asm") << " NOP\n NOP\n";
+  EXPECT_EQ(run({"-cpu:VEXAP53", "ok.asm"}), 0) << console_;
+  EXPECT_TRUE(fs::exists(dir_ / "ok.obj"));
+  std::string lst = read_file(dir_ / "ok.lst");
+  EXPECT_EQ(lst.rfind("Tarvane Vexa Macro Assembler Version 4.3 (19073001)", 0), 0u);
+  EXPECT_NE(lst.find("14-Nov-23     22:13:20     page:   1\n"), std::string::npos) << lst;
+  EXPECT_NE(lst.find("000000 00                  A     1     NOP\n"), std::string::npos) << lst;
+  EXPECT_NE(lst.find("000001 00                  A     2     NOP\n"), std::string::npos) << lst;
+  EXPECT_NE(lst.find("\n\nErrors: 0\nWarnings: 0\nLines Assembled: "), std::string::npos) << lst;
+  // Reproducible: a second run writes the same bytes.
+  std::string obj1 = read_file(dir_ / "ok.obj");
+  EXPECT_EQ(run({"-cpu:VEXAP53", "ok.asm"}), 0);
+  EXPECT_EQ(read_file(dir_ / "ok.obj"), obj1);
+  EXPECT_EQ(read_file(dir_ / "ok.lst"), lst);
+}
+
+TEST_F(VexaasmOutputTest, NolistWritesNoListingAndNogenobjRemovesTheObject) {
+  std::ofstream(dir_ / "n.asm") << " NOP\n";
+  std::ofstream(dir_ / "n.obj") << "stale";
+  EXPECT_EQ(run({"-cpu:VEXAP53", "-nolist", "-nogenobj", "n.asm"}), 0) << console_;
+  EXPECT_FALSE(fs::exists(dir_ / "n.lst"));
+  EXPECT_FALSE(fs::exists(dir_ / "n.obj"));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The object module the assembler writes, read back with the object-module
+// library: header, sections, symbols, externals, loaded data, and what is
+// left on disk when writing fails.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "asm_context.h"
+#include "data.h"
+#include "driver.h"
+#include "items.h"
+#include "listing.h"
+#include "objlib.h"
+#include "objout.h"
+#include "segments.h"
+#include "span.h"
+#include "symbols.h"
+
+namespace fs = std::filesystem;
+using namespace velmora::objlib;
+
+namespace {
+
+class ReadBackHost : public OmHost {
+ public:
+  void fatal(OmContext& lib, int index) override { fatals.push_back(lib.fatal_text(index)); }
+  void warning(OmContext& lib, int index, const char* text) override { warnings.push_back(lib.warning_text(index, text)); }
+  void exit_program(int) override {}
+  void data_run(OmContext&, const DataRun& run) override {
+    runs.push_back({run.address, std::vector<uint8_t>(run.start, run.end)});
+  }
+  uint32_t function5(uint32_t a, uint32_t) override { return a; }
+  void place_attribute21(OmContext&, OmVariable*) override {}
+
+  struct Run {
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<std::string> fatals, warnings;
+  std::vector<Run> runs;
+};
+
+class ObjectOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("objout_test_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    out_ = std::tmpfile();
+    cx_.out = out_;
+    cx_.settings.cpu = 1;
+    cx_.source_name = "prog.asm";
+    set_output_names(cx_);
+    path_ = (dir_ / "prog.obj").string();
+  }
+  void TearDown() override {
+    std::fclose(out_);
+    fs::remove_all(dir_);
+  }
+
+  SymbolEntry* label(const std::string& name) {
+    if (SymbolEntry* s = sym_lookup(cx_, name, SYM_UNDEFINED)) return s;
+    return sym_add(cx_, name, SYM_UNDEFINED);
+  }
+  StatementRecord* code(std::vector<int> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) add_field(cx_, int(8 * i), 8, make_const(bytes[i]));
+    close_item(cx_);
+    return cx_.last_statement;
+  }
+  void data(std::vector<int> bytes) {
+    for (int b : bytes) cx_.data_list.push_back(DataEntry{1, 8, make_const(b)});
+    close_data(cx_, DATA_BYTE, true);
+  }
+  // CALL to a label: opcode and a 16-bit address field, low byte first.
+  void call(const std::string& target) {
+    TokenValue rec;
+    add_pack_action(cx_, rec, make_const(0), make_const(7), make_const(0xCD));
+    add_address_field(cx_, rec, make_symbol_ref(cx_, label(target)), 1);
+    apply_pack_actions(cx_, rec, 0, 0);
+    close_item(cx_);
+  }
+  void settle() {
+    cx_.phase = AsmPhase::EndOfAssembly;
+    finalise_statements(cx_, true);
+  }
+
+  fs::path dir_;
+  std::string path_;
+  AsmContext cx_;
+  std::FILE* out_ = nullptr;
+};
+
+TEST_F(ObjectOutputTest, ModuleReadsBackWithSectionsSymbolsAndData) {
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  // Relocatable CODE: a public label, an external call and data.
+  define_label_entry(cx_, label("START"), SCOPE_LOCAL);
+  define_label_entry(cx_, label("START"), SCOPE_PUBLIC);
+  define_label_entry(cx_, label("EXT"), SCOPE_EXTERNAL);
+  code({0x3E, 0x05});
+  call("EXT");
+  define_label_entry(cx_, label("TABLE"), SCOPE_PUBLIC);
+  define_label_entry(cx_, label("TABLE"), SCOPE_LOCAL);
+  data({1, 2, 3});
+  // An absolute segment at 0x1000.
+  make_org_segment(cx_, 0x1000);
+  code({0x00, 0xC9});
+  data({0xAA});
+  settle();
+  ASSERT_EQ(cx_.errors, 0) << "errors while settling";
+  ASSERT_TRUE(write_object_file(cx_, path_));
+  EXPECT_FALSE(fs::exists(path_ + ".tmp" + std::to_string(getpid())));
+
+  ReadBackHost host;
+  OmContext lib(host);
+  lib.set_data_buffer_size(64);
+  OmModule* m = lib.open_module(2, path_, "rb");
+  ASSERT_NE(m, nullptr);
+  for (int part : {9, 0, 1, 2, 3, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+  EXPECT_EQ(m->processor_name, "assembler");
+  EXPECT_EQ(m->module_name, "prog.asm");
+  EXPECT_EQ(m->mau_size, 8u);
+  EXPECT_EQ(m->maus_per_address, 3u);
+  EXPECT_EQ(m->creation_date, "11/14/2023 22:13:20");
+
+  SymbolEntry* code_seg = sym_lookup(cx_, "CODE", SYM_SEGMENT);
+  SymbolEntry* org_seg = cx_.current_segment;
+  ASSERT_NE(m->section(code_seg->seg->index), nullptr);
+  EXPECT_EQ(m->section(code_seg->seg->index)->name, "CODE");
+  EXPECT_EQ(m->section(code_seg->seg->index)->size, 8u);
+  EXPECT_EQ(m->section(org_seg->seg->index)->size, 3u);
+  EXPECT_EQ(lib.local_space(m, 2)->name, "ROM");
+
+  GlobalSymbol* start = lib.find_global_symbol("START");
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(start->definition, nullptr);
+  GlobalSymbol* table = lib.find_global_symbol("TABLE");
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->definition, nullptr);
+  EXPECT_EQ(table->definition->value - start->definition->value, 5u);
+  GlobalSymbol* ext = lib.find_global_symbol("EXT");
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->definition, nullptr);
+  EXPECT_EQ(ext->references.size(), 1u);
+
+  // The absolute segment's bytes arrive at their address.
+  bool found = false;
+  for (const auto& r : host.runs)
+    if (r.address == 0x1000) {
+      found = true;
+      EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0x00, 0xC9, 0xAA}));
+    }
+  EXPECT_TRUE(found);
+  lib.close_module(m);
+}
+
+TEST_F(ObjectOutputTest, SourceWithoutSegmentContentsHasOnlyTheFixedParts) {
+  settle();
+  ASSERT_TRUE(write_object_file(cx_, path_));
+  std::ifstream f(path_, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  ASSERT_GT(bytes.size(), 20u);
+  EXPECT_EQ(bytes.front(), 0xE0);
+  EXPECT_EQ(bytes.back(), 0xE1);
+  ReadBackHost host;
+  OmContext lib(host);
+  OmModule* m = lib.open_module(2, path_, "rb");
+  for (int part : {9, 0, 1, 2, 3, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty());
+  EXPECT_TRUE(host.runs.empty());
+  lib.close_module(m);
+}
+
+TEST_F(ObjectOutputTest, ItemBitsPlacesFieldsMostSignificantBitFirst) {
+  add_field(cx_, 0, 8, make_const(0xDD));
+  add_field(cx_, 8, 3, make_const(5));
+  add_field(cx_, 11, 5, make_const(0x1F));
+  add_field(cx_, 16, 8, make_const(0x7E));
+  close_item(cx_);
+  int end = 0;
+  std::vector<uint8_t> b = item_bits(cx_, *cx_.last_statement, &end);
+  EXPECT_EQ(end, 24);
+  EXPECT_EQ(b, (std::vector<uint8_t>{0xDD, 0xBF, 0x7E, 0, 0, 0}));
+}
+
+// A write error (a full disk, faked with a file-size limit) leaves no
+// object, old or partial, under the temporary name, and answers false.
+TEST_F(ObjectOutputTest, WriteFailureLeavesNoPartialObject) {
+  for (int i = 0; i < 400; ++i) code({0x00, 0x01, 0x02, 0x03});
+  settle();
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {256, 256};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    bool ok = write_object_file(cx_, path_);
+    _exit(ok ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  for (const auto& e : fs::directory_iterator(dir_)) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+}  // namespace

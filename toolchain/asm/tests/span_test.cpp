@@ -1,0 +1,251 @@
+// Span-dependent jumps and branch padding, on statements built through the
+// item and label routines as the encoders build them, settled by the final
+// pass of the end of assembly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "asm_context.h"
+#include "data.h"
+#include "driver.h"
+#include "items.h"
+#include "listing.h"
+#include "objout.h"
+#include "segments.h"
+#include "span.h"
+#include "symbols.h"
+
+namespace {
+
+// One run's statements, built as the encoders and directives build them.
+class Program {
+ public:
+  explicit Program(std::FILE* out, bool adl = false) {
+    cx.out = out;
+    cx.settings.cpu = 1;
+    cx.source_name = "span.asm";
+    set_output_names(cx);
+    cx.adl = adl;
+  }
+
+  SymbolEntry* label(const std::string& name) {
+    if (SymbolEntry* s = sym_lookup(cx, name, SYM_UNDEFINED)) return s;
+    return sym_add(cx, name, SYM_UNDEFINED);
+  }
+  void define(const std::string& name) { define_label_entry(cx, label(name), SCOPE_LOCAL); }
+
+  // An instruction of constant bytes.
+  StatementRecord* code(std::vector<int> bytes, int instruction = 0) {
+    for (size_t i = 0; i < bytes.size(); ++i) add_field(cx, int(8 * i), 8, make_const(bytes[i]));
+    cx.instruction_number = instruction;
+    close_item(cx);
+    return cx.last_statement;
+  }
+  // A short jump as the encoders leave it: the opcode, then the target
+  // minus the end of the statement.
+  StatementRecord* jump(int opcode, const std::string& target, int instruction = kInstrJr) {
+    add_field(cx, 0, 8, make_const(opcode));
+    ExprRef end = make_expr(cx, OP_ADD, make_expr(cx, OP_PC), make_expr(cx, OP_STMT_SIZE));
+    add_field(cx, 8, 8, make_expr(cx, OP_SUB, make_symbol_ref(cx, label(target)), end));
+    cx.instruction_number = instruction;
+    close_item(cx);
+    return cx.last_statement;
+  }
+  void reserve(int bytes) {
+    if (bytes <= 0) return;
+    ExprRef n = make_const(bytes);
+    allocate_block(cx, DATA_BYTE, &n);
+  }
+  void data_byte(int value) {
+    cx.data_list.push_back(DataEntry{1, 8, make_const(value)});
+    close_data(cx, DATA_BYTE, true);
+  }
+  void settle() {
+    cx.phase = AsmPhase::EndOfAssembly;
+    finalise_statements(cx, true);
+  }
+  // The item's bytes in hexadecimal, with the current values of fields
+  // that stay expressions (addresses in a relocatable segment).
+  std::string bytes(const StatementRecord* r) {
+    int end = 0;
+    std::vector<uint8_t> b = item_bits(cx, *r, &end);
+    std::string s;
+    char buf[4];
+    for (int i = 0; i < end / 8; ++i) {
+      std::snprintf(buf, sizeof buf, "%02X", b[size_t(i)]);
+      s += buf;
+    }
+    return s;
+  }
+
+  AsmContext cx;
+};
+
+class SpanTest : public ::testing::Test {
+ protected:
+  void SetUp() override { out_ = std::tmpfile(); }
+  void TearDown() override { std::fclose(out_); }
+  std::FILE* out_ = nullptr;
+};
+
+// Reach of JR: +127 and -128 stay short, +128 and -129 become JP with a
+// 16-bit address (24-bit in ADL mode).
+TEST_F(SpanTest, ForwardAndBackwardReach) {
+  struct Case {
+    int distance;  // from the end of the jump to the target
+    bool adl;
+    const char* expect;
+  } cases[] = {
+      {127, false, "187F"},  {128, false, "C38300"},  {128, true, "C3840000"},
+      {-128, false, "1880"}, {-129, false, "C30000"}, {-129, true, "C3000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.distance << (c.adl ? " ADL" : ""));
+    Program p(out_, c.adl);
+    StatementRecord* j;
+    if (c.distance > 0) {
+      j = p.jump(0x18, "T");
+      p.reserve(c.distance);
+      p.define("T");
+    } else {
+      p.define("T");
+      p.reserve(-c.distance - 2);
+      j = p.jump(0x18, "T");
+    }
+    p.settle();
+    EXPECT_EQ(p.bytes(j), c.expect);
+    EXPECT_EQ(j->size * 2u, std::string(c.expect).size());
+    EXPECT_EQ(p.cx.errors, 0);
+  }
+}
+
+TEST_F(SpanTest, AJumpThatNoLongerReachesAfterAnotherGrewGrowsInTheNextPass) {
+  Program p(out_);
+  StatementRecord* first = p.jump(0x18, "X");  // reaches X exactly (127)
+  p.reserve(100);
+  StatementRecord* second = p.jump(0x20, "Z");  // 128: grows, and moves X
+  p.reserve(25);
+  p.define("X");
+  p.reserve(103);
+  p.define("Z");
+  p.settle();
+  EXPECT_EQ(p.bytes(first), "C38300");
+  EXPECT_EQ(p.bytes(second), "C2EA00");
+  EXPECT_EQ(second->location, 103u);
+  EXPECT_EQ(p.label("X")->offset, 0x83u);
+  EXPECT_EQ(p.label("Z")->offset, 0xEAu);
+  EXPECT_EQ(p.cx.current_segment->seg->location, 0xEAu);
+}
+
+TEST_F(SpanTest, DjnzBecomesDecAndJumpAndLaterLabelsMove) {
+  for (bool adl : {false, true}) {
+    Program p(out_, adl);
+    StatementRecord* j = p.jump(0x10, "FAR", kInstrDjnz);
+    p.reserve(200);
+    p.define("FAR");
+    p.settle();
+    EXPECT_EQ(p.bytes(j), adl ? "05C2CD0000" : "05C2CC00");
+    EXPECT_EQ(p.label("FAR")->offset, adl ? 205u : 204u);
+  }
+}
+
+TEST_F(SpanTest, JumpsToExternalsOrOtherSegmentsAreAlwaysLong) {
+  for (bool sdiopt : {true, false}) {
+    Program p(out_);
+    p.cx.settings.sdiopt = sdiopt;
+    p.define("ELSEWHERE");  // in CODE
+    define_label_entry(p.cx, p.label("EXT"), SCOPE_EXTERNAL);
+    switch_segment_by_name(p.cx, "DATA", true);
+    StatementRecord* to_ext = p.jump(0x28, "EXT");
+    StatementRecord* to_other = p.jump(0x38, "ELSEWHERE");
+    p.settle();
+    EXPECT_EQ(to_ext->size, 3);
+    ASSERT_FALSE(to_ext->fields.empty());
+    EXPECT_EQ(to_ext->fields.front().value->value, 0xCA);
+    EXPECT_EQ(p.bytes(to_other).substr(0, 2), "DA");
+    EXPECT_EQ(to_other->location, 3u);
+    EXPECT_EQ(p.cx.errors, 0);
+  }
+}
+
+TEST_F(SpanTest, WithoutSdioptOutOfRangeIsError535AndStaysShort) {
+  Program p(out_);
+  p.cx.settings.sdiopt = false;
+  StatementRecord* j = p.jump(0x18, "FAR");
+  p.reserve(300);
+  p.define("FAR");
+  p.settle();
+  EXPECT_EQ(j->size, 2);
+  EXPECT_GE(p.cx.errors, 1);
+  ASSERT_FALSE(j->messages.empty());
+  EXPECT_EQ(j->messages.back(), "ERROR (535) Range Error\n");
+}
+
+TEST_F(SpanTest, PaddingFollowsTheModeOfEachItem) {
+  Program p(out_);
+  set_padbranch_mode(p.cx, 1);
+  StatementRecord* jp = p.code({0xC3, 0x34, 0x12}, kInstrJp);
+  StatementRecord* nop = p.code({0x00});
+  StatementRecord* call = p.code({0xCD, 0x00, 0x00}, 9);
+  p.code({0x00});
+  StatementRecord* jr = p.jump(0x18, "HERE");
+  p.define("HERE");
+  StatementRecord* after_jr = p.code({0x00});
+  StatementRecord* jp_before_data = p.code({0xC3, 0x00, 0x00}, kInstrJp);
+  p.data_byte(7);
+  set_padbranch_mode(p.cx, 0);
+  StatementRecord* jp_off = p.code({0xC3, 0x00, 0x00}, kInstrJp);
+  p.code({0x00});
+  set_padbranch_mode(p.cx, 1);
+  StatementRecord* last = p.code({0xC3, 0x00, 0x00}, kInstrJp);
+  p.settle();
+  EXPECT_TRUE(item_is_padded(*jp));
+  EXPECT_EQ(jp->size, 4);
+  EXPECT_EQ(item_size_without_pad(*jp), 3);
+  EXPECT_EQ(p.bytes(jp), "C3341200");
+  EXPECT_EQ(nop->location, 4u);  // moved behind the pad
+  EXPECT_FALSE(item_is_padded(*call));
+  // The pad is not part of the jump's reach: the label behind it is the target.
+  EXPECT_TRUE(item_is_padded(*jr));
+  EXPECT_EQ(p.bytes(jr), "180100");
+  EXPECT_EQ(after_jr->location, jr->location + 3);
+  EXPECT_FALSE(item_is_padded(*jp_before_data));
+  EXPECT_FALSE(item_is_padded(*jp_off));
+  EXPECT_FALSE(item_is_padded(*last));
+  EXPECT_TRUE(unpad_branch(p.cx, jp));
+  EXPECT_EQ(jp->size, 3);
+  EXPECT_FALSE(unpad_branch(p.cx, jp));
+}
+
+TEST_F(SpanTest, FirstSymbolWalksLeftOperandsFirst) {
+  Program p(out_);
+  SymbolEntry* a = p.label("A");
+  SymbolEntry* b = p.label("B");
+  ExprRef e = make_expr(p.cx, OP_SUB, make_expr(p.cx, OP_NEG, make_symbol_ref(p.cx, a)), make_symbol_ref(p.cx, b));
+  const AsmExpr* s = first_symbol_in_expression(e.get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->symbol, a);
+  EXPECT_EQ(first_symbol_in_expression(make_const(4).get()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpanNumbers, InstructionNumbersMatchTheEncoderTable) {
+  AsmContext cx;
+  ASSERT_NE(cx.instruction_entry, nullptr);
+  const void* jr = cx.instruction_entry(cx, kInstrJr);
+  ASSERT_NE(jr, nullptr);
+  StatementRecord r;
+  r.instruction = jr;
+  EXPECT_EQ(item_instruction_number(r), kInstrJr);
+  r.instruction = cx.instruction_entry(cx, kInstrDjnz);
+  EXPECT_EQ(item_instruction_number(r), kInstrDjnz);
+  r.instruction = nullptr;
+  EXPECT_EQ(item_instruction_number(r), -1);
+}
+
+}  // namespace
