@@ -1,7 +1,9 @@
 // The run's context, the expression-node allocator and the token names.
 #include "asm_context.h"
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "asm_tokens.h"
 #include "line_parser.h"
@@ -26,7 +28,7 @@ AsmContext::~AsmContext() {
   statement_fields.clear();
   data_list.clear();
   statement_store.clear();
-  for (auto& s : symbol_store) s.expr.reset();
+  symbol_store.for_each([](SymbolEntry& s) { s.expr.reset(); });
 }
 
 // Expression nodes are recycled through a free list: most are made and
@@ -36,19 +38,39 @@ struct FreeNode {
   FreeNode* next;
 };
 thread_local FreeNode* free_nodes = nullptr;
+// Nodes are carved from blocks that live as long as the thread.
+struct RawFree {
+  void operator()(AsmExpr* p) const { ::operator delete[](static_cast<void*>(p)); }
+};
+thread_local std::vector<std::unique_ptr<AsmExpr, RawFree>> node_blocks;
+constexpr size_t kNodesPerBlock = 1024;
+
+static_assert(sizeof(AsmExpr) >= sizeof(FreeNode));
 }  // namespace
 
 void* AsmExpr::operator new(size_t size) {
-  if (free_nodes && size == sizeof(AsmExpr)) {
-    FreeNode* n = free_nodes;
-    free_nodes = n->next;
-    return n;
+  if (size != sizeof(AsmExpr)) return ::operator new(size);
+  if (!free_nodes) {
+    // Raw storage: the nodes are constructed by the new-expression.
+    auto* block = static_cast<AsmExpr*>(::operator new[](sizeof(AsmExpr) * kNodesPerBlock));
+    node_blocks.emplace_back(block);
+    for (size_t i = kNodesPerBlock; i > 0; --i) {
+      auto* n = reinterpret_cast<FreeNode*>(block + (i - 1));
+      n->next = free_nodes;
+      free_nodes = n;
+    }
   }
-  return ::operator new(size < sizeof(FreeNode) ? sizeof(FreeNode) : size);
+  FreeNode* n = free_nodes;
+  free_nodes = n->next;
+  return n;
 }
 
-void AsmExpr::operator delete(void* p) {
+void AsmExpr::operator delete(void* p, size_t size) {
   if (!p) return;
+  if (size != sizeof(AsmExpr)) {
+    ::operator delete(p);
+    return;
+  }
   FreeNode* n = static_cast<FreeNode*>(p);
   n->next = free_nodes;
   free_nodes = n;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "arena.h"
 #include "name_index.h"
 #include "records.h"
 
@@ -130,7 +131,7 @@ struct AsmContext {
   // Symbol table.
   static constexpr int kBuckets = 521;
   SymbolEntry* buckets[kBuckets] = {};
-  std::deque<SymbolEntry> symbol_store;
+  Arena<SymbolEntry> symbol_store;
   NameIndex by_name;  // newest entry of a name
   int32_t symbol_counter = 1;
   std::vector<SymbolEntry*> pending_labels;
@@ -155,7 +156,7 @@ struct AsmContext {
   std::vector<SymbolEntry*> segment_stack;
   bool org_counter_seeded = false;
   uint32_t org_counter = 0;
-  std::deque<StatementRecord> statement_store;
+  Arena<StatementRecord, 512> statement_store;
   StatementRecord* first_statement = nullptr;
   StatementRecord* last_statement = nullptr;
   StatementRecord* current_statement = nullptr;  // end-of-assembly evaluation

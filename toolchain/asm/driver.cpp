@@ -18,17 +18,6 @@
 #include "source.h"
 #include "symbols.h"
 
-// The end of assembly (listing and object output) and the line-level
-// pre-processor install their hooks when they are part of the build.
-#if __has_include("listing.h")
-#include "listing.h"
-#define VELMORA_ASM_HAS_OUTPUT 1
-#endif
-#if __has_include("directive_state.h")
-#include "directive_state.h"
-#define VELMORA_ASM_HAS_DIRECTIVES 1
-#endif
-
 namespace {
 
 // Row index = switch number; row 0 never selects anything.
@@ -342,12 +331,6 @@ void set_output_names(AsmContext& cx) {
 
 int asm_main(AsmContext& cx, int argc, char** argv) {
   try {
-#ifdef VELMORA_ASM_HAS_OUTPUT
-    install_output_hooks(cx);
-#endif
-#ifdef VELMORA_ASM_HAS_DIRECTIVES
-    install_directive_hooks(cx);
-#endif
     cx.settings.program_directory = program_directory();
     bool have_source = false;
     std::string pending;

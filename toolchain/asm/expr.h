@@ -47,7 +47,7 @@ struct AsmExpr {
 
   // Nodes come from a free list: expressions are made and dropped per line.
   static void* operator new(size_t size);
-  static void operator delete(void* p);
+  static void operator delete(void* p, size_t size);
 };
 
 class ExprRef {
