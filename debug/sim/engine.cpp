@@ -277,6 +277,125 @@ int clockOnce() {
   return 1;
 }
 
+// The same clock written out step by step, with none of the shortcuts
+// above: every slot walked, every entry looked up, every fetch decoded. It
+// is the reference that the shortcuts must match at every instruction
+// boundary (the differential tests run both), and it is what runs when the
+// literal engine is selected.
+int clockOnceLiteral() {
+  EngineState& e = engine;
+  const uint32_t f = readRegister(PC) & 0xFFFFFF;
+  bool fetched = false;
+  const InstructionForm* form = &bubbleForm;
+  uint8_t longMode = 0;
+  InstructionRecord record{};
+  if (e.holdCount == 0 && e.fetchCountdown == 0) {
+    readMemory(f, e.fetchBuffer, 6);
+    const unsigned adl = readRegister(ADL);
+    DecodeResult d = decodeInstructionAt(e.fetchBuffer, adl);
+    uint32_t length = d.bits / 8;
+    const uint8_t b0 = e.fetchBuffer[0];
+    longMode = (b0 == 0x40 || b0 == 0x52) ? 0 : (b0 == 0x49 || b0 == 0x5B) ? 1 : uint8_t(adl);
+    e.fetchCountdown = length;
+    if (d.form) {
+      setPcLow(f + length);
+      d.form->encoding->decodeOperands(e.fetchBuffer, record);
+      setPcLow(f);
+      form = d.form;
+    } else {
+      form = &illegalForm;
+      length = 1;
+      e.fetchCountdown = 1;
+    }
+    e.fetchLength = length;
+    fetched = true;
+  }
+  ++cycleCounter;
+  releaseBusSignals();
+  busDriven = false;
+
+  PipelineSlot* s;
+  if (e.holdCount == 0) {
+    PipelineSlot& h = *e.head;
+    h.stage = -1;
+    setBubble(h, fetched ? 0 : 1);
+    if (fetched) {
+      h.form = form;
+      h.actionMask = form->actionMask;
+      h.address = f;
+      h.longMode = longMode;
+      h.length = int8_t(e.fetchLength);
+      h.record = record;
+      std::memcpy(h.bytes, e.fetchBuffer, 6);
+    }
+    s = h.next;
+  } else {
+    s = e.head;
+  }
+  PipelineSlot* const start = s;
+  for (int i = 0; i < kStageCount; ++i, s = s->next) {
+    s->stage += 1;
+    e.currentSlot = s;
+    if (s->stage < kStageCount && !s->bubble) {
+      const StageEntry& entry = s->form->stages[s->stage];
+      if (entry.action) {
+        aluLongMode = s->longMode;
+        entry.action(s->record, s->bytes, 0);
+        if (entry.bothPhases) entry.action(s->record, s->bytes, 1);
+      }
+    }
+    if (e.stageAdjust != 0) {
+      s->stage += e.stageAdjust;
+      e.stageAdjust = 0;
+    }
+    if (e.holdCount != 0) {
+      if (!e.head->bubble) e.head = e.head->next;
+      break;
+    }
+    if (e.boundaryFlags & 1) {
+      e.head = e.head->next;
+      break;
+    }
+  }
+
+  if (traceOn) appendTrace(f, fetched);
+
+  if (e.skipPeripheralClock)
+    e.skipPeripheralClock = 0;
+  else
+    clockPeripherals(1);
+
+  if (e.boundaryFlags & 1) {
+    if (readRegister(IEF1) == 1 && e.interruptDelay == 0) acceptInterrupt();
+    if (e.interruptDelay != 0) --e.interruptDelay;
+  }
+  if (e.holdCount != 0) {
+    --e.holdCount;
+    stepInterruptFiles();
+    return 1;
+  }
+  if (e.boundaryFlags & 1) return 1;
+  e.head = start;
+  stepInterruptFiles();
+  if (e.fetchCountdown != 0) {
+    if (--e.fetchCountdown == 0) advancePc(e.fetchLength);
+  }
+  return 1;
+}
+
+namespace {
+bool literalEngine = false;
+// The clock the run loops use.
+inline void clock() {
+  if (literalEngine)
+    clockOnceLiteral();
+  else
+    clockOnce();
+}
+}  // namespace
+
+void setLiteralEngine(bool on) { literalEngine = on; }
+
 // Engine services.
 
 namespace {
@@ -368,7 +487,7 @@ inline bool stopRequested() {
 void finish() {
   runState.store(2, std::memory_order_relaxed);
   do {
-    clockOnce();
+    clock();
   } while ((engine.boundaryFlags & 3) == 0);
   runState.store(0, std::memory_order_relaxed);
 }
@@ -384,7 +503,7 @@ int resumeTarget() {
   engine.boundaryFlags = 0;
   runState.store(1, std::memory_order_relaxed);
   for (;;) {
-    clockOnce();
+    clock();
     if (stopRequested()) {
       finish();
       return 1;
@@ -402,7 +521,7 @@ int resumeTarget() {
 int stepInto(uint32_t count) {
   engine.boundaryFlags = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    clockOnce();
+    clock();
     if (stopRequested()) {
       finish();
       return 1;
@@ -434,13 +553,13 @@ int stepOver() {
   engine.boundaryFlags = 0;
   if (!isCallAt(p)) {
     do {
-      clockOnce();
+      clock();
     } while (!(engine.boundaryFlags & 1));
     return 1;
   }
   uint32_t r = p + decodeAt(p).bits / 8;
   for (;;) {
-    clockOnce();
+    clock();
     if (stopRequested()) {
       finish();
       return 0;
@@ -473,7 +592,7 @@ void runToAddress(const char* text) {
   if (kDisassemblerBuild) runState.store(1, std::memory_order_relaxed);
   const uint32_t t = parseAddressText(text);
   engine.boundaryFlags = 0;
-  clockOnce();
+  clock();
   for (;;) {
     if (stopRequested()) {
       finish();
@@ -486,7 +605,7 @@ void runToAddress(const char* text) {
       }
       engine.boundaryFlags = 0;
     }
-    clockOnce();
+    clock();
   }
 }
 

@@ -65,6 +65,10 @@ extern EngineState engine;
 // One simulated clock (or, when an instruction retires, a call that counts
 // no clock and returns at the instruction boundary).
 int clockOnce();
+// The same clock done literally, step by step (the reference for the one
+// above); setLiteralEngine makes the run loops use it.
+int clockOnceLiteral();
+void setLiteralEngine(bool on);
 
 // Engine services for stage actions.
 void retireInstruction();
