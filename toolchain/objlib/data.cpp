@@ -299,7 +299,7 @@ void OmContext::read_ld(OmModule* m) {
 }
 
 void OmContext::read_lr(OmModule* m) {
-    while (!list_ends(m)) {
+    for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);
         uint32_t mau = data.mau_size ? data.mau_size : 8;
         if (b <= 0x84) {

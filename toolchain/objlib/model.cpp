@@ -246,12 +246,18 @@ void OmContext::remove_module_bindings(OmModule* m) {
         data.copies_of = nullptr;
         data.copies.clear();
     }
+    // Copy entries may point at bindings of any space: drop them all before
+    // any binding goes.
     for (auto& s : spaces_) {
         for (auto& seg : s->segments) {
             auto& cp = seg->copy_entries;
             cp.erase(std::remove_if(cp.begin(), cp.end(),
                                     [m](const OmCopyEntry& e) { return e.binding->module == m; }),
                      cp.end());
+        }
+    }
+    for (auto& s : spaces_) {
+        for (auto& seg : s->segments) {
             auto& bs = seg->bindings;
             bs.erase(std::remove_if(bs.begin(), bs.end(),
                                     [m](const auto& b) { return b->module == m; }),
@@ -430,7 +436,7 @@ void OmContext::read_copy_record(OmModule* m) {
     OmSpace* space = find_space_by_name(s.c_str());
     OmSegment* copy = nullptr;
     bool first = true;
-    while (!list_ends(m)) {
+    for (long last = -1; list_continues(m, last);) {
         uint32_t k = om_get_number(m);
         uint32_t v = om_read_value(m);
         current_section = k;

@@ -467,6 +467,7 @@ private:
     uint16_t dispatch_record(OmModule* m, int id);
     int peek_byte(OmModule* m);
     bool list_ends(OmModule* m, bool brackets = false);
+    bool list_continues(OmModule* m, long& last);
     void skip_to_record(OmModule* m);
     void read_mb(OmModule* m);
     void read_ad(OmModule* m);

@@ -41,6 +41,14 @@ bool OmContext::list_ends(OmModule* m, bool brackets) {
     return brackets && (b == om::kCloseSigned || b == om::kCloseUnsigned || b == om::kCloseUnchecked);
 }
 
+bool OmContext::list_continues(OmModule* m, long& last) {
+    // A field that could not be read leaves the position where it was: the
+    // list ends there, and the record reader moves on from that byte.
+    if (m->read_position == last) return false;
+    last = m->read_position;
+    return !list_ends(m);
+}
+
 void OmContext::skip_to_record(OmModule* m) {
     while (!list_ends(m)) om_get_byte(m);
 }
@@ -337,7 +345,8 @@ void OmContext::read_st(OmModule* m) {
     std::optional<std::string> name;
     bool has_space = false;
     uint32_t space = 0;
-    for (int field = 0; !list_ends(m); ++field) {
+    long last = -1;
+    for (int field = 0; list_continues(m, last); ++field) {
         int b = peek_byte(m);
         if (field == 0) {
             name = om_get_name(m);
@@ -430,7 +439,7 @@ void OmContext::read_sa(OmModule* m) {
     }
     OmSection* sec = m->sections[n].get();
     int field = 0;
-    while (!list_ends(m)) {
+    for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);
         if (b >= 0x85 && b <= 0xDF) {
             om_get_byte(m);
@@ -479,7 +488,7 @@ void OmContext::read_atn(OmModule* m) {
     for (auto& x : v->attr_values) x = 0;
     v->attr_text.reset();
     int count = 0;
-    while (!list_ends(m)) {
+    for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);
         bool long_name = b == om::kLongName1 || b == om::kLongName2;
         if (count == 6 && (b < 0x80 || long_name)) {

@@ -207,7 +207,7 @@ void OmContext::read_atx(OmModule* m) {
     OmVariable* v = find_variable("X" + std::to_string(n), m);
     if (!v) fatal(6);
     int field = 0;
-    while (!list_ends(m)) {
+    for (long last = -1; list_continues(m, last);) {
         if (peek_byte(m) > 0x84) {
             om_get_byte(m);
             continue;
@@ -234,7 +234,7 @@ void OmContext::read_wx(OmModule* m) {
 
 void OmContext::read_call_entry(OmModule* m) {
     std::string s = om_get_name(m);
-    while (!list_ends(m)) {
+    for (long last = -1; list_continues(m, last);) {
         uint32_t k = om_get_number(m);
         if (!call_graph) continue;
         if (!section_checks(m, k)) continue;
