@@ -76,13 +76,14 @@ void AsmExpr::operator delete(void* p, size_t size) {
   free_nodes = n;
 }
 
-void ExprRef::release(AsmExpr* e) {
+void ExprRef::destroy(AsmExpr* e) {
   // Iterative on the left spine so long chains do not exhaust the stack.
-  while (e && --e->refs == 0) {
+  for (;;) {
     AsmExpr* left = e->left;
     AsmExpr* right = e->right;
     delete e;
     release(right);
+    if (!left || --left->refs != 0) return;
     e = left;
   }
 }

@@ -65,7 +65,10 @@ class ExprRef {
   void reset() { release(std::exchange(e_, nullptr)); }
   friend bool operator==(const ExprRef& a, const ExprRef& b) { return a.e_ == b.e_; }
   // Drops one reference; at zero the node and its children's references go.
-  static void release(AsmExpr* e);
+  static void release(AsmExpr* e) {
+    if (e && --e->refs == 0) destroy(e);
+  }
+  static void destroy(AsmExpr* e);
   static void retain(AsmExpr* e) { if (e) ++e->refs; }
 
  private:
