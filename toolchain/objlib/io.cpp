@@ -68,7 +68,8 @@ int OmContext::om_get_byte(OmModule* m) {
         fatal(69);
         return 0;
     }
-    int c = std::getc(m->stream);
+    // The library is single-threaded: no stream locking per byte.
+    int c = getc_unlocked(m->stream);
     if (c == EOF) {
         bool error = std::ferror(m->stream);
         std::clearerr(m->stream);
