@@ -2,10 +2,12 @@
 # the call-graph pass whose levels the map and the object output print.
 target_sources(velmora_link PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hexout.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/callgraph.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/callgraph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mapfile.cpp)
 
 velmora_test(linkout_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/hexout_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/callgraph_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/mapfile_test.cpp
   LIBS velmora_link
   LABELS link)

@@ -35,11 +35,21 @@ struct TestFunction {
     std::vector<std::string> calls;
 };
 
+// A public symbol of a test module: name, section number (from 1), value.
+struct TestPublic {
+    std::string name;
+    uint32_t section = 1;
+    uint32_t value = 0;
+};
+
 struct OutputTest : ::testing::Test {
     std::ostringstream out;
     LinkContext link{out};
     std::string dir;
     int files = 0;
+    // Symbols the next module() defines and refers to; consumed by it.
+    std::vector<TestPublic> next_publics;
+    std::vector<std::string> next_externals;
 
     void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "linkout-XXXXXX").string();
@@ -49,7 +59,10 @@ struct OutputTest : ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string path(const std::string& name) const { return dir + "/" + name; }
+    // With `relative`, the test runs inside the folder and names files
+    // without it (for outputs that print file names).
+    bool relative = false;
+    std::string path(const std::string& name) const { return relative ? name : dir + "/" + name; }
 
     static std::string read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
@@ -99,6 +112,21 @@ struct OutputTest : ::testing::Test {
                 w.name(c);
             }
         }
+        if (!next_publics.empty() || !next_externals.empty()) {
+            w.begin_part(3);
+            uint32_t index = 1;
+            for (auto& p : next_publics) {
+                w.section_begin(p.section);
+                w.public_name(index, p.name);
+                w.attribute_i(index, 0, 0, 0);
+                w.assign('I', index, p.value);
+                ++index;
+            }
+            index = 1;
+            for (auto& x : next_externals) w.external_name(index++, x);
+        }
+        next_publics.clear();
+        next_externals.clear();
         w.begin_part(5);
         for (size_t i = 0; i < sections.size(); ++i) {
             if (sections[i].data.empty()) continue;

@@ -1,0 +1,591 @@
+// The link map (see mapfile.h).
+#include "mapfile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <ctime>
+#include <streambuf>
+
+namespace velmora::link {
+
+namespace {
+
+std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, ap);
+    va_end(ap);
+    return out;
+}
+
+// An ostream over a C stream, unbuffered, so that the map's own text and the
+// messages the link logs into the same file while it is written stay in
+// their order.
+class FileBuf : public std::streambuf {
+public:
+    explicit FileBuf(std::FILE* f) : f_(f) {}
+
+protected:
+    int overflow(int c) override {
+        if (c == EOF) return 0;
+        return std::fputc(c, f_) == EOF ? EOF : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<size_t>(n), f_));
+    }
+
+private:
+    std::FILE* f_;
+};
+
+bool name_less(const std::string& a, const std::string& b) {
+    return objlib::OmContext::name_cmp(a, b) < 0;
+}
+
+// Sorted by name without regard to case; among equal names the later one
+// first, as insertion before the first entry that is not smaller gives.
+template <class T, class Name> void sort_by_name(std::vector<T>& list, Name name) {
+    std::reverse(list.begin(), list.end());
+    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return name_less(name(a), name(b)); });
+}
+
+
+}  // namespace
+
+std::string map_date_text() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+        gmtime_r(&now, &tm);
+    } else {
+        localtime_r(&now, &tm);
+    }
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y\n", &tm);
+    return buf;
+}
+
+// ---- helpers
+
+const char* LinkMap::prefix_of(const objlib::OmSpace* space) const {
+    if (!space || !space->second_name || space->second_name->empty()) return nullptr;
+    return space->second_name->c_str();
+}
+
+std::string LinkMap::address(uint32_t value, const objlib::OmSpace* space) {
+    if (!space) return link_.lib.format_address_padded(value);
+    return link_.lib.format_address_padded(value, prefix_of(space), link_.lib.space_highest_end(space));
+}
+
+std::string LinkMap::module_base(const OmModule* m) {
+    std::string base;
+    link_.lib.base_file_name(m->file_name.c_str(), base);
+    return base;
+}
+
+std::vector<const objlib::OmSpace*> LinkMap::listed_spaces() {
+    std::vector<const objlib::OmSpace*> list;
+    for (auto& s : link_.lib.spaces()) {
+        auto& ls = link_.model.space(s.get());
+        if (ls.low != ls.high || ls.contains_open) list.push_back(s.get());
+    }
+    sort_by_name(list, [](const objlib::OmSpace* s) { return s->name; });
+    return list;
+}
+
+std::vector<const objlib::OmSegment*> LinkMap::listed_segments(const objlib::OmSpace* space) {
+    std::vector<const objlib::OmSegment*> list;
+    auto& order = link_.model.space(const_cast<objlib::OmSpace*>(space)).binding_order;
+    std::vector<const objlib::OmSegment*> all;
+    if (!order.empty()) all.assign(order.begin(), order.end());
+    else
+        for (auto& seg : space->segments) all.push_back(seg.get());
+    for (auto* seg : all) {
+        auto& ls = link_.model.segment(const_cast<objlib::OmSegment*>(seg));
+        if (ls.top == 0) ls.top = ls.base;  // a segment never bound ends where it begins
+        if (ls.base != ls.top || ls.contains_open) list.push_back(seg);
+    }
+    sort_by_name(list, [](const objlib::OmSegment* s) { return s->name; });
+    return list;
+}
+
+LinkMap::Usage LinkMap::space_usage(const objlib::OmSpace* space) {
+    Usage u;
+    for (auto& r : space->valid_ranges) u.size += r.high - r.low + 1;
+    auto& order = link_.model.space(const_cast<objlib::OmSpace*>(space)).binding_order;
+    std::vector<objlib::OmSegment*> segments(order.begin(), order.end());
+    if (segments.empty())
+        for (auto& seg : space->segments) segments.push_back(seg.get());
+    // Frames of one call level share their addresses: all segments holding
+    // frames count once, as one interval from the lowest base to the
+    // highest top.
+    bool frames = false;
+    uint32_t frame_low = 0, frame_high = 0;
+    for (auto* seg : segments) {
+        auto& ls = link_.model.segment(seg);
+        if (ls.base == ls.top) continue;
+        bool has_frame = false;
+        for (auto& b : seg->bindings)
+            if (b->mark != 0) has_frame = true;
+        if (has_frame) {
+            frame_low = frames ? std::min(frame_low, ls.base) : ls.base;
+            frame_high = frames ? std::max(frame_high, ls.top) : ls.top;
+            frames = true;
+        } else {
+            u.used += segment_used_size(seg);
+        }
+    }
+    if (frames) u.used += frame_high - frame_low;
+    u.unused = static_cast<int32_t>(u.size - u.used);
+    return u;
+}
+
+uint32_t LinkMap::segment_used_size(const objlib::OmSegment* segment) {
+    auto& ls = link_.model.segment(const_cast<objlib::OmSegment*>(segment));
+    if (segment->is_copy) return ls.top - ls.base;
+    uint32_t total = 0, start = ls.base, end = ls.base;
+    for (auto& first : segment->bindings)
+        for (const objlib::OmBinding* b = first.get(); b; b = b->next_fragment.get()) {
+            const objlib::OmSection* s = b->module ? b->module->section(b->section) : nullptr;
+            uint32_t size = s ? s->size : 0;
+            uint32_t align = s && s->alignment > 1 ? s->alignment : 1;
+            uint32_t aligned = (end + align - 1) / align * align;
+            if (size != 0 && b->base == aligned) {
+                end += size;
+            } else {
+                total += end - start;
+                start = b->base;
+                end = b->base + size;
+            }
+        }
+    return total + (end - start);
+}
+
+const objlib::OmSpace* LinkMap::space_of_definition(const objlib::OmVariable* d) {
+    if (!d || !d->module) return nullptr;
+    objlib::OmBinding* b = link_.lib.find_binding(d->module, d->section);
+    if (b && b->segment) return b->segment->space;
+    return nullptr;
+}
+
+bool LinkMap::in_null_space(const objlib::OmVariable* d) {
+    const objlib::OmSpace* s = space_of_definition(d);
+    return s && s == link_.lib.null_space();
+}
+
+std::string LinkMap::symbol_address_text(const objlib::OmVariable* d) {
+    if (!d) return link_.lib.format_address_padded(0);
+    if (d->module && d->module->file_name == "_USER_DEF_") return link_.lib.format_address_padded(d->value);
+    const objlib::OmSpace* space = space_of_definition(d);
+    return space ? address(d->value, space) : link_.lib.format_address_padded(d->value);
+}
+
+std::vector<const objlib::GlobalSymbol*> LinkMap::defined_symbols_in_order() {
+    std::vector<const objlib::GlobalSymbol*> list;
+    std::vector<std::string> keys;
+    link_.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
+        if (s.definition && !in_null_space(s.definition)) list.push_back(&s);
+    });
+    bool by_name = link_.options.sort == SortKey::Name;
+    bool up = link_.options.sort_ascending;
+    std::vector<std::pair<std::string, const objlib::GlobalSymbol*>> keyed;
+    for (auto* s : list) keyed.emplace_back(by_name ? s->name : symbol_address_text(s->definition), s);
+    // Each symbol goes before the first entry that is not smaller (not
+    // greater, descending): equal keys keep the later one first.
+    std::reverse(keyed.begin(), keyed.end());
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        int c = by_name ? objlib::OmContext::name_cmp(a.first, b.first) : a.first.compare(b.first);
+        return up ? c < 0 : c > 0;
+    });
+    list.clear();
+    for (auto& k : keyed) list.push_back(k.second);
+    return list;
+}
+
+std::string LinkMap::map_name() {
+    if (!link_.options.map_name.empty()) return link_.options.map_name;
+    if (link_.modules.empty()) return {};
+    const std::string& file = link_.modules.front()->file_name;
+    if (file.size() > 511) {
+        link_.lib.fatal(37);
+        return {};
+    }
+    if (!file.empty() && file[0] == ' ') return {};
+    // The extension is cut from the file's own name, not from a folder
+    // name such as "./" or "build.d/".
+    size_t slash = file.find_last_of('/');
+    size_t from = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = file.find('.', from);
+    std::string stem = file.substr(0, dot == std::string::npos ? file.size() : dot);
+    if (stem.size() - from > 79) stem.resize(from + 79);
+    if (stem.empty() || stem.size() == from) return {};
+    return stem + ".map";
+}
+
+// ---- the map
+
+void LinkMap::write_link_map() {
+    if (!link_.options.map || link_.modules.empty()) return;
+    std::string name = map_name();
+    if (name.empty()) {
+        link_.link_warning(32, {name});
+        return;
+    }
+    OutputFile file;
+    if (!file.create(name)) {
+        link_.link_warning(32, {name});
+        link_.link_exit(-1);
+    }
+    FileBuf buf(file.get());
+    std::ostream out(&buf);
+    std::FILE* saved = link_.map_file;
+    link_.map_file = file.get();
+    struct Restore {
+        LinkContext& link;
+        std::FILE* saved;
+        ~Restore() { link.map_file = saved; }
+    } restore{link_, saved};
+
+    link_.lib.address_format = 3;
+    write_header(out);
+    write_command_list(out);
+    write_overlays(out);
+    write_segments_within_space(out);
+    write_segments_within_modules(out);
+    write_external_definitions(out);
+    write_undefined_references(out);
+    write_undefined_function_calls(out);
+    write_start_address(out);
+    write_command_instructions(out);
+    write_call_graph(out);
+    if (text_) text_->write_output_checksums(out);
+    out << "\n\nEND OF LINK MAP:\n"
+        << "================\n"
+        << link_.errors() << " Errors\n"
+        << link_.warnings() << " Warnings\n";
+    out.flush();
+    link_.map_file = saved;
+    if (!file.commit()) {
+        link_.link_warning(41, {name});
+        link_.link_exit(-1);
+    }
+}
+
+void LinkMap::write_header(std::ostream& out) {
+    const OmModule* first = link_.modules.front();
+    out << "\nIEEE 695 OMF Linker Version 6.25 (19073001)\n"
+        << "Part of the Velmora embedded-development suite.\n\n"
+        << "LINK MAP:\n\n"
+        << "DATE:      " << map_date_text() << "PROCESSOR: " << first->processor_name << "\n"
+        << "FILES:     ";
+    int on_line = 0;
+    for (const OmModule* m : link_.modules) {
+        if (m->directory) continue;  // taken from a library
+        if (on_line >= 3) {
+            out << "\n           ";
+            on_line = 0;
+        }
+        const std::string& f = m->file_name;
+        if (f.size() < 16) {
+            out << fmt("%-15.15s        ", f.c_str());
+            ++on_line;
+        } else {
+            out << (on_line == 0 ? f : "\n           " + f);
+            on_line = 3;
+        }
+    }
+    out << "\n";
+}
+
+void LinkMap::write_command_list(std::ostream& out) {
+    out << "\n\nCOMMAND LIST:\n"
+        << "=============\n";
+    std::FILE* log = link_.command_log;
+    if (!log) return;
+    std::fflush(log);
+    long here = std::ftell(log);
+    std::rewind(log);
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, log)) > 0) out.write(chunk, static_cast<std::streamsize>(n));
+    std::clearerr(log);
+    if (here >= 0) std::fseek(log, here, SEEK_SET);
+}
+
+void LinkMap::write_overlays(std::ostream& out) {
+    if (!overlays_ || overlays_->empty()) return;
+    out << "\nSEGMENT OVERLAYS:\n"
+        << "=================\n"
+        << "\nName                                        Base         Top     Length\n"
+        << "------------------------------------ ----------- ----------- ----------\n";
+    for (auto& r : *overlays_) {
+        const objlib::OmSpace* space = r.space;
+        if (r.segment) {
+            space = nullptr;
+            if (!r.segment->bindings.empty() && r.segment->bindings.front()->segment)
+                space = r.segment->bindings.front()->segment->space;
+            if (!space) space = r.segment->space;
+        }
+        std::string low = space ? address(r.low, space) : link_.lib.format_address_padded(r.low);
+        std::string high = space ? address(r.high, space) : link_.lib.format_address_padded(r.high);
+        const char* kind = r.segment ? "Section: %-27.27s %s %s" : "Space: %-29.29s %s %s";
+        const char* name = r.segment ? r.segment->name.c_str() : r.space ? r.space->name.c_str() : "";
+        out << fmt(kind, name, low.c_str(), high.c_str());
+        if (r.low == r.high + 1) out << "  ffffffffh\n";
+        else out << fmt("%10lxh\n", static_cast<unsigned long>(r.high - r.low + 1));
+    }
+    overlays_->clear();
+}
+
+void LinkMap::write_space_allocation(std::ostream& out) {
+    out << fmt("%c\nSPACE ALLOCATION:\n", title()) << "=================\n";
+    for (auto& g : link_.lib.groups()) {
+        bool first = true;
+        auto& lg = link_.model.group(g.get());
+        const char* prefix = lg.prefix.empty() ? nullptr : lg.prefix.c_str();
+        uint32_t limit = objlib::OmContext::list_max_value(g->ranges);
+        for (const objlib::OmSpace* s : g->spaces) {
+            auto& ls = link_.model.space(const_cast<objlib::OmSpace*>(s));
+            if (ls.low == ls.high) continue;
+            if (first) {
+                out << fmt("\nGroup: %-29.29s        Base         Top      Size      Used    Unused\n",
+                           g->name.c_str())
+                    << "------------------------------------ ----------- ----------- --------- --------- ---------\n";
+                first = false;
+            }
+            Usage u = space_usage(s);
+            out << fmt("Space: %-29.29s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(),
+                       link_.lib.format_address_padded(ls.low, prefix, limit).c_str(),
+                       link_.lib.format_address_padded(ls.high - 1, prefix, limit).c_str(),
+                       static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
+                       static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
+                << fmt("       %-29.29s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
+                       static_cast<unsigned long>(u.used), static_cast<long>(u.unused));
+        }
+    }
+    out << "\nSpace                     Base         Top      Size      Used    Unused\n"
+        << "------------------ ----------- ----------- --------- --------- ---------\n";
+    for (const objlib::OmSpace* s : listed_spaces()) {
+        auto& ls = link_.model.space(const_cast<objlib::OmSpace*>(s));
+        Usage u = space_usage(s);
+        out << fmt("%-18.18s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(), address(ls.low, s).c_str(),
+                   address(ls.high - 1, s).c_str(), static_cast<unsigned long>(u.size),
+                   static_cast<unsigned long>(u.used), static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
+            << fmt("%-18.18s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
+                   static_cast<unsigned long>(u.used), static_cast<long>(u.unused));
+    }
+}
+
+void LinkMap::write_segments_within_space(std::ostream& out) {
+    write_space_allocation(out);
+    out << "\n\nSEGMENTS WITHIN SPACE:\n"
+        << "======================";
+    for (const objlib::OmSpace* s : listed_spaces()) {
+        out << fmt("\n\n%-18.18s                Type        Base         Top      Size\n", s->name.c_str())
+            << "------------------ ------------------- ----------- ----------- ---------\n";
+        for (const objlib::OmSegment* seg : listed_segments(s)) {
+            auto& ls = link_.model.segment(const_cast<objlib::OmSegment*>(seg));
+            std::string type = link_.lib.segment_type_text(seg);
+            out << fmt("%-18.18s %-20.20s%s %s %8lxh\n", seg->name.c_str(), type.c_str(), address(ls.base, s).c_str(),
+                       address(ls.top - 1, s).c_str(), static_cast<unsigned long>(segment_used_size(seg)));
+        }
+    }
+}
+
+void LinkMap::write_segments_within_modules(std::ostream& out) {
+    out << fmt("%c\nSEGMENTS WITHIN MODULES:\n", title()) << "========================";
+    std::vector<const OmModule*> modules;
+    for (const OmModule* m : link_.modules) {
+        if (m->is_library()) {
+            for (auto& e : m->directories)
+                if (e && e->loaded && e->member && !e->deleted) modules.push_back(e->member);
+            continue;
+        }
+        modules.push_back(m);
+    }
+    sort_by_name(modules, [](const OmModule* m) { return m->module_name; });
+    for (const OmModule* m : modules) write_module_segments(out, m);
+}
+
+void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
+    struct Row {
+        const objlib::OmSection* section;
+        const objlib::OmBinding* binding;
+    };
+    std::vector<Row> rows;
+    for (uint32_t n = 0; n < m->sections.size(); ++n) {
+        const objlib::OmSection* s = m->section(n);
+        if (!s || (s->size == 0 && !s->empty_but_present)) continue;
+        const objlib::OmBinding* b = link_.lib.find_binding(const_cast<OmModule*>(m), n);
+        if (!b || !b->segment) continue;
+        rows.push_back({s, b});
+    }
+    if (rows.empty()) return;
+    sort_by_name(rows, [](const Row& r) { return r.section->name; });
+    out << fmt(m->directory ? "\n\nModule: %s (Library: %s) " : "\n\nModule: %s (File: %s) ", m->module_name.c_str(),
+               module_base(m).c_str())
+        << fmt("Version: %d:%d ", m->format_version, m->format_revision)
+        << "\n\n    Name                                           Base         Top      Size\n"
+        << "    --------------------------------------- ----------- ----------- ---------\n";
+    for (auto& r : rows) {
+        const objlib::OmSegment* seg = r.binding->segment;
+        std::string name = seg->name == r.section->name ? seg->name : seg->name + " (was " + r.section->name + ")";
+        out << fmt("    Segment: %-30.30s %s %s %8lxh\n", name.c_str(), address(r.binding->base, seg->space).c_str(),
+                   address(r.binding->base + r.section->size - 1, seg->space).c_str(),
+                   static_cast<unsigned long>(r.section->size));
+    }
+}
+
+void LinkMap::write_external_definitions(std::ostream& out) {
+    out << fmt("%c\nEXTERNAL DEFINITIONS:\n", title()) << "=====================";
+    auto symbols = defined_symbols_in_order();
+    if (symbols.empty()) {
+        out << fmt("\n%d external symbol(s).\n", 0);
+        return;
+    }
+    out << "\n\nSymbol                               Address Module          Segment\n"
+        << "-------------------------------- ----------- --------------- --------------------------------\n";
+    auto module_of = [&](const objlib::OmVariable* d) {
+        std::string name;
+        if (d && d->module) link_.lib.module_name_from_path(d->module->file_name.c_str(), name);
+        return name;
+    };
+    for (const objlib::GlobalSymbol* s : symbols) {
+        const objlib::OmVariable* d = s->definition;
+        bool user = d->module && d->module->file_name == "_USER_DEF_";
+        objlib::OmBinding* b = d->module ? link_.lib.find_binding(d->module, d->section) : nullptr;
+        if (!user && b && b->segment) {
+            out << fmt("%-32.32s %s ", s->name.c_str(), symbol_address_text(d).c_str())
+                << fmt("%-15.15s %-32.32s", module_of(d).c_str(), b->segment->name.c_str());
+        } else {
+            out << fmt("%-32.32s %s ", s->name.c_str(), link_.lib.format_address_padded(d->value).c_str())
+                << "(User Defined)";
+        }
+        out << "\n";
+    }
+    out << fmt("\n%d external symbol(s).\n", static_cast<int>(symbols.size()));
+    if (!link_.options.xref) return;
+    out << fmt("%c\nSYMBOL CROSS REFERENCE:\n", title()) << "=======================\n"
+        << "Name                              "
+        << "Use         Module\n"
+        << "--------------------------------- "
+        << "----------- -------------------------\n";
+    for (const objlib::GlobalSymbol* s : symbols) {
+        const objlib::OmVariable* d = s->definition;
+        bool user = d->module && d->module->file_name == "_USER_DEF_";
+        out << fmt("%-34.33sDefined     %s\n", s->name.c_str(), user ? "LINKER" : module_of(d).c_str());
+        for (const objlib::OmVariable* r : s->references)
+            out << "                                  Referenced  " << module_of(r) << "\n";
+    }
+}
+
+void LinkMap::write_undefined_references(std::ostream& out) {
+    std::vector<const objlib::GlobalSymbol*> undefined;
+    link_.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
+        if (!s.definition && !s.references.empty()) undefined.push_back(&s);
+    });
+    if (undefined.empty()) return;
+    sort_by_name(undefined, [](const objlib::GlobalSymbol* s) { return s->name; });
+    out << fmt("%c\nUNDEFINED SYMBOL CROSS REFERENCE:\n", title()) << "=================================\n"
+        << "Name                              "
+        << "Use         Module\n"
+        << "--------------------------------- "
+        << "----------- -------------------------\n";
+    for (const objlib::GlobalSymbol* s : undefined) {
+        out << fmt("%-34.33sUNDEFINED\n", s->name.c_str());
+        for (const objlib::OmVariable* r : s->references) {
+            std::string name;
+            if (r && r->module) link_.lib.module_name_from_path(r->module->file_name.c_str(), name);
+            out << "                                  Referenced  " << name << "\n";
+        }
+    }
+}
+
+void LinkMap::write_undefined_function_calls(std::ostream& out) {
+    if (!graph_) return;
+    bool first = true;
+    for (const CallNode* f : graph_->functions)
+        for (const std::string& callee : f->function->calls) {
+            const CallNode* n = graph_->find_callee(*f, callee);
+            if (n && !n->sections.empty()) continue;
+            if (first) {
+                out << fmt("%c\nUNDEFINED FUNCTION CALLS:\n", title()) << "=========================\n";
+                first = false;
+            }
+            out << fmt("Function: %-20.20s calls undefined Function: %s\n", f->name().c_str(), callee.c_str());
+        }
+}
+
+void LinkMap::write_start_address(std::ostream& out) {
+    auto& start = link_.lib.start_address;
+    if (!start.set) return;
+    const objlib::OmSpace* space = nullptr;
+    if (start.module) {
+        objlib::OmBinding* b = link_.lib.find_binding(start.module, start.section);
+        if (b && b->segment) space = b->segment->space;
+    }
+    std::string text = space ? link_.lib.format_address(start.value, prefix_of(space), link_.lib.space_highest_end(space))
+                             : link_.lib.format_address(start.value);
+    out << "\n\nSTART ADDRESS:\n"
+        << "==============\n";
+    if (objlib::OmContext::name_cmp(start.module_name, "*User Defined*") == 0)
+        out << fmt("(%s) is user defined.\n", text.c_str());
+    else
+        out << fmt("(%s) set in module %s.\n", text.c_str(), start.module_name.c_str());
+}
+
+void LinkMap::write_command_instructions(std::ostream& out) {
+    bool first = true;
+    for (const OmModule* m : link_.modules) {
+        if (m->comments.empty()) continue;
+        if (first) {
+            out << "\n\nCOMMAND LINE INSTRUCTIONS:\n"
+                << "==========================\n"
+                << fmt(m->directory ? "Module: %s (Library: %s) Version: %d:%d\n\n"
+                                    : "Module: %s (File: %s) Version: %d:%d\n\n",
+                       m->module_name.c_str(), module_base(m).c_str(), m->format_version, m->format_revision);
+            first = false;
+        }
+        int n = 0;
+        for (const std::string& c : m->comments) out << fmt("Command%2d: (%s)\n", ++n, c.c_str());
+    }
+}
+
+void LinkMap::write_call_graph(std::ostream& out) {
+    if (!graph_ || graph_->levels.empty()) return;
+    out << "\nCALL GRAPH\n==========\n"
+        << "Depth Address    CF T Function                       Calls Function\n"
+        << "----- ---------- -- - ------------------------------ --------------------------------\n";
+    for (const CallLevel& level : graph_->levels)
+        for (const CallNode* f : level.functions) {
+            std::string where;
+            if (!f->sections.empty()) {
+                const objlib::OmBinding* b = f->sections.front().fragment;
+                const objlib::OmSpace* space = b && b->segment ? b->segment->space : nullptr;
+                where = space ? link_.lib.format_address(b->base, prefix_of(space), link_.lib.space_highest_end(space))
+                              : link_.lib.format_address(b ? b->base : 0);
+            }
+            char mark = ' ';
+            if (f->callers.empty())
+                mark = f->name().rfind("_i_", 0) == 0 || f->name() == "main" ? '+' : '*';
+            out << fmt("%5d %-10.10s %2d %c %-30.30s ->", level.number, where.c_str(),
+                       static_cast<int>(f->call_count), mark, f->name().c_str());
+            const auto& calls = f->function->calls;
+            if (calls.empty()) out << "\n";
+            for (size_t i = 0; i < calls.size(); ++i) {
+                if (i) out << std::string(53, ' ') << "->";
+                out << calls[i] << "\n";
+            }
+        }
+    out << "\n    + Thread\n    * Unused function\n";
+}
+
+}  // namespace velmora::link

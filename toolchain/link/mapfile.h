@@ -1,0 +1,89 @@
+// The link map: the text report of a link. The command list, where every
+// space, segment and module section went, the external definitions with
+// their addresses and cross references, undefined symbols, the start
+// address, the modules' command records, the call graph and the output
+// checksums. The assembler's re-listing reads SEGMENTS WITHIN MODULES and
+// EXTERNAL DEFINITIONS back, so their layout is fixed to the character.
+// SPACE ALLOCATION is also printed on the console after every link.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "callgraph.h"
+#include "hexout.h"
+#include "link.h"
+
+namespace velmora::link {
+
+// An address interval the binding laid over another (SEGMENT OVERLAYS).
+struct OverlayRecord {
+    const objlib::OmSpace* space = nullptr;      // a space record, or
+    const objlib::OmSegment* segment = nullptr;  // a segment record
+    uint32_t low = 0, high = 0;
+};
+
+class LinkMap {
+public:
+    // The checksums, the call graph and the overlay records are optional:
+    // their sections are left out when they are absent.
+    LinkMap(LinkContext& link, const TextOutput* text = nullptr, const CallGraph* graph = nullptr,
+            std::vector<OverlayRecord>* overlays = nullptr)
+        : link_(link), text_(text), graph_(graph), overlays_(overlays) {}
+
+    // The whole map; nothing when the map is off or no module was loaded.
+    void write_link_map();
+    // SPACE ALLOCATION into any stream (the map, and the console).
+    void write_space_allocation(std::ostream& out);
+    void write_segments_within_space(std::ostream& out);
+    void write_segments_within_modules(std::ostream& out);
+    void write_module_segments(std::ostream& out, const OmModule* module);
+    void write_external_definitions(std::ostream& out);
+    void write_undefined_references(std::ostream& out);
+    void write_undefined_function_calls(std::ostream& out);
+
+    // The name the map gets: the one the commands set, else the first
+    // module's file name with ".map" for its extension.
+    std::string map_name();
+
+    // The figures of a space's row: size of its ranges, used, unused.
+    struct Usage {
+        uint32_t size = 0, used = 0;
+        int32_t unused = 0;
+    };
+    Usage space_usage(const objlib::OmSpace* space);
+    uint32_t segment_used_size(const objlib::OmSegment* segment);
+    // A defined symbol's address as the map prints it (11 characters).
+    std::string symbol_address_text(const objlib::OmVariable* definition);
+
+private:
+    char title() const { return link_.options.heading ? '\f' : '\n'; }
+    const char* prefix_of(const objlib::OmSpace* space) const;
+    std::string address(uint32_t value, const objlib::OmSpace* space);
+    std::vector<const objlib::OmSpace*> listed_spaces();
+    std::vector<const objlib::OmSegment*> listed_segments(const objlib::OmSpace* space);
+    std::vector<const objlib::GlobalSymbol*> defined_symbols_in_order();
+    bool in_null_space(const objlib::OmVariable* definition);
+    const objlib::OmSpace* space_of_definition(const objlib::OmVariable* definition);
+    void write_header(std::ostream& out);
+    void write_command_list(std::ostream& out);
+    void write_overlays(std::ostream& out);
+    void write_start_address(std::ostream& out);
+    void write_command_instructions(std::ostream& out);
+    void write_call_graph(std::ostream& out);
+    std::string module_base(const OmModule* m);
+
+    LinkContext& link_;
+    const TextOutput* text_;
+    const CallGraph* graph_;
+    std::vector<OverlayRecord>* overlays_;
+};
+
+// The map's date text, 24 characters and a line end; SOURCE_DATE_EPOCH,
+// when set, gives the time (as UTC) so that maps are reproducible.
+std::string map_date_text();
+
+}  // namespace velmora::link
