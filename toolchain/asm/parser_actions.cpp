@@ -7,6 +7,7 @@
 #include "items.h"
 #include "messages.h"
 #include "parser.h"
+#include "structs.h"
 #include "symbols.h"
 
 TokenValue& stack_value(AsmContext& cx, int from_top) {
@@ -73,7 +74,10 @@ void finish_instruction_line(AsmContext& cx, int) {
 
 void define_line_label(AsmContext& cx, int) {
   TokenValue& label = rhs_value(cx, 1);
-  if (label.symbol) {
+  // The structure directives take the label as their own operand.
+  set_reduction_value(cx, &label);
+  if (label.symbol && !is_struct_directive_token(cx.token)) {
+    label.symbol = struct_field_label(cx, label.symbol);
     define_label(cx, label, SYM_LABEL, SCOPE_LOCAL);
   }
 }

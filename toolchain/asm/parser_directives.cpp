@@ -2,29 +2,31 @@
 // the value stack and hands them to the routine that owns the effect.
 //
 // Actions marked "not wired yet" accept their directive's shape and do
-// nothing: the routine they hand over to (structures, warning states,
-// frames, macros settings, branch padding, compiler debug information,
-// selected segments and the start address) is not part of the assembler yet.
+// nothing: the routine they hand over to is not part of the assembler yet.
 #include <cstdio>
 
 #include "data.h"
+#include "debuginfo.h"
 #include "driver.h"
 #include "expr.h"
+#include "listing.h"
+#include "listing.h"
+#include "macros.h"
 #include "messages.h"
 #include "parser.h"
 #include "parser_actions.h"
+#include "segdirectives.h"
 #include "segments.h"
 #include "source.h"
+#include "span.h"
+#include "structs.h"
 #include "symbols.h"
 #include "values.h"
+#include "warnstack.h"
 
 namespace {
 
-void refuse_in_struct(AsmContext& cx, const char* what) {
-  if (cx.in_struct || cx.in_union) {
-    asm_error(cx, 77, "%s are not permitted within structure declarations", what);
-  }
-}
+void refuse_in_struct(AsmContext& cx, const char* what) { not_in_struct_error(cx, what); }
 
 // Folds the expression in place; true with its value when it is an integer
 // constant.
@@ -95,8 +97,9 @@ void segment_by_text(AsmContext& cx, int) {
   switch_segment_by_name(cx, rhs_value(cx, 2).text, true);
 }
 
-void sect_directive(AsmContext&, int) {}   // not wired yet: selected segments
-void asect_directive(AsmContext&, int) {}  // not wired yet: selected segments
+void sect_directive(AsmContext& cx, int) { select_segment(cx, rhs_value(cx, 2).text, nullptr); }
+
+void asect_directive(AsmContext& cx, int) { select_segment(cx, rhs_value(cx, 2).text, &rhs_value(cx, 4).expr); }
 
 void segment_named(AsmContext& cx, int which) {
   refuse_in_struct(cx, "segment changes");
@@ -141,7 +144,7 @@ void define_segment_clauses(AsmContext& cx, int) {
   define_segment(cx, &rhs_value(cx, 2), clauses);
 }
 
-void origin_directive(AsmContext& cx, int) { org_directive(cx, rhs_value(cx, 2).expr); }
+void origin_directive(AsmContext& cx, int) { set_origin(cx, rhs_value(cx, 2).expr); }
 
 void align_directive(AsmContext& cx, int) {
   clear_pending_labels(cx);
@@ -172,8 +175,10 @@ void popseg_directive(AsmContext& cx, int) {
 
 void end_directive(AsmContext& cx, int) { skip_to_end_of_file(cx); }
 
-// Not wired yet: the start address.
-void end_start_directive(AsmContext& cx, int) { skip_to_end_of_file(cx); }
+void end_start_directive(AsmContext& cx, int) {
+  skip_to_end_of_file(cx);
+  start_address_directive(cx, rhs_value(cx, 2).expr);
+}
 
 void include_file_directive(AsmContext& cx, int) { open_source_file(cx, rhs_value(cx, 2).text, true); }
 
@@ -196,8 +201,13 @@ void scope_directive(AsmContext& cx, int) { retire_local_scope(cx); }
 
 void globals_directive(AsmContext& cx, int value) { cx.globals = value != 0; }
 
-void with_directive(AsmContext&, int) {}     // not wired yet: structures
-void endwith_directive(AsmContext&, int) {}  // not wired yet: structures
+void with_directive(AsmContext& cx, int) { with_begin(cx, rhs_value(cx, 2)); }
+
+// ENDWITH, ENDWITH name.
+void endwith_directive(AsmContext& cx, int) {
+  TokenValue& top = last(cx);
+  with_end(cx, top.symbol && parser_state(cx).rule_length == 2 ? &top : nullptr);
+}
 
 void xref_name(AsmContext& cx, int) { declare_external(cx, rhs_value(cx, 1), nullptr); }
 
@@ -207,10 +217,23 @@ void xref_space_name(AsmContext& cx, int) { declare_external(cx, rhs_value(cx, 2
 
 void xdef_name(AsmContext& cx, int) { define_label(cx, rhs_value(cx, 1), SYM_LABEL, SCOPE_PUBLIC); }
 
-void struct_begin(AsmContext&, int) {}  // not wired yet: structures
-void union_begin(AsmContext&, int) {}   // not wired yet: structures
-void struct_end(AsmContext&, int) {}    // not wired yet: structures
-void tag_directive(AsmContext&, int) {} // not wired yet: structures
+// label STRUCT, label STRUCT n, label STRUCT : name (the form is `form`).
+void struct_begin(AsmContext& cx, int form) {
+  TokenValue* operand = form == STRUCT_OFFSET ? &rhs_value(cx, 3) : form == STRUCT_BASE ? &rhs_value(cx, 4) : nullptr;
+  begin_struct(cx, rhs_value(cx, 1), operand, form, SYM_STRUCT);
+}
+
+void union_begin(AsmContext& cx, int) { begin_struct(cx, rhs_value(cx, 1), nullptr, STRUCT_NO_OFFSET, SYM_UNION); }
+
+// label ENDSTRUCT, label ENDSTRUCT name.
+void struct_end(AsmContext& cx, int) {
+  end_struct(cx, rhs_value(cx, 1), parser_state(cx).rule_length == 3 ? &rhs_value(cx, 3) : nullptr);
+}
+
+// label TAG name, label TAG name n.
+void tag_directive(AsmContext& cx, int) {
+  tag_object(cx, rhs_value(cx, 1), rhs_value(cx, 3), parser_state(cx).rule_length == 4 ? &rhs_value(cx, 4) : nullptr);
+}
 
 // ---------------------------------------------------------------- listing and settings
 
@@ -273,19 +296,27 @@ void macnote_exit_directive(AsmContext& cx, int) {
   asm_error(cx, 7, "MACNOTE directive expression must be a constant");
 }
 
-void maccntr_directive(AsmContext&, int) {}   // not wired yet: macros
-void macdelim_directive(AsmContext&, int) {}  // not wired yet: macros
+void maccntr_directive(AsmContext& cx, int) { set_macro_depth_limit(cx, rhs_value(cx, 2).expr); }
+
+// MACDELIM '{': the operand is a character constant.
+void macdelim_directive(AsmContext& cx, int) {
+  ExprRef& c = rhs_value(cx, 2).expr;
+  set_macro_delimiters(cx, is_const(c.get()) ? char(c->value) : '\0');
+}
 
 void macfirst_directive(AsmContext& cx, int on) { cx.settings.macfirst = on != 0; }
 
 // LEADZERO ON keeps names of hexadecimal digits ending in H names.
 void leadzero_directive(AsmContext& cx, int on) { cx.hex_identifiers = on == 0; }
 
-void padbranch_directive(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }
+void padbranch_directive(AsmContext& cx, int mode) { set_padbranch_mode(cx, mode); }
 
-void warning_push(AsmContext&, int) {}  // not wired yet: warning states
-void warning_pop(AsmContext&, int) {}   // not wired yet: warning states
-void warning_set(AsmContext&, int) {}   // not wired yet: warning states
+void warning_push(AsmContext& cx, int) { warning_push_directive(cx); }
+
+void warning_pop(AsmContext& cx, int) { warning_pop_directive(cx); }
+
+// WARNING mode n {, n}: the numbers were collected as a data list.
+void warning_set(AsmContext& cx, int) { warning_set_directive(cx, rhs_value(cx, 2).number); }
 
 void warning_mode_word(AsmContext& cx, int mode) {
   TokenValue& r = fresh_result(cx);
@@ -293,12 +324,23 @@ void warning_mode_word(AsmContext& cx, int mode) {
   set_reduction_value(cx, &r);
 }
 
-void warning_number(AsmContext&, int) {}  // not wired yet: warning states
+void warning_number(AsmContext& cx, int) {
+  DataEntry e;
+  e.value = last(cx).expr;
+  cx.data_list.push_back(std::move(e));
+}
 
 // ---------------------------------------------------------------- frames
 
-void frame_named_symbol(AsmContext&, int) {}  // not wired yet: frames
-void frame_named_text(AsmContext&, int) {}    // not wired yet: frames
+void frame_named_symbol(AsmContext& cx, int) {
+  refuse_in_struct(cx, "frames");
+  define_frame(cx, rhs_value(cx, 2), rhs_value(cx, 4), rhs_value(cx, 6));
+}
+
+void frame_named_text(AsmContext& cx, int) {
+  refuse_in_struct(cx, "frames");
+  define_frame_named(cx, rhs_value(cx, 2).text, rhs_value(cx, 4), rhs_value(cx, 6));
+}
 
 void fcall_symbol(AsmContext& cx, int) { frame_note_symbol(cx, rhs_value(cx, 2)); }
 
@@ -306,9 +348,20 @@ void fcall_text(AsmContext& cx, int) { frame_note_name(cx, rhs_value(cx, 2).text
 
 // ---------------------------------------------------------------- debug information
 
-void debug_value(AsmContext&, int) {}           // not wired yet: compiler debug information
-void debug_plain(AsmContext&, int) {}           // not wired yet: compiler debug information
-void debug_text(AsmContext&, int) {}            // not wired yet: compiler debug information
-void debug_text_value(AsmContext&, int) {}      // not wired yet: compiler debug information
-void debug_text_value_text(AsmContext&, int) {} // not wired yet: compiler debug information
-void debug_note(AsmContext&, int) {}            // not wired yet: compiler debug information
+// Each keeps one directive statement: value, text, or text, value and a
+// second text, as the directive has them.
+void debug_value(AsmContext& cx, int code) { record_debug_directive(cx, code, {}, last(cx).expr); }
+
+void debug_plain(AsmContext& cx, int code) { record_debug_directive(cx, code, {}, ExprRef()); }
+
+void debug_text(AsmContext& cx, int code) { record_debug_directive(cx, code, last(cx).text, ExprRef()); }
+
+void debug_text_value(AsmContext& cx, int code) {
+  record_debug_directive(cx, code, rhs_value(cx, 2).text, rhs_value(cx, 4).expr);
+}
+
+void debug_text_value_text(AsmContext& cx, int code) {
+  record_debug_directive(cx, code, rhs_value(cx, 2).text, rhs_value(cx, 4).expr, rhs_value(cx, 6).text);
+}
+
+void debug_note(AsmContext& cx, int) { note_compiler_debug(cx); }

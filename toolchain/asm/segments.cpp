@@ -64,8 +64,18 @@ void create_predefined_segments(AsmContext& cx) {
 StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment) {
   StatementRecord& r = cx.statement_store.emplace_back();
   r.kind = kind;
-  r.file = int16_t(cx.current_macro_line ? -cx.current_file_index : cx.current_file_index);
-  r.line = cx.current_macro_line ? cx.current_macro_line->index : cx.line_number;
+  // A record of an expansion line is keyed by its call and line index while
+  // expansions are listed, else by the calling source line.
+  if (!cx.current_macro_line) {
+    r.file = int16_t(cx.current_file_index);
+    r.line = cx.line_number;
+  } else if (cx.settings.listmac) {
+    r.file = int16_t(-cx.current_macro_line->call);
+    r.line = cx.current_macro_line->index;
+  } else {
+    r.file = int16_t(-cx.current_file_index);
+    r.line = cx.line_number;
+  }
   int idx = cx.current_file_index;
   r.file_name = (idx >= 2 && idx <= 20) ? &cx.include_names[idx] : &cx.source_name;
   r.warning_rules = cx.current_warning_rules;

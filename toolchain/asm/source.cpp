@@ -409,18 +409,19 @@ void assemble_lines(AsmContext& cx) {
     cx.preprocessing = true;
     if (cx.string_equates && may_need_substitution(cx)) substitute_string_equates(cx);
     bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
-    if (cx.current_macro_line) {
-      if (cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);
-      cx.current_macro_line.reset();
-    }
+    // An expansion line's listing record comes before the records its
+    // statement makes, which stay keyed by the expansion line.
+    if (cx.current_macro_line && cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);
     cx.preprocessing = false;
-    if (consumed) continue;
-    reset_scanner(cx);
-    if (cx.hooks.parse_line) {
-      cx.hooks.parse_line(cx);
-    } else {
-      do scan_token(cx);
-      while (cx.token != T_END_OF_INPUT);
+    if (!consumed) {
+      reset_scanner(cx);
+      if (cx.hooks.parse_line) {
+        cx.hooks.parse_line(cx);
+      } else {
+        do scan_token(cx);
+        while (cx.token != T_END_OF_INPUT);
+      }
     }
+    cx.current_macro_line.reset();
   }
 }

@@ -1,0 +1,32 @@
+// The directives' run state and the hooks through which the line loop, the
+// message reporter and the scanner reach it.
+#include "directive_state.h"
+
+#include "macros.h"
+#include "structs.h"
+#include "symbols.h"
+#include "warnstack.h"
+
+namespace {
+
+SymbolEntry* with_hook(AsmContext& cx, const std::string& name) {
+  if (directive_state(cx).with_stack.empty()) return nullptr;
+  std::string resolved = resolve_with(cx, name);
+  if (resolved == name) return nullptr;
+  SymbolEntry* s = sym_lookup(cx, resolved, SYM_UNDEFINED);
+  return s ? s : sym_add(cx, resolved, SYM_UNDEFINED);
+}
+
+}  // namespace
+
+DirectiveState& directive_state(AsmContext& cx) {
+  if (!cx.preprocessor_state) cx.preprocessor_state = std::make_unique<DirectiveState>();
+  return static_cast<DirectiveState&>(*cx.preprocessor_state);
+}
+
+void install_directive_hooks(AsmContext& cx) {
+  cx.hooks.preprocess_line = &preprocess_line;
+  cx.hooks.finish_macro_line = &finish_macro_line;
+  cx.warning_state = &warning_answer;
+  cx.with_resolve = &with_hook;
+}

@@ -1,0 +1,103 @@
+// The run state of the line-level pre-processor and of the directives that
+// keep state between lines: macros and their call stack, the conditional
+// stack, the warning-state stack, structures and WITH scopes, and the open
+// blocks of structured assembly. One DirectiveState per AsmContext, made on
+// first use and owned by the context.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "asm_context.h"
+
+struct MacroParameter {
+  std::string name;
+  std::string argument;
+  bool given = false;  // false: the shared "no argument" marker
+};
+
+struct MacroDefinition {
+  std::vector<MacroParameter> parameters;
+  std::vector<std::string> body;  // lines as read, each ending in "\r\n"
+};
+
+struct MacroCallFrame {
+  SymbolEntry* macro = nullptr;
+  int32_t given = 0;  // arguments bound to parameters
+  int32_t call = 0;
+  std::vector<bool> parameter_given;  // per parameter, as bound by this call
+};
+
+struct CondLevel {
+  int32_t value = 0;
+  bool skipping = false;
+  bool taken = false;
+  bool locked = false;
+};
+
+struct WarningRule {
+  const WarningRule* next = nullptr;
+  int32_t number = 0;
+  int32_t state = 0;
+};
+
+struct WarningFrame {
+  WarningFrame* next = nullptr;
+  const WarningRule* rules = nullptr;
+  bool poppable = false;
+};
+
+// What a structure keeps beside its segment record.
+struct StructInfo {
+  std::string prefix;               // "NAME." or "" for an anonymous structure
+  SymbolEntry* base = nullptr;
+  std::vector<SymbolEntry*> fields; // in definition order
+};
+
+struct StructuredBlock {
+  int32_t kind = 0;  // 0 IF, 1 WHILE, 2 REPEAT
+  int32_t else_seen = 0;
+  ExprRef exit_label;
+  ExprRef top_label;
+  ExprRef next_label;
+};
+
+struct DirectiveState : AsmExtension {
+  // Macros.
+  std::deque<MacroDefinition> macros;
+  static constexpr int kCallStackSize = 50;
+  MacroCallFrame frames[kCallStackSize];
+  int32_t macro_depth = 0;
+  int32_t call_counter = 0;
+
+  // Conditional assembly, innermost level last.
+  std::vector<CondLevel> conditions;
+
+  // Warning states. Rules and frames are never freed before the run ends:
+  // statement records keep pointing at the rule lists in force.
+  std::deque<WarningRule> rule_store;
+  std::deque<WarningFrame> frame_store;
+  WarningFrame* warning_top = nullptr;
+  const WarningRule* pending_rules = nullptr;
+  bool one_statement = false;
+
+  // Structures.
+  SymbolEntry* open_struct = nullptr;
+  std::unordered_map<const SymbolEntry*, StructInfo> structs;
+  std::deque<std::vector<SymbolEntry*>> type_lists;  // storage of SymbolEntry::type_list
+  std::vector<SymbolEntry*> with_stack;               // innermost last
+  int32_t anonymous_structs = 0;
+
+  // Structured assembly.
+  std::vector<StructuredBlock> blocks;  // innermost last
+  int32_t generated_labels = 0;
+};
+
+DirectiveState& directive_state(AsmContext& cx);
+
+// Installs the pre-processor, the warning-state query and the WITH name
+// resolution on the context; the context's constructor calls it.
+void install_directive_hooks(AsmContext& cx);

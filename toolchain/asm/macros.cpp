@@ -1,0 +1,638 @@
+// Macros and the line-level pre-processor: the dispatch of every logical
+// line, macro definition (MACRO ... ENDMACRO), calls with their argument
+// lists, expansion into queued lines (parameters, unique local labels,
+// concatenation), MACEXIT, the equate forms read at line level and the
+// macro settings.
+#include "macros.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "asm_tokens.h"
+#include "conditional.h"
+#include "directive_state.h"
+#include "messages.h"
+#include "parser.h"
+#include "scanner.h"
+#include "segments.h"
+#include "source.h"
+#include "structs.h"
+#include "symbols.h"
+#include "warnstack.h"
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool line_end(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool ident_start(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$' || c == '?';
+}
+bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9') || c == '#'; }
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool same_text_nocase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+MacroDefinition& definition(SymbolEntry* macro) { return *static_cast<MacroDefinition*>(macro->macro); }
+
+size_t skip_blanks(const std::string& s, size_t p) {
+  while (p < s.size() && blank(s[p])) ++p;
+  return p;
+}
+
+// The keyword token of a name, as the line-level dispatch recognises it.
+int keyword_of(AsmContext& cx, const std::string& text) {
+  std::string name = cx.settings.igcase ? fold_upper(cx, text) : text;
+  SymbolEntry* k = sym_lookup(cx, name, SYM_KEYWORD);
+  if (!k && name.size() > 1 && name[0] == '.') k = sym_lookup(cx, std::string_view(name).substr(1), SYM_KEYWORD);
+  return k ? k->token : T_IDENTIFIER;
+}
+
+// Finishes the current expansion line (listing record) and forgets it.
+void drop_current_macro_line(AsmContext& cx) {
+  if (!cx.current_macro_line) return;
+  finish_macro_line(cx);
+  cx.current_macro_line.reset();
+}
+
+bool only_blanks(const std::string& s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+// Scans the current line for an ENDMACRO token; *after gets the first
+// significant token behind it (empty when none).
+bool holds_endmacro(AsmContext& cx, std::string* after) {
+  cx.scan_pos = 0;
+  cx.pushed_count = 0;
+  std::string text;
+  for (;;) {
+    int code = preprocess_token(cx, &text);
+    if (code == T_END_OF_INPUT || code == T_END_OF_STATEMENT) return false;
+    if (code == T_IDENTIFIER && keyword_of(cx, text) == T_PRE_ENDMACRO) {
+      after->clear();
+      for (;;) {
+        int c = preprocess_token(cx, &text);
+        if (c == T_BLANK) continue;
+        if (c == T_IDENTIFIER) *after = text;
+        break;
+      }
+      return true;
+    }
+  }
+}
+
+// Reads and drops lines up to the first whose first token (after an
+// optional leading name) is ENDMACRO: the body of a refused redefinition.
+void skip_macro_body(AsmContext& cx) {
+  for (;;) {
+    drop_current_macro_line(cx);
+    if (!read_source_line(cx)) {
+      --cx.line_number;
+      asm_error(cx, 25, "End of file found within macro definition");
+      ++cx.line_number;
+      return;
+    }
+    cx.scan_pos = 0;
+    cx.pushed_count = 0;
+    std::string text;
+    int code = first_keyword(cx, &text);
+    if (code == T_IDENTIFIER) code = first_keyword(cx, &text);
+    if (code == T_PRE_ENDMACRO) return;
+  }
+}
+
+std::string operand_text(AsmContext& cx, size_t from, const char* stops) {
+  size_t p = skip_blanks(cx.line, from);
+  size_t e = p;
+  while (e < cx.line.size() && !std::strchr(stops, cx.line[e])) ++e;
+  return cx.line.substr(p, e - p);
+}
+
+// Parameter references inside a quoted string: |name| or |name followed by
+// a blank.
+std::string substitute_in_string(AsmContext& cx, const std::string& s, const MacroDefinition& d) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] != '|') {
+      out += s[i++];
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < s.size() && s[j] != '|' && s[j] != ' ' && ident_char(s[j])) ++j;
+    std::string name = s.substr(i + 1, j - i - 1);
+    if (name.empty()) {
+      i = j;  // a bar with no name behind it goes
+      continue;
+    }
+    const MacroParameter* match = nullptr;
+    for (const auto& p : d.parameters)
+      if (cx.settings.igcase ? same_text_nocase(p.name, name) : p.name == name) match = &p;
+    if (match) out += match->given ? match->argument : "";
+    else out += name;
+    i = j;
+    if (i < s.size() && s[i] == '|') ++i;
+  }
+  return out;
+}
+
+// One body line with the call's arguments, local labels and concatenation.
+std::string expand_line(AsmContext& cx, const std::string& body, const MacroDefinition& d, const std::string& suffix) {
+  cx.line = body;
+  cx.scan_pos = 0;
+  cx.pushed_count = 0;
+  std::string out, text;
+  for (;;) {
+    size_t start = cx.scan_pos;
+    int code = preprocess_token(cx, &text);
+    if (code == T_END_OF_INPUT) break;
+    if (code == T_END_OF_STATEMENT) {
+      out += cx.line.substr(start);
+      break;
+    }
+    if (code == T_IDENTIFIER) {
+      if (is_local_label_name(cx, text) && !sym_lookup(cx, text, SYM_UNDEFINED)) {
+        std::string name = text;
+        if (name[0] == cx.local_label_char) {
+          out += suffix;
+          name.erase(0, 1);
+        }
+        if (!name.empty() && name.back() == '?') {
+          name.pop_back();
+          name += suffix;
+        }
+        out += name;
+        continue;
+      }
+      std::string key = cx.settings.igcase ? fold_upper(cx, text) : text;
+      const MacroParameter* match = nullptr;
+      for (const auto& p : d.parameters)
+        if (p.name == key) match = &p;
+      if (match) out += match->given ? match->argument : "";
+      else out += text;
+      continue;
+    }
+    if (code == T_STRING_CONST) {
+      out += substitute_in_string(cx, text, d);
+      continue;
+    }
+    if (code == T_BACKSLASH || text == "\\") continue;
+    if (code == T_AMP) {
+      char after = cx.scan_pos < cx.line.size() ? cx.line[cx.scan_pos] : '\0';
+      char before = start > 0 ? cx.line[start - 1] : '\0';
+      bool joins = letter(after) || after == '_' || letter(before) || (before >= '0' && before <= '9') || before == '_';
+      if (joins) continue;
+    }
+    out += text;
+  }
+  return out;
+}
+
+// EQU, SET/VAR and GREGISTER: `name` is defined from the rest of the line.
+void line_equate(AsmContext& cx, const std::string& name, int code) {
+  SymbolEntry named;  // carries the name only; the symbol code looks it up
+  named.name = name;
+  if (code == T_PRE_GREGISTER) {
+    cx.pushed_count = 0;
+    PreprocessorValue v = parse_preprocessor_value(cx, false);
+    define_greg(cx, &named, v);
+    return;
+  }
+  cx.pushed_count = 0;
+  PreprocessorValue v = parse_preprocessor_value(cx, true);
+  define_equate(cx, &named, code == T_PRE_VAR, v);
+}
+
+bool valid_identifier(const std::string& name) {
+  if (name.empty() || !ident_start(name[0])) return false;
+  return std::all_of(name.begin(), name.end(), ident_char);
+}
+
+// .EVAL expression, name
+bool eval_directive(AsmContext& cx) {
+  size_t comma = cx.line.rfind(',');
+  if (comma == std::string::npos || comma < cx.scan_pos) return false;
+  std::string name = operand_text(cx, comma + 1, " \t\r\n");
+  std::string saved = cx.line;
+  cx.line = cx.line.substr(0, comma) + "\r\n";
+  cx.pushed_count = 0;
+  PreprocessorValue v = parse_preprocessor_value(cx, true);
+  cx.line = saved;
+  SymbolEntry named;
+  named.name = name;
+  define_equate(cx, &named, true, v);
+  return true;
+}
+
+// .ASG text, name: the name becomes a string equate standing for the text.
+bool asg_directive(AsmContext& cx) {
+  size_t p = skip_blanks(cx.line, cx.scan_pos);
+  size_t comma = cx.line.find(',', p);
+  if (comma == std::string::npos) return false;
+  std::string text = cx.line.substr(p, comma - p);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  size_t n = comma + 1;
+  size_t e = n;
+  while (e < cx.line.size() && !std::strchr(" \t\r\n", cx.line[e])) ++e;
+  std::string name = cx.line.substr(n, e - n);
+  if (sym_lookup(cx, name, SYM_STRING_EQU)) {
+    asm_error(cx, 0, "Symbol \"%s\" already defined", name.c_str());
+    return true;
+  }
+  if (SymbolEntry* s = sym_add(cx, name, SYM_STRING_EQU)) {
+    s->text = text;
+    cx.string_equates = true;
+  }
+  return true;
+}
+
+// INCLUDE, TITLE, SUBTITLE and COMMENT written without quotes.
+bool source_directive(AsmContext& cx, int code) {
+  size_t p = skip_blanks(cx.line, cx.scan_pos);
+  switch (code) {
+    case T_D_INCLUDE: {
+      if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
+      include_directive(cx, operand_text(cx, p, "\r\n; \t"));
+      return true;
+    }
+    case T_D_TITLE: case T_D_SUBTITLE: {
+      if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
+      title_directive(cx, operand_text(cx, p, "\r\n;"), code == T_D_SUBTITLE);
+      return true;
+    }
+    case T_D_COMMENT:
+      comment_directive(cx, cx.scan_pos);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ends_expansion(AsmContext& cx) {
+  DirectiveState& st = directive_state(cx);
+  if (st.macro_depth > 0) --st.macro_depth;
+  else asm_error(cx, 30, "Unexpected ENDMACRO directive");
+  return true;
+}
+
+}  // namespace
+
+void define_name_as_label(AsmContext& cx, const std::string& name) {
+  if (!valid_identifier(name)) {
+    asm_error(cx, 1, "Syntax Error");
+    return;
+  }
+  // The expansion line goes to the listing before the label's record.
+  finish_macro_line(cx);
+  SymbolEntry* s = sym_lookup(cx, name, SYM_UNDEFINED);
+  if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
+  if (!s) return;
+  s = struct_field_label(cx, s);
+  define_label_entry(cx, s, SCOPE_LOCAL);
+}
+
+bool preprocess_line(AsmContext& cx) {
+  warning_line_start(cx);
+  DirectiveState& st = directive_state(cx);
+  cx.scan_pos = 0;
+  cx.pushed_count = 0;
+  std::string text;
+  int code = first_keyword(cx, &text);
+  const size_t after_first = cx.scan_pos;
+  const bool name_like = !text.empty() && ident_start(text[0]);
+  if (cx.settings.macfirst && name_like && try_macro_call(cx, text)) return true;
+  cx.scan_pos = after_first;
+  if (is_conditional_token(code) && code != T_PRE_IFZ) return conditional_directive(cx, code);
+  switch (code) {
+    case T_PRE_ENDMACRO:
+      return ends_expansion(cx);
+    case T_PRE_MACEXIT:
+      macro_exit(cx);
+      return true;
+    case T_PRE_EVAL:
+      return eval_directive(cx);
+    case T_PRE_ASG:
+      return asg_directive(cx);
+    case T_PRE_SBLOCK:
+      return true;
+    case T_D_INCLUDE: case T_D_TITLE: case T_D_SUBTITLE: case T_D_COMMENT:
+      return source_directive(cx, code);
+    case T_D_MACDELIM: {
+      size_t p = skip_blanks(cx.line, cx.scan_pos);
+      if (cx.line[p] == '\'') return false;
+      set_macro_delimiters(cx, cx.line[p]);
+      return true;
+    }
+    case T_IDENTIFIER:
+      if (!cx.settings.macfirst && try_macro_call(cx, text)) return true;
+      cx.scan_pos = after_first;
+      return labelled_line(cx, text);
+    default:
+      (void)st;
+      return false;
+  }
+}
+
+bool labelled_line(AsmContext& cx, const std::string& first) {
+  std::string second;
+  int code = first_keyword(cx, &second);
+  const size_t after_second = cx.scan_pos;
+  const bool name_like = !second.empty() && ident_start(second[0]);
+  if (cx.settings.macfirst && name_like && sym_lookup(cx, second, SYM_MACRO)) {
+    define_name_as_label(cx, first);
+    cx.scan_pos = after_second;
+    try_macro_call(cx, second);
+    return true;
+  }
+  if (code == T_END_OF_STATEMENT || code == T_END_OF_INPUT) return false;
+  if (is_conditional_token(code) && code != T_PRE_IFZ) {
+    define_name_as_label(cx, first);
+    cx.scan_pos = after_second;
+    return conditional_directive(cx, code);
+  }
+  switch (code) {
+    case T_PRE_ENDMACRO:
+      define_name_as_label(cx, first);
+      return ends_expansion(cx);
+    case T_PRE_EQU:
+      line_equate(cx, first, code);
+      return true;
+    case T_PRE_VAR: case T_PRE_GREGISTER:
+      if (!valid_identifier(first)) {
+        asm_error(cx, 1, "Syntax Error");
+        return true;
+      }
+      line_equate(cx, first, code);
+      return true;
+    case T_PRE_MACRO:
+      if (!valid_identifier(first)) {
+        asm_error(cx, 1, "Syntax Error");
+        return true;
+      }
+      define_macro(cx, first);
+      return true;
+    case T_IDENTIFIER:
+      if (!cx.settings.macfirst && sym_lookup(cx, second, SYM_MACRO)) {
+        define_name_as_label(cx, first);
+        cx.scan_pos = after_second;
+        try_macro_call(cx, second);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void define_macro(AsmContext& cx, const std::string& name) {
+  DirectiveState& st = directive_state(cx);
+  not_in_struct_error(cx, "Macros");
+  if (sym_lookup(cx, name, SYM_MACRO)) {
+    asm_error(cx, 0, "Symbol \"%s\" already defined", name.c_str());
+    skip_macro_body(cx);
+    return;
+  }
+  SymbolEntry* m = sym_add(cx, name, SYM_MACRO);
+  if (!m) return;
+  MacroDefinition& d = st.macros.emplace_back();
+  m->macro = &d;
+  // Parameters: names separated by commas up to the end of the line or ";".
+  const std::string& s = cx.line;
+  size_t p = cx.scan_pos;
+  for (;;) {
+    p = skip_blanks(s, p);
+    size_t b = p;
+    while (p < s.size() && !std::strchr(" \t,\r\n;", s[p])) ++p;
+    if (p > b) {
+      MacroParameter param;
+      param.name = s.substr(b, p - b);
+      if (cx.settings.igcase) param.name = fold_upper(cx, param.name);
+      d.parameters.push_back(std::move(param));
+    }
+    p = skip_blanks(s, p);
+    if (p < s.size() && s[p] == ',') {
+      ++p;
+      continue;
+    }
+    break;
+  }
+  const std::string macro_name = m->name;
+  for (;;) {
+    drop_current_macro_line(cx);
+    if (!read_source_line(cx)) {
+      --cx.line_number;
+      asm_error(cx, 25, "End of file found within macro definition");
+      ++cx.line_number;
+      return;
+    }
+    if (only_blanks(cx.line)) continue;
+    std::string after;
+    bool end = holds_endmacro(cx, &after);
+    d.body.push_back(cx.line);
+    if (end) {
+      if (!after.empty() && !same_text_nocase(after, macro_name))
+        asm_error(cx, 26, "End macro name mismatch for \"%s\"", macro_name.c_str());
+      return;
+    }
+  }
+}
+
+bool try_macro_call(AsmContext& cx, const std::string& name) {
+  if (cx.scan_pos < cx.line.size() && cx.line[cx.scan_pos] == ':' && name[0] != '.') return false;
+  SymbolEntry* m = sym_lookup(cx, name, SYM_MACRO);
+  if (!m || !m->macro) return false;
+  DirectiveState& st = directive_state(cx);
+  if (cx.settings.cpu == 0 && same_text_nocase(m->name, "ldir"))
+    asm_warning(cx, 65, "LDIR instruction replaced by equivalent macro");
+  if (st.macro_depth >= cx.settings.macro_depth_limit || st.macro_depth >= DirectiveState::kCallStackSize) {
+    asm_error(cx, 29, "Macro Call depth too deep");
+    return true;
+  }
+  ++st.call_counter;
+  MacroCallFrame& f = st.frames[st.macro_depth];
+  f.macro = m;
+  f.call = st.call_counter;
+  f.given = parse_macro_arguments(cx, m);
+  f.parameter_given.clear();
+  for (const auto& p : definition(m).parameters) f.parameter_given.push_back(p.given);
+  expand_macro(cx, m);
+  // The depth counts expansions under way: the expansion's ENDMACRO line
+  // lowers it again. A refused call queues nothing, so it does not count.
+  ++st.macro_depth;
+  return true;
+}
+
+int parse_macro_arguments(AsmContext& cx, SymbolEntry* macro) {
+  MacroDefinition& d = definition(macro);
+  for (auto& p : d.parameters) {
+    p.argument.clear();
+    p.given = false;
+  }
+  const std::string& s = cx.line;
+  const char open = cx.settings.macro_delimiters[0], close = cx.settings.macro_delimiters[1];
+  auto separator = [&](size_t p) { return p >= s.size() || std::strchr(" \t,\r\n;", s[p]) != nullptr; };
+  size_t p = cx.scan_pos;
+  size_t next = 0;
+  int count = 0;
+  for (;;) {
+    p = skip_blanks(s, p);
+    std::string arg;
+    bool stop = false;
+    auto to_separator = [&](size_t from) {
+      size_t e = from;
+      while (!separator(e)) ++e;
+      return e;
+    };
+    if (p < s.size() && (s[p] == '"' || s[p] == open)) {
+      const char closing = s[p] == '"' ? '"' : close;
+      size_t q = p + 1;
+      while (q < s.size() && s[q] != closing && !line_end(s[q])) ++q;
+      if (q < s.size() && s[q] == closing) {
+        arg = s.substr(p + 1, q - p - 1);
+        p = to_separator(q + 1);
+      } else {
+        asm_error(cx, 27, closing == '"' ? "Missing closing string delimiter" : "Missing closing macro delimiter");
+        size_t e = to_separator(p + 1);
+        arg = s.substr(p + 1, e - p - 1);
+        p = e;
+        stop = true;
+      }
+    } else {
+      size_t e = to_separator(p);
+      arg = s.substr(p, e - p);
+      p = e;
+    }
+    if (!arg.empty()) {
+      if (next < d.parameters.size()) {
+        d.parameters[next].argument = arg;
+        d.parameters[next].given = true;
+        ++count;
+      } else {
+        asm_error(cx, 27, "Too many arguments for macro \"%s\"", macro->name.c_str());
+      }
+    }
+    ++next;
+    if (stop) break;
+    p = skip_blanks(s, p);
+    if (p >= s.size() || line_end(s[p]) || s[p] == ';') break;
+    if (s[p] == ',') {
+      ++p;
+      continue;
+    }
+    asm_error(cx, 27, "Invalid argument list for macro \"%s\"", macro->name.c_str());
+    break;
+  }
+  return count;
+}
+
+void expand_macro(AsmContext& cx, SymbolEntry* macro) {
+  DirectiveState& st = directive_state(cx);
+  const MacroDefinition& d = definition(macro);
+  const int32_t call = st.call_counter;
+  const std::string suffix = "__" + std::to_string(call);
+  const std::string saved_line = cx.line;
+  const size_t saved_pos = cx.scan_pos;
+  std::vector<QueuedLine> lines;
+  lines.reserve(d.body.size());
+  int32_t index = 0;
+  for (const std::string& body : d.body) {
+    QueuedLine q;
+    q.call = call;
+    q.index = ++index;
+    q.text = expand_line(cx, body, d, suffix);
+    lines.push_back(std::move(q));
+  }
+  cx.line = saved_line;
+  cx.scan_pos = saved_pos;
+  cx.pushed_count = 0;
+  // In front of what is queued: a nested expansion is read completely
+  // before the rest of the outer one.
+  cx.macro_queue.insert(cx.macro_queue.begin(), std::make_move_iterator(lines.begin()),
+                        std::make_move_iterator(lines.end()));
+}
+
+void macro_exit(AsmContext& cx) {
+  DirectiveState& st = directive_state(cx);
+  if (cx.macro_queue.empty()) {
+    asm_error(cx, 30, "Unexpected MACEXIT directive");
+    return;
+  }
+  const std::string saved_line = cx.line;
+  while (!cx.macro_queue.empty()) {
+    QueuedLine q = std::move(cx.macro_queue.front());
+    cx.macro_queue.pop_front();
+    cx.line = q.text;
+    cx.scan_pos = 0;
+    cx.pushed_count = 0;
+    std::string text;
+    int code = first_keyword(cx, &text);
+    if (code == T_IDENTIFIER) code = first_keyword(cx, &text);
+    if (code == T_PRE_ELIF || code == T_PRE_ELSE) {
+      if (st.conditions.empty()) {
+        cx.line = saved_line;
+        asm_error(cx, 9, "Illegal \"ELSE\\ELIF\" conditional");
+      }
+    } else if (code == T_PRE_ENDIF) {
+      close_condition(cx);
+    } else if (is_conditional_opener(code)) {
+      st.conditions.push_back(CondLevel{0, true, false, true});
+    } else if (code == T_PRE_ENDMACRO) {
+      break;
+    }
+  }
+  cx.line = saved_line;
+  cx.scan_pos = 0;
+  if (st.macro_depth > 0) --st.macro_depth;
+}
+
+void finish_macro_line(AsmContext& cx) {
+  if (!cx.current_macro_line) return;
+  QueuedLine& q = *cx.current_macro_line;
+  if (!cx.settings.listmac || q.not_listed) return;
+  q.not_listed = 1;  // recorded once
+  StatementRecord* r = append_statement(cx, 9);
+  // Keyed by the calling source line; the line's own records follow it.
+  r->file = int16_t(cx.current_file_index);
+  r->line = cx.line_number;
+  r->text = q.text;
+  size_t cr = r->text.find("\r\n");
+  if (cr != std::string::npos) r->text.replace(cr, 2, "\n");
+  r->words[0] = q.call;
+  r->words[1] = q.index;
+}
+
+bool macro_argument_given(AsmContext& cx, int n) {
+  DirectiveState& st = directive_state(cx);
+  if (st.macro_depth <= 0 || n < 1) return false;
+  const MacroCallFrame& f = st.frames[st.macro_depth - 1];
+  return size_t(n) <= f.parameter_given.size() && f.parameter_given[size_t(n) - 1];
+}
+
+int macro_arguments_given(AsmContext& cx) {
+  DirectiveState& st = directive_state(cx);
+  if (st.macro_depth <= 0) return -1;
+  return st.frames[st.macro_depth - 1].given;
+}
+
+void set_macro_delimiters(AsmContext& cx, char opening) {
+  switch (opening) {
+    case '[': cx.settings.macro_delimiters[0] = '['; cx.settings.macro_delimiters[1] = ']'; break;
+    case '{': cx.settings.macro_delimiters[0] = '{'; cx.settings.macro_delimiters[1] = '}'; break;
+    case '(': cx.settings.macro_delimiters[0] = '('; cx.settings.macro_delimiters[1] = ')'; break;
+    default: asm_error(cx, 27, "Illegal macro delimiter"); break;
+  }
+}
+
+void set_macro_depth_limit(AsmContext& cx, ExprRef& value) {
+  ExprRef v = value ? eval_expr(cx, value) : ExprRef();
+  if (!is_const(v.get()) || v->value == 0) {
+    asm_error(cx, 7, "Illegal constant expression");
+    return;
+  }
+  cx.settings.macro_depth_limit = v->value;
+}

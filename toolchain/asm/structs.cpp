@@ -1,0 +1,333 @@
+// Structures, unions, TAG, field instantiation and WITH scopes.
+#include "structs.h"
+
+#include <algorithm>
+
+#include "asm_tokens.h"
+#include "data.h"
+#include "directive_state.h"
+#include "messages.h"
+#include "segments.h"
+#include "symbols.h"
+
+namespace {
+
+bool is_structure(const SymbolEntry* s) { return s && (s->kind == SYM_STRUCT || s->kind == SYM_UNION); }
+
+StructInfo* info_of(AsmContext& cx, const SymbolEntry* s) {
+  auto& map = directive_state(cx).structs;
+  auto it = map.find(s);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+std::vector<SymbolEntry*>& type_list(AsmContext& cx, SymbolEntry* s) {
+  if (!s->type_list) s->type_list = &directive_state(cx).type_lists.emplace_back();
+  return *static_cast<std::vector<SymbolEntry*>*>(s->type_list);
+}
+
+SymbolEntry* find_or_make(AsmContext& cx, const std::string& name) {
+  SymbolEntry* s = sym_lookup(cx, name, SYM_UNDEFINED);
+  if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
+  return s;
+}
+
+// A structure named by an operand: the entry itself, or the structure of
+// that name when the scanner found another entry first.
+SymbolEntry* structure_named(AsmContext& cx, SymbolEntry* s) {
+  if (!s || is_structure(s)) return s;
+  if (SymbolEntry* t = sym_lookup(cx, s->name, SYM_STRUCT)) return t;
+  if (SymbolEntry* u = sym_lookup(cx, s->name, SYM_UNION)) return u;
+  return s;
+}
+
+void record_field(AsmContext& cx, SymbolEntry* structure, SymbolEntry* field) {
+  StructInfo* info = info_of(cx, structure);
+  if (!info) return;
+  if (std::find(info->fields.begin(), info->fields.end(), field) == info->fields.end()) info->fields.push_back(field);
+}
+
+void set_open_struct(AsmContext& cx, SymbolEntry* s) {
+  directive_state(cx).open_struct = s;
+  cx.in_struct = s != nullptr;
+  cx.in_union = s && s->kind == SYM_UNION;
+}
+
+uint32_t round_up(uint32_t value, int32_t alignment) {
+  if (alignment < 2) return value;
+  uint32_t a = uint32_t(alignment);
+  return (value + a - 1) / a * a;
+}
+
+// The fields of `structure` and of its bases, nearest first.
+void collect_fields(AsmContext& cx, SymbolEntry* structure, std::vector<std::pair<SymbolEntry*, SymbolEntry*>>& out,
+                    int depth) {
+  if (!structure || depth > 64) return;
+  if (StructInfo* info = info_of(cx, structure)) {
+    for (SymbolEntry* f : info->fields) out.emplace_back(structure, f);
+    collect_fields(cx, info->base, out, depth + 1);
+  }
+}
+
+}  // namespace
+
+bool is_struct_directive_token(int code) {
+  return code == T_D_STRUCT || code == T_D_UNION || code == T_D_ENDSTRUCT || code == T_D_TAG;
+}
+
+int32_t struct_size(const SymbolEntry* structure) {
+  return structure && structure->seg ? int32_t(structure->seg->top) : 0;
+}
+
+void not_in_struct_error(AsmContext& cx, const char* what) {
+  if (directive_state(cx).open_struct || cx.in_struct || cx.in_union)
+    asm_error(cx, 77, "%s are not permitted within structure declarations", what);
+}
+
+SymbolEntry* struct_field_label(AsmContext& cx, SymbolEntry* label) {
+  DirectiveState& st = directive_state(cx);
+  if (!st.open_struct || !label) return label;
+  StructInfo* info = info_of(cx, st.open_struct);
+  if (!info) return label;
+  SymbolEntry* field = label;
+  if (!info->prefix.empty() && label->name.compare(0, info->prefix.size(), info->prefix) != 0)
+    field = find_or_make(cx, info->prefix + label->name);
+  if (field) record_field(cx, st.open_struct, field);
+  return field ? field : label;
+}
+
+void begin_struct(AsmContext& cx, TokenValue& name, TokenValue* operand, int operand_form, int kind) {
+  DirectiveState& st = directive_state(cx);
+  if (st.open_struct) asm_error(cx, 74, "Nested STRUCT definitions are not permitted");
+  SymbolEntry* entry = name.symbol;
+  bool anonymous = entry == nullptr;
+  if (anonymous) entry = find_or_make(cx, "$$" + std::to_string(++st.anonymous_structs) + "_struct");
+  if (!entry) return;
+  int32_t offset = 0;
+  SymbolEntry* base = nullptr;
+  if (operand_form == STRUCT_OFFSET && operand) {
+    ExprRef v = operand->expr ? eval_expr(cx, operand->expr) : ExprRef();
+    if (is_const(v.get())) offset = v->value;
+    else asm_error(cx, 7, "Structure offset must be constant");
+  } else if (operand_form == STRUCT_BASE && operand) {
+    SymbolEntry* b = structure_named(cx, operand->symbol);
+    if (b && b->kind == SYM_STRUCT) {
+      base = b;
+      offset = struct_size(b);
+    } else {
+      asm_error(cx, 79, "%s is not a structure name", operand->symbol ? operand->symbol->name.c_str() : "");
+    }
+  }
+  TokenValue seg_name;
+  seg_name.symbol = entry;
+  std::vector<SegmentClause> clauses;
+  TokenValue org;
+  org.expr = make_const(offset);
+  add_segment_clause(clauses, org, SegmentClause::Org);
+  define_segment(cx, &seg_name, clauses);
+  if (!entry->seg) return;  // refused (already defined): no structure is opened
+  cx.segment_stack.push_back(cx.current_segment);
+  cx.current_segment = entry;
+  entry->kind = kind == SYM_UNION ? SYM_UNION : SYM_STRUCT;
+  StructInfo& info = st.structs[entry];
+  info.base = base;
+  if (base) entry->seg->alignment = base->seg->alignment;
+  info.prefix = anonymous ? std::string() : entry->name + ".";
+  set_open_struct(cx, entry);
+}
+
+void end_struct(AsmContext& cx, TokenValue& label, TokenValue* name) {
+  DirectiveState& st = directive_state(cx);
+  SymbolEntry* s = st.open_struct;
+  if (!s) {
+    asm_error(cx, 79, "Not inside a structure definition");
+    return;
+  }
+  if (name && name->symbol && name->symbol->name != s->name)
+    asm_warning(cx, 78, "Structure name missmatch for struct %s", s->name.c_str());
+  Segment& seg = *s->seg;
+  seg.top = round_up(seg.top, seg.alignment);
+  SymbolEntry* restored = nullptr;
+  if (!cx.segment_stack.empty()) {
+    restored = cx.segment_stack.back();
+    cx.segment_stack.pop_back();
+  }
+  if (restored) cx.current_segment = restored;
+  set_open_struct(cx, is_structure(restored) ? restored : nullptr);
+  if (label.symbol) define_expr_equate(cx, label.symbol->name, make_const(int32_t(seg.top)));
+}
+
+void tag_object(AsmContext& cx, TokenValue& label, TokenValue& structure_value, TokenValue* repeat) {
+  DirectiveState& st = directive_state(cx);
+  SymbolEntry* structure = structure_named(cx, structure_value.symbol);
+  if (!is_structure(structure)) {
+    asm_error(cx, 79, "%s is not a structure or union name",
+              structure_value.symbol ? structure_value.symbol->name.c_str() : structure_value.text.c_str());
+    return;
+  }
+  SymbolEntry* object = label.symbol;
+  if (st.open_struct) {
+    if (!object) object = find_or_make(cx, "$$" + std::to_string(++st.anonymous_structs) + "_tag");
+    object = struct_field_label(cx, object);
+    if (object) define_label_entry(cx, object, SCOPE_LOCAL);
+  } else if (object && object->kind == SYM_UNDEFINED) {
+    // A label on the TAG line outside a structure labels the location.
+    define_label_entry(cx, object, SCOPE_LOCAL);
+  }
+  if (!object) return;
+  type_list(cx, object).push_back(structure);
+  if (st.open_struct) {
+    instantiate_fields(cx, object, true);
+    type_list(cx, object).clear();
+    const uint32_t size = uint32_t(struct_size(structure));
+    int32_t count = 1;
+    if (repeat && repeat->expr) {
+      ExprRef v = eval_expr(cx, repeat->expr);
+      if (is_const(v.get()) && v->value > 0) count = v->value;
+    }
+    uint32_t total = size + uint32_t(count - 1) * round_up(size, structure->seg->alignment);
+    if (total > 0) {
+      ExprRef n = make_const(int32_t(total));
+      allocate_block(cx, DATA_BYTE, &n);
+    }
+    return;
+  }
+  if (repeat && repeat->expr)
+    asm_warning(cx, 71, "Repeat count on a TAG is only meaningfull within a STRUCT.");
+  // The object's field names exist from here on, so references written
+  // later find them; earlier references are the same entries, settled now.
+  instantiate_fields(cx, object, true);
+}
+
+void instantiate_fields(AsmContext& cx, SymbolEntry* object, bool create) {
+  if (!object) return;
+  DirectiveState& st = directive_state(cx);
+  std::vector<SymbolEntry*> structures;
+  SymbolEntry* segment = nullptr;
+  switch (object->kind) {
+    case SYM_UNDEFINED: case SYM_LABEL:
+      if (object->type_list) structures = *static_cast<std::vector<SymbolEntry*>*>(object->type_list);
+      segment = object->place && object->place->kind == SYM_SEGMENT ? object->place : nullptr;
+      break;
+    case SYM_STRUCT: case SYM_UNION:
+      if (StructInfo* info = info_of(cx, object))
+        if (info->base) structures.push_back(info->base);
+      segment = object;
+      break;
+    case SYM_EXPR_EQU:
+      if (object->type_list) structures = *static_cast<std::vector<SymbolEntry*>*>(object->type_list);
+      segment = object->segment;
+      break;
+    default:
+      return;
+  }
+  if (structures.empty()) return;
+  SymbolEntry* saved = cx.current_segment;
+  if (segment) cx.current_segment = segment;
+  for (SymbolEntry* structure : structures) {
+    StructInfo* info = info_of(cx, structure);
+    if (!info) continue;
+    const std::vector<SymbolEntry*> fields = info->fields;  // instantiation may add to open structures
+    for (SymbolEntry* field : fields) {
+      if (field->kind != SYM_LABEL && field->kind != SYM_EXPR_EQU) continue;
+      std::string own = field->name.substr(std::min(info->prefix.size(), field->name.size()));
+      std::string qualified = object->name + "." + own;
+      SymbolEntry* entry = sym_lookup(cx, qualified, SYM_UNDEFINED);
+      if (!entry && create) entry = sym_add(cx, qualified, SYM_UNDEFINED);
+      if (!entry) continue;
+      if (entry->kind == SYM_LABEL && entry->defined) {
+        StatementRecord* saved_statement = cx.message_statement;
+        cx.message_statement = object->statement;
+        phase_error(cx, 0, "Field " + qualified + " is defined twice in object " + object->name);
+        cx.message_statement = saved_statement;
+        continue;
+      }
+      ExprRef field_value = field->kind == SYM_LABEL ? make_const(int32_t(field->offset)) : field->expr;
+      if (object->kind == SYM_STRUCT || object->kind == SYM_UNION) {
+        if (field->kind != SYM_LABEL) continue;
+        entry->kind = SYM_LABEL;
+        entry->scope = field->scope;
+        entry->defined = field->defined;
+        entry->data_type = field->data_type;
+        entry->place = field->place;
+        entry->offset = field->offset;
+        entry->index = field->index;
+        entry->statement = field->statement;
+        entry->type_list = field->type_list;
+      } else if (object->kind == SYM_EXPR_EQU) {
+        entry->kind = SYM_EXPR_EQU;
+        entry->is_public = object->is_public;
+        entry->origin = object->origin;
+        entry->segment = cx.current_segment;
+        entry->expr = make_expr(cx, OP_ADD, object->expr, field_value);
+      } else {
+        entry->kind = SYM_EXPR_EQU;
+        entry->segment = cx.current_segment;
+        entry->expr = make_expr(cx, OP_ADD, make_symbol_ref(cx, object), field_value);
+      }
+      if (cx.phase == AsmPhase::Assembly && st.open_struct) record_field(cx, st.open_struct, entry);
+    }
+  }
+  cx.current_segment = saved;
+}
+
+void instantiate_all_fields(AsmContext& cx) {
+  std::vector<SymbolEntry*> all;
+  for_each_symbol(cx, [&](SymbolEntry* s) { all.push_back(s); });
+  for (SymbolEntry* s : all) instantiate_fields(cx, s, false);
+}
+
+void with_begin(AsmContext& cx, TokenValue& object) {
+  if (object.symbol) directive_state(cx).with_stack.push_back(object.symbol);
+}
+
+void with_end(AsmContext& cx, TokenValue* name) {
+  DirectiveState& st = directive_state(cx);
+  if (st.with_stack.empty()) {
+    asm_error(cx, 73, "No active WITH statement");
+    return;
+  }
+  SymbolEntry* object = st.with_stack.back();
+  st.with_stack.pop_back();
+  if (name && name->symbol && name->symbol->name != object->name)
+    asm_warning(cx, 78, "With name missmatch for object %s", object->name.c_str());
+}
+
+std::string resolve_with(AsmContext& cx, const std::string& name) {
+  DirectiveState& st = directive_state(cx);
+  std::string candidate;
+  for (auto it = st.with_stack.rbegin(); it != st.with_stack.rend(); ++it) {
+    SymbolEntry* object = *it;
+    std::vector<SymbolEntry*> structures;
+    if (object->kind == SYM_LABEL && object->type_list)
+      structures = *static_cast<std::vector<SymbolEntry*>*>(object->type_list);
+    else if (is_structure(object))
+      structures.push_back(object);
+    bool found = false;
+    if (structures.empty()) {
+      found = sym_lookup(cx, object->name + "." + name, SYM_UNDEFINED) != nullptr &&
+              sym_lookup(cx, object->name + "." + name, SYM_UNDEFINED)->kind != SYM_UNDEFINED;
+    }
+    for (SymbolEntry* structure : structures) {
+      std::vector<std::pair<SymbolEntry*, SymbolEntry*>> fields;
+      collect_fields(cx, structure, fields, 0);
+      for (auto& [owner, field] : fields) {
+        StructInfo* info = info_of(cx, owner);
+        size_t skip = info ? info->prefix.size() : 0;
+        if (field->name.size() > skip && field->name.compare(skip, std::string::npos, name) == 0) found = true;
+      }
+    }
+    if (!found) continue;
+    std::string here = object->name + "." + name;
+    if (candidate.empty()) {
+      candidate = here;
+    } else {
+      asm_warning(cx, 72, "%s ambiguous, using %s, not %s.%s", name.c_str(), candidate.c_str(), object->name.c_str(),
+                  name.c_str());
+    }
+  }
+  if (candidate.empty()) return name;
+  SymbolEntry* bare = sym_lookup(cx, name, SYM_UNDEFINED);
+  if (bare && bare->kind != SYM_UNDEFINED)
+    asm_warning(cx, 72, "%s ambigious, using %s, not global %s", name.c_str(), candidate.c_str(), name.c_str());
+  return candidate;
+}
