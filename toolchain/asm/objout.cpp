@@ -630,6 +630,15 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
     }
   } catch (const ObjectWriteFailed&) {
     ok = false;
+  } catch (const AsmExit&) {
+    // A fatal message of the debug information ends the run: the module
+    // is incomplete, so nothing of it stays.
+    if (m->stream) std::fclose(m->stream);
+    m->stream = nullptr;
+    lib.close_module(m);
+    std::remove(temp.c_str());
+    cx.current_segment = saved_segment;
+    throw;
   }
   cx.current_segment = saved_segment;
   cx.current_statement = nullptr;
