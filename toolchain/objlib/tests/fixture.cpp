@@ -86,6 +86,36 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+std::string dump_records(const std::vector<uint8_t>& bytes) {
+    static const char* const kNames[] = {"MB", "ME", "AS", "IR", "LR", "SB", "ST", "SA", "NI", "NX",
+                                         "EA", "EB", "AD", "LD", "CS", "CR", "NN", "AT", "TY", "F3",
+                                         "WX", "F5", "F6", "RE", "BB", "BE", "LT", "SPACE", "COPY",
+                                         "GROUP"};
+    TestHost host;
+    OmContext lib(host);
+    lib.set_data_buffer_size(256);
+    TempDir dir;
+    OmModule* m = open_bytes(lib, dir, bytes, 1, "dump.obj");
+    std::string out;
+    const long size = static_cast<long>(bytes.size());
+    while (m->read_position < size && !m->at_eof) {
+        long before = m->read_position;
+        uint16_t code = lib.read_record(m);
+        if (m->read_position == before) lib.om_get_byte(m);
+        long after = m->read_position;
+        int id = bytes[static_cast<size_t>(before)];
+        std::string name = id >= 0xE0 && id <= 0xFD ? kNames[id - 0xE0] : "??";
+        long fields = before + 1;
+        if ((id == 0xE2 || id == 0xF1) && (code & 0xFF)) {
+            name += static_cast<char>((code & 0xFF) - 0x80);
+            ++fields;
+        }
+        std::vector<uint8_t> rest(bytes.begin() + fields, bytes.begin() + after);
+        out += name + (rest.empty() ? "" : " " + hex(rest)) + "\n";
+    }
+    return out;
+}
+
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "objlib-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");

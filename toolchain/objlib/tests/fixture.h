@@ -21,6 +21,9 @@ namespace velmora::objlib::test {
 
 std::vector<uint8_t> obj(std::string_view text);
 std::string hex(const std::vector<uint8_t>& bytes);
+// A module image as one line per record: the record's name (AS and AT with
+// their letter, as ASW or ATN) and the hex bytes of its fields.
+std::string dump_records(const std::vector<uint8_t>& bytes);
 
 struct Message {
     int index;

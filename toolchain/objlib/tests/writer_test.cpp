@@ -94,6 +94,42 @@ TEST_F(WriterTest, WrittenModuleReadsBack) {
     w.module_end();
     lib.close_module(out);
 
+    EXPECT_EQ(dump_records(file_bytes(path)),
+              "MB 09 61 73 73 65 6D 62 6C 65 72 05 72 6F 75 6E 64\n"
+              "AD 08 03 CD\n"
+              "ASW 00 84 00 00 00 55\n"
+              "ASW 01 84 00 00 00 62\n"
+              "ASW 02 84 00 00 00 D3\n"
+              "ASW 03 84 00 00 00 B4\n"
+              "ASW 04 84 00 00 00 00\n"
+              "ASW 05 84 00 00 00 9F\n"
+              "ASW 06 84 00 00 00 00\n"
+              "ASW 07 84 00 00 00 F6\n"
+              "NN 26 04 4E 4E 33 38\n"
+              "ATN 26 00 26 02\n"
+              "NN 32 04 4E 4E 35 30\n"
+              "ATN 32 00 32 82 07 E8 03 07 09 05 01\n"
+              "NN 33 04 4E 4E 35 31\n"
+              "ATN 33 00 33 00 00 00 00 00 00 13 77 72 69 74 74 65 6E 20 62 79 20 74 68 65 20 74 65 73 74\n"
+              "CS 81 93\n"
+              "SB 01\n"
+              "LD 02 11 22\n"
+              "RE 02\n"
+              "LD 01 33\n"
+              "LR BE D2 01 90 04 90 A5 18 BF\n"
+              "NX 01 03 65 78 74\n"
+              "SB 01\n"
+              "NI 02 05 73 74 61 72 74\n"
+              "ATI 02 00 13 00\n"
+              "ASI 02 D2 01 90 02 90 A5\n"
+              "SPACE 01 03 52 4F 4D 01 52\n"
+              "ST 01 C3 D0 04 43 4F 44 45 00 00 01\n"
+              "SA 01 01\n"
+              "ASS 01 08\n"
+              "ASR 01 82 10 00\n"
+              "CS 49\n"
+              "ME\n");
+
     lib.set_data_buffer_size(64);
     OmModule* m = lib.open_module(2, path, "rb");
     for (int part : {9, 0, 1, 2, 3, 5}) lib.set_part(part, m);
