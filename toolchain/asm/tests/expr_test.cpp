@@ -184,4 +184,27 @@ TEST_F(ExprTest, QueriesAndText) {
   EXPECT_EQ(extract_byte_field((4u << 8) | 8, bytes), 0xDC);  // 0xDD low nibble, 0xCB high nibble
 }
 
+TEST_F(ExprTest, PreprocessorValues) {
+  set_line("2+3*4");
+  PreprocessorValue v = parse_preprocessor_value(cx_, false);
+  ASSERT_EQ(v.kind, PreprocessorValue::Expression);
+  ASSERT_TRUE(is_const(v.expr.get()));
+  EXPECT_EQ(v.expr->value, 14);
+  set_line("later+1");
+  v = parse_preprocessor_value(cx_, false);
+  ASSERT_EQ(v.kind, PreprocessorValue::Expression);
+  EXPECT_EQ(v.expr->value, 0);
+  EXPECT_NE(output().find("ERROR (507) Forward referenced/external label(s) not allowed in this expression"),
+            std::string::npos);
+  set_line("later+1");
+  v = parse_preprocessor_value(cx_, true);  // kept as a tree
+  EXPECT_EQ(v.expr->op, OP_ADD);
+  set_line("1.5");
+  EXPECT_EQ(parse_preprocessor_value(cx_, false).kind, PreprocessorValue::Float);
+  set_line("\"text\"");
+  v = parse_preprocessor_value(cx_, false);
+  EXPECT_EQ(v.kind, PreprocessorValue::String);
+  EXPECT_EQ(v.text, "text");
+}
+
 }  // namespace
