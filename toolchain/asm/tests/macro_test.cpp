@@ -1,0 +1,149 @@
+// Macros: definition, calls with their argument forms, expansion with
+// parameters, unique local labels and concatenation, the depth limit,
+// MACFIRST, MACEXIT and the errors of the macro directives.
+#include "directive_fixture.h"
+
+namespace {
+
+using MacroTest = DirectiveRun;
+
+TEST_F(MacroTest, ExpandsParametersLocalLabelsAndIfma) {
+  ASSERT_EQ(assemble("ADDIT   MACRO a,b\n"
+                     "$loop:  ADD A,a\n"
+                     "        IFMA 2\n"
+                     "        LD B,b\n"
+                     "        ENDIF\n"
+                     "        JR $loop\n"
+                     "        ENDMACRO\n"
+                     "        ADDIT 1,2\n"
+                     "        ADDIT 3\n"),
+            0)
+      << output();
+  EXPECT_EQ(bytes(), (Bytes{0xC6, 0x01, 0x06, 0x02, 0x18, 0xFA, 0xC6, 0x03, 0x18, 0xFC}));
+  // Each call has its own local label, numbered by the call.
+  ASSERT_NE(symbol("__1loop"), nullptr);
+  ASSERT_NE(symbol("__2loop"), nullptr);
+  EXPECT_EQ(symbol("__2loop")->offset, 6u);
+}
+
+TEST_F(MacroTest, ArgumentForms) {
+  ASSERT_EQ(assemble("LIST3 MACRO a,b,c\n"
+                     "  DB a\n"
+                     "  IFMA 2\n"
+                     "  DB 0EEh\n"
+                     "  ENDIF\n"
+                     "  DB c\n"
+                     "  ENDM\n"
+                     "STR MACRO s\n"
+                     "  DB \"|s|\"\n"
+                     "  ENDM\n"
+                     "  LIST3 1,,3\n"       // an empty argument leaves its parameter empty
+                     "  LIST3 {4,5},2,6\n"  // a delimited argument passes its inside
+                     "  STR \"x,y\"\n"),    // a quoted argument keeps its commas
+            0)
+      << output();
+  EXPECT_EQ(bytes(), (Bytes{1, 3, 4, 5, 0xEE, 6, 'x', ',', 'y'}));
+}
+
+TEST_F(MacroTest, ConcatenationAndNext) {
+  ASSERT_EQ(assemble("CAT MACRO p,q\n"
+                     "  DB p&1, 3 & q\n"
+                     "next? DB 9\n"
+                     "  ENDM\n"
+                     "  CAT 1,5\n"
+                     "  .EVAL 2+3, FIVE\n"
+                     "  DB FIVE\n"),
+            0)
+      << output();
+  // "p&1" joins into 11; the AND between blanks stays an operator.
+  EXPECT_EQ(bytes(), (Bytes{11, 1, 9, 5}));
+  EXPECT_NE(symbol("next__1"), nullptr);
+}
+
+TEST_F(MacroTest, RecursionStopsAtTheDepthLimit) {
+  const std::string rec = "REC MACRO\n  DB 1\n  REC\n  ENDM\n";
+  EXPECT_EQ(assemble(rec + "  REC\n"), -1);
+  EXPECT_NE(output().find("ERROR (529) Macro Call depth too deep"), std::string::npos) << output();
+  EXPECT_EQ(bytes(), Bytes(50, 1));
+  EXPECT_EQ(assemble(rec + "  MACCNTR 5\n  REC\n  DB 2\n"), -1);
+  EXPECT_EQ(bytes(), (Bytes{1, 1, 1, 1, 1, 2}));
+}
+
+TEST_F(MacroTest, MacfirstChoosesBetweenMacroAndKeyword) {
+  ASSERT_EQ(assemble("NOP: MACRO\n"
+                     "  DB 0AAh\n"
+                     "  ENDM\n"
+                     "  NOP\n"
+                     "lab NOP\n"
+                     "  MACFIRST OFF\n"
+                     "  NOP\n"
+                     "ORD: MACRO\n"
+                     "  DB 0BBh\n"
+                     "  ENDM\n"
+                     "  ORD\n"
+                     "lab2 ORD\n"),
+            0)
+      << output();
+  EXPECT_EQ(bytes(), (Bytes{0xAA, 0xAA, 0x00, 0xBB, 0xBB}));
+  ASSERT_NE(symbol("lab"), nullptr);
+  EXPECT_EQ(symbol("lab")->offset, 1u);
+  EXPECT_EQ(symbol("lab2")->offset, 4u);
+}
+
+TEST_F(MacroTest, MacexitKeepsTheConditionalStackBalanced) {
+  ASSERT_EQ(assemble("EXM MACRO\n"
+                     "  IF 1\n"
+                     "  DB 1\n"
+                     "  MACEXIT\n"
+                     "  DB 2\n"
+                     "  ENDIF\n"
+                     "  ENDM\n"
+                     "  EXM\n"
+                     "  IF 0\n"
+                     "  DB 3\n"
+                     "  ENDIF\n"
+                     "  DB 4\n"),
+            0)
+      << output();
+  EXPECT_EQ(bytes(), (Bytes{1, 4}));
+}
+
+TEST_F(MacroTest, Errors) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"  ENDM\n", "ERROR (530) Unexpected ENDMACRO directive"},
+      {"  MACEXIT\n", "ERROR (530) Unexpected MACEXIT directive"},
+      {"  MACRO XX\n  ENDM\n", "ERROR (501)"},
+      {"M2: MACRO a\n  DB a\n  ENDM\n  M2 1,2\n", "ERROR (527) Too many arguments for macro \"M2\""},
+      {"M2: MACRO a\n  DB a\n  ENDM\n  M2 1 2\n", "ERROR (527) Invalid argument list for macro \"M2\""},
+      {"M2: MACRO a\n  DB a\n  ENDM\n  M2 {1\n", "ERROR (527) Missing closing macro delimiter"},
+      {"M2: MACRO\n  ENDM\nM2: MACRO\n  DB 1\n  ENDM\n", "ERROR (500) Symbol \"M2\" already defined"},
+      {"M2: MACRO\n  DB 1\n", "ERROR (525) End of file found within macro definition"},
+      {"M2: MACRO\n  ENDM M3\n", "ERROR (526) End macro name mismatch for \"M2\""},
+      {"  MACDELIM '<'\n", "ERROR (527) Illegal macro delimiter"},
+      {"  MACCNTR 0\n", "ERROR (507) Illegal constant expression"},
+  };
+  for (const Case& c : cases) {
+    std::fclose(out_);
+    out_ = std::tmpfile();
+    EXPECT_LT(assemble(c.source), 0) << c.source;
+    EXPECT_NE(output().find(c.message), std::string::npos) << c.source << output();
+  }
+}
+
+TEST_F(MacroTest, RedefinitionKeepsTheFirstBody) {
+  EXPECT_EQ(assemble("M2: MACRO\n  DB 1\n  ENDM\nM2: MACRO\n  DB 2\n  ENDM\n  M2\n"), -1);
+  EXPECT_EQ(bytes(), (Bytes{1}));
+}
+
+TEST_F(MacroTest, LdirMacroWarnsOnTheSmallCpu) {
+  EXPECT_EQ(assemble("ldir: MACRO\n  DB 1\n  ENDM\n  ldir\n  ldir\n", {"-cpu:VEXAN44"}), 0);
+  std::string out = output();
+  size_t first = out.find("WARNING (565) LDIR instruction replaced by equivalent macro");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find("WARNING (565)", first + 1), std::string::npos);
+}
+
+}  // namespace
