@@ -153,7 +153,7 @@ void TextOutput::fail_output(const std::string& name, int warning_index) {
 
 // ---- the data pass
 
-void TextOutput::data_pass() {
+void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
     auto& lib = link_.lib;
     // Every fragment and every copy starts writing at its own base again.
     for (auto& space : lib.spaces())
@@ -173,7 +173,13 @@ void TextOutput::data_pass() {
                 linked.push_back(entry->member);
     }
     auto saved_hook = link_.output_data;
-    link_.output_data = [this](LinkContext&, const DataRun& run) { output_data_callback(run); };
+    link_.output_data = [this, &hook](LinkContext&, const DataRun& run) {
+        if (hook) {
+            if (run.end != run.start || run.bit_position != 7) hook(run);
+        } else {
+            output_data_callback(run);
+        }
+    };
     struct Restore {
         LinkContext& link;
         std::function<void(LinkContext&, const DataRun&)> hook;

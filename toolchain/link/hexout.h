@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,8 +75,9 @@ public:
     // The OUTPUT CHECKSUM section (map and console).
     void write_output_checksums(std::ostream& out) const;
 
-    // Every linked module's data part through the library's output hook.
-    void data_pass();
+    // Every linked module's data part through the library's output hook;
+    // the runs go to `hook` when one is given, else to the text records.
+    void data_pass(const std::function<void(const DataRun&)>& hook = {});
     // The hook: one run of located bytes.
     void output_data_callback(const DataRun& run);
     // The records of one run, written to the run's stream.
