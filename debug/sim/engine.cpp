@@ -45,6 +45,7 @@ struct RingInit {
       PipelineSlot& s = engine.slots[i];
       s.next = &engine.slots[(i + 1) % kStageCount];
       s.previous = &engine.slots[(i + kStageCount - 1) % kStageCount];
+      s.index = uint32_t(i);
       s.bubble = 1;
       s.stage = -1;
       s.form = &bubbleForm;
@@ -132,6 +133,9 @@ void retireInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t);
 }  // namespace ops
 
 namespace {
+
+bool literalEngine = false;
+
 // Advances one slot by a stage and runs that stage's entry. Returns whether
 // an entry ran: only entries change the engine's hold, boundary and stage
 // adjustment, so the walk checks those only then.
@@ -156,85 +160,94 @@ inline bool walkSlot(PipelineSlot& s) {
   }
   return true;
 }
+
 }  // namespace
 
-int clockOnce() {
+namespace {
+
+// Decodes a fetch that the cache does not hold and enters it there.
+__attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
+                                                           const uint8_t* bytes) {
+  DecodeResult d = decodeInstructionAt(bytes, adl);
+  uint32_t length = d.bits / 8;
+  InstructionRecord decoded{};
+  const InstructionForm* form;
+  if (d.form) {
+    setPcLow(f + length);
+    d.form->encoding->decodeOperands(bytes, decoded);
+    setPcLow(f);
+    form = d.form;
+  } else {
+    form = &illegalForm;
+    length = 1;
+  }
+  c = {true, uint8_t(adl), {}, f, form, length, decoded};
+  std::memcpy(c.bytes, bytes, 6);
+  return c;
+}
+
+inline bool sameSix(const uint8_t* a, const uint8_t* b) {
+  uint32_t a0, b0;
+  uint16_t a1, b1;
+  std::memcpy(&a0, a, 4);
+  std::memcpy(&b0, b, 4);
+  std::memcpy(&a1, a + 4, 2);
+  std::memcpy(&b1, b + 4, 2);
+  return ((a0 ^ b0) | uint32_t(a1 ^ b1)) == 0;
+}
+
+// The clock itself, inlined into the run loops.
+__attribute__((always_inline)) inline void clockFast() {
   EngineState& e = engine;
   const uint32_t f = readRegister(PC) & 0xFFFFFF;
   bool fetched = false;
-  const InstructionForm* form = nullptr;
-  uint8_t longMode = 0;
-  static InstructionRecord decoded;
-  const InstructionRecord* record = &decoded;
-  if (e.holdCount == 0 && e.fetchCountdown == 0) {
-    fetchSix(f, e.fetchBuffer);
-    const unsigned adl = readRegister(ADL);
-    uint8_t b0 = e.fetchBuffer[0];
-    longMode = (b0 == 0x40 || b0 == 0x52) ? 0 : (b0 == 0x49 || b0 == 0x5B) ? 1 : uint8_t(adl);
-    // Decoding is a pure function of the address, the six bytes and the
-    // mode; a small cache keyed by the address saves it for loops.
-    DecodeCacheEntry& c = decodeCache[f & (kDecodeCacheSize - 1)];
-    if (c.valid && c.address == f && c.adl == adl && std::memcmp(c.bytes, e.fetchBuffer, 6) == 0) {
-      form = c.form;
-      e.fetchLength = c.length;
-      record = &c.record;
-    } else {
-      DecodeResult d = decodeInstructionAt(e.fetchBuffer, adl);
-      uint32_t length = d.bits / 8;
-      decoded = InstructionRecord{};
-      if (d.form) {
-        setPcLow(f + length);
-        d.form->encoding->decodeOperands(e.fetchBuffer, decoded);
-        setPcLow(f);
-        form = d.form;
-      } else {
-        form = &illegalForm;
-        length = 1;
-      }
-      e.fetchLength = length;
-      c = {true, uint8_t(adl), {}, f, form, length, decoded};
-      std::memcpy(c.bytes, e.fetchBuffer, 6);
-    }
-    e.fetchCountdown = e.fetchLength;
-    fetched = true;
-  }
-  ++cycleCounter;
-  releaseBusSignalsIfDriven();
-
   PipelineSlot* start;
   if (e.holdCount == 0) {
     PipelineSlot& h = *e.head;
     h.stage = -1;
-    setBubble(h, fetched ? 0 : 1);
-    if (fetched) {
+    if (e.fetchCountdown == 0) {
+      fetchSix(f, e.fetchBuffer);
+      const unsigned adl = readRegister(ADL);
+      const uint8_t b0 = e.fetchBuffer[0];
+      // Decoding is a pure function of the address, the six bytes and the
+      // mode; a cache keyed by the address saves it for loops.
+      DecodeCacheEntry* c = &decodeCache[f & (kDecodeCacheSize - 1)];
+      if (__builtin_expect(!(c->valid && c->address == f && c->adl == adl && sameSix(c->bytes, e.fetchBuffer)), 0))
+        c = &decodeIntoCache(*c, f, adl, e.fetchBuffer);
+      const InstructionForm* form = c->form;
+      e.fetchLength = c->length;
+      e.fetchCountdown = c->length;
+      fetched = true;
+      setBubble(h, 0);
       h.form = form;
       h.actionMask = form->actionMask;
       h.address = f;
-      h.longMode = longMode;
-      h.length = int8_t(e.fetchLength);
-      h.record = *record;
+      h.longMode = (b0 == 0x40 || b0 == 0x52) ? 0 : (b0 == 0x49 || b0 == 0x5B) ? 1 : uint8_t(adl);
+      h.length = int8_t(c->length);
+      h.record = c->record;
       std::memcpy(h.bytes, e.fetchBuffer, 6);
+    } else {
+      setBubble(h, 1);
     }
     start = h.next;
   } else {
     start = e.head;
   }
+  ++cycleCounter;
+  releaseBusSignalsIfDriven();
 
   // The walk: every slot from start along next, each advancing one stage
   // and running its stage action; a hold or a boundary stops it.
   if (e.holdCount != 0 || (e.boundaryFlags & 1)) {
     // Already held or at a boundary: the walk stops after its first slot.
-    if (!start->bubble) {
-      e.currentSlot = start;
-      walkSlot(*start);
-    }
+    if (!start->bubble) walkSlot(*start);
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
     } else {
       e.head = e.head->next;
     }
   } else {
-    const uint32_t first = uint32_t(start - e.slots);
+    const uint32_t first = start->index;
     uint32_t pending = ((e.active >> first) | (e.active << (kStageCount - first))) & ((1u << kStageCount) - 1);
     while (pending) {
       uint32_t k = first + uint32_t(__builtin_ctz(pending));
@@ -251,7 +264,7 @@ int clockOnce() {
     }
   }
 
-  if (traceOn) appendTrace(f, fetched);
+  if (__builtin_expect(traceOn, 0)) appendTrace(f, fetched);
 
   if (e.skipPeripheralClock)
     e.skipPeripheralClock = 0;
@@ -265,15 +278,21 @@ int clockOnce() {
   if (e.holdCount != 0) {
     --e.holdCount;
     stepInterruptFiles();
-    return 1;
+    return;
   }
-  if (e.boundaryFlags & 1) return 1;
+  if (e.boundaryFlags & 1) return;
   // A full walk ended at the old head; the next slot becomes the head.
   e.head = start;
   stepInterruptFiles();
   if (e.fetchCountdown != 0) {
     if (--e.fetchCountdown == 0) advancePc(e.fetchLength);
   }
+}
+
+}  // namespace
+
+int clockOnce() {
+  clockFast();
   return 1;
 }
 
@@ -384,13 +403,12 @@ int clockOnceLiteral() {
 }
 
 namespace {
-bool literalEngine = false;
 // The clock the run loops use.
-inline void clock() {
-  if (literalEngine)
+__attribute__((always_inline)) inline void clock() {
+  if (__builtin_expect(literalEngine, 0))
     clockOnceLiteral();
   else
-    clockOnce();
+    clockFast();
 }
 }  // namespace
 

@@ -23,6 +23,7 @@ struct PipelineSlot {
   // Copied from the form at fill time for the walk: stage k holds work when
   // bit k is set.
   uint16_t actionMask;
+  uint32_t index;  // position in the ring's array
 };
 
 constexpr int kStageCount = 11;
@@ -54,7 +55,7 @@ struct EngineState {
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
-  const uint32_t bit = 1u << (&s - engine.slots);
+  const uint32_t bit = 1u << s.index;
   if (bubble)
     engine.active &= ~bit;
   else
