@@ -24,6 +24,7 @@
 #include "items.h"
 #include "listing.h"
 #include "messages.h"
+#include "objlib.h"
 #include "segments.h"
 #include "source.h"
 #include "symbols.h"
@@ -280,6 +281,49 @@ TEST_F(VexaasmOutputTest, CleanSourceGivesObjectAndListingWithFixedDates) {
   EXPECT_EQ(run({"-cpu:VEXAP53", "ok.asm"}), 0);
   EXPECT_EQ(read_file(dir_ / "ok.obj"), obj1);
   EXPECT_EQ(read_file(dir_ / "ok.lst"), lst);
+}
+
+// Relative jumps at the edges of their reach, through the real program: the
+// listing shows which stayed short and which became JP, and the object
+// reads back with its section, public and external.
+TEST_F(VexaasmOutputTest, JumpReachInTheListingAndTheObject) {
+  fs::path data = fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out";
+  fs::copy_file(data / "jr.asm", dir_ / "jr.asm");
+  ASSERT_EQ(run({"-cpu:VEXAP53", "jr.asm"}), 0) << console_;
+  std::string got = read_file(dir_ / "jr.lst");
+  std::string expected = read_file(data / "jr.lst");
+  // The totals are checked elsewhere; the lines are compared here.
+  auto body = [](const std::string& s) { return s.substr(0, s.find("\n\nErrors:")); };
+  EXPECT_EQ(body(got), body(expected));
+
+  struct Host : velmora::objlib::OmHost {
+    void fatal(velmora::objlib::OmContext& lib, int i) override { fatals.push_back(lib.fatal_text(i)); }
+    void warning(velmora::objlib::OmContext&, int, const char*) override {}
+    void exit_program(int) override {}
+    void data_run(velmora::objlib::OmContext&, const velmora::objlib::DataRun&) override {}
+    uint32_t function5(uint32_t a, uint32_t) override { return a; }
+    void place_attribute21(velmora::objlib::OmContext&, velmora::objlib::OmVariable*) override {}
+    std::vector<std::string> fatals;
+  } host;
+  velmora::objlib::OmContext lib(host);
+  velmora::objlib::OmModule* m = lib.open_module(2, (dir_ / "jr.obj").string(), "rb");
+  ASSERT_NE(m, nullptr);
+  for (int part : {9, 0, 1, 2, 3, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+  bool code_found = false;
+  for (const auto& sec : m->sections)
+    if (sec && sec->name == "CODE") {
+      code_found = true;
+      EXPECT_EQ(sec->size, 0x20Eu);
+    }
+  EXPECT_TRUE(code_found);
+  auto* start = lib.find_global_symbol("start");
+  ASSERT_NE(start, nullptr);
+  EXPECT_NE(start->definition, nullptr);
+  auto* ext = lib.find_global_symbol("ext");
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->definition, nullptr);
+  lib.close_module(m);
 }
 
 TEST_F(VexaasmOutputTest, NolistWritesNoListingAndNogenobjRemovesTheObject) {

@@ -1,6 +1,9 @@
 // Re-listing from a linker map: the map fixture's segment bases and
 // external addresses appear in the listing, the banner says RELISTED, and
 // no object file is written.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include "source.h"
 #include "symbols.h"
 
+extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -189,6 +193,41 @@ TEST_F(RelistTest, ErrorsAbortTheRelisting) {
   end_of_assembly(cx_);
   EXPECT_FALSE(fs::exists(dir_ / "prog.lst"));
   EXPECT_NE(console().find("ERROR (583) Errors encountered, relist aborted"), std::string::npos);
+}
+
+// End to end: vexaasm -relist:<map> after a link moves CODE to the map's
+// base and the external to its address, and writes no object.
+TEST_F(RelistTest, VexaasmRelistsWithTheMap) {
+  fs::path data = fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out";
+  fs::copy_file(data / "jr.asm", dir_ / "jr.asm");
+  fs::copy_file(data / "jr.map", dir_ / "jr.map");
+  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  std::vector<std::string> args = {exe, "-cpu:VEXAP53", "-relist:jr.map", "jr.asm"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string out_path = (dir_ / "stdout.txt").string();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(out_path);
+  std::string lst = read_file(dir_ / "jr.lst");
+  EXPECT_EQ(lst.rfind("Tarvane Vexa Macro Assembler Version 4.3 (19073001) RELISTED", 0), 0u) << lst;
+  for (const char* line : {
+           "004000 3E05                A     3    start:  LD A,5\n",
+           "004083 C3 06 41            A     6    near:   JR far ",
+           "004106 CD 56 34            A     8    far:    CALL ext\n",
+           "004208 C3 89 41            A    12            JR back2 ",
+       })
+    EXPECT_NE(lst.find(line), std::string::npos) << line << "\n" << lst;
+  EXPECT_FALSE(fs::exists(dir_ / "jr.obj"));
+  EXPECT_EQ(read_file(dir_ / "jr.map"), read_file(data / "jr.map"));
 }
 
 }  // namespace
