@@ -91,4 +91,59 @@ BENCHMARK(BM_ReadModule)->RangeMultiplier(4)->Range(64, 16384)->Complexity();
 
 }  // namespace
 
+// Many small modules kept open together, as the linker keeps them: each has
+// a segment of its own name, one shared segment, a public and an external.
+// The time per module must not grow with the number of modules.
+void BM_ReadManyModules(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    std::string path = "/tmp/objlib_bench_many_" + std::to_string(getpid()) + ".obj";
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) {
+        QuietHost host;
+        OmContext lib(host);
+        std::string p = path + std::to_string(i);
+        OmModule* m = lib.open_module(1, p, "w+b");
+        ObjectWriter w(lib, m);
+        w.module_begin("assembler", "mod" + std::to_string(i));
+        w.address_descriptor(8, 3);
+        w.part_placeholders();
+        w.begin_part(2);
+        w.space_record(1, "ROM");
+        w.section_type(1, "CP", "text_" + std::to_string(i), 1);
+        w.assign('S', 1, 16);
+        w.section_type(2, "CD", "DATA", 1);
+        w.assign('S', 2, 4);
+        w.begin_part(3);
+        w.external_name(1, "sym" + std::to_string((i + 1) % n));
+        w.section_begin(1);
+        w.public_name(1, "sym" + std::to_string(i));
+        w.attribute_i(1, 0, 19, 0);
+        w.assign_begin('I', 1);
+        w.variable('R', 1);
+        w.separator();
+        w.number(4);
+        w.separator();
+        w.op(om::kPlus);
+        w.begin_part(7);
+        w.module_end();
+        lib.close_module(m);
+        paths.push_back(p);
+    }
+    for (auto _ : state) {
+        QuietHost host;
+        OmContext lib(host);
+        int number = 0;
+        for (auto& p : paths) {
+            OmModule* m = lib.open_module(++number, p, "rb");
+            for (int part : {9, 2, 3}) lib.set_part(part, m);
+            std::fclose(m->stream);  // the context stays, the file closes
+            m->stream = nullptr;
+        }
+        if (host.faults) state.SkipWithError("the modules did not read cleanly");
+    }
+    for (auto& p : paths) std::remove(p.c_str());
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ReadManyModules)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
+
 BENCHMARK_MAIN();

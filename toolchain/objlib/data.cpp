@@ -57,12 +57,9 @@ void OmContext::set_copy_list(OmBinding* binding) {
     data.copies.clear();
     data.copies_of = binding;
     if (!binding) return;
-    for (auto& space : spaces_)
-        for (auto& seg : space->segments)
-            if (seg->is_copy)
-                for (auto& e : seg->copy_entries)
-                    if (e.binding == binding)
-                        data.copies.push_back({space.get(), e.address, e.address});
+    for (OmSegment* seg : copy_segments_)
+        for (auto& e : seg->copy_entries)
+            if (e.binding == binding) data.copies.push_back({seg->space, e.address, e.address});
 }
 
 void OmContext::flush_data() {

@@ -118,12 +118,19 @@ uint32_t OmContext::space_highest_end(const OmSpace* space) const {
 }
 
 OmSegment* OmContext::find_segment(const char* name, const OmSpace* space) {
-    for (auto& s : spaces_) {
-        if (space && name_cmp(s->name, space->name) != 0) continue;
-        for (auto& seg : s->segments)
-            if (!seg->is_copy && name_cmp(seg->name.c_str(), name) == 0) return seg.get();
+    if (!name) return nullptr;
+    auto it = segment_index_.find(fold(name));
+    if (it == segment_index_.end()) return nullptr;
+    // The first in space order, and within a space the first made.
+    OmSegment* best = nullptr;
+    size_t best_at = 0;
+    for (OmSegment* seg : it->second) {
+        if (space && name_cmp(seg->space->name, space->name) != 0) continue;
+        size_t at = 0;
+        while (at < spaces_.size() && spaces_[at].get() != seg->space) ++at;
+        if (!best || at < best_at) best = seg, best_at = at;
     }
-    return nullptr;
+    return best;
 }
 
 OmSegment* OmContext::find_or_add_segment(OmSpace* space, const std::string& name) {
@@ -133,6 +140,7 @@ OmSegment* OmContext::find_or_add_segment(OmSpace* space, const std::string& nam
     seg->number = static_cast<uint16_t>(next_segment_number_++);
     seg->name = name;
     seg->space = space;
+    segment_index_[fold(name)].push_back(seg.get());
     space->segments.push_back(std::move(seg));
     return space->segments.back().get();
 }
@@ -146,6 +154,7 @@ OmSegment* OmContext::find_or_add_copy_segment(OmSpace* space, const std::string
     seg->name = name;
     seg->is_copy = true;
     seg->space = space;
+    copy_segments_.push_back(seg.get());
     space->segments.push_back(std::move(seg));
     return space->segments.back().get();
 }
@@ -264,6 +273,20 @@ void OmContext::remove_module_bindings(OmModule* m) {
                      bs.end());
         }
         auto& segs = s->segments;
+        for (auto& seg : segs) {
+            if (!seg->bindings.empty() || !seg->copy_entries.empty()) continue;
+            if (seg->is_copy) {
+                copy_segments_.erase(std::remove(copy_segments_.begin(), copy_segments_.end(), seg.get()),
+                                     copy_segments_.end());
+            } else {
+                auto it = segment_index_.find(fold(seg->name));
+                if (it != segment_index_.end()) {
+                    auto& v = it->second;
+                    v.erase(std::remove(v.begin(), v.end(), seg.get()), v.end());
+                    if (v.empty()) segment_index_.erase(it);
+                }
+            }
+        }
         segs.erase(std::remove_if(segs.begin(), segs.end(),
                                   [](const auto& seg) {
                                       return seg->bindings.empty() && seg->copy_entries.empty();

@@ -51,15 +51,9 @@ unsigned OmContext::om_hash(const std::string& name, unsigned n, bool case_sensi
 
 OmModule* OmContext::open_module(int file_number, const std::string& name,
                                  const std::string& mode) {
-    if (ring_) {
-        OmModule* p = ring_;
-        do {
-            if (p->file_number == file_number) {
-                fatal(18);
-                return nullptr;
-            }
-            p = p->next_module;
-        } while (p != ring_);
+    if (by_file_number_.count(file_number)) {
+        fatal(18);
+        return nullptr;
     }
     std::FILE* f = om_open_file(name, mode.c_str());
     if (!f) return nullptr;
@@ -71,6 +65,7 @@ OmModule* OmContext::open_module(int file_number, const std::string& name,
     m->file_name = name;
     m->mode = mode;
     m->open = true;
+    by_file_number_[file_number] = m;
     OmModule* after = current_ && current_->next_module ? current_ : ring_;
     if (!after) {
         m->next_module = m->previous_module = m;
@@ -129,6 +124,8 @@ void OmContext::close_module(OmModule* m) {
             if (current_ == m) current_ = prev;
         }
         m->next_module = m->previous_module = nullptr;
+        auto at = by_file_number_.find(m->file_number);
+        if (at != by_file_number_.end() && at->second == m) by_file_number_.erase(at);
     }
     if (current_ == m) current_ = nullptr;
     for (OmModule** p = &libraries_; *p; p = &(*p)->next_library) {

@@ -546,6 +546,11 @@ private:
     OmSpace* null_space_ = nullptr;
     int next_space_number_ = 1, next_segment_number_ = 1;
     OmBinding* binding_cache_ = nullptr;
+    // Non-copy segments by folded name, and the copy segments: the linker
+    // reads thousands of modules, so lookups must not walk every segment.
+    std::unordered_map<std::string, std::vector<OmSegment*>> segment_index_;
+    std::vector<OmSegment*> copy_segments_;
+    std::unordered_map<int, OmModule*> by_file_number_;
     std::unordered_map<const OmModule*, std::unordered_map<uint32_t, OmBinding*>> binding_index_;
     // symbols
     GlobalSymbol* symbol_buckets_[om::kSymbolBuckets] = {};
