@@ -274,6 +274,27 @@ TEST_F(ParserTest, DirectivesReachTheirRoutines) {
     }
     return n;
   };
+  auto newest = [&](int kind) {
+    const StatementRecord* found = nullptr;
+    for (const StatementRecord* r = cx_.first_statement; r; r = r->next_in_run) {
+      if (r->kind == kind) {
+        found = r;
+      }
+    }
+    return found;
+  };
+  parse(" .LINE 5");
+  const StatementRecord* line = newest(STMT_DEBUG);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->words[0], 4);
+  ASSERT_TRUE(line->expr);
+  EXPECT_EQ(value_of(cx_, line->expr.get()), 5);
+  parse(" .BEGFUNC \"main\",3,\"x\"");
+  const StatementRecord* func = newest(STMT_DEBUG);
+  ASSERT_NE(func, nullptr);
+  EXPECT_EQ(func->words[0], 11);
+  EXPECT_EQ(func->text, "main");
+  EXPECT_EQ(cx_.errors, 0) << console();
   // ALIGN 1 aligns nothing; ALIGN 0 is refused; ALIGN alone takes 128.
   const int aligns = count(STMT_ALIGN);
   parse(" ALIGN 1");
