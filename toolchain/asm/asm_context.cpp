@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "asm_tokens.h"
-#include "directive_state.h"
 #include "line_parser.h"
 #include "listing.h"
 
@@ -14,7 +13,6 @@ AsmContext::AsmContext() {
 #ifdef VELMORA_ASM_HAS_PARSER
   hooks.keyword_acceptable = &keyword_acceptable;
   hooks.parse_line = &parse_line;
-  install_directive_hooks(*this);
 #endif
   install_output_hooks(*this);
   line = "\r\n";
@@ -39,12 +37,11 @@ namespace {
 struct FreeNode {
   FreeNode* next;
 };
-thread_local FreeNode* free_nodes = nullptr;
-// Nodes are carved from blocks that live as long as the thread.
-struct RawFree {
-  void operator()(AsmExpr* p) const { ::operator delete[](static_cast<void*>(p)); }
-};
-thread_local std::vector<std::unique_ptr<AsmExpr, RawFree>> node_blocks;
+// The blocks nodes are carved from stay for the whole process (reachable
+// from here): a node released by a static object's destructor at exit still
+// finds its block.
+FreeNode* free_nodes = nullptr;
+std::vector<void*>* node_blocks = new std::vector<void*>;
 constexpr size_t kNodesPerBlock = 1024;
 
 static_assert(sizeof(AsmExpr) >= sizeof(FreeNode));
@@ -54,8 +51,8 @@ void* AsmExpr::operator new(size_t size) {
   if (size != sizeof(AsmExpr)) return ::operator new(size);
   if (!free_nodes) {
     // Raw storage: the nodes are constructed by the new-expression.
-    auto* block = static_cast<AsmExpr*>(::operator new[](sizeof(AsmExpr) * kNodesPerBlock));
-    node_blocks.emplace_back(block);
+    auto* block = static_cast<AsmExpr*>(::operator new(sizeof(AsmExpr) * kNodesPerBlock));
+    node_blocks->push_back(block);
     for (size_t i = kNodesPerBlock; i > 0; --i) {
       auto* n = reinterpret_cast<FreeNode*>(block + (i - 1));
       n->next = free_nodes;
