@@ -272,8 +272,12 @@ __attribute__((always_inline)) inline void clockFast() {
     clockPeripherals(1);
 
   if (e.boundaryFlags & 1) {
-    if (readRegister(IEF1) == 1 && e.interruptDelay == 0) acceptInterrupt();
-    if (e.interruptDelay != 0) --e.interruptDelay;
+    // Taking an interrupt leaves the delay alone, so either it counts down
+    // or an interrupt may be taken.
+    if (e.interruptDelay != 0)
+      --e.interruptDelay;
+    else if (readRegister(IEF1) == 1)
+      acceptInterrupt();
   }
   if (e.holdCount != 0) {
     --e.holdCount;
@@ -403,12 +407,20 @@ int clockOnceLiteral() {
 }
 
 namespace {
-// The clock the run loops use.
-__attribute__((always_inline)) inline void clock() {
-  if (__builtin_expect(literalEngine, 0))
+// The clock the run loops use; the busiest loops are built for each engine.
+template <bool Literal>
+__attribute__((always_inline)) inline void clockOf() {
+  if (Literal)
     clockOnceLiteral();
   else
     clockFast();
+}
+
+__attribute__((always_inline)) inline void clock() {
+  if (__builtin_expect(literalEngine, 0))
+    clockOf<true>();
+  else
+    clockOf<false>();
 }
 }  // namespace
 
@@ -446,11 +458,13 @@ void retireToNext() {
 }
 
 void flushPipeline() {
-  PipelineSlot* s = engine.head;
-  for (int i = 0; i < kStageCount; ++i, s = s->previous) {
-    s->form = &bubbleForm;
-    s->stage = i - 1;
-    s->bubble = 1;
+  // From head backwards along previous: slot indices going down, wrapping.
+  uint32_t k = engine.head->index;
+  for (int i = 0; i < kStageCount; ++i, k = k == 0 ? kStageCount - 1 : k - 1) {
+    PipelineSlot& s = engine.slots[k];
+    s.form = &bubbleForm;
+    s.stage = i - 1;
+    s.bubble = 1;
   }
   engine.active = 0;
   engine.holdCount = 0;
@@ -517,11 +531,13 @@ DecodeResult decodeAt(uint32_t address) {
 }
 }  // namespace
 
-int resumeTarget() {
+namespace {
+template <bool Literal>
+int resumeWith() {
   engine.boundaryFlags = 0;
   runState.store(1, std::memory_order_relaxed);
   for (;;) {
-    clock();
+    clockOf<Literal>();
     if (stopRequested()) {
       finish();
       return 1;
@@ -536,10 +552,11 @@ int resumeTarget() {
   }
 }
 
-int stepInto(uint32_t count) {
+template <bool Literal>
+int stepIntoWith(uint32_t count) {
   engine.boundaryFlags = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    clock();
+    clockOf<Literal>();
     if (stopRequested()) {
       finish();
       return 1;
@@ -555,6 +572,10 @@ int stepInto(uint32_t count) {
   runState.store(0, std::memory_order_relaxed);
   return 0;
 }
+}  // namespace
+
+int resumeTarget() { return literalEngine ? resumeWith<true>() : resumeWith<false>(); }
+int stepInto(uint32_t count) { return literalEngine ? stepIntoWith<true>(count) : stepIntoWith<false>(count); }
 
 bool isCallAt(uint32_t address) {
   DecodeResult d = decodeAt(address);
