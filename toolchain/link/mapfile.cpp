@@ -73,6 +73,20 @@ std::string map_date_text() {
     return buf;
 }
 
+// ---- the outputs of a link
+
+void LinkOutputs::write_outputs() {
+    text.write_srecords();
+    text.write_intel_hex();
+    ieee.write_ieee_output();     // the relocatable variant (OBJECT)
+    ieee.write_absolute_output();  // then the absolute one (OMF695)
+}
+
+void LinkOutputs::write_console_summary(std::ostream& out) {
+    map.write_space_allocation(out);
+    text.write_output_checksums(out);
+}
+
 // ---- helpers
 
 const char* LinkMap::prefix_of(const objlib::OmSpace* space) const {

@@ -15,6 +15,7 @@
 
 #include "callgraph.h"
 #include "hexout.h"
+#include "ieeeout.h"
 #include "link.h"
 
 namespace velmora::link {
@@ -80,6 +81,33 @@ private:
     const TextOutput* text_;
     const CallGraph* graph_;
     std::vector<OverlayRecord>* overlays_;
+};
+
+// Everything of the outputs that the driver runs, in the order of a link:
+// the call-graph pass before binding (when colour is on), then the S-record,
+// Intel hex, IEEE 695 object and absolute files, then (after the
+// undefined-symbol checks) the map, and at the very end the SPACE
+// ALLOCATION and OUTPUT CHECKSUM sections on the console. Each output is
+// written beside its name and put in place only when complete; created
+// outputs are remembered for the fatal-option deletion.
+class LinkOutputs {
+public:
+    explicit LinkOutputs(LinkContext& link)
+        : text(link), graph(link), ieee(link, text, &graph), map(link, &text, &graph, &overlays), link_(link) {}
+
+    void build_call_graph() { graph.build_call_graph(); }
+    void write_outputs();
+    void write_link_map() { map.write_link_map(); }
+    void write_console_summary(std::ostream& out);
+
+    TextOutput text;
+    CallGraph graph;
+    IeeeOutput ieee;
+    std::vector<OverlayRecord> overlays;  // the binding adds its overlay records here
+    LinkMap map;
+
+private:
+    LinkContext& link_;
 };
 
 // The map's date text, 24 characters and a line end; SOURCE_DATE_EPOCH,

@@ -25,6 +25,7 @@ struct TestSection {
     std::string space = "ROM";
     uint32_t size = 0;
     std::vector<uint8_t> data;
+    uint32_t mau = 0;  // bits per unit when it differs from the module's
 };
 
 // A function of a test module's call graph: its sections (numbers from 1)
@@ -100,6 +101,8 @@ struct OutputTest : ::testing::Test {
                 if (spaces[space - 1] == sections[i].space) break;
             w.section_type(static_cast<uint32_t>(i + 1), sections[i].letters, sections[i].name, space);
             w.assign('S', static_cast<uint32_t>(i + 1), sections[i].size);
+            if (sections[i].mau > mau)  // a negative ratio: units wider than the module's
+                w.assign('F', static_cast<uint32_t>(i + 1), static_cast<uint32_t>(-static_cast<int32_t>(sections[i].mau / mau)));
         }
         for (auto& f : functions) {
             w.byte(objlib::om::AS);
@@ -135,7 +138,8 @@ struct OutputTest : ::testing::Test {
             auto& d = sections[i].data;
             for (size_t at = 0; at < d.size(); at += 64) {
                 std::vector<uint8_t> part(d.begin() + at, d.begin() + std::min(d.size(), at + 64));
-                w.load(part, static_cast<uint32_t>(part.size() * 8 / mau));
+                uint32_t unit = sections[i].mau ? sections[i].mau : mau;
+                w.load(part, static_cast<uint32_t>(part.size() * 8 / unit));
             }
         }
         w.begin_part(7);

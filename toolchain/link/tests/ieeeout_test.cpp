@@ -25,9 +25,10 @@ struct IeeeTest : OutputTest {
 
     // One module: 4 code bytes at C:0100, 2 data bytes at D:8000, public
     // symbols in both sections.
-    void program(bool start = true) {
+    void program(bool start = true, uint32_t code_mau = 0) {
         next_publics = {{"main", 1, 0x100}, {"counter", 2, 0x8000}};
-        a = module("a.obj", "a", {{"CODE", "CP", "ROM", 4, {0xDE, 0xAD, 0xBE, 0xEF}}, {"DATA", "CD", "RAM", 2, {1, 2}}});
+        a = module("a.obj", "a",
+                   {{"CODE", "CP", "ROM", 4, {0xDE, 0xAD, 0xBE, 0xEF}, code_mau}, {"DATA", "CD", "RAM", 2, {1, 2}}});
         ASSERT_NE(a, nullptr);
         place(a, 1, 0x100);
         place(a, 2, 0x8000);
@@ -161,6 +162,23 @@ TEST_F(IeeeTest, PartPointersAndAttributes) {
     EXPECT_EQ(hexs(sections),
               "E6 01 C1 D3 D0 03 52 4F 4D 00 00 43 E2 CC 01 00 E2 C6 01 01 "
               "E6 02 C1 D3 D0 03 52 41 4D 00 00 44 E2 CC 02 00 E2 C6 02 01");
+}
+
+TEST_F(IeeeTest, WideSectionUnitsGiveANegativeRatio) {
+    // The code section counts in 16-bit units while the module's are 8 bits.
+    program(false, 16);
+    write_lod();
+    auto b = bytes(path("a.lod"));
+    std::vector<uint8_t> asf{0xE2, 0xC6, 0x01, 0x84, 0xFF, 0xFF, 0xFF, 0xFE};  // -2
+    EXPECT_NE(std::search(b.begin(), b.end(), asf.begin(), asf.end()), b.end()) << hexs(b);
+    std::vector<uint8_t> equal{0xE2, 0xC6, 0x02, 0x01};
+    EXPECT_NE(std::search(b.begin(), b.end(), equal.begin(), equal.end()), b.end());
+    IeeeAbsFile f(path("a.lod"));
+    ASSERT_EQ(f.readHeader(), IeeeAbsFile::Ok) << f.errorText();
+    uint8_t kind = 0, buffer[16];
+    uint32_t start = 0, length = 0;
+    ASSERT_EQ(f.readBlock(kind, start, buffer, length, sizeof buffer), IeeeAbsFile::Ok) << f.errorText();
+    EXPECT_EQ(length, 4u);  // two 16-bit units
 }
 
 TEST_F(IeeeTest, EnvironmentStatusFollowsTheCounters) {

@@ -193,5 +193,44 @@ TEST_F(MapTest, DateHonoursSourceDateEpoch) {
     else unsetenv("SOURCE_DATE_EPOCH");
 }
 
+TEST_F(MapTest, OneLinkWritesEveryOutputAndTheConsoleSummary) {
+    two_modules();
+    link.options.srec_name = "prog.srec";
+    link.options.intel = true;
+    link.options.hex_name = "prog.hex";
+    link.options.omf695 = true;
+    link.options.lod_name = "prog.lod";
+    link.options.object = true;
+    link.options.obj_name = "prog.obj";
+    LinkOutputs outputs(link);
+    ASSERT_EQ(run([&] {
+                  outputs.build_call_graph();
+                  outputs.write_outputs();
+                  outputs.write_link_map();
+              }),
+              std::nullopt)
+        << out.str();
+    for (const char* f : {"prog.srec", "prog.hex", "prog.lod", "prog.obj", "prog.map"})
+        EXPECT_TRUE(exists(f)) << f;
+    EXPECT_EQ(link.created_outputs, (std::vector<std::string>{"prog.lod", "prog.obj", "prog.hex", "prog.srec"}));
+    std::ostringstream console;
+    outputs.write_console_summary(console);
+    EXPECT_EQ(console.str().rfind("\f\nSPACE ALLOCATION:\n", 0), 0u);
+    // No data bytes: only the S-records' header text counts.
+    EXPECT_NE(console.str().find("OUTPUT CHECKSUM\n===============\nprog.hex             000000\n"
+                                 "prog.srec            000516\nprog.lod             000000\n\n"),
+              std::string::npos)
+        << console.str();
+    std::string map = read("prog.map");
+    EXPECT_NE(map.find("    4 C:0110      1   helper"), std::string::npos);
+    // With WARN=FATAL and a warning the driver deletes what was created;
+    // the map stays.
+    link.options.warn_fatal = true;
+    link.link_warning(49);
+    EXPECT_EQ(run([&] { link.delete_outputs_if_fatal(); }), -1);
+    for (const char* f : {"prog.srec", "prog.hex", "prog.lod", "prog.obj"}) EXPECT_FALSE(exists(f)) << f;
+    EXPECT_TRUE(exists("prog.map"));
+}
+
 }  // namespace
 }  // namespace velmora::link::test
