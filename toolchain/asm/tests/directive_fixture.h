@@ -80,6 +80,7 @@ class DirectiveRun : public ::testing::Test {
   std::vector<uint8_t> bytes() {
     std::vector<uint8_t> all;
     for (StatementRecord* r = cx_->first_statement; r; r = r->next_in_run) {
+      if (r->owner && r->owner->kind != SYM_SEGMENT) continue;  // structure layouts place nothing
       std::vector<uint8_t> b;
       if (r->kind == STMT_ITEM) {
         bool constant = true;
