@@ -33,6 +33,7 @@ struct DecodeCacheEntry {
   uint32_t address;
   const InstructionForm* form;
   uint32_t length;
+  uint8_t longMode;
   InstructionRecord record;
 };
 constexpr uint32_t kDecodeCacheSize = 4096;
@@ -181,7 +182,9 @@ __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c,
     form = &illegalForm;
     length = 1;
   }
-  c = {true, uint8_t(adl), {}, f, form, length, decoded};
+  const uint8_t b0 = bytes[0];
+  const uint8_t longMode = (b0 == 0x40 || b0 == 0x52) ? 0 : (b0 == 0x49 || b0 == 0x5B) ? 1 : uint8_t(adl);
+  c = {true, uint8_t(adl), {}, f, form, length, longMode, decoded};
   std::memcpy(c.bytes, bytes, 6);
   return c;
 }
@@ -208,7 +211,6 @@ __attribute__((always_inline)) inline void clockFast() {
     if (e.fetchCountdown == 0) {
       fetchSix(f, e.fetchBuffer);
       const unsigned adl = readRegister(ADL);
-      const uint8_t b0 = e.fetchBuffer[0];
       // Decoding is a pure function of the address, the six bytes and the
       // mode; a cache keyed by the address saves it for loops.
       DecodeCacheEntry* c = &decodeCache[f & (kDecodeCacheSize - 1)];
@@ -222,7 +224,7 @@ __attribute__((always_inline)) inline void clockFast() {
       h.form = form;
       h.actionMask = form->actionMask;
       h.address = f;
-      h.longMode = (b0 == 0x40 || b0 == 0x52) ? 0 : (b0 == 0x49 || b0 == 0x5B) ? 1 : uint8_t(adl);
+      h.longMode = c->longMode;
       h.length = int8_t(c->length);
       h.record = c->record;
       std::memcpy(h.bytes, e.fetchBuffer, 6);
