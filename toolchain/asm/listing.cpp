@@ -220,33 +220,61 @@ class ListingWriter {
     messages.clear();
   }
 
-  bool belongs_here(const StatementRecord* r) const {
-    return r->line == line_number_ && (r->file == file_index_ || r->file == -file_index_);
+  bool belongs_here(StatementRecord* r) const {
+    if (r->line != line_number_) return false;
+    if (r->file == file_index_) return true;
+    // Keyed by the negative file index: an expansion line's record while
+    // expansions are not listed, unless it is a listed expansion's record
+    // whose call number happens to be the same.
+    return r->file == -file_index_ && !expansion_record_after(r);
+  }
+
+  // The records of an expansion line come before the expansion-line record
+  // (kind 9) that the line loop leaves when the line is done: answers that
+  // record when `first` starts such a group.
+  static StatementRecord* expansion_record_after(StatementRecord* first) {
+    if (first->file >= 0) return nullptr;
+    StatementRecord* q = first;
+    while (q && q->file == first->file && q->line == first->line && q->kind != LIST_MACRO_LINE) q = q->next_in_run;
+    if (q && q->kind == LIST_MACRO_LINE && q->words[0] == -first->file && q->words[1] == first->line) return q;
+    return nullptr;
+  }
+
+  // The expansion-line record ending the group `first` starts, when that
+  // expansion line belongs to the current source line.
+  StatementRecord* expansion_group_end(StatementRecord* first) const {
+    StatementRecord* q = expansion_record_after(first);
+    return q && q->file == file_index_ && q->line == line_number_ ? q : nullptr;
   }
 
   void list_records_for_line() {
     std::vector<std::string> messages;
-    while (cursor_ && belongs_here(cursor_)) {
+    while (cursor_) {
       StatementRecord* r = cursor_;
+      if (StatementRecord* end = expansion_group_end(r)) {
+        if (!printed_) list_source_line();
+        list_macro_line(r, end);
+        cursor_ = end->next_in_run;
+        continue;
+      }
+      if (!belongs_here(r)) break;
       cursor_ = r->next_in_run;
+      if (r->kind == STMT_MESSAGE) {
+        messages.push_back(r->text);
+        continue;
+      }
+      for (const auto& m : r->messages) messages.push_back(m);
       if (r->file == file_index_) {
-        if (r->kind == STMT_MESSAGE) {
-          messages.push_back(r->text);
-          continue;
-        }
-        for (const auto& m : r->messages) messages.push_back(m);
         if (r->kind == LIST_MACRO_LINE) {
+          // An expansion line that left no records of its own.
           if (!printed_) list_source_line();
-          list_macro_line(*r, messages);
+          list_macro_line(nullptr, r);
           continue;
         }
         handle_record(r);
       } else {
-        if (r->kind == STMT_MESSAGE) {
-          messages.push_back(r->text);
-          continue;
-        }
-        for (const auto& m : r->messages) messages.push_back(m);
+        // An expansion line's record while expansions are not listed: only
+        // its messages and listing switches count.
         if (r->kind == STMT_ITEM || r->kind == STMT_DATA || r->kind == STMT_LABEL || r->kind == STMT_EQUATE) continue;
         handle_record(r);
       }
@@ -256,16 +284,17 @@ class ListingWriter {
     list_messages(messages);
   }
 
-  // An expansion line of a macro call: words[0] the call number, words[1]
-  // the line's index in the expansion, text the expanded line.
-  void list_macro_line(const StatementRecord& r, std::vector<std::string>& outer) {
-    list_messages(outer);
+  // One expansion line: the records from `first` up to the expansion-line
+  // record `line` (words[0] the call, words[1] the index, text the line),
+  // printed with a "+" and the calling line's number, then its messages.
+  void list_macro_line(StatementRecord* first, StatementRecord* line) {
+    std::string saved = line_;
+    line_ = line->text;
+    if (line_.empty() || line_.back() != '\n') line_ += '\n';
+    printed_ = false;
     expansion_ = true;
     std::vector<std::string> messages;
-    int call = r.words[0], index = r.words[1];
-    while (cursor_ && cursor_->file == -call && cursor_->line == index) {
-      StatementRecord* x = cursor_;
-      cursor_ = x->next_in_run;
+    for (StatementRecord* x = first; x && x != line; x = x->next_in_run) {
       if (x->kind == STMT_MESSAGE) {
         messages.push_back(x->text);
         continue;
@@ -273,15 +302,11 @@ class ListingWriter {
       for (const auto& m : x->messages) messages.push_back(m);
       handle_record(x);
     }
-    std::string saved = line_;
-    line_ = r.text;
-    if (line_.empty() || line_.back() != '\n') line_ += '\n';
-    bool was_printed = printed_;
-    list_source_line();
-    printed_ = was_printed;
-    line_ = saved;
+    if (!printed_) list_source_line();
     list_messages(messages);
     expansion_ = false;
+    line_ = saved;
+    printed_ = true;
   }
 
   void handle_record(StatementRecord* r) {

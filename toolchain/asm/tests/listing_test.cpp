@@ -185,6 +185,62 @@ TEST_F(ListingTest, PagingTitlesAndListingSwitches) {
   EXPECT_EQ(got.find("NOP ; ", ff), l25);
 }
 
+// A macro call's expansion lines follow it, marked "+" with the call line's
+// number; their records precede the expansion-line record the line loop
+// leaves. Without the listing of expansions only their messages show.
+TEST_F(ListingTest, MacroExpansionLinesFollowTheCall) {
+  source({" NOP", " TWICE", " NOP"});
+  auto expansion = [&](int call, int index, std::vector<int> bytes, const char* text, bool error) {
+    code(bytes);
+    cx_.last_statement->file = int16_t(-call);
+    cx_.last_statement->line = index;
+    if (error) {
+      StatementRecord* m = append_statement(cx_, STMT_MESSAGE);
+      m->file = int16_t(-call);
+      m->line = index;
+      m->text = "ERROR (501) Syntax error\n";
+    }
+    StatementRecord* r = append_statement(cx_, 9);
+    r->words[0] = call;
+    r->words[1] = index;
+    r->text = text;
+  };
+  at_line(1);
+  code({0x00});
+  at_line(2);
+  expansion(1, 1, {0x3E, 0x01}, " LD A,1\n", false);
+  expansion(1, 2, {0xC9}, " RET\n", true);
+  at_line(3);
+  code({0x00});
+  std::string got = listing();
+  const char* expected =
+      "000000 00                  A     1     NOP\n"
+      "                           A     2     TWICE\n"
+      "000001 3E01                A+    2     LD A,1\n"
+      "000003 C9                  A+    2     RET\n"
+      "-----ERROR (501) Syntax error\n"
+      "000004 00                  A     3     NOP\n";
+  EXPECT_NE(got.find(expected), std::string::npos) << got;
+}
+
+TEST_F(ListingTest, ExpansionsNotListedShowOnlyTheirMessages) {
+  source({" TWICE", " NOP"});
+  at_line(1);
+  code({0x3E, 0x01});
+  cx_.last_statement->file = -1;
+  StatementRecord* m = append_statement(cx_, STMT_MESSAGE);
+  m->file = -1;
+  m->text = "WARNING (586) note\n";
+  at_line(2);
+  code({0x00});
+  std::string got = listing();
+  const char* expected =
+      "                           A     1     TWICE\n"
+      "-----WARNING (586) note\n"
+      "000002 00                  A     2     NOP\n";
+  EXPECT_NE(got.find(expected), std::string::npos) << got;
+}
+
 TEST_F(ListingTest, PageLengthZeroGivesOneHeaderAndNoFormFeeds) {
   std::vector<std::string> lines(120, " NOP");
   source(lines);
