@@ -71,6 +71,24 @@ TEST_F(HexOutput, SRecordsEndToEnd) {
     }
 }
 
+TEST_F(HexOutput, SRecordCopiesGoToEveryTargetAndCountEachTime) {
+    std::FILE* f = std::fopen(path("c.srec").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::vector<objlib::OmCopyRecord> copies{{nullptr, 0x1000, 0x1000}, {nullptr, 0x2000, 0x2000}};
+    const uint8_t data[] = {1, 2};
+    DataRun r;
+    r.start = data;
+    r.end = data + 2;
+    r.address = 0x10;
+    r.output_kind = kSrecData;
+    r.output_stream = f;
+    r.copies = &copies;
+    text.write_output_record(r);
+    std::fclose(f);
+    EXPECT_EQ(read(path("c.srec")), "S10510000102E7\nS10520000102D7\n");
+    EXPECT_EQ(text.srec_checksum, 6u);
+}
+
 TEST_F(HexOutput, SRecordsSkipTheNullSpace) {
     auto* m = module("n.obj", "n", {{"GONE", "CP", "NULL", 2, {9, 9}}, {"KEPT", "CP", "ROM", 1, {7}}});
     ASSERT_NE(m, nullptr);

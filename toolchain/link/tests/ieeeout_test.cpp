@@ -3,6 +3,9 @@
 // attribute records, and the relocatable variant's section part.
 #include "ieeeout.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "hexout_fixture.h"
 #include "image695.h"
 
@@ -179,6 +182,30 @@ TEST_F(IeeeTest, WideSectionUnitsGiveANegativeRatio) {
     uint32_t start = 0, length = 0;
     ASSERT_EQ(f.readBlock(kind, start, buffer, length, sizeof buffer), IeeeAbsFile::Ok) << f.errorText();
     EXPECT_EQ(length, 4u);  // two 16-bit units
+}
+
+TEST_F(IeeeTest, FullDiskEndsTheLinkAndLeavesNothingBehind) {
+    std::vector<uint8_t> big(3000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i);
+    a = module("big.obj", "big", {{"CODE", "CP", "ROM", 3000, big}});
+    ASSERT_NE(a, nullptr);
+    link.options.omf695 = true;
+    link.options.lod_name = path("big.lod");
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    IeeeOutput ieee(link, text);
+    auto status = run([&] { ieee.write_absolute_output(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(out.str().find("FATAL ERROR"), std::string::npos) << out.str();
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++entries;
+    EXPECT_EQ(entries, 1u);  // big.obj only
 }
 
 TEST_F(IeeeTest, EnvironmentStatusFollowsTheCounters) {

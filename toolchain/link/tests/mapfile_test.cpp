@@ -174,6 +174,28 @@ TEST_F(MapTest, OpenSegmentWithoutSizeShowsTopBelowItsBase) {
     EXPECT_EQ(write_map().find("EMPTY"), std::string::npos);
 }
 
+TEST_F(MapTest, OverlaysAndCommandRecords) {
+    two_modules();
+    a->comments = {"-DSYM=1", "-MAP"};
+    std::vector<OverlayRecord> overlays{{link.lib.find_space_by_name("ROM"), nullptr, 0x100, 0x1FF},
+                                        {nullptr, link.lib.find_segment("CODE"), 0x200, 0x1FF}};
+    LinkMap map(link, nullptr, nullptr, &overlays);
+    ASSERT_EQ(run([&] { map.write_link_map(); }), std::nullopt);
+    std::string m = read("prog.map");
+    EXPECT_NE(m.find("\nSEGMENT OVERLAYS:\n=================\n\n"
+                     "Name                                        Base         Top     Length\n"
+                     "------------------------------------ ----------- ----------- ----------\n"
+                     "Space: ROM                                C:0100      C:01FF       100h\n"
+                     "Section: CODE                             C:0200      C:01FF  ffffffffh\n"),
+              std::string::npos)
+        << m;
+    EXPECT_TRUE(overlays.empty());  // printed once, then freed
+    EXPECT_NE(m.find("\n\nCOMMAND LINE INSTRUCTIONS:\n==========================\n"
+                     "Module: a (File: a.obj) Version: 1:0\n\nCommand 1: (-DSYM=1)\nCommand 2: (-MAP)\n"),
+              std::string::npos)
+        << m;
+}
+
 TEST_F(MapTest, MapNameFromTheFirstModule) {
     ASSERT_NE(module("first.v1.obj", "first", {}), nullptr);
     LinkMap map(link);
