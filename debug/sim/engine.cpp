@@ -40,6 +40,10 @@ constexpr uint32_t kDecodeCacheSize = 4096;
 DecodeCacheEntry decodeCache[kDecodeCacheSize];
 std::string traceText;
 
+// The slots twice over in ring order: entry first + k is the k-th slot after
+// slots[first].
+PipelineSlot* ringOrder[2 * kStageCount];
+
 struct RingInit {
   RingInit() {
     for (int i = 0; i < kStageCount; ++i) {
@@ -47,6 +51,7 @@ struct RingInit {
       s.next = &engine.slots[(i + 1) % kStageCount];
       s.previous = &engine.slots[(i + kStageCount - 1) % kStageCount];
       s.index = uint32_t(i);
+      ringOrder[i] = ringOrder[i + kStageCount] = &s;
       s.bubble = 1;
       s.stage = -1;
       s.form = &bubbleForm;
@@ -249,12 +254,15 @@ __attribute__((always_inline)) inline void clockFast() {
       e.head = e.head->next;
     }
   } else {
+    // Ring order from start: the doubled active bits shifted down, and the
+    // doubled slot table from start.
     const uint32_t first = start->index;
-    uint32_t pending = ((e.active >> first) | (e.active << (kStageCount - first))) & ((1u << kStageCount) - 1);
+    PipelineSlot* const* ring = ringOrder + first;
+    uint32_t pending = (e.active >> first) & ((1u << kStageCount) - 1);
     while (pending) {
-      uint32_t k = first + uint32_t(__builtin_ctz(pending));
+      const uint32_t k = uint32_t(__builtin_ctz(pending));
       pending &= pending - 1;
-      if (!walkSlot(e.slots[k >= uint32_t(kStageCount) ? k - kStageCount : k])) continue;
+      if (!walkSlot(*ring[k])) continue;
       if (e.holdCount != 0) {
         if (!e.head->bubble) e.head = e.head->next;
         break;

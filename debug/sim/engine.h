@@ -44,7 +44,8 @@ struct EngineState {
   uint32_t interruptDelay;
   uint8_t fetchBuffer[6];
   uint32_t fetchLength;
-  // Slots that hold an instruction (bit i: slots[i] is not a bubble). The
+  // Slots that hold an instruction (bits i and i + 11: slots[i] is not a
+  // bubble; doubled so that the ring order from any slot is one shift). The
   // walk visits only these: a bubble performs nothing and its stage is reset
   // whenever the slot is filled.
   uint32_t active;
@@ -55,7 +56,7 @@ struct EngineState {
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
-  const uint32_t bit = 1u << s.index;
+  const uint32_t bit = (1u << s.index) | (1u << (s.index + kStageCount));
   if (bubble)
     engine.active &= ~bit;
   else
