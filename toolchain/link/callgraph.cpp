@@ -12,14 +12,12 @@ CallNode* CallGraph::node_of(const objlib::CallGraphFunction* f) const {
 }
 
 CallNode* CallGraph::find_callee(const CallNode& caller, const std::string& name) const {
-    CallNode* first = nullptr;
+    auto it = by_name_.find(name);
+    if (it == by_name_.end()) return nullptr;
     const std::string* module = caller.function->module ? &caller.function->module->module_name : nullptr;
-    for (auto& n : nodes) {
-        if (n->name() != name) continue;
-        if (module && n->function->module && n->function->module->module_name == *module) return n.get();
-        if (!first) first = n.get();
-    }
-    return first;
+    for (CallNode* n : it->second)
+        if (module && n->function->module && n->function->module->module_name == *module) return n;
+    return it->second.front();
 }
 
 void CallGraph::build_call_graph() {
@@ -28,6 +26,7 @@ void CallGraph::build_call_graph() {
     levels.clear();
     space_levels.clear();
     recursion_present = false;
+    by_name_.clear();
     // The library keeps its newest function first; the graph numbers them in
     // the order they were made.
     std::vector<objlib::CallGraphFunction*> made;
@@ -39,6 +38,7 @@ void CallGraph::build_call_graph() {
         n->number = static_cast<uint32_t>(nodes.size() + 1);
         for (objlib::OmBinding* b : f->bindings) n->sections.push_back(SectionRef{b, 0, 0});
         functions.push_back(n.get());
+        by_name_[f->name].push_back(n.get());
         nodes.push_back(std::move(n));
     }
     link_call_edges();

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "link.h"
@@ -85,6 +87,8 @@ private:
     void append_binding_order(objlib::OmSpace* space, objlib::OmSegment* segment);
 
     LinkContext& link_;
+    // Nodes by function name, each list in creation order.
+    std::unordered_map<std::string, std::vector<CallNode*>> by_name_;
 };
 
 }  // namespace velmora::link

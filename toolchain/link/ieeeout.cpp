@@ -80,7 +80,7 @@ void IeeeOutput::number_modules() {
     numbered_ = true;
     ModuleNumbers n;
     for (OmModule* m : linked_modules()) {
-        numbering_.emplace_back(m, n);
+        numbering_.emplace(m, n);
         n.section_offset += static_cast<uint32_t>(m->sections.size());
         for (auto& v : m->variables) {
             if (v->letter == om::letter('I')) ++n.first_public;
@@ -92,9 +92,8 @@ void IeeeOutput::number_modules() {
 
 const IeeeOutput::ModuleNumbers& IeeeOutput::numbers(const OmModule* m) {
     number_modules();
-    for (auto& [module, n] : numbering_)
-        if (module == m) return n;
-    return user_numbers_;
+    auto it = numbering_.find(m);
+    return it == numbering_.end() ? user_numbers_ : it->second;
 }
 
 // ---- the file

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "callgraph.h"
@@ -93,7 +94,7 @@ private:
     bool absolute_ = false;
     std::array<long, 8> slots_{};
     bool numbered_ = false;
-    std::vector<std::pair<const OmModule*, ModuleNumbers>> numbering_;
+    std::unordered_map<const OmModule*, ModuleNumbers> numbering_;
     ModuleNumbers user_numbers_;
     // absolute data state
     std::vector<uint8_t> pending_;
