@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "asm_tokens.h"
+#include "directive_state.h"
 #include "line_parser.h"
 #include "listing.h"
 
@@ -13,6 +14,7 @@ AsmContext::AsmContext() {
 #ifdef VELMORA_ASM_HAS_PARSER
   hooks.keyword_acceptable = &keyword_acceptable;
   hooks.parse_line = &parse_line;
+  install_directive_hooks(*this);
 #endif
   install_output_hooks(*this);
   line = "\r\n";
