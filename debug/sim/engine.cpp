@@ -468,12 +468,19 @@ void retireToNext() {
 }
 
 void flushPipeline() {
-  // From head backwards along previous: slot indices going down, wrapping.
-  uint32_t k = engine.head->index;
-  for (int i = 0; i < kStageCount; ++i, k = k == 0 ? kStageCount - 1 : k - 1) {
+  // From head backwards along previous: the i-th slot gets stage i - 1.
+  // Slot indices go down from head's and wrap once.
+  const int h = int(engine.head->index);
+  for (int k = h; k >= 0; --k) {
     PipelineSlot& s = engine.slots[k];
     s.form = &bubbleForm;
-    s.stage = i - 1;
+    s.stage = h - k - 1;
+    s.bubble = 1;
+  }
+  for (int k = kStageCount - 1; k > h; --k) {
+    PipelineSlot& s = engine.slots[k];
+    s.form = &bubbleForm;
+    s.stage = h + kStageCount - k - 1;
     s.bubble = 1;
   }
   engine.active = 0;
