@@ -372,6 +372,20 @@ class ModuleWriter {
       }
       if (seg.absolute) w_.assign('R', n, seg.start);
     });
+    // The call graph: each function (frame) with its section and callees.
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_FRAME) return;
+      w_.byte(om::AS);
+      w_.byte(om::letter('E'));
+      w_.name(s->name);
+      w_.number(s->frame_segment);
+      for (SymbolEntry* callee : s->frame_calls) {
+        if (!callee) continue;
+        w_.byte(om::AS);
+        w_.byte(om::letter('C'));
+        w_.name(callee->name);
+      }
+    });
   }
 
   void start_part() {

@@ -183,6 +183,26 @@ TEST_F(ObjectOutputTest, SourceWithoutSegmentContentsHasOnlyTheFixedParts) {
   lib.close_module(m);
 }
 
+TEST_F(ObjectOutputTest, CallGraphReadsBack) {
+  SymbolEntry* code_seg = sym_lookup(cx_, "CODE", SYM_SEGMENT);
+  SymbolEntry* f = sym_add(cx_, "main", SYM_FRAME);
+  f->frame_segment = code_seg->seg->index;
+  f->frame_calls.push_back(label("helper"));
+  code({0xC9});
+  settle();
+  ASSERT_TRUE(write_object_file(cx_, path_));
+  ReadBackHost host;
+  OmContext lib(host);
+  lib.call_graph = true;
+  OmModule* m = lib.open_module(2, path_, "rb");
+  for (int part : {9, 0, 1, 2, 3, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+  ASSERT_EQ(lib.call_functions().size(), 1u);
+  EXPECT_EQ(lib.call_functions()[0]->name, "main");
+  EXPECT_EQ(lib.call_functions()[0]->calls, std::vector<std::string>{"helper"});
+  lib.close_module(m);
+}
+
 TEST_F(ObjectOutputTest, ItemBitsPlacesFieldsMostSignificantBitFirst) {
   add_field(cx_, 0, 8, make_const(0xDD));
   add_field(cx_, 8, 3, make_const(5));
