@@ -1,6 +1,6 @@
 // The engine's clock against its literal reference: the same programs run
 // instruction by instruction on both must agree at every instruction
-// boundary on every register (flags, latches and bus signals included),
+// boundary (and after runs of clocks) on every register (flags, latches and bus signals included),
 // the pipeline's occupancy, the memory written and the cycle counter.
 // Structured programs cover loops, calls, block moves, I/O, mode switches
 // and interrupts; random programs drawn from the instruction families and
@@ -85,9 +85,16 @@ std::vector<Boundary> run(const RunSetup& setup, bool literal, int steps, std::v
   prepare(setup);
   setLiteralEngine(literal);
   std::vector<Boundary> out;
-  out.reserve(size_t(steps));
-  for (int i = 0; i < steps; ++i) {
-    stepInto(1);
+  out.reserve(size_t(steps) + 3);
+  // Instruction by instruction (the run state 0 of a stepping debugger),
+  // then in runs of clocks as a running host makes them.
+  for (int i = 0; i < steps + 3; ++i) {
+    if (i < steps) {
+      stepInto(1);
+    } else {
+      runState = 1;
+      stepInto(997);
+    }
     Boundary b;
     std::memcpy(b.storage, registerStorage, sizeof b.storage);
     b.cycles = cycleCounter;
