@@ -4,6 +4,7 @@
 
 #include "macros.h"
 #include "structs.h"
+#include "structured.h"
 #include "symbols.h"
 #include "warnstack.h"
 
@@ -29,4 +30,10 @@ void install_directive_hooks(AsmContext& cx) {
   cx.hooks.finish_macro_line = &finish_macro_line;
   cx.warning_state = &warning_answer;
   cx.with_resolve = &with_hook;
+}
+
+void finish_directives(AsmContext& cx) {
+  check_open_blocks_at_end(cx);
+  check_mismatched_block(cx);
+  instantiate_all_fields(cx);
 }

@@ -98,6 +98,10 @@ struct DirectiveState : AsmExtension {
 
 DirectiveState& directive_state(AsmContext& cx);
 
+// At the end of the source: reports structured blocks left open and gives
+// every typed object its field names. The end of assembly calls it first.
+void finish_directives(AsmContext& cx);
+
 // Installs the pre-processor, the warning-state query and the WITH name
 // resolution on the context; the context's constructor calls it.
 void install_directive_hooks(AsmContext& cx);

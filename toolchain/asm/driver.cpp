@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "directive_state.h"
 #include "data.h"
 #include "folders.h"
 #include "items.h"
@@ -121,6 +122,7 @@ void print_banner(AsmContext& cx) {
 // The end of assembly when no listing and object writer are installed:
 // the values are settled and the totals printed.
 void settle_and_report(AsmContext& cx) {
+  finish_directives(cx);
   clear_pending_labels(cx);
   retire_local_scope(cx);
   cx.phase = AsmPhase::EndOfAssembly;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "directive_state.h"
 #include "data.h"
 #include "debuginfo.h"
 #include "items.h"
@@ -702,6 +703,7 @@ bool listing_pass(AsmContext& cx) {
 }
 
 void end_of_assembly(AsmContext& cx) {
+  finish_directives(cx);
   clear_pending_labels(cx);
   retire_local_scope(cx);
   cx.phase = AsmPhase::EndOfAssembly;
