@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core.h"
 #include "link.h"
+#include "mapfile.h"
 
 namespace velmora::link {
 
@@ -236,17 +238,33 @@ void link_main(LinkContext& link, const std::vector<std::string>& args) {
 
     link.lib.space_id("NULL", std::string("~"));
 
-    if (!link.options.quiet) {
-        link.print_banner();
-        out << "Resolving external defs...\n"
-            << "Pre-processing linker expressions...\n";
-        if (link.options.colour) out << "Segment ordering...\n";
-        out << "Ln and Rn expressions...\n"
-            << "XDEF and XREF expressions...\n"
-            << "Late Bindings...\n"
-            << "Undefined Checks...\n"
-            << "Generating Output...\n"
-            << std::flush;
+    LinkOutputs outputs(link);
+    LinkCore core(link, &outputs.overlays);
+    auto progress = [&](const char* text) {
+        if (!link.options.quiet) out << text << std::flush;
+    };
+    if (!link.options.quiet) link.print_banner();
+    progress("Resolving external defs...\n");
+    core.resolve_externals();
+    progress("Pre-processing linker expressions...\n");
+    core.preprocess_commands();
+    if (link.options.colour) {
+        progress("Segment ordering...\n");
+        outputs.build_call_graph();
+    }
+    progress("Ln and Rn expressions...\n");
+    core.bind_spaces();
+    progress("XDEF and XREF expressions...\n");
+    core.reread_externals();
+    progress("Late Bindings...\n");
+    core.late_bindings();
+    progress("Undefined Checks...\n");
+    progress("Generating Output...\n");
+    if (!link.modules.empty()) {
+        outputs.write_outputs();
+        core.check_undefined_symbols();
+        outputs.write_link_map();
+        outputs.write_console_summary(out);
     }
 
     std::fclose(link.command_log);

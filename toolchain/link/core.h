@@ -1,0 +1,112 @@
+// The linker core: external resolution and library search, the commands that
+// reshape spaces and segments, linker expressions and ranges, segment binding
+// and locating, late binding, re-evaluating symbols at their bound addresses,
+// and the undefined-symbol checks. The driver runs the passes in this order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "link.h"
+
+namespace velmora::link {
+
+struct OverlayRecord;
+
+// What a command name designates.
+struct NameBinding {
+    enum Kind { None = 0, Group = 1, Space = 2, Segment = 3, Type = 4 } kind = None;
+    objlib::OmGroup* group = nullptr;
+    objlib::OmSpace* space = nullptr;
+    std::string segment;  // the name of the segment(s)
+    int type = 0;         // section type 1..18
+};
+
+// ---- free ranges and placement helpers
+uint32_t align_up(uint32_t address, uint32_t alignment, uint32_t page_size);
+void tidy_free_ranges(std::vector<AddressRange>& ranges);
+void add_free_range(std::vector<AddressRange>& ranges, uint32_t low, uint32_t high);
+std::optional<uint32_t> find_fit(const std::vector<AddressRange>& free_ranges,
+                                 const std::vector<AddressRange>& segment_ranges, uint32_t alignment,
+                                 uint32_t page_size, uint32_t size);
+bool range_covers(uint32_t low, uint32_t high, const std::vector<AddressRange>& ranges);
+
+class LinkCore {
+public:
+    explicit LinkCore(LinkContext& link, std::vector<OverlayRecord>* overlays = nullptr)
+        : link_(link), overlays_(overlays) {}
+
+    // The passes, in driver order.
+    void resolve_externals();
+    void preprocess_commands();
+    void bind_spaces();
+    void reread_externals();
+    void late_bindings();
+    void check_undefined_symbols();
+
+    // Expressions and names.
+    NameBinding lookup_name(const std::string& name);
+    uint32_t eval_link_expr(const LinkExpr* expr);
+    void add_range(const NameBinding& b, uint32_t low, uint32_t high);
+    void set_location(const NameBinding& b, uint32_t address);
+
+    // Library search.
+    bool search_libraries(objlib::GlobalSymbol* symbol);
+    bool search_library(objlib::OmModule* library, objlib::GlobalSymbol* symbol);
+    bool load_library_module(objlib::OmDirectoryEntry* entry);
+
+    // Pre-processing.
+    void order_name(const std::string& name);
+    void add_copy(const LinkCommand& command);
+    void add_splittable(const std::string& name);
+    void change_name(const std::string& first, const std::string& second);
+
+    // Binding parts, exposed for the tests.
+    uint32_t fragment_size(const objlib::OmBinding* f) const;
+    uint32_t fragment_top(const objlib::OmBinding* f) const { return f->base + fragment_size(f); }
+    std::vector<objlib::OmSpace*> space_order;
+    uint32_t rom_total = 0;
+
+private:
+    void complete_order();
+    void order_space(objlib::OmSpace* space);
+    void order_segment(objlib::OmSegment* segment);
+    void order_remaining_segments(objlib::OmSpace* space);
+    void apply_numeric_locates(objlib::OmSpace* space, bool late);
+    void apply_space_ranges(objlib::OmSpace* space);
+    void build_free_ranges(objlib::OmSpace* space);
+    void bind_absolute_segments(objlib::OmSpace* space);
+    void bind_located_segments(objlib::OmSpace* space);
+    void bind_relocatable_segments(objlib::OmSpace* space);
+    void make_copy_segments(objlib::OmSpace* space);
+    void bind_copy_segments(objlib::OmSpace* space);
+    void settle_empty_space(objlib::OmSpace* space);
+    void set_space_base_variables(objlib::OmSpace* space);
+    void bind_fragment(objlib::OmSpace* space, objlib::OmSegment* segment, objlib::OmBinding* f,
+                       uint32_t base);
+    void set_section_base_variable(objlib::OmBinding* f);
+    void place_range(objlib::OmSpace* space, objlib::OmSegment* segment, uint32_t base,
+                     uint32_t top, bool reserve_only);
+    void note_overlap(objlib::OmSpace* space, objlib::OmSegment* segment, uint32_t low,
+                      uint32_t high);
+    bool concerns_space(const LinkCommand& c, objlib::OmSpace* space);
+    bool is_splittable(const objlib::OmSegment* segment) const;
+    std::vector<objlib::OmSegment*> segments_named(const std::string& name, bool copies = false);
+    uint32_t of_value(ExprOp op, const std::string& name);
+    std::string check_address(uint32_t a, const objlib::OmSpace* space);
+    void undefined_report(objlib::GlobalSymbol& s, int index, const std::string& segment);
+
+    LinkContext& link_;
+    std::vector<OverlayRecord>* overlays_;
+    std::unordered_set<const objlib::OmBinding*> bound_;
+    std::vector<objlib::GlobalSymbol*> deferred_;
+    bool deferral_ = true;
+    std::vector<std::pair<std::string, std::string>> copy_requests_;  // newest first
+    std::vector<objlib::OmSegment*> splittable_;                        // newest first
+    std::unordered_set<const objlib::OmSpace*> null_sections_;
+};
+
+}  // namespace velmora::link

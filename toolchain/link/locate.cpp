@@ -1,0 +1,930 @@
+// Linker expressions, ranges, segment binding and late binding (see core.h).
+#include <algorithm>
+#include <climits>
+
+#include "core.h"
+#include "mapfile.h"
+
+namespace velmora::link {
+
+using objlib::OmBinding;
+using objlib::OmGroup;
+using objlib::OmSegment;
+using objlib::OmSpace;
+
+// ---- free ranges
+
+uint32_t align_up(uint32_t address, uint32_t alignment, uint32_t page_size) {
+    auto up = [](uint32_t a, uint32_t m) -> uint32_t {
+        uint64_t r = (uint64_t{a} + m - 1) / m * m;
+        return r > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(r);
+    };
+    if (page_size > 1) address = up(address, page_size);
+    if (alignment > 1) address = up(address, alignment);
+    return address;
+}
+
+void tidy_free_ranges(std::vector<AddressRange>& ranges) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t a = 0; a < ranges.size() && !changed; ++a) {
+            if (ranges[a].high < ranges[a].low) {
+                ranges.erase(ranges.begin() + static_cast<long>(a));
+                changed = true;
+                break;
+            }
+            for (size_t b = 0; b < ranges.size(); ++b) {
+                if (a == b || ranges[b].low < ranges[a].low) continue;
+                if (ranges[b].low > ranges[a].high) continue;
+                // Touching ranges (b starts at a's high + 1) stay apart.
+                if (ranges[b].high > ranges[a].high) ranges[a].high = ranges[b].high;
+                ranges.erase(ranges.begin() + static_cast<long>(b));
+                changed = true;
+                break;
+            }
+        }
+    }
+}
+
+void add_free_range(std::vector<AddressRange>& ranges, uint32_t low, uint32_t high) {
+    tidy_free_ranges(ranges);
+    for (auto& r : ranges) {
+        if (r.low == low && r.high == high) return;
+        if (r.low <= low && r.high >= low && r.high <= high) {
+            r.high = high;
+            tidy_free_ranges(ranges);
+            return;
+        }
+    }
+    auto at = std::find_if(ranges.begin(), ranges.end(), [&](const AddressRange& r) { return r.low >= low; });
+    ranges.insert(at, AddressRange{low, high});
+}
+
+std::optional<uint32_t> find_fit(const std::vector<AddressRange>& free_ranges,
+                                 const std::vector<AddressRange>& segment_ranges, uint32_t alignment,
+                                 uint32_t page_size, uint32_t size) {
+    auto end_of = [&](uint32_t c) -> uint64_t { return size == 0 ? c : uint64_t{c} + size - 1; };
+    for (const auto& f : free_ranges) {
+        if (segment_ranges.empty()) {
+            uint32_t c = align_up(f.low, alignment, page_size);
+            if (c >= f.low && end_of(c) <= f.high) return c;
+            continue;
+        }
+        for (const auto& s : segment_ranges) {
+            uint32_t e = align_up(f.low, alignment, page_size);
+            uint32_t g = align_up(s.low, alignment, page_size);
+            std::optional<uint32_t> c;
+            if (e >= g && e <= s.high) c = e;
+            else if (e < g && g <= f.high) c = g;
+            if (c && end_of(*c) <= f.high && end_of(*c) <= s.high) return c;
+        }
+    }
+    return std::nullopt;
+}
+
+bool range_covers(uint32_t low, uint32_t high, const std::vector<AddressRange>& ranges) {
+    if (ranges.empty() || high == 0) return true;
+    for (const auto& r : ranges)
+        if (low >= r.low && high - 1 <= r.high) return true;
+    return false;
+}
+
+// ---- names and expressions
+
+NameBinding LinkCore::lookup_name(const std::string& name) {
+    NameBinding b;
+    for (OmGroup* g : link_.lib.ordered_groups)
+        if (objlib::OmContext::name_cmp(g->name, name) == 0) {
+            b.kind = NameBinding::Group;
+            b.group = g;
+            return b;
+        }
+    if (OmGroup* g = link_.lib.find_group(name.c_str())) {
+        b.kind = NameBinding::Group;
+        b.group = g;
+        return b;
+    }
+    if (OmSpace* s = link_.lib.find_space_by_name(name.c_str())) {
+        b.kind = NameBinding::Space;
+        b.space = s;
+        return b;
+    }
+    if (OmSegment* seg = link_.lib.find_segment(name.c_str())) {
+        b.kind = NameBinding::Segment;
+        b.segment = seg->name;
+        return b;
+    }
+    if (auto t = section_type_of_name(name)) {
+        b.kind = NameBinding::Type;
+        b.type = *t;
+    }
+    return b;
+}
+
+std::vector<OmSegment*> LinkCore::segments_named(const std::string& name, bool copies) {
+    std::vector<OmSegment*> list;
+    for (auto& s : link_.lib.spaces())
+        for (auto& seg : s->segments)
+            if (seg->is_copy == copies && objlib::OmContext::name_cmp(seg->name, name) == 0)
+                list.push_back(seg.get());
+    return list;
+}
+
+uint32_t LinkCore::fragment_size(const OmBinding* f) const {
+    const objlib::OmSection* sec = f->module ? f->module->section(f->section) : nullptr;
+    return sec ? sec->size : 0;
+}
+
+uint32_t LinkCore::of_value(ExprOp op, const std::string& name) {
+    NameBinding b = lookup_name(name);
+    auto& model = link_.model;
+    auto lowest = [](const std::vector<AddressRange>& r) -> uint32_t {
+        uint32_t v = UINT32_MAX;
+        for (auto& x : r) v = std::min(v, x.low);
+        return r.empty() ? 0 : v;
+    };
+    auto highest = [](const std::vector<AddressRange>& r) -> uint32_t {
+        uint32_t v = 0;
+        for (auto& x : r) v = std::max(v, x.high);
+        return v;
+    };
+    auto largest_free = [](const std::vector<AddressRange>& r, uint32_t& best, uint32_t& size, bool& any) {
+        for (auto& x : r)
+            if (!any || x.high - x.low > size) {
+                any = true;
+                size = x.high - x.low;
+                best = x.low;
+            }
+    };
+    // Base and top of things by kind.
+    auto base_top = [&](bool top) -> uint32_t {
+        switch (b.kind) {
+            case NameBinding::Group: {
+                auto& g = model.group(b.group);
+                return top ? g.high : g.low;
+            }
+            case NameBinding::Space: {
+                auto& s = model.space(b.space);
+                return top ? s.high : s.low;
+            }
+            case NameBinding::Segment: {
+                auto segs = segments_named(b.segment);
+                if (segs.empty()) return 0;
+                auto& s = model.segment(segs.front());
+                return top ? s.top : s.base;
+            }
+            case NameBinding::Type: {
+                bool any = false;
+                uint32_t v = 0;
+                for (OmSpace* sp : space_order)
+                    for (OmSegment* seg : model.space(sp).binding_order) {
+                        if (seg->is_copy) continue;
+                        for (auto& f : seg->bindings) {
+                            auto* sec = f->module->section(f->section);
+                            if (!sec || sec->type != b.type) continue;
+                            uint32_t x = top ? fragment_top(f.get()) : f->base;
+                            if (!any || (top ? x > v : x < v)) v = x;
+                            any = true;
+                        }
+                    }
+                return v;
+            }
+            default: return 0;
+        }
+    };
+    switch (op) {
+        case ExprOp::BaseOf: return base_top(false);
+        case ExprOp::TopOf: {
+            uint32_t t = base_top(true);
+            return t == 0 ? 0 : t - 1;
+        }
+        case ExprOp::LengthOf: return base_top(true) - base_top(false);
+        case ExprOp::LowAddrOf:
+        case ExprOp::HighAddrOf: {
+            bool low = op == ExprOp::LowAddrOf;
+            std::vector<AddressRange> r;
+            if (b.kind == NameBinding::Group) r = b.group->ranges;
+            else if (b.kind == NameBinding::Space) r = b.space->valid_ranges;
+            else if (b.kind == NameBinding::Segment) {
+                auto segs = segments_named(b.segment);
+                if (!segs.empty()) r = model.segment(segs.front()).ranges;
+            } else if (b.kind == NameBinding::Type)
+                r = model.type_limits[static_cast<size_t>(b.type)].ranges;
+            return low ? lowest(r) : highest(r);
+        }
+        case ExprOp::CopyBaseOf:
+        case ExprOp::CopyTopOf: {
+            bool top = op == ExprOp::CopyTopOf;
+            std::vector<OmSegment*> copies;
+            auto from_space = [&](OmSpace* sp) {
+                for (OmSegment* seg : model.space(sp).binding_order)
+                    if (seg->is_copy) copies.push_back(seg);
+            };
+            if (b.kind == NameBinding::Group)
+                for (OmSpace* sp : b.group->spaces) from_space(sp);
+            else if (b.kind == NameBinding::Space) from_space(b.space);
+            else if (b.kind == NameBinding::Segment) copies = segments_named(b.segment, true);
+            bool any = false;
+            uint32_t v = 0;
+            for (OmSegment* c : copies) {
+                auto& s = model.segment(c);
+                uint32_t x = top ? s.top : s.base;
+                if (!any || (top ? x > v : x < v)) v = x;
+                any = true;
+            }
+            if (top) return v == 0 ? 0 : v - 1;
+            return v;
+        }
+        case ExprOp::MaxLengthOf:
+            switch (b.kind) {
+                case NameBinding::Group: return model.group(b.group).maxlength;
+                case NameBinding::Space: return model.space(b.space).maxlength;
+                case NameBinding::Segment: {
+                    auto segs = segments_named(b.segment);
+                    return segs.empty() ? 0 : model.segment(segs.front()).maxlength;
+                }
+                case NameBinding::Type: return model.type_limits[static_cast<size_t>(b.type)].maxlength;
+                default: return 0;
+            }
+        case ExprOp::FreeMemOf: {
+            uint32_t best = 0, size = 0;
+            bool any = false;
+            if (b.kind == NameBinding::Group)
+                for (OmSpace* sp : b.group->spaces) largest_free(sp->free_ranges, best, size, any);
+            else if (b.kind == NameBinding::Space) largest_free(b.space->free_ranges, best, size, any);
+            else if (b.kind == NameBinding::Segment) {
+                auto segs = segments_named(b.segment);
+                if (!segs.empty()) {
+                    auto& ranges = model.segment(segs.front()).ranges;
+                    std::vector<AddressRange> clipped;
+                    for (auto& f : segs.front()->space->free_ranges) {
+                        if (ranges.empty()) {
+                            clipped.push_back(f);
+                            continue;
+                        }
+                        for (auto& r : ranges)
+                            if (f.low >= r.low && f.low <= r.high) {
+                                clipped.push_back({f.low, std::min(f.high, r.high)});
+                                break;
+                            }
+                    }
+                    largest_free(clipped, best, size, any);
+                }
+            }
+            return any ? best : 0;
+        }
+        default: return 0;
+    }
+}
+
+uint32_t LinkCore::eval_link_expr(const LinkExpr* e) {
+    if (!e) {
+        link_.link_warning(17);
+        return 0;
+    }
+    auto l = [&]() { return eval_link_expr(e->left.get()); };
+    auto r = [&]() { return eval_link_expr(e->right.get()); };
+    switch (e->op) {
+        case ExprOp::Number: return static_cast<uint32_t>(e->value);
+        case ExprOp::Plus: { uint32_t a = l(); return a + r(); }
+        case ExprOp::Minus: { uint32_t a = l(); return a - r(); }
+        case ExprOp::Times: { uint32_t a = l(); return a * r(); }
+        case ExprOp::Divide: {
+            auto a = static_cast<int32_t>(l()), b = static_cast<int32_t>(r());
+            // Division by zero, or the one quotient that does not fit, gives
+            // an invalid-expression message and 0 instead of a trap.
+            if (b == 0 || (a == INT32_MIN && b == -1)) {
+                link_.link_warning(17);
+                return 0;
+            }
+            return static_cast<uint32_t>(a / b);
+        }
+        case ExprOp::Negate: return 0u - l();
+        case ExprOp::And: { uint32_t a = l(); return a & r(); }
+        case ExprOp::Or: { uint32_t a = l(); return a | r(); }
+        case ExprOp::Xor: { uint32_t a = l(); return a ^ r(); }
+        case ExprOp::ShiftLeft: { uint32_t a = l(); return a << (r() & 31); }
+        case ExprOp::ShiftRight: {
+            auto a = static_cast<int32_t>(l());
+            return static_cast<uint32_t>(a >> (r() & 31));
+        }
+        case ExprOp::Not: return ~l();
+        default: return of_value(e->op, e->name);
+    }
+}
+
+void LinkCore::add_range(const NameBinding& b, uint32_t low, uint32_t high) {
+    switch (b.kind) {
+        case NameBinding::Group: insert_range(b.group->ranges, {low, high}); break;
+        case NameBinding::Space: insert_range(b.space->valid_ranges, {low, high}); break;
+        case NameBinding::Segment:
+            for (OmSegment* s : segments_named(b.segment)) insert_range(link_.model.segment(s).ranges, {low, high});
+            break;
+        case NameBinding::Type:
+            insert_range(link_.model.type_limits[static_cast<size_t>(b.type)].ranges, {low, high});
+            break;
+        default: break;
+    }
+}
+
+void LinkCore::set_location(const NameBinding& b, uint32_t address) {
+    auto& model = link_.model;
+    switch (b.kind) {
+        case NameBinding::Group: {
+            auto& g = model.group(b.group);
+            if (g.located && g.low != 0) link_.link_warning(14, {b.group->name});
+            g.located = true;
+            g.low = g.high = address;
+            break;
+        }
+        case NameBinding::Space: {
+            auto& s = model.space(b.space);
+            if (s.located) link_.link_warning(14, {b.space->name});
+            s.located = true;
+            s.low = s.high = address;
+            break;
+        }
+        case NameBinding::Segment: {
+            auto segs = segments_named(b.segment);
+            if (!segs.empty() && model.segment(segs.front()).fixed) link_.link_warning(14, {b.segment});
+            for (OmSegment* seg : segs) {
+                for (auto& f : seg->bindings) {
+                    auto* sec = f->module->section(f->section);
+                    if (!sec || sec->type != 13) continue;
+                    std::string var = "B" + std::to_string(f->section);
+                    auto* v = link_.lib.find_variable(var, f->module);
+                    if (!v) v = link_.lib.new_variable(var, f->module);
+                    if (v) link_.lib.set_variable_value(v, address);
+                }
+                auto& s = model.segment(seg);
+                s.fixed = 1;
+                s.base = s.top = address;
+            }
+            break;
+        }
+        case NameBinding::Type: link_.link_warning(4, {std::to_string(b.type)}); break;
+        default: break;
+    }
+}
+
+// ---- binding
+
+void LinkCore::complete_order() {
+    auto& model = link_.model;
+    for (auto& g : link_.lib.groups()) {
+        auto& lg = model.group(g.get());
+        if (!lg.mark) {
+            link_.lib.ordered_groups.push_back(g.get());
+            lg.mark = 1;
+        }
+        for (OmSpace* s : g->spaces) order_space(s);
+    }
+    for (auto& s : link_.lib.spaces()) order_space(s.get());
+    for (auto& g : link_.lib.groups()) model.group(g.get()).mark = 0;
+    for (auto& s : link_.lib.spaces()) model.space(s.get()).mark = 0;
+}
+
+void LinkCore::order_space(OmSpace* space) {
+    auto& ls = link_.model.space(space);
+    if (ls.mark) return;
+    ls.mark = 1;
+    space_order.push_back(space);
+}
+
+void LinkCore::order_segment(OmSegment* segment) {
+    auto& ls = link_.model.segment(segment);
+    if (ls.mark) return;
+    ls.mark = 1;
+    link_.model.space(segment->space).binding_order.push_back(segment);
+}
+
+void LinkCore::order_remaining_segments(OmSpace* space) {
+    for (auto& seg : space->segments) order_segment(seg.get());
+    for (auto& seg : space->segments) link_.model.segment(seg.get()).mark = 0;
+}
+
+void LinkCore::set_section_base_variable(OmBinding* f) {
+    std::string name = "R" + std::to_string(f->section);
+    auto* v = link_.lib.find_variable(name, f->module);
+    if (!v) v = link_.lib.new_variable(name, f->module);
+    if (!v) {
+        link_.lib.fatal(71);
+        return;
+    }
+    link_.lib.set_variable_value(v, f->base);
+}
+
+void LinkCore::note_overlap(OmSpace*, OmSegment* segment, uint32_t low, uint32_t high) {
+    auto& placed = link_.model.placed;
+    auto it = std::find_if(placed.begin(), placed.end(), [&](const PlacedSegment& p) {
+        return objlib::OmContext::name_cmp(p.name, segment->name) == 0;
+    });
+    if (it == placed.end()) {
+        placed.push_back(PlacedSegment{segment->name});
+        it = placed.end() - 1;
+    }
+    it->set = true;
+    it->low = low;
+    it->high = high;
+    if (overlays_) overlays_->push_back(OverlayRecord{nullptr, segment, low, high});
+    if (link_.options.warn_overlap) link_.link_warning(47, {"Segment overlap occurs while binding the segment '" + segment->name + "'"});
+}
+
+void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, uint32_t top,
+                           bool reserve_only) {
+    auto& model = link_.model;
+    uint32_t b = top == 0xFFFFFFFFu ? top : top - 1;
+    if (top == base) b = base;
+    if (!reserve_only) {
+        if (space->group) {
+            auto& g = model.group(space->group);
+            if (!g.located) {
+                g.low = g.low == g.high ? base : std::min(g.low, base);
+                g.high = std::max(g.high, top);
+            }
+        }
+        auto& s = model.space(space);
+        if (!s.located) {
+            s.low = s.low == s.high ? base : std::min(s.low, base);
+            s.high = std::max(s.high, top);
+        }
+        auto& ls = model.segment(segment);
+        if (!ls.fixed) ls.base = ls.base == ls.top ? base : std::min(ls.base, base);
+        ls.top = std::max(ls.top, top);
+    }
+    if (top == base) return;
+    auto& free = space->free_ranges;
+    bool touched = false;
+    for (size_t i = 0; i < free.size(); ++i) {
+        auto& r = free[i];
+        if (base >= r.low && base <= r.high) {
+            touched = true;
+            if (base == r.low) {
+                if (b >= r.high) {
+                    if (b > r.high && !reserve_only) note_overlap(space, segment, r.high, top);
+                    free.erase(free.begin() + static_cast<long>(i));
+                } else {
+                    r.low = top;
+                }
+            } else if (b < r.high) {
+                AddressRange upper{top, r.high};
+                r.high = base - 1;
+                free.insert(free.begin() + static_cast<long>(i) + 1, upper);
+            } else {
+                uint32_t old_high = r.high;
+                r.high = base - 1;
+                if (b > old_high && !reserve_only) note_overlap(space, segment, old_high + 1, top);
+            }
+            break;
+        }
+        if (b >= r.low && b <= r.high) {
+            touched = true;
+            if (!reserve_only) note_overlap(space, segment, base, r.low);
+            if (b == r.high) free.erase(free.begin() + static_cast<long>(i));
+            else r.low = top;
+            break;
+        }
+        if (base < r.low && b > r.high) {
+            touched = true;
+            if (!reserve_only) note_overlap(space, segment, base, top);
+            free.erase(free.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    if (!touched && !reserve_only && space != link_.lib.null_space()) {
+        for (auto& v : space->valid_ranges)
+            if (base <= v.high && b >= v.low) {
+                note_overlap(space, segment, base, top);
+                break;
+            }
+    }
+    tidy_free_ranges(free);
+}
+
+void LinkCore::bind_fragment(OmSpace* space, OmSegment* segment, OmBinding* f, uint32_t base) {
+    f->base = f->current = base;
+    bound_.insert(f);
+    set_section_base_variable(f);
+    uint32_t size = fragment_size(f);
+    if (space->name == "ROM") rom_total += size;
+    place_range(space, segment, base, base + size, false);
+}
+
+bool LinkCore::concerns_space(const LinkCommand& c, OmSpace* space) {
+    NameBinding b = lookup_name(c.first_name);
+    switch (b.kind) {
+        case NameBinding::Space: return b.space == space;
+        case NameBinding::Group: return space->group == b.group;
+        case NameBinding::Segment:
+            for (OmSegment* seg : link_.model.space(space).binding_order)
+                if (!seg->is_copy && objlib::OmContext::name_cmp(seg->name, b.segment) == 0) return true;
+            return false;
+        default: return false;
+    }
+}
+
+void LinkCore::apply_numeric_locates(OmSpace* space, bool late) {
+    auto& cmds = link_.model.commands;
+    for (auto it = cmds.begin(); it != cmds.end();) {
+        bool locate = it->kind == CommandKind::Locate, fix = it->kind == CommandKind::FixRange;
+        if ((!locate && !fix) || !concerns_space(*it, space)) {
+            ++it;
+            continue;
+        }
+        NameBinding b = lookup_name(it->first_name);
+        const LinkExpr* e = locate ? it->expression.get()
+                                   : (it->ranges.empty() ? nullptr : it->ranges.front().low.get());
+        bool plain = e && e->op == ExprOp::Number;
+        if (b.kind == NameBinding::Segment && plain == late) {
+            ++it;
+            continue;
+        }
+        uint32_t address = 0, upper = 0;
+        if (locate) address = eval_link_expr(e);
+        else if (!it->ranges.empty()) {
+            uint32_t a = eval_link_expr(it->ranges.front().low.get());
+            uint32_t c = eval_link_expr(it->ranges.front().high.get());
+            address = std::min(a, c);
+            upper = std::max(a, c);
+        }
+        set_location(b, address);
+        if (b.kind == NameBinding::Segment && fix)
+            for (OmSegment* seg : segments_named(b.segment)) link_.model.segment(seg).top = upper + 1;
+        if (b.kind == NameBinding::Group) {
+            auto& r = b.group->ranges;
+            if (r.empty()) r.push_back({address, 0xFFFFFFFFu});
+            std::vector<AddressRange> kept;
+            for (auto x : r) {
+                if (x.high < address) continue;
+                if (x.low < address) x.low = address;
+                kept.push_back(x);
+            }
+            r = kept;
+        }
+        it = cmds.erase(it);
+        if (late) bind_located_segments(space);
+    }
+}
+
+void LinkCore::apply_space_ranges(OmSpace* space) {
+    auto& cmds = link_.model.commands;
+    for (auto it = cmds.begin(); it != cmds.end();) {
+        if (it->kind == CommandKind::Order) {
+            NameBinding b = lookup_name(it->first_name);
+            bool group = b.kind == NameBinding::Group && space->group == b.group;
+            if (group || (b.kind == NameBinding::Space && b.space == space)) {
+                auto at = std::find(space_order.begin(), space_order.end(), space);
+                uint32_t start = at == space_order.begin() ? link_.model.space(space).low
+                                                           : link_.model.space(*(at - 1)).high;
+                if (group && b.group->ranges.empty()) b.group->ranges.push_back({start, 0xFFFFFFFFu});
+                insert_range(space->valid_ranges, {start, 0xFFFFFFFFu});
+                if (!group) {
+                    it = cmds.erase(it);
+                    continue;
+                }
+            }
+            ++it;
+            continue;
+        }
+        if (it->kind != CommandKind::Range) {
+            ++it;
+            continue;
+        }
+        NameBinding b = lookup_name(it->first_name);
+        bool mine = b.kind == NameBinding::Group || (b.kind == NameBinding::Space && b.space == space) ||
+                    (b.kind == NameBinding::Segment && concerns_space(*it, space));
+        if (b.kind == NameBinding::Type)
+            for (OmSegment* seg : link_.model.space(space).binding_order)
+                for (auto& f : seg->bindings)
+                    if (auto* sec = f->module->section(f->section); sec && sec->type == b.type) mine = true;
+        if (!mine) {
+            ++it;
+            continue;
+        }
+        for (auto& r : it->ranges) {
+            uint32_t low = eval_link_expr(r.low.get());
+            uint32_t high = eval_link_expr(r.high.get());
+            add_range(b, low, high);
+            if (b.kind == NameBinding::Group)
+                for (OmSpace* member : b.group->spaces) insert_range(member->valid_ranges, {low, high});
+        }
+        it = cmds.erase(it);
+    }
+}
+
+void LinkCore::build_free_ranges(OmSpace* space) {
+    apply_space_ranges(space);
+    auto& s = link_.model.space(space);
+    if (space->group) {
+        auto& g = link_.model.group(space->group);
+        if (g.located && g.low > s.low) s.low = s.high = g.low;
+    }
+    space->free_ranges.clear();
+    for (auto& r : space->valid_ranges) {
+        if (s.located && r.low < s.low) {
+            if (s.low < r.high) add_free_range(space->free_ranges, s.low, r.high);
+        } else {
+            add_free_range(space->free_ranges, r.low, r.high);
+        }
+    }
+    if (space->valid_ranges.empty()) add_free_range(space->free_ranges, s.located ? s.low : 0, 0xFFFFFFFFu);
+}
+
+void LinkCore::bind_absolute_segments(OmSpace* space) {
+    for (OmSegment* seg : link_.model.space(space).binding_order) {
+        if (seg->is_copy) continue;
+        for (auto& f : seg->bindings) {
+            auto* sec = f->module->section(f->section);
+            if (bound_.count(f.get()) || !sec || sec->size == 0 || sec->type < 1 || sec->type > 6) continue;
+            uint32_t base = align_up(f->base, sec->alignment, 0);
+            if (base != f->base) link_.link_warning(0, {seg->name});
+            link_.model.segment(seg).fixed = 1;
+            bind_fragment(space, seg, f.get(), base);
+        }
+    }
+}
+
+void LinkCore::bind_located_segments(OmSpace* space) {
+    for (OmSegment* seg : link_.model.space(space).binding_order) {
+        auto& ls = link_.model.segment(seg);
+        if (seg->is_copy || !ls.fixed) continue;
+        uint32_t cursor = ls.base;
+        for (auto& f : seg->bindings) {
+            auto* sec = f->module->section(f->section);
+            if (bound_.count(f.get()) || !sec || sec->size == 0) continue;
+            uint32_t base = align_up(cursor, sec->alignment, 0);
+            bind_fragment(space, seg, f.get(), base);
+            cursor = base + sec->size;
+        }
+    }
+}
+
+bool LinkCore::is_splittable(const OmSegment* segment) const {
+    return std::find(splittable_.begin(), splittable_.end(), segment) != splittable_.end();
+}
+
+void LinkCore::bind_relocatable_segments(OmSpace* space) {
+    auto& ls = link_.model.space(space);
+    for (OmSegment* seg : ls.binding_order) {
+        if (seg->is_copy) continue;
+        std::vector<OmBinding*> counted;
+        for (auto& f : seg->bindings) {
+            auto* sec = f->module->section(f->section);
+            if (bound_.count(f.get()) || !sec) continue;
+            if (sec->size == 0 && !sec->empty_but_present) continue;
+            if (sec->empty_but_present) link_.model.segment(seg).contains_open = ls.contains_open = true;
+            counted.push_back(f.get());
+        }
+        if (counted.empty()) continue;
+        bool split = is_splittable(seg);
+        uint32_t size = 0;
+        if (!split) {
+            uint32_t end = 0, bits = 8;
+            for (OmBinding* f : counted) {
+                auto* sec = f->module->section(f->section);
+                end = align_up(end, sec->alignment, 0) + sec->size;
+                bits = sec->mau_size ? sec->mau_size : 8;
+            }
+            size = static_cast<uint32_t>((uint64_t{end} * bits + 7) / 8);
+            if (size == 0 && !link_.model.segment(seg).contains_open) continue;
+        }
+        bool placed = false;
+        uint32_t next = 0;
+        for (OmBinding* f : counted) {
+            auto* sec = f->module->section(f->section);
+            std::optional<uint32_t> at;
+            if (split || !placed) {
+                at = find_fit(space->free_ranges, link_.model.segment(seg).ranges, sec->alignment, 0,
+                              split ? sec->size : size);
+                if (!at) at = ls.high;
+                else if (!split) placed = true;
+            } else {
+                at = align_up(next, sec->alignment, 0);
+            }
+            bind_fragment(space, seg, f, *at);
+            next = *at + sec->size;
+        }
+    }
+}
+
+void LinkCore::make_copy_segments(OmSpace*) {
+    // Copy segments are made once, from the segments' copy targets.
+}
+
+void LinkCore::bind_copy_segments(OmSpace* space) {
+    auto& model = link_.model;
+    for (OmSegment* copy : model.space(space).binding_order) {
+        if (!copy->is_copy) continue;
+        OmSegment* source = link_.lib.find_segment(copy->name.c_str());
+        if (!source) continue;
+        auto& src = model.segment(source);
+        auto& lc = model.segment(copy);
+        uint32_t end = src.base, bits = 8;
+        for (auto& f : source->bindings)
+            if (fragment_size(f.get())) {
+                end = fragment_top(f.get());
+                auto* sec = f->module->section(f->section);
+                bits = sec && sec->mau_size ? sec->mau_size : 8;
+            }
+        uint32_t size = static_cast<uint32_t>((uint64_t{end - src.base} * bits + 7) / 8);
+        uint32_t address;
+        if (lc.fixed) address = lc.base;
+        else if (auto at = find_fit(space->free_ranges, lc.ranges, 1, 1, size)) address = *at;
+        else address = model.space(space).high;
+        lc.base = lc.top = address;
+        for (auto& f : source->bindings) {
+            uint32_t n = fragment_size(f.get());
+            if (!n) continue;
+            uint32_t at = address + (f->base - src.base);
+            place_range(space, copy, at, at + n, false);
+            link_.lib.add_copy_entry(copy, f.get(), at);
+        }
+        lc.top = std::max(lc.top, address + size);
+    }
+}
+
+void LinkCore::settle_empty_space(OmSpace* space) {
+    auto& ls = link_.model.space(space);
+    for (auto& seg : space->segments) {
+        auto& s = link_.model.segment(seg.get());
+        if (s.base != s.top) return;
+    }
+    if (ls.located || space->valid_ranges.empty()) return;
+    uint32_t low = UINT32_MAX;
+    for (auto& r : space->valid_ranges) low = std::min(low, r.low);
+    ls.low = ls.high = low;
+}
+
+void LinkCore::set_space_base_variables(OmSpace* space) {
+    auto& ls = link_.model.space(space);
+    for (OmSegment* seg : ls.binding_order) {
+        if (seg->is_copy) continue;
+        for (auto& f : seg->bindings) {
+            auto* sec = f->module->section(f->section);
+            if (!sec) continue;
+            std::string name = "L" + std::to_string(sec->space_number);
+            auto* v = link_.lib.find_variable(name, f->module);
+            if (!v) v = link_.lib.new_variable(name, f->module);
+            if (!v) {
+                link_.lib.fatal(71);
+                return;
+            }
+            link_.lib.set_variable_value(v, ls.low);
+        }
+    }
+}
+
+void LinkCore::bind_spaces() {
+    if (link_.modules.empty()) return;
+    auto& model = link_.model;
+    complete_order();
+    for (OmSpace* s : space_order) order_remaining_segments(s);
+    // Copy segments: one per copy target, in the target space.
+    for (OmSpace* s : std::vector<OmSpace*>(space_order)) {
+        for (OmSegment* seg : std::vector<OmSegment*>(model.space(s).binding_order)) {
+            if (seg->is_copy) continue;
+            for (auto& t : model.segment(seg).copy_targets) {
+                OmSpace* target = link_.lib.find_space_by_name(t.space_name.c_str());
+                if (!target) continue;
+                bool exists = false;
+                for (auto& c : target->segments)
+                    if (c->is_copy && objlib::OmContext::name_cmp(c->name, seg->name) == 0) exists = true;
+                if (exists) continue;
+                OmSegment* copy = link_.lib.find_or_add_copy_segment(target, seg->name);
+                auto& lc = model.segment(copy);
+                lc.base = lc.top = t.at_address;
+                lc.fixed = t.at_flag;
+                lc.maxlength = model.segment(seg).maxlength;
+                lc.ranges = t.ranges;
+                auto& order = model.space(target).binding_order;
+                if (std::find(order.begin(), order.end(), copy) == order.end()) {
+                    if (order.empty() || t.at_flag) order.insert(order.begin(), copy);
+                    else order.push_back(copy);
+                }
+                if (std::find(space_order.begin(), space_order.end(), target) == space_order.end())
+                    space_order.push_back(target);
+            }
+        }
+    }
+    for (OmSpace* s : space_order) {
+        if (s == link_.lib.null_space()) continue;
+        apply_numeric_locates(s, false);
+        build_free_ranges(s);
+        bind_absolute_segments(s);
+        bind_located_segments(s);
+        apply_numeric_locates(s, true);
+        bind_relocatable_segments(s);
+    }
+    for (OmSpace* s : space_order) {
+        bind_copy_segments(s);
+        settle_empty_space(s);
+    }
+    for (OmSpace* s : space_order) set_space_base_variables(s);
+    splittable_.clear();
+}
+
+// ---- late binding
+
+std::string LinkCore::check_address(uint32_t a, const OmSpace* space) {
+    const char* prefix = space && space->second_name && !space->second_name->empty()
+                             ? space->second_name->c_str() : nullptr;
+    return link_.lib.format_address(a, prefix, space ? std::optional<uint32_t>(link_.lib.space_highest_end(space))
+                                                     : std::nullopt);
+}
+
+void LinkCore::late_bindings() {
+    auto& model = link_.model;
+    for (auto& c : model.commands) {
+        switch (c.kind) {
+            case CommandKind::Define: {
+                uint32_t v = eval_link_expr(c.expression.get());
+                auto* s = link_.lib.find_global_symbol(c.first_name);
+                if (s && s->definition && s->definition->value == v) break;
+                if (!link_.lib.new_public_variable(0, c.first_name, v)) link_.lib.fatal(71);
+                break;
+            }
+            case CommandKind::MaxLength: {
+                uint32_t v = eval_link_expr(c.expression.get());
+                NameBinding b = lookup_name(c.first_name);
+                if (b.kind == NameBinding::Group) model.group(b.group).maxlength = v;
+                else if (b.kind == NameBinding::Space) model.space(b.space).maxlength = v;
+                else if (b.kind == NameBinding::Segment)
+                    for (OmSegment* seg : segments_named(b.segment)) model.segment(seg).maxlength = v;
+                else if (b.kind == NameBinding::Type) model.type_limits[static_cast<size_t>(b.type)].maxlength = v;
+                break;
+            }
+            case CommandKind::StartAddress: {
+                auto& sa = link_.lib.start_address;
+                sa.set = true;
+                sa.value = eval_link_expr(c.expression.get());
+                sa.module_name = "*User Defined*";
+                sa.module = nullptr;
+                break;
+            }
+            case CommandKind::Range: {
+                NameBinding b = lookup_name(c.first_name);
+                for (auto& r : c.ranges) {
+                    uint32_t low = eval_link_expr(r.low.get());
+                    add_range(b, low, eval_link_expr(r.high.get()));
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    model.commands.clear();
+
+    auto length_check = [&](uint32_t length, const std::string& name, uint32_t maxlength) {
+        if (maxlength && maxlength < length)
+            link_.link_warning(1, {std::to_string(length) + " is larger than " + name + " maxlength " +
+                                   std::to_string(maxlength)});
+    };
+    for (OmGroup* g : link_.lib.ordered_groups) {
+        auto& lg = model.group(g);
+        for (uint32_t x : {lg.low, lg.high})
+            if (!range_covers(x, x, g->ranges))
+                link_.link_warning(47, {g->name + " has an out of range address of " + check_address(x, nullptr)});
+        length_check(lg.high - lg.low, g->name, lg.maxlength);
+    }
+    for (OmSpace* s : space_order) {
+        if (s == link_.lib.null_space()) continue;
+        auto& ls = model.space(s);
+        for (uint32_t x : {ls.low, ls.high})
+            if (!range_covers(x, x, s->valid_ranges))
+                link_.link_warning(47, {s->name + " has an out of range address of " + check_address(x, s)});
+        length_check(ls.high - ls.low, s->name, ls.maxlength);
+        for (OmSegment* seg : ls.binding_order) {
+            auto& lseg = model.segment(seg);
+            auto check = [&](uint32_t base, uint32_t top) {
+                if (base == top) return;
+                if (!range_covers(base, top, s->valid_ranges) || !range_covers(base, top, lseg.ranges))
+                    link_.link_warning(47, {seg->name + " has an out of range address of " +
+                                            check_address(base, s) + " to " + check_address(top, s)});
+                length_check(top - base, seg->name, lseg.maxlength);
+            };
+            if (seg->is_copy) check(lseg.base, lseg.top);
+            else
+                for (auto& f : seg->bindings) check(f->base, fragment_top(f.get()));
+        }
+    }
+    for (int t = 1; t <= 18; ++t) {
+        uint32_t maxlength = model.type_limits[static_cast<size_t>(t)].maxlength;
+        if (!maxlength) continue;
+        bool any = false;
+        uint32_t low = 0, high = 0;
+        for (OmSpace* s : space_order)
+            for (OmSegment* seg : model.space(s).binding_order)
+                if (!seg->is_copy)
+                    for (auto& f : seg->bindings)
+                        if (auto* sec = f->module->section(f->section); sec && sec->type == t) {
+                            low = any ? std::min(low, f->base) : f->base;
+                            high = any ? std::max(high, fragment_top(f.get())) : fragment_top(f.get());
+                            any = true;
+                        }
+        if (any && high - low > maxlength)
+            link_.link_warning(1, {std::to_string(high - low) + " is larger than section type maxlength " +
+                                   std::to_string(maxlength)});
+    }
+}
+
+}  // namespace velmora::link

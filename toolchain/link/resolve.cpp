@@ -1,0 +1,341 @@
+// External resolution and library search, command pre-processing, re-reading
+// symbol values at their bound addresses, and the undefined-symbol checks
+// (see core.h).
+#include <algorithm>
+
+#include "core.h"
+
+namespace velmora::link {
+
+using objlib::GlobalSymbol;
+using objlib::OmDirectoryEntry;
+using objlib::OmModule;
+using objlib::OmSegment;
+using objlib::OmSpace;
+
+namespace {
+
+bool referenced(const GlobalSymbol& s) { return !s.references.empty(); }
+
+}  // namespace
+
+// ---- resolution
+
+void LinkCore::resolve_externals() {
+    deferral_ = true;
+    link_.lib.tilde_mode = 1;
+    for (bool restart = true; restart;) {
+        restart = false;
+        std::vector<GlobalSymbol*> symbols;
+        link_.lib.for_each_global_symbol([&](const GlobalSymbol& s) { symbols.push_back(const_cast<GlobalSymbol*>(&s)); });
+        for (GlobalSymbol* s : symbols) {
+            if (s->definition || !referenced(*s)) continue;
+            if (std::find(deferred_.begin(), deferred_.end(), s) != deferred_.end()) continue;
+            if (search_libraries(s)) {
+                restart = true;
+                break;
+            }
+        }
+    }
+    deferral_ = false;
+    link_.lib.tilde_mode = 0;
+    for (GlobalSymbol* s : std::vector<GlobalSymbol*>(deferred_.rbegin(), deferred_.rend())) {
+        if (s->definition) continue;
+        if (!search_libraries(s)) break;
+    }
+    deferral_ = true;
+}
+
+bool LinkCore::search_libraries(GlobalSymbol* symbol) {
+    for (OmModule* m : link_.modules)
+        if (m->is_library() && search_library(m, symbol)) return true;
+    return false;
+}
+
+bool LinkCore::search_library(OmModule* library, GlobalSymbol* symbol) {
+    auto equal = [&](const std::string& a, const std::string& b) {
+        return link_.options.case_sensitive ? a == b : objlib::OmContext::name_cmp(a, b) == 0;
+    };
+    for (auto& entry : library->directories) {
+        if (!entry || entry->loaded || entry->deleted || entry->publics.empty()) continue;
+        for (auto& [var, name] : entry->publics) {
+            if (deferral_ && !name.empty() && name[0] == '~') {
+                if (equal(name.substr(1), symbol->name)) {
+                    deferred_.insert(deferred_.begin(), symbol);
+                    return true;
+                }
+                continue;
+            }
+            if (!equal(name, symbol->name)) continue;
+            entry->loaded = true;
+            load_library_module(entry.get());
+            if (link_.options.trace && link_.command_log)
+                std::fprintf(link_.command_log, "DEBUG Loading library Module: %s File: %s To resolve XREF: <%s>\n",
+                             entry->member ? entry->member->module_name.c_str() : "",
+                             library->file_name.c_str(), symbol->name.c_str());
+            if (symbol->definition) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+bool LinkCore::load_library_module(OmDirectoryEntry* entry) {
+    if (!entry->library) {
+        link_.link_warning(31, {"library structure"});
+        return false;
+    }
+    if (entry->library->file_name.empty()) {
+        link_.link_warning(31, {"library filename"});
+        return false;
+    }
+    OmModule* lib = entry->library;
+    OmModule* m = link_.lib.open_module(++link_.file_counter, lib->file_name, lib->mode.empty() ? "rb" : lib->mode);
+    if (!m) {
+        link_.lib.warning(2, lib->file_name.c_str());
+        return false;
+    }
+    m->directory = entry;
+    entry->member = m;
+    // The member starts where its directory entry says.
+    if (m->stream && std::fseek(m->stream, static_cast<long>(entry->offset), SEEK_SET) == 0)
+        m->read_position = static_cast<long>(entry->offset);
+    link_.lib.set_part(9, m);
+    if (!m->is_library()) {
+        for (int part = 0; part <= 3; ++part) link_.lib.set_part(part, m);
+        if (link_.options.debug) link_.lib.set_part(4, m);
+    }
+    if (m->stream) std::fclose(m->stream);
+    m->stream = nullptr;
+    m->open = false;
+    link_.modules.push_back(m);
+    return true;
+}
+
+// ---- pre-processing
+
+void LinkCore::preprocess_commands() {
+    auto& cmds = link_.model.commands;
+    for (auto it = cmds.begin(); it != cmds.end();) {
+        switch (it->kind) {
+            case CommandKind::Change:
+                change_name(it->first_name, it->second_name);
+                it = cmds.erase(it);
+                continue;
+            case CommandKind::Copy:
+                add_copy(*it);
+                it = cmds.erase(it);
+                continue;
+            case CommandKind::Order: order_name(it->first_name); break;
+            case CommandKind::Sequence:
+                order_name(it->first_name);
+                it = cmds.erase(it);
+                continue;
+            case CommandKind::Splittable: add_splittable(it->first_name); break;
+            default: break;
+        }
+        ++it;
+    }
+}
+
+void LinkCore::order_name(const std::string& name) {
+    auto& model = link_.model;
+    NameBinding b = lookup_name(name);
+    switch (b.kind) {
+        case NameBinding::Group: {
+            auto& og = link_.lib.ordered_groups;
+            if (std::find(og.begin(), og.end(), b.group) == og.end()) og.push_back(b.group);
+            model.group(b.group).mark = 1;
+            for (OmSpace* s : b.group->spaces) order_space(s);
+            break;
+        }
+        case NameBinding::Space: order_space(b.space); break;
+        case NameBinding::Segment:
+            for (OmSegment* seg : segments_named(b.segment)) order_segment(seg);
+            break;
+        case NameBinding::Type:
+            for (auto& s : link_.lib.spaces())
+                for (auto& seg : s->segments) {
+                    if (seg->bindings.empty()) continue;
+                    auto& f = seg->bindings.front();
+                    auto* sec = f->module->section(f->section);
+                    if (sec && sec->type == b.type) order_segment(seg.get());
+                }
+            break;
+        default: break;
+    }
+}
+
+void LinkCore::add_copy(const LinkCommand& c) {
+    OmSegment* seg = link_.lib.find_segment(c.first_name.c_str());
+    if (!seg) {
+        link_.link_warning(38, {c.first_name});
+        return;
+    }
+    OmSpace* space = link_.lib.find_space_by_name(c.second_name.c_str());
+    if (!space) {
+        link_.link_warning(40, {c.second_name});
+        return;
+    }
+    copy_requests_.insert(copy_requests_.begin(), {c.second_name, c.first_name});
+    bool at = c.expression != nullptr;
+    uint32_t address = at ? eval_link_expr(c.expression.get()) : 0;
+    for (OmSegment* s : segments_named(c.first_name)) {
+        auto& t = link_.model.add_copy_target(s, space->name, at ? 1 : 0, address);
+        if (!c.ranges.empty())
+            t.ranges = {AddressRange{eval_link_expr(c.ranges.front().low.get()),
+                                     eval_link_expr(c.ranges.front().high.get())}};
+    }
+}
+
+void LinkCore::add_splittable(const std::string& name) {
+    for (auto& [space, segment] : copy_requests_)
+        if (objlib::OmContext::name_cmp(segment, name) == 0) link_.link_warning(53, {name});
+    OmSegment* seg = link_.lib.find_segment(name.c_str());
+    if (!seg) {
+        link_.link_warning(42, {"WARNING: Invalid segment \"" + name + "\" in SPLITTABLE command"});
+        return;
+    }
+    for (OmSegment* s : segments_named(name)) splittable_.insert(splittable_.begin(), s);
+}
+
+void LinkCore::change_name(const std::string& first, const std::string& second) {
+    NameBinding b = lookup_name(first);
+    OmSpace* target = link_.lib.find_space_by_name(second.c_str());
+    if (b.kind == NameBinding::Segment && target) {
+        // Moving a segment into another space: its fragments' sections take
+        // the target space's number in their own module.
+        for (OmSegment* seg : segments_named(first)) {
+            if (seg->space == target) continue;
+            OmSegment* moved = link_.lib.find_or_add_segment(target, seg->name);
+            for (auto& f : seg->bindings) {
+                auto* sec = f->module->section(f->section);
+                if (!sec) continue;
+                uint32_t n = link_.lib.local_space_number(f->module, target->name.c_str());
+                if (n == 0) {
+                    uint16_t highest = 0;
+                    for (auto& e : f->module->space_map) highest = std::max(highest, e.local);
+                    n = highest + 1u;
+                    f->module->space_map.push_back({static_cast<uint16_t>(n), target, target->number});
+                }
+                sec->space_number = static_cast<uint16_t>(n);
+                f->segment = moved;
+                moved->bindings.push_back(std::move(f));
+            }
+            seg->bindings.clear();
+            auto& order = link_.model.space(seg->space).binding_order;
+            bool was_ordered = std::find(order.begin(), order.end(), seg) != order.end();
+            order.erase(std::remove(order.begin(), order.end(), seg), order.end());
+            if (was_ordered) order_segment(moved);
+            if (target == link_.lib.null_space()) null_sections_.insert(target);
+        }
+        return;
+    }
+    if (b.kind == NameBinding::Segment) {
+        for (OmSegment* seg : segments_named(first)) {
+            seg->name = second;
+            for (auto& f : seg->bindings)
+                if (auto* sec = f->module->section(f->section)) sec->name = second;
+        }
+        return;
+    }
+    if (b.kind == NameBinding::Space && !target) {
+        b.space->name = second;
+        return;
+    }
+    link_.link_warning(40, {second});
+}
+
+// ---- symbols at their bound addresses
+
+void LinkCore::reread_externals() {
+    std::vector<objlib::OmVariable*> definitions;
+    link_.lib.for_each_global_symbol([&](const GlobalSymbol& s) {
+        if (s.definition && s.definition->module && !s.definition->module->file_name.empty() &&
+            s.definition->expr_offset > 0)
+            definitions.push_back(s.definition);
+    });
+    // Each module file is opened once for all of its symbols.
+    std::stable_sort(definitions.begin(), definitions.end(),
+                     [](auto* a, auto* b) { return a->module < b->module; });
+    OmModule* open = nullptr;
+    std::FILE* f = nullptr;
+    std::FILE* saved = nullptr;
+    auto close = [&]() {
+        if (!open) return;
+        if (f) std::fclose(f);
+        open->stream = saved;
+        open = nullptr;
+        f = nullptr;
+    };
+    for (auto* def : definitions) {
+        if (def->module != open) {
+            close();
+            open = def->module;
+            saved = open->stream;
+            f = link_.lib.om_open_file(open->file_name, "rb");
+            if (!f) {
+                link_.link_warning(31, {open->file_name});
+                open->stream = saved;
+                open = nullptr;
+                continue;
+            }
+            open->stream = f;
+        }
+        if (!f) continue;
+        if (std::fseek(f, def->expr_offset, SEEK_SET) != 0) continue;
+        open->read_position = def->expr_offset;
+        open->at_eof = false;
+        link_.lib.current_section = def->section;
+        def->unresolved = nullptr;
+        def->value = link_.lib.om_eval_expr(open, &def->unresolved);
+    }
+    close();
+    if (auto text = link_.lib.resolve_pending()) link_.link_warning(55, {*text});
+    // A start address given in a module's section moves with that section.
+    auto& sa = link_.lib.start_address;
+    if (sa.set && sa.module)
+        if (auto* b = link_.lib.find_binding(sa.module, sa.section)) sa.value += b->base;
+}
+
+// ---- undefined symbols
+
+void LinkCore::undefined_report(GlobalSymbol& s, int index, const std::string& segment) {
+    std::string name = s.name;
+    if (!s.references.empty()) {
+        auto* ref = s.references.front();
+        if (ref && static_cast<char>(ref->letter - 0x80) == 'X' && ref->module && !ref->module->file_name.empty())
+            name = s.name + " (" + ref->module->file_name + ")";
+    }
+    if (index == 58) link_.link_warning(58, {name, segment});
+    else link_.link_warning(24, {name});
+}
+
+void LinkCore::check_undefined_symbols() {
+    OmSpace* null = link_.lib.null_space();
+    auto in_null = [&](OmModule* m, uint32_t section) {
+        auto* b = m ? link_.lib.find_binding(m, section) : nullptr;
+        return b && b->segment && b->segment->space == null;
+    };
+    std::vector<GlobalSymbol*> symbols;
+    link_.lib.for_each_global_symbol([&](const GlobalSymbol& s) { symbols.push_back(const_cast<GlobalSymbol*>(&s)); });
+    for (GlobalSymbol* s : symbols) {
+        if (s->definition) {
+            auto* def = s->definition;
+            if (!in_null(def->module, def->section) || s->references.empty()) continue;
+            bool counts = false;
+            for (auto* ref : s->references) {
+                for (uint32_t sec : ref->sections)
+                    if (!in_null(ref->module, sec)) counts = true;
+                if (counts) break;
+            }
+            if (!counts) continue;
+            auto* b = link_.lib.find_binding(def->module, def->section);
+            undefined_report(*s, 58, b && b->segment ? b->segment->name : "");
+            continue;
+        }
+        undefined_report(*s, 24, {});
+    }
+}
+
+}  // namespace velmora::link
