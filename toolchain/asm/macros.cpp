@@ -287,8 +287,6 @@ void define_name_as_label(AsmContext& cx, const std::string& name) {
     asm_error(cx, 1, "Syntax Error");
     return;
   }
-  // The expansion line goes to the listing before the label's record.
-  finish_macro_line(cx);
   SymbolEntry* s = sym_lookup(cx, name, SYM_UNDEFINED);
   if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
   if (!s) return;
@@ -596,7 +594,7 @@ void finish_macro_line(AsmContext& cx) {
   if (!cx.settings.listmac || q.not_listed) return;
   q.not_listed = 1;  // recorded once
   StatementRecord* r = append_statement(cx, 9);
-  // Keyed by the calling source line; the line's own records follow it.
+  // Keyed by the calling source line; the line's own records precede it.
   r->file = int16_t(cx.current_file_index);
   r->line = cx.line_number;
   r->text = q.text;

@@ -409,9 +409,6 @@ void assemble_lines(AsmContext& cx) {
     cx.preprocessing = true;
     if (cx.string_equates && may_need_substitution(cx)) substitute_string_equates(cx);
     bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
-    // An expansion line's listing record comes before the records its
-    // statement makes, which stay keyed by the expansion line.
-    if (cx.current_macro_line && cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);
     cx.preprocessing = false;
     if (!consumed) {
       reset_scanner(cx);
@@ -422,6 +419,9 @@ void assemble_lines(AsmContext& cx) {
         while (cx.token != T_END_OF_INPUT);
       }
     }
+    // An expansion line's records stay keyed by it while it is handled; its
+    // listing record follows them.
+    if (cx.current_macro_line && cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);
     cx.current_macro_line.reset();
   }
 }

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -164,7 +165,10 @@ TEST_F(DirectiveTest, WholeSourceThroughVexaasm) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "program.obj")) << out;
   std::string listing = read_file(dir_ / "program.lst");
   EXPECT_NE(listing.find("WAITN   20, B"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("__2wait"), std::string::npos) << listing;  // expansion lines are listed
   EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("dropped and not listed"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("dropped and listed"), std::string::npos) << listing;
 
   // The same source in process: the code the macros and conditionals made.
   ASSERT_EQ(assemble(read_file(dir_ / "program.asm")), 0) << output();
@@ -174,6 +178,9 @@ TEST_F(DirectiveTest, WholeSourceThroughVexaasm) {
   ASSERT_NE(symbol("__1wait"), nullptr);
   ASSERT_NE(symbol("__2wait"), nullptr);
   EXPECT_EQ(value("where.py"), value("where") + 2);
+  // After LD HL,nn: CP 5, JR NZ over INC A, INC A.
+  const Bytes structured = {0xFE, 0x05, 0x20, 0x01, 0x3C, 0xC9};
+  EXPECT_NE(std::search(b.begin(), b.end(), structured.begin(), structured.end()), b.end());
 
   // A source with errors: each is shown with its line, the run fails and
   // leaves no object.

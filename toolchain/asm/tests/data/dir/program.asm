@@ -24,6 +24,17 @@ start:  WAITN   10, B
         LD      A, 0
         ENDIF
         LD      HL, where.py
+        .$IF (A == 5)
+        INC     A
+        .$ENDIF
+        NOCONDLIST
+        IF 0
+        DB      0EEh            ; dropped and not listed
+        ENDIF
+        CONDLIST
+        IF 0
+        DB      0DDh            ; dropped and listed
+        ENDIF
         RET
 
         SEGMENT DATA
