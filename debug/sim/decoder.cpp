@@ -94,6 +94,7 @@ struct Build {
         if (f.stages[k].action) f.actionMask = uint16_t(f.actionMask | (1u << k));
       }
       f.index = uint16_t(i);
+      f.deriveWorkFrom();
     }
     for (int gi = 0; gi < kGroupCount; ++gi) {
       const GeneratedGroup& gg = generatedGroups[gi];
@@ -164,6 +165,14 @@ DecodeResult decodeInstructionAt(const uint8_t* bytes, unsigned adl) {
     if (matchesForm(i, x)) return {&forms[i], adl ? forms[i].longBits : forms[i].shortBits};
   }
   return {nullptr, 0};
+}
+
+void InstructionForm::deriveWorkFrom() {
+  int8_t next = -100;
+  for (int k = 15; k >= 0; --k) {
+    if (k < 11 && ((actionMask >> k) & 1)) next = int8_t(k);
+    workFrom[k] = next;
+  }
 }
 
 DecodeResult decodeInstruction(const uint8_t* bytes) { return decodeInstructionAt(bytes, readRegister(ADL)); }

@@ -87,6 +87,9 @@ struct InstructionForm {
   uint8_t shortBits;  // length in bits without ADL mode
   uint8_t longBits;   // length in bits with ADL mode
   uint16_t actionMask;  // bit k: stage k holds a non-empty entry
+  // Entry k: the first stage from k on that holds work, -100 when none.
+  int8_t workFrom[16];
+  void deriveWorkFrom();
 };
 
 struct PatternGroup {

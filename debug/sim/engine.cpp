@@ -20,9 +20,9 @@ namespace {
 void illegalEntry(const InstructionRecord&, const uint8_t*, uint8_t) { illegalInstructionTrap(); }
 
 const FormEncoding emptyEncoding{};
-InstructionForm bubbleForm{&emptyEncoding, nullptr, {}, nullptr, 0, 0, 0, 0};
+InstructionForm bubbleForm{&emptyEncoding, nullptr, {}, nullptr, 0, 0, 0, 0, {}};
 InstructionForm illegalForm{nullptr, nullptr, {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {illegalEntry, 0}}, nullptr,
-                            0, 8, 8, 1u << 3};
+                            0, 8, 8, 1u << 3, {}};
 
 bool traceOn = false;
 
@@ -58,6 +58,8 @@ struct RingInit {
     }
     engine.head = &engine.slots[0];
     engine.currentSlot = engine.head;
+    bubbleForm.deriveWorkFrom();
+    illegalForm.deriveWorkFrom();
   }
 } ringInit;
 
@@ -148,7 +150,7 @@ bool literalEngine = false;
 inline bool walkSlot(PipelineSlot& s) {
   EngineState& e = engine;
   const int32_t stage = ++s.stage;
-  if (stage >= kStageCount || !((s.actionMask >> stage) & 1)) return false;
+  if (stage != s.nextWork) return false;
   e.currentSlot = &s;
   const StageEntry& entry = s.form->stages[stage];
   if (entry.action == ops::retireInstructionEntry) {
@@ -164,6 +166,7 @@ inline bool walkSlot(PipelineSlot& s) {
     s.stage += e.stageAdjust;
     e.stageAdjust = 0;
   }
+  if (!s.bubble) s.nextWork = nextWorkStage(*s.form, s.stage);
   return true;
 }
 
@@ -228,6 +231,7 @@ __attribute__((always_inline)) inline void clockFast() {
       setBubble(h, 0);
       h.form = form;
       h.actionMask = form->actionMask;
+      h.nextWork = form->workFrom[0];
       h.address = f;
       h.longMode = c->longMode;
       h.length = int8_t(c->length);
@@ -355,6 +359,7 @@ int clockOnceLiteral() {
     if (fetched) {
       h.form = form;
       h.actionMask = form->actionMask;
+      h.nextWork = form->workFrom[0];
       h.address = f;
       h.longMode = longMode;
       h.length = int8_t(e.fetchLength);
@@ -381,6 +386,8 @@ int clockOnceLiteral() {
       s->stage += e.stageAdjust;
       e.stageAdjust = 0;
     }
+    // Kept for the other engine's walk; this one looks every stage up.
+    if (!s->bubble) s->nextWork = nextWorkStage(*s->form, s->stage);
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
       break;

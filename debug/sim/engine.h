@@ -24,9 +24,20 @@ struct PipelineSlot {
   // bit k is set.
   uint16_t actionMask;
   uint32_t index;  // position in the ring's array
+  // The next stage with work above the current one (kNoWork when none):
+  // the walk compares with it instead of looking the stage up.
+  int32_t nextWork;
 };
 
 constexpr int kStageCount = 11;
+constexpr int32_t kNoWork = -100;  // below any stage a slot in flight reaches
+
+// The lowest stage above `stage` that holds work in the form's schedule.
+inline int32_t nextWorkStage(const InstructionForm& form, int32_t stage) {
+  uint32_t from = uint32_t(stage + 1);  // a slot in flight never goes below -1
+  if (from > 15) from = 15;
+  return form.workFrom[from];
+}
 
 struct EngineState;
 extern EngineState engine;
