@@ -124,16 +124,24 @@ class ModuleWriter {
     w_.attribute_n(39, 0, 39, {cx_.settings.igcase ? 1u : 2u});
   }
 
+  // Segments of length 0 that hold a label, or an equate of a relocatable
+  // value, are written as present though empty.
+  void find_not_empty_segments() {
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_SEGMENT || !s->seg || s->seg->top != s->seg->start) return;
+      for (StatementRecord* r = s->seg->first; r; r = r->next_in_segment)
+        if (r->kind == STMT_LABEL || (r->kind == STMT_EQUATE && refers_to_relocatable(r->expr.get()))) {
+          not_empty_.push_back(s);
+          return;
+        }
+    });
+  }
+
   void data_part() {
     bool started = false;
     for_each_symbol(cx_, [&](SymbolEntry* s) {
       if (s->kind != SYM_SEGMENT || !s->seg) return;
       Segment& seg = *s->seg;
-      if (seg.top == seg.start) {
-        for (StatementRecord* r = seg.first; r; r = r->next_in_segment)
-          if (r->kind == STMT_LABEL || (r->kind == STMT_EQUATE && refers_to_relocatable(r->expr.get())))
-            not_empty_.push_back(s);
-      }
       if (!segment_has_items(s)) return;
       if (!started) {
         std::fseek(lib_.current_module()->stream, 0, SEEK_END);
@@ -276,6 +284,73 @@ class ModuleWriter {
     w_.function(6);
     w_.number(uint32_t(m));
     w_.byte(om::kCloseUnchecked);
+  }
+
+  // The assembler's own debug information (-debug without compiler debug
+  // directives): per segment its labels and one line entry per statement
+  // that placed code or data.
+  void asm_debug_blocks(const std::string& source_path) {
+    w_.begin_part(4);
+    uint32_t number = 101;
+    w_.block_begin(10, 0);
+    w_.name(source_path);
+    w_.name("");
+    w_.number(0);
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_SEGMENT || !s->seg) return;
+      Segment& seg = *s->seg;
+      bool not_empty = std::find(not_empty_.begin(), not_empty_.end(), s) != not_empty_.end();
+      if (seg.top == seg.start && !not_empty && !seg.first) return;
+      uint32_t n = section_number(s);
+      int space = space_character(seg.space);
+      w_.block_begin(11, 0);
+      w_.name(s->name);
+      w_.number(0);
+      w_.number(n);
+      if (seg.absolute) w_.number(seg.start);
+      else w_.variable('R', n);
+      if (space) w_.number(uint32_t(space));
+      for_each_symbol(cx_, [&](SymbolEntry* l) {
+        if (l->kind != SYM_LABEL || l->place != s || !l->defined || l->scope == SCOPE_EXTERNAL) return;
+        std::string name = l->name;
+        // A label made for a macro's local name shows under that name.
+        if (name.size() > 2 && name[0] == '_' && name[1] == '_') {
+          size_t p = 2;
+          while (p < name.size() && name[p] >= '0' && name[p] <= '9') ++p;
+          if (p > 2) name = "$$" + name.substr(p);
+        }
+        w_.name_record(number, name);
+        w_.attribute_n(number, l->data_type, 19, {l->data_type ? 1u : 0u, l->scope == SCOPE_PUBLIC ? 1u : 0u});
+        w_.assign_begin('N', number);
+        write_address(w_, s, l->offset);
+        number += 2;
+      });
+      for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
+        if (r->kind != STMT_ITEM && r->kind != STMT_DATA) continue;
+        w_.name_record(number, "");
+        w_.attribute_n(number, 0, 7, {uint32_t(r->line), 0, uint32_t(space)});
+        w_.assign_begin('N', number);
+        w_.variable('R', n);
+        w_.separator();
+        w_.number(r->location - seg.start);
+        w_.separator();
+        w_.op(om::kPlus);
+        ++number;
+      }
+      uint32_t size = seg.absolute ? seg.top : seg.top - seg.start;
+      if (size == 0 && not_empty) size = 0xffffffffu;
+      w_.block_end();
+      w_.number(size);
+    });
+    for_each_symbol(cx_, [&](SymbolEntry* e) {
+      if (e->kind != SYM_EXPR_EQU || e->origin != kEquateOrigin) return;
+      w_.name_record(number, e->name);
+      w_.attribute_n(number, 0, 16, {1, e->is_public ? 1u : 0u});
+      w_.assign_begin('N', number);
+      write_expression(cx_, w_, e->expr.get());
+      number += 2;
+    });
+    w_.block_end();
   }
 
   void info_part() {
@@ -628,9 +703,12 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
     ObjectWriter w(lib, m);
     ModuleWriter mw(cx, lib, w);
     mw.header(module_name_of(cx));
+    mw.find_not_empty_segments();
     if (output_state(cx).has_debug_directives) {
       w.begin_part(4);
       write_compiler_debug_part(cx, w);
+    } else if (cx.settings.debug) {
+      mw.asm_debug_blocks(cx.source_name);
     }
     mw.data_part();
     mw.info_part();

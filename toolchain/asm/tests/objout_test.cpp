@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,34 @@ TEST_F(ObjectOutputTest, CallGraphReadsBack) {
   ASSERT_EQ(lib.call_functions().size(), 1u);
   EXPECT_EQ(lib.call_functions()[0]->name, "main");
   EXPECT_EQ(lib.call_functions()[0]->calls, std::vector<std::string>{"helper"});
+  lib.close_module(m);
+}
+
+TEST_F(ObjectOutputTest, AssemblerDebugBlocksWithDebugOn) {
+  cx_.settings.debug = true;
+  cx_.line_number = 3;
+  define_label_entry(cx_, label("entry"), SCOPE_LOCAL);
+  code({0x00});
+  cx_.line_number = 4;
+  code({0xC9});
+  settle();
+  ASSERT_TRUE(write_object_file(cx_, path_));
+  std::ifstream f(path_, std::ios::binary);
+  std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  auto has = [&](std::vector<uint8_t> n) { return std::search(b.begin(), b.end(), n.begin(), n.end()) != b.end(); };
+  EXPECT_TRUE(has({0xF8, 0x0A, 0x00, 0x08, 'p', 'r', 'o', 'g', '.', 'a', 's', 'm', 0x00, 0x00}));
+  EXPECT_TRUE(has({0xF8, 0x0B, 0x00, 0x04, 'C', 'O', 'D', 'E', 0x00, 0x06, 0xD2, 0x06, 'C'}));
+  // The label (NN 101 "entry") and the line of the second statement (NN 104).
+  EXPECT_TRUE(has({0xF0, 0x65, 0x05, 'e', 'n', 't', 'r', 'y'}));
+  EXPECT_TRUE(has({0xF0, 0x68, 0x00, 0xF1, 0xCE, 0x68, 0x00, 0x07, 0x04, 0x00, 'C', 0xE2, 0xCE, 0x68, 0xD2, 0x06,
+                   0x90, 0x01, 0x90, 0xA5}));
+  // The segment block ends with its size.
+  EXPECT_TRUE(has({0xF9, 0x02, 0xF9}));
+  ReadBackHost host;
+  OmContext lib(host);
+  OmModule* m = lib.open_module(2, path_, "rb");
+  for (int part : {9, 0, 1, 2, 4, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
   lib.close_module(m);
 }
 
