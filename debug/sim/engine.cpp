@@ -51,6 +51,7 @@ struct RingInit {
       s.next = &engine.slots[(i + 1) % kStageCount];
       s.previous = &engine.slots[(i + kStageCount - 1) % kStageCount];
       s.index = uint32_t(i);
+      s.activeBits = (1u << i) | (1u << (i + kStageCount));
       ringOrder[i] = ringOrder[i + kStageCount] = &s;
       s.bubble = 1;
       s.stage = -1;

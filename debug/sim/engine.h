@@ -23,7 +23,8 @@ struct PipelineSlot {
   // Copied from the form at fill time for the walk: stage k holds work when
   // bit k is set.
   uint16_t actionMask;
-  uint32_t index;  // position in the ring's array
+  uint32_t index;       // position in the ring's array
+  uint32_t activeBits;  // its bits in EngineState::active
   // The next stage with work above the current one (kNoWork when none):
   // the walk compares with it instead of looking the stage up.
   int32_t nextWork;
@@ -67,7 +68,7 @@ struct EngineState {
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
-  const uint32_t bit = (1u << s.index) | (1u << (s.index + kStageCount));
+  const uint32_t bit = s.activeBits;
   if (bubble)
     engine.active &= ~bit;
   else
