@@ -236,7 +236,7 @@ bool asg_directive(AsmContext& cx) {
   if (comma == std::string::npos) return false;
   std::string text = cx.line.substr(p, comma - p);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  size_t n = comma + 1;
+  size_t n = skip_blanks(cx.line, comma + 1);
   size_t e = n;
   while (e < cx.line.size() && !std::strchr(" \t\r\n", cx.line[e])) ++e;
   std::string name = cx.line.substr(n, e - n);
@@ -348,6 +348,11 @@ bool labelled_line(AsmContext& cx, const std::string& first) {
     return true;
   }
   if (code == T_END_OF_STATEMENT || code == T_END_OF_INPUT) return false;
+  // SET is also the bit instruction, written with a bit number, a comma
+  // and an operand; after a name without those it is the equate form.
+  if (code != T_PRE_VAR && same_text_nocase(second[0] == '.' ? second.substr(1) : second, "SET") &&
+      cx.line.find(',', after_second) == std::string::npos)
+    code = T_PRE_VAR;
   if (is_conditional_token(code) && code != T_PRE_IFZ) {
     define_name_as_label(cx, first);
     cx.scan_pos = after_second;

@@ -41,6 +41,8 @@ TEST_F(DirectiveTest, Alignment) {
 }
 
 TEST_F(DirectiveTest, SegmentSelection) {
+  EXPECT_EQ(assemble(" SEGMENT code\n"), 0);
+  EXPECT_EQ(cx().current_segment->name, "CODE");
   EXPECT_EQ(assemble(" .text\n"), 0);
   EXPECT_EQ(cx().current_segment->name, "STRSECT");
   EXPECT_EQ(assemble(" .data\n"), 0);

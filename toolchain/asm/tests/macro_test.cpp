@@ -147,3 +147,27 @@ TEST_F(MacroTest, LdirMacroWarnsOnTheSmallCpu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MacroTest, EquateFormsReadAtLineLevel) {
+  ASSERT_EQ(assemble(" .ASG \"7\", SEVEN\n"
+                     " DB SEVEN\n"
+                     "CNT VAR 1\n"
+                     "CNT SET CNT+1\n"
+                     " DB CNT\n"
+                     "HERE EQU $\n"
+                     "lab SET 3,A\n"),  // the bit instruction
+            0)
+      << output();
+  EXPECT_EQ(bytes(), (Bytes{7, 2, 0xCB, 0xDF}));
+  ASSERT_NE(symbol("HERE"), nullptr);
+  EXPECT_EQ(symbol("HERE")->kind, SYM_EXPR_EQU);
+}
+
+TEST_F(MacroTest, IgcaseMatchesParametersInAnyCase) {
+  ASSERT_EQ(assemble("twice: macro Val\n db val, VAL\n endm\n TWICE 4\n", {"-igcase"}), 0) << output();
+  EXPECT_EQ(bytes(), (Bytes{4, 4}));
+}
+
+}  // namespace
