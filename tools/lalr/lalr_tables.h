@@ -16,6 +16,13 @@ namespace velmora::lalr {
 // Entry layout: kind in the low three bits, rule or state above them.
 enum Kind : uint32_t { kError = 0, kReduce = 1, kShift = 2, kShiftNoValue = 3, kAccept = 4 };
 
+// One slot of a packed table: the state that owns it, and its entry. Kept
+// side by side so a look-up touches one cache line.
+struct Slot {
+  int32_t check;  // owning state, or -1
+  uint32_t entry;
+};
+
 constexpr uint32_t kind(uint32_t entry) { return entry & 7u; }
 constexpr uint32_t target(uint32_t entry) { return entry >> 3; }
 
@@ -31,13 +38,11 @@ struct Tables {
   const uint8_t* rule_length_table;
 
   const int32_t* action_base;  // per state
-  const int32_t* action_check;  // per slot: owning state, or -1
-  const uint32_t* action_entry;
+  const Slot* action_slots;
   int32_t action_size;
 
   const int32_t* goto_base;
-  const int32_t* goto_check;
-  const uint32_t* goto_entry;
+  const Slot* goto_slots;
   int32_t goto_size;
 
   const int32_t* predicate_start;  // num_states + 1 offsets into predicate_terms
@@ -55,10 +60,10 @@ struct Tables {
       return kError;
     }
     const int64_t slot = int64_t{action_base[state]} + terminal;
-    if (slot < 0 || slot >= action_size || action_check[slot] != state) {
+    if (slot < 0 || slot >= action_size || action_slots[slot].check != state) {
       return kError;
     }
-    return action_entry[slot];
+    return action_slots[slot].entry;
   }
 
   bool acceptable(int state, int terminal) const { return kind(action(state, terminal)) != kError; }
@@ -89,10 +94,10 @@ struct Tables {
   // the automaton has no such transition (a correct parse never asks).
   int goto_state(int state, int nonterminal) const {
     const int64_t slot = int64_t{goto_base[state]} + nonterminal;
-    if (nonterminal < 0 || slot < 0 || slot >= goto_size || goto_check[slot] != state) {
+    if (nonterminal < 0 || slot < 0 || slot >= goto_size || goto_slots[slot].check != state) {
       return -1;
     }
-    return static_cast<int>(target(goto_entry[slot]));
+    return static_cast<int>(target(goto_slots[slot].entry));
   }
 
   // Predicate terminals the state can shift, in ascending number.

@@ -1031,6 +1031,14 @@ void write_array(std::ostream& o, const char* type, const char* name, const V& v
   o << "\n};\n";
 }
 
+void write_slots(std::ostream& o, const char* name, const Comb& comb) {
+  o << "const velmora::lalr::Slot " << name << "[] = {";
+  for (size_t i = 0; i < comb.check.size(); ++i) {
+    o << (i % 8 == 0 ? "\n  " : " ") << "{" << comb.check[i] << ", " << comb.entry[i] << "},";
+  }
+  o << "\n};\n";
+}
+
 void write_file(const std::string& path, const std::string& text) {
   const std::string tmp = path + ".tmp";
   {
@@ -1088,11 +1096,9 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
   write_array(c, "uint16_t", "kRuleLhs", lhs);
   write_array(c, "uint8_t", "kRuleLength", len);
   write_array(c, "int32_t", "kActionBase", act.base);
-  write_array(c, "int32_t", "kActionCheck", act.check);
-  write_array(c, "uint32_t", "kActionEntry", act.entry);
+  write_slots(c, "kActionSlots", act);
   write_array(c, "int32_t", "kGotoBase", go.base);
-  write_array(c, "int32_t", "kGotoCheck", go.check);
-  write_array(c, "uint32_t", "kGotoEntry", go.entry);
+  write_slots(c, "kGotoSlots", go);
   std::vector<int> pstart{0};
   std::vector<int> pterms;
   for (const auto& p : t.predicates) {
@@ -1140,8 +1146,8 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     << "  " << T << ", " << g.nonterminals.size() << ", " << g.rules.size() << ", " << a.states.size() << ", "
     << g.end_terminal << ", " << g.error_terminal << ",\n"
     << "  kRuleLhs, kRuleLength,\n"
-    << "  kActionBase, kActionCheck, kActionEntry, " << act.check.size() << ",\n"
-    << "  kGotoBase, kGotoCheck, kGotoEntry, " << go.check.size() << ",\n"
+    << "  kActionBase, kActionSlots, " << act.check.size() << ",\n"
+    << "  kGotoBase, kGotoSlots, " << go.check.size() << ",\n"
     << "  kPredicateStart, kPredicateTerms,\n"
     << "  kTerminalNames, kRuleTexts, kActionNames,\n"
     << "  " << first_pred << ", " << pred_count << ",\n};\n\n}  // namespace " << ns << "\n";
