@@ -39,10 +39,14 @@ TEST_F(MacroTest, ArgumentForms) {
                      "  ENDM\n"
                      "  LIST3 1,,3\n"       // an empty argument leaves its parameter empty
                      "  LIST3 {4,5},2,6\n"  // a delimited argument passes its inside
-                     "  STR \"x,y\"\n"),    // a quoted argument keeps its commas
+                     "  STR \"x,y\"\n"     // a quoted argument keeps its commas
+                     "  MACDELIM [\n"
+                     "  LIST3 [7,8],,9\n"
+                     "  MACDELIM '('\n"
+                     "  LIST3 (10,11)\n"),
             0)
       << output();
-  EXPECT_EQ(bytes(), (Bytes{1, 3, 4, 5, 0xEE, 6, 'x', ',', 'y'}));
+  EXPECT_EQ(bytes(), (Bytes{1, 3, 4, 5, 0xEE, 6, 'x', ',', 'y', 7, 8, 9, 10, 11, 0}));  // DB alone: one zero
 }
 
 TEST_F(MacroTest, ConcatenationAndNext) {
