@@ -519,6 +519,11 @@ bool LinkCore::concerns_space(const LinkCommand& c, OmSpace* space) {
             for (OmSegment* seg : link_.model.space(space).binding_order)
                 if (!seg->is_copy && objlib::OmContext::name_cmp(seg->name, b.segment) == 0) return true;
             return false;
+        case NameBinding::Type:
+            for (OmSegment* seg : link_.model.space(space).binding_order)
+                for (auto& f : seg->bindings)
+                    if (auto* sec = f->module->section(f->section); sec && sec->type == b.type) return true;
+            return false;
         default: return false;
     }
 }

@@ -1,0 +1,252 @@
+// The linker core: free ranges and first fit, linker expressions, binding
+// and locating of module sections, late binding and the undefined-symbol
+// checks, on modules written with the object library's writer.
+#include "core.h"
+
+#include <climits>
+
+#include "hexout_fixture.h"
+#include "mapfile.h"
+
+namespace velmora::link {
+namespace {
+
+using test::OutputTest;
+using test::TestSection;
+
+std::vector<std::pair<uint32_t, uint32_t>> pairs(const std::vector<AddressRange>& r) {
+    std::vector<std::pair<uint32_t, uint32_t>> v;
+    for (auto& x : r) v.emplace_back(x.low, x.high);
+    return v;
+}
+
+TEST(FreeRanges, AddingAndTidying) {
+    struct Case {
+        std::vector<std::pair<uint32_t, uint32_t>> added, result;
+    } cases[] = {
+        {{{5, 9}, {10, 20}}, {{5, 9}, {10, 20}}},          // touching ranges stay two
+        {{{5, 15}, {10, 20}}, {{5, 20}}},                  // overlapping ones join
+        {{{0, 100}, {10, 20}}, {{0, 100}}},                // a range inside another goes
+        {{{50, 60}, {0, 10}}, {{0, 10}, {50, 60}}},        // kept in address order
+        {{{0, 10}, {0, 10}}, {{0, 10}}},                   // the same range once
+    };
+    for (auto& c : cases) {
+        std::vector<AddressRange> r;
+        for (auto& [lo, hi] : c.added) add_free_range(r, lo, hi);
+        tidy_free_ranges(r);
+        EXPECT_EQ(pairs(r), c.result);
+    }
+}
+
+TEST(FreeRanges, FirstFit) {
+    struct Case {
+        std::vector<AddressRange> free, segment;
+        uint32_t align, page, size;
+        std::optional<uint32_t> at;
+    } cases[] = {
+        {{{0x10, 0x1F}}, {}, 0, 0, 0x10, 0x10},
+        {{{0x10, 0x1F}}, {}, 0, 0, 0x11, std::nullopt},
+        {{{0x11, 0x30}}, {}, 4, 0, 4, 0x14},
+        {{{0x11, 0x30}}, {}, 0, 0x10, 4, 0x20},
+        {{{0x00, 0x0F}, {0x40, 0x7F}}, {}, 0, 0, 0x20, 0x40},
+        {{{0x00, 0xFF}}, {{0x80, 0x8F}}, 0, 0, 0x10, 0x80},
+        {{{0x00, 0xFF}}, {{0x80, 0x8F}}, 0, 0, 0x11, std::nullopt},
+        {{{0x90, 0xFF}}, {{0x80, 0xA0}}, 0, 0, 0x10, 0x90},
+        {{{0x00, 0x0F}}, {}, 0, 0, 0, 0x00},
+    };
+    for (auto& c : cases) EXPECT_EQ(find_fit(c.free, c.segment, c.align, c.page, c.size), c.at);
+    EXPECT_EQ(align_up(0x11, 4, 0x10), 0x20u);
+    EXPECT_EQ(align_up(0xFFFFFFFF, 4, 0), 0xFFFFFFFFu);
+    EXPECT_TRUE(range_covers(0x10, 0x20, {}));
+    EXPECT_TRUE(range_covers(0x10, 0x20, {{0x10, 0x1F}}));
+    EXPECT_FALSE(range_covers(0x10, 0x21, {{0x10, 0x1F}}));
+    EXPECT_TRUE(range_covers(0x10, 0, {{0x20, 0x30}}));
+}
+
+struct Core : OutputTest {
+    std::vector<OverlayRecord> overlays;
+    LinkCore core{link, &overlays};
+
+    void commands(const std::string& line) { link.parse_command_line(line); }
+    uint32_t value_of(const std::string& expression) {
+        link.model.commands.clear();
+        commands("DEFINE x = " + expression);
+        return core.eval_link_expr(link.model.commands.back().expression.get());
+    }
+    void bind() {
+        link.lib.space_id("NULL", std::string("~"));  // as the driver does after reading the commands
+        core.preprocess_commands();
+        core.bind_spaces();
+        core.reread_externals();
+        core.late_bindings();
+    }
+    const LinkSegment& seg(const std::string& name) {
+        return link.model.segment(link.lib.find_segment(name.c_str()));
+    }
+    uint32_t base_of(objlib::OmModule* m, uint32_t section) { return link.lib.find_binding(m, section)->base; }
+};
+
+TEST_F(Core, ExpressionValues) {
+    module("m.obj", "m", {{"CODE", "CP", "ROM", 0x20}, {"EMPTY", "CP", "ROM", 0}});
+    commands("RANGE ROM $100 - $1FF");
+    commands("LOCATE CODE AT $100");
+    bind();
+    struct Case {
+        const char* expression;
+        uint32_t value;
+    } cases[] = {
+        {"-8 >> 1", static_cast<uint32_t>(-4)},
+        {"1 << 33", 2},
+        {"7 / -2", static_cast<uint32_t>(-3)},
+        {"~0 ^ 5", ~5u},
+        {"BASE OF CODE", 0x100},
+        {"LENGTH OF CODE", 0x20},
+        {"TOP OF CODE", 0x11F},
+        {"TOP OF EMPTY", 0},  // an empty segment's top is 0, not 0 - 1
+        {"TOP OF ROM", 0x11F},
+        {"LOWADDR OF ROM", 0x100},
+        {"HIGHADDR OF ROM", 0x1FF},
+        {"FREEMEM OF ROM", 0x120},
+        {"BASE OF NOSUCH", 0},
+        {"MAXLENGTH OF ROM", 0},
+    };
+    for (auto& c : cases) EXPECT_EQ(value_of(c.expression), c.value) << c.expression;
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+    // Division by zero does not trap: invalid expression and 0.
+    EXPECT_EQ(value_of("1 / 0"), 0u);
+    EXPECT_NE(out.str().find("WARNING (717) --> Invalid expression."), std::string::npos);
+}
+
+TEST_F(Core, LocateRangeOrderAndRelocatableSegments) {
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10}, {"DATA", "CD", "RAM", 4}});
+    auto* b = module("b.obj", "b", {{"CODE", "CP", "ROM", 0x08}, {"TABLE", "CP", "ROM", 0x30}});
+    commands("RANGE ROM $1000 - $10FF");
+    commands("RANGE RAM $8000 - $80FF");
+    commands("LOCATE CODE AT $1080");
+    commands("SEQUENCE TABLE, CODE");
+    bind();
+    EXPECT_EQ(base_of(a, 1), 0x1080u);  // LOCATE; fragments follow one another
+    EXPECT_EQ(base_of(b, 1), 0x1090u);
+    EXPECT_EQ(base_of(b, 2), 0x1000u);  // first fit below the located code
+    EXPECT_EQ(base_of(a, 2), 0x8000u);
+    EXPECT_EQ(seg("CODE").base, 0x1080u);
+    EXPECT_EQ(seg("CODE").top, 0x1098u);
+    // The section's relocation base R1 is the bound address.
+    EXPECT_EQ(link.lib.find_variable("R1", a)->value, 0x1080u);
+    auto* rom = link.lib.find_space_by_name("ROM");
+    EXPECT_EQ(pairs(rom->free_ranges), (std::vector<std::pair<uint32_t, uint32_t>>{{0x1030, 0x107F}, {0x1098, 0x10FF}}));
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+}
+
+TEST_F(Core, SegmentThatFitsNowhereGoesToTheSpaceHighAndIsOutOfRange) {
+    // Each fragment alone would fit, the segment as a whole does not.
+    module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10}, {"BIG", "CP", "ROM", 0x0C}});
+    module("b.obj", "b", {{"BIG", "CP", "ROM", 0x0C}});
+    commands("RANGE ROM 0 - $1F");
+    bind();
+    EXPECT_EQ(seg("FIRST").base, 0u);
+    EXPECT_EQ(seg("BIG").base, 0x10u);  // the space's high at that point
+    EXPECT_NE(out.str().find("WARNING (747) --> BIG has an out of range address of"), std::string::npos)
+        << out.str();
+}
+
+TEST_F(Core, OverlappingLocatesAreNotedForTheMap) {
+    module("a.obj", "a", {{"ONE", "CP", "ROM", 0x10}, {"TWO", "CP", "ROM", 0x10}});
+    commands("RANGE ROM 0 - $FF");
+    commands("LOCATE ONE AT $20");
+    commands("LOCATE TWO AT $28");
+    bind();
+    ASSERT_EQ(link.model.placed.size(), 1u);
+    EXPECT_EQ(link.model.placed[0].name, "TWO");
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_NE(out.str().find("WARNING (747) --> Segment overlap occurs while binding the segment 'TWO'"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(Core, RangeMergingAndMaxlength) {
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 0x30}});
+    // Adjacent ranges of one RANGE merge into one; a maxlength smaller than
+    // the segment warns.
+    commands("RANGE ROM $100 - $10F, $110 - $1FF");
+    commands("MAXLENGTH CODE $20");
+    bind();
+    auto* rom = link.lib.find_space_by_name("ROM");
+    EXPECT_EQ(pairs(rom->valid_ranges), (std::vector<std::pair<uint32_t, uint32_t>>{{0x100, 0x1FF}}));
+    EXPECT_EQ(seg("CODE").base, 0x100u);
+    EXPECT_NE(out.str().find("WARNING (701) --> 48 is larger than CODE maxlength 32."), std::string::npos)
+        << out.str();
+}
+
+TEST_F(Core, CopyPlacesTheSegmentInTheTargetSpace) {
+    module("a.obj", "a", {{"INIT", "CD", "RAM", 6, {1, 2, 3, 4, 5, 6}}, {"CODE", "CP", "ROM", 2, {9, 9}}});
+    commands("RANGE ROM $400 - $4FF");
+    commands("RANGE RAM $2000 - $20FF");
+    commands("COPY INIT ROM AT $480");
+    bind();
+    EXPECT_EQ(seg("INIT").base, 0x2000u);
+    objlib::OmSegment* copy = nullptr;
+    for (auto& s : link.lib.find_space_by_name("ROM")->segments)
+        if (s->is_copy) copy = s.get();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(link.model.segment(copy).base, 0x480u);
+    EXPECT_EQ(link.model.segment(copy).top, 0x486u);
+    EXPECT_EQ(value_of("COPY BASE OF INIT"), 0x480u);
+    EXPECT_EQ(value_of("COPY TOP OF INIT"), 0x485u);
+}
+
+TEST_F(Core, DefineLocateOfATypeAndStartAddress) {
+    next_publics = {{"entry", 1, 4}};
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10}});
+    commands("LOCATE CODE AT $300");
+    commands("LOCATE CP AT $10");
+    commands("DEFINE entry = 4");  // the symbol's own value: silent
+    commands("DEFINE limit = BASE OF CODE + $100");
+    commands("START ADDRESS BASE OF CODE + 2");
+    bind();
+    EXPECT_EQ(base_of(a, 1), 0x300u);
+    EXPECT_EQ(link.lib.find_global_symbol("entry")->definition->module, a);
+    EXPECT_EQ(link.lib.find_global_symbol("limit")->definition->value, 0x400u);
+    EXPECT_EQ(link.lib.start_address.value, 0x302u);
+    EXPECT_EQ(link.lib.start_address.module_name, "*User Defined*");
+    EXPECT_NE(out.str().find("WARNING (704) --> Locate of a type is invalid.  Type \"10\"."), std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("WARNING (714)"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("WARNING (909)"), std::string::npos) << out.str();
+}
+
+TEST_F(Core, UndefinedSymbolsAreReported) {
+    next_externals = {"missing"};
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    bind();
+    core.check_undefined_symbols();
+    EXPECT_NE(out.str().find("WARNING (724) --> Symbol missing (" + path("a.obj") + ") is not defined."),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(link.undefined(), 1);
+}
+
+TEST_F(Core, SymbolOfASegmentMovedToNullIsNotAccessible) {
+    next_publics = {{"gone", 1, 0}};
+    module("a.obj", "a", {{"DROP", "CP", "ROM", 4}});
+    next_externals = {"gone"};
+    module("b.obj", "b", {{"CODE", "CP", "ROM", 4}});
+    commands("CHANGE DROP = NULL");
+    bind();
+    auto* def = link.lib.find_global_symbol("gone")->definition;
+    auto* bnd = link.lib.find_binding(def->module, def->section);
+    ASSERT_NE(bnd, nullptr);
+    ASSERT_NE(bnd->segment, nullptr);
+    EXPECT_EQ(bnd->segment->space, link.lib.null_space()) << bnd->segment->space->name << out.str();
+    // The reference comes from a live section of b.
+    for (auto* ref : link.lib.find_global_symbol("gone")->references)
+        if (ref->sections.empty()) ref->sections.push_back(1);
+    core.check_undefined_symbols();
+    EXPECT_NE(out.str().find("WARNING (758) --> Symbol gone (" + path("b.obj") +
+                             ") is not accessible because its segment, DROP, has been moved to the NULL space"),
+              std::string::npos)
+        << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::link

@@ -1,0 +1,161 @@
+// A project built the way a user builds one: two assembly modules, one
+// referring to the other's symbol, assembled by vexaasm and linked by
+// vexalink with a command file into Intel hex, S-records, an IEEE 695
+// absolute file and a map. The text outputs and the map are compared with
+// committed files byte for byte; the absolute file is read back through the
+// object-module library and through the core's image reader.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image695.h"
+#include "link.h"
+
+namespace velmora::link {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+struct EndToEnd : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "linkcore-e2e-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a program of the build in the test folder; its exit status.
+    int run(const std::string& program, const std::string& args, std::string& text) {
+        std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
+        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        text.clear();
+        for (int c; (c = std::fgetc(p)) != EOF;) text.push_back(static_cast<char>(c));
+        int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void build_project(const std::string& commands) {
+        write_file(dir / "a.asm",
+                   "        .global main\n"
+                   "        .extern helper\n"
+                   "        SEGMENT CODE\n"
+                   "main:   .byte 1,2,3\n"
+                   "        .word helper\n"
+                   "        SEGMENT DATA\n"
+                   "table:  .byte 11h,22h\n");
+        write_file(dir / "b.asm",
+                   "        .global helper\n"
+                   "        SEGMENT CODE\n"
+                   "helper: .byte 44h,55h\n");
+        write_file(dir / "prog.cmd", commands);
+        std::string text;
+        ASSERT_EQ(run("vexaasm", "-CPU=VEXAP53 a.asm", text), 0) << text;
+        ASSERT_EQ(run("vexaasm", "-CPU=VEXAP53 b.asm", text), 0) << text;
+    }
+};
+
+const char* kCommands =
+    "-FORMAT=INTEL,SREC,OMF695\n"
+    "RANGE ROM $1000 - $1FFF\n"
+    "RANGE RAM $8000 - $80FF\n"
+    "LOCATE CODE AT $1100\n"
+    "ORDER DATA\n"
+    "COPY DATA ROM\n"
+    "DEFINE stacktop = TOP OF RAM\n"
+    "prog = a.obj, b.obj\n";
+
+TEST_F(EndToEnd, TwoModulesLinkIntoHexSrecordsAbsoluteFileAndMap) {
+    build_project(kCommands);
+    std::string text;
+    ASSERT_EQ(run("vexalink", "@prog.cmd", text), 0) << text;
+    fs::path expected = fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "core";
+    for (const char* name : {"prog.hex", "prog.srec", "prog.map"})
+        EXPECT_EQ(read_file(dir / name), read_file(expected / name)) << name << "\n" << text;
+
+    // The absolute file through the core's image reader: the code where
+    // LOCATE put it, with the reference to helper (0x1105) filled in, and
+    // the DATA segment only at its copy in ROM.
+    IeeeAbsFile f((dir / "prog.lod").string());
+    ASSERT_EQ(f.readHeader(), IeeeAbsFile::Ok) << f.errorText();
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks;
+    for (;;) {
+        uint8_t kind = 0, buffer[64];
+        uint32_t start = 0, length = 0;
+        auto st = f.readBlock(kind, start, buffer, length, sizeof buffer);
+        if (st == IeeeAbsFile::EndOfData) break;
+        ASSERT_EQ(st, IeeeAbsFile::Ok) << f.errorText();
+        blocks.emplace_back(start, std::vector<uint8_t>(buffer, buffer + length));
+    }
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size();) {  // joins blocks that continue one another
+        if (blocks[i - 1].first + blocks[i - 1].second.size() == blocks[i].first) {
+            blocks[i - 1].second.insert(blocks[i - 1].second.end(), blocks[i].second.begin(), blocks[i].second.end());
+            blocks.erase(blocks.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> want = {
+        {0x1100, {1, 2, 3, 0x05, 0x11, 0x44, 0x55}}, {0x1000, {0x11, 0x22}}};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(blocks, want);
+
+    // And through the object-module library.
+    std::ostringstream console;
+    LinkContext back(console);
+    back.lib.set_data_buffer_size(64);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> runs;
+    back.output_data = [&](LinkContext&, const DataRun& r) {
+        if (r.end > r.start) runs.emplace_back(r.address, std::vector<uint8_t>(r.start, r.end));
+    };
+    try {
+        objlib::OmModule* m = back.lib.open_module(1, (dir / "prog.lod").string(), "rb");
+        ASSERT_NE(m, nullptr);
+        back.lib.set_part(9, m);
+        for (int part : {0, 1, 2, 3, 5, 6}) back.lib.set_part(part, m);
+        back.lib.flush_data();
+    } catch (const LinkExit& e) {
+        FAIL() << "read back ended with " << e.status << "\n" << console.str();
+    }
+    std::vector<uint8_t> all;
+    for (auto& r : runs) all.insert(all.end(), r.second.begin(), r.second.end());
+    EXPECT_EQ(all.size(), 9u) << console.str();
+    EXPECT_EQ(back.errors(), 0) << console.str();
+}
+
+TEST_F(EndToEnd, UndefinedSymbolWarnsAndUnresolvedFatalDeletesTheOutputs) {
+    build_project(kCommands);
+    write_file(dir / "alone.cmd", "-FORMAT=SREC\nalone = a.obj\n");
+    std::string text;
+    EXPECT_EQ(run("vexalink", "@alone.cmd", text), 0) << text;
+    EXPECT_NE(text.find("WARNING (724) --> Symbol helper (a.obj) is not defined."), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(dir / "alone.srec"));
+
+    write_file(dir / "strict.cmd", "-FORMAT=SREC\nUNRESOLVED = FATAL\nstrict = a.obj\n");
+    EXPECT_NE(run("vexalink", "@strict.cmd", text), 0) << text;
+    EXPECT_NE(text.find("ERROR (724) --> Symbol helper (a.obj) is not defined."), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir / "strict.srec"));
+}
+
+}  // namespace
+}  // namespace velmora::link
