@@ -341,7 +341,7 @@ bool labelled_line(AsmContext& cx, const std::string& first) {
   int code = first_keyword(cx, &second);
   const size_t after_second = cx.scan_pos;
   const bool name_like = !second.empty() && ident_start(second[0]);
-  if (cx.settings.macfirst && name_like && sym_lookup(cx, second, SYM_MACRO)) {
+  if (cx.settings.macfirst && name_like && !directive_state(cx).macros.empty() && sym_lookup(cx, second, SYM_MACRO)) {
     define_name_as_label(cx, first);
     cx.scan_pos = after_second;
     try_macro_call(cx, second);
@@ -446,6 +446,7 @@ void define_macro(AsmContext& cx, const std::string& name) {
 }
 
 bool try_macro_call(AsmContext& cx, const std::string& name) {
+  if (directive_state(cx).macros.empty()) return false;  // most sources define none
   if (cx.scan_pos < cx.line.size() && cx.line[cx.scan_pos] == ':' && name[0] != '.') return false;
   SymbolEntry* m = sym_lookup(cx, name, SYM_MACRO);
   if (!m || !m->macro) return false;
