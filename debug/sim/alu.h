@@ -33,17 +33,17 @@ static_assert(registerAccess.entry[CF].root == registerAccess.entry[F].root &&
 // The flags an operation computes, gathered and written to F at once.
 struct Flags {
   uint32_t bits = 0, touched = 0;
-  void set(RegisterId f, bool v) {
+  __attribute__((always_inline)) void set(RegisterId f, bool v) {
     const uint32_t b = bitInF(f);
     touched |= b;
     bits = v ? bits | b : bits & ~b;
   }
-  void commit() const {
+  __attribute__((always_inline)) void commit() const {
     if (touched) writeRegister(F, (readRegister(F) & ~touched) | bits);
   }
 };
 
-inline void halfCarry(Flags& fl, uint32_t c, uint32_t a, uint32_t b, int rule) {
+__attribute__((always_inline)) inline void halfCarry(Flags& fl, uint32_t c, uint32_t a, uint32_t b, int rule) {
   switch (rule) {
     case 1: fl.set(HC, (a & 15) + (b & 15) > 15); break;
     case 2: fl.set(HC, (a & 15) + (b & 15) + c > 15); break;
@@ -56,7 +56,7 @@ inline void halfCarry(Flags& fl, uint32_t c, uint32_t a, uint32_t b, int rule) {
   }
 }
 
-inline void overflowParity(Flags& fl, uint32_t a, uint32_t b, uint32_t r, int rule) {
+__attribute__((always_inline)) inline void overflowParity(Flags& fl, uint32_t a, uint32_t b, uint32_t r, int rule) {
   auto addOverflow = [&](int bit) {
     uint32_t m = 1u << bit;
     return ((a & m) == (b & m)) && ((r & m) != (a & m));

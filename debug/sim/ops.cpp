@@ -13,7 +13,7 @@ namespace {
 using Rec = InstructionRecord;
 using Bytes = const uint8_t*;
 
-const OperandSpec* specs() { return slot().form->encoding->operands; }
+inline const OperandSpec* specs() { return slot().form->encoding->operands; }
 
 bool isSuffixed(Bytes b) { return b[0] == 0x40 || b[0] == 0x49 || b[0] == 0x52 || b[0] == 0x5B; }
 
@@ -30,7 +30,7 @@ uint32_t sext8(uint32_t v) { return uint32_t(int32_t(int8_t(uint8_t(v)))); }
 
 // The memory address of operand k: a register (word under the long-mode
 // flag) plus the sign-extended displacement, or a direct address.
-uint32_t operandAddress(const Rec& r, Bytes b, int k) {
+inline uint32_t operandAddress(const Rec& r, Bytes b, int k) {
   const OperandSlot& s = r.operand[k];
   if (specs()[k].kind == OperandKind::Address) {
     if (isSuffixed(b)) return s.address & 0xFFFFFF;
@@ -42,7 +42,7 @@ uint32_t operandAddress(const Rec& r, Bytes b, int k) {
 uint32_t memAddress(const Rec& r, Bytes b) { return operandAddress(r, b, memoryOperand()); }
 
 // An 8-bit source operand: a register or an immediate byte.
-uint32_t sourceByte(const Rec& r, int k) {
+inline uint32_t sourceByte(const Rec& r, int k) {
   const OperandSlot& s = r.operand[k];
   if (specs()[k].kind == OperandKind::Register || specs()[k].kind == OperandKind::RegisterField)
     return s.reg == kNoRegister ? 0 : readRegister(s.reg) & 0xFF;
@@ -102,7 +102,7 @@ uint32_t popFrom(RegisterId sp) {
 
 uint32_t pop() { return popFrom(stackPointer()); }
 
-void aluOnA(int code, uint32_t a, uint32_t b, bool writeBack) {
+__attribute__((always_inline)) inline void aluOnA(int code, uint32_t a, uint32_t b, bool writeBack) {
   aluOperate(a, b, dest(), code);
   if (writeBack) writeRegister(A, dest());
 }
