@@ -3,6 +3,8 @@
 // process against a source file on disk, then end to end through vexaasm.
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +382,36 @@ TEST_F(VexaasmOutputTest, JumpReachInTheListingAndTheObject) {
   ASSERT_NE(ext, nullptr);
   EXPECT_EQ(ext->definition, nullptr);
   lib.close_module(m);
+}
+
+// A full disk while the object is written: the run fails, and neither the
+// partial object nor its temporary file is left.
+TEST_F(VexaasmOutputTest, WriteErrorFailsTheRunAndLeavesNoObject) {
+  std::string src;
+  for (int i = 0; i < 2000; ++i) src += " NOP\n";
+  std::ofstream(dir_ / "big.asm") << src;
+  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(100);
+    int out_fd = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd >= 0) dup2(out_fd, 1);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-nolist", "big.asm", static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(WEXITSTATUS(status), 100);
+  EXPECT_NE(WEXITSTATUS(status), 101);
+  EXPECT_NE(read_file(dir_ / "console.txt").find("(1056)"), std::string::npos) << read_file(dir_ / "console.txt");
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_TRUE(e.path().extension() == ".asm" || e.path().extension() == ".txt") << "left behind: " << e.path();
 }
 
 TEST_F(VexaasmOutputTest, NolistWritesNoListingAndNogenobjRemovesTheObject) {
