@@ -250,3 +250,140 @@ TEST_F(Core, SymbolOfASegmentMovedToNullIsNotAccessible) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+// A library file: the LIBRARY header, one directory block per member (its
+// public names, as listed), then the members' module images.
+struct LibraryMember {
+    std::string file;  // a module file written by the fixture
+    std::vector<std::string> listed;
+};
+
+std::vector<uint8_t> library_image(const std::vector<LibraryMember>& members) {
+    auto name = [](std::vector<uint8_t>& v, const std::string& s) {
+        v.push_back(static_cast<uint8_t>(s.size()));
+        v.insert(v.end(), s.begin(), s.end());
+    };
+    auto n32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        v.push_back(0x84);
+        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+    };
+    std::vector<std::vector<uint8_t>> images;
+    for (auto& m : members) {
+        std::string bytes = OutputTest::read(m.file);
+        images.emplace_back(bytes.begin(), bytes.end());
+    }
+    // Every number is written in 32 bits, so the layout does not depend on
+    // the values: lay it out once with zeros, then for real.
+    std::vector<uint8_t> out;
+    std::vector<uint32_t> block_at(members.size()), member_at(members.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        out.clear();
+        out.push_back(0xE0);
+        name(out, "LIBRARY");
+        name(out, "mylib");
+        out.insert(out.end(), {0xEC, 0x08, 0x01, 0xCD});
+        for (size_t k = 0; k < members.size(); ++k) {
+            out.insert(out.end(), {0xE2, 0xD7, static_cast<uint8_t>(k + 2)});
+            n32(out, block_at[k]);
+        }
+        for (size_t k = 0; k < members.size(); ++k) {
+            block_at[k] = static_cast<uint32_t>(out.size());
+            out.insert(out.end(), {0xF8, 0x14});
+            n32(out, 40);
+            n32(out, 0);
+            n32(out, member_at[k]);
+            n32(out, static_cast<uint32_t>(images[k].size()));
+            uint8_t i = 1;
+            for (auto& p : members[k].listed) {
+                out.insert(out.end(), {0xE8, i++});
+                name(out, p);
+            }
+            out.push_back(0xF9);
+        }
+        out.push_back(0xE1);
+        for (size_t k = 0; k < members.size(); ++k) {
+            member_at[k] = static_cast<uint32_t>(out.size());
+            out.insert(out.end(), images[k].begin(), images[k].end());
+        }
+    }
+    return out;
+}
+
+struct LibrarySearch : Core {
+    // Writes a module file without loading it.
+    std::string member(const std::string& file, const std::string& name, std::vector<test::TestPublic> publics,
+                       std::vector<std::string> externals) {
+        std::ostringstream sink;
+        LinkContext scratch(sink);
+        std::string p = path(file);
+        objlib::OmModule* m = scratch.lib.open_module(1, p, "w+b");
+        objlib::ObjectWriter w(scratch.lib, m);
+        w.module_begin("VEXA24", name);
+        w.address_descriptor(8, 3);
+        w.part_placeholders();
+        w.begin_part(2);
+        w.space_record(1, "ROM");
+        w.section_type(1, "CP", "LIBCODE", 1);
+        w.assign('S', 1, 4);
+        w.begin_part(3);
+        uint32_t i = 1;
+        for (auto& x : publics) {
+            w.section_begin(1);
+            w.public_name(i, x.name);
+            w.attribute_i(i, 0, 0, 0);
+            w.assign('I', i, x.value);
+            ++i;
+        }
+        i = 1;
+        for (auto& x : externals) w.external_name(i++, x);
+        w.begin_part(7);
+        w.module_end();
+        scratch.lib.close_module(m);
+        return p;
+    }
+    void write_library(const std::string& file, const std::vector<LibraryMember>& members) {
+        auto bytes = library_image(members);
+        std::ofstream(path(file), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string defining_module(const std::string& symbol) {
+        auto* s = link.lib.find_global_symbol(symbol);
+        return s && s->definition && s->definition->module ? s->definition->module->module_name : "";
+    }
+};
+
+TEST_F(LibrarySearch, LoadedModulesPullInWhatTheyReferTo) {
+    std::string a = member("ma.obj", "ma", {{"alpha", 1, 0}}, {"beta"});
+    std::string b = member("mb.obj", "mb", {{"beta", 1, 0}}, {});
+    std::string c = member("mc.obj", "mc", {{"unused", 1, 0}}, {});
+    write_library("my.lib", {{a, {"alpha"}}, {b, {"beta"}}, {c, {"unused"}}});
+    next_externals = {"alpha"};
+    module("main.obj", "main", {{"CODE", "CP", "ROM", 4}});
+    link.load_object_file(path("my.lib"));
+    core.resolve_externals();
+    EXPECT_EQ(defining_module("alpha"), "ma");
+    EXPECT_EQ(defining_module("beta"), "mb");
+    EXPECT_EQ(link.lib.find_global_symbol("unused"), nullptr);  // not needed, not loaded
+    bind();
+    core.check_undefined_symbols();
+    EXPECT_EQ(link.undefined(), 0) << out.str();
+    EXPECT_EQ(out.str().find("FATAL"), std::string::npos) << out.str();
+}
+
+TEST_F(LibrarySearch, ADeferredListingIsSatisfiedByAPlainOneInTheSecondPass) {
+    std::string first = member("m1.obj", "m1", {{"gamma", 1, 1}}, {});
+    std::string second = member("m2.obj", "m2", {{"gamma", 1, 2}}, {});
+    write_library("my.lib", {{first, {"~gamma"}}, {second, {"gamma"}}});
+    next_externals = {"gamma"};
+    module("main.obj", "main", {{"CODE", "CP", "ROM", 4}});
+    link.load_object_file(path("my.lib"));
+    core.resolve_externals();
+    EXPECT_EQ(defining_module("gamma"), "m2");
+    EXPECT_EQ(out.str().find("FATAL"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::link
