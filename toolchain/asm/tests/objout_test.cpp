@@ -232,6 +232,37 @@ TEST_F(ObjectOutputTest, AssemblerDebugBlocksWithDebugOn) {
   lib.close_module(m);
 }
 
+// The start address is written only when END names one.
+TEST_F(ObjectOutputTest, StartAddressOnlyWhenEndNamesOne) {
+  for (bool with_start : {false, true}) {
+    SCOPED_TRACE(with_start);
+    AsmContext cx;
+    cx.out = out_;
+    cx.settings.cpu = 1;
+    cx.source_name = "prog.asm";
+    set_output_names(cx);
+    make_org_segment(cx, 0x200);
+    SymbolEntry* entry = sym_add(cx, "entry", SYM_UNDEFINED);
+    add_field(cx, 0, 8, make_const(0x00));
+    close_item(cx);
+    define_label_entry(cx, entry, SCOPE_LOCAL);
+    add_field(cx, 0, 8, make_const(0xC9));
+    close_item(cx);
+    if (with_start) set_start_address(cx, make_symbol_ref(cx, entry));
+    cx.phase = AsmPhase::EndOfAssembly;
+    finalise_statements(cx, true);
+    ASSERT_TRUE(write_object_file(cx, path_));
+    ReadBackHost host;
+    OmContext lib(host);
+    OmModule* m = lib.open_module(2, path_, "rb");
+    for (int part : {9, 0, 1, 2, 3, 5, 6}) lib.set_part(part, m);
+    EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+    EXPECT_EQ(lib.start_address.set, with_start);
+    if (with_start) EXPECT_EQ(lib.start_address.value, 0x201u);
+    lib.close_module(m);
+  }
+}
+
 TEST_F(ObjectOutputTest, ItemBitsPlacesFieldsMostSignificantBitFirst) {
   add_field(cx_, 0, 8, make_const(0xDD));
   add_field(cx_, 8, 3, make_const(5));
