@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,9 @@ private:
     void bind_absolute_segments(objlib::OmSpace* space);
     void bind_located_segments(objlib::OmSpace* space);
     void bind_relocatable_segments(objlib::OmSpace* space);
+    void bind_relocatable_segment(objlib::OmSpace* space, objlib::OmSegment* segment);
+    objlib::OmBinding* overlay_holder(objlib::OmBinding* f);
+    void order_by_address(objlib::OmSpace* space);
     void make_copy_segments(objlib::OmSpace* space);
     void bind_copy_segments(objlib::OmSpace* space);
     void settle_empty_space(objlib::OmSpace* space);
@@ -107,6 +111,8 @@ private:
     std::vector<std::pair<std::string, std::string>> copy_requests_;  // newest first
     std::vector<objlib::OmSegment*> splittable_;                        // newest first
     std::unordered_set<const objlib::OmSpace*> null_sections_;
+    std::unordered_map<const LinkCommand*, objlib::OmBinding*> overlay_members_;
+    bool overlaying_ = false;
 };
 
 }  // namespace velmora::link

@@ -427,7 +427,7 @@ void LinkCore::note_overlap(OmSpace*, OmSegment* segment, uint32_t low, uint32_t
     it->low = low;
     it->high = high;
     if (overlays_) overlays_->push_back(OverlayRecord{nullptr, segment, low, high});
-    if (link_.options.warn_overlap) link_.link_warning(47, {"Segment overlap occurs while binding the segment '" + segment->name + "'"});
+    if (link_.options.warn_overlap && !overlaying_) link_.link_warning(47, {"Segment overlap occurs while binding the segment '" + segment->name + "'"});
 }
 
 void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, uint32_t top,
@@ -668,47 +668,126 @@ bool LinkCore::is_splittable(const OmSegment* segment) const {
     return std::find(splittable_.begin(), splittable_.end(), segment) != splittable_.end();
 }
 
-void LinkCore::bind_relocatable_segments(OmSpace* space) {
+OmBinding* LinkCore::overlay_holder(OmBinding* f) {
+    auto* sec = f->module->section(f->section);
+    if (!sec) return nullptr;
+    for (auto& c : link_.model.commands) {
+        if (c.kind != CommandKind::Overlay || objlib::OmContext::name_cmp(c.first_name, sec->name) != 0) continue;
+        auto held = overlay_members_.find(&c);
+        if (held == overlay_members_.end()) {
+            overlay_members_[&c] = f;  // the first one is bound as usual; the others share its base
+            return nullptr;
+        }
+        return held->second;
+    }
+    return nullptr;
+}
+
+void LinkCore::bind_relocatable_segment(OmSpace* space, OmSegment* seg) {
     auto& ls = link_.model.space(space);
-    for (OmSegment* seg : ls.binding_order) {
-        if (seg->is_copy) continue;
-        std::vector<OmBinding*> counted;
-        for (auto& f : seg->bindings) {
-            auto* sec = f->module->section(f->section);
-            if (bound_.count(f.get()) || !sec) continue;
-            if (sec->size == 0 && !sec->empty_but_present) continue;
-            if (sec->empty_but_present) link_.model.segment(seg).contains_open = ls.contains_open = true;
-            counted.push_back(f.get());
+    std::vector<OmBinding*> counted;
+    std::vector<std::pair<OmBinding*, OmBinding*>> followers;  // (fragment, the one it overlays)
+    // Overlaid fragments take the base of the first of their name once that
+    // one is bound, instead of following one another.
+    struct Followers {
+        LinkCore& core;
+        OmSpace* space;
+        OmSegment* seg;
+        std::vector<std::pair<OmBinding*, OmBinding*>>& list;
+        ~Followers() {
+            core.overlaying_ = true;  // requested: listed in the map, no warning
+            for (auto [f, holder] : list) core.bind_fragment(space, seg, f, holder->base);
+            core.overlaying_ = false;
         }
-        if (counted.empty()) continue;
-        bool split = is_splittable(seg);
-        uint32_t size = 0;
-        if (!split) {
-            uint32_t end = 0, bits = 8;
-            for (OmBinding* f : counted) {
-                auto* sec = f->module->section(f->section);
-                end = align_up(end, sec->alignment, 0) + sec->size;
-                bits = sec->mau_size ? sec->mau_size : 8;
-            }
-            size = static_cast<uint32_t>((uint64_t{end} * bits + 7) / 8);
-            if (size == 0 && !link_.model.segment(seg).contains_open) continue;
+    } bind_followers{*this, space, seg, followers};
+    for (auto& f : seg->bindings) {
+        auto* sec = f->module->section(f->section);
+        if (bound_.count(f.get()) || !sec) continue;
+        if (sec->size == 0 && !sec->empty_but_present) continue;
+        if (OmBinding* holder = overlay_holder(f.get())) {
+            followers.emplace_back(f.get(), holder);
+            continue;
         }
-        bool placed = false;
-        uint32_t next = 0;
+        if (sec->empty_but_present) link_.model.segment(seg).contains_open = ls.contains_open = true;
+        counted.push_back(f.get());
+    }
+    if (counted.empty()) return;
+    bool split = is_splittable(seg);
+    uint32_t size = 0;
+    if (!split) {
+        uint32_t end = 0, bits = 8;
         for (OmBinding* f : counted) {
             auto* sec = f->module->section(f->section);
-            std::optional<uint32_t> at;
-            if (split || !placed) {
-                at = find_fit(space->free_ranges, link_.model.segment(seg).ranges, sec->alignment, 0,
-                              split ? sec->size : size);
-                if (!at) at = ls.high;
-                else if (!split) placed = true;
-            } else {
-                at = align_up(next, sec->alignment, 0);
-            }
-            bind_fragment(space, seg, f, *at);
-            next = *at + sec->size;
+            end = align_up(end, sec->alignment, 0) + sec->size;
+            bits = sec->mau_size ? sec->mau_size : 8;
         }
+        size = static_cast<uint32_t>((uint64_t{end} * bits + 7) / 8);
+        if (size == 0 && !link_.model.segment(seg).contains_open) return;
+    }
+    bool placed = false;
+    uint32_t next = 0;
+    for (OmBinding* f : counted) {
+        auto* sec = f->module->section(f->section);
+        std::optional<uint32_t> at;
+        if (split || !placed) {
+            at = find_fit(space->free_ranges, link_.model.segment(seg).ranges, sec->alignment, 0,
+                          split ? sec->size : size);
+            if (!at) at = ls.high;
+            else if (!split) placed = true;
+        } else {
+            at = align_up(next, sec->alignment, 0);
+        }
+        bind_fragment(space, seg, f, *at);
+        next = *at + sec->size;
+    }
+}
+
+void LinkCore::bind_relocatable_segments(OmSpace* space) {
+    for (OmSegment* seg : link_.model.space(space).binding_order)
+        if (!seg->is_copy) bind_relocatable_segment(space, seg);
+}
+
+void LinkCore::order_by_address(OmSpace* space) {
+    auto& cmds = link_.model.commands;
+    uint32_t running = 0;
+    for (auto it = cmds.begin(); it != cmds.end();) {
+        if (it->kind != CommandKind::OrderByAddress) {
+            ++it;
+            continue;
+        }
+        if (it->first_name.empty()) {  // the end of one list
+            running = 0;
+            ++it;
+            continue;
+        }
+        const std::string name = it->first_name;
+        NameBinding b = lookup_name(name);
+        std::string complaint;
+        if (b.kind == NameBinding::Group)
+            complaint = "Order by address command not valid for groups; command ignored for group " + name;
+        else if (b.kind == NameBinding::Space)
+            complaint = "Order by address command not valid for spaces; command ignored for space " + name;
+        else if (b.kind != NameBinding::Segment)
+            complaint = "No segment " + name + " defined; order by address command ignored for " + name;
+        if (!complaint.empty()) {
+            link_.link_warning(42, {complaint});
+            it = cmds.erase(it);
+            continue;
+        }
+        OmSegment* seg = nullptr;
+        for (OmSegment* x : link_.model.space(space).binding_order)
+            if (!x->is_copy && objlib::OmContext::name_cmp(x->name, name) == 0) seg = x;
+        if (!seg) {  // another space's segment: that space's pass binds it
+            ++it;
+            continue;
+        }
+        auto& ls = link_.model.segment(seg);
+        ls.ranges = {AddressRange{running, 0xFFFFFFFFu}};
+        bind_relocatable_segment(space, seg);
+        ls.ranges.clear();
+        for (auto& f : seg->bindings)
+            if (bound_.count(f.get())) running = std::max(running, fragment_top(f.get()));
+        it = cmds.erase(it);
     }
 }
 
@@ -818,6 +897,7 @@ void LinkCore::bind_spaces() {
         bind_absolute_segments(s);
         bind_located_segments(s);
         apply_numeric_locates(s, true);
+        order_by_address(s);
         bind_relocatable_segments(s);
     }
     for (OmSpace* s : space_order) {
@@ -878,6 +958,7 @@ void LinkCore::late_bindings() {
         }
     }
     model.commands.clear();
+    overlay_members_.clear();
 
     auto length_check = [&](uint32_t length, const std::string& name, uint32_t maxlength) {
         if (maxlength && maxlength < length)

@@ -387,3 +387,42 @@ TEST_F(LibrarySearch, ADeferredListingIsSatisfiedByAPlainOneInTheSecondPass) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, OrderByAddressOverlayAndOrderedSpaces) {
+    auto* a = module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10}, {"SECOND", "CP", "ROM", 0x08},
+                                    {"OVL", "CD", "RAM", 8}, {"LATER", "CD", "XRAM", 4}});
+    auto* b = module("b.obj", "b", {{"OVL", "CD", "RAM", 4}});
+    commands("RANGE ROM $100 - $1FF");
+    commands("ORDER BY ADDRESS SECOND, FIRST");
+    commands("OVERLAY OVL");
+    commands("ORDER RAM, XRAM");
+    bind();
+    EXPECT_EQ(base_of(a, 2), 0x100u);  // SECOND first, then FIRST above it
+    EXPECT_EQ(base_of(a, 1), 0x108u);
+    EXPECT_EQ(base_of(a, 3), 0u);  // overlaid: one base for both modules
+    EXPECT_EQ(base_of(b, 1), 0u);
+    EXPECT_EQ(overlays.size(), 1u);  // listed in the map, but asked for: no warning
+    // XRAM follows RAM in the order, so it starts where RAM ends.
+    EXPECT_EQ(base_of(a, 4), 8u);
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+}
+
+TEST_F(Core, OrderByAddressOfASpaceOrAnUnknownNameIsIgnored) {
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    commands("ORDER BY ADDRESS ROM, NOSUCH");
+    bind();
+    EXPECT_NE(out.str().find("WARNING (742) --> Order by address command not valid for spaces; command ignored "
+                             "for space ROM"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("WARNING (742) --> No segment NOSUCH defined; order by address command ignored for "
+                             "NOSUCH"),
+              std::string::npos)
+        << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::link
