@@ -1,0 +1,350 @@
+// simrun: image reading, the simulator session and the report; see simrun.h.
+#include "simrun.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+
+#include "dynlib.h"
+#include "folders.h"
+#include "image695.h"
+#include "imagehex.h"
+
+namespace velmora::simrun {
+
+namespace {
+
+constexpr uint8_t kHaltOpcode = 0x76;
+constexpr uint32_t kDefaultMaxCycles = 10000000;
+constexpr uint32_t kCodeSpace = 1;
+
+const char* const kUsage =
+    "usage: simrun [-cpu NAME] [-max-cycles N] [-dump ADDR,LEN]... IMAGE\n"
+    "  IMAGE       an Intel hex (.hex), S-record (.srec) or IEEE 695 absolute (.lod) file\n"
+    "  -cpu        the simulated CPU (default VexaR26)\n"
+    "  -max-cycles the cycle bound of the run (default 10000000)\n"
+    "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n";
+
+std::string extensionOf(const std::string& fileName) {
+    auto slash = fileName.rfind('/');
+    auto dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = fileName.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Adds bytes to the block list, joining them to the last block when they
+// continue it.
+void addBytes(std::vector<ImageBlock>& blocks, uint32_t space, uint32_t address, const uint8_t* data,
+              uint32_t count) {
+    if (count == 0) return;
+    if (!blocks.empty()) {
+        ImageBlock& last = blocks.back();
+        if (last.space == space && last.address + last.bytes.size() == address) {
+            last.bytes.insert(last.bytes.end(), data, data + count);
+            return;
+        }
+    }
+    blocks.push_back({space, address, std::vector<uint8_t>(data, data + count)});
+}
+
+// The simulator space of an absolute file's section, from its space letter.
+uint32_t spaceOfSectionKind(uint8_t kind) {
+    switch (kind) {
+        case 'D': return 0;
+        case 'E': return 2;
+        case 'I': return 3;
+        default: return kCodeSpace;
+    }
+}
+
+template <class Reader>
+bool readRecords(Reader& reader, std::vector<ImageBlock>& blocks, std::string& error) {
+    uint8_t data[256];
+    for (;;) {
+        uint32_t address = 0, count = 0;
+        int r = reader.readRecord(address, data, count);
+        if (r == ImageError) {
+            error = reader.errorText();
+            return false;
+        }
+        if (r == ImageEnd) return true;
+        addBytes(blocks, kCodeSpace, address, data, count);
+    }
+}
+
+bool parseHex(const std::string& text, uint32_t& value) {
+    std::string t = text;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t = t.substr(2);
+    if (t.empty() || t.size() > 8) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(t.c_str(), &end, 16);
+    if (*end != 0) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool parseDecimal(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+    if (v == 0 || v > 0xFFFFFFFFull) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+// The simulator's exports, bound by name.
+struct Simulator {
+    using StatusCallback = void (*)(const char*);
+    platform::DynamicLibrary library;
+    void (*init_target)(const char*, const char*) = nullptr;
+    void (*reset_target)() = nullptr;
+    int (*stepinto_target)(unsigned) = nullptr;
+    uint32_t* (*get_cycles_target)(uint32_t*) = nullptr;
+    void (*get_register_target)(uint32_t, uint32_t, uint32_t*) = nullptr;
+    void (*get_regfile_target)(uint32_t, uint32_t*) = nullptr;
+    uint32_t (*get_mau_target)(uint32_t, uint32_t, uint32_t, uint8_t*) = nullptr;
+    uint32_t (*set_mau_target)(uint32_t, uint32_t, uint32_t, const uint8_t*) = nullptr;
+    StatusCallback (*set_stat_callback)(StatusCallback) = nullptr;
+
+    bool open(const std::string& path, std::string& error) {
+        if (!library.open(path)) {
+            error = library.error();
+            return false;
+        }
+        bool ok = bind(init_target, "init_target") && bind(reset_target, "reset_target") &&
+                  bind(stepinto_target, "stepinto_target") && bind(get_cycles_target, "get_cycles_target") &&
+                  bind(get_register_target, "get_register_target") &&
+                  bind(get_regfile_target, "get_regfile_target") && bind(get_mau_target, "get_mau_target") &&
+                  bind(set_mau_target, "set_mau_target") && bind(set_stat_callback, "set_stat_callback");
+        if (!ok) error = library.error();
+        return ok;
+    }
+    template <class F>
+    bool bind(F& f, const char* name) {
+        f = library.function<F>(name);
+        return f != nullptr;
+    }
+    uint32_t cycles() {
+        uint32_t w = 0;
+        get_cycles_target(&w);
+        return w;
+    }
+    uint32_t pc() {
+        uint32_t w = 0;
+        get_register_target(0, 21, &w);
+        return w;
+    }
+    uint8_t codeByte(uint32_t address) {
+        uint8_t b = 0;
+        get_mau_target(kCodeSpace, address, 1, &b);
+        return b;
+    }
+};
+
+// Where the simulator's messages go; the library takes a plain function.
+std::ostream* messageStream = nullptr;
+int messageCount = 0;
+
+void onSimulatorMessage(const char* text) {
+    ++messageCount;
+    if (!messageStream || !text) return;
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    *messageStream << "sim: " << line << "\n";
+}
+
+void printRegisters(std::ostream& out, const uint32_t (&r)[22]) {
+    struct Field {
+        const char* name;
+        int index, digits;
+    };
+    static const Field kLines[][6] = {
+        {{"A", 0, 2}, {"F", 1, 2}, {"BC", 2, 6}, {"DE", 3, 6}, {"HL", 4, 6}, {nullptr, 0, 0}},
+        {{"A'", 5, 2}, {"F'", 6, 2}, {"BC'", 7, 6}, {"DE'", 8, 6}, {"HL'", 9, 6}, {nullptr, 0, 0}},
+        {{"IX", 10, 6}, {"IY", 11, 6}, {"SPL", 19, 6}, {"SPS", 20, 4}, {"PC", 21, 6}, {nullptr, 0, 0}},
+        {{"I", 12, 4}, {"R", 13, 2}, {"MBASE", 16, 2}, {"ADL", 14, 1}, {"MADL", 15, 1}, {"IEF1", 17, 1}},
+    };
+    for (const auto& line : kLines) {
+        const char* sep = "";
+        for (const Field& f : line) {
+            if (!f.name) break;
+            out << sep << f.name << "=" << hex(r[f.index], f.digits);
+            sep = "  ";
+        }
+        out << "\n";
+    }
+}
+
+void printDump(std::ostream& out, Simulator& sim, uint32_t address, uint32_t length) {
+    std::vector<uint8_t> bytes(length);
+    if (length) sim.get_mau_target(0, address, length, bytes.data());
+    for (uint32_t i = 0; i < length; i += 16) {
+        out << hex((address + i) & 0xFFFFFF, 6) << ":";
+        for (uint32_t j = i; j < length && j < i + 16; ++j) out << " " << hex(bytes[j], 2);
+        out << "\n";
+    }
+}
+
+}  // namespace
+
+bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std::string& error) {
+    blocks.clear();
+    std::FILE* probe = std::fopen(fileName.c_str(), "rb");
+    if (!probe) {
+        error = "cannot open " + fileName + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(probe);
+    const std::string ext = extensionOf(fileName);
+    bool ok = false;
+    if (ext == "hex") {
+        IntelHexFile f(fileName);
+        ok = readRecords(f, blocks, error);
+    } else if (ext == "srec") {
+        SRecordFile f(fileName);
+        ok = readRecords(f, blocks, error);
+    } else if (ext == "lod") {
+        IeeeAbsFile f(fileName);
+        std::vector<uint8_t> buffer(4096);
+        ok = true;
+        for (;;) {
+            uint8_t kind = 0;
+            uint32_t start = 0, length = 0;
+            int r = f.readBlock(kind, start, buffer.data(), length, static_cast<int>(buffer.size()));
+            if (r == IeeeAbsFile::EndOfData) break;
+            if (r != IeeeAbsFile::Ok) {
+                error = f.errorText().empty() ? "cannot read " + fileName : f.errorText();
+                ok = false;
+                break;
+            }
+            addBytes(blocks, spaceOfSectionKind(kind), start, buffer.data(), length);
+        }
+    } else {
+        error = fileName + " is not an image simrun reads (.hex, .srec or .lod)";
+        return false;
+    }
+    if (ok && blocks.empty()) {
+        error = fileName + " holds no data to load";
+        ok = false;
+    }
+    return ok;
+}
+
+int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::string cpu = "VexaR26", image;
+    uint32_t maxCycles = kDefaultMaxCycles;
+    std::vector<std::pair<uint32_t, uint32_t>> dumps;
+    auto usage = [&](const std::string& why) {
+        err << "simrun: " << why << "\n" << kUsage;
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-help" || a == "--help" || a == "-h") {
+            out << kUsage;
+            return 0;
+        } else if (a == "-cpu") {
+            if (!value(cpu) || cpu.empty()) return usage("-cpu needs a CPU name");
+        } else if (a == "-max-cycles") {
+            if (!value(v) || !parseDecimal(v, maxCycles)) return usage("-max-cycles needs a number from 1 to 4294967295");
+        } else if (a == "-dump") {
+            auto comma = value(v) ? v.find(',') : std::string::npos;
+            uint32_t address = 0, length = 0;
+            if (comma == std::string::npos || !parseHex(v.substr(0, comma), address) ||
+                !parseHex(v.substr(comma + 1), length) || length > 0x10000)
+                return usage("-dump needs ADDR,LEN in hexadecimal (LEN at most 10000)");
+            dumps.emplace_back(address, length);
+        } else if (!a.empty() && a[0] == '-') {
+            return usage("unknown option " + a);
+        } else if (image.empty()) {
+            image = a;
+        } else {
+            return usage("more than one image given");
+        }
+    }
+    if (image.empty()) return usage("no image given");
+
+    std::vector<ImageBlock> blocks;
+    std::string error;
+    if (!readImage(image, blocks, error)) {
+        err << "simrun: " << error << "\n";
+        return 1;
+    }
+
+    Simulator sim;
+    const std::string libraryPath = platform::installDir() + "/bin/vexasim.so";
+    if (!sim.open(libraryPath, error)) {
+        err << "simrun: cannot use the simulator: " << error << "\n";
+        return 1;
+    }
+    messageStream = &out;
+    messageCount = 0;
+    sim.set_stat_callback(onSimulatorMessage);
+    // The start-up banner is two messages; anything more is a complaint
+    // (an unknown CPU name, say).
+    sim.init_target(cpu.c_str(), "50");
+    if (messageCount > 2) {
+        err << "simrun: the simulator refused the set-up for CPU " << cpu << "\n";
+        sim.set_stat_callback(nullptr);
+        return 1;
+    }
+
+    size_t loaded = 0;
+    for (const ImageBlock& b : blocks) {
+        sim.set_mau_target(b.space, b.address, static_cast<uint32_t>(b.bytes.size()), b.bytes.data());
+        loaded += b.bytes.size();
+    }
+    out << "Loaded " << loaded << " bytes in " << blocks.size() << " block" << (blocks.size() == 1 ? "" : "s")
+        << " from " << image << "\n";
+    sim.reset_target();
+
+    // One instruction per step; the HALT itself is stepped once so that its
+    // clocks count, and the run ends there.
+    bool halted = false;
+    while (sim.cycles() < maxCycles) {
+        bool atHalt = sim.codeByte(sim.pc()) == kHaltOpcode;
+        sim.stepinto_target(1);
+        if (atHalt) {
+            halted = true;
+            break;
+        }
+    }
+    sim.set_stat_callback(nullptr);
+    messageStream = nullptr;
+
+    uint32_t regs[22] = {};
+    sim.get_regfile_target(0, regs);
+    const uint32_t cycles = sim.cycles();
+    if (halted)
+        out << "HALT at " << hex(regs[21], 6) << " after " << cycles << " cycles\n";
+    else
+        out << "No HALT within " << maxCycles << " cycles; stopped at " << hex(regs[21], 6) << "\n";
+    printRegisters(out, regs);
+    out << "Cycles: " << cycles << "\n";
+    for (auto [address, length] : dumps) printDump(out, sim, address, length);
+    if (!halted) {
+        err << "simrun: the program did not halt within " << maxCycles << " cycles\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace velmora::simrun

@@ -1,0 +1,177 @@
+// simrun end to end: the bundled example assembled by vexaasm, linked by
+// vexalink and run by simrun in a temporary folder, with the final
+// registers, memory and cycle count checked; and simrun alone on images
+// written here by hand (Intel hex, S-records, broken and missing files).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "simrun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+struct SimrunTool : ::testing::Test {
+    fs::path dir;
+    std::string text;  // what the last program printed, both streams
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "simrun-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a program of the build in the test folder; its exit status.
+    int run(const std::string& program, const std::string& args) {
+        std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
+        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        text.clear();
+        if (!p) return -1;
+        for (int c; (c = std::fgetc(p)) != EOF;) text.push_back(static_cast<char>(c));
+        int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool says(const std::string& part) const { return text.find(part) != std::string::npos; }
+
+    // Copies the installed example into the test folder, assembles and links it.
+    void buildExample() {
+        fs::path example = fs::path(VELMORA_BUILD_DIR) / "src" / "examples" / "sum";
+        for (const char* name : {"sum.asm", "sum.lnk"}) fs::copy_file(example / name, dir / name);
+        ASSERT_EQ(run("vexaasm", "-cpu:VexaR26 -quiet sum.asm"), 0) << text;
+        ASSERT_EQ(run("vexalink", "@sum.lnk"), 0) << text;
+        ASSERT_TRUE(fs::exists(dir / "sum.hex"));
+        ASSERT_TRUE(fs::exists(dir / "sum.lod"));
+    }
+};
+
+// The example's result: the squares 1..15 copied to FFA000, their sum 1240
+// (4D8h) in HL and at FFA00F, the stack back at the top of the RAM.
+void expectExampleResult(const SimrunTool& t) {
+    EXPECT_TRUE(t.says("HALT at 000025 after 277 cycles\n")) << t.text;
+    EXPECT_TRUE(t.says("HL=0004D8")) << t.text;
+    EXPECT_TRUE(t.says("SPL=FFC000")) << t.text;
+    EXPECT_TRUE(t.says("ADL=1")) << t.text;
+    EXPECT_TRUE(t.says("BC=000000")) << t.text;  // LDIR and DJNZ ran out
+    EXPECT_TRUE(t.says("IX=FFA00F")) << t.text;
+    EXPECT_TRUE(t.says("Cycles: 277\n")) << t.text;
+    EXPECT_TRUE(t.says("FFA000: 01 04 09 10 19 24 31 40 51 64 79 90 A9 C4 E1 D8\n"
+                       "FFA010: 04 00\n"))
+        << t.text;
+}
+
+TEST_F(SimrunTool, ExampleAssembledLinkedAndRunFromIntelHex) {
+    ASSERT_NO_FATAL_FAILURE(buildExample());
+    ASSERT_EQ(run("simrun", "-dump FFA000,12 sum.hex"), 0) << text;
+    EXPECT_TRUE(says("Loaded 73 bytes in 1 block from sum.hex\n")) << text;
+    EXPECT_TRUE(says("sim: Cycle-accurate Vexa Instruction Simulator Version")) << text;
+    expectExampleResult(*this);
+}
+
+TEST_F(SimrunTool, ExampleRunFromTheAbsoluteFileGivesTheSameResult) {
+    ASSERT_NO_FATAL_FAILURE(buildExample());
+    ASSERT_EQ(run("simrun", "-cpu VexaR26 -dump FFA000,12 sum.lod"), 0) << text;
+    EXPECT_TRUE(says("Loaded 73 bytes in 1 block from sum.lod\n")) << text;
+    expectExampleResult(*this);
+}
+
+TEST_F(SimrunTool, ExampleStopsAtATooSmallCycleBound) {
+    ASSERT_NO_FATAL_FAILURE(buildExample());
+    EXPECT_EQ(run("simrun", "-max-cycles 100 sum.hex"), 1) << text;
+    EXPECT_TRUE(says("simrun: the program did not halt within 100 cycles")) << text;
+}
+
+// LD A,5; ADD A,A; LD (1000h),A; HALT in 16-bit mode, as Intel hex.
+const char* kSmallHex =
+     ":070000003E05873200107677\n"
+    ":00000001FF\n";
+
+TEST_F(SimrunTool, HandWrittenIntelHex) {
+    writeFile(dir / "small.hex", kSmallHex);
+    ASSERT_EQ(run("simrun", "-dump 1000,1 small.hex"), 0) << text;
+    EXPECT_TRUE(says("Loaded 7 bytes in 1 block from small.hex\n")) << text;
+    EXPECT_TRUE(says("HALT at 000006 after")) << text;
+    EXPECT_TRUE(says("A=0A")) << text;
+    EXPECT_TRUE(says("ADL=0")) << text;
+    EXPECT_TRUE(says("001000: 0A\n")) << text;
+}
+
+TEST_F(SimrunTool, HandWrittenSRecords) {
+    // The same program as S-records.
+    writeFile(dir / "small.srec",
+              "S10A00003E05873200107673\n"
+              "S9030000FC\n");
+    ASSERT_EQ(run("simrun", "small.srec"), 0) << text;
+    EXPECT_TRUE(says("HALT at 000006 after")) << text;
+    EXPECT_TRUE(says("A=0A")) << text;
+}
+
+TEST_F(SimrunTool, ProgramWithoutHaltEndsAtTheCycleBound) {
+    writeFile(dir / "loop.hex", ":0200000018FEE8\n:00000001FF\n");  // JR $
+    EXPECT_EQ(run("simrun", "-max-cycles 500 loop.hex"), 1) << text;
+    EXPECT_TRUE(says("No HALT within 500 cycles; stopped at 000000")) << text;
+    EXPECT_TRUE(says("simrun: the program did not halt within 500 cycles")) << text;
+}
+
+TEST_F(SimrunTool, MissingBrokenAndUnknownImagesFail) {
+    EXPECT_EQ(run("simrun", "absent.hex"), 1) << text;
+    EXPECT_TRUE(says("simrun: cannot open absent.hex")) << text;
+
+    writeFile(dir / "bad.hex", ":070000003E05873200107678\n:00000001FF\n");
+    EXPECT_EQ(run("simrun", "bad.hex"), 1) << text;
+    EXPECT_TRUE(says("simrun: Invalid checksum in file bad.hex")) << text;
+
+    writeFile(dir / "empty.hex", ":00000001FF\n");
+    EXPECT_EQ(run("simrun", "empty.hex"), 1) << text;
+    EXPECT_TRUE(says("empty.hex holds no data to load")) << text;
+
+    writeFile(dir / "junk.lod", "not an absolute file");
+    EXPECT_EQ(run("simrun", "junk.lod"), 1) << text;
+    EXPECT_TRUE(says("simrun: ")) << text;
+
+    writeFile(dir / "image.bin", "x");
+    EXPECT_EQ(run("simrun", "image.bin"), 1) << text;
+    EXPECT_TRUE(says("is not an image simrun reads")) << text;
+}
+
+TEST_F(SimrunTool, BadCommandLinesAndAnUnknownCpu) {
+    writeFile(dir / "small.hex", kSmallHex);
+    EXPECT_EQ(run("simrun", ""), 2) << text;
+    EXPECT_TRUE(says("no image given")) << text;
+    EXPECT_EQ(run("simrun", "-max-cycles x small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-dump 1000 small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-bogus small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-cpu XYZ small.hex"), 1) << text;
+    EXPECT_TRUE(says("sim: Unsupported CPU type")) << text;
+}
+
+TEST(SimrunImage, ReadsBlocksOfAnIntelHexFile) {
+    std::string tmpl = (fs::temp_directory_path() / "simrun-image-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    fs::path dir = tmpl;
+    writeFile(dir / "two.hex", ":020000000102FB\n:02001000030AE1\n:00000001FF\n");
+    std::vector<velmora::simrun::ImageBlock> blocks;
+    std::string error;
+    ASSERT_TRUE(velmora::simrun::readImage((dir / "two.hex").string(), blocks, error)) << error;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].address, 0u);
+    EXPECT_EQ(blocks[0].bytes, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(blocks[1].address, 0x10u);
+    EXPECT_EQ(blocks[1].bytes, (std::vector<uint8_t>{3, 10}));
+    fs::remove_all(dir);
+}
+
+}  // namespace
