@@ -79,6 +79,7 @@ private:
     void apply_numeric_locates(objlib::OmSpace* space, bool late);
     void apply_space_ranges(objlib::OmSpace* space);
     void build_free_ranges(objlib::OmSpace* space);
+    void reduce_to_group_ranges(objlib::OmSpace* space);
     void bind_absolute_segments(objlib::OmSpace* space);
     void bind_located_segments(objlib::OmSpace* space);
     void bind_relocatable_segments(objlib::OmSpace* space);
@@ -113,6 +114,7 @@ private:
     std::unordered_set<const objlib::OmSpace*> null_sections_;
     std::unordered_map<const LinkCommand*, objlib::OmBinding*> overlay_members_;
     bool overlaying_ = false;
+    std::unordered_set<const objlib::OmSpace*> bound_spaces_;
 };
 
 }  // namespace velmora::link

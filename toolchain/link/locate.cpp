@@ -633,6 +633,41 @@ void LinkCore::build_free_ranges(OmSpace* space) {
         }
     }
     if (space->valid_ranges.empty()) add_free_range(space->free_ranges, s.located ? s.low : 0, 0xFFFFFFFFu);
+    if (space->group) {
+        reduce_to_group_ranges(space);
+        // The spaces of one group share one address range: what the member
+        // spaces bound before this one hold is not free here.
+        for (OmSpace* other : space->group->spaces) {
+            if (other == space || !bound_spaces_.count(other)) continue;
+            for (OmSegment* seg : link_.model.space(other).binding_order) {
+                if (seg->is_copy) {
+                    for (auto& e : seg->copy_entries)
+                        if (uint32_t n = e.binding ? fragment_size(e.binding) : 0)
+                            place_range(space, seg, e.address, e.address + n, true);
+                    continue;
+                }
+                for (auto& f : seg->bindings)
+                    if (bound_.count(f.get()) && fragment_size(f.get()))
+                        place_range(space, seg, f->base, fragment_top(f.get()), true);
+            }
+        }
+    }
+}
+
+void LinkCore::reduce_to_group_ranges(OmSpace* space) {
+    auto& free = space->free_ranges;
+    const auto& group = space->group->ranges;
+    // A group without ranges does not narrow its spaces.
+    if (free.empty() || group.empty()) return;
+    std::vector<AddressRange> kept;
+    for (auto& r : free)
+        for (auto& g : group) {
+            uint32_t lo = std::max(r.low, g.low), hi = std::min(r.high, g.high);
+            if (lo <= hi) kept.push_back({lo, hi});
+        }
+    free.clear();
+    for (auto& r : kept) add_free_range(free, r.low, r.high);
+    tidy_free_ranges(free);
 }
 
 void LinkCore::bind_absolute_segments(OmSpace* space) {
@@ -899,6 +934,7 @@ void LinkCore::bind_spaces() {
         apply_numeric_locates(s, true);
         order_by_address(s);
         bind_relocatable_segments(s);
+        bound_spaces_.insert(s);
     }
     for (OmSpace* s : space_order) {
         bind_copy_segments(s);

@@ -426,3 +426,22 @@ TEST_F(Core, OrderByAddressOfASpaceOrAnUnknownNameIsIgnored) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, SpacesOfAGroupShareItsRangeWithoutOverlapping) {
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "PROG", 0x10}, {"VARS", "CD", "DATA", 0x08}});
+    commands("GROUP MEM = PROG, DATA");
+    commands("RANGE MEM $200 - $2FF");
+    bind();
+    EXPECT_EQ(base_of(a, 1), 0x200u);
+    EXPECT_EQ(base_of(a, 2), 0x210u);  // not over the code of the other member space
+    EXPECT_EQ(value_of("BASE OF MEM"), 0x200u);
+    EXPECT_EQ(value_of("LOWADDR OF MEM"), 0x200u);
+    EXPECT_EQ(value_of("HIGHADDR OF MEM"), 0x2FFu);
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::link
