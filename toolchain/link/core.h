@@ -74,6 +74,7 @@ public:
 private:
     void complete_order();
     void order_space(objlib::OmSpace* space);
+    void move_fragments(objlib::OmSegment* from, objlib::OmSegment* to);
     void order_segment(objlib::OmSegment* segment);
     void order_remaining_segments(objlib::OmSpace* space);
     void apply_numeric_locates(objlib::OmSpace* space, bool late);

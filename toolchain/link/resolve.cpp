@@ -9,6 +9,7 @@ namespace velmora::link {
 
 using objlib::GlobalSymbol;
 using objlib::OmDirectoryEntry;
+using objlib::OmGroup;
 using objlib::OmModule;
 using objlib::OmSegment;
 using objlib::OmSpace;
@@ -199,48 +200,80 @@ void LinkCore::add_splittable(const std::string& name) {
     for (OmSegment* s : segments_named(name)) splittable_.insert(splittable_.begin(), s);
 }
 
+void LinkCore::move_fragments(OmSegment* from, OmSegment* to) {
+    if (from == to) return;
+    OmSpace* target = to->space;
+    for (auto& f : from->bindings) {
+        auto* sec = f->module->section(f->section);
+        if (sec && from->space != target) {
+            // The section takes the target space's number in its own module.
+            uint32_t n = link_.lib.local_space_number(f->module, target->name.c_str());
+            if (n == 0) {
+                uint16_t highest = 0;
+                for (auto& e : f->module->space_map) highest = std::max(highest, e.local);
+                n = highest + 1u;
+                f->module->space_map.push_back({static_cast<uint16_t>(n), target, target->number});
+            }
+            sec->space_number = static_cast<uint16_t>(n);
+        }
+        if (sec) sec->name = to->name;
+        f->segment = to;
+        to->bindings.push_back(std::move(f));
+    }
+    from->bindings.clear();
+    auto& order = link_.model.space(from->space).binding_order;
+    bool was_ordered = std::find(order.begin(), order.end(), from) != order.end();
+    order.erase(std::remove(order.begin(), order.end(), from), order.end());
+    if (was_ordered) order_segment(to);
+}
+
 void LinkCore::change_name(const std::string& first, const std::string& second) {
     NameBinding b = lookup_name(first);
     OmSpace* target = link_.lib.find_space_by_name(second.c_str());
-    if (b.kind == NameBinding::Segment && target) {
-        // Moving a segment into another space: its fragments' sections take
-        // the target space's number in their own module.
+    OmGroup* group = link_.lib.find_group(second.c_str());
+    if (b.kind == NameBinding::Segment) {
         for (OmSegment* seg : segments_named(first)) {
-            if (seg->space == target) continue;
-            OmSegment* moved = link_.lib.find_or_add_segment(target, seg->name);
-            for (auto& f : seg->bindings) {
-                auto* sec = f->module->section(f->section);
-                if (!sec) continue;
-                uint32_t n = link_.lib.local_space_number(f->module, target->name.c_str());
-                if (n == 0) {
-                    uint16_t highest = 0;
-                    for (auto& e : f->module->space_map) highest = std::max(highest, e.local);
-                    n = highest + 1u;
-                    f->module->space_map.push_back({static_cast<uint16_t>(n), target, target->number});
-                }
-                sec->space_number = static_cast<uint16_t>(n);
-                f->segment = moved;
-                moved->bindings.push_back(std::move(f));
+            if (seg->bindings.empty()) continue;
+            if (target) {  // a move into another space
+                move_fragments(seg, link_.lib.find_or_add_segment(target, seg->name));
+                continue;
             }
-            seg->bindings.clear();
-            auto& order = link_.model.space(seg->space).binding_order;
-            bool was_ordered = std::find(order.begin(), order.end(), seg) != order.end();
-            order.erase(std::remove(order.begin(), order.end(), seg), order.end());
-            if (was_ordered) order_segment(moved);
-            if (target == link_.lib.null_space()) null_sections_.insert(target);
+            // A rename, or a merge into the segment of that name (moved first
+            // into that segment's space).
+            OmSegment* existing = link_.lib.find_segment(second.c_str());
+            OmSpace* space = existing ? existing->space : seg->space;
+            move_fragments(seg, link_.lib.find_or_add_segment(space, second));
         }
         return;
     }
-    if (b.kind == NameBinding::Segment) {
-        for (OmSegment* seg : segments_named(first)) {
-            seg->name = second;
-            for (auto& f : seg->bindings)
-                if (auto* sec = f->module->section(f->section)) sec->name = second;
-        }
+    if (b.kind == NameBinding::Space && group) {
+        if (b.space->group) link_.lib.remove_space_from_group(b.space->group, b.space);
+        link_.lib.add_space_to_group(group, b.space);
         return;
     }
     if (b.kind == NameBinding::Space && !target) {
         b.space->name = second;
+        return;
+    }
+    if (b.kind == NameBinding::Group && group && group != b.group) {
+        // The second group's spaces join the first; its placement is taken
+        // over when the first has none.
+        auto& into = link_.model.group(b.group);
+        auto& from = link_.model.group(group);
+        for (OmSpace* s : std::vector<OmSpace*>(group->spaces)) {
+            link_.lib.remove_space_from_group(group, s);
+            link_.lib.add_space_to_group(b.group, s);
+        }
+        if (from.located) {
+            if (into.located) link_.link_warning(11, {b.group->name + " and " + group->name});
+            else {
+                into.located = true;
+                into.low = into.high = from.low;
+            }
+        }
+        if (!into.maxlength) into.maxlength = from.maxlength;
+        for (auto& r : group->ranges) insert_range(b.group->ranges, r);
+        group->ranges.clear();
         return;
     }
     link_.link_warning(40, {second});

@@ -445,3 +445,69 @@ TEST_F(Core, SpacesOfAGroupShareItsRangeWithoutOverlapping) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, ChangeRenamesAndMovesSegments) {
+    auto* a = module("a.obj", "a", {{"OLD", "CP", "ROM", 4}, {"MOVEME", "CD", "ROM", 4}});
+    commands("RANGE ROM $100 - $1FF");
+    commands("RANGE RAM $800 - $8FF");
+    commands("CHANGE OLD = NEW");
+    commands("CHANGE MOVEME = RAM");
+    link.lib.space_id("RAM", std::nullopt);
+    bind();
+    auto* old = link.lib.find_segment("OLD");
+    EXPECT_TRUE(!old || old->bindings.empty());
+    ASSERT_NE(link.lib.find_segment("NEW"), nullptr);
+    EXPECT_EQ(a->section(1)->name, "NEW");
+    EXPECT_EQ(base_of(a, 1), 0x100u);
+    auto* moved = link.lib.find_binding(a, 2);
+    EXPECT_EQ(moved->segment->space->name, "RAM");
+    EXPECT_EQ(moved->base, 0x800u);
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+}
+
+TEST_F(Core, CommandsNamingNothingWarn) {
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    struct Case {
+        const char* command;
+        const char* warning;
+    } cases[] = {
+        {"COPY NOSEG ROM", "WARNING (738) --> Segment \"NOSEG\" is not defined."},
+        {"COPY CODE NOSPACE", "WARNING (740) --> Space \"NOSPACE\" is not defined."},
+        {"SPLITTABLE NOSEG", "WARNING (742) --> WARNING: Invalid segment \"NOSEG\" in SPLITTABLE command"},
+        {"CHANGE ROM = NOGROUP", ""},  // a plain rename of the space
+    };
+    for (auto& c : cases) commands(c.command);
+    link.lib.space_id("NULL", std::string("~"));
+    core.preprocess_commands();
+    for (auto& c : cases)
+        if (*c.warning) EXPECT_NE(out.str().find(c.warning), std::string::npos) << c.command << "\n" << out.str();
+    EXPECT_NE(link.lib.find_space_by_name("NOGROUP"), nullptr);
+}
+
+TEST_F(Core, CopiedSplittableSegmentWarnsAndSplittableFragmentsFitApart) {
+    auto* a = module("a.obj", "a", {{"PIECES", "CP", "ROM", 0x0C}, {"DATA", "CD", "RAM", 2}});
+    auto* b = module("b.obj", "b", {{"PIECES", "CP", "ROM", 0x0C}});
+    commands("RANGE ROM 0 - $0F, $20 - $2F");
+    commands("COPY DATA ROM");
+    commands("SPLITTABLE PIECES, DATA");
+    bind();
+    // Together 0x18 units fit in no free range; split, each fragment fits.
+    EXPECT_EQ(base_of(a, 1), 0u);
+    EXPECT_EQ(base_of(b, 1), 0x20u);
+    EXPECT_NE(out.str().find("WARNING (753) --> Segment 'DATA' being copied is splittable"), std::string::npos)
+        << out.str();
+}
+
+TEST_F(Core, FixrangeLocatesAtTheLowerBound) {
+    auto* a = module("a.obj", "a", {{"VEC", "CP", "ROM", 8}});
+    commands("FIXRANGE VEC $40 - $7F");
+    bind();
+    EXPECT_EQ(base_of(a, 1), 0x40u);
+    EXPECT_EQ(seg("VEC").top, 0x80u);
+}
+
+}  // namespace
+}  // namespace velmora::link
