@@ -264,7 +264,6 @@ class ListingWriter {
         messages.push_back(r->text);
         continue;
       }
-      for (const auto& m : r->messages) messages.push_back(m);
       if (r->file == file_index_) {
         if (r->kind == LIST_MACRO_LINE) {
           // An expansion line that left no records of its own.
@@ -273,12 +272,13 @@ class ListingWriter {
           continue;
         }
         handle_record(r);
-      } else {
+      } else if (r->kind != STMT_ITEM && r->kind != STMT_DATA && r->kind != STMT_LABEL && r->kind != STMT_EQUATE) {
         // An expansion line's record while expansions are not listed: only
         // its messages and listing switches count.
-        if (r->kind == STMT_ITEM || r->kind == STMT_DATA || r->kind == STMT_LABEL || r->kind == STMT_EQUATE) continue;
         handle_record(r);
       }
+      // Taken after the record was shown: showing it may add a message.
+      for (const auto& m : r->messages) messages.push_back(m);
       if (r->kind == STMT_INCLUDE) break;  // the included file's lines come next
     }
     if (!printed_ && file_index_ != 0) list_source_line();
@@ -300,8 +300,8 @@ class ListingWriter {
         messages.push_back(x->text);
         continue;
       }
-      for (const auto& m : x->messages) messages.push_back(m);
       handle_record(x);
+      for (const auto& m : x->messages) messages.push_back(m);
     }
     if (!printed_) list_source_line();
     list_messages(messages);
@@ -352,11 +352,22 @@ class ListingWriter {
     return 8;
   }
 
+  // Appends `digits` upper-case hexadecimal digits of `value` to the column.
+  void append_hex(uint32_t value, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    char buf[8];
+    for (int i = digits - 1; i >= 0; --i) {
+      buf[i] = kDigits[value & 0xF];
+      value >>= 4;
+    }
+    column_.append(buf, size_t(digits));
+  }
+
   void list_address() {
     if (!active()) return;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%06X ", location_ & 0xFFFFFFu);
-    column_ = buf;
+    column_.clear();
+    append_hex(location_ & 0xFFFFFFu, 6);
+    column_ += ' ';
   }
 
   void list_blank_address() {
@@ -365,10 +376,13 @@ class ListingWriter {
   }
 
   void list_hex(uint32_t value, int bytes, bool blank) {
-    char buf[16];
-    if (bytes >= 4) std::snprintf(buf, sizeof buf, "%08X", value);
-    else std::snprintf(buf, sizeof buf, "%0*X", 2 * bytes, value & ((1u << (8 * bytes)) - 1));
-    column_ += buf;
+    if (bytes >= 4) {
+      append_hex(value, 8);
+    } else if (bytes > 0) {
+      append_hex(value & ((1u << (8 * bytes)) - 1), 2 * bytes);
+    } else {
+      column_ += '0';  // no width: the masked value, zero
+    }
     if (blank) column_ += ' ';
   }
 
@@ -384,7 +398,8 @@ class ListingWriter {
       list_source_line();
     } else if (active()) {
       if (page_full()) new_page();
-      std::fprintf(out_, "%s\n", column_.c_str());
+      column_ += '\n';
+      std::fwrite(column_.data(), 1, column_.size(), out_);
       ++lines_on_page_;
     }
     column_.clear();

@@ -187,6 +187,24 @@ TEST_F(RelistTest, MapProblemsEndTheRelistingWithTheirMessages) {
   }
 }
 
+// A field whose final value no longer fits its width is shown all the same,
+// with a warning that names the value and the width.
+TEST_F(RelistTest, FinalValueTooWideForItsFieldIsWarned) {
+  at_line(2);
+  define_label_entry(cx_, label("start"), SCOPE_LOCAL);
+  add_field(cx_, 0, 8, make_symbol_ref(cx_, label("start")));
+  close_item(cx_);
+  while (!cx_.files.empty()) close_source_file(cx_);
+  end_of_assembly(cx_);
+  EXPECT_EQ(cx_.errors, 0);
+  EXPECT_EQ(cx_.warnings, 1);
+  std::string lst = read_file(dir_ / "prog.lst");
+  EXPECT_NE(lst.find("002000 00                  A     2    start:  LD A,5\n"
+                     "-----WARNING (535) Expression  Range Error: Attempt to fit 2000H in 8 bit field\n"),
+            std::string::npos)
+      << lst;
+}
+
 TEST_F(RelistTest, ErrorsAbortTheRelisting) {
   assemble();
   cx_.errors = 1;
