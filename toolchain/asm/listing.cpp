@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -198,13 +199,28 @@ class ListingWriter {
     }
     if (page_full()) new_page();
     ++lines_on_page_;
-    std::string text = line_;
+    const std::string* text = &line_;
+    std::string cut;
     int limit = cx_.settings.page_width - 33;
-    if (display_width(text, cx_.settings.tab_width) + 33 > cx_.settings.page_width)
-      text = cut_at_column(text, limit, cx_.settings.tab_width);
-    char letter = char(64 + include_depth_ + 1);
-    std::fprintf(out_, "%-25s  %c%c%5d    %s", column_.c_str(), letter, expansion_ ? '+' : ' ', line_number_,
-                 text.c_str());
+    if (display_width(line_, cx_.settings.tab_width) + 33 > cx_.settings.page_width) {
+      cut = cut_at_column(line_, limit, cx_.settings.tab_width);
+      text = &cut;
+    }
+    // The code column padded to 25, the include letter, the expansion mark,
+    // the line number right-aligned in 5 and the source text up to any NUL.
+    std::string& row = row_;
+    row.assign(column_);
+    if (row.size() < 25) row.append(25 - row.size(), ' ');
+    row += "  ";
+    row += char(64 + include_depth_ + 1);
+    row += expansion_ ? '+' : ' ';
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number, line_number_).ptr;
+    if (end - number < 5) row.append(size_t(5 - (end - number)), ' ');
+    row.append(number, end);
+    row += "    ";
+    row.append(text->c_str(), std::strlen(text->c_str()));
+    std::fwrite(row.data(), 1, row.size(), out_);
     column_.clear();
     skip_line_ = false;
   }
@@ -589,6 +605,7 @@ class ListingWriter {
   std::string line_;
   bool listing_on_ = true, suppressed_ = false, skip_line_ = false, printed_ = false, expansion_ = false;
   std::string column_;
+  std::string row_;  // the source line being written
   std::string title_, subtitle_;
   int page_number_ = 1;
   int lines_on_page_ = 1000;
