@@ -57,5 +57,14 @@ void check_public_labels(AsmContext& cx);
 // created is reported and answers true; false after a write error.
 bool listing_pass(AsmContext& cx);
 
+// Effects of the listing directives on the page settings, for their rule
+// actions: PW and PL check their value's range (warning 586 with the value
+// taken instead), PT needs a non-zero constant, and PRINT accepts its
+// known option words and refuses others (error 540).
+void set_listing_page_width(AsmContext& cx, const ExprRef& value);
+void set_listing_page_length(AsmContext& cx, const ExprRef& value);
+void set_listing_tab_width(AsmContext& cx, const ExprRef& value);
+void listing_print_option(AsmContext& cx, const std::string& word);
+
 // The instruction number a statement record's item was encoded as (-1: none).
 int item_instruction_number(const StatementRecord& r);

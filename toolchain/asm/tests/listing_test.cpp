@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -271,6 +272,56 @@ TEST_F(ListingTest, ListingThatCannotBeCreatedIsReportedOnly) {
   EXPECT_NE(console.find("\nERROR - Could not open " + cx_.listing_name + " for listing\n"), std::string::npos);
   EXPECT_EQ(cx_.errors, 0);
   EXPECT_TRUE(fs::exists(dir_ / "prog.obj"));
+}
+
+TEST(ListingDirectives, PageSettingsAndPrintOptions) {
+  struct Case {
+    void (*apply)(AsmContext&, const ExprRef&);
+    int value;  // INT32_MIN: not a constant
+    int width, length, tab;
+    int warnings, errors;
+  } cases[] = {
+      {set_listing_page_width, 79, 80, 56, 4, 1, 0},      {set_listing_page_width, 80, 80, 56, 4, 0, 0},
+      {set_listing_page_width, 512, 512, 56, 4, 0, 0},    {set_listing_page_width, 513, 512, 56, 4, 1, 0},
+      {set_listing_page_width, INT32_MIN, 132, 56, 4, 1, 0},
+      {set_listing_page_length, 0, 132, 0, 4, 0, 0},      {set_listing_page_length, 14, 132, 15, 4, 1, 0},
+      {set_listing_page_length, 15, 132, 15, 4, 0, 0},    {set_listing_page_length, 256, 132, 255, 4, 1, 0},
+      {set_listing_page_length, INT32_MIN, 132, 56, 4, 1, 0},
+      {set_listing_tab_width, 8, 132, 56, 8, 0, 0},       {set_listing_tab_width, 0, 132, 56, 4, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    AsmContext cx;
+    std::FILE* out = std::tmpfile();
+    cx.out = out;
+    SymbolEntry* undefined = sym_add(cx, "later", SYM_UNDEFINED);
+    ExprRef v = c.value == INT32_MIN ? make_symbol_ref(cx, undefined) : make_const(c.value);
+    c.apply(cx, v);
+    EXPECT_EQ(cx.settings.page_width, c.width);
+    EXPECT_EQ(cx.settings.page_length, c.length);
+    EXPECT_EQ(cx.settings.tab_width, c.tab);
+    EXPECT_EQ(cx.warnings, c.warnings);
+    EXPECT_EQ(cx.errors, c.errors);
+    std::fclose(out);
+  }
+  AsmContext cx;
+  std::FILE* out = std::tmpfile();
+  cx.out = out;
+  listing_print_option(cx, "nologic");
+  listing_print_option(cx, "MDATA");
+  EXPECT_EQ(cx.errors, 0);
+  listing_print_option(cx, "NOMACRO");
+  EXPECT_FALSE(cx.settings.listmac);
+  listing_print_option(cx, "off");
+  EXPECT_FALSE(cx.settings.listing_on);
+  listing_print_option(cx, "SIDEWAYS");
+  EXPECT_EQ(cx.errors, 1);
+  std::fflush(out);
+  std::rewind(out);
+  std::string console;
+  for (int ch; (ch = std::fgetc(out)) != EOF;) console += char(ch);
+  EXPECT_NE(console.find("ERROR (540) Unknown PRINT directive"), std::string::npos) << console;
+  std::fclose(out);
 }
 
 // ------------------------------------------------------------ end to end
