@@ -16,6 +16,8 @@
 namespace velmora::link {
 
 struct OverlayRecord;
+struct CallNode;
+class CallGraph;
 
 // What a command name designates.
 struct NameBinding {
@@ -67,8 +69,12 @@ public:
 
     // Binding parts, exposed for the tests.
     uint32_t fragment_size(const objlib::OmBinding* f) const;
-    uint32_t fragment_top(const objlib::OmBinding* f) const { return f->base + fragment_size(f); }
+    uint32_t fragment_top(const objlib::OmBinding* f) const {
+        return no_memory_.count(f) ? f->base : f->base + fragment_size(f);
+    }
     std::vector<objlib::OmSpace*> space_order;
+    // The call graph whose thread roots get compiled stacks (frame colouring).
+    const CallGraph* graph = nullptr;
     uint32_t rom_total = 0;
 
 private:
@@ -87,6 +93,9 @@ private:
     void bind_relocatable_segment(objlib::OmSpace* space, objlib::OmSegment* segment);
     objlib::OmBinding* overlay_holder(objlib::OmBinding* f);
     void order_by_address(objlib::OmSpace* space);
+    void colour_frames(objlib::OmSpace* space);
+    uint32_t layout_frame_tree(objlib::OmSpace* space, CallNode* node, uint32_t offset, uint16_t colour, int depth);
+    void shift_frame_tree(objlib::OmSpace* space, uint16_t colour, uint32_t address);
     void make_copy_segments(objlib::OmSpace* space);
     void bind_copy_segments(objlib::OmSpace* space);
     void settle_empty_space(objlib::OmSpace* space);
@@ -115,6 +124,9 @@ private:
     std::unordered_set<const objlib::OmSpace*> null_sections_;
     std::unordered_map<const LinkCommand*, objlib::OmBinding*> overlay_members_;
     bool overlaying_ = false;
+    uint32_t tree_alignment_ = 0;
+    std::unordered_set<const objlib::OmBinding*> no_memory_;  // uncalled functions' frames
+    std::unordered_set<const CallNode*> warned_reentrant_;
     std::unordered_set<const objlib::OmSpace*> bound_spaces_;
 };
 

@@ -251,6 +251,7 @@ void link_main(LinkContext& link, const std::vector<std::string>& args) {
     if (link.options.colour) {
         progress("Segment ordering...\n");
         outputs.build_call_graph();
+        core.graph = &outputs.graph;
     }
     progress("Ln and Rn expressions...\n");
     core.bind_spaces();

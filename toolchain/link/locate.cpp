@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core.h"
+#include "callgraph.h"
 #include "mapfile.h"
 
 namespace velmora::link {
@@ -826,6 +827,128 @@ void LinkCore::order_by_address(OmSpace* space) {
     }
 }
 
+// ---- compiled stacks
+
+// Code sections that a function lists are never laid over one another: only
+// its data sections are frames.
+static bool is_frame(const objlib::OmSection* sec) {
+    return sec && sec->type != 1 && sec->type != 4 && sec->type != 7 && sec->type != 10;
+}
+
+uint32_t LinkCore::layout_frame_tree(OmSpace* space, CallNode* node, uint32_t offset, uint16_t colour,
+                                     int depth) {
+    uint32_t end = offset, next = offset;
+    for (auto& ref : node->sections) {
+        OmBinding* f = ref.fragment;
+        if (!f || !f->segment || f->segment->space != space || !is_frame(f->module->section(f->section))) continue;
+        uint32_t size = fragment_size(f);
+        bool bound = bound_.count(f) != 0;
+        if (!bound || (f->mark == colour && f->base < offset)) {
+            if (size) {
+                if (node->recursive) {
+                    link_.link_warning(36);
+                    link_.console() << "function " << node->name() << "\r";
+                }
+                auto* sec = f->module->section(f->section);
+                tree_alignment_ = std::max(tree_alignment_, sec ? sec->alignment : 0);
+                f->base = f->current = align_up(offset, sec ? sec->alignment : 0, 0);
+                set_section_base_variable(f);
+                // Callees' frames start above this one; a frame whose size
+                // the graph did not record counts with its section size.
+                next = f->base + (ref.frame_size ? ref.frame_size : size);
+            } else {
+                f->base = f->current = offset;
+            }
+            f->mark = colour;
+            bound_.insert(f);
+            end = std::max(end, f->base + size);
+        } else if (f->mark != colour && size && warned_reentrant_.insert(node).second) {
+            link_.link_warning(50, {node->name()});
+        }
+    }
+    // A recursive function's callees are not laid out again (the recursion
+    // would not end); the depth guard protects against a graph that loops
+    // without being marked.
+    if (node->recursive || depth > 10000) return end;
+    for (const std::string& name : node->function->calls)
+        if (CallNode* callee = graph->find_callee(*node, name))
+            end = std::max(end, layout_frame_tree(space, callee, next, colour, depth + 1));
+    return end;
+}
+
+void LinkCore::colour_frames(OmSpace* space) {
+    if (!graph) return;
+    auto levels = graph->space_levels.find(space);
+    if (levels == graph->space_levels.end()) return;
+    auto frame_of = [&](const CallNode* n) {
+        uint32_t size = 0;
+        for (auto& r : n->sections)
+            if (r.fragment && r.fragment->segment && r.fragment->segment->space == space &&
+                is_frame(r.fragment->module->section(r.fragment->section)))
+                size = std::max(size, fragment_size(r.fragment));
+        return size;
+    };
+    // Larger callee frames first.
+    for (auto& node : graph->nodes) {
+        auto& calls = node->function->calls;
+        for (size_t i = 0; i < calls.size(); ++i)
+            for (size_t j = i + 1; j < calls.size(); ++j) {
+                CallNode* a = graph->find_callee(*node, calls[i]);
+                CallNode* b = graph->find_callee(*node, calls[j]);
+                if (a && b && frame_of(b) > frame_of(a)) std::swap(calls[i], calls[j]);
+            }
+    }
+    uint16_t colour = 2;
+    for (auto& level : levels->second) {
+        for (CallNode* node : level.functions) {
+            if (!node->callers.empty()) continue;
+            const std::string& name = node->name();
+            if (name != "_n_main" && name.rfind("_i_", 0) != 0) {
+                // An uncalled function's frame takes no memory.
+                for (auto& r : node->sections)
+                    if (r.fragment && !bound_.count(r.fragment) && is_frame(r.fragment->module->section(r.fragment->section))) {
+                        r.fragment->base = r.fragment->current = 0;
+                        r.fragment->mark = 1;
+                        bound_.insert(r.fragment);
+                        no_memory_.insert(r.fragment);
+                        break;
+                    }
+                continue;
+            }
+            tree_alignment_ = 0;
+            uint32_t size = layout_frame_tree(space, node, 0, colour, 0);
+            auto at = find_fit(space->free_ranges, {}, tree_alignment_, 0, size);
+            if (at && size) {
+                place_range(space, nullptr, *at, *at + size, true);
+                shift_frame_tree(space, colour, *at);
+            }
+            ++colour;
+        }
+    }
+}
+
+void LinkCore::shift_frame_tree(OmSpace* space, uint16_t colour, uint32_t address) {
+    auto& ls = link_.model.space(space);
+    std::unordered_set<OmBinding*> done;
+    for (auto& node : graph->nodes)
+        for (auto& r : node->sections) {
+            OmBinding* f = r.fragment;
+            if (!f || f->mark != colour || !f->segment || f->segment->space != space ||
+                !is_frame(f->module->section(f->section)) || !done.insert(f).second)
+                continue;
+            uint32_t size = fragment_size(f);
+            f->base = f->current = f->base + address;
+            uint32_t top = f->base + size;
+            if (ls.low == ls.high || f->base < ls.low) ls.low = f->base;
+            ls.high = std::max(ls.high, top);
+            f->mark = 1;
+            if (size) set_section_base_variable(f);
+            auto& seg = link_.model.segment(f->segment);
+            if (seg.base == seg.top || f->base < seg.base) seg.base = f->base;
+            seg.top = std::max(seg.top, top);
+        }
+}
+
 void LinkCore::make_copy_segments(OmSpace*) {
     // Copy segments are made once, from the segments' copy targets.
 }
@@ -896,6 +1019,9 @@ void LinkCore::set_space_base_variables(OmSpace* space) {
 void LinkCore::bind_spaces() {
     if (link_.modules.empty()) return;
     auto& model = link_.model;
+    // The call-graph pass may have put frame segments in order already.
+    for (auto& s : link_.lib.spaces())
+        for (OmSegment* seg : model.space(s.get()).binding_order) model.segment(seg).mark = 1;
     complete_order();
     for (OmSpace* s : space_order) order_remaining_segments(s);
     // Copy segments: one per copy target, in the target space.
@@ -932,6 +1058,7 @@ void LinkCore::bind_spaces() {
         bind_absolute_segments(s);
         bind_located_segments(s);
         apply_numeric_locates(s, true);
+        if (link_.options.colour) colour_frames(s);
         order_by_address(s);
         bind_relocatable_segments(s);
         bound_spaces_.insert(s);

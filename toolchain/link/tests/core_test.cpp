@@ -511,3 +511,36 @@ TEST_F(Core, FixrangeLocatesAtTheLowerBound) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, FramesOfOneThreadFormACompiledStack) {
+    link.lib.call_graph = true;
+    using test::TestFunction;
+    auto* a = module("a.obj", "a",
+                     {{"code", "CP", "ROM", 8}, {"F_main", "CD", "RAM", 4}, {"F_f", "CD", "RAM", 2},
+                      {"F_g", "CD", "RAM", 3}, {"F_idle", "CD", "RAM", 5}},
+                     8, "VEXA24",
+                     {{"_n_main", {1, 2}, {"f", "g"}}, {"f", {3}, {}}, {"g", {4}, {}}, {"idle", {5}, {}}});
+    commands("RANGE ROM 0 - $FF");
+    commands("RANGE RAM $100 - $1FF");
+    CallGraph graph(link);
+    graph.build_call_graph();
+    core.graph = &graph;
+    link.options.colour = true;
+    bind();
+    EXPECT_EQ(base_of(a, 1), 0u);       // code is not a frame: bound as usual
+    EXPECT_EQ(base_of(a, 2), 0x100u);   // the root's frame
+    EXPECT_EQ(base_of(a, 3), 0x104u);   // callees of one caller share addresses
+    EXPECT_EQ(base_of(a, 4), 0x104u);
+    EXPECT_EQ(base_of(a, 5), 0u);       // an uncalled function's frame takes no memory
+    EXPECT_EQ(link.lib.find_variable("R3", a)->value, 0x104u);
+    // The stack's block is no longer free.
+    auto* ram = link.lib.find_space_by_name("RAM");
+    EXPECT_EQ(pairs(ram->free_ranges), (std::vector<std::pair<uint32_t, uint32_t>>{{0x107, 0x1FF}}));
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::link
