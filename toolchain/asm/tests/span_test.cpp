@@ -249,3 +249,32 @@ TEST(SpanNumbers, InstructionNumbersMatchTheEncoderTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StructuredBranches, RelationThreeMakesTwoJumpsAndALabelEachGrowingOnItsOwn) {
+  std::FILE* out = std::tmpfile();
+  Program p(out);
+  ExprRef target = make_symbol_ref(p.cx, p.label("T"));
+  encode_structured_branch(p.cx, target, 3, "__SA1");
+  StatementRecord* second = p.cx.last_statement;
+  ASSERT_EQ(second->kind, STMT_LABEL);  // the generated label closes the pair
+  second = second->prev_in_segment;
+  StatementRecord* first = second->prev_in_segment;
+  p.reserve(200);
+  p.define("T");
+  // The caller's own jump: built open, flushed and closed by the caller.
+  encode_structured_branch(p.cx, target, 0);
+  apply_pack_actions(p.cx, branch_scratch(p.cx), 0, 0);
+  close_item(p.cx);
+  StatementRecord* back = p.cx.last_statement;
+  p.settle();
+  EXPECT_EQ(p.bytes(first), "2803");     // over the grown second jump
+  EXPECT_EQ(p.bytes(second), "D2CD00");  // JR NC became JP NC
+  EXPECT_EQ(p.bytes(back), "18FE");      // to T, just before it
+  EXPECT_EQ(item_instruction_number(*first), kInstrJr);
+  EXPECT_EQ(p.label("__SA1")->offset, 5u);
+  std::fclose(out);
+}
+
+}  // namespace
