@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -114,6 +115,13 @@ private:
     std::string check_address(uint32_t a, const objlib::OmSpace* space);
     void undefined_report(objlib::GlobalSymbol& s, int index, const std::string& segment);
 
+    // The binding trace (TRACE) goes into the command log, which the map
+    // reproduces.
+    template <class... A> void trace(const char* format, A... args) {
+        if (link_.options.trace && link_.command_log) std::fprintf(link_.command_log, format, args...);
+    }
+    std::string address_text(uint32_t a, const objlib::OmSpace* space);
+
     LinkContext& link_;
     std::vector<OverlayRecord>* overlays_;
     std::unordered_set<const objlib::OmBinding*> bound_;
@@ -121,7 +129,6 @@ private:
     bool deferral_ = true;
     std::vector<std::pair<std::string, std::string>> copy_requests_;  // newest first
     std::vector<objlib::OmSegment*> splittable_;                        // newest first
-    std::unordered_set<const objlib::OmSpace*> null_sections_;
     std::unordered_map<const LinkCommand*, objlib::OmBinding*> overlay_members_;
     bool overlaying_ = false;
     uint32_t tree_alignment_ = 0;

@@ -404,6 +404,12 @@ void LinkCore::order_remaining_segments(OmSpace* space) {
     for (auto& seg : space->segments) link_.model.segment(seg.get()).mark = 0;
 }
 
+std::string LinkCore::address_text(uint32_t a, const OmSpace* space) {
+    const char* prefix = space && space->second_name && !space->second_name->empty()
+                             ? space->second_name->c_str() : nullptr;
+    return link_.lib.format_address(a, prefix);
+}
+
 void LinkCore::set_section_base_variable(OmBinding* f) {
     std::string name = "R" + std::to_string(f->section);
     auto* v = link_.lib.find_variable(name, f->module);
@@ -413,6 +419,9 @@ void LinkCore::set_section_base_variable(OmBinding* f) {
         return;
     }
     link_.lib.set_variable_value(v, f->base);
+    trace("DEBUG Set Rn Segment: <%s>  Module: <%s>  R%02ld (%s)\n", f->segment ? f->segment->name.c_str() : "",
+          f->module->module_name.c_str(), static_cast<long>(f->section),
+          address_text(f->base, f->segment ? f->segment->space : nullptr).c_str());
 }
 
 void LinkCore::note_overlap(OmSpace*, OmSegment* segment, uint32_t low, uint32_t high) {
@@ -454,11 +463,16 @@ void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, ui
         ls.top = std::max(ls.top, top);
     }
     if (top == base) return;
+    trace("DEBUG Space: <%s> Segment: <%s>\n", space->name.c_str(), segment ? segment->name.c_str() : "");
+    trace("DEBUG        Place Range (%s | %s)\n", address_text(base, space).c_str(), address_text(b, space).c_str());
     auto& free = space->free_ranges;
     bool touched = false;
     for (size_t i = 0; i < free.size(); ++i) {
         auto& r = free[i];
+        trace("DEBUG        Valid Range (%s | %s)\n", address_text(r.low, space).c_str(),
+              address_text(r.high, space).c_str());
         if (base >= r.low && base <= r.high) {
+            trace("DEBUG        TEST1 Segment base is in range.\n");
             touched = true;
             if (base == r.low) {
                 if (b >= r.high) {
@@ -479,6 +493,7 @@ void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, ui
             break;
         }
         if (b >= r.low && b <= r.high) {
+            trace("DEBUG        TEST2 Only segment top is in range.\n");
             touched = true;
             if (!reserve_only) note_overlap(space, segment, base, r.low);
             if (b == r.high) free.erase(free.begin() + static_cast<long>(i));
@@ -486,12 +501,14 @@ void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, ui
             break;
         }
         if (base < r.low && b > r.high) {
+            trace("DEBUG        TEST3 Segment spans range.\n");
             touched = true;
             if (!reserve_only) note_overlap(space, segment, base, top);
             free.erase(free.begin() + static_cast<long>(i));
             break;
         }
     }
+    if (!touched) trace("DEBUG        TEST4 Segment is not in range.\n");
     if (!touched && !reserve_only && space != link_.lib.null_space()) {
         for (auto& v : space->valid_ranges)
             if (base <= v.high && b >= v.low) {
@@ -678,6 +695,8 @@ void LinkCore::bind_absolute_segments(OmSpace* space) {
             auto* sec = f->module->section(f->section);
             if (bound_.count(f.get()) || !sec || sec->size == 0 || sec->type < 1 || sec->type > 6) continue;
             uint32_t base = align_up(f->base, sec->alignment, 0);
+            trace("DEBUG Binding Absolute Segment: <%s>  Module: <%s>\n", seg->name.c_str(),
+                  f->module->module_name.c_str());
             if (base != f->base) link_.link_warning(0, {seg->name});
             link_.model.segment(seg).fixed = 1;
             bind_fragment(space, seg, f.get(), base);
@@ -693,6 +712,8 @@ void LinkCore::bind_located_segments(OmSpace* space) {
         for (auto& f : seg->bindings) {
             auto* sec = f->module->section(f->section);
             if (bound_.count(f.get()) || !sec || sec->size == 0) continue;
+            trace("DEBUG Binding Located Segment: <%s> Module: <%s>\n", seg->name.c_str(),
+                  f->module->module_name.c_str());
             uint32_t base = align_up(cursor, sec->alignment, 0);
             bind_fragment(space, seg, f.get(), base);
             cursor = base + sec->size;
@@ -764,6 +785,8 @@ void LinkCore::bind_relocatable_segment(OmSpace* space, OmSegment* seg) {
     uint32_t next = 0;
     for (OmBinding* f : counted) {
         auto* sec = f->module->section(f->section);
+        trace("DEBUG Binding Relocatable Segment: <%s> Module: <%s>\n", seg->name.c_str(),
+              f->module->module_name.c_str());
         std::optional<uint32_t> at;
         if (split || !placed) {
             at = find_fit(space->free_ranges, link_.model.segment(seg).ranges, sec->alignment, 0,
@@ -959,6 +982,7 @@ void LinkCore::bind_copy_segments(OmSpace* space) {
         if (!copy->is_copy) continue;
         OmSegment* source = link_.lib.find_segment(copy->name.c_str());
         if (!source) continue;
+        trace("DEBUG Binding Copy Segment: <%s>\n", copy->name.c_str());
         auto& src = model.segment(source);
         auto& lc = model.segment(copy);
         uint32_t end = src.base, bits = 8;
@@ -1012,12 +1036,16 @@ void LinkCore::set_space_base_variables(OmSpace* space) {
                 return;
             }
             link_.lib.set_variable_value(v, ls.low);
+            trace("DEBUG Set Ln Segment: <%s> \tL%02d (%s)  Module: <%s>\n", seg->name.c_str(),
+                  static_cast<int>(sec->space_number), address_text(ls.low, space).c_str(),
+                  f->module->module_name.c_str());
         }
     }
 }
 
 void LinkCore::bind_spaces() {
     if (link_.modules.empty()) return;
+    trace("\n###################\n# Binding Process #\n###################\n\n");
     auto& model = link_.model;
     // The call-graph pass may have put frame segments in order already.
     for (auto& s : link_.lib.spaces())
@@ -1034,7 +1062,11 @@ void LinkCore::bind_spaces() {
                 bool exists = false;
                 for (auto& c : target->segments)
                     if (c->is_copy && objlib::OmContext::name_cmp(c->name, seg->name) == 0) exists = true;
-                if (exists) continue;
+                if (exists) {
+                    trace("DEBUG Predefined Copy Segment: <%s>\n", seg->name.c_str());
+                    continue;
+                }
+                trace("DEBUG Create Copy Segment: <%s>\n", seg->name.c_str());
                 OmSegment* copy = link_.lib.find_or_add_copy_segment(target, seg->name);
                 auto& lc = model.segment(copy);
                 lc.base = lc.top = t.at_address;
@@ -1053,6 +1085,7 @@ void LinkCore::bind_spaces() {
     }
     for (OmSpace* s : space_order) {
         if (s == link_.lib.null_space()) continue;
+        trace("DEBUG Binding Space: <%s>\n", s->name.c_str());
         apply_numeric_locates(s, false);
         build_free_ranges(s);
         bind_absolute_segments(s);
@@ -1065,6 +1098,12 @@ void LinkCore::bind_spaces() {
     }
     for (OmSpace* s : space_order) {
         bind_copy_segments(s);
+        // What was moved to NULL is left out of the image.
+        if (s == link_.lib.null_space())
+            for (OmSegment* seg : model.space(s).binding_order)
+                if (!seg->is_copy)
+                    for (auto& f : seg->bindings)
+                        if (auto* sec = f->module->section(f->section)) sec->size = 0;
         settle_empty_space(s);
     }
     for (OmSpace* s : space_order) set_space_base_variables(s);
@@ -1081,9 +1120,12 @@ std::string LinkCore::check_address(uint32_t a, const OmSpace* space) {
 }
 
 void LinkCore::late_bindings() {
+    trace("\n########################\n# Late Binding Process #\n########################\n\n");
     auto& model = link_.model;
     for (auto& c : model.commands) {
         switch (c.kind) {
+            case CommandKind::Locate:
+            case CommandKind::FixRange: trace("DEBUG Locate <%s> not bound\n", c.first_name.c_str()); break;
             case CommandKind::Define: {
                 uint32_t v = eval_link_expr(c.expression.get());
                 auto* s = link_.lib.find_global_symbol(c.first_name);

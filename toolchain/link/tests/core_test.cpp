@@ -544,3 +544,27 @@ TEST_F(Core, FramesOfOneThreadFormACompiledStack) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, TraceGoesToTheCommandLog) {
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    link.options.trace = true;
+    link.command_log = std::tmpfile();
+    commands("RANGE ROM $10 - $1F");
+    commands("LOCATE NOSUCH AT 5");
+    bind();
+    std::rewind(link.command_log);
+    std::string log;
+    for (int c; (c = std::fgetc(link.command_log)) != EOF;) log.push_back(static_cast<char>(c));
+    for (const char* line : {"# Binding Process #\n", "DEBUG Binding Space: <ROM>\n",
+                             "DEBUG Binding Relocatable Segment: <CODE> Module: <a>\n",
+                             "DEBUG        TEST1 Segment base is in range.\n",
+                             "DEBUG Set Rn Segment: <CODE>  Module: <a>  R01 (",
+                             "# Late Binding Process #\n", "DEBUG Locate <NOSUCH> not bound\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+}  // namespace
+}  // namespace velmora::link
