@@ -1,6 +1,8 @@
 // The assembler's inner loop: reading, scanning and parsing the lines of a
-// large source file of instructions. Reports lines per second.
+// large source file of instructions. Reports lines per second, and for the
+// whole run the heap held at the end of the line loop per line.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +57,54 @@ void run_lines(benchmark::State& state, bool parse) {
   std::filesystem::remove(path);
 }
 void BM_AssembleLines(benchmark::State& state) { run_lines(state, true); }
+
+// A whole vexaasm run with its object file and listing (written to the
+// temporary directory), as a build runs it.
+void BM_AssembleFile(benchmark::State& state) {
+  int lines = int(state.range(0));
+  std::string path = make_source(lines);
+  std::string object = path.substr(0, path.size() - 4) + ".obj";
+  std::string listing = path.substr(0, path.size() - 4) + ".lst";
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", list = "-list", quiet = "-quiet";
+  for (auto _ : state) {
+    AsmContext cx;
+    cx.out = sink;
+    char* argv[] = {arg0.data(), cpu.data(), list.data(), quiet.data(), path.data(), nullptr};
+    benchmark::DoNotOptimize(asm_main(cx, 5, argv));
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+  std::fclose(sink);
+  std::filesystem::remove(path);
+  std::filesystem::remove(object);
+  std::filesystem::remove(listing);
+}
+BENCHMARK(BM_AssembleFile)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Heap in use once every line is assembled, per line: what the run keeps
+// for the end of assembly.
+void BM_HeapPerLine(benchmark::State& state) {
+  int lines = int(state.range(0));
+  std::string path = make_source(lines);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  double per_line = 0;
+  for (auto _ : state) {
+    size_t before = mallinfo2().uordblks;
+    AsmContext cx;
+    cx.out = sink;
+    cx.settings.cpu = 1;
+    cx.settings.quiet = true;
+    set_output_names(cx);
+    cx.source_name = path;
+    open_source_file(cx, path, true);
+    assemble_lines(cx);
+    per_line = double(mallinfo2().uordblks - before) / lines;
+  }
+  state.counters["heap_bytes_per_line"] = per_line;
+  std::fclose(sink);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_HeapPerLine)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }
 BENCHMARK(BM_AssembleLines)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndScanLines)->Arg(200000)->Unit(benchmark::kMillisecond);
