@@ -9,6 +9,7 @@
 #include "core.h"
 #include "link.h"
 #include "mapfile.h"
+#include "recordcopy.h"
 
 namespace velmora::link {
 
@@ -240,6 +241,10 @@ void link_main(LinkContext& link, const std::vector<std::string>& args) {
 
     LinkOutputs outputs(link);
     LinkCore core(link, &outputs.overlays);
+    RecordCopier copier(link);
+    outputs.ieee.copy_module_part = [&copier](IeeeOutput& out, OmModule* m, int part) {
+        return copier.copy_module_part(out, m, part);
+    };
     auto progress = [&](const char* text) {
         if (!link.options.quiet) out << text << std::flush;
     };

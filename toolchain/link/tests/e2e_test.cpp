@@ -157,5 +157,33 @@ TEST_F(EndToEnd, UndefinedSymbolWarnsAndUnresolvedFatalDeletesTheOutputs) {
     EXPECT_FALSE(fs::exists(dir / "strict.srec"));
 }
 
+TEST_F(EndToEnd, RelocatableObjectOutputKeepsTheModulesData) {
+    build_project(kCommands);
+    write_file(dir / "rel.cmd", "-FORMAT=OBJECT\nrel = a.obj, b.obj\n");
+    std::string text;
+    ASSERT_EQ(run("vexalink", "@rel.cmd", text), 0) << text;
+    // Read back as a module: every module's data is there, in its own
+    // sections of the output.
+    std::ostringstream console;
+    LinkContext back(console);
+    back.lib.set_data_buffer_size(64);
+    std::vector<uint8_t> bytes;
+    back.output_data = [&](LinkContext&, const DataRun& r) { bytes.insert(bytes.end(), r.start, r.end); };
+    try {
+        objlib::OmModule* m = back.lib.open_module(1, (dir / "rel.obj").string(), "rb");
+        ASSERT_NE(m, nullptr);
+        back.lib.set_part(9, m);
+        for (int part : {0, 1, 2, 3, 5}) back.lib.set_part(part, m);
+        back.lib.flush_data();
+    } catch (const LinkExit& e) {
+        FAIL() << "read back ended with " << e.status << "\n" << console.str();
+    }
+    EXPECT_EQ(back.errors(), 0) << console.str();
+    ASSERT_EQ(bytes.size(), 9u) << console.str();
+    std::vector<uint8_t> plain = {bytes[0], bytes[1], bytes[2], bytes[5], bytes[6], bytes[7], bytes[8]};
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(plain, (std::vector<uint8_t>{1, 2, 3, 0x11, 0x22, 0x44, 0x55}));
+}
+
 }  // namespace
 }  // namespace velmora::link
