@@ -2,6 +2,7 @@
 // three blocks read back through the object-module library, the function
 // block type by storage class, and the fatal messages of malformed
 // sequences (which leave no object behind).
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,36 @@ TEST_F(DebugInfoTest, ArrayTypeUsesItsDimensionAndStructuresTheirTag) {
                            0xCE, 0x65, 0xE2, 0xCE, 0x65, 0x04}));
   // "origin" refers to the structure by the tag's index.
   EXPECT_TRUE(contains(b, {0x06, 'o', 'r', 'i', 'g', 'i', 'n', 0xF1, 0xCE}));
+}
+
+// The compiler's directives through vexaasm: the function block and the
+// line of LD A,1 reach the object, which reads back.
+TEST_F(DebugInfoTest, VexaasmWritesTheCompilersDebugPart) {
+  fs::copy_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "cdebug.asm", dir_ / "cdebug.asm");
+  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(100);
+    execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-quiet", "-nolist", "cdebug.asm", static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  path_ = (dir_ / "cdebug.obj").string();
+  std::vector<uint8_t> b = bytes();
+  EXPECT_TRUE(contains(b, {0xF8, 0x04, 0x00, 0x05, '_', 'm', 'a', 'i', 'n'}));
+  EXPECT_TRUE(contains(b, {0xF1, 0xCE, 0x00, 0x00, 0x07, 0x0B, 0x00, 'C', 0xE2, 0xCE, 0x00, 0xD2, 0x06, 0x90, 0x01,
+                           0x90, 0xA5}));
+  QuietHost host;
+  OmContext lib(host);
+  OmModule* m = lib.open_module(2, path_, "rb");
+  ASSERT_NE(m, nullptr);
+  for (int part : {9, 0, 1, 2, 3, 4, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+  lib.close_module(m);
 }
 
 }  // namespace
