@@ -34,6 +34,32 @@ std::string make_source(int lines) {
   return path;
 }
 
+// Heap in use once every line is assembled, per line: what the run keeps
+// for the end of assembly. Registered first, so the expression nodes' blocks
+// (kept for the process) are counted too.
+void BM_HeapPerLine(benchmark::State& state) {
+  int lines = int(state.range(0));
+  std::string path = make_source(lines);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  double per_line = 0;
+  for (auto _ : state) {
+    size_t before = mallinfo2().uordblks;
+    AsmContext cx;
+    cx.out = sink;
+    cx.settings.cpu = 1;
+    cx.settings.quiet = true;
+    set_output_names(cx);
+    cx.source_name = path;
+    open_source_file(cx, path, true);
+    assemble_lines(cx);
+    per_line = double(mallinfo2().uordblks - before) / lines;
+  }
+  state.counters["heap_bytes_per_line"] = per_line;
+  std::fclose(sink);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_HeapPerLine)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Whole lines: read, pre-scanned, scanned and parsed (with the encoder's
 // actions) when `parse` is set; read and scanned only otherwise.
 void run_lines(benchmark::State& state, bool parse) {
@@ -81,30 +107,6 @@ void BM_AssembleFile(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleFile)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// Heap in use once every line is assembled, per line: what the run keeps
-// for the end of assembly.
-void BM_HeapPerLine(benchmark::State& state) {
-  int lines = int(state.range(0));
-  std::string path = make_source(lines);
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  double per_line = 0;
-  for (auto _ : state) {
-    size_t before = mallinfo2().uordblks;
-    AsmContext cx;
-    cx.out = sink;
-    cx.settings.cpu = 1;
-    cx.settings.quiet = true;
-    set_output_names(cx);
-    cx.source_name = path;
-    open_source_file(cx, path, true);
-    assemble_lines(cx);
-    per_line = double(mallinfo2().uordblks - before) / lines;
-  }
-  state.counters["heap_bytes_per_line"] = per_line;
-  std::fclose(sink);
-  std::filesystem::remove(path);
-}
-BENCHMARK(BM_HeapPerLine)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }
 BENCHMARK(BM_AssembleLines)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndScanLines)->Arg(200000)->Unit(benchmark::kMillisecond);

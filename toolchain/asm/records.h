@@ -118,26 +118,28 @@ enum StatementKind : int32_t {
   STMT_DEBUG = 20, STMT_COMPUTED_BLOCK = 21,
 };
 
+// Members are ordered by size so the record, kept for every statement until
+// the end of assembly, carries no padding.
 struct StatementRecord {
   int32_t kind = 0;
-  int16_t file = 0;                  // negated for a macro expansion line
   int32_t line = 0;
+  int16_t file = 0;                  // negated for a macro expansion line
+  uint16_t size = 0;                 // kinds 0, 1, 21: memory units
+  uint32_t location = 0;             // kinds 0, 1, 21; word A of the others
+  int32_t padbranch = 0;             // kind 0
+  int32_t words[3] = {0, 0, 0};      // kind-specific words
   const std::string* file_name = nullptr;
   StatementRecord* next_in_segment = nullptr;
   StatementRecord* prev_in_segment = nullptr;
   StatementRecord* next_in_run = nullptr;
   const void* warning_rules = nullptr;
   SymbolEntry* owner = nullptr;      // the segment whose list holds it
+  const void* instruction = nullptr; // kind 0: the instruction-table entry
+  ExprRef expr;                      // kinds 11, 19
+  SymbolEntry* symbol = nullptr;     // kind 14
 
   std::vector<ItemField> fields;     // kind 0
   std::vector<DataEntry> data;       // kinds 1, 21
-  uint16_t size = 0;                 // kinds 0, 1, 21: memory units
-  const void* instruction = nullptr; // kind 0: the instruction-table entry
-  uint32_t location = 0;             // kinds 0, 1, 21; word A of the others
-  int32_t padbranch = 0;             // kind 0
-  int32_t words[3] = {0, 0, 0};      // kind-specific words
-  ExprRef expr;                      // kinds 11, 19
-  SymbolEntry* symbol = nullptr;     // kind 14
   std::string text;                  // marks and messages
   std::vector<std::string> messages; // statement messages, in listing order
 };
