@@ -157,6 +157,27 @@ TEST_F(EndToEnd, UndefinedSymbolWarnsAndUnresolvedFatalDeletesTheOutputs) {
     EXPECT_FALSE(fs::exists(dir / "strict.srec"));
 }
 
+TEST_F(EndToEnd, BrokenInputEndsTheLinkWithAFailureAndNoOutputs) {
+    build_project(kCommands);
+    std::string a = read_file(dir / "a.obj");
+    write_file(dir / "cut.obj", a.substr(0, a.size() / 2));
+    struct Case {
+        const char* commands;
+        const char* shown;
+    } cases[] = {
+        {"-FORMAT=SREC,INTEL\nout = a.obj, b.obj, cut.obj\n", "FATAL ERROR"},
+        {"-FORMAT=SREC,INTEL\nRANGE ROM $ : 1\nout = a.obj, b.obj\n", "FATAL ERROR (1053)"},
+    };
+    for (auto& c : cases) {
+        write_file(dir / "out.cmd", c.commands);
+        std::string text;
+        EXPECT_NE(run("vexalink", "@out.cmd", text), 0) << c.commands << text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        for (const char* name : {"out.srec", "out.hex", "out.map"})
+            EXPECT_FALSE(fs::exists(dir / name)) << name << " after " << c.commands;
+    }
+}
+
 TEST_F(EndToEnd, RelocatableObjectOutputKeepsTheModulesData) {
     build_project(kCommands);
     write_file(dir / "rel.cmd", "-FORMAT=OBJECT\nrel = a.obj, b.obj\n");
