@@ -25,14 +25,22 @@ void store_value(AsmParserState& st, int slot, const TokenValue* value) {
   if (!buffer) {
     buffer = std::make_unique<TokenValue>();
   }
-  if (value == buffer.get()) {
+  TokenValue& to = *buffer;
+  if (value == &to) {
     return;
   }
-  if (value) {
-    *buffer = *value;
-  } else {
-    clear_value(*buffer);
+  if (!value) {
+    clear_value(to);
+    return;
   }
+  // Member by member (every member of the record), skipping the text and
+  // pending actions when both sides have none: most tokens carry neither.
+  if (to.expr != value->expr) to.expr = value->expr;
+  to.symbol = value->symbol;
+  if (!to.text.empty() || !value->text.empty()) to.text = value->text;
+  to.number = value->number;
+  for (int i = 0; i < 4; ++i) to.spare[i] = value->spare[i];
+  if (!to.pack.empty() || !value->pack.empty()) to.pack = value->pack;
 }
 
 void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
@@ -201,7 +209,7 @@ bool top_folds_to(AsmContext& cx, int32_t n) {
 
 }  // namespace
 
-AsmParserState& parser_state(AsmContext& cx) {
+AsmParserState& make_parser_state(AsmContext& cx) {
   if (!cx.parser_state) {
     cx.parser_state = std::make_unique<AsmParserState>();
   }

@@ -60,7 +60,12 @@ inline void clear_value(TokenValue& v) {
   v.pack.clear();
 }
 
-AsmParserState& parser_state(AsmContext& cx);
+// Makes the context's parser state on first use.
+AsmParserState& make_parser_state(AsmContext& cx);
+inline AsmParserState& parser_state(AsmContext& cx) {
+  if (!cx.parser_state) return make_parser_state(cx);
+  return static_cast<AsmParserState&>(*cx.parser_state);
+}
 // Drops the context's parser state (the next parse starts a fresh one).
 void release_parser_state(AsmContext& cx);
 

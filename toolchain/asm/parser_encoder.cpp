@@ -27,8 +27,9 @@ class ParserHost final : public asm_encoder::EncoderHost {
   void set_reduction_value(asm_encoder::Record* record) override { ::set_reduction_value(cx_, tv(record)); }
   asm_encoder::Record* scratch(int index) override { return rec(&form_scratch(cx_, index)); }
   void zero_scratch(int count) override {
+    TokenValue* scratch = parser_state(cx_).form_scratch;
     for (int i = 0; i < count; ++i) {
-      clear_value(form_scratch(cx_, i));
+      clear_value(scratch[i]);
     }
   }
 
