@@ -285,36 +285,79 @@ uint32_t LinkCore::eval_link_expr(const LinkExpr* e) {
     }
     auto l = [&]() { return eval_link_expr(e->left.get()); };
     auto r = [&]() { return eval_link_expr(e->right.get()); };
+    // Binary operators trace between their operands.
+    auto binary = [&](const char* text, auto op) -> uint32_t {
+        uint32_t a = l();
+        trace("%s", text);
+        return op(a, r());
+    };
     switch (e->op) {
-        case ExprOp::Number: return static_cast<uint32_t>(e->value);
-        case ExprOp::Plus: { uint32_t a = l(); return a + r(); }
-        case ExprOp::Minus: { uint32_t a = l(); return a - r(); }
-        case ExprOp::Times: { uint32_t a = l(); return a * r(); }
-        case ExprOp::Divide: {
-            auto a = static_cast<int32_t>(l()), b = static_cast<int32_t>(r());
-            // Division by zero, or the one quotient that does not fit, gives
-            // an invalid-expression message and 0 instead of a trap.
-            if (b == 0 || (a == INT32_MIN && b == -1)) {
-                link_.link_warning(17);
-                return 0;
+        case ExprOp::Number: {
+            auto v = static_cast<uint32_t>(e->value);
+            trace("Numeric (%s) ", link_.lib.format_address(v).c_str());
+            return v;
+        }
+        case ExprOp::Plus: return binary(" ADD ", [](uint32_t a, uint32_t b) { return a + b; });
+        case ExprOp::Minus: return binary(" SUB ", [](uint32_t a, uint32_t b) { return a - b; });
+        case ExprOp::Times: return binary(" MUL ", [](uint32_t a, uint32_t b) { return a * b; });
+        case ExprOp::Divide:
+            return binary(" DIV ", [&](uint32_t x, uint32_t y) -> uint32_t {
+                auto a = static_cast<int32_t>(x), b = static_cast<int32_t>(y);
+                // Division by zero, or the one quotient that does not fit,
+                // gives an invalid-expression message and 0 instead of a trap.
+                if (b == 0 || (a == INT32_MIN && b == -1)) {
+                    link_.link_warning(17);
+                    return 0;
+                }
+                return static_cast<uint32_t>(a / b);
+            });
+        case ExprOp::Negate: trace(" USB "); return 0u - l();
+        case ExprOp::And: return binary(" AND ", [](uint32_t a, uint32_t b) { return a & b; });
+        case ExprOp::Or: return binary(" OR ", [](uint32_t a, uint32_t b) { return a | b; });
+        case ExprOp::Xor: return binary(" XOR ", [](uint32_t a, uint32_t b) { return a ^ b; });
+        case ExprOp::ShiftLeft: return binary(" SHL ", [](uint32_t a, uint32_t b) { return a << (b & 31); });
+        case ExprOp::ShiftRight:
+            return binary(" SHR ", [](uint32_t a, uint32_t b) {
+                return static_cast<uint32_t>(static_cast<int32_t>(a) >> (b & 31));
+            });
+        case ExprOp::Not: trace(" ~"); return ~l();
+        default: {
+            uint32_t v = of_value(e->op, e->name);
+            const char* text = nullptr;
+            switch (e->op) {
+                case ExprOp::BaseOf: text = "Base of"; break;
+                case ExprOp::TopOf: text = "Top of"; break;
+                case ExprOp::LowAddrOf: text = "Lowaddr of"; break;
+                case ExprOp::HighAddrOf: text = "Highaddr of"; break;
+                case ExprOp::CopyBaseOf: text = "Copy Base of"; break;
+                case ExprOp::CopyTopOf: text = "Copy Top of"; break;
+                case ExprOp::FreeMemOf: text = "Freemem"; break;
+                default: break;
             }
-            return static_cast<uint32_t>(a / b);
+            if (e->op == ExprOp::LengthOf) {
+                uint32_t base = of_value(ExprOp::BaseOf, e->name);
+                trace("Length Top of <%s> (%s)  - Base of <%s> (%s) ", e->name.c_str(),
+                      link_.lib.format_address(v + base).c_str(), e->name.c_str(),
+                      link_.lib.format_address(base).c_str());
+            } else if (e->op == ExprOp::MaxLengthOf) {
+                trace("Maxlength (%ld)", static_cast<long>(v));
+            } else if (text) {
+                trace("%s <%s> (%s) ", text, e->name.c_str(), link_.lib.format_address(v).c_str());
+            }
+            return v;
         }
-        case ExprOp::Negate: return 0u - l();
-        case ExprOp::And: { uint32_t a = l(); return a & r(); }
-        case ExprOp::Or: { uint32_t a = l(); return a | r(); }
-        case ExprOp::Xor: { uint32_t a = l(); return a ^ r(); }
-        case ExprOp::ShiftLeft: { uint32_t a = l(); return a << (r() & 31); }
-        case ExprOp::ShiftRight: {
-            auto a = static_cast<int32_t>(l());
-            return static_cast<uint32_t>(a >> (r() & 31));
-        }
-        case ExprOp::Not: return ~l();
-        default: return of_value(e->op, e->name);
     }
 }
 
 void LinkCore::add_range(const NameBinding& b, uint32_t low, uint32_t high) {
+    std::string lo = link_.lib.format_address(low), hi = link_.lib.format_address(high);
+    if (b.kind == NameBinding::Group)
+        trace("\nDEBUG Range <%s> (%s | %s) *Simplified*\n", b.group->name.c_str(), lo.c_str(), hi.c_str());
+    else if (b.kind == NameBinding::Segment)
+        trace("\nDEBUG Range <%s> (%s | %s) *Simplified*\n", b.segment.c_str(), lo.c_str(), hi.c_str());
+    else if (b.kind == NameBinding::Type)
+        trace("\nDEBUG Range <%d %s> (%s | %s) *Simplified*\n", b.type,
+              objlib::OmContext::section_type_text(b.type).c_str(), lo.c_str(), hi.c_str());
     switch (b.kind) {
         case NameBinding::Group: insert_range(b.group->ranges, {low, high}); break;
         case NameBinding::Space: insert_range(b.space->valid_ranges, {low, high}); break;
@@ -601,6 +644,8 @@ void LinkCore::apply_space_ranges(OmSpace* space) {
                                                            : link_.model.space(*(at - 1)).high;
                 if (group && b.group->ranges.empty()) b.group->ranges.push_back({start, 0xFFFFFFFFu});
                 insert_range(space->valid_ranges, {start, 0xFFFFFFFFu});
+                trace("DEBUG Order <%s> *Range implied* Numeric (%s) : Numeric (%s)\n", it->first_name.c_str(),
+                      link_.lib.format_address(start).c_str(), link_.lib.format_address(0xFFFFFFFFu).c_str());
                 if (!group) {
                     it = cmds.erase(it);
                     continue;
@@ -624,8 +669,13 @@ void LinkCore::apply_space_ranges(OmSpace* space) {
             ++it;
             continue;
         }
+        trace("DEBUG Range <%s> ", it->first_name.c_str());
+        bool first = true;
         for (auto& r : it->ranges) {
+            if (!first) trace("\n             ");
+            first = false;
             uint32_t low = eval_link_expr(r.low.get());
+            trace(" : ");
             uint32_t high = eval_link_expr(r.high.get());
             add_range(b, low, high);
             if (b.kind == NameBinding::Group)
@@ -1127,14 +1177,18 @@ void LinkCore::late_bindings() {
             case CommandKind::Locate:
             case CommandKind::FixRange: trace("DEBUG Locate <%s> not bound\n", c.first_name.c_str()); break;
             case CommandKind::Define: {
+                trace("DEBUG Define <%s> ", c.first_name.c_str());
                 uint32_t v = eval_link_expr(c.expression.get());
+                trace("\n");
                 auto* s = link_.lib.find_global_symbol(c.first_name);
                 if (s && s->definition && s->definition->value == v) break;
                 if (!link_.lib.new_public_variable(0, c.first_name, v)) link_.lib.fatal(71);
                 break;
             }
             case CommandKind::MaxLength: {
+                trace("DEBUG Maxlength <%s> ", c.first_name.c_str());
                 uint32_t v = eval_link_expr(c.expression.get());
+                trace("\n");
                 NameBinding b = lookup_name(c.first_name);
                 if (b.kind == NameBinding::Group) model.group(b.group).maxlength = v;
                 else if (b.kind == NameBinding::Space) model.space(b.space).maxlength = v;
@@ -1146,17 +1200,23 @@ void LinkCore::late_bindings() {
             case CommandKind::StartAddress: {
                 auto& sa = link_.lib.start_address;
                 sa.set = true;
+                trace("DEBUG Start Address ");
                 sa.value = eval_link_expr(c.expression.get());
+                trace("\n");
                 sa.module_name = "*User Defined*";
                 sa.module = nullptr;
                 break;
             }
             case CommandKind::Range: {
+                trace("DEBUG Range <%s> ", c.first_name.c_str());
                 NameBinding b = lookup_name(c.first_name);
-                for (auto& r : c.ranges) {
-                    uint32_t low = eval_link_expr(r.low.get());
-                    add_range(b, low, eval_link_expr(r.high.get()));
+                for (size_t i = 0; i < c.ranges.size(); ++i) {
+                    if (i) trace("\n             ");
+                    uint32_t low = eval_link_expr(c.ranges[i].low.get());
+                    trace(" : ");
+                    add_range(b, low, eval_link_expr(c.ranges[i].high.get()));
                 }
+                trace("\n");
                 break;
             }
             default: break;

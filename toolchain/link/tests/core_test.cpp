@@ -554,6 +554,7 @@ TEST_F(Core, TraceGoesToTheCommandLog) {
     link.command_log = std::tmpfile();
     commands("RANGE ROM $10 - $1F");
     commands("LOCATE NOSUCH AT 5");
+    commands("DEFINE size = LENGTH OF CODE + 1");
     bind();
     std::rewind(link.command_log);
     std::string log;
@@ -562,7 +563,9 @@ TEST_F(Core, TraceGoesToTheCommandLog) {
                              "DEBUG Binding Relocatable Segment: <CODE> Module: <a>\n",
                              "DEBUG        TEST1 Segment base is in range.\n",
                              "DEBUG Set Rn Segment: <CODE>  Module: <a>  R01 (",
-                             "# Late Binding Process #\n", "DEBUG Locate <NOSUCH> not bound\n"})
+                             "# Late Binding Process #\n", "DEBUG Locate <NOSUCH> not bound\n",
+                             "DEBUG Range <ROM> Numeric (00000010)  : Numeric (0000001F) ",
+                             "DEBUG Define <size> Length Top of <CODE> (00000014)  - Base of <CODE> (00000010)  ADD Numeric (00000001) \n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
