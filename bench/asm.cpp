@@ -92,6 +92,9 @@ void BM_AssembleFile(benchmark::State& state) {
   std::string object = path.substr(0, path.size() - 4) + ".obj";
   std::string listing = path.substr(0, path.size() - 4) + ".lst";
   std::FILE* sink = std::fopen("/dev/null", "w");
+  // The outputs are named in the working directory: work in the temporary one.
+  std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", list = "-list", quiet = "-quiet";
   for (auto _ : state) {
     AsmContext cx;
@@ -101,6 +104,7 @@ void BM_AssembleFile(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * lines);
   std::fclose(sink);
+  std::filesystem::current_path(home);
   std::filesystem::remove(path);
   std::filesystem::remove(object);
   std::filesystem::remove(listing);
