@@ -10,7 +10,6 @@
 #include "driver.h"
 #include "expr.h"
 #include "listing.h"
-#include "listing.h"
 #include "macros.h"
 #include "messages.h"
 #include "parser.h"
@@ -255,24 +254,18 @@ void title_record(AsmContext& cx, int kind) {
 void newpage_directive(AsmContext& cx, int) { append_statement(cx, 6); }
 
 void page_size_directive(AsmContext& cx, int which) {
-  int32_t value = 0;
-  if (folded_constant(cx, rhs_value(cx, 2).expr, &value)) {
-    (which == 0 ? cx.settings.page_width : cx.settings.page_length) = value;
+  if (which == 0) {
+    set_listing_page_width(cx, rhs_value(cx, 2).expr);
+  } else {
+    set_listing_page_length(cx, rhs_value(cx, 2).expr);
   }
 }
 
-void tab_width_directive(AsmContext& cx, int) {
-  int32_t value = 0;
-  if (!folded_constant(cx, rhs_value(cx, 2).expr, &value) || value == 0) {
-    asm_error(cx, 7, "Illegal constant expression");
-  } else {
-    cx.settings.tab_width = value;
-  }
-}
+void tab_width_directive(AsmContext& cx, int) { set_listing_tab_width(cx, rhs_value(cx, 2).expr); }
 
 void print_directive(AsmContext& cx, int on) { cx.settings.listing_on = on != 0; }
 
-void print_option(AsmContext&, int) {}  // not wired yet: listing options
+void print_option(AsmContext& cx, int) { listing_print_option(cx, rhs_value(cx, 2).text); }
 
 void message_directive(AsmContext& cx, int) { std::fprintf(cx.out, "%s\n", rhs_value(cx, 2).text.c_str()); }
 

@@ -194,3 +194,15 @@ TEST_F(DirectiveTest, WholeSourceThroughVexaasm) {
 }
 
 }  // namespace
+
+// The listing directives reach the page settings with their range checks.
+TEST_F(DirectiveTest, ListingPageDirectives) {
+  EXPECT_EQ(assemble(" PW 600\n PL 10\n PT 4\n PRINT NOMACRO\n"), 0);
+  EXPECT_EQ(cx().settings.page_width, 512);
+  EXPECT_EQ(cx().settings.page_length, 15);
+  EXPECT_EQ(cx().settings.tab_width, 4);
+  EXPECT_FALSE(cx().settings.listmac);
+  EXPECT_EQ(cx().warnings, 2);
+  EXPECT_NE(assemble(" PRINT SIDEWAYS\n"), 0);
+  EXPECT_NE(output().find("ERROR (540) Unknown PRINT directive"), std::string::npos) << output();
+}
