@@ -647,14 +647,19 @@ int preprocess_token(AsmContext& cx, std::string* text) {
 }
 
 int first_keyword(AsmContext& cx, std::string* text) {
-  std::string t;
+  std::string local;
+  std::string& t = text ? *text : local;  // each token replaces the text
   int code;
   do {
     code = preprocess_token(cx, &t);
   } while (code == T_BLANK || code == T_COLON);
-  if (text) *text = t;
   if (code != T_IDENTIFIER) return code;
-  std::string name = cx.settings.igcase ? fold_upper(cx, t) : t;
+  std::string folded;
+  std::string_view name = t;
+  if (cx.settings.igcase) {
+    folded = fold_upper(cx, t);
+    name = folded;
+  }
   SymbolEntry* k = sym_lookup(cx, name, SYM_KEYWORD);
   if (!k && name.size() > 1 && name[0] == '.') k = sym_lookup(cx, std::string_view(name).substr(1), SYM_KEYWORD);
   if (!k) return code;
