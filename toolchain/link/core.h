@@ -97,7 +97,6 @@ private:
     void colour_frames(objlib::OmSpace* space);
     uint32_t layout_frame_tree(objlib::OmSpace* space, CallNode* node, uint32_t offset, uint16_t colour, int depth);
     void shift_frame_tree(objlib::OmSpace* space, uint16_t colour, uint32_t address);
-    void make_copy_segments(objlib::OmSpace* space);
     void bind_copy_segments(objlib::OmSpace* space);
     void settle_empty_space(objlib::OmSpace* space);
     void set_space_base_variables(objlib::OmSpace* space);

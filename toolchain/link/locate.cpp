@@ -1022,10 +1022,6 @@ void LinkCore::shift_frame_tree(OmSpace* space, uint16_t colour, uint32_t addres
         }
 }
 
-void LinkCore::make_copy_segments(OmSpace*) {
-    // Copy segments are made once, from the segments' copy targets.
-}
-
 void LinkCore::bind_copy_segments(OmSpace* space) {
     auto& model = link_.model;
     for (OmSegment* copy : model.space(space).binding_order) {

@@ -87,7 +87,7 @@ struct Core : OutputTest {
 };
 
 TEST_F(Core, ExpressionValues) {
-    module("m.obj", "m", {{"CODE", "CP", "ROM", 0x20}, {"EMPTY", "CP", "ROM", 0}});
+    module("m.obj", "m", {{"CODE", "CP", "ROM", 0x20, {}}, {"EMPTY", "CP", "ROM", 0, {}}});
     commands("RANGE ROM $100 - $1FF");
     commands("LOCATE CODE AT $100");
     bind();
@@ -118,8 +118,8 @@ TEST_F(Core, ExpressionValues) {
 }
 
 TEST_F(Core, LocateRangeOrderAndRelocatableSegments) {
-    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10}, {"DATA", "CD", "RAM", 4}});
-    auto* b = module("b.obj", "b", {{"CODE", "CP", "ROM", 0x08}, {"TABLE", "CP", "ROM", 0x30}});
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10, {}}, {"DATA", "CD", "RAM", 4, {}}});
+    auto* b = module("b.obj", "b", {{"CODE", "CP", "ROM", 0x08, {}}, {"TABLE", "CP", "ROM", 0x30, {}}});
     commands("RANGE ROM $1000 - $10FF");
     commands("RANGE RAM $8000 - $80FF");
     commands("LOCATE CODE AT $1080");
@@ -140,8 +140,8 @@ TEST_F(Core, LocateRangeOrderAndRelocatableSegments) {
 
 TEST_F(Core, SegmentThatFitsNowhereGoesToTheSpaceHighAndIsOutOfRange) {
     // Each fragment alone would fit, the segment as a whole does not.
-    module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10}, {"BIG", "CP", "ROM", 0x0C}});
-    module("b.obj", "b", {{"BIG", "CP", "ROM", 0x0C}});
+    module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10, {}}, {"BIG", "CP", "ROM", 0x0C, {}}});
+    module("b.obj", "b", {{"BIG", "CP", "ROM", 0x0C, {}}});
     commands("RANGE ROM 0 - $1F");
     bind();
     EXPECT_EQ(seg("FIRST").base, 0u);
@@ -151,7 +151,7 @@ TEST_F(Core, SegmentThatFitsNowhereGoesToTheSpaceHighAndIsOutOfRange) {
 }
 
 TEST_F(Core, OverlappingLocatesAreNotedForTheMap) {
-    module("a.obj", "a", {{"ONE", "CP", "ROM", 0x10}, {"TWO", "CP", "ROM", 0x10}});
+    module("a.obj", "a", {{"ONE", "CP", "ROM", 0x10, {}}, {"TWO", "CP", "ROM", 0x10, {}}});
     commands("RANGE ROM 0 - $FF");
     commands("LOCATE ONE AT $20");
     commands("LOCATE TWO AT $28");
@@ -165,7 +165,7 @@ TEST_F(Core, OverlappingLocatesAreNotedForTheMap) {
 }
 
 TEST_F(Core, RangeMergingAndMaxlength) {
-    module("a.obj", "a", {{"CODE", "CP", "ROM", 0x30}});
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 0x30, {}}});
     // Adjacent ranges of one RANGE merge into one; a maxlength smaller than
     // the segment warns.
     commands("RANGE ROM $100 - $10F, $110 - $1FF");
@@ -197,7 +197,7 @@ TEST_F(Core, CopyPlacesTheSegmentInTheTargetSpace) {
 
 TEST_F(Core, DefineLocateOfATypeAndStartAddress) {
     next_publics = {{"entry", 1, 4}};
-    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10}});
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10, {}}});
     commands("LOCATE CODE AT $300");
     commands("LOCATE CP AT $10");
     commands("DEFINE entry = 4");  // the symbol's own value: silent
@@ -217,7 +217,7 @@ TEST_F(Core, DefineLocateOfATypeAndStartAddress) {
 
 TEST_F(Core, UndefinedSymbolsAreReported) {
     next_externals = {"missing"};
-    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4, {}}});
     bind();
     core.check_undefined_symbols();
     EXPECT_NE(out.str().find("WARNING (724) --> Symbol missing (" + path("a.obj") + ") is not defined."),
@@ -228,9 +228,9 @@ TEST_F(Core, UndefinedSymbolsAreReported) {
 
 TEST_F(Core, SymbolOfASegmentMovedToNullIsNotAccessible) {
     next_publics = {{"gone", 1, 0}};
-    module("a.obj", "a", {{"DROP", "CP", "ROM", 4}});
+    module("a.obj", "a", {{"DROP", "CP", "ROM", 4, {}}});
     next_externals = {"gone"};
-    module("b.obj", "b", {{"CODE", "CP", "ROM", 4}});
+    module("b.obj", "b", {{"CODE", "CP", "ROM", 4, {}}});
     commands("CHANGE DROP = NULL");
     bind();
     auto* def = link.lib.find_global_symbol("gone")->definition;
@@ -361,7 +361,7 @@ TEST_F(LibrarySearch, LoadedModulesPullInWhatTheyReferTo) {
     std::string c = member("mc.obj", "mc", {{"unused", 1, 0}}, {});
     write_library("my.lib", {{a, {"alpha"}}, {b, {"beta"}}, {c, {"unused"}}});
     next_externals = {"alpha"};
-    module("main.obj", "main", {{"CODE", "CP", "ROM", 4}});
+    module("main.obj", "main", {{"CODE", "CP", "ROM", 4, {}}});
     link.load_object_file(path("my.lib"));
     core.resolve_externals();
     EXPECT_EQ(defining_module("alpha"), "ma");
@@ -378,7 +378,7 @@ TEST_F(LibrarySearch, ADeferredListingIsSatisfiedByAPlainOneInTheSecondPass) {
     std::string second = member("m2.obj", "m2", {{"gamma", 1, 2}}, {});
     write_library("my.lib", {{first, {"~gamma"}}, {second, {"gamma"}}});
     next_externals = {"gamma"};
-    module("main.obj", "main", {{"CODE", "CP", "ROM", 4}});
+    module("main.obj", "main", {{"CODE", "CP", "ROM", 4, {}}});
     link.load_object_file(path("my.lib"));
     core.resolve_externals();
     EXPECT_EQ(defining_module("gamma"), "m2");
@@ -392,9 +392,9 @@ namespace velmora::link {
 namespace {
 
 TEST_F(Core, OrderByAddressOverlayAndOrderedSpaces) {
-    auto* a = module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10}, {"SECOND", "CP", "ROM", 0x08},
-                                    {"OVL", "CD", "RAM", 8}, {"LATER", "CD", "XRAM", 4}});
-    auto* b = module("b.obj", "b", {{"OVL", "CD", "RAM", 4}});
+    auto* a = module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10, {}}, {"SECOND", "CP", "ROM", 0x08, {}},
+                                    {"OVL", "CD", "RAM", 8, {}}, {"LATER", "CD", "XRAM", 4, {}}});
+    auto* b = module("b.obj", "b", {{"OVL", "CD", "RAM", 4, {}}});
     commands("RANGE ROM $100 - $1FF");
     commands("ORDER BY ADDRESS SECOND, FIRST");
     commands("OVERLAY OVL");
@@ -411,7 +411,7 @@ TEST_F(Core, OrderByAddressOverlayAndOrderedSpaces) {
 }
 
 TEST_F(Core, OrderByAddressOfASpaceOrAnUnknownNameIsIgnored) {
-    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4, {}}});
     commands("ORDER BY ADDRESS ROM, NOSUCH");
     bind();
     EXPECT_NE(out.str().find("WARNING (742) --> Order by address command not valid for spaces; command ignored "
@@ -431,7 +431,7 @@ namespace velmora::link {
 namespace {
 
 TEST_F(Core, SpacesOfAGroupShareItsRangeWithoutOverlapping) {
-    auto* a = module("a.obj", "a", {{"CODE", "CP", "PROG", 0x10}, {"VARS", "CD", "DATA", 0x08}});
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "PROG", 0x10, {}}, {"VARS", "CD", "DATA", 0x08, {}}});
     commands("GROUP MEM = PROG, DATA");
     commands("RANGE MEM $200 - $2FF");
     bind();
@@ -450,7 +450,7 @@ namespace velmora::link {
 namespace {
 
 TEST_F(Core, ChangeRenamesAndMovesSegments) {
-    auto* a = module("a.obj", "a", {{"OLD", "CP", "ROM", 4}, {"MOVEME", "CD", "ROM", 4}});
+    auto* a = module("a.obj", "a", {{"OLD", "CP", "ROM", 4, {}}, {"MOVEME", "CD", "ROM", 4, {}}});
     commands("RANGE ROM $100 - $1FF");
     commands("RANGE RAM $800 - $8FF");
     commands("CHANGE OLD = NEW");
@@ -469,7 +469,7 @@ TEST_F(Core, ChangeRenamesAndMovesSegments) {
 }
 
 TEST_F(Core, CommandsNamingNothingWarn) {
-    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4, {}}});
     struct Case {
         const char* command;
         const char* warning;
@@ -483,13 +483,15 @@ TEST_F(Core, CommandsNamingNothingWarn) {
     link.lib.space_id("NULL", std::string("~"));
     core.preprocess_commands();
     for (auto& c : cases)
-        if (*c.warning) EXPECT_NE(out.str().find(c.warning), std::string::npos) << c.command << "\n" << out.str();
+        if (*c.warning) {
+            EXPECT_NE(out.str().find(c.warning), std::string::npos) << c.command << "\n" << out.str();
+        }
     EXPECT_NE(link.lib.find_space_by_name("NOGROUP"), nullptr);
 }
 
 TEST_F(Core, CopiedSplittableSegmentWarnsAndSplittableFragmentsFitApart) {
-    auto* a = module("a.obj", "a", {{"PIECES", "CP", "ROM", 0x0C}, {"DATA", "CD", "RAM", 2}});
-    auto* b = module("b.obj", "b", {{"PIECES", "CP", "ROM", 0x0C}});
+    auto* a = module("a.obj", "a", {{"PIECES", "CP", "ROM", 0x0C, {}}, {"DATA", "CD", "RAM", 2, {}}});
+    auto* b = module("b.obj", "b", {{"PIECES", "CP", "ROM", 0x0C, {}}});
     commands("RANGE ROM 0 - $0F, $20 - $2F");
     commands("COPY DATA ROM");
     commands("SPLITTABLE PIECES, DATA");
@@ -502,7 +504,7 @@ TEST_F(Core, CopiedSplittableSegmentWarnsAndSplittableFragmentsFitApart) {
 }
 
 TEST_F(Core, FixrangeLocatesAtTheLowerBound) {
-    auto* a = module("a.obj", "a", {{"VEC", "CP", "ROM", 8}});
+    auto* a = module("a.obj", "a", {{"VEC", "CP", "ROM", 8, {}}});
     commands("FIXRANGE VEC $40 - $7F");
     bind();
     EXPECT_EQ(base_of(a, 1), 0x40u);
@@ -519,8 +521,8 @@ TEST_F(Core, FramesOfOneThreadFormACompiledStack) {
     link.lib.call_graph = true;
     using test::TestFunction;
     auto* a = module("a.obj", "a",
-                     {{"code", "CP", "ROM", 8}, {"F_main", "CD", "RAM", 4}, {"F_f", "CD", "RAM", 2},
-                      {"F_g", "CD", "RAM", 3}, {"F_idle", "CD", "RAM", 5}},
+                     {{"code", "CP", "ROM", 8, {}}, {"F_main", "CD", "RAM", 4, {}}, {"F_f", "CD", "RAM", 2, {}},
+                      {"F_g", "CD", "RAM", 3, {}}, {"F_idle", "CD", "RAM", 5, {}}},
                      8, "VEXA24",
                      {{"_n_main", {1, 2}, {"f", "g"}}, {"f", {3}, {}}, {"g", {4}, {}}, {"idle", {5}, {}}});
     commands("RANGE ROM 0 - $FF");
@@ -549,7 +551,7 @@ namespace velmora::link {
 namespace {
 
 TEST_F(Core, TraceGoesToTheCommandLog) {
-    module("a.obj", "a", {{"CODE", "CP", "ROM", 4}});
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4, {}}});
     link.options.trace = true;
     link.command_log = std::tmpfile();
     commands("RANGE ROM $10 - $1F");
