@@ -46,8 +46,12 @@ void report_message(AsmContext& cx, int answer, int n, const char* format, va_li
   if (!cx.files.empty()) {
     if (reading_include(cx) && cx.files.back()->name != cx.last_file_named)
       std::fprintf(cx.out, "----- File: %s -----\n", cx.files.back()->name.c_str());
-    if (cx.lines_assembled != cx.last_listed_line)
-      std::fprintf(cx.out, "%5d\t%s", cx.line_number, cx.line.c_str());
+    if (cx.lines_assembled != cx.last_listed_line) {
+      // The line is held with its CR LF end; the console gets a plain LF.
+      size_t len = cx.line.size();
+      while (len > 0 && (cx.line[len - 1] == '\n' || cx.line[len - 1] == '\r')) --len;
+      std::fprintf(cx.out, "%5d\t%.*s\n", cx.line_number, int(len), cx.line.c_str());
+    }
     cx.last_listed_line = cx.lines_assembled;
     cx.last_file_named = cx.files.back()->name;
     if (cx.settings.listing_on) {

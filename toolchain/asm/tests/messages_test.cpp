@@ -57,18 +57,19 @@ TEST_F(MessagesTest, SourceLineEchoedOnceAndIncludeAnnounced) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("asm_messages_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::ofstream(dir / "main.asm") << "first\n";
+  // A CR LF source line is echoed with a plain LF, like any other.
+  std::ofstream(dir / "main.asm") << "first\r\n";
   std::ofstream(dir / "inc.asm") << "inner\n";
   ASSERT_TRUE(open_source_file(cx_, (dir / "main.asm").string(), true));
   ASSERT_TRUE(read_source_line(cx_));
   asm_error(cx_, 1, "one");
   asm_error(cx_, 1, "two");
-  EXPECT_EQ(output(), "    1\tfirst\r\nERROR (501) one\nERROR (501) two\n");
+  EXPECT_EQ(output(), "    1\tfirst\nERROR (501) one\nERROR (501) two\n");
   ASSERT_TRUE(open_source_file(cx_, (dir / "inc.asm").string(), true));
   ASSERT_TRUE(read_source_line(cx_));
   asm_warning(cx_, 86, "inside");
   std::string name = (dir / "inc.asm").string();
-  EXPECT_EQ(output(), "----- File: " + name + " -----\n    1\tinner\r\n----- File: " + name +
+  EXPECT_EQ(output(), "----- File: " + name + " -----\n    1\tinner\n----- File: " + name +
                           " -----\nWARNING (586) inside\n");
   // The message is attached to the line for the listing.
   EXPECT_EQ(cx_.last_statement->kind, STMT_MESSAGE);
