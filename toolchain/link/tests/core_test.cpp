@@ -573,3 +573,29 @@ TEST_F(Core, TraceGoesToTheCommandLog) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, RangesMergeWithinOneCommandOnly) {
+    module("a.obj", "a", {{"CODE", "CP", "ROM", 4, {}}, {"VARS", "CD", "RAM", 4, {}}, {"X", "CD", "XRAM", 4, {}}});
+    struct Case {
+        const char* space;
+        std::vector<std::string> commands;
+        std::vector<std::pair<uint32_t, uint32_t>> valid;
+    } cases[] = {
+        {"ROM", {"RANGE ROM 0 - 9, 10 - 20"}, {{0, 20}}},
+        {"RAM", {"RANGE RAM 10 - 20, 0 - 9"}, {{0, 20}}},
+        {"XRAM", {"RANGE XRAM 0 - 9", "RANGE XRAM 10 - 20"}, {{0, 9}, {10, 20}}},
+    };
+    for (auto& c : cases)
+        for (auto& line : c.commands) commands(line);
+    bind();
+    for (auto& c : cases) EXPECT_EQ(pairs(link.lib.find_space_by_name(c.space)->valid_ranges), c.valid) << c.space;
+    // Two touching free ranges stay two: a segment that needs both does not fit.
+    EXPECT_EQ(pairs(link.lib.find_space_by_name("XRAM")->free_ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{4, 9}, {10, 20}}));
+}
+
+}  // namespace
+}  // namespace velmora::link
