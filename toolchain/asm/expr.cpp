@@ -309,7 +309,7 @@ ExprRef fold_exponent(AsmContext& cx, const ExprRef& base, const ExprRef& expone
 
 ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
   AsmExpr* e = node.get();
-  if (!e) return node;
+  if (!e || e->op == OP_CONST) return node;
   DepthGuard guard(cx);
   if (guard.too_deep()) return node;
   switch (e->op) {
@@ -450,6 +450,7 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
 }
 
 void eval_in_place(AsmContext& cx, ExprRef& slot) {
+  if (is_const(slot.get())) return;  // a constant folds to itself
   ExprRef r = eval_expr(cx, slot);
   if (r.get() != slot.get()) slot = std::move(r);
 }
