@@ -599,3 +599,24 @@ TEST_F(Core, RangesMergeWithinOneCommandOnly) {
 
 }  // namespace
 }  // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+TEST_F(Core, LocatedSpaceAndLateLocate) {
+    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10, {}}, {"TAIL", "CP", "ROM", 4, {}},
+                                    {"REST", "CP", "ROM", 2, {}}, {"VARS", "CD", "RAM", 2, {}}});
+    commands("LOCATE RAM AT $400");
+    commands("LOCATE CODE AT $100");
+    commands("LOCATE TAIL AT TOP OF CODE + 1");  // evaluated once CODE is bound
+    bind();
+    EXPECT_EQ(base_of(a, 1), 0x100u);
+    EXPECT_EQ(base_of(a, 2), 0x110u);
+    EXPECT_EQ(base_of(a, 3), 0u);      // the first free place below
+    EXPECT_EQ(base_of(a, 4), 0x400u);  // a located space starts at its address
+    EXPECT_EQ(value_of("BASE OF RAM"), 0x400u);
+    EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::link
