@@ -123,7 +123,7 @@ class ListingWriter {
   static bool read_physical(std::FILE* f, std::string& text) {
     text.clear();
     int c;
-    while ((c = std::fgetc(f)) != EOF) {
+    while ((c = getc_unlocked(f)) != EOF) {  // one thread reads the file
       if (text.size() < kMaxPhysicalLine) text += char(c);
       if (c == '\n') break;
     }

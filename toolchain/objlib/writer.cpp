@@ -8,7 +8,7 @@ void ObjectWriter::byte(int b) {
         lib_.fatal(69);
         return;
     }
-    std::fputc(b & 0xFF, m_->stream);
+    putc_unlocked(b & 0xFF, m_->stream);  // one thread writes the module
     if (std::ferror(m_->stream)) {
         // The fatal text shows the read position of the current module.
         m_->read_position = m_->write_position;
