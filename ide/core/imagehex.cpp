@@ -74,9 +74,10 @@ int hexDigitValue(char c)
     return 0;
 }
 
-// ---------------------------------------------------------------- Intel hex
+// ------------------------------------------------------- both readers
 
-IntelHexFile::IntelHexFile(const std::string& fileName) : m_fileName(fileName)
+ImageRecordFile::ImageRecordFile(const std::string& fileName, ImageBlockGatherer::Fill fill)
+    : m_fileName(fileName), m_blocks(fill)
 {
     m_in.open(fileName, std::ios::in);
     if (m_in.is_open())
@@ -85,10 +86,50 @@ IntelHexFile::IntelHexFile(const std::string& fileName) : m_fileName(fileName)
         m_errorText = withFile("Unable to open %s", fileName);
 }
 
-int IntelHexFile::fail(const char* format)
+int ImageRecordFile::fail(const char* format)
 {
     m_errorText = withFile(format, m_fileName);
     return ImageError;
+}
+
+int ImageRecordFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length)
+{
+    if (capacity < 0 || n > uint32_t(capacity)) return fail("Buffer size limit exceeded in file %s");
+    start = m_blocks.pendingStart();
+    m_blocks.give(n, buffer);
+    length = n;
+    return ImageData;
+}
+
+int ImageRecordFile::gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
+                                 uint32_t split1, uint32_t split2)
+{
+    uint8_t data[256];
+    for (;;) {
+        if (uint32_t n = m_blocks.readyLength(split1, split2)) return giveBlock(n, capacity, start, buffer, length);
+        if (m_blocks.takeHeld()) continue;
+        if (m_ended) {
+            // Lines after the end are not read.
+            if (m_blocks.pendingLength() == 0) return ImageEnd;
+            return giveBlock(m_blocks.pendingLength(), capacity, start, buffer, length);
+        }
+        uint32_t address = 0, count = 0;
+        int r = readRecord(address, data, count);
+        if (r == ImageError) return ImageError;
+        if (r == ImageEnd) {
+            m_ended = true;
+            continue;
+        }
+        if (capacity <= 0) return ImageData;
+        m_blocks.offer(address, data, count, capacity);
+    }
+}
+
+// ---------------------------------------------------------------- Intel hex
+
+IntelHexFile::IntelHexFile(const std::string& fileName)
+    : ImageRecordFile(fileName, ImageBlockGatherer::Fill::BelowCapacity)
+{
 }
 
 int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
@@ -101,7 +142,7 @@ int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
         if (lr == LineResult::EndOfFile) {
             address = 0;
             count = 0;
-            m_endReached = true;
+            m_ended = true;
             return ImageEnd;
         }
         if (lr == LineResult::TooLong) return fail("Invalid Hex Record in file %s");
@@ -152,15 +193,6 @@ int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
     }
 }
 
-int IntelHexFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length)
-{
-    if (capacity < 0 || n > uint32_t(capacity)) return fail("Buffer size limit exceeded in file %s");
-    start = m_blocks.pendingStart();
-    m_blocks.give(n, buffer);
-    length = n;
-    return ImageData;
-}
-
 int IntelHexFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
                             uint32_t split1, uint32_t split2)
 {
@@ -169,25 +201,7 @@ int IntelHexFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, 
         m_errorText = "Size Limit " + std::to_string(capacity) + " exceeded MAX 10240 in file " + m_fileName;
         return ImageError;
     }
-    uint8_t data[256];
-    for (;;) {
-        if (uint32_t n = m_blocks.readyLength(split1, split2)) return giveBlock(n, capacity, start, buffer, length);
-        if (m_blocks.takeHeld()) continue;
-        if (m_endReached) {
-            // Lines after the end record are not read.
-            if (m_blocks.pendingLength() == 0) return ImageEnd;
-            return giveBlock(m_blocks.pendingLength(), capacity, start, buffer, length);
-        }
-        uint32_t address = 0, count = 0;
-        int r = readRecord(address, data, count);
-        if (r == ImageError) return ImageError;
-        if (r == ImageEnd) {
-            m_endReached = true;
-            continue;
-        }
-        if (capacity <= 0) return ImageData;
-        m_blocks.offer(address, data, count, capacity);
-    }
+    return gatherBlock(start, buffer, length, capacity, split1, split2);
 }
 
 int IntelHexFile::progressPercent() const
@@ -222,19 +236,9 @@ bool IntelHexFile::checksumOfFile(const std::string& fileName, uint32_t& sum, bo
 
 // ---------------------------------------------------------------- S-records
 
-SRecordFile::SRecordFile(const std::string& fileName) : m_fileName(fileName)
+SRecordFile::SRecordFile(const std::string& fileName)
+    : ImageRecordFile(fileName, ImageBlockGatherer::Fill::UpToCapacity)
 {
-    m_in.open(fileName, std::ios::in);
-    if (m_in.is_open())
-        m_fileSize = sizeOf(m_in);
-    else
-        m_errorText = withFile("Unable to open %s", fileName);
-}
-
-int SRecordFile::fail(const char* format)
-{
-    m_errorText = withFile(format, m_fileName);
-    return ImageError;
 }
 
 int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
@@ -292,37 +296,11 @@ int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
     }
 }
 
-int SRecordFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length)
-{
-    if (capacity < 0 || n > uint32_t(capacity)) return fail("Buffer size limit exceeded in file %s");
-    start = m_blocks.pendingStart();
-    m_blocks.give(n, buffer);
-    length = n;
-    return ImageData;
-}
-
 int SRecordFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
                            uint32_t split1, uint32_t split2)
 {
     length = 0;
-    uint8_t data[256];
-    for (;;) {
-        if (uint32_t n = m_blocks.readyLength(split1, split2)) return giveBlock(n, capacity, start, buffer, length);
-        if (m_blocks.takeHeld()) continue;
-        if (m_ended) {
-            if (m_blocks.pendingLength() == 0) return ImageEnd;
-            return giveBlock(m_blocks.pendingLength(), capacity, start, buffer, length);
-        }
-        uint32_t address = 0, count = 0;
-        int r = readRecord(address, data, count);
-        if (r == ImageError) return ImageError;
-        if (r == ImageEnd) {
-            m_ended = true;
-            continue;
-        }
-        if (capacity <= 0) return ImageData;
-        m_blocks.offer(address, data, count, capacity);
-    }
+    return gatherBlock(start, buffer, length, capacity, split1, split2);
 }
 
 int SRecordFile::progressPercent() const

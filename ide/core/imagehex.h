@@ -22,17 +22,54 @@ enum ImageResult { ImageData = 0, ImageError = 1, ImageEnd = 2 };
 // any other character 0.
 int hexDigitValue(char c);
 
-class IntelHexFile {
+// What both readers share: the open file, its size, the last error and the
+// joining of records into blocks. Each reader supplies its own record format
+// through readRecord.
+class ImageRecordFile {
+public:
+    ImageRecordFile(const ImageRecordFile&) = delete;
+    ImageRecordFile& operator=(const ImageRecordFile&) = delete;
+    virtual ~ImageRecordFile() = default;
+
+    // The next data record: its address, its bytes (data must hold 255) and
+    // their count.
+    virtual int readRecord(uint32_t& address, uint8_t* data, uint32_t& count) = 0;
+
+    const std::string& fileName() const { return m_fileName; }
+    uint32_t fileSize() const { return m_fileSize; }
+    const std::string& errorText() const { return m_errorText; }
+
+protected:
+    ImageRecordFile(const std::string& fileName, ImageBlockGatherer::Fill fill);
+
+    // Sets the error text (format's "%s" replaced by the file name).
+    int fail(const char* format);
+    // Reads records into blocks until one is ready, as readBlock describes.
+    int gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1,
+                    uint32_t split2);
+
+    std::ifstream m_in;
+    std::string m_fileName;
+    uint32_t m_fileSize = 0;
+    std::string m_errorText;
+    // Set once readRecord has answered ImageEnd; no record is read after it.
+    bool m_ended = false;
+
+private:
+    int giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length);
+
+    ImageBlockGatherer m_blocks;
+};
+
+class IntelHexFile : public ImageRecordFile {
 public:
     static constexpr int kMaxCapacity = 10240;
 
     explicit IntelHexFile(const std::string& fileName);
-    IntelHexFile(const IntelHexFile&) = delete;
-    IntelHexFile& operator=(const IntelHexFile&) = delete;
 
     // The next data record: its address, its bytes (data must hold 255) and
     // their count. ImageEnd at the end record or the end of the file.
-    int readRecord(uint32_t& address, uint8_t* data, uint32_t& count);
+    int readRecord(uint32_t& address, uint8_t* data, uint32_t& count) override;
     // The next block of contiguous bytes, shorter than capacity (at most
     // kMaxCapacity); buffer must hold capacity bytes. With capacity 0 each
     // call reads one record and gives nothing.
@@ -47,33 +84,18 @@ public:
     static bool checksumOfFile(const std::string& fileName, uint32_t& sum, bool useFill,
                                uint32_t regionSize, uint8_t fillByte);
 
-    const std::string& fileName() const { return m_fileName; }
-    uint32_t fileSize() const { return m_fileSize; }
-    const std::string& errorText() const { return m_errorText; }
-
 private:
-    int fail(const char* format);
-    int giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length);
-
-    std::ifstream m_in;
-    std::string m_fileName;
-    uint32_t m_fileSize = 0;
-    std::string m_errorText;
     uint32_t m_bytesRead = 0;
     uint32_t m_baseAddress = 0;
-    bool m_endReached = false;
-    ImageBlockGatherer m_blocks{ImageBlockGatherer::Fill::BelowCapacity};
 };
 
-class SRecordFile {
+class SRecordFile : public ImageRecordFile {
 public:
     explicit SRecordFile(const std::string& fileName);
-    SRecordFile(const SRecordFile&) = delete;
-    SRecordFile& operator=(const SRecordFile&) = delete;
 
     // The next data record with at least one byte (data must hold 255).
     // ImageEnd only at the end of the file.
-    int readRecord(uint32_t& address, uint8_t* data, uint32_t& count);
+    int readRecord(uint32_t& address, uint8_t* data, uint32_t& count) override;
     // The next block of contiguous bytes, at most capacity bytes; buffer must
     // hold capacity bytes. With capacity 0 or less each call reads one record
     // and gives nothing.
@@ -83,21 +105,9 @@ public:
 
     // The address of the last type 7, 8 or 9 record.
     uint32_t entryAddress() const { return m_entryAddress; }
-    const std::string& fileName() const { return m_fileName; }
-    uint32_t fileSize() const { return m_fileSize; }
-    const std::string& errorText() const { return m_errorText; }
 
 private:
-    int fail(const char* format);
-    int giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length);
-
-    std::ifstream m_in;
-    std::string m_fileName;
-    uint32_t m_fileSize = 0;
-    std::string m_errorText;
     uint64_t m_consumed = 0;  // bytes of the file read so far
     bool m_atEof = false;
-    bool m_ended = false;
     uint32_t m_entryAddress = 0;
-    ImageBlockGatherer m_blocks{ImageBlockGatherer::Fill::UpToCapacity};
 };
