@@ -5,6 +5,7 @@
 
 #include "files.h"
 #include "model_services.h"
+#include "registry_scan.h"
 #include "xustring.h"
 
 namespace {
@@ -225,36 +226,15 @@ std::string XDebugToolRegistry::getDefaultToolDirectory() {
 void XDebugToolRegistry::rescan() {
     XuMutexLock lock(&m_mutex);
     saveAll(false);
-    std::map<std::string, Entry> aside;
-    for (auto& [key, e] : m_entries)
-        if (e.tool) aside[key] = std::move(e);
-    m_entries.clear();
     std::vector<std::string> folders;
     m_folders.getPaths(folders);
-    for (const auto& folder : folders) {
-        for (const auto& file : modelpath::listFiles(folder, kDebugToolFileExtension)) {
-            std::string name = debugToolNameFromPath(file);
-            std::string key = keyOf(name);
-            if (m_entries.count(key)) continue;
-            auto side = aside.find(key);
-            if (side != aside.end()) {
-                if (XuString::equalsNoCase(side->second.folder, folder)) {
-                    m_entries[key] = std::move(side->second);
-                    aside.erase(side);
-                    continue;
-                }
-                aside.erase(side);
-            }
-            std::string commType;
-            if (!XuXml::peekElementText(folder + file, "commType", commType)) continue;
-            Entry e;
-            debugToolKindFromName(commType, e.kind);
-            e.folder = folder;
-            e.name = name;
-            m_entries[key] = std::move(e);
-        }
-    }
-    aside.clear();
+    rescanRegistryEntries(m_entries, &Entry::tool, folders, kDebugToolFileExtension, debugToolNameFromPath,
+                          [](const std::string& path, Entry& e) {
+                              std::string commType;
+                              if (!XuXml::peekElementText(path, "commType", commType)) return false;
+                              debugToolKindFromName(commType, e.kind);
+                              return true;
+                          });
     notifyToolsChanged();
     if (!m_currentName.empty() && m_entries.count(keyOf(m_currentName)) == 0) setCurrentTool("");
 }

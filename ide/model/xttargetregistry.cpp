@@ -6,6 +6,7 @@
 
 #include "files.h"
 #include "model_services.h"
+#include "registry_scan.h"
 #include "xtxml.h"
 #include "xustring.h"
 
@@ -56,41 +57,20 @@ bool XtTargetRegistry::clear(bool saveFirst) {
 bool XtTargetRegistry::rescan() {
     XuMutexLock lock(&m_mutex);
     saveAll(false);
-    std::map<std::string, Entry> aside;
-    for (auto& [key, e] : m_entries)
-        if (e.target) aside[key] = std::move(e);
-    m_entries.clear();
     std::vector<std::string> folders;
     m_directory.getPathsOf(m_familyGroup, folders);
-    for (const auto& folder : folders) {
-        for (const auto& file : modelpath::listFiles(folder, kTargetFileExtension)) {
-            std::string name = modelpath::baseNameOf(file);
-            std::string key = keyOf(name);
-            if (m_entries.count(key)) continue;
-            auto side = aside.find(key);
-            if (side != aside.end()) {
-                if (XuString::equalsNoCase(side->second.folder, folder)) {
-                    m_entries[key] = std::move(side->second);
-                    aside.erase(side);
-                    continue;
-                }
-                aside.erase(side);
-            }
-            std::string cpu, families, match;
-            bool hasCpu = XuXml::peekElementText(folder + file, "cpu", cpu);
-            bool hasFamilies = XuXml::peekElementText(folder + file, "cpuFamilyList", families);
-            XuXml::peekElementText(folder + file, "cpuMatch", match);
-            if (!hasCpu && !hasFamilies) continue;
-            Entry e;
-            e.cpuName = cpu;
-            XuString::tokenize(families, e.familyList, ",;:");
-            e.folder = folder;
-            e.name = name;
-            e.cpuMatch = XuString::equalsNoCase(match, "true");
-            m_entries[key] = std::move(e);
-        }
-    }
-    aside.clear();
+    rescanRegistryEntries(m_entries, &Entry::target, folders, kTargetFileExtension, modelpath::baseNameOf,
+                          [](const std::string& path, Entry& e) {
+                              std::string cpu, families, match;
+                              bool hasCpu = XuXml::peekElementText(path, "cpu", cpu);
+                              bool hasFamilies = XuXml::peekElementText(path, "cpuFamilyList", families);
+                              XuXml::peekElementText(path, "cpuMatch", match);
+                              if (!hasCpu && !hasFamilies) return false;
+                              e.cpuName = cpu;
+                              XuString::tokenize(families, e.familyList, ",;:");
+                              e.cpuMatch = XuString::equalsNoCase(match, "true");
+                              return true;
+                          });
     notifyTargetsChanged();
     if (!m_currentName.empty() && !hasTarget(m_currentName)) setCurrentTarget("");
     return true;
