@@ -1,5 +1,7 @@
 #include "image695.h"
 
+#include "core_test_util.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,29 +12,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class ImageDir {
-public:
-    ImageDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-ieee-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        m_path = ::mkdtemp(buf.data());
-    }
-    ~ImageDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string write(const std::string& name, const Bytes& bytes) const
-    {
-        std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
-    }
-
-private:
-    std::string m_path;
+// The image files of one test are bytes.
+struct ImageDir : coretest::FileDir {
+    std::string write(const std::string& name, const Bytes& bytes) const { return writeBytes(name, bytes); }
 };
 
 // Pieces of an absolute file, written the way the linker writes them.

@@ -1,5 +1,7 @@
 #include "imagehex.h"
 
+#include "core_test_util.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,31 +12,7 @@
 namespace {
 
 // A temporary folder for the image files of one test.
-class ImageDir {
-public:
-    ImageDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-image-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        m_path = ::mkdtemp(buf.data());
-    }
-    ~ImageDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string write(const std::string& name, const std::string& text) const
-    {
-        std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ImageDir = coretest::FileDir;
 
 std::string hex2(unsigned v)
 {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core_test_util.h"
 #include "xappoptions.h"
 #include "xinstall.h"
 #include "xuinifile.h"
@@ -22,9 +23,7 @@ namespace {
 class AppOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("appoptions_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = coretest::freshTestFolder("appoptions");
         fs::create_directories(dir / "install" / "config");
         fs::create_directories(dir / "install" / "bin");
         oldHome = ::getenv("VELMORA_HOME") ? ::getenv("VELMORA_HOME") : "";

@@ -9,6 +9,7 @@
 
 #include "folders.h"
 #include "xinstall.h"
+#include "core_test_util.h"
 #include "xsupportswitch.h"
 
 namespace fs = std::filesystem;
@@ -18,11 +19,7 @@ namespace {
 class FamilyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("xinstall_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("xinstall");
         ::setenv("VELMORA_CONFIG_HOME", (dir / "user" / "Velmora").c_str(), 1);
         tools = (dir / "vexa_tools.ini").string();
         setFamilySource({[this] { return tools; }, [] { return std::string("Vexa24"); }});

@@ -7,23 +7,13 @@
 #include <mutex>
 #include <thread>
 
+#include "core_test_util.h"
 #include "process.h"
 #include "xpipedoutput.h"
 
 namespace {
 
-struct Collector : IPipedOutputListener {
-    void onOutput(const std::string& text) override {
-        std::lock_guard<std::mutex> g(guard);
-        all += text;
-    }
-    std::string get() {
-        std::lock_guard<std::mutex> g(guard);
-        return all;
-    }
-    std::mutex guard;
-    std::string all;
-};
+using Collector = coretest::OutputCollector;
 
 }  // namespace
 

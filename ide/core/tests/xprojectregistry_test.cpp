@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "core_test_util.h"
 #include "xoutputbroker.h"
 #include "xprojectregistry.h"
 #include "xpromptrouter.h"
@@ -131,8 +132,7 @@ public:
 class ProjectRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("projreg_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = coretest::perTestFolder("projreg");
         fs::create_directories(dir / "a");
         fs::create_directories(dir / "b");
         oldCwd = fs::current_path();

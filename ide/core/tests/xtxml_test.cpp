@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core_test_util.h"
 #include "xtxml.h"
 
 namespace fs = std::filesystem;
@@ -16,11 +17,7 @@ namespace {
 class DocTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("xtxml_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("xtxml");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {

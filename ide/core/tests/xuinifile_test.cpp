@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core_test_util.h"
 #include "xuinifile.h"
 
 namespace fs = std::filesystem;
@@ -17,11 +18,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("xuini_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("xuini");
         ::setenv("VELMORA_CONFIG_HOME", (dir / "config").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir); }

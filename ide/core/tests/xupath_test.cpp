@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core_test_util.h"
 #include "xupath.h"
 
 namespace fs = std::filesystem;
@@ -17,10 +18,7 @@ class PathTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = fs::current_path();
-        root = fs::temp_directory_path() /
-               ("xupath_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = coretest::freshTestFolder("xupath");
         fs::create_directories(root / "Top" / "Proj");
         root = fs::canonical(root);
         fs::current_path(root / "Top" / "Proj");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core_test_util.h"
 #include "xuxml.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +20,7 @@ namespace {
 class XmlFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("xuxml_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("xuxml");
     }
     void TearDown() override {
         ::chmod(dir.c_str(), 0755);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core_test_util.h"
 #include "xcoreconfig.h"
 #include "xcpuregistry.h"
 #include "xversioninfo.h"
@@ -17,18 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Collector : IPipedOutputListener {
-    void onOutput(const std::string& text) override {
-        std::lock_guard<std::mutex> g(guard);
-        all += text;
-    }
-    std::string get() {
-        std::lock_guard<std::mutex> g(guard);
-        return all;
-    }
-    std::mutex guard;
-    std::string all;
-};
+using Collector = coretest::OutputCollector;
 
 class VersionInfoTest : public ::testing::Test {
 protected:
