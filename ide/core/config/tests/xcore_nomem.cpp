@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 
+#include "core_test_util.h"
 #include "xappoptions.h"
 #include "xcore.h"
 #include "xcoreconfig.h"
@@ -69,10 +70,7 @@ namespace {
 class CoreNoMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("coreobj_nomem_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("coreobj_nomem");
         ::setenv("VELMORA_CONFIG_HOME", (dir / "user").c_str(), 1);
         config = XCoreConfig::acquire();
     }

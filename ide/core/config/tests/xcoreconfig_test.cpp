@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core_test_util.h"
 #include "model_services.h"
 #include "xcoreconfig.h"
 #include "xcpuregistry.h"
@@ -37,10 +38,7 @@ struct Held {
 class CoreConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("coreconfig_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("coreconfig");
         ::setenv("VELMORA_CONFIG_HOME", (dir / "user").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir); }

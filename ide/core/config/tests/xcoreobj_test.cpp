@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_test_util.h"
 #include "xappoptions.h"
 #include "xcore.h"
 #include "xcoreconfig.h"
@@ -52,10 +53,7 @@ std::vector<std::pair<std::string, int>> settingsOf(const std::string& path) {
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("coreobj_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = coretest::freshTestFolder("coreobj");
         ::setenv("VELMORA_CONFIG_HOME", (dir / "user").c_str(), 1);
         oldHome = ::getenv("VELMORA_HOME") ? ::getenv("VELMORA_HOME") : "";
         oldConfig = XCoreConfig::getDirectory(XCONFIG_DIRECTORY);

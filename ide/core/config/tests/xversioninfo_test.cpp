@@ -23,9 +23,7 @@ using Collector = coretest::OutputCollector;
 class VersionInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("versioninfo_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = coretest::freshTestFolder("versioninfo");
         root = dir / "install";
         fs::create_directories(root / "bin");
         fs::copy(std::string(VELMORA_BUILD_DIR) + "/config", root / "config", fs::copy_options::recursive);
