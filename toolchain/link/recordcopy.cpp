@@ -1,4 +1,4 @@
-// Copying module records into the relocatable output (see recordcopy.h).
+// Copying module records into the IEEE 695 outputs (see recordcopy.h).
 #include "recordcopy.h"
 
 #include <algorithm>
@@ -148,9 +148,276 @@ bool RecordCopier::copy_data_part(OmModule* m, long end) {
     return wrote;
 }
 
+// ---- debug part
+
+void RecordCopier::copy_value(OmModule* m) {
+    if (suppressed_) link_.lib.om_read_value(m);
+    else if (located_) put_value(m);
+    else copy_expression(m);
+}
+
+// Whether another item of the current record follows (no record begins).
+bool RecordCopier::item_follows(OmModule* m, long end) {
+    if (m->read_position >= end) return false;
+    int b = peek(m);
+    return b >= 0 && !om::is_record_id(b);
+}
+
+bool RecordCopier::number_follows(OmModule* m, long end) {
+    if (m->read_position >= end) return false;
+    int b = peek(m);
+    return b >= 0 && b <= 0x84;
+}
+
+void RecordCopier::copy_attribute(OmModule* m) {
+    auto& lib = link_.lib;
+    uint32_t symbol = lib.om_get_number(m), type = lib.om_get_number(m), attribute = lib.om_get_number(m);
+    emit(om::AT);
+    emit(om::letter('N'));
+    emit_number(symbol);
+    emit_number(type);
+    emit_number(attribute);
+    auto value = [&] {
+        uint32_t v = lib.om_read_value(m);
+        emit_number(v);
+    };
+    auto number = [&] { emit_number(lib.om_get_number(m)); };
+    auto small = [&] { emit_number(lib.om_get_number(m) & 0xFF); };
+    auto text = [&] { emit_name(lib.om_get_name(m)); };
+    switch (attribute) {
+        case 1: case 2: case 13: case 14: value(); break;
+        case 6:
+            if (number_follows(m, end_)) number();
+            break;
+        case 7:
+            value();
+            value();
+            if (number_follows(m, end_)) number();
+            break;
+        case 9:
+            value();
+            if (number_follows(m, end_)) number();
+            break;
+        case 10:
+            number();
+            value();
+            break;
+        case 12:
+            value();
+            small();
+            small();
+            number();
+            number();
+            break;
+        case 16:
+            small();
+            small();
+            if (number_follows(m, end_)) number();
+            else text();
+            break;
+        case 19:
+            number();
+            if (number_follows(m, end_)) small();
+            break;
+        case 37: case 62: case 63: case 64:
+            small();
+            small();
+            break;
+        case 38: case 52: small(); break;
+        case 39:
+            case_attribute_ = lib.om_get_number(m) & 0xFF;
+            emit_number(case_attribute_);
+            break;
+        // The creation time: its numbers as they stand (a year takes more
+        // than one byte, so they are read as numbers, not as raw bytes).
+        case 50:
+            for (int i = 0; i < 6 && number_follows(m, end_); ++i) number();
+            break;
+        case 51: case 55: case 65: text(); break;
+        case 53:
+            lib.om_get_number(m);
+            emit_number(case_attribute_);
+            break;
+        case 54:
+            small();
+            small();
+            small();
+            if (item_follows(m, end_)) text();
+            break;
+        case 56: lib.om_get_number(m); break;
+        default: break;
+    }
+}
+
+void RecordCopier::copy_block_begin(OmModule* m) {
+    auto& lib = link_.lib;
+    int type = lib.om_get_byte(m);
+    uint32_t size = lib.om_get_number(m);
+    ++depth_;
+    if (depth_ > 9) {
+        link_.console() << "excess nesting of debug blocks\n";
+        suppressed_ = false;
+    } else {
+        level_suppressed_[depth_] = suppressed_;
+    }
+    auto head = [&] {
+        emit(om::BB);
+        emit(type);
+        emit_number(size);
+    };
+    auto numbers = [&](int most) {
+        for (int i = 0; i < most && number_follows(m, end_); ++i) emit_number(lib.om_get_number(m));
+    };
+    switch (type) {
+        // A block inside a block that is left out stays out with it.
+        case 1: case 2: case 3:
+            head();
+            emit_name(lib.om_get_name(m));
+            break;
+        case 4: case 6:
+            head();
+            emit_name(lib.om_get_name(m));
+            emit_number(lib.om_get_number(m) & 0xFFFF);
+            emit_number(lib.om_get_number(m) & 0xFFFF);
+            copy_value(m);
+            if (number_follows(m, end_)) emit_number(lib.om_get_number(m));
+            break;
+        case 5:
+            head();
+            emit_name(lib.om_get_name(m));
+            numbers(6);
+            break;
+        case 10:
+            head();
+            emit_name(lib.om_get_name(m));
+            emit_name(lib.om_get_name(m));
+            emit_number(lib.om_get_number(m) & 0xFF);
+            if (item_follows(m, end_) && peek(m) > 0x84) emit_name(lib.om_get_name(m));
+            numbers(6);
+            break;
+        case 11: {
+            // A section block: named by the section's present name, and
+            // left out with everything in it when the section's segment
+            // was moved out of the image.
+            lib.om_get_name(m);
+            uint32_t kind = lib.om_get_number(m) & 0xFF;
+            uint32_t section = lib.om_get_number(m);
+            objlib::OmBinding* b = lib.find_binding(m, section);
+            const objlib::OmSpace* space = b && b->segment ? b->segment->space : nullptr;
+            if (space && space == lib.null_space()) suppressed_ = true;
+            if (depth_ <= 9) level_suppressed_[depth_] = suppressed_;
+            head();
+            const objlib::OmSection* sec = m->section(section);
+            emit_name(sec ? sec->name : std::string());
+            emit_number(kind);
+            emit_number(located_ ? section : section + numbers_.section_offset);
+            copy_value(m);
+            if (number_follows(m, end_)) lib.om_get_number(m);
+            uint32_t letter = 255;
+            if (space && space->second_name && !space->second_name->empty()) {
+                const char* p = space->second_name->c_str();
+                if (*p == '"') ++p;
+                letter = static_cast<uint8_t>(*p);
+            }
+            emit_number(letter);
+            break;
+        }
+        default:
+            put(om::BB);
+            lib.fatal(42);
+            break;
+    }
+}
+
+// One record of a debug part; false when the part cannot be read further.
+bool RecordCopier::copy_debug_record(OmModule* m, int id) {
+    auto& lib = link_.lib;
+    switch (id) {
+        case om::BB: copy_block_begin(m); return true;
+        case om::BE:
+            emit(om::BE);
+            if (item_follows(m, end_)) copy_value(m);
+            if (depth_ > 0) --depth_;
+            suppressed_ = depth_ > 0 && depth_ <= 9 ? level_suppressed_[depth_] : false;
+            return true;
+        case om::NN:
+            emit(om::NN);
+            emit_number(lib.om_get_number(m));
+            emit_name(lib.om_get_name(m));
+            return true;
+        case om::AT: {
+            int letter = lib.om_get_byte(m);
+            if (letter != om::letter('N')) {
+                put(id);
+                lib.fatal(42);
+                return false;
+            }
+            copy_attribute(m);
+            return true;
+        }
+        case om::TY:
+            emit(om::TY);
+            emit_number(lib.om_get_number(m));
+            emit(lib.om_get_byte(m));
+            emit_number(lib.om_get_number(m));
+            return true;
+        // A checksum belongs to the bytes of the file it was read from: it
+        // is not carried into another file.
+        case om::CS: lib.om_get_number(m); return true;
+        case om::CR: return true;
+        case om::AS: {
+            int letter = lib.om_get_byte(m);
+            switch (static_cast<char>(letter - 0x80)) {
+                case 'N':
+                    emit(om::AS);
+                    emit(letter);
+                    emit_number(lib.om_get_number(m));
+                    copy_value(m);
+                    return true;
+                case 'L': case 'R':
+                    emit(om::AS);
+                    emit(letter);
+                    copy_value(m);
+                    copy_value(m);
+                    return true;
+                // Part pointers are the output's own.
+                case 'W':
+                    lib.om_read_value(m);
+                    lib.om_read_value(m);
+                    return true;
+                default:
+                    put(om::AS);
+                    put(letter);
+                    lib.fatal(55);
+                    return false;
+            }
+        }
+        default:
+            put(id);
+            lib.fatal(42);
+            return false;
+    }
+}
+
+bool RecordCopier::copy_debug_part(OmModule* m, long end) {
+    depth_ = 0;
+    suppressed_ = false;
+    end_ = end;
+    long start = std::ftell(file_);
+    while (m->read_position < end) {
+        int id = link_.lib.om_get_byte(m);
+        if (m->at_eof || id == om::ME) break;
+        if (!copy_debug_record(m, id)) break;
+    }
+    suppressed_ = false;
+    return std::ftell(file_) != start;
+}
+
 bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
-    if (part != 5 || out.absolute() || !out.file()) return false;
+    if (!out.file()) return false;
+    if (part != 4 && (part != 5 || out.absolute())) return false;
     file_ = out.file();
+    located_ = out.absolute();
     numbers_ = out.numbers(m);
     auto& lib = link_.lib;
     std::FILE* f = lib.om_open_file(m->file_name, "rb");
@@ -159,17 +426,21 @@ bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
         return false;
     }
     std::FILE* saved = m->stream;
+    OmModule* saved_module = lib.current_module();
     m->stream = f;
     m->at_eof = false;
+    lib.set_current_module(m);
     int saved_part = lib.current_part;
-    lib.current_part = 5;
+    lib.current_part = part;
     long end = lib.locate_part(m);
     bool wrote = false;
-    if (end > 0 && lib.find_variable("W5", m) && lib.find_variable("W5", m)->value != 0) {
+    objlib::OmVariable* w = lib.find_variable("W" + std::to_string(part), m);
+    if (end > 0 && w && w->value != 0) {
         m->read_position = std::ftell(f);
-        wrote = copy_data_part(m, end);
+        wrote = part == 4 ? copy_debug_part(m, end) : copy_data_part(m, end);
     }
     lib.current_part = saved_part;
+    lib.set_current_module(saved_module);
     std::fclose(f);
     m->stream = saved;
     return wrote;

@@ -1,8 +1,11 @@
-// Copying a module's data part into the relocatable IEEE 695 output: the
-// records are copied with every section-relative variable renumbered into
-// the output's numbering (each module's sections, publics and externals get
-// numbers of their own there) and section selections offset by the module's
-// section base, so the output stays relocatable.
+// Copying a module's records into the IEEE 695 outputs. Into the
+// relocatable output every section-relative variable is renumbered into the
+// output's numbering (each module's sections, publics and externals get
+// numbers of their own there) and section selections are offset by the
+// module's section base, so the output stays relocatable. Into the absolute
+// output the debug records' values are evaluated at the addresses binding
+// fixed. Debug blocks of a section whose segment went to the space "NULL"
+// are left out with everything inside them.
 #pragma once
 
 #include "ieeeout.h"
@@ -13,13 +16,33 @@ namespace velmora::link {
 class RecordCopier {
 public:
     explicit RecordCopier(LinkContext& link) : link_(link) {}
-    // The IEEE 695 writer's hook: copies part 5 of a module into the
-    // relocatable output; true when anything was written. Other parts
-    // (debug information) are not copied.
+    // The IEEE 695 writer's hook: copies part 4 (debug) of a module into
+    // either output, part 5 (data) into the relocatable one; true when
+    // anything was written.
     bool copy_module_part(IeeeOutput& out, objlib::OmModule* m, int part);
 
 private:
     bool copy_data_part(objlib::OmModule* m, long end);
+    bool copy_debug_part(objlib::OmModule* m, long end);
+    bool copy_debug_record(objlib::OmModule* m, int id);
+    void copy_block_begin(objlib::OmModule* m);
+    void copy_attribute(objlib::OmModule* m);
+    // One value: a number at its bound address in the absolute output, the
+    // renumbered expression in the relocatable one.
+    void copy_value(objlib::OmModule* m);
+    void put_value(objlib::OmModule* m) { link_.lib.om_put_number(link_.lib.om_read_value(m), file_); }
+    bool item_follows(objlib::OmModule* m, long end);
+    bool number_follows(objlib::OmModule* m, long end);
+    // Writes unless the enclosing debug block is left out.
+    void emit(int b) {
+        if (!suppressed_) put(b);
+    }
+    void emit_number(uint32_t v) {
+        if (!suppressed_) link_.lib.om_put_number(v, file_);
+    }
+    void emit_name(const std::string& s) {
+        if (!suppressed_) link_.lib.om_put_name(s, file_);
+    }
     void copy_expression(objlib::OmModule* m);
     void copy_number(objlib::OmModule* m);
     int peek(objlib::OmModule* m);
@@ -29,6 +52,13 @@ private:
     LinkContext& link_;
     std::FILE* file_ = nullptr;
     IeeeOutput::ModuleNumbers numbers_;
+    bool located_ = false;
+    long end_ = 0;  // where the part being copied ends
+    // Debug blocks: the depth, and per level whether it is left out.
+    int depth_ = 0;
+    bool suppressed_ = false;
+    bool level_suppressed_[11] = {};
+    uint32_t case_attribute_ = 0;  // the value of attribute 39, for 53
 };
 
 }  // namespace velmora::link

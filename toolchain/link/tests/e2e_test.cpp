@@ -17,6 +17,7 @@
 
 #include "image695.h"
 #include "link.h"
+#include "writer.h"
 
 namespace velmora::link {
 namespace {
@@ -204,6 +205,103 @@ TEST_F(EndToEnd, RelocatableObjectOutputKeepsTheModulesData) {
     std::vector<uint8_t> plain = {bytes[0], bytes[1], bytes[2], bytes[5], bytes[6], bytes[7], bytes[8]};
     std::sort(plain.begin(), plain.end());
     EXPECT_EQ(plain, (std::vector<uint8_t>{1, 2, 3, 0x11, 0x22, 0x44, 0x55}));
+}
+
+// An object with debug records (written here directly, as a compiler would
+// write them): the records come through into the absolute file with their
+// values at the bound addresses and into the relocatable output, and both
+// read back through the object-module library. The debug block of a
+// section whose segment was moved to "NULL" is left out with its contents.
+TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
+    {
+        std::ostringstream console;
+        LinkContext w(console);
+        objlib::OmModule* m = w.lib.open_module(1, (dir / "src.obj").string(), "w+b");
+        ASSERT_NE(m, nullptr);
+        objlib::ObjectWriter o(w.lib, m);
+        o.module_begin("VEXAP53", "src");
+        o.address_descriptor(8, 2);
+        o.part_placeholders();
+        o.begin_part(2);
+        o.space_record(1, "ROM", "C");
+        o.section_type(1, "CP", "CODE", 1);
+        o.section_alignment(1, 1);
+        o.assign('S', 1, 4);
+        o.section_type(2, "CP", "JUNK", 1);
+        o.section_alignment(2, 1);
+        o.assign('S', 2, 2);
+        o.begin_part(4);
+        o.block_begin(3, 0);
+        o.name("src");
+        o.block_begin(11, 0);  // the CODE section: base R1
+        o.name("ignored");
+        o.number(0);
+        o.number(1);
+        o.variable('R', 1);
+        o.name_record(32, "counter");
+        o.attribute_n(32, 0, 2);  // attribute 2: one value, R1 + 2
+        o.variable('R', 1);
+        o.separator();
+        o.number(2);
+        o.separator();
+        o.op(objlib::om::kPlus);
+        o.block_end();
+        o.block_begin(11, 0);  // the JUNK section, moved out of the image
+        o.name("ignored");
+        o.number(0);
+        o.number(2);
+        o.variable('R', 2);
+        o.name_record(33, "dropped");
+        o.block_end();
+        o.block_end();
+        o.begin_part(5);
+        o.section_begin(1);
+        o.load({0xCA, 0xFE, 0xBA, 0xBE}, 4);
+        o.section_begin(2);
+        o.load({0x99, 0x98}, 2);
+        o.begin_part(7);
+        o.module_end();
+        w.lib.close_module(m);
+    }
+    write_file(dir / "dbg.cmd",
+               "-FORMAT=OMF695,OBJECT\nRANGE ROM $2000 - $2FFF\nCHANGE JUNK = NULL\ndbg = src.obj\n");
+    std::string text;
+    ASSERT_EQ(run("vexalink", "@dbg.cmd", text), 0) << text;
+    for (const char* name : {"dbg.lod", "dbg.obj"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = read_file(dir / name);
+        EXPECT_EQ(bytes.find("dropped"), std::string::npos);
+        EXPECT_NE(bytes.find("counter"), std::string::npos);
+        std::ostringstream console;
+        LinkContext back(console);
+        back.lib.set_data_buffer_size(64);
+        std::vector<uint8_t> data;
+        back.output_data = [&](LinkContext&, const DataRun& r) { data.insert(data.end(), r.start, r.end); };
+        try {
+            objlib::OmModule* m = back.lib.open_module(1, (dir / name).string(), "rb");
+            ASSERT_NE(m, nullptr);
+            back.lib.set_part(9, m);
+            for (int part : {0, 1, 2, 3, 4, 5}) back.lib.set_part(part, m);
+            back.lib.flush_data();
+            objlib::OmVariable* w4 = back.lib.find_variable("W4", m);
+            ASSERT_NE(w4, nullptr);
+            EXPECT_NE(w4->value, 0u);
+            objlib::OmVariable* n = back.lib.find_variable("N32", m);
+            ASSERT_NE(n, nullptr) << console.str();
+            EXPECT_EQ(n->attr_number, 2u);
+            EXPECT_EQ(n->attr_values[0], 0x2002u);
+            EXPECT_EQ(back.lib.find_variable("N33", m), nullptr);
+        } catch (const LinkExit& e) {
+            FAIL() << "read back ended with " << e.status << "\n" << console.str();
+        }
+        EXPECT_EQ(back.errors(), 0) << console.str();
+        EXPECT_EQ(console.str(), "");
+        // The relocatable output keeps every section's data, the absolute
+        // one only what is in the image.
+        std::vector<uint8_t> want = {0xCA, 0xFE, 0xBA, 0xBE};
+        if (std::string(name) == "dbg.obj") want.insert(want.end(), {0x99, 0x98});
+        EXPECT_EQ(data, want) << console.str();
+    }
 }
 
 }  // namespace
