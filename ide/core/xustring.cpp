@@ -239,32 +239,29 @@ std::size_t applyTextRule(std::size_t item, int width, int precision) {
     return std::max(item, static_cast<std::size_t>(width));
 }
 
+// Ends a started argument list however the formatting leaves, by return or
+// by an exception (running out of memory).
+struct VaListEnd {
+    va_list& args;
+    ~VaListEnd() { va_end(args); }
+};
+
 }  // namespace
 
 std::string XuString::format(const char* fmt, ...) {
     std::string out;
     va_list args;
     va_start(args, fmt);
-    try {
-        vformat(out, fmt, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    VaListEnd end{args};
+    vformat(out, fmt, args);
     return out;
 }
 
 std::string& XuString::formatInto(std::string& out, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    try {
-        vformat(out, fmt, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    VaListEnd end{args};
+    vformat(out, fmt, args);
     return out;
 }
 
