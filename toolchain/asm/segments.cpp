@@ -293,15 +293,17 @@ void align_statement(AsmContext& cx, int32_t alignment) {
   uint32_t a = uint32_t(alignment);
   seg.location = (seg.location + a - 1) / a * a;
   if (seg.top < seg.location) seg.top = seg.location;
-  if (cx.in_struct || !seg.absolute) {
-    int32_t old = seg.alignment;
-    if (old == 1 || old == alignment) {
-      seg.alignment = alignment;
-    } else {
-      int32_t m = old;
-      while (m % alignment != 0) m += old;
-      seg.alignment = m;
-    }
+  if (cx.in_struct || !seg.absolute) raise_segment_alignment(seg, alignment);
+}
+
+void raise_segment_alignment(Segment& seg, int32_t alignment) {
+  int32_t old = seg.alignment;
+  if (old == 1 || old == alignment) {
+    seg.alignment = alignment;
+  } else {
+    int32_t m = old;
+    while (m % alignment != 0) m += old;
+    seg.alignment = m;
   }
 }
 

@@ -24,6 +24,9 @@ void pop_segment(AsmContext& cx);
 void org_directive(AsmContext& cx, ExprRef& value);
 void make_org_segment(AsmContext& cx, uint32_t address);
 void align_statement(AsmContext& cx, int32_t alignment);
+// Makes the segment's alignment the least multiple of its old one that the
+// new one divides (an old alignment of 1 is replaced).
+void raise_segment_alignment(Segment& seg, int32_t alignment);
 
 // Appends a record of `kind` for the current line to the current segment and
 // the run's list; the caller fills the kind-specific fields.

@@ -8,6 +8,7 @@
 #include "directive_state.h"
 #include "messages.h"
 #include "segments.h"
+#include "span.h"
 #include "symbols.h"
 
 namespace {
@@ -66,6 +67,50 @@ void collect_fields(AsmContext& cx, SymbolEntry* structure, std::vector<std::pai
     for (SymbolEntry* f : info->fields) out.emplace_back(structure, f);
     collect_fields(cx, info->base, out, depth + 1);
   }
+}
+
+// Aligns a typed object's statement to `alignment`: a typed-alignment
+// record just before the object's statement pads its location (an earlier
+// one is reused, so settling the fields again at the end changes nothing
+// twice), and everything after it moves by the padding added.
+void align_object_statement(AsmContext& cx, StatementRecord* statement, int32_t alignment) {
+  SymbolEntry* segment = statement->owner;
+  if (!segment || !segment->seg) return;
+  const uint32_t at = statement->kind == STMT_LABEL && statement->symbol ? statement->symbol->offset : statement->location;
+  StatementRecord* pad = statement->prev_in_segment;
+  if (!pad || pad->kind != STMT_TYPED_ALIGN) {
+    // Made at the end of the run's list, then moved in front of the
+    // object's statement in both lists, with the object's line.
+    StatementRecord* before_last = cx.last_statement;
+    pad = append_statement_to(cx, STMT_TYPED_ALIGN, nullptr);
+    StatementRecord* prev = nullptr;
+    StatementRecord* r = cx.first_statement;
+    for (; r && r != statement; r = r->next_in_run) prev = r;
+    if (r) {
+      if (before_last) before_last->next_in_run = nullptr;
+      cx.last_statement = before_last;
+      pad->next_in_run = statement;
+      if (prev) prev->next_in_run = pad;
+      else cx.first_statement = pad;
+    }
+    pad->file = statement->file;
+    pad->line = statement->line;
+    pad->file_name = statement->file_name;
+    pad->warning_rules = statement->warning_rules;
+    pad->owner = segment;
+    pad->prev_in_segment = statement->prev_in_segment;
+    pad->next_in_segment = statement;
+    if (statement->prev_in_segment) statement->prev_in_segment->next_in_segment = pad;
+    else segment->seg->first = pad;
+    statement->prev_in_segment = pad;
+    pad->location = at;
+  }
+  pad->words[0] = alignment;
+  const uint32_t aligned = round_up(pad->location, alignment);
+  pad->words[1] = int32_t(aligned);
+  shift_following_statements(cx, pad, int(aligned - at));
+  if (segment->kind == SYM_STRUCT || segment->kind == SYM_UNION || !segment->seg->absolute)
+    raise_segment_alignment(*segment->seg, alignment);
 }
 
 }  // namespace
@@ -223,12 +268,22 @@ void instantiate_fields(AsmContext& cx, SymbolEntry* object, bool create) {
   if (structures.empty()) return;
   SymbolEntry* saved = cx.current_segment;
   if (segment) cx.current_segment = segment;
+  int32_t combined = 1;
   for (SymbolEntry* structure : structures) {
     StructInfo* info = info_of(cx, structure);
     if (!info) continue;
     const std::vector<SymbolEntry*> fields = info->fields;  // instantiation may add to open structures
     for (SymbolEntry* field : fields) {
       if (field->kind != SYM_LABEL && field->kind != SYM_EXPR_EQU) continue;
+      // The object must suit every structure it carries: the least
+      // multiple of the alignment so far that each structure's divides.
+      const int32_t wanted = structure->seg ? structure->seg->alignment : 1;
+      if (combined == 1) {
+        combined = wanted;
+      } else if (wanted > 1) {
+        const int32_t step = combined;
+        while (combined % wanted != 0) combined += step;
+      }
       std::string own = field->name.substr(std::min(info->prefix.size(), field->name.size()));
       std::string qualified = object->name + "." + own;
       SymbolEntry* entry = sym_lookup(cx, qualified, SYM_UNDEFINED);
@@ -267,6 +322,7 @@ void instantiate_fields(AsmContext& cx, SymbolEntry* object, bool create) {
       if (cx.phase == AsmPhase::Assembly && st.open_struct) record_field(cx, st.open_struct, entry);
     }
   }
+  if (combined > 1 && object->statement) align_object_statement(cx, object->statement, combined);
   cx.current_segment = saved;
 }
 

@@ -129,6 +129,76 @@ TEST_F(StructTest, Errors) {
   EXPECT_NE(output().find("WARNING (578) Structure name missmatch for struct S1"), std::string::npos) << output();
 }
 
+// A structure of alignment 2 (size 4) and one of alignment 3 (size 3).
+const char* const kAlignedRecs =
+    "A2 STRUCT\n"
+    " ALIGN 2\n"
+    "pp DS 3\n"
+    "a2size ENDSTRUCT\n"
+    "A3 STRUCT\n"
+    " ALIGN 3\n"
+    "ab DS 1\n"
+    "a3size ENDSTRUCT\n";
+
+// A typed object whose structures ask for an alignment gets a padding record
+// in front of its statement, and what follows it moves by the padding.
+TEST_F(StructTest, TypedObjectsAreAligned) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<const char*, int64_t>> values;
+  } cases[] = {
+      // The TAG line labels the object: it and later statements start aligned.
+      {" ORG 100h\n DB 1\nobj TAG A2\n DB 2\nafter DB 3\n",
+       {{"obj", 0x102}, {"obj.pp", 0x102}, {"after", 0x103}}},
+      // An object placed earlier: its block and everything after it move.
+      {" ORG 100h\n DB 1\nobj DS 3\n DB 2\nlater DB 4\nobj TAG A2\n",
+       {{"obj", 0x102}, {"obj.pp", 0x102}, {"later", 0x106}}},
+      // Two structures: the object suits both (a multiple of 6).
+      {" ORG 0\n DB 1\nobj DS 1\nobj TAG A2\nobj TAG A3\nnext DB 5\n",
+       {{"obj", 6}, {"obj.pp", 6}, {"obj.ab", 6}, {"next", 7}}},
+      // Inside a structure the field is aligned and the structure takes the
+      // alignment, so its size is rounded up too.
+      {"T3 STRUCT\nhh DS 1\nqq TAG A2\nt3size ENDSTRUCT\n",
+       {{"T3.qq", 2}, {"T3.qq.pp", 2}, {"t3size", 6}}},
+      {"T4 STRUCT\nhh DS 1\nqq TAG A2 2\nss DS 1\nt4size ENDSTRUCT\n",
+       {{"T4.qq", 2}, {"T4.ss", 10}, {"t4size", 12}}},
+  };
+  for (const Case& c : cases) {
+    std::fclose(out_);
+    out_ = std::tmpfile();
+    ASSERT_EQ(assemble(std::string(kAlignedRecs) + c.source), 0) << c.source << output();
+    for (const auto& [name, expected] : c.values) EXPECT_EQ(value(name), expected) << c.source << name;
+    // One padding record per object, just before the object's label in its
+    // segment's list and in the run's list, however often fields are settled.
+    int pads = 0;
+    for (StatementRecord* r = cx_->first_statement; r; r = r->next_in_run) {
+      if (r->kind != STMT_TYPED_ALIGN) continue;
+      ++pads;
+      ASSERT_NE(r->next_in_run, nullptr) << c.source;
+      EXPECT_EQ(r->next_in_run->kind, STMT_LABEL) << c.source;
+      EXPECT_EQ(r->next_in_segment, r->next_in_run) << c.source;
+      EXPECT_EQ(r->next_in_segment->prev_in_segment, r) << c.source;
+    }
+    EXPECT_EQ(pads, 1) << c.source;
+  }
+}
+
+// In a relocatable segment the padding needs the segment itself aligned.
+TEST_F(StructTest, TypedObjectAlignsItsSegment) {
+  ASSERT_EQ(assemble(std::string(kAlignedRecs) + " DB 1\nobj TAG A2\n DW obj.pp\n"), 0) << output();
+  EXPECT_EQ(value("obj"), 2);
+  SymbolEntry* code = symbol("CODE");
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->seg);
+  EXPECT_EQ(code->seg->alignment, 2);
+  // The word after the object starts at the padded location.
+  const StatementRecord* word = nullptr;
+  for (StatementRecord* r = cx_->first_statement; r; r = r->next_in_run)
+    if (r->kind == STMT_DATA) word = r;
+  ASSERT_NE(word, nullptr);
+  EXPECT_EQ(word->location, 2u);
+}
+
 TEST_F(StructTest, BasedAndOffsetStructures) {
   ASSERT_EQ(assemble(std::string(kStructRec) +
                      "DER STRUCT : REC\n"
