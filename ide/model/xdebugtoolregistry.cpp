@@ -5,7 +5,7 @@
 
 #include "files.h"
 #include "model_services.h"
-#include "registry_scan.h"
+#include "registry_entries.h"
 #include "xustring.h"
 
 namespace {
@@ -191,19 +191,10 @@ void XDebugToolRegistry::saveAll(bool force) {
 
 void XDebugToolRegistry::reloadAll(bool force) {
     XuMutexLock lock(&m_mutex);
-    for (auto& [key, e] : m_entries) {
-        if (!e.tool) continue;
-        if (e.tool->isNew()) {
-            e.tool.reset();
-        } else if (e.tool->isModified() || force) {
-            std::string path = e.tool->getFilePath();
-            e.tool = std::make_unique<XDebugTool>(path, m_defaults);
-            if (!e.tool->isValid()) {
-                e.tool.reset();
-                postMessage("Could not load information for the debug tool " + key);
-            }
-        }
-    }
+    reloadRegistryEntries(
+        m_entries, &Entry::tool, &XDebugTool::isModified, force,
+        [this](const std::string& path) { return std::make_unique<XDebugTool>(path, m_defaults); },
+        [](const std::string& key) { postMessage("Could not load information for the debug tool " + key); });
     rescan();
 }
 

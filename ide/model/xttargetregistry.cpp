@@ -6,7 +6,7 @@
 
 #include "files.h"
 #include "model_services.h"
-#include "registry_scan.h"
+#include "registry_entries.h"
 #include "xtxml.h"
 #include "xustring.h"
 
@@ -259,19 +259,10 @@ void XtTargetRegistry::saveAll(bool force) {
 
 bool XtTargetRegistry::reloadAll(bool force) {
     XuMutexLock lock(&m_mutex);
-    for (auto& [key, e] : m_entries) {
-        if (!e.target) continue;
-        if (e.target->isNew()) {
-            e.target.reset();
-        } else if (e.target->isChanged() || force) {
-            std::string path = e.target->getFilePath();
-            e.target = std::make_unique<XtTarget>(path);
-            if (!e.target->isValid()) {
-                e.target.reset();
-                postMessage("Could not load information for the target " + key);
-            }
-        }
-    }
+    reloadRegistryEntries(
+        m_entries, &Entry::target, &XtTarget::isChanged, force,
+        [](const std::string& path) { return std::make_unique<XtTarget>(path); },
+        [](const std::string& key) { postMessage("Could not load information for the target " + key); });
     return rescan();
 }
 

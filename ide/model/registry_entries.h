@@ -1,5 +1,6 @@
-// The rescan both file registries (debug tools, targets) share: the entries
-// are built again from the files in the search folders.
+// The entry handling both file registries (debug tools, targets) share: the
+// rescan that builds the entries again from the files in the search folders,
+// and the reload of the loaded objects from their files.
 #pragma once
 #include <map>
 #include <memory>
@@ -42,6 +43,29 @@ void rescanRegistryEntries(std::map<std::string, Entry>& entries, std::unique_pt
             e.folder = folder;
             e.name = name;
             entries[key] = std::move(e);
+        }
+    }
+}
+
+// Drops every loaded object never saved, and loads again from its file every
+// one that (entry.*loaded->*changed)() says was changed, or all with force.
+// One that no longer loads (load(path) answers an invalid object) is dropped
+// and told to failed(key).
+template <class Entry, class Object, class Load, class Failed>
+void reloadRegistryEntries(std::map<std::string, Entry>& entries, std::unique_ptr<Object> Entry::*loaded,
+                           bool (Object::*changed)() const, bool force, Load load, Failed failed) {
+    for (auto& [key, e] : entries) {
+        std::unique_ptr<Object>& object = e.*loaded;
+        if (!object) continue;
+        if (object->isNew()) {
+            object.reset();
+        } else if ((*object.*changed)() || force) {
+            std::string path = object->getFilePath();
+            object = load(path);
+            if (!object->isValid()) {
+                object.reset();
+                failed(key);
+            }
         }
     }
 }
