@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "xuint96.h"
 #include "xustring.h"
 
 namespace {
@@ -381,3 +382,16 @@ bool debugToolKindInfo(int kind, std::string& section, std::string& xsiType, int
     driverValueId = kKinds[kind].driverValueId;
     return true;
 }
+
+void parseValueText(const std::string& text, XCpuValueType type, XuInt96& out) {
+    if (type == XCPU_HEX)
+        out.parseHex(text);
+    else
+        out.parseDecimal(text);
+}
+
+std::string valueText(const XuInt96& value, XCpuValueType type) {
+    return type == XCPU_HEX ? value.toHex() : value.toDecimal();
+}
+
+bool flagFromText(const std::string& text) { return text == "true" || text == "1"; }

@@ -16,6 +16,15 @@ enum XCpuValueType {
     XCPU_LIST = 4,     // the texts of every element, or one text split
 };
 
+class XuInt96;
+
+// A number's text as the files hold it: hexadecimal for XCPU_HEX, decimal for
+// any other type.
+void parseValueText(const std::string& text, XCpuValueType type, XuInt96& out);
+std::string valueText(const XuInt96& value, XCpuValueType type);
+// A flag's text: "true" or "1" is true, anything else false.
+bool flagFromText(const std::string& text);
+
 // CPU and target values: path and type of an id; false (path emptied, type
 // untouched) for an id outside the table.
 bool valuePathOf(int id, std::string& path, XCpuValueType& type);

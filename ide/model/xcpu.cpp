@@ -138,10 +138,7 @@ bool XCpu::getValue(int id, XuInt96& out) const {
     if (known && (type == XCPU_HEX || type == XCPU_INTEGER)) {
         std::string text;
         if (!readValueText(id, path, text)) return false;
-        if (type == XCPU_HEX)
-            out.parseHex(text);
-        else
-            out.parseDecimal(text);
+        parseValueText(text, type, out);
         return true;
     }
     reportTypeDiscrepancy("Invalid data type (XuInt96) requested", id);
@@ -173,7 +170,7 @@ bool XCpu::getBoolValue(int id, bool& out) const {
     }
     std::string text;
     if (!readValueText(id, path, text)) return false;
-    out = text == "true" || text == "1";
+    out = flagFromText(text);
     return true;
 }
 

@@ -106,10 +106,7 @@ bool XDebugTool::getValue(int id, XuInt96& out) {
     }
     std::string text;
     if (!m_document.getText(path, text)) return false;
-    if (type == XCPU_HEX)
-        out.parseHex(text);
-    else
-        out.parseDecimal(text);
+    parseValueText(text, type, out);
     return true;
 }
 
@@ -130,7 +127,7 @@ bool XDebugTool::getBoolValue(int id, bool& out) {
     }
     std::string text;
     if (!m_document.getText(path, text)) return false;
-    out = text == "true" || text == "1";
+    out = flagFromText(text);
     if (id == 6001) out = !out;
     return true;
 }
@@ -188,7 +185,7 @@ bool XDebugTool::setValue(int id, const XuInt96& value, bool create) {
     }
     XuInt96 present;
     if (getValue(id, present) && present == value) return true;
-    bool ok = m_document.setText(path, type == XCPU_HEX ? value.toHex() : value.toDecimal(), create);
+    bool ok = m_document.setText(path, valueText(value, type), create);
     if (ok) m_modified = true;
     return ok;
 }

@@ -244,16 +244,13 @@ bool XtTarget::getValue(int id, XuInt96& out) {
     }
     std::string text;
     if (m_document.getText(path, text)) {
-        if (type == XCPU_HEX)
-            out.parseHex(text);
-        else
-            out.parseDecimal(text);
+        parseValueText(text, type, out);
         return true;
     }
     XCpu* cpu = getCpu();
     if (cpu == nullptr || !cpu->getValue(id, out)) return false;
     if (id >= 2000 && id <= 2402) {
-        m_document.setText(path, type == XCPU_HEX ? out.toHex() : out.toDecimal(), true);
+        m_document.setText(path, valueText(out, type), true);
         m_changed = true;
     }
     return true;
@@ -276,7 +273,7 @@ bool XtTarget::getBoolValue(int id, bool& out) {
     }
     std::string text;
     if (m_document.getText(path, text)) {
-        out = text == "true" || text == "1";
+        out = flagFromText(text);
         return true;
     }
     XCpu* cpu = getCpu();
@@ -345,13 +342,10 @@ bool XtTarget::setValue(int id, const XuInt96& value, bool create) {
     std::string present;
     if (m_document.getText(path, present)) {
         XuInt96 old;
-        if (type == XCPU_HEX)
-            old.parseHex(present);
-        else
-            old.parseDecimal(present);
+        parseValueText(present, type, old);
         if (old == value) return true;
     }
-    bool ok = m_document.setText(path, type == XCPU_HEX ? value.toHex() : value.toDecimal(), create);
+    bool ok = m_document.setText(path, valueText(value, type), create);
     if (ok) m_changed = true;
     return ok;
 }
@@ -369,7 +363,7 @@ bool XtTarget::setBoolValue(int id, bool value, bool create) {
         return false;
     }
     std::string present;
-    if (m_document.getText(path, present) && (present == "true" || present == "1") == value) return true;
+    if (m_document.getText(path, present) && flagFromText(present) == value) return true;
     bool ok = m_document.setText(path, value ? "true" : "false", create);
     if (ok) m_changed = true;
     return ok;
