@@ -225,13 +225,19 @@ void IeeeOutput::write_data_part() {
         return;
     }
     patch_part_pointer(5, static_cast<uint32_t>(here()));
+    if (copy_module_part) {
+        for (OmModule* m : linked_modules())
+            if (!m->sections.empty()) copy_module_part(*this, m, 5);
+        flush_data();
+        return;
+    }
     auto& lib = link_.lib;
     const OmModule* first = linked_modules().front();
     uint32_t mau = first->mau_size ? first->mau_size : 8;
     lib.set_data_buffer_size(mau <= 8 ? 64 : std::max<size_t>(1, 64 / ((mau + 7) / 8)) * ((mau + 7) / 8));
     lib.output_kind = 0;
     lib.output_stream = out_;
-    text_.data_pass([this](const DataRun& run) { absolute_run(run); });
+    text_.data_pass([this](const DataRun& run) { absolute_run(run, link_.lib.data.mau_size); });
     lib.output_stream = nullptr;
     flush_data();
 }
@@ -250,10 +256,10 @@ uint8_t IeeeOutput::section_index(const objlib::OmSpace* space, uint32_t mau_bit
     return e.space_index;
 }
 
-void IeeeOutput::absolute_run(const DataRun& run) {
+void IeeeOutput::absolute_run(const DataRun& run, uint32_t mau_bits) {
     if (!run.space || run.space == link_.lib.null_space()) return;  // moved out of the image
     size_t n = static_cast<size_t>(run.end - run.start) + (run.bit_position != 7 ? 1 : 0);
-    uint32_t mau = link_.lib.data.mau_size ? link_.lib.data.mau_size : 8;
+    uint32_t mau = mau_bits ? mau_bits : 8;
     uint8_t index = section_index(run.space, mau);
     std::vector<uint32_t> targets;
     if (run.copies && !run.copies->empty())

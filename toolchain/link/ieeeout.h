@@ -7,12 +7,13 @@
 // end. Each part pointer is patched with the offset at which its part begins,
 // or left 0 when the part is empty.
 //
-// The absolute data part is written from the located data the object
-// library hands back while it re-reads every module (the same pass as the
-// text outputs): each run becomes a section select, a set-location and load
-// records of at most 64 bytes. Records that are copied from the modules
-// unchanged or renumbered (debug information, the relocatable variant's
-// data) come from the record copier, which the driver installs.
+// Records that come from the modules (debug information, the data of both
+// variants) are copied by the record copier, which the driver installs: into
+// the absolute file at the addresses binding fixed, into the relocatable one
+// renumbered. The located bytes become section selects, set-locations and
+// load records of at most 64 bytes. Without a copier the absolute data part
+// is written from the located data the object library hands back while it
+// re-reads every module (the same pass as the text outputs).
 #pragma once
 
 #include <array>
@@ -58,6 +59,10 @@ public:
     const ModuleNumbers& numbers(const OmModule* m);
 
     std::FILE* file() const { return out_; }
+    // Located bytes for the absolute data part: written at the run's
+    // address, or at each of its copies' addresses instead.
+    void located_run(const DataRun& run, uint32_t mau_bits) { absolute_run(run, mau_bits); }
+    void flush_located_data() { flush_data(); }
     bool absolute() const { return absolute_; }
 
 private:
@@ -82,7 +87,7 @@ private:
     std::vector<OmModule*> linked_modules() const;
 
     // Absolute data part: located runs into SB, AS P and LD records.
-    void absolute_run(const DataRun& run);
+    void absolute_run(const DataRun& run, uint32_t mau_bits);
     void put_data_byte(uint8_t b);
     void flush_data();
     uint8_t section_index(const objlib::OmSpace* space, uint32_t mau_bits);

@@ -148,6 +148,220 @@ bool RecordCopier::copy_data_part(OmModule* m, long end) {
     return wrote;
 }
 
+// ---- data part, located
+
+namespace {
+std::string hex8(unsigned long v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08lX", v);
+    return buf;
+}
+}  // namespace
+
+void RecordCopier::select_section(OmModule* m, uint32_t n, std::optional<uint32_t> address) {
+    auto& lib = link_.lib;
+    objlib::OmBinding* binding = lib.find_binding(m, n);
+    here_ = Located{};
+    here_.module = m;
+    here_.section = n;
+    if (!binding) {
+        lib.fatal(70);
+        return;
+    }
+    // A section selected again goes on where its data stopped.
+    auto next = section_next_.find(n);
+    uint32_t a = address ? *address : next != section_next_.end() ? next->second : binding->base;
+    objlib::OmBinding* frag = binding;
+    for (objlib::OmBinding* f = binding; f; f = f->next_fragment.get())
+        if (f->base <= a) frag = f;
+    here_.fragment = frag;
+    here_.address = a;
+    here_.space = frag->segment ? frag->segment->space : nullptr;
+    const objlib::OmSection* sec = m->section(n);
+    here_.mau = sec && sec->mau_size ? sec->mau_size : m->mau_size ? m->mau_size : 8;
+    // A copied section's data is written at its copies only.
+    for (auto& space : lib.spaces())
+        for (auto& seg : space->segments)
+            if (seg->is_copy)
+                for (auto& e : seg->copy_entries)
+                    if (e.binding == frag) {
+                        uint32_t at = e.address + (a - frag->base);
+                        here_.copies.push_back({seg->space, at, at});
+                    }
+    if (!here_.copies.empty()) here_.space = here_.copies.front().space;
+    std::string pname = "P" + std::to_string(n);
+    objlib::OmVariable* p = lib.find_variable(pname, m);
+    if (!p) p = lib.new_variable(pname, m);
+    if (p) p->value = a;
+}
+
+void RecordCopier::emit_located(const std::vector<uint8_t>& bytes, uint32_t maus) {
+    if (bytes.empty() || !here_.fragment) return;
+    uint32_t reps = repeat_ > 1 ? repeat_ : 1;
+    repeat_ = 0;
+    for (uint32_t r = 0; r < reps; ++r) {
+        DataRun run;
+        run.start = bytes.data();
+        run.end = bytes.data() + bytes.size();
+        run.address = here_.address;
+        run.copies = &here_.copies;
+        run.space = here_.space;
+        run.module = here_.module;
+        out_->located_run(run, here_.mau);
+        here_.address += maus;
+        for (auto& c : here_.copies) c.current += maus;
+    }
+    section_next_[here_.section] = here_.address;
+    if (objlib::OmVariable* p = link_.lib.find_variable("P" + std::to_string(here_.section), here_.module))
+        p->value = here_.address;
+}
+
+void RecordCopier::relocate_located(OmModule* m) {
+    auto& lib = link_.lib;
+    std::vector<uint8_t> bytes;
+    uint8_t acc = 0;
+    int free_bits = 8;
+    uint64_t bits = 0;
+    auto push_bit = [&](int bit) {
+        acc = static_cast<uint8_t>(acc | (bit << (free_bits - 1)));
+        if (--free_bits == 0) {
+            bytes.push_back(acc);
+            acc = 0;
+            free_bits = 8;
+        }
+        ++bits;
+    };
+    const objlib::OmSection* sec = m->section(here_.section);
+    uint32_t smau = sec && sec->mau_size ? sec->mau_size : (m->mau_size ? m->mau_size : 8);
+    while (item_follows(m, end_)) {
+        int b = peek(m);
+        if (b <= 0x84) {  // literal bits, most significant first
+            uint32_t n = lib.om_get_number(m);
+            for (uint32_t i = 0; i < (n + 7) / 8 && !m->at_eof; ++i) {
+                int byte = lib.om_get_byte(m);
+                for (uint32_t k = 0; k < 8 && i * 8 + k < n; ++k) push_bit((byte >> (7 - k)) & 1);
+            }
+            continue;
+        }
+        if (b != om::kOpenSigned && b != om::kOpenUnsigned && b != om::kOpenUnchecked) {
+            lib.fatal(42);
+            return;
+        }
+        int open = lib.om_get_byte(m);
+        uint32_t v = lib.om_read_value(m);
+        uint32_t w, maus;
+        if (number_follows(m, end_)) {
+            w = lib.om_get_number(m);
+            maus = w / smau;
+        } else {
+            maus = m->maus_per_address;
+            w = maus * smau;
+        }
+        int close = lib.om_get_byte(m);
+        int expected = open == om::kOpenSigned     ? om::kCloseSigned
+                       : open == om::kOpenUnsigned ? om::kCloseUnsigned
+                                                   : om::kCloseUnchecked;
+        if (w > 32 || close != expected) {
+            lib.fatal(42);
+            return;
+        }
+        if (w == 0) continue;
+        if (w < 32) {
+            uint32_t above = v >> w;
+            uint32_t ones = (w == 0 ? ~0u : ~0u >> w);
+            if (above != 0 && above != ones) lib.warning(15);
+        }
+        uint32_t left = w == 32 ? v : v << (32 - w);
+        // A module that keeps its least significant unit first gets its
+        // fields in that order.
+        if (m->address_order == 0 && maus > 1) {
+            uint32_t s = smau;
+            for (uint32_t k = 0; k + 1 < maus && (k + 2) * s <= 32; k += 2) {
+                uint32_t field = s >= 32 ? ~0u : (1u << s) - 1;
+                uint32_t hi_shift = 32 - (k + 1) * s, lo_shift = 32 - (k + 2) * s;
+                uint32_t a = (left >> hi_shift) & field, c = (left >> lo_shift) & field;
+                left &= ~((field << hi_shift) | (field << lo_shift));
+                left |= (c << hi_shift) | (a << lo_shift);
+            }
+            if (maus % 2) lib.warning(16);
+        }
+        for (uint32_t k = 0; k < w; ++k) push_bit((left >> (31 - k)) & 1);
+    }
+    if (free_bits != 8) bytes.push_back(acc);  // padded with zero bits
+    emit_located(bytes, static_cast<uint32_t>(bits / here_.mau));
+}
+
+bool RecordCopier::copy_located_data(OmModule* m, long end) {
+    auto& lib = link_.lib;
+    end_ = end;
+    here_ = Located{};
+    section_next_.clear();
+    repeat_ = 0;
+    bool wrote = false;
+    while (m->read_position < end) {
+        int id = lib.om_get_byte(m);
+        if (m->at_eof || id == om::ME) break;
+        wrote = true;
+        switch (id) {
+            case om::SB: select_section(m, lib.om_get_number(m), std::nullopt); break;
+            case om::AS: {
+                int letter = lib.om_get_byte(m);
+                char c = static_cast<char>(letter - 0x80);
+                if (c == 'P') {
+                    uint32_t n = lib.om_read_value(m);
+                    uint32_t a = lib.om_read_value(m);
+                    select_section(m, n, a);
+                } else if (c == 'R' || c == 'L') {
+                    out_->flush_located_data();
+                    uint32_t a = lib.om_read_value(m), b = lib.om_read_value(m);
+                    put(om::AS);
+                    put(letter);
+                    lib.om_put_number(a, file_);
+                    lib.om_put_number(b, file_);
+                } else if (c == 'W') {  // part pointers are the output's own
+                    lib.om_read_value(m);
+                    lib.om_read_value(m);
+                } else {
+                    lib.fatal(55);
+                    return wrote;
+                }
+                break;
+            }
+            case om::LD: {
+                uint32_t n = lib.om_get_number(m);
+                uint64_t count = (uint64_t{n} * here_.mau + 7) / 8;
+                std::vector<uint8_t> bytes;
+                bytes.reserve(static_cast<size_t>(count));
+                for (uint64_t i = 0; i < count && !m->at_eof; ++i)
+                    bytes.push_back(static_cast<uint8_t>(lib.om_get_byte(m)));
+                emit_located(bytes, n);
+                break;
+            }
+            case om::LR:
+            case om::LT: relocate_located(m); break;
+            case om::RE: repeat_ = lib.om_get_number(m); break;
+            case om::RB: {
+                int letter = lib.om_get_byte(m);
+                if (letter < om::letter('G') || letter > om::letter('Z')) {
+                    lib.fatal(42);
+                    return wrote;
+                }
+                out_->flush_located_data();
+                put(id);
+                put(letter);
+                put_value(m);
+                if (item_follows(m, end_)) put_value(m);
+                break;
+            }
+            case om::CS: lib.om_get_number(m); break;
+            case om::CR: break;
+            default: lib.warning(24, hex8(static_cast<unsigned long>(id) << 8)); return wrote;
+        }
+    }
+    out_->flush_located_data();
+    return wrote;
+}
+
 // ---- debug part
 
 void RecordCopier::copy_value(OmModule* m) {
@@ -415,8 +629,9 @@ bool RecordCopier::copy_debug_part(OmModule* m, long end) {
 
 bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
     if (!out.file()) return false;
-    if (part != 4 && (part != 5 || out.absolute())) return false;
+    if (part != 4 && part != 5) return false;
     file_ = out.file();
+    out_ = &out;
     located_ = out.absolute();
     numbers_ = out.numbers(m);
     auto& lib = link_.lib;
@@ -437,7 +652,7 @@ bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
     objlib::OmVariable* w = lib.find_variable("W" + std::to_string(part), m);
     if (end > 0 && w && w->value != 0) {
         m->read_position = std::ftell(f);
-        wrote = part == 4 ? copy_debug_part(m, end) : copy_data_part(m, end);
+        wrote = part == 4 ? copy_debug_part(m, end) : located_ ? copy_located_data(m, end) : copy_data_part(m, end);
     }
     lib.current_part = saved_part;
     lib.set_current_module(saved_module);

@@ -8,6 +8,10 @@
 // are left out with everything inside them.
 #pragma once
 
+#include <unordered_map>
+#include <optional>
+#include <vector>
+
 #include "ieeeout.h"
 #include "link.h"
 
@@ -24,6 +28,14 @@ public:
 private:
     bool copy_data_part(objlib::OmModule* m, long end);
     bool copy_debug_part(objlib::OmModule* m, long end);
+    // The data part into the absolute output: sections selected at their
+    // bound addresses (or at their copies'), relocation items evaluated and
+    // packed into the field widths they name, a repeat count applied to the
+    // load that follows it.
+    bool copy_located_data(objlib::OmModule* m, long end);
+    void select_section(objlib::OmModule* m, uint32_t n, std::optional<uint32_t> address);
+    void relocate_located(objlib::OmModule* m);
+    void emit_located(const std::vector<uint8_t>& bytes, uint32_t maus);
     bool copy_debug_record(objlib::OmModule* m, int id);
     void copy_block_begin(objlib::OmModule* m);
     void copy_attribute(objlib::OmModule* m);
@@ -53,6 +65,19 @@ private:
     std::FILE* file_ = nullptr;
     IeeeOutput::ModuleNumbers numbers_;
     bool located_ = false;
+    IeeeOutput* out_ = nullptr;
+    // The section being loaded in located mode.
+    struct Located {
+        objlib::OmModule* module = nullptr;
+        uint32_t section = 0;
+        objlib::OmBinding* fragment = nullptr;
+        uint32_t address = 0;
+        objlib::OmSpace* space = nullptr;
+        uint32_t mau = 8;
+        std::vector<objlib::OmCopyRecord> copies;
+    } here_;
+    uint32_t repeat_ = 0;
+    std::unordered_map<uint32_t, uint32_t> section_next_;  // where each section's data continues
     long end_ = 0;  // where the part being copied ends
     // Debug blocks: the depth, and per level whether it is left out.
     int depth_ = 0;
