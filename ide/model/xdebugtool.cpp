@@ -1,6 +1,7 @@
 // Debug tools: set-up from a file, from defaults or as a copy; typed values.
 #include "xdebugtool.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "model_services.h"
@@ -150,65 +151,59 @@ bool XDebugTool::getListValue(int id, std::vector<std::string>& out) {
     return m_document.getTexts(path, out);
 }
 
-bool XDebugTool::setStringValue(int id, const std::string& text, bool create) {
-    XuMutexLock lock(&m_mutex);
-    if (readOnlyId(id)) {
+bool XDebugTool::settablePath(int id, bool readOnly, std::initializer_list<XCpuValueType> accepted,
+                              const char* typeComplaint, std::string& path, XCpuValueType& type) {
+    if (readOnly) {
         reportTypeDiscrepancy("Set Value Failed -- Attempt to set read only data", id);
         return false;
     }
-    std::string path;
-    XCpuValueType type = XCPU_STRING;
     if (!debugToolValuePathOf(id, path, type)) return false;
-    if (type != XCPU_STRING) {
-        reportTypeDiscrepancy("Invalid data type (string) requested", id);
+    if (std::find(accepted.begin(), accepted.end(), type) == accepted.end()) {
+        reportTypeDiscrepancy(typeComplaint, id);
         return false;
     }
-    std::string present;
-    if (getStringValue(id, present) && present == text) return true;
+    return true;
+}
+
+bool XDebugTool::storeText(const std::string& path, const std::string& text, bool create) {
     bool ok = m_document.setText(path, text, create);
     if (ok) m_modified = true;
     return ok;
 }
 
-bool XDebugTool::setValue(int id, const XuInt96& value, bool create) {
+bool XDebugTool::setStringValue(int id, const std::string& text, bool create) {
     XuMutexLock lock(&m_mutex);
-    if (readOnlyId(id) || id == 6000) {
-        reportTypeDiscrepancy("Set Value Failed -- Attempt to set read only data", id);
-        return false;
-    }
     std::string path;
     XCpuValueType type = XCPU_STRING;
-    if (!debugToolValuePathOf(id, path, type)) return false;
-    if (type != XCPU_INTEGER && type != XCPU_HEX) {
-        reportTypeDiscrepancy("Invalid data type (integer) requested", id);
+    if (!settablePath(id, readOnlyId(id), {XCPU_STRING}, "Invalid data type (string) requested", path, type))
         return false;
-    }
+    std::string present;
+    if (getStringValue(id, present) && present == text) return true;
+    return storeText(path, text, create);
+}
+
+bool XDebugTool::setValue(int id, const XuInt96& value, bool create) {
+    XuMutexLock lock(&m_mutex);
+    std::string path;
+    XCpuValueType type = XCPU_STRING;
+    if (!settablePath(id, readOnlyId(id) || id == 6000, {XCPU_INTEGER, XCPU_HEX},
+                      "Invalid data type (integer) requested", path, type))
+        return false;
     XuInt96 present;
     if (getValue(id, present) && present == value) return true;
-    bool ok = m_document.setText(path, valueText(value, type), create);
-    if (ok) m_modified = true;
-    return ok;
+    return storeText(path, valueText(value, type), create);
 }
 
 bool XDebugTool::setBoolValue(int id, bool value, bool create) {
     XuMutexLock lock(&m_mutex);
-    if (readOnlyId(id)) {
-        reportTypeDiscrepancy("Set Value Failed -- Attempt to set read only data", id);
-        return false;
-    }
     std::string path;
     XCpuValueType type = XCPU_STRING;
-    if (!debugToolValuePathOf(id, path, type)) return false;
-    if (type != XCPU_BOOLEAN) {
-        reportTypeDiscrepancy("Invalid data type requested (bool)", id);
+    if (!settablePath(id, readOnlyId(id), {XCPU_BOOLEAN}, "Invalid data type requested (bool)", path, type))
         return false;
-    }
     bool present = false;
     if (getBoolValue(id, present) && present == value) return true;
     bool stored = id == 6001 ? !value : value;
-    bool ok = m_document.setText(path, stored ? "true" : "false", create);
-    if (ok) m_modified = true;
-    return ok;
+    return storeText(path, stored ? "true" : "false", create);
 }
 
 bool XDebugTool::isFwUpgradeAvailable() {

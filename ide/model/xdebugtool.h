@@ -6,6 +6,7 @@
 // "DefaultDebugTools.xml") fill what the file leaves out; elements marked
 // read-only describe the kind's capabilities and never reach the file.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ public:
     static void postMessage(const std::string& text);
 
 private:
+    // Where a set of id writes and the type kept there; false, reported, when
+    // the id is read-only or its type is not among accepted.
+    bool settablePath(int id, bool readOnly, std::initializer_list<XCpuValueType> accepted,
+                      const char* typeComplaint, std::string& path, XCpuValueType& type);
+    // Writes a value's text; a stored change marks the tool modified.
+    bool storeText(const std::string& path, const std::string& text, bool create);
+
     bool m_modified = false;
     bool m_valid = false;
     XtXml m_document;
