@@ -302,16 +302,25 @@ bool XtTarget::getListValue(int id, std::vector<std::string>& out) {
     return cpu != nullptr && cpu->getListValue(id, out);
 }
 
+bool XtTarget::isSettableId(int id) {
+    if (id >= 2000 && id <= 2402) return true;
+    reportTypeDiscrepancy(XuString::format("Set Value Failed -- Attempt to set read-only data.  value id = %d", id), id);
+    return false;
+}
+
+bool XtTarget::storeText(const std::string& path, const std::string& text, bool create) {
+    bool ok = m_document.setText(path, text, create);
+    if (ok) m_changed = true;
+    return ok;
+}
+
 bool XtTarget::setStringValue(int id, const std::string& text, bool create) {
     XuMutexLock lock(&m_lock);
     if (id >= 2000 && id <= 2002) {
         reportTypeDiscrepancy("Set Value Failed -- Attempt to set read-only data.", id);
         return false;
     }
-    if (id < 2000 || id > 2402) {
-        reportTypeDiscrepancy(XuString::format("Set Value Failed -- Attempt to set read-only data.  value id = %d", id), id);
-        return false;
-    }
+    if (!isSettableId(id)) return false;
     std::string path = "/version";
     XCpuValueType type = XCPU_STRING;
     if (id != 2004 && (!valuePathOf(id, path, type) || type != XCPU_STRING)) {
@@ -320,19 +329,14 @@ bool XtTarget::setStringValue(int id, const std::string& text, bool create) {
     }
     std::string present;
     if (m_document.getText(path, present) && present == text) return true;
-    bool ok = m_document.setText(path, text, create);
-    if (ok) m_changed = true;
-    return ok;
+    return storeText(path, text, create);
 }
 
 bool XtTarget::setValue(int id, const XuInt96& value, bool create) {
     XuMutexLock lock(&m_lock);
     if (id == 2090) return setClockType(static_cast<int>(value.low()), true);
     if (id == 2156) return setExternalBusSelect(static_cast<int>(value.low()));
-    if (id < 2000 || id > 2402) {
-        reportTypeDiscrepancy(XuString::format("Set Value Failed -- Attempt to set read-only data.  value id = %d", id), id);
-        return false;
-    }
+    if (!isSettableId(id)) return false;
     std::string path;
     XCpuValueType type = XCPU_STRING;
     if (!valuePathOf(id, path, type) || (type != XCPU_INTEGER && type != XCPU_HEX)) {
@@ -345,17 +349,12 @@ bool XtTarget::setValue(int id, const XuInt96& value, bool create) {
         parseValueText(present, type, old);
         if (old == value) return true;
     }
-    bool ok = m_document.setText(path, valueText(value, type), create);
-    if (ok) m_changed = true;
-    return ok;
+    return storeText(path, valueText(value, type), create);
 }
 
 bool XtTarget::setBoolValue(int id, bool value, bool create) {
     XuMutexLock lock(&m_lock);
-    if (id < 2000 || id > 2402) {
-        reportTypeDiscrepancy(XuString::format("Set Value Failed -- Attempt to set read-only data.  value id = %d", id), id);
-        return false;
-    }
+    if (!isSettableId(id)) return false;
     std::string path;
     XCpuValueType type = XCPU_STRING;
     if (!valuePathOf(id, path, type) || type != XCPU_BOOLEAN) {
@@ -364,9 +363,7 @@ bool XtTarget::setBoolValue(int id, bool value, bool create) {
     }
     std::string present;
     if (m_document.getText(path, present) && flagFromText(present) == value) return true;
-    bool ok = m_document.setText(path, value ? "true" : "false", create);
-    if (ok) m_changed = true;
-    return ok;
+    return storeText(path, value ? "true" : "false", create);
 }
 
 bool XtTarget::isEquivalent(XtTarget* other) { return other && isEquivalentAt(other, ""); }

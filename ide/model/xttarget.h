@@ -116,6 +116,10 @@ public:
 private:
     XtTarget();
     bool isEquivalentAt(XtTarget* other, const std::string& path);
+    // Only target values (2000 to 2402) are set; any other id is reported.
+    bool isSettableId(int id);
+    // Writes a value's text; a stored change marks the target changed.
+    bool storeText(const std::string& path, const std::string& text, bool create);
     template <class F>
     bool cpuQuestion(F question);
 
