@@ -304,5 +304,84 @@ TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
     }
 }
 
+// The absolute file's data: bit fields that are not whole bytes, a field
+// too narrow for its value, a repeated load and a load longer than one
+// output record, read back through the object-module library.
+TEST_F(EndToEnd, LocatedDataPacksFieldsRepeatsAndSplitsLoads) {
+    std::vector<uint8_t> long_load;
+    for (int i = 0; i < 65; ++i) long_load.push_back(static_cast<uint8_t>(i));
+    {
+        std::ostringstream console;
+        LinkContext w(console);
+        objlib::OmModule* m = w.lib.open_module(1, (dir / "bits.obj").string(), "w+b");
+        ASSERT_NE(m, nullptr);
+        objlib::ObjectWriter o(w.lib, m);
+        o.module_begin("VEXAP53", "bits");
+        o.address_descriptor(8, 2);
+        o.part_placeholders();
+        o.begin_part(2);
+        o.space_record(1, "ROM", "C");
+        o.section_type(1, "CP", "CODE", 1);
+        o.section_alignment(1, 1);
+        o.assign('S', 1, 74);
+        o.begin_part(5);
+        o.section_begin(1);
+        o.byte(objlib::om::LR);
+        o.number(12);  // 12 bits ABC, then 4 bits D: two whole bytes
+        o.byte(0xAB);
+        o.byte(0xC0);
+        o.number(4);
+        o.byte(0xD0);
+        o.byte(objlib::om::kOpenUnchecked);  // 0x12345 in 16 bits: out of range
+        o.number(0x12345);
+        o.number(16);
+        o.byte(objlib::om::kCloseUnchecked);
+        o.byte(objlib::om::kOpenUnchecked);  // -2 in 16 bits: in range
+        o.number(0xFFFFFFFE);
+        o.number(16);
+        o.byte(objlib::om::kCloseUnchecked);
+        o.repeat(3);
+        o.load({0x77}, 1);
+        o.load(long_load, 65);
+        o.begin_part(7);
+        o.module_end();
+        w.lib.close_module(m);
+    }
+    write_file(dir / "bits.cmd", "-FORMAT=OMF695\nRANGE ROM $2000 - $2FFF\nbits = bits.obj\n");
+    std::string text;
+    ASSERT_EQ(run("vexalink", "@bits.cmd", text), 0) << text;
+    size_t first = text.find("(915)");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("(915)", first + 1), std::string::npos) << text;
+
+    std::ostringstream console;
+    LinkContext back(console);
+    back.lib.set_data_buffer_size(128);
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> addresses;
+    back.output_data = [&](LinkContext&, const DataRun& r) {
+        if (r.end > r.start) addresses.push_back(r.address);
+        data.insert(data.end(), r.start, r.end);
+    };
+    try {
+        objlib::OmModule* m = back.lib.open_module(1, (dir / "bits.lod").string(), "rb");
+        ASSERT_NE(m, nullptr);
+        back.lib.set_part(9, m);
+        for (int part : {0, 1, 2, 3, 5}) back.lib.set_part(part, m);
+        back.lib.flush_data();
+    } catch (const LinkExit& e) {
+        FAIL() << "read back ended with " << e.status << "\n" << console.str();
+    }
+    std::vector<uint8_t> want = {0xAB, 0xCD, 0x23, 0x45, 0xFF, 0xFE, 0x77, 0x77, 0x77};
+    want.insert(want.end(), long_load.begin(), long_load.end());
+    EXPECT_EQ(data, want) << console.str();
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.front(), 0x2000u);
+    // 74 bytes: one load record of 64 and one of 10.
+    std::string lod = read_file(dir / "bits.lod");
+    EXPECT_NE(lod.find(std::string("\xED\x40\xAB\xCD", 4)), std::string::npos);
+    EXPECT_NE(lod.find(std::string("\xED\x0A", 2)), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora::link
