@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,15 +33,27 @@ inline std::filesystem::path freshTestFolder(const std::string& prefix) {
     return dir;
 }
 
+// Writes text as the whole content of the file at path; returns path.
+inline std::string writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 // A temporary folder removed with the object, and files written into it.
 class FileDir : public velmora::platform::test::TempDir {
 public:
     using TempDir::path;
     std::string path(const std::string& name) const { return *this / name; }
     std::string write(const std::string& name, const std::string& text) const {
-        std::string file = path(name);
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
+        return writeFile(path(name), text);
     }
     std::string writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
         std::string file = path(name);

@@ -42,10 +42,7 @@ protected:
     }
     static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
     static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return coretest::readFile(path);
     }
     void setRegistry(const std::string& name, int value) {
         XuRegistryKey key(XuRegistryKey::CURRENT_USER, AppOptions::registryKeyOf("Settings"), true);

@@ -21,9 +21,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        return coretest::writeFile((dir / name).string(), text);
     }
     template <class Doc = XtXml>
     Doc load(const std::string& text) {
@@ -32,10 +30,7 @@ protected:
         return doc;
     }
     static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return coretest::readFile(path);
     }
     fs::path dir;
 };

@@ -27,10 +27,7 @@ protected:
         return (dir / name).string();
     }
     std::string read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return coretest::readFile(path);
     }
     fs::path dir;
 };

@@ -27,15 +27,10 @@ protected:
         fs::remove_all(dir);
     }
     std::string write(const std::string& name, const std::string& content) {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+        return coretest::writeFile((dir / name).string(), content);
     }
     static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return coretest::readFile(path);
     }
     fs::path dir;
 };

@@ -30,10 +30,7 @@ namespace {
 const std::string kBuild = VELMORA_BUILD_DIR;
 
 std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return coretest::readFile(path.string());
 }
 
 // The "Settings" section of an INI file as (key, value) pairs in file order;
