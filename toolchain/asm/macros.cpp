@@ -464,6 +464,9 @@ bool try_macro_call(AsmContext& cx, const std::string& name) {
   f.given = parse_macro_arguments(cx, m);
   f.parameter_given.clear();
   for (const auto& p : definition(m).parameters) f.parameter_given.push_back(p.given);
+  // The debug lines of an expansion are those of the source line that
+  // called it; only a call from a file line starts a new one.
+  if (cx.settings.debug && cx.first_pass && !cx.current_macro_line) append_statement(cx, STMT_LINE_BASE);
   expand_macro(cx, m);
   // The depth counts expansions under way: the expansion's ENDMACRO line
   // lowers it again. A refused call queues nothing, so it does not count.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 #include "data.h"
 #include "debuginfo.h"
@@ -288,7 +289,9 @@ class ModuleWriter {
 
   // The assembler's own debug information (-debug without compiler debug
   // directives): per segment its labels and one line entry per statement
-  // that placed code or data.
+  // that placed code or data. Lines from an included file sit in a nested
+  // file block of their own, and the lines of a macro expansion are those
+  // of the source line that called it.
   void asm_debug_blocks(const std::string& source_path) {
     w_.begin_part(4);
     uint32_t number = 101;
@@ -296,6 +299,30 @@ class ModuleWriter {
     w_.name(source_path);
     w_.name("");
     w_.number(0);
+    // One walk of the run in source order: the name of every included file
+    // by the index its records carry, and the calling line of every code or
+    // data statement of an expansion.
+    std::vector<const std::string*> file_names;
+    std::unordered_map<const StatementRecord*, int32_t> called_from;
+    const StatementRecord* base = nullptr;
+    for (const StatementRecord* r = cx_.first_statement; r; r = r->next_in_run) {
+      if (r->kind == STMT_INCLUDE && r->words[0] > 0) {
+        if (file_names.size() <= size_t(r->words[0])) file_names.resize(size_t(r->words[0]) + 1, nullptr);
+        file_names[size_t(r->words[0])] = &r->text;
+      }
+      if (r->kind == STMT_LINE_BASE) {
+        base = r;
+      } else if (r->file > 0) {
+        if (base && (r->file != base->file || r->line != base->line)) base = nullptr;
+      } else if (base && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) {
+        called_from.emplace(r, base->line);
+      }
+    }
+    auto file_name = [&](const StatementRecord* r) -> const std::string& {
+      if (r->file > 0 && size_t(r->file) < file_names.size() && file_names[size_t(r->file)])
+        return *file_names[size_t(r->file)];
+      return r->file_name ? *r->file_name : cx_.source_name;
+    };
     for_each_symbol(cx_, [&](SymbolEntry* s) {
       if (s->kind != SYM_SEGMENT || !s->seg) return;
       Segment& seg = *s->seg;
@@ -303,13 +330,18 @@ class ModuleWriter {
       if (seg.top == seg.start && !not_empty && !seg.first) return;
       uint32_t n = section_number(s);
       int space = space_character(seg.space);
-      w_.block_begin(11, 0);
-      w_.name(s->name);
-      w_.number(0);
-      w_.number(n);
-      if (seg.absolute) w_.number(seg.start);
-      else w_.variable('R', n);
-      if (space) w_.number(uint32_t(space));
+      uint32_t size = seg.absolute ? seg.top : seg.top - seg.start;
+      if (size == 0 && not_empty) size = 0xffffffffu;
+      auto segment_block = [&]() {
+        w_.block_begin(11, 0);
+        w_.name(s->name);
+        w_.number(0);
+        w_.number(n);
+        if (seg.absolute) w_.number(seg.start);
+        else w_.variable('R', n);
+        if (space) w_.number(uint32_t(space));
+      };
+      segment_block();
       for_each_symbol(cx_, [&](SymbolEntry* l) {
         if (l->kind != SYM_LABEL || l->place != s || !l->defined || l->scope == SCOPE_EXTERNAL) return;
         std::string name = l->name;
@@ -325,10 +357,45 @@ class ModuleWriter {
         write_address(w_, s, l->offset);
         number += 2;
       });
+      // The files whose blocks are open, the main source (index 1) at the
+      // bottom; each nested file has a file block and a segment block.
+      std::vector<int32_t> levels{1};
+      auto open_file = [&](const std::string& name, int32_t level) {
+        w_.block_begin(10, 0);
+        w_.name(name);
+        w_.name("");
+        w_.number(0);
+        segment_block();
+        levels.push_back(level);
+      };
+      auto close_file = [&]() {
+        w_.block_end();
+        w_.number(size);
+        w_.block_end();
+        levels.pop_back();
+      };
       for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
+        if (r->file > 0 && r->file != levels.back()) {
+          // Back in a file already open: close what was included from it;
+          // else lines of a file whose inclusion this segment did not see.
+          if (std::find(levels.begin(), levels.end(), r->file) != levels.end()) {
+            while (levels.back() != r->file) close_file();
+          } else {
+            open_file(file_name(r), r->file);
+          }
+        }
+        if (r->kind == STMT_INCLUDE) {
+          open_file(r->text, r->words[0]);
+          continue;
+        }
         if (r->kind != STMT_ITEM && r->kind != STMT_DATA) continue;
+        int32_t line = r->line;
+        if (r->file <= 0) {
+          auto it = called_from.find(r);
+          if (it != called_from.end()) line = it->second;
+        }
         w_.name_record(number, "");
-        w_.attribute_n(number, 0, 7, {uint32_t(r->line), 0, uint32_t(space)});
+        w_.attribute_n(number, 0, 7, {uint32_t(line), 0, uint32_t(space)});
         w_.assign_begin('N', number);
         w_.variable('R', n);
         w_.separator();
@@ -337,8 +404,7 @@ class ModuleWriter {
         w_.op(om::kPlus);
         ++number;
       }
-      uint32_t size = seg.absolute ? seg.top : seg.top - seg.start;
-      if (size == 0 && not_empty) size = 0xffffffffu;
+      while (levels.size() > 1) close_file();
       w_.block_end();
       w_.number(size);
     });

@@ -262,7 +262,12 @@ bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
   }
   if (!cx.files.empty()) {
     cx.files.back()->saved_line = uint16_t(cx.line_number);
-    if (cx.first_pass) append_statement(cx, STMT_INCLUDE)->text = opened;
+    if (cx.first_pass) {
+      // The mark names the file and the index its lines will carry.
+      StatementRecord* mark = append_statement(cx, STMT_INCLUDE);
+      mark->text = opened;
+      mark->words[0] = cx.files_opened + 1;
+    }
   }
   ++cx.files_opened;
   cx.current_file_index = cx.files_opened;

@@ -232,6 +232,125 @@ TEST_F(ObjectOutputTest, AssemblerDebugBlocksWithDebugOn) {
   lib.close_module(m);
 }
 
+// The assembler's debug part read as a list of events: "file:<name>" and
+// "segment:<name>" for the blocks, "end" or "end:<size>" for their ends and
+// "line:<line>@<offset>" for each line entry. Stops after the outer block.
+std::vector<std::string> debug_events(const std::vector<uint8_t>& b, size_t at) {
+  std::vector<std::string> events;
+  auto is_number = [&]() { return at < b.size() && b[at] <= 0x88; };
+  auto number = [&]() -> uint32_t {
+    uint8_t first = b.at(at++);
+    if (first < 0x80) return first;
+    uint32_t v = 0;
+    for (int i = 0; i < first - 0x80; ++i) v = (v << 8) | b.at(at++);
+    return v;
+  };
+  auto name = [&]() {
+    size_t n = b.at(at++);
+    std::string text(b.begin() + long(at), b.begin() + long(at + n));
+    at += n;
+    return text;
+  };
+  int depth = 0;
+  while (at < b.size()) {
+    uint8_t code = b[at++];
+    if (code == 0xF8) {
+      uint32_t type = number();
+      number();
+      std::string text = name();
+      if (type == 10) {
+        name();
+        number();
+        events.push_back("file:" + text);
+      } else {
+        number();
+        number();
+        if (b.at(at) == 0xD2) ++at;
+        number();
+        if (is_number()) number();
+        events.push_back("segment:" + text);
+      }
+      ++depth;
+    } else if (code == 0xF9) {
+      events.push_back(is_number() ? "end:" + std::to_string(number()) : "end");
+      if (--depth == 0) break;
+    } else if (code == 0xF0) {
+      number();
+      name();
+    } else if (code == 0xF1 && b.at(at) == 0xCE) {
+      ++at;
+      number();
+      number();
+      uint32_t attribute = number();
+      std::vector<uint32_t> values;
+      while (is_number()) values.push_back(number());
+      if (attribute == 7) events.push_back("line:" + std::to_string(values.at(0)));
+    } else if (code == 0xE2 && b.at(at) == 0xCE) {
+      ++at;
+      number();
+      // R<section> 90 offset 90 +: the offset joins the last line entry.
+      if (b.at(at) == 0xD2) {
+        ++at;
+        number();
+        ++at;
+        uint32_t offset = number();
+        at += 2;
+        if (!events.empty() && events.back().rfind("line:", 0) == 0) events.back() += "@" + std::to_string(offset);
+      } else {
+        number();
+      }
+    } else {
+      events.push_back("?");
+      break;
+    }
+  }
+  return events;
+}
+
+// Through vexaasm with -debug: lines of an included file sit in a nested
+// file block, and a macro expansion's lines are those of its calling line,
+// whether expansions are listed or not.
+TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
+  const std::vector<std::string> expected = {
+      "file:main.asm", "segment:CODE", "line:1@0", "file:inc.asm", "segment:CODE", "line:1@1", "line:2@2",
+      "end:7",         "end",          "line:3@3", "line:9@4",     "line:9@5",     "line:10@6", "end:7",
+      "end"};
+  for (const char* listing : {" MACLIST\n", " NOMACLIST\n"}) {
+    std::ofstream(dir_ / "main.asm") << " NOP\n INCLUDE inc.asm\n NOP\n" << listing
+                                     << "TWO MACRO\n NOP\n NOP\n ENDMACRO\n TWO\n NOP\n";
+    std::ofstream(dir_ / "inc.asm") << " NOP\n NOP\n";
+    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(100);
+      execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm",
+            static_cast<char*>(nullptr));
+      _exit(101);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << listing;
+    std::ifstream f(dir_ / "main.obj", std::ios::binary);
+    std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> start = {0xF8, 0x0A, 0x00, 0x08, 'm', 'a', 'i', 'n', '.', 'a', 's', 'm'};
+    auto it = std::search(b.begin(), b.end(), start.begin(), start.end());
+    ASSERT_NE(it, b.end()) << listing;
+    std::vector<std::string> events = debug_events(b, size_t(it - b.begin()));
+    std::string shown;
+    for (const auto& e : events) shown += e + " ";
+    EXPECT_EQ(events, expected) << listing << shown;
+    ReadBackHost host;
+    OmContext lib(host);
+    OmModule* m = lib.open_module(2, (dir_ / "main.obj").string(), "rb");
+    ASSERT_NE(m, nullptr);
+    for (int part : {9, 0, 1, 2, 4, 5}) lib.set_part(part, m);
+    EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+    lib.close_module(m);
+  }
+}
+
 // The start address is written only when END names one.
 TEST_F(ObjectOutputTest, StartAddressOnlyWhenEndNamesOne) {
   for (bool with_start : {false, true}) {
