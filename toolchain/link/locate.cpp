@@ -443,7 +443,20 @@ void LinkCore::order_segment(OmSegment* segment) {
 }
 
 void LinkCore::order_remaining_segments(OmSpace* space) {
-    for (auto& seg : space->segments) order_segment(seg.get());
+    // The rest follow in the order they were made. A segment whose name
+    // designates a group or a space cannot be ordered by name (commands that
+    // name it reach the group or space): the user is told, and it is bound
+    // after the others all the same.
+    std::vector<OmSegment*> unnamed;
+    for (auto& seg : space->segments) {
+        if (link_.model.segment(seg.get()).mark) continue;
+        if (!seg->is_copy && lookup_name(seg->name).kind != NameBinding::Segment) unnamed.push_back(seg.get());
+        else order_segment(seg.get());
+    }
+    for (OmSegment* seg : unnamed) {
+        link_.link_warning(23, {seg->name});
+        order_segment(seg);
+    }
     for (auto& seg : space->segments) link_.model.segment(seg.get()).mark = 0;
 }
 

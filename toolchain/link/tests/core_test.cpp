@@ -226,6 +226,21 @@ TEST_F(Core, UndefinedSymbolsAreReported) {
     EXPECT_EQ(link.undefined(), 1);
 }
 
+// A segment that bears a space's name cannot be ordered by that name: the
+// user is told, and it is bound after the other segments of its space.
+TEST_F(Core, SegmentNamedLikeASpaceIsBoundLastWithWarning723) {
+    auto* a = module("a.obj", "a", {{"RAM", "CP", "ROM", 0x10, {}}, {"CODE", "CP", "ROM", 0x08, {}},
+                                    {"DATA", "CD", "RAM", 4, {}}});
+    commands("RANGE ROM $1000 - $10FF");
+    commands("RANGE RAM $8000 - $80FF");
+    bind();
+    EXPECT_NE(out.str().find("WARNING (723) --> \"RAM\" has not been ordered."), std::string::npos) << out.str();
+    EXPECT_EQ(base_of(a, 2), 0x1000u);
+    EXPECT_EQ(base_of(a, 1), 0x1008u);
+    EXPECT_EQ(base_of(a, 3), 0x8000u);
+    EXPECT_EQ(link.warnings(), 1);
+}
+
 TEST_F(Core, SymbolOfASegmentMovedToNullIsNotAccessible) {
     next_publics = {{"gone", 1, 0}};
     module("a.obj", "a", {{"DROP", "CP", "ROM", 4, {}}});
