@@ -150,14 +150,11 @@ void XCpuRegistry::getCurrentCpuFamily(std::string& out) const {
 }
 
 bool XCpuRegistry::addListener(XICpuRegistryListener* listener) {
-    if (listener == nullptr) return false;
-    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
-        m_listeners.push_back(listener);
-    return true;
+    return m_listeners.add(listener);
 }
 
 void XCpuRegistry::removeListener(XICpuRegistryListener* listener) {
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    m_listeners.remove(listener);
 }
 
 bool XCpuRegistry::addSearchPath(const std::string& folder, const std::string& group, bool append) {
@@ -249,14 +246,14 @@ void XCpuRegistry::mergeTestModeMemory() {
 }
 
 void XCpuRegistry::notifyCpuChanged(const std::string& name, const std::string& family) {
-    for (auto* l : std::vector<XICpuRegistryListener*>(m_listeners)) l->cpuChanged(name, family);
+    m_listeners.tellAll([&](auto* l) { l->cpuChanged(name, family); });
 }
 
 void XCpuRegistry::notifyFamilyGroupChanged(const std::string& group) {
     if (group.empty()) return;
-    for (auto* l : std::vector<XICpuRegistryListener*>(m_listeners)) l->familyGroupChanged(group);
+    m_listeners.tellAll([&](auto* l) { l->familyGroupChanged(group); });
 }
 
 void XCpuRegistry::notifyCpuLoaded(const std::string& name) {
-    for (auto* l : std::vector<XICpuRegistryListener*>(m_listeners)) l->cpuLoaded(name);
+    m_listeners.tellAll([&](auto* l) { l->cpuLoaded(name); });
 }

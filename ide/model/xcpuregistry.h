@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "listener_list.h"
 #include "xcpu.h"
 #include "xtdirectory.h"
 #include "xtxml.h"
@@ -77,7 +78,7 @@ private:
     std::map<std::string, std::unique_ptr<XCpu>> m_cpus;
     std::map<std::string, std::unique_ptr<XtXml>> m_registerDocs;
     XCpu* m_currentCpu = nullptr;
-    std::vector<XICpuRegistryListener*> m_listeners;
+    ListenerList<XICpuRegistryListener> m_listeners;
     bool m_loaded = false;
     XtDirectory m_folders;
     std::string m_currentGroup;

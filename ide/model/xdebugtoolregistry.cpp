@@ -238,33 +238,30 @@ void XDebugToolRegistry::unloadAll(bool save) {
 }
 
 bool XDebugToolRegistry::addListener(XIDebugToolRegistryListener* listener) {
-    if (listener == nullptr) return false;
     XuMutexLock lock(&m_mutex);
-    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
-        m_listeners.push_back(listener);
-    return true;
+    return m_listeners.add(listener);
 }
 
 void XDebugToolRegistry::removeListener(XIDebugToolRegistryListener* listener) {
     XuMutexLock lock(&m_mutex);
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    m_listeners.remove(listener);
 }
 
 void XDebugToolRegistry::notifyCurrentToolChanged() {
-    for (auto* l : std::vector<XIDebugToolRegistryListener*>(m_listeners)) {
+    m_listeners.tellAll([&](auto* l) {
         if (m_currentName.empty())
             l->currentToolCleared();
         else
             l->currentToolChanged(m_currentName);
-    }
+    });
 }
 
 void XDebugToolRegistry::notifyCurrentToolCleared() {
-    for (auto* l : std::vector<XIDebugToolRegistryListener*>(m_listeners)) l->currentToolCleared();
+    m_listeners.tellAll([&](auto* l) { l->currentToolCleared(); });
 }
 
 void XDebugToolRegistry::notifyToolsChanged() {
-    for (auto* l : std::vector<XIDebugToolRegistryListener*>(m_listeners)) l->toolsChanged();
+    m_listeners.tellAll([&](auto* l) { l->toolsChanged(); });
 }
 
 void XDebugToolRegistry::postMessage(const std::string& text) {

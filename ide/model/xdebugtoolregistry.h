@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "listener_list.h"
 #include "xtxml.h"
 #include "xdebugtool.h"
 #include "xtdirectory.h"
@@ -116,7 +117,7 @@ private:
     std::string m_currentName;
     XtDirectory m_folders;
     bool m_defaultsLoaded = false;
-    std::vector<XIDebugToolRegistryListener*> m_listeners;
+    ListenerList<XIDebugToolRegistryListener> m_listeners;
     XtXml m_defaults;
     XuMutex m_mutex;
     std::shared_ptr<XIUsbEnumerator> m_usb;

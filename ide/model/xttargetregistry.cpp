@@ -267,15 +267,12 @@ bool XtTargetRegistry::reloadAll(bool force) {
 }
 
 bool XtTargetRegistry::addListener(XtITargetRegistryListener* listener) {
-    if (listener == nullptr) return false;
     XuMutexLock lock(&m_mutex);
-    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
-        m_listeners.push_back(listener);
-    return true;
+    return m_listeners.add(listener);
 }
 
 void XtTargetRegistry::removeListener(XtITargetRegistryListener* listener) {
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    m_listeners.remove(listener);
 }
 
 void XtTargetRegistry::cpuChanged(const std::string& cpuName, const std::string& familyName) {
@@ -298,20 +295,20 @@ void XtTargetRegistry::familyGroupChanged(const std::string& group) {
 }
 
 void XtTargetRegistry::notifyCurrentTargetChanged(const std::string& name) {
-    for (auto* l : std::vector<XtITargetRegistryListener*>(m_listeners)) {
+    m_listeners.tellAll([&](auto* l) {
         if (name.empty())
             l->currentTargetCleared();
         else
             l->currentTargetChanged(name);
-    }
+    });
 }
 
 void XtTargetRegistry::notifyCurrentTargetCleared() {
-    for (auto* l : std::vector<XtITargetRegistryListener*>(m_listeners)) l->currentTargetCleared();
+    m_listeners.tellAll([&](auto* l) { l->currentTargetCleared(); });
 }
 
 void XtTargetRegistry::notifyTargetsChanged() {
-    for (auto* l : std::vector<XtITargetRegistryListener*>(m_listeners)) l->targetsChanged();
+    m_listeners.tellAll([&](auto* l) { l->targetsChanged(); });
 }
 
 void XtTargetRegistry::postMessage(const std::string& text) {

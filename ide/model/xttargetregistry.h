@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "listener_list.h"
 #include "xcpuregistry.h"
 #include "xtdirectory.h"
 #include "xttarget.h"
@@ -104,7 +105,7 @@ private:
     XtDirectory m_directory;
     std::string m_currentName;
     std::map<std::string, Entry> m_entries;
-    std::vector<XtITargetRegistryListener*> m_listeners;
+    ListenerList<XtITargetRegistryListener> m_listeners;
     std::string m_familyGroup;
     bool m_initialised = false;
     XuMutex m_mutex;
