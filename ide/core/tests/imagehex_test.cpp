@@ -79,6 +79,30 @@ int allBlocks(Reader& reader, std::vector<Block>& blocks, int capacity, uint32_t
 
 }  // namespace
 
+// Image text a reader refuses, and the error text it gives ("%s" for
+// the file's path).
+struct ErrorCase {
+    std::string text;
+    const char* message;
+};
+
+// Each case in a file of its own (extension ext): reading its blocks ends in
+// ImageError with the case's message.
+template <class Reader, std::size_t N>
+void expectErrors(const ImageDir& dir, const ErrorCase (&cases)[N], const std::string& ext)
+{
+    int i = 0;
+    for (const auto& c : cases) {
+        std::string path = dir.write("e" + std::to_string(i++) + ext, c.text);
+        Reader file(path);
+        std::vector<Block> blocks;
+        EXPECT_EQ(allBlocks(file, blocks, 64), ImageError) << c.text;
+        std::string expect = c.message;
+        expect.replace(expect.find("%s"), 2, path);
+        EXPECT_EQ(file.errorText(), expect);
+    }
+}
+
 TEST(IntelHexFile, ExtendedLinearAddressMovesData)
 {
     ImageDir dir;
@@ -126,10 +150,7 @@ TEST(IntelHexFile, Errors)
     std::string goodData = ihex(0, 0x100, {1, 2, 3});
     std::string badSum = goodData;
     badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
-    struct Case {
-        std::string text;
-        const char* message;
-    } cases[] = {
+    const ErrorCase cases[] = {
         {badSum, "Invalid checksum in file %s"},
         {ihex(2, 0, {0x12, 0x34, 0x56}), "Error Record type 0x02 with Bad Size in file %s"},
         {ihex(4, 0, {0x12}), "Error Record type 0x04 with Bad Size in file %s"},
@@ -139,16 +160,7 @@ TEST(IntelHexFile, Errors)
         {":0400100001020304\n", "Invalid Hex Record in file %s"},
         {":" + std::string(530, '0') + "\n", "Invalid Hex Record in file %s"},
     };
-    int i = 0;
-    for (const auto& c : cases) {
-        std::string path = dir.write("e" + std::to_string(i++) + ".hex", c.text);
-        IntelHexFile file(path);
-        std::vector<Block> blocks;
-        EXPECT_EQ(allBlocks(file, blocks, 64), ImageError) << c.text;
-        std::string expect = c.message;
-        expect.replace(expect.find("%s"), 2, path);
-        EXPECT_EQ(file.errorText(), expect);
-    }
+    expectErrors<IntelHexFile>(dir, cases, ".hex");
 
     IntelHexFile missing(dir.path("missing.hex"));
     EXPECT_EQ(missing.errorText(), "Unable to open " + dir.path("missing.hex"));
@@ -316,10 +328,7 @@ TEST(SRecordFile, Errors)
     ImageDir dir;
     std::string badSum = srec(1, 0x10, {1, 2});
     badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
-    struct Case {
-        std::string text;
-        const char* message;
-    } cases[] = {
+    const ErrorCase cases[] = {
         {"S4050000000000\n", "Invalid S-Record in file %s"},
         {"S6050000000000\n", "Invalid S-Record in file %s"},
         {"X1050000000000\n", "Invalid S-Record in file %s"},
@@ -327,16 +336,7 @@ TEST(SRecordFile, Errors)
         {badSum, "Invalid checksum in file %s"},
         {"S1" + std::string(520, '0') + "\n", "Error reading file %s"},
     };
-    int i = 0;
-    for (const auto& c : cases) {
-        std::string path = dir.write("e" + std::to_string(i++) + ".s19", c.text);
-        SRecordFile file(path);
-        std::vector<Block> blocks;
-        EXPECT_EQ(allBlocks(file, blocks, 64), ImageError) << c.text;
-        std::string expect = c.message;
-        expect.replace(expect.find("%s"), 2, path);
-        EXPECT_EQ(file.errorText(), expect);
-    }
+    expectErrors<SRecordFile>(dir, cases, ".s19");
     SRecordFile missing(dir.path("none.s19"));
     std::vector<Block> blocks;
     EXPECT_EQ(allBlocks(missing, blocks, 64), ImageError);
