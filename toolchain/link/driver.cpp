@@ -81,9 +81,10 @@ void LinkContext::add_command(CommandKind kind, std::string first, std::string s
 }
 
 void LinkContext::reset_link_state() {
+    lib.start_address = OmContext::StartAddress{};
+    lib.clear_global_symbols();
     for (OmModule* m : modules) lib.close_module(m);
     modules.clear();
-    lib.start_address = OmContext::StartAddress{};
 }
 
 void LinkContext::load_object_file(const std::string& name) {

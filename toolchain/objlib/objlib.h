@@ -434,6 +434,10 @@ public:
     // ---- symbols and the call graph
     GlobalSymbol* find_global_symbol(const std::string& name);
     GlobalSymbol* add_global_symbol(const std::string& name);
+    // Forgets every global symbol with its references, and the symbols the
+    // host defined itself (a new link starts); variables of modules still
+    // open lose their links to them.
+    void clear_global_symbols();
     OmVariable* new_public_variable(uint32_t number, const std::string& name, uint32_t value);
     std::optional<std::string> resolve_pending();
     const std::vector<OmBinding*>* function_bindings(const std::string& name);

@@ -69,6 +69,15 @@ void OmContext::forget_module_symbols(OmModule* m) {
     }
 }
 
+void OmContext::clear_global_symbols() {
+    for (auto& m : modules_)
+        for (auto& v : m->variables) v->unresolved = nullptr;
+    internal_.reset();
+    for (auto& head : symbol_buckets_) head = nullptr;
+    symbol_index_.clear();
+    symbols_.clear();
+}
+
 void OmContext::duplicate_warning(GlobalSymbol* s, OmModule* m) {
     OmModule* old = s->definition && s->definition->module ? s->definition->module : nullptr;
     std::string text = "Public symbol " + s->name + " is already defined in " +

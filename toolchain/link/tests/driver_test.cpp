@@ -179,6 +179,19 @@ TEST(LinkDriver, DataRunsOffAMauBoundaryAreReported) {
                          "was not on an mau boundary!\n");
 }
 
+TEST(LinkDriver, ResetForgetsTheSymbolsAndStartOfTheLinkBefore) {
+    std::ostringstream out;
+    LinkContext link(out);
+    link.lib.new_public_variable(0, "stacktop", 0x80FF);  // as DEFINE makes it
+    link.lib.start_address.set = true;
+    link.reset_link_state();
+    EXPECT_EQ(link.lib.find_global_symbol("stacktop"), nullptr);
+    EXPECT_FALSE(link.lib.start_address.set);
+    link.lib.new_public_variable(0, "stacktop", 0x10);
+    EXPECT_EQ(link.lib.find_global_symbol("stacktop")->definition->value, 0x10u);
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST(LinkDriver, ProgramEndToEnd) {
     std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexalink";
     auto run = [&](const std::string& args, std::string& text) {

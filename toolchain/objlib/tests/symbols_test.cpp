@@ -60,6 +60,23 @@ TEST_F(SymbolsTest, SecondDefinitionWarnsAndWins) {
     EXPECT_EQ(lib.find_global_symbol("dup")->definition->value, 2u);
 }
 
+TEST_F(SymbolsTest, ClearingForgetsEverySymbolAndTheHostsDefinitions) {
+    read("E5 #1 E8 #1 'dup' E2 C9 #1 #1 E9 #1 'ext'", "first");
+    lib.new_public_variable(0, "top", 5);
+    lib.clear_global_symbols();
+    for (const char* name : {"dup", "ext", "top"}) EXPECT_EQ(lib.find_global_symbol(name), nullptr) << name;
+    int count = 0;
+    lib.for_each_global_symbol([&](const GlobalSymbol&) { ++count; });
+    EXPECT_EQ(count, 0);
+    // A new link defines the same names again without a duplicate warning.
+    read("E5 #1 E8 #1 'dup' E2 C9 #1 #2", "second");
+    OmVariable* top = lib.new_public_variable(0, "top", 6);
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings[0].text;
+    EXPECT_EQ(lib.find_global_symbol("dup")->definition->value, 2u);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(lib.find_global_symbol("top")->definition, top);
+}
+
 TEST_F(SymbolsTest, PublicsWithoutSectionGoToTheInternalModule) {
     read("E5 #0 E8 #4 'outside' F1 C9 #4 #0 #21 #0 E2 C9 #4 #8");
     OmVariable* v = lib.find_global_symbol("outside")->definition;
