@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "alu.h"
 #include "core.h"
@@ -144,36 +145,7 @@ void retireInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t);
 namespace {
 
 bool literalEngine = false;
-
-// Advances one slot by a stage and runs that stage's entry. Returns whether
-// an entry ran: only entries change the engine's hold, boundary and stage
-// adjustment, so the walk checks those only then.
-inline bool walkSlot(PipelineSlot& s) {
-  EngineState& e = engine;
-  const int32_t stage = ++s.stage;
-  if (stage != s.nextWork) return false;
-  e.currentSlot = &s;
-  const StageEntry& entry = s.form->stages[stage];
-  if (entry.action == ops::retireInstructionEntry) {
-    // The most common entry of all: the engine service itself, called
-    // directly rather than through the table.
-    retireInstruction();
-  } else {
-    aluLongMode = s.longMode;
-    entry.action(s.record, s.bytes, 0);
-    if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
-  }
-  if (e.stageAdjust != 0) {
-    s.stage += e.stageAdjust;
-    e.stageAdjust = 0;
-  }
-  if (!s.bubble) s.nextWork = nextWorkStage(*s.form, s.stage);
-  return true;
-}
-
-}  // namespace
-
-namespace {
+bool memoOn = true;
 
 // Decodes a fetch that the cache does not hold and enters it there.
 __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
@@ -208,12 +180,296 @@ inline bool sameSix(const uint8_t* a, const uint8_t* b) {
   return ((a0 ^ b0) | uint32_t(a1 ^ b1)) == 0;
 }
 
+// ---------------------------------------------------------------------------
+// The memoised segments.
+//
+// A segment is a run of clocks that starts, after a flush, at a clock
+// entered with no boundary flag, and ends at a boundary. Its course depends
+// only on the pipeline's occupancy at entry (head, hold, fetch countdown and
+// length, the forms and stages of the slots that hold instructions), on the
+// units fetched and on what the stage entries ask of the engine. A recorded
+// segment keeps, per clock, the fetch and the entries called, and per call
+// the engine's hold, active set, fetch countdown, boundary and stage
+// adjustment before and after it, with the slots' stages at that point.
+//
+// Replaying calls the same entries on the real slots with the engine's
+// values set as recorded, checks after every call that the entry asked for
+// exactly what it asked for when recorded (taken or untaken branches,
+// repeats, holds), and checks every fetch (address, mode and the six
+// units). The slots' stages are written once at the end. On any difference
+// the occupancy of that very point is written back and the clock goes on
+// clock by clock from there, so a replay never departs from the
+// clock-by-clock engine. The clock trace and the literal engine never
+// replay; a boundary at which an interrupt may be taken ends the replay.
+
+// Slot bookkeeping that the replay defers.
+struct Occupancy {
+  int8_t stage[kStageCount];
+  int8_t nextWork[kStageCount];
+  uint8_t head;
+  uint8_t boundaryFlags;
+  uint32_t active;
+  uint32_t holdCount;
+  uint32_t fetchCountdown;
+};
+
+struct MemoCall {
+  StageAction action;  // null: the retirement service itself
+  uint8_t slot;
+  uint8_t bothPhases;
+  uint8_t flushed;   // the call flushed the pipeline
+  uint8_t clock;     // the clock of the segment it falls in
+  int8_t adjustAfter;
+  uint8_t boundaryAfter;
+  uint8_t start;     // the walk's first slot
+  uint8_t setBefore;  // the engine's values before differ from the last call's after
+  uint32_t pendingAfter;  // the walk's slots still to visit (ring order from start)
+  uint32_t holdAfter;
+  uint32_t activeAfter;
+  uint32_t countdownAfter;
+  Occupancy before;  // everything just before the call (the slot's stage advanced)
+};
+
+struct MemoClock {
+  uint8_t fetch;
+  uint8_t adl;
+  uint8_t bytes[6];
+  uint8_t headSlot;
+  uint8_t longMode;
+  uint8_t length;
+  uint8_t start;        // the walk's first slot
+  uint8_t singleWalk;   // held or at a boundary: the walk visits only start
+  uint8_t boundary;     // the clock ends at a boundary (flag 1)
+  uint8_t firstCall;
+  uint8_t callCount;
+  uint32_t address;
+  uint32_t advanceBy;   // PC advance at the clock's end, 0 for none
+  const InstructionForm* form;
+  InstructionRecord record;
+  Occupancy atEntry;
+  Occupancy afterWalk;
+};
+
+// A segment may run through several boundaries (the run loop's handling of
+// a boundary is then replayed too); it ends at a boundary after a flush or
+// after kSoftClocks clocks, and is dropped beyond the hard limits.
+constexpr uint32_t kMemoClocks = 32;
+constexpr uint32_t kMemoCalls = 64;
+constexpr uint32_t kSoftClocks = 26;
+constexpr uint32_t kSoftCalls = 52;
+constexpr uint32_t kMemoSegments = 1024;  // two ways per index
+
+struct Segment {
+  bool valid = false;
+  // Which boundary flags the run loop clears and goes on after (0: the
+  // segment ends at its first boundary).
+  uint8_t policy;
+  uint8_t clockCount;
+  uint8_t callCount;
+  uint8_t adl;
+  uint32_t pc;
+  uint32_t fetchLength;
+  Occupancy key;
+  const InstructionForm* forms[kStageCount];
+  MemoClock clocks[kMemoClocks];
+  MemoCall calls[kMemoCalls];
+};
+
+std::unique_ptr<Segment[]> segments;  // allocated on first use
+// Per pair of ways, the key hash of the last miss: a segment is recorded
+// only when its start is missed twice running, so code that does not
+// repeat is not recorded.
+std::unique_ptr<uint32_t[]> lastMiss;
+// Segments start after a flush (a taken jump, call, return or restart, or
+// an interrupt): the flush count at the last look-up, so that straight code
+// is not looked up at every boundary.
+uint32_t lookedUpAt = ~0u;
+
+// The segment being recorded (null when none) and whether it overflowed.
+Segment* recording = nullptr;
+bool recordingFailed = false;
+
+inline Occupancy captureOccupancy() {
+  const EngineState& e = engine;
+  Occupancy o;
+  for (int i = 0; i < kStageCount; ++i) {
+    const PipelineSlot& s = e.slots[i];
+    o.stage[i] = int8_t(s.stage);
+    o.nextWork[i] = int8_t(s.nextWork);
+    if (s.stage != o.stage[i] || s.nextWork != o.nextWork[i]) recordingFailed = true;
+  }
+  o.head = uint8_t(e.head->index);
+  o.boundaryFlags = e.boundaryFlags;
+  o.active = e.active;
+  o.holdCount = e.holdCount;
+  o.fetchCountdown = e.fetchCountdown;
+  return o;
+}
+
+// Writes the slots' stages and the engine's occupancy back; with slotsToo
+// false only the engine's values (a flush has already set the slots).
+inline void restoreOccupancy(const Occupancy& o, bool slotsToo = true) {
+  EngineState& e = engine;
+  if (slotsToo) {
+    for (int i = 0; i < kStageCount; ++i) {
+      PipelineSlot& s = e.slots[i];
+      s.stage = o.stage[i];
+      s.nextWork = o.nextWork[i];
+      s.bubble = (o.active >> i) & 1 ? 0 : 1;
+    }
+  }
+  e.head = &e.slots[o.head];
+  e.boundaryFlags = o.boundaryFlags;
+  e.active = o.active;
+  e.holdCount = o.holdCount;
+  e.fetchCountdown = o.fetchCountdown;
+}
+
+inline uint32_t segmentHash(uint32_t pc, uint32_t head, uint32_t active) {
+  const uint32_t h = (pc * 0x9E3779B1u + active * 0x85EBCA6Bu + head) * 0xC2B2AE35u;
+  return h ^ (h >> 15);
+}
+
+// The rest of a slot's step after its entry ran: the stage adjustment and
+// the next working stage.
+__attribute__((always_inline)) inline void finishSlot(PipelineSlot& s) {
+  EngineState& e = engine;
+  if (e.stageAdjust != 0) {
+    s.stage += e.stageAdjust;
+    e.stageAdjust = 0;
+  }
+  if (!s.bubble) s.nextWork = nextWorkStage(*s.form, s.stage);
+}
+
+// Advances one slot by a stage and runs that stage's entry. Returns whether
+// an entry ran: only entries change the engine's hold, boundary and stage
+// adjustment, so the walk checks those only then. With Rec the call is also
+// entered in the segment being recorded (pending: the walk's slots after
+// this one, start: the walk's first slot).
+template <bool Rec>
+__attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pending, uint32_t start) {
+  EngineState& e = engine;
+  const int32_t stage = ++s.stage;
+  if (stage != s.nextWork) return false;
+  e.currentSlot = &s;
+  const StageEntry& entry = s.form->stages[stage];
+  const bool retire = entry.action == ops::retireInstructionEntry;
+  MemoCall* m = nullptr;
+  uint32_t flushesBefore = 0;
+  if (Rec) {
+    Segment& g = *recording;
+    if (g.callCount >= kMemoCalls) {
+      recordingFailed = true;
+    } else {
+      m = &g.calls[g.callCount++];
+      ++g.clocks[g.clockCount].callCount;
+      m->action = retire ? nullptr : entry.action;
+      m->slot = uint8_t(s.index);
+      m->clock = g.clockCount;
+      m->bothPhases = entry.bothPhases;
+      m->start = uint8_t(start);
+      m->pendingAfter = pending;
+      m->before = captureOccupancy();
+      if (e.stageAdjust != 0) recordingFailed = true;
+      flushesBefore = e.flushes;
+    }
+  }
+  if (retire) {
+    // The most common entry of all: the engine service itself, called
+    // directly rather than through the table.
+    retireInstruction();
+  } else {
+    aluLongMode = s.longMode;
+    entry.action(s.record, s.bytes, 0);
+    if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
+  }
+  if (Rec && m) {
+    m->flushed = e.flushes != flushesBefore;
+    m->adjustAfter = e.stageAdjust;
+    m->boundaryAfter = e.boundaryFlags;
+    m->holdAfter = e.holdCount;
+    m->activeAfter = e.active;
+    m->countdownAfter = e.fetchCountdown;
+  }
+  finishSlot(s);
+  return true;
+}
+
+// The end of a clock after the walk.
+__attribute__((always_inline)) inline void clockTail(PipelineSlot* start, uint32_t* advanced = nullptr) {
+  EngineState& e = engine;
+  if (e.skipPeripheralClock)
+    e.skipPeripheralClock = 0;
+  else
+    clockPeripherals(1);
+
+  if (e.boundaryFlags & 1) {
+    // Taking an interrupt leaves the delay alone, so either it counts down
+    // or an interrupt may be taken.
+    if (e.interruptDelay != 0)
+      --e.interruptDelay;
+    else if (readRegister(IEF1) == 1)
+      acceptInterrupt();
+  }
+  if (e.holdCount != 0) {
+    --e.holdCount;
+    stepInterruptFiles();
+    return;
+  }
+  if (e.boundaryFlags & 1) return;
+  // A full walk ended at the old head; the next slot becomes the head.
+  e.head = start;
+  stepInterruptFiles();
+  if (e.fetchCountdown != 0) {
+    if (--e.fetchCountdown == 0) {
+      advancePc(e.fetchLength);
+      if (advanced) *advanced = e.fetchLength;
+    }
+  }
+}
+
+// The walk over the slots in `pending` (ring order from slot `first`),
+// stopped by a hold or a boundary.
+template <bool Rec>
+__attribute__((always_inline)) inline void walkOn(uint32_t first, uint32_t pending) {
+  EngineState& e = engine;
+  PipelineSlot* const* ring = ringOrder + first;
+  while (pending) {
+    const uint32_t k = uint32_t(__builtin_ctz(pending));
+    pending &= pending - 1;
+    if (!walkSlot<Rec>(*ring[k], pending, first)) continue;
+    if (e.holdCount != 0) {
+      if (!e.head->bubble) e.head = e.head->next;
+      break;
+    }
+    if (e.boundaryFlags & 1) {
+      e.head = e.head->next;
+      break;
+    }
+  }
+}
+
 // The clock itself, inlined into the run loops.
+template <bool Rec = false>
 __attribute__((always_inline)) inline void clockFast() {
   EngineState& e = engine;
   const uint32_t f = readRegister(PC) & 0xFFFFFF;
   bool fetched = false;
   PipelineSlot* start;
+  MemoClock* mc = nullptr;
+  if (Rec) {
+    Segment& g = *recording;
+    if (g.clockCount >= kMemoClocks) {
+      recordingFailed = true;
+      g.clockCount = 0;  // keeps the entries below in bounds
+    }
+    mc = &g.clocks[g.clockCount];
+    mc->atEntry = captureOccupancy();
+    mc->fetch = 0;
+    mc->firstCall = g.callCount;
+    mc->callCount = 0;
+    mc->advanceBy = 0;
+  }
   if (e.holdCount == 0) {
     PipelineSlot& h = *e.head;
     h.stage = -1;
@@ -238,6 +494,18 @@ __attribute__((always_inline)) inline void clockFast() {
       h.length = int8_t(c->length);
       h.record = c->record;
       std::memcpy(h.bytes, e.fetchBuffer, 6);
+      if (Rec) {
+        if (f > 0xFFFFFA || !codeDataUnits) recordingFailed = true;
+        mc->fetch = 1;
+        mc->adl = uint8_t(adl);
+        std::memcpy(mc->bytes, e.fetchBuffer, 6);
+        mc->headSlot = uint8_t(h.index);
+        mc->longMode = c->longMode;
+        mc->length = uint8_t(c->length);
+        mc->address = f;
+        mc->form = form;
+        mc->record = c->record;
+      }
     } else {
       setBubble(h, 1);
     }
@@ -250,9 +518,13 @@ __attribute__((always_inline)) inline void clockFast() {
 
   // The walk: every slot from start along next, each advancing one stage
   // and running its stage action; a hold or a boundary stops it.
+  if (Rec) {
+    mc->start = uint8_t(start->index);
+    mc->singleWalk = e.holdCount != 0 || (e.boundaryFlags & 1);
+  }
   if (e.holdCount != 0 || (e.boundaryFlags & 1)) {
     // Already held or at a boundary: the walk stops after its first slot.
-    if (!start->bubble) walkSlot(*start);
+    if (!start->bubble) walkSlot<Rec>(*start, 0, start->index);
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
     } else {
@@ -262,50 +534,225 @@ __attribute__((always_inline)) inline void clockFast() {
     // Ring order from start: the doubled active bits shifted down, and the
     // doubled slot table from start.
     const uint32_t first = start->index;
-    PipelineSlot* const* ring = ringOrder + first;
-    uint32_t pending = (e.active >> first) & ((1u << kStageCount) - 1);
-    while (pending) {
-      const uint32_t k = uint32_t(__builtin_ctz(pending));
-      pending &= pending - 1;
-      if (!walkSlot(*ring[k])) continue;
-      if (e.holdCount != 0) {
-        if (!e.head->bubble) e.head = e.head->next;
-        break;
-      }
-      if (e.boundaryFlags & 1) {
-        e.head = e.head->next;
-        break;
-      }
-    }
+    walkOn<Rec>(first, (e.active >> first) & ((1u << kStageCount) - 1));
   }
 
   if (__builtin_expect(traceOn, 0)) appendTrace(f, fetched);
+  if (Rec) {
+    mc->afterWalk = captureOccupancy();
+    clockTail(start, &mc->advanceBy);
+    ++recording->clockCount;
+  } else {
+    clockTail(start);
+  }
+}
 
-  if (e.skipPeripheralClock)
-    e.skipPeripheralClock = 0;
-  else
-    clockPeripherals(1);
+// A clock that went differently from its recording is finished clock by
+// clock from the point of the difference: the slot `s` whose entry just ran
+// (walked from `start` with `pending` still to visit, or alone).
+__attribute__((noinline)) void finishClockAfterCall(PipelineSlot& s, const MemoClock& mc, uint32_t pending) {
+  EngineState& e = engine;
+  finishSlot(s);
+  PipelineSlot* start = &e.slots[mc.start];
+  if (mc.singleWalk) {
+    if (e.holdCount != 0) {
+      if (!e.head->bubble) e.head = e.head->next;
+    } else {
+      e.head = e.head->next;
+    }
+  } else if (e.holdCount != 0) {
+    if (!e.head->bubble) e.head = e.head->next;
+  } else if (e.boundaryFlags & 1) {
+    e.head = e.head->next;
+  } else {
+    walkOn<false>(mc.start, pending);
+  }
+  clockTail(start);
+}
 
-  if (e.boundaryFlags & 1) {
-    // Taking an interrupt leaves the delay alone, so either it counts down
-    // or an interrupt may be taken.
-    if (e.interruptDelay != 0)
-      --e.interruptDelay;
-    else if (readRegister(IEF1) == 1)
-      acceptInterrupt();
+inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
+  const EngineState& e = engine;
+  const Occupancy& k = g.key;
+  if (!(g.valid && g.pc == pc && g.policy == policy && k.head == e.head->index && k.active == e.active &&
+        k.holdCount == e.holdCount && k.fetchCountdown == e.fetchCountdown && g.fetchLength == e.fetchLength &&
+        g.adl == readRegister(ADL)))
+    return false;
+  for (uint32_t bits = e.active & ((1u << kStageCount) - 1); bits; bits &= bits - 1) {
+    const uint32_t i = uint32_t(__builtin_ctz(bits));
+    const PipelineSlot& s = e.slots[i];
+    if (s.form != g.forms[i] || s.stage != k.stage[i]) return false;
   }
-  if (e.holdCount != 0) {
-    --e.holdCount;
-    stepInterruptFiles();
-    return;
+  return true;
+}
+
+// Replays a matching segment; returns the clocks done (the whole segment,
+// or fewer when it went differently and was finished clock by clock).
+__attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
+  EngineState& e = engine;
+  const uint8_t* const code = codeDataUnits;
+  uint32_t flushes = e.flushes;
+  for (uint32_t c = 0; c < g.clockCount; ++c) {
+    const MemoClock& mc = g.clocks[c];
+    if (mc.fetch) {
+      const uint32_t f = readRegister(PC) & 0xFFFFFF;
+      if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
+        restoreOccupancy(mc.atEntry);
+        clockFast();
+        return c + 1;
+      }
+      PipelineSlot& h = e.slots[mc.headSlot];
+      std::memcpy(e.fetchBuffer, mc.bytes, 6);
+      e.fetchLength = mc.length;
+      h.form = mc.form;
+      h.actionMask = mc.form->actionMask;
+      h.address = f;
+      h.longMode = mc.longMode;
+      h.length = int8_t(mc.length);
+      h.record = mc.record;
+      std::memcpy(h.bytes, mc.bytes, 6);
+    }
+    ++cycleCounter;
+    releaseBusSignalsIfDriven();
+    const MemoCall* m = &g.calls[mc.firstCall];
+    for (const MemoCall* end = m + mc.callCount; m != end; ++m) {
+      PipelineSlot& s = e.slots[m->slot];
+      if (m->setBefore) {
+        e.head = &e.slots[m->before.head];
+        e.boundaryFlags = m->before.boundaryFlags;
+        e.active = m->before.active;
+        e.holdCount = m->before.holdCount;
+        e.fetchCountdown = m->before.fetchCountdown;
+      }
+      e.currentSlot = &s;
+      if (!m->action) {
+        retireInstruction();
+      } else {
+        aluLongMode = s.longMode;
+        m->action(s.record, s.bytes, 0);
+        if (m->bothPhases) m->action(s.record, s.bytes, 1);
+      }
+      flushes += m->flushed;
+      if (__builtin_expect(e.holdCount != m->holdAfter || e.active != m->activeAfter ||
+                               e.boundaryFlags != m->boundaryAfter || e.stageAdjust != m->adjustAfter ||
+                               e.fetchCountdown != m->countdownAfter || e.flushes != flushes,
+                           0)) {
+        // The slots as they stood at this call (unless a flush has just
+        // set them), the engine's values as the entry left them.
+        const bool flushedNow = e.flushes != flushes - m->flushed;
+        if (!flushedNow) {
+          for (int i = 0; i < kStageCount; ++i) {
+            PipelineSlot& t = e.slots[i];
+            t.stage = m->before.stage[i];
+            t.nextWork = m->before.nextWork[i];
+            t.bubble = (e.active >> i) & 1 ? 0 : 1;
+          }
+        }
+        finishClockAfterCall(s, mc, m->pendingAfter);
+        return c + 1;
+      }
+      e.stageAdjust = 0;
+    }
+    if (c + 1 < g.clockCount) {
+      e.skipPeripheralClock = 0;
+      if (mc.boundary) {
+        // The interrupt check of a boundary: a delay counts down as
+        // recorded; an interrupt that may be taken ends the replay here.
+        if (e.interruptDelay != 0) {
+          --e.interruptDelay;
+        } else if (readRegister(IEF1) == 1) {
+          restoreOccupancy(mc.afterWalk);
+          clockTail(&e.slots[mc.start]);
+          return c + 1;
+        }
+      }
+      if (mc.advanceBy) advancePc(mc.advanceBy);
+    } else {
+      restoreOccupancy(mc.afterWalk);
+      clockTail(&e.slots[mc.start]);
+    }
   }
-  if (e.boundaryFlags & 1) return;
-  // A full walk ended at the old head; the next slot becomes the head.
-  e.head = start;
-  stepInterruptFiles();
-  if (e.fetchCountdown != 0) {
-    if (--e.fetchCountdown == 0) advancePc(e.fetchLength);
+  return g.clockCount;
+}
+
+// Records the segment that starts here into g, running the clocks; returns
+// the clocks done.
+__attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, uint8_t policy) {
+  EngineState& e = engine;
+  g.valid = false;
+  g.policy = policy;
+  g.pc = readRegister(PC) & 0xFFFFFF;
+  g.adl = uint8_t(readRegister(ADL));
+  g.fetchLength = e.fetchLength;
+  g.clockCount = 0;
+  g.callCount = 0;
+  recordingFailed = false;
+  recording = &g;
+  g.key = captureOccupancy();
+  for (int i = 0; i < kStageCount; ++i) g.forms[i] = e.slots[i].form;
+  uint32_t done = 0;
+  bool ended = false;
+  while (done < budget && !recordingFailed) {
+    const uint32_t flushes = e.flushes;
+    clockFast<true>();
+    ++done;
+    MemoClock& mc = g.clocks[g.clockCount - 1];
+    mc.boundary = mc.afterWalk.boundaryFlags & 1;
+    if ((e.boundaryFlags & 3) == 0) continue;
+    if (policy == 0 || e.flushes != flushes || g.clockCount >= kSoftClocks || g.callCount >= kSoftCalls) {
+      ended = true;
+      break;
+    }
+    // The run loop's handling of the boundary.
+    if (e.boundaryFlags & policy) e.boundaryFlags = 0;
   }
+  recording = nullptr;
+  g.valid = !recordingFailed && ended;
+  if (g.valid) {
+    for (uint32_t k = 0; k < g.callCount; ++k) {
+      MemoCall& m = g.calls[k];
+      m.setBefore = 1;
+      if (k > 0 && g.calls[k - 1].clock == m.clock) {
+        const MemoCall& p = g.calls[k - 1];
+        m.setBefore = !(p.holdAfter == m.before.holdCount && p.activeAfter == m.before.active &&
+                        p.countdownAfter == m.before.fetchCountdown && p.boundaryAfter == m.before.boundaryFlags &&
+                        p.before.head == m.before.head);
+      }
+    }
+  }
+  return done;
+}
+
+// One step of a run loop: a replayed or recorded segment, or one clock.
+// Returns the clocks done (at most budget); the run loop's checks after it
+// are the ones it makes after that many clocks, the boundary's among them.
+__attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t policy) {
+  EngineState& e = engine;
+  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits) {
+    lookedUpAt = e.flushes;
+    if (__builtin_expect(!segments, 0)) {
+      segments.reset(new Segment[kMemoSegments]);
+      lastMiss.reset(new uint32_t[kMemoSegments / 2]());
+    }
+    const uint32_t pc = readRegister(PC) & 0xFFFFFF;
+    const uint32_t hash = segmentHash(pc, e.head->index, e.active);
+    const uint32_t set = hash & (kMemoSegments / 2 - 1);
+    Segment* g = &segments[2 * set];
+    if (segmentMatches(*g, pc, policy) || segmentMatches(*++g, pc, policy)) {
+      if (g->clockCount <= budget) return replaySegment(*g);
+    } else if (lastMiss[set] == hash) {
+      // The way to fill: an empty one, else one chosen by the hash.
+      Segment* way = &segments[2 * set];
+      if (way->valid && !way[1].valid)
+        ++way;
+      else if (way->valid && way[1].valid)
+        way += hash >> 31;
+      return recordSegment(*way, budget, policy);
+    } else {
+      lastMiss[set] = hash;
+    }
+  }
+  clockFast();
+  return 1;
 }
 
 }  // namespace
@@ -434,15 +881,34 @@ __attribute__((always_inline)) inline void clockOf() {
     clockFast();
 }
 
+// One clock, or a replayed segment of clocks ending at a boundary, for the
+// loops that run until a boundary or a stop.
 __attribute__((always_inline)) inline void clock() {
   if (__builtin_expect(literalEngine, 0))
     clockOf<true>();
   else
-    clockOf<false>();
+    stepFast(~0u, 0);
+}
+
+// Up to budget clocks: one for the literal engine or when a stop is asked
+// for, else a step of the clock-by-clock engine. Returns the clocks done.
+// policy: the boundary flags that the run loop clears and goes on after.
+template <bool Literal>
+__attribute__((always_inline)) inline uint32_t stepOf(uint32_t budget, bool stopping, uint8_t policy) {
+  if (Literal || stopping) {
+    clockOf<Literal>();
+    return 1;
+  }
+  return stepFast(budget, policy);
 }
 }  // namespace
 
 void setLiteralEngine(bool on) { literalEngine = on; }
+void setSegmentMemo(bool on) {
+  memoOn = on;
+  if (segments)
+    for (uint32_t i = 0; i < kMemoSegments; ++i) segments[i].valid = false;
+}
 
 // Engine services.
 
@@ -494,6 +960,7 @@ void flushPipeline() {
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
+  ++engine.flushes;
 }
 
 void redirectToPC() {
@@ -562,7 +1029,7 @@ int resumeWith() {
   engine.boundaryFlags = 0;
   runState.store(1, std::memory_order_relaxed);
   for (;;) {
-    clockOf<Literal>();
+    stepOf<Literal>(~0u, false, 1);
     if (stopRequested()) {
       finish();
       return 1;
@@ -580,8 +1047,11 @@ int resumeWith() {
 template <bool Literal>
 int stepIntoWith(uint32_t count) {
   engine.boundaryFlags = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    clockOf<Literal>();
+  // A stop asked for before the first clock leaves one clock and the rest
+  // of the instruction; later ones end the loop right after their step.
+  const bool stopping = stopRequested();
+  for (uint32_t i = 0; i < count;) {
+    i += stepOf<Literal>(count - i, stopping, 3);
     if (stopRequested()) {
       finish();
       return 1;

@@ -64,6 +64,8 @@ struct EngineState {
   // Instruction boundaries reached since library load (an instruction that
   // retires or redirects the flow); for speed measurements.
   uint64_t boundaries;
+  // Flushes since library load (the memoised segments check it).
+  uint32_t flushes;
 };
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
@@ -83,6 +85,10 @@ int clockOnce();
 // above); setLiteralEngine makes the run loops use it.
 int clockOnceLiteral();
 void setLiteralEngine(bool on);
+// The clock-by-clock engine replays recorded segments of clocks (from a
+// flush to a later instruction boundary) when their pipeline occupancy,
+// fetches and engine requests repeat; off, it runs every clock itself.
+void setSegmentMemo(bool on);
 
 // Engine services for stage actions.
 void retireInstruction();

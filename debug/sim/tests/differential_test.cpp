@@ -32,6 +32,7 @@ struct RunSetup {
   std::vector<std::pair<RegisterId, uint32_t>> registers;
   uint8_t requests = 0;  // source bits 0-7
   uint32_t cpu = 0;
+  bool toggleRequests = false;  // runs below: requests on alternate runs only
 };
 
 // What the host can see at an instruction boundary.
@@ -81,9 +82,26 @@ void prepare(const RunSetup& setup) {
   runState = 0;
 }
 
-std::vector<Boundary> run(const RunSetup& setup, bool literal, int steps, std::vector<uint8_t>* finalMemory) {
+// The engines: the literal reference, the clock-by-clock engine alone, and
+// the clock-by-clock engine replaying its recorded segments (the default).
+enum class Engine { Literal, Clocked, Memoised };
+
+Boundary observe() {
+  Boundary b;
+  std::memcpy(b.storage, registerStorage, sizeof b.storage);
+  b.cycles = cycleCounter;
+  b.archPc = engine.archPc;
+  b.flags = engine.boundaryFlags;
+  b.memoryHash = hashMemory();
+  b.pipeline = pipelineText();
+  return b;
+}
+
+std::vector<Boundary> run(const RunSetup& setup, bool literal, int steps, std::vector<uint8_t>* finalMemory,
+                          Engine mode = Engine::Memoised) {
   prepare(setup);
   setLiteralEngine(literal);
+  setSegmentMemo(mode == Engine::Memoised);
   std::vector<Boundary> out;
   out.reserve(size_t(steps) + 3);
   // Instruction by instruction (the run state 0 of a stepping debugger),
@@ -105,8 +123,53 @@ std::vector<Boundary> run(const RunSetup& setup, bool literal, int steps, std::v
     out.push_back(std::move(b));
   }
   setLiteralEngine(false);
+  setSegmentMemo(true);
   if (finalMemory) finalMemory->assign(codeStorage(), codeStorage() + 0x1000000);
   return out;
+}
+
+// Runs of clocks of the given lengths with the run state of a running host
+// (they stop anywhere, inside instructions too), observed after each.
+std::vector<Boundary> runInRuns(const RunSetup& setup, Engine mode, const std::vector<uint32_t>& runs) {
+  prepare(setup);
+  setLiteralEngine(mode == Engine::Literal);
+  setSegmentMemo(mode == Engine::Memoised);
+  std::vector<Boundary> out;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (setup.toggleRequests) interruptBytes[8] = (i & 1) ? setup.requests : 0;
+    runState = 1;
+    stepInto(runs[i]);
+    out.push_back(observe());
+  }
+  setLiteralEngine(false);
+  setSegmentMemo(true);
+  return out;
+}
+
+void expectSameBoundaries(const std::vector<Boundary>& want, const std::vector<Boundary>& got,
+                          const std::string& name) {
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const Boundary& w = want[i];
+    const Boundary& g = got[i];
+    SCOPED_TRACE(name + ", stop " + std::to_string(i) + " at " + std::to_string(w.archPc));
+    ASSERT_EQ(g.cycles, w.cycles);
+    ASSERT_EQ(g.archPc, w.archPc);
+    ASSERT_EQ(g.flags, w.flags);
+    for (int r = 1; r < kRegisterCount; ++r) ASSERT_EQ(g.storage[r], w.storage[r]) << registerTable[r].name;
+    ASSERT_EQ(g.pipeline, w.pipeline);
+    ASSERT_EQ(g.memoryHash, w.memoryHash);
+  }
+}
+
+// The literal engine against the clock-by-clock engine with and without
+// its recorded segments, in runs of clocks of random lengths.
+void expectSameInRuns(const RunSetup& setup, std::mt19937& g, int count, const std::string& name) {
+  std::vector<uint32_t> runs(static_cast<size_t>(count));
+  for (auto& n : runs) n = 1 + g() % (g() % 4 == 0 ? 400 : 40);
+  const std::vector<Boundary> want = runInRuns(setup, Engine::Literal, runs);
+  expectSameBoundaries(want, runInRuns(setup, Engine::Clocked, runs), name + " (clocked)");
+  expectSameBoundaries(want, runInRuns(setup, Engine::Memoised, runs), name + " (memoised)");
 }
 
 // Runs the program on both engines and reports the first disagreement;
@@ -326,5 +389,73 @@ TEST_F(Differential, RandomBytes) {
     s.registers = baseRegisters(g() % 2);
     s.memory.push_back({0, code});
     expectSameRun(s, 200, "random bytes " + std::to_string(program));
+  }
+}
+
+namespace {
+// The structured programs' code in one place for the runs below.
+RunSetup loopSetup(uint32_t adl, Bytes code, std::vector<std::pair<uint32_t, Bytes>> extra, uint8_t requests) {
+  RunSetup s;
+  s.registers = baseRegisters(adl);
+  s.memory.push_back({0, std::move(code)});
+  for (auto& e : extra) s.memory.push_back(std::move(e));
+  s.requests = requests;
+  return s;
+}
+}  // namespace
+
+TEST_F(Differential, EnginesInRunsOfClocks) {
+  std::mt19937 g(31);
+  expectSameInRuns(loopSetup(1,
+                             {0x21, 0x00, 0x10, 0x00, 0x11, 0x00, 0x20, 0x00, 0x06, 0x00, 0x7E, 0x80, 0x12, 0x23,
+                              0x13, 0x3C, 0x10, 0xF8, 0xC3, 0x00, 0x00, 0x00},
+                             {}, 0),
+                   g, 300, "load and arithmetic loop");
+  expectSameInRuns(loopSetup(0,
+                             {0xCD, 0x10, 0x00, 0xC5, 0xD5, 0xE1, 0xC1, 0xDD, 0xE5, 0xFD, 0xE1, 0xE3, 0xE3, 0x18,
+                              0xF1},
+                             {{0x10, {0x3E, 0x07, 0xC6, 0x09, 0x27, 0xC8, 0xC9}}}, 0),
+                   g, 300, "short-mode calls, returns and pushes");
+  expectSameInRuns(loopSetup(1,
+                             {0x01, 0x10, 0x00, 0x00, 0xED, 0xB0, 0x01, 0x08, 0x00, 0x00, 0xED, 0xB8, 0x3E, 0x00,
+                              0x01, 0x20, 0x00, 0x00, 0xED, 0xB1, 0x06, 0x04, 0x0E, 0x10, 0xED, 0xB3, 0x06, 0x03,
+                              0xED, 0xB2, 0xED, 0xA3, 0xED, 0xAA, 0xED, 0x93, 0xED, 0x82, 0xC3, 0x00, 0x00, 0x00},
+                             {{0x2000, Bytes(64, 0x5A)}}, 0),
+                   g, 300, "block moves, compares and block I/O");
+  expectSameInRuns(loopSetup(1, {0xED, 0x5E, 0xFB, 0x00, 0x3C, 0x00, 0x18, 0xFC},
+                             {{0x3000, {0x00, 0x05, 0x00}},
+                              {0x3002, {0x00, 0x05, 0x00}},
+                              {0x500, {0x04, 0xFB, 0xED, 0x4D}}},
+                             0x01),
+                   g, 300, "interrupts while running");
+  // A loop whose data changes the course of its instructions: a conditional
+  // jump taken on alternate passes, a conditional return, and code that
+  // rewrites an immediate of its own loop.
+  expectSameInRuns(loopSetup(1,
+                             {0x3E, 0x00, 0x3C, 0xCB, 0x47, 0x28, 0x02, 0x00, 0x00, 0xCD, 0x20, 0x00, 0x00, 0x32,
+                              0x03, 0x00, 0x00, 0x18, 0xEF},
+                             {{0x20, {0xE6, 0x03, 0xC8, 0x04, 0xC9}}}, 0),
+                   g, 400, "data-dependent loop");
+  // Interrupts enabled inside a loop while a request comes and goes
+  // between runs (as a peripheral raises and drops it).
+  {
+    RunSetup s = loopSetup(1, {0xED, 0x5E, 0xFB, 0x00, 0x00, 0x3C, 0x00, 0xF3, 0x0C, 0x18, 0xF7},
+                           {{0x3000, {0x00, 0x05, 0x00}}, {0x500, {0x04, 0xED, 0x4D}}}, 0x01);
+    s.toggleRequests = true;
+    expectSameInRuns(s, g, 400, "requests that come and go");
+  }
+  for (int program = 0; program < 40; ++program) {
+    Bytes code;
+    while (code.size() < 0x100) {
+      Bytes i = randomInstruction(g, uint32_t(code.size()));
+      code.insert(code.end(), i.begin(), i.end());
+    }
+    code.insert(code.end(), {0xC3, 0x00, 0x00, 0x00});
+    Bytes data(0x1000);
+    for (auto& b : data) b = uint8_t(g());
+    RunSetup s = loopSetup(g() % 2, code, {{0x2000, data}, {0x3000, {0x40, 0x00, 0x00, 0x40, 0x00, 0x00}}},
+                           (program % 3 == 0) ? 0x01 : 0);
+    s.registers.push_back({IEF1, uint32_t(program % 2)});
+    expectSameInRuns(s, g, 120, "random program " + std::to_string(program));
   }
 }
