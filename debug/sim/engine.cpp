@@ -1000,6 +1000,9 @@ void restartInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t) 
 
 // Run loops.
 
+// No breakpoints exist yet. The memoised segments of the stepping and
+// resuming loops run through boundaries without asking this; breakpoints
+// must make those loops end segments at every boundary (policy 0).
 bool breakpointHit(uint32_t) { return false; }
 
 namespace {
