@@ -11,6 +11,7 @@
 
 #include "data.h"
 #include "debuginfo.h"
+#include "directive_state.h"
 #include "listing.h"
 #include "messages.h"
 #include "objlib.h"
@@ -287,6 +288,27 @@ class ModuleWriter {
     w_.byte(om::kCloseUnchecked);
   }
 
+  // Whether the lower-case form of `name` occurs in the body of any macro;
+  // the answer per name is kept, as every call of a macro makes its local
+  // labels again under the same shown name.
+  bool named_in_macro_text(const std::string& name) {
+    std::string lower = fold_lower(cx_, name);
+    auto known = in_macro_text_.find(lower);
+    if (known != in_macro_text_.end()) return known->second;
+    bool found = false;
+    for (const MacroDefinition& d : directive_state(cx_).macros) {
+      for (const std::string& line : d.body) {
+        if (line.find(lower) != std::string::npos) {
+          found = true;
+          break;
+        }
+      }
+      if (found) break;
+    }
+    in_macro_text_.emplace(std::move(lower), found);
+    return found;
+  }
+
   // The assembler's own debug information (-debug without compiler debug
   // directives): per segment its labels and one line entry per statement
   // that placed code or data. Lines from an included file sit in a nested
@@ -345,11 +367,15 @@ class ModuleWriter {
       for_each_symbol(cx_, [&](SymbolEntry* l) {
         if (l->kind != SYM_LABEL || l->place != s || !l->defined || l->scope == SCOPE_EXTERNAL) return;
         std::string name = l->name;
-        // A label made for a macro's local name shows under that name.
+        // A label made for a macro's local name shows under that name, and
+        // not at all when a macro's text already holds it in lower case.
         if (name.size() > 2 && name[0] == '_' && name[1] == '_') {
           size_t p = 2;
           while (p < name.size() && name[p] >= '0' && name[p] <= '9') ++p;
-          if (p > 2) name = "$$" + name.substr(p);
+          if (p > 2) {
+            name = "$$" + name.substr(p);
+            if (named_in_macro_text(name)) return;
+          }
         }
         w_.name_record(number, name);
         w_.attribute_n(number, l->data_type, 19, {l->data_type ? 1u : 0u, l->scope == SCOPE_PUBLIC ? 1u : 0u});
@@ -554,6 +580,7 @@ class ModuleWriter {
   ObjectWriter& w_;
   uint32_t module_mau_ = 8;
   std::vector<SymbolEntry*> not_empty_;
+  std::unordered_map<std::string, bool> in_macro_text_;
 };
 
 std::string module_name_of(AsmContext& cx) {

@@ -233,9 +233,10 @@ TEST_F(ObjectOutputTest, AssemblerDebugBlocksWithDebugOn) {
 }
 
 // The assembler's debug part read as a list of events: "file:<name>" and
-// "segment:<name>" for the blocks, "end" or "end:<size>" for their ends and
-// "line:<line>@<offset>" for each line entry. Stops after the outer block.
-std::vector<std::string> debug_events(const std::vector<uint8_t>& b, size_t at) {
+// "segment:<name>" for the blocks, "end" or "end:<size>" for their ends,
+// "line:<line>@<offset>" for each line entry and, when asked, "name:<name>"
+// for each named entry. Stops after the outer block.
+std::vector<std::string> debug_events(const std::vector<uint8_t>& b, size_t at, bool names = false) {
   std::vector<std::string> events;
   auto is_number = [&]() { return at < b.size() && b[at] <= 0x88; };
   auto number = [&]() -> uint32_t {
@@ -276,7 +277,8 @@ std::vector<std::string> debug_events(const std::vector<uint8_t>& b, size_t at) 
       if (--depth == 0) break;
     } else if (code == 0xF0) {
       number();
-      name();
+      std::string text = name();
+      if (names && !text.empty()) events.push_back("name:" + text);
     } else if (code == 0xF1 && b.at(at) == 0xCE) {
       ++at;
       number();
@@ -349,6 +351,68 @@ TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
     EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
     lib.close_module(m);
   }
+}
+
+// Runs vexaasm with -debug on main.asm in the test's directory; the object
+// file's bytes, empty when the run failed.
+std::vector<uint8_t> assemble_with_debug(const fs::path& dir) {
+  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(100);
+    execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm",
+          static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  std::ifstream f(dir / "main.obj", std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Through vexaasm with -debug: a macro's local label shows as "$$" and its
+// name, once per call, unless some macro's text (called or not) already
+// holds that shown name in lower case; a left-out label takes no numbers.
+TEST_F(ObjectOutputTest, AssemblerDebugNamesLeaveOutMacroLocalsNamedInMacroText) {
+  std::ofstream(dir_ / "main.asm") << "start NOP\n"
+                                   << "TWO MACRO\n$loop NOP\n$skip NOP\n$Case NOP\n ENDMACRO\n"
+                                   << "ONE MACRO\n NOP ; see $$skip and $$Case\n ENDMACRO\n"
+                                   << " TWO\n TWO\n";
+  std::vector<uint8_t> b = assemble_with_debug(dir_);
+  ASSERT_FALSE(b.empty());
+  const std::vector<uint8_t> start = {0xF8, 0x0A, 0x00, 0x08, 'm', 'a', 'i', 'n', '.', 'a', 's', 'm'};
+  auto it = std::search(b.begin(), b.end(), start.begin(), start.end());
+  ASSERT_NE(it, b.end());
+  std::vector<std::string> events = debug_events(b, size_t(it - b.begin()), true);
+  std::string shown;
+  for (const auto& e : events) shown += e + " ";
+  // The names of the segment's block (the CPU's equate follows it).
+  std::vector<std::string> names;
+  auto segment_end = std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("end", 0) == 0; });
+  for (auto e = events.begin(); e != segment_end; ++e)
+    if (e->rfind("name:", 0) == 0) names.push_back(e->substr(5));
+  std::sort(names.begin(), names.end());
+  // "$$Case" stays: the macro text holds it, but not in lower case.
+  EXPECT_EQ(names, (std::vector<std::string>{"$$Case", "$$Case", "$$loop", "$$loop", "start"})) << shown;
+  EXPECT_EQ(std::count(events.begin(), events.end(), "?"), 0) << shown;
+  // Five names take two numbers each from 101; the seven lines follow, the
+  // last (117) with an empty name.
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("line:", 0) == 0; }),
+            7)
+      << shown;
+  const std::vector<uint8_t> last_line = {0xF0, 117, 0x00, 0xF1, 0xCE, 117};
+  EXPECT_NE(std::search(b.begin(), b.end(), last_line.begin(), last_line.end()), b.end());
+  const std::vector<uint8_t> beyond = {0xF0, 118, 0x00, 0xF1, 0xCE, 118};
+  EXPECT_EQ(std::search(b.begin(), b.end(), beyond.begin(), beyond.end()), b.end());
+  ReadBackHost host;
+  OmContext lib(host);
+  OmModule* m = lib.open_module(2, (dir_ / "main.obj").string(), "rb");
+  ASSERT_NE(m, nullptr);
+  for (int part : {9, 0, 1, 2, 4, 5}) lib.set_part(part, m);
+  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
+  lib.close_module(m);
 }
 
 // The start address is written only when END names one.
