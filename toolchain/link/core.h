@@ -48,6 +48,7 @@ public:
     void preprocess_commands();
     void bind_spaces();
     void reread_externals();
+    void reread_start_address();
     void late_bindings();
     void check_undefined_symbols();
 

@@ -325,10 +325,42 @@ void LinkCore::reread_externals() {
     }
     close();
     if (auto text = link_.lib.resolve_pending()) link_.link_warning(55, {*text});
-    // A start address given in a module's section moves with that section.
-    auto& sa = link_.lib.start_address;
-    if (sa.set && sa.module)
-        if (auto* b = link_.lib.find_binding(sa.module, sa.section)) sa.value += b->base;
+    reread_start_address();
+}
+
+// The start address a module gives is an expression of its sections' bases
+// (or a plain number): the modules' trailers are read now that the bases are
+// bound. The first module that gives one sets it.
+void LinkCore::reread_start_address() {
+    auto& lib = link_.lib;
+    std::vector<OmModule*> linked;
+    for (OmModule* m : link_.modules) {
+        if (!m->is_library()) {
+            linked.push_back(m);
+            continue;
+        }
+        for (auto& e : m->directories)
+            if (e && e->loaded && e->member && !e->deleted) linked.push_back(e->member);
+    }
+    for (OmModule* m : linked) {
+        objlib::OmVariable* w6 = lib.find_variable("W6", m);
+        if (!w6 || w6->value == 0 || m->file_name.empty()) continue;
+        std::FILE* f = lib.om_open_file(m->file_name, m->mode.empty() ? "rb" : m->mode.c_str());
+        if (!f) {
+            link_.link_warning(31, {m->file_name});
+            continue;
+        }
+        std::FILE* saved = m->stream;
+        OmModule* current = lib.current_module();
+        int saved_part = lib.current_part;
+        m->stream = f;
+        m->at_eof = false;
+        lib.set_part(6, m);
+        lib.current_part = saved_part;
+        lib.set_current_module(current);
+        std::fclose(f);
+        m->stream = saved;
+    }
 }
 
 // ---- undefined symbols

@@ -383,5 +383,35 @@ TEST_F(EndToEnd, LocatedDataPacksFieldsRepeatsAndSplitsLoads) {
     EXPECT_NE(lod.find(std::string("\xED\x0A", 2)), std::string::npos);
 }
 
+// A module's start address (END with an operand) is an address in one of its
+// sections: it takes the section's bound base, wherever binding put it.
+TEST_F(EndToEnd, StartAddressFollowsItsSectionsBoundBase) {
+    write_file(dir / "s.asm",
+               "        SEGMENT CODE\n"
+               "        .byte 9\n"
+               "main:   .byte 1,2,3\n"
+               "        END main\n");
+    std::string text;
+    ASSERT_EQ(run("vexaasm", "-CPU=VEXAP53 s.asm", text), 0) << text;
+    struct Case {
+        const char* placement;
+        const char* s9;
+    } cases[] = {
+        {"LOCATE CODE AT $1100\n", "S9031101EA\n"},
+        {"", "S9031201E9\n"},  // first fit in the range
+    };
+    for (auto& c : cases) {
+        write_file(dir / "s.cmd", std::string("-FORMAT=SREC\nRANGE ROM $1200 - $12FF\n") + c.placement +
+                                      "s = s.obj\n");
+        ASSERT_EQ(run("vexalink", "@s.cmd", text), 0) << text;
+        std::string srec = read_file(dir / "s.srec");
+        ASSERT_GE(srec.size(), 11u);
+        EXPECT_EQ(srec.substr(srec.size() - 11), c.s9) << c.placement << srec;
+        std::string map = read_file(dir / "s.map");
+        std::string want = std::string("(C:") + std::string(c.s9).substr(4, 4) + ") set in module";
+        EXPECT_NE(map.find(want), std::string::npos) << map;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::link
