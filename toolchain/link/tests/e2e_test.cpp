@@ -267,6 +267,17 @@ TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
                "-FORMAT=OMF695,OBJECT\nRANGE ROM $2000 - $2FFF\nCHANGE JUNK = NULL\ndbg = src.obj\n");
     std::string text;
     ASSERT_EQ(run("vexalink", "@dbg.cmd", text), 0) << text;
+    {
+        // The core's image reader passes over the debug part.
+        IeeeAbsFile f((dir / "dbg.lod").string());
+        ASSERT_EQ(f.readHeader(), IeeeAbsFile::Ok) << f.errorText();
+        uint8_t kind = 0, buffer[64];
+        uint32_t start = 0, length = 0;
+        ASSERT_EQ(f.readBlock(kind, start, buffer, length, sizeof buffer), IeeeAbsFile::Ok) << f.errorText();
+        EXPECT_EQ(start, 0x2000u);
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + length), (std::vector<uint8_t>{0xCA, 0xFE, 0xBA, 0xBE}));
+        EXPECT_EQ(f.readBlock(kind, start, buffer, length, sizeof buffer), IeeeAbsFile::EndOfData);
+    }
     for (const char* name : {"dbg.lod", "dbg.obj"}) {
         SCOPED_TRACE(name);
         std::string bytes = read_file(dir / name);
