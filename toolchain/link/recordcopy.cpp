@@ -180,14 +180,21 @@ void RecordCopier::select_section(OmModule* m, uint32_t n, std::optional<uint32_
     const objlib::OmSection* sec = m->section(n);
     here_.mau = sec && sec->mau_size ? sec->mau_size : m->mau_size ? m->mau_size : 8;
     // A copied section's data is written at its copies only.
-    for (auto& space : lib.spaces())
-        for (auto& seg : space->segments)
-            if (seg->is_copy)
-                for (auto& e : seg->copy_entries)
-                    if (e.binding == frag) {
-                        uint32_t at = e.address + (a - frag->base);
-                        here_.copies.push_back({seg->space, at, at});
-                    }
+    if (!copies_indexed_) {
+        // Copies are fixed once binding is done: looked up once per link,
+        // not once per section selected.
+        copies_indexed_ = true;
+        for (auto& space : lib.spaces())
+            for (auto& seg : space->segments)
+                if (seg->is_copy)
+                    for (auto& e : seg->copy_entries)
+                        if (e.binding) copies_of_[e.binding].push_back({seg->space, e.address, e.address});
+    }
+    if (auto it = copies_of_.find(frag); it != copies_of_.end())
+        for (const objlib::OmCopyRecord& c : it->second) {
+            uint32_t at = c.start + (a - frag->base);
+            here_.copies.push_back({c.space, at, at});
+        }
     if (!here_.copies.empty()) here_.space = here_.copies.front().space;
     std::string pname = "P" + std::to_string(n);
     objlib::OmVariable* p = lib.find_variable(pname, m);
