@@ -201,6 +201,25 @@ void OmContext::load_value_bits(uint32_t value, uint32_t count) {
     append_bits(count);
 }
 
+// Checks section n of m and finds its P variable (made when missing) and
+// its binding. Returns null, after any error is reported, when one is missing.
+OmBinding* OmContext::bound_section(OmModule* m, uint32_t n, OmVariable** p) {
+    if (!section_checks(m, n)) return nullptr;
+    std::string pname = "P" + std::to_string(n);
+    *p = find_variable(pname, m);
+    if (!*p) *p = new_variable(pname, m);
+    if (!*p) {
+        fatal(71);
+        return nullptr;
+    }
+    OmBinding* binding = find_binding(m, n);
+    if (!binding) {
+        fatal(70);
+        return nullptr;
+    }
+    return binding;
+}
+
 void OmContext::read_sb(OmModule* m) {
     uint32_t n = om_get_number(m);
     flush_data();
@@ -212,19 +231,9 @@ void OmContext::read_sb(OmModule* m) {
         data.copies_of = nullptr;
         return;
     }
-    if (!section_checks(m, n)) return;
-    std::string pname = "P" + std::to_string(n);
-    OmVariable* p = find_variable(pname, m);
-    if (!p) p = new_variable(pname, m);
-    if (!p) {
-        fatal(71);
-        return;
-    }
-    OmBinding* binding = find_binding(m, n);
-    if (!binding) {
-        fatal(70);
-        return;
-    }
+    OmVariable* p = nullptr;
+    OmBinding* binding = bound_section(m, n, &p);
+    if (!binding) return;
     data.current_address = binding->current;
     p->value = binding->current;
     data.run_address = binding->current;
@@ -241,19 +250,9 @@ void OmContext::read_set_location(OmModule* m) {
     data.module = m;
     data.section = n;
     current_section = n;
-    if (!section_checks(m, n)) return;
-    std::string pname = "P" + std::to_string(n);
-    OmVariable* p = find_variable(pname, m);
-    if (!p) p = new_variable(pname, m);
-    if (!p) {
-        fatal(71);
-        return;
-    }
-    OmBinding* binding = find_binding(m, n);
-    if (!binding) {
-        fatal(70);
-        return;
-    }
+    OmVariable* p = nullptr;
+    OmBinding* binding = bound_section(m, n, &p);
+    if (!binding) return;
     OmBinding* frag = fragment_at(binding, a);
     set_copy_list(frag);
     uint32_t delta = a - frag->current;

@@ -483,6 +483,7 @@ private:
     bool read_block_record(OmModule* m, int* depth);
     // records
     bool section_checks(OmModule* m, uint32_t n);
+    OmBinding* bound_section(OmModule* m, uint32_t n, OmVariable** p);
     void read_st(OmModule* m);
     int read_section_type(OmModule* m);
     void read_as(OmModule* m, int letter);

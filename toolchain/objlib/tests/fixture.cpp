@@ -139,6 +139,15 @@ OmModule* open_bytes(OmContext& lib, const TempDir& dir, const std::vector<uint8
     return lib.open_module(number, dir.write(name, bytes), "rb");
 }
 
+void read_records_to_end(OmContext& lib, OmModule* m) {
+    while (!m->at_eof) {
+        int b = lib.om_get_byte(m);
+        lib.om_unget_byte(b, m);
+        if (b == 0xE1) break;
+        lib.read_record(m);
+    }
+}
+
 std::vector<uint8_t> module_image(const std::vector<std::pair<int, std::string>>& parts,
                                   const std::string& module_name, const std::string& ad) {
     std::vector<uint8_t> head = obj("E0 'assembler' '" + module_name + "' " + ad);

@@ -104,6 +104,10 @@ private:
 OmModule* open_bytes(OmContext& lib, const TempDir& dir, const std::vector<uint8_t>& bytes,
                      int number = 1, const std::string& name = "t.obj");
 
+// Reads m's records one by one until the module end record (E1) is next or
+// the file ends; the end record itself is left unread.
+void read_records_to_end(OmContext& lib, OmModule* m);
+
 // A minimal module image: header with part offsets pointing at the given
 // parts (each a fixture text), in part order 0..7, followed by ME.
 std::vector<uint8_t> module_image(const std::vector<std::pair<int, std::string>>& parts,

@@ -16,12 +16,7 @@ struct ModelTest : ::testing::Test {
         auto bytes = obj(text + " E1");
         OmModule* m = open_bytes(lib, dir, bytes, files + 1, "s" + std::to_string(files + 1) + ".obj");
         ++files;
-        while (!m->at_eof) {
-            int b = lib.om_get_byte(m);
-            lib.om_unget_byte(b, m);
-            if (b == 0xE1) break;
-            lib.read_record(m);
-        }
+        read_records_to_end(lib, m);
         return m;
     }
 };

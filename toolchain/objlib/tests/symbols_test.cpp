@@ -17,12 +17,7 @@ struct SymbolsTest : ::testing::Test {
                          "' EC #8 #1 CD E6 #1 C3 D0 'CODE' " + records + " E1");
         OmModule* m = open_bytes(lib, dir, bytes, files + 1, "y" + std::to_string(files + 1) + ".obj");
         ++files;
-        while (!m->at_eof) {
-            int b = lib.om_get_byte(m);
-            lib.om_unget_byte(b, m);
-            if (b == 0xE1) break;
-            lib.read_record(m);
-        }
+        read_records_to_end(lib, m);
         lib.current_section = 0;
         return m;
     }
