@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -109,5 +110,9 @@ private:
     uint32_t current_address_ = 0;
     bool address_known_ = false;
 };
+
+// The time the outputs are stamped with: now in local time, or, when
+// SOURCE_DATE_EPOCH is set, that time as UTC.
+std::tm output_time();
 
 }  // namespace velmora::link

@@ -60,14 +60,7 @@ template <class T, class Name> void sort_by_name(std::vector<T>& list, Name name
 }  // namespace
 
 std::string map_date_text() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
-        gmtime_r(&now, &tm);
-    } else {
-        localtime_r(&now, &tm);
-    }
+    const std::tm tm = output_time();
     char buf[64];
     std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y\n", &tm);
     return buf;
