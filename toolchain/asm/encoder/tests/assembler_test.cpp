@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "case_rows.h"
 #include "items.h"
 #include "parser.h"
 #include "scanner.h"
@@ -70,30 +71,14 @@ Outcome assemble_line(const std::string& text, bool adl, int cpu) {
 }
 
 TEST(Assembler, EncodesEveryCaseLine) {
-  std::ifstream in(ENCODER_TEST_CASES);
-  std::string text;
-  int n = 0, checked = 0;
-  while (std::getline(in, text)) {
-    ++n;
-    if (trim(text).empty() || trim(text)[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::stringstream row(text);
-    std::string cell;
-    while (std::getline(row, cell, '|')) cells.push_back(trim(cell));
-    while (cells.size() < 5) cells.push_back("");
-    bool off = cells[0].find("on") == std::string::npos || cells[0].find("both") != std::string::npos;
-    bool on = cells[0].find("off") == std::string::npos;
-    int cpu = 1;
-    size_t c = cells[0].find("cpu=");
-    if (c != std::string::npos) cpu = std::stoi(cells[0].substr(c + 4));
-    std::vector<std::string> messages;
-    std::stringstream ms(cells[3]);
-    while (std::getline(ms, cell, ';'))
-      if (!trim(cell).empty()) messages.push_back(trim(cell));
+  int checked = 0;
+  for (const case_rows::CaseRow& row : case_rows::read_case_rows(ENCODER_TEST_CASES)) {
+    const std::vector<std::string>& cells = row.cells;
+    const std::vector<std::string>& messages = row.messages;
     for (int adl = 0; adl < 2; ++adl) {
-      if ((adl == 0 && !off) || (adl == 1 && !on)) continue;
-      SCOPED_TRACE("cases.txt:" + std::to_string(n) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
-      Outcome o = assemble_line(cells[1], adl == 1, cpu);
+      if ((adl == 0 && !row.off) || (adl == 1 && !row.on)) continue;
+      SCOPED_TRACE("cases.txt:" + std::to_string(row.line) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
+      Outcome o = assemble_line(cells[1], adl == 1, row.cpu);
       if (cells[2].find("??") == std::string::npos) {
         EXPECT_EQ(o.bytes, cells[2]);
         EXPECT_EQ(o.messages, messages);

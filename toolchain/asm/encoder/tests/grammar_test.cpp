@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "case_rows.h"
 #include "encoder.h"
 #include "encoder_test_tables.h"
 #include "harness.h"
@@ -287,45 +288,22 @@ Parsed parse(TestHost& host, const std::string& line) {
   return p;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 TEST(GeneratedGrammar, ParsesEveryCaseToItsBytes) {
-  std::ifstream in(ENCODER_TEST_CASES);
-  std::string text;
-  int n = 0, checked = 0;
-  while (std::getline(in, text)) {
-    ++n;
-    if (trim(text).empty() || trim(text)[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::stringstream row(text);
-    std::string cell;
-    while (std::getline(row, cell, '|')) cells.push_back(trim(cell));
-    while (cells.size() < 5) cells.push_back("");
-    bool off = cells[0].find("on") == std::string::npos || cells[0].find("both") != std::string::npos;
-    bool on = cells[0].find("off") == std::string::npos;
-    int cpu = 1;
-    size_t c = cells[0].find("cpu=");
-    if (c != std::string::npos) cpu = std::stoi(cells[0].substr(c + 4));
-    std::vector<std::string> messages;
-    std::stringstream ms(cells[3]);
-    while (std::getline(ms, cell, ';'))
-      if (!trim(cell).empty()) messages.push_back(trim(cell));
+  int checked = 0;
+  for (const case_rows::CaseRow& row : case_rows::read_case_rows(ENCODER_TEST_CASES)) {
+    const std::vector<std::string>& cells = row.cells;
+    const std::vector<std::string>& messages = row.messages;
     for (int adl = 0; adl < 2; ++adl) {
-      if ((adl == 0 && !off) || (adl == 1 && !on)) continue;
-      SCOPED_TRACE("cases.txt:" + std::to_string(n) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
+      if ((adl == 0 && !row.off) || (adl == 1 && !row.on)) continue;
+      SCOPED_TRACE("cases.txt:" + std::to_string(row.line) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
       TestHost host;
       host.adl = adl == 1;
-      host.cpu = cpu;
+      host.cpu = row.cpu;
       Parsed p = parse(host, cells[1]);
       ASSERT_TRUE(p.ok) << "syntax error";
       EXPECT_EQ(p.bytes, cells[2]) << p.form;
       std::vector<std::string> got;
-      for (const std::string& m : p.messages) got.push_back(trim(m));
+      for (const std::string& m : p.messages) got.push_back(case_rows::trim(m));
       EXPECT_EQ(got, messages) << p.form;
       if (!cells[4].empty()) EXPECT_EQ(p.instruction_number, std::stoi(cells[4])) << p.form;
       EXPECT_EQ(host.operand_number(), 1);
