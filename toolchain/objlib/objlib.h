@@ -490,6 +490,9 @@ private:
     void read_atn(OmModule* m);
     void read_bb(OmModule* m);
     void read_start_address(OmModule* m);
+    using NameList = std::vector<std::pair<std::string, std::string>>;
+    GlobalSymbol* module_symbol(OmModule* m, NameList OmDirectoryEntry::*list, const std::string& vname,
+                                const std::string& s);
     void read_ni(OmModule* m);
     void read_external_name(OmModule* m);
     void read_ati(OmModule* m);

@@ -115,20 +115,30 @@ OmVariable* OmContext::public_variable(uint32_t n, OmModule* m) {
     return find_variable("I" + std::to_string(n), current_section ? m : internal_module());
 }
 
+// In a library the name s is only listed, under the variable name vname,
+// in the list of the directory entry added last, and null is returned;
+// otherwise the global symbol named s is returned, made when missing.
+GlobalSymbol* OmContext::module_symbol(OmModule* m, NameList OmDirectoryEntry::*list, const std::string& vname,
+                                       const std::string& s) {
+    if (m->is_library()) {
+        if (!m->last_directory) {
+            fatal(67);
+            return nullptr;
+        }
+        (m->last_directory->*list).emplace_back(vname, s);
+        return nullptr;
+    }
+    GlobalSymbol* sym = find_global_symbol(s);
+    if (!sym) sym = add_global_symbol(s);
+    return sym;
+}
+
 void OmContext::read_ni(OmModule* m) {
     uint32_t n = om_get_number(m);
     std::string s = om_get_name(m);
     if (tilde_mode != 0 && !s.empty() && s[0] == '~') s.erase(0, 1);
-    if (m->is_library()) {
-        if (!m->last_directory) {
-            fatal(67);
-            return;
-        }
-        m->last_directory->publics.emplace_back("I" + std::to_string(n), s);
-        return;
-    }
-    GlobalSymbol* sym = find_global_symbol(s);
-    if (!sym) sym = add_global_symbol(s);
+    GlobalSymbol* sym = module_symbol(m, &OmDirectoryEntry::publics, "I" + std::to_string(n), s);
+    if (!sym) return;
     if (sym->definition) duplicate_warning(sym, m);
     if (!current_section) {
         new_public_variable(n, s, 0);
@@ -155,16 +165,8 @@ void OmContext::read_ni(OmModule* m) {
 void OmContext::read_external_name(OmModule* m) {
     uint32_t n = om_get_number(m);
     std::string s = om_get_name(m);
-    if (m->is_library()) {
-        if (!m->last_directory) {
-            fatal(67);
-            return;
-        }
-        m->last_directory->externals.emplace_back("X" + std::to_string(n), s);
-        return;
-    }
-    GlobalSymbol* sym = find_global_symbol(s);
-    if (!sym) sym = add_global_symbol(s);
+    GlobalSymbol* sym = module_symbol(m, &OmDirectoryEntry::externals, "X" + std::to_string(n), s);
+    if (!sym) return;
     std::string vname = "X" + std::to_string(n);
     OmVariable* v = find_variable(vname, m);
     if (v) {
