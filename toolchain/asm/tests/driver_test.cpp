@@ -1,8 +1,5 @@
 // vexaasm end to end: switches, start-up messages, include search, line
 // counts and exit codes, run from the build tree in a temporary folder.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "asm_test_util.h"
 #include "driver.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -24,10 +20,7 @@ namespace {
 class VexaasmTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vexaasm_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = make_temp_dir("vexaasm_test");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -38,27 +31,7 @@ class VexaasmTest : public ::testing::Test {
 
   // Runs vexaasm with the arguments in the test folder; returns the status.
   int run(std::vector<std::string> args) {
-    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-    std::vector<char*> argv;
-    argv.push_back(exe.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string out_path = (dir_ / "stdout.txt").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    EXPECT_EQ(rc, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(out_path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_vexaasm(dir_, std::move(args), &out_);
   }
 
   bool said(const std::string& text) const { return out_.find(text) != std::string::npos; }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "asm_test_util.h"
 #include "data.h"
 #include "driver.h"
 #include "items.h"
@@ -32,25 +33,9 @@
 #include "source.h"
 #include "symbols.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-fs::path make_temp_dir(const char* what) {
-  fs::path d = fs::temp_directory_path() / (std::string(what) + "_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 // A run whose records are made line by line, as the line loop would make
 // them, against a source file that the listing pass reads again.
@@ -332,24 +317,7 @@ class VexaasmOutputTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   int run(std::vector<std::string> args) {
-    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-    std::vector<char*> argv;
-    argv.push_back(exe.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string out_path = (dir_ / "stdout.txt").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    EXPECT_EQ(rc, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    console_ = read_file(out_path);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_vexaasm(dir_, std::move(args), &console_);
   }
 
   fs::path dir_;

@@ -1,0 +1,63 @@
+// Small helpers shared by the assembler tests: a file read whole, a fresh
+// temporary folder named after the running test, and the real vexaasm run
+// in a folder with its console output kept.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// An empty folder "<what>_<pid>_<test name>" under the system's temporary
+// folder; the caller removes it.
+inline std::filesystem::path make_temp_dir(const std::string& what) {
+  std::filesystem::path d = std::filesystem::temp_directory_path() /
+                            (what + "_" + std::to_string(getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+// Runs the vexaasm of the build tree with `args` in `dir`, its standard
+// output going to dir/stdout.txt (copied to `console` when given); returns
+// the exit status, or -1 when it did not start or did not exit normally.
+inline int run_vexaasm(const std::filesystem::path& dir, std::vector<std::string> args,
+                       std::string* console = nullptr) {
+  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  std::vector<char*> argv;
+  argv.push_back(exe.data());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string out_path = (dir / "stdout.txt").string();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  EXPECT_EQ(rc, 0);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (console) *console = read_file(out_path);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
