@@ -214,19 +214,18 @@ struct Occupancy {
 };
 
 struct MemoCall {
+  // The engine's request block as the entry must leave it (the replay
+  // compares it whole), and as it stood before the call.
+  EngineRequests after;
+  EngineRequests requestsBefore;
   StageAction action;  // null: the retirement service itself
   uint8_t slot;
   uint8_t bothPhases;
   uint8_t flushed;   // the call flushed the pipeline
   uint8_t clock;     // the clock of the segment it falls in
-  int8_t adjustAfter;
-  uint8_t boundaryAfter;
   uint8_t start;     // the walk's first slot
   uint8_t setBefore;  // the engine's values before differ from the last call's after
   uint32_t pendingAfter;  // the walk's slots still to visit (ring order from start)
-  uint32_t holdAfter;
-  uint32_t activeAfter;
-  uint32_t countdownAfter;
   Occupancy before;  // everything just before the call (the slot's stage advanced)
 };
 
@@ -370,7 +369,8 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       m->start = uint8_t(start);
       m->pendingAfter = pending;
       m->before = captureOccupancy();
-      if (e.stageAdjust != 0) recordingFailed = true;
+      m->requestsBefore = loadRequests(e);
+      if (e.stageAdjust != 0 || e.requestSpare != 0) recordingFailed = true;
       flushesBefore = e.flushes;
     }
   }
@@ -385,11 +385,7 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
   }
   if (Rec && m) {
     m->flushed = e.flushes != flushesBefore;
-    m->adjustAfter = e.stageAdjust;
-    m->boundaryAfter = e.boundaryFlags;
-    m->holdAfter = e.holdCount;
-    m->activeAfter = e.active;
-    m->countdownAfter = e.fetchCountdown;
+    m->after = loadRequests(e);
   }
   finishSlot(s);
   return true;
@@ -618,10 +614,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       PipelineSlot& s = e.slots[m->slot];
       if (m->setBefore) {
         e.head = &e.slots[m->before.head];
-        e.boundaryFlags = m->before.boundaryFlags;
-        e.active = m->before.active;
-        e.holdCount = m->before.holdCount;
-        e.fetchCountdown = m->before.fetchCountdown;
+        storeRequests(e, m->requestsBefore);
       }
       e.currentSlot = &s;
       if (!m->action) {
@@ -632,10 +625,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
         if (m->bothPhases) m->action(s.record, s.bytes, 1);
       }
       flushes += m->flushed;
-      if (__builtin_expect(e.holdCount != m->holdAfter || e.active != m->activeAfter ||
-                               e.boundaryFlags != m->boundaryAfter || e.stageAdjust != m->adjustAfter ||
-                               e.fetchCountdown != m->countdownAfter || e.flushes != flushes,
-                           0)) {
+      if (__builtin_expect(!(loadRequests(e) == m->after) || e.flushes != flushes, 0)) {
         // The slots as they stood at this call (unless a flush has just
         // set them), the engine's values as the entry left them.
         const bool flushedNow = e.flushes != flushes - m->flushed;
@@ -712,10 +702,11 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       MemoCall& m = g.calls[k];
       m.setBefore = 1;
       if (k > 0 && g.calls[k - 1].clock == m.clock) {
+        // The walk clears the stage adjustment between the calls.
         const MemoCall& p = g.calls[k - 1];
-        m.setBefore = !(p.holdAfter == m.before.holdCount && p.activeAfter == m.before.active &&
-                        p.countdownAfter == m.before.fetchCountdown && p.boundaryAfter == m.before.boundaryFlags &&
-                        p.before.head == m.before.head);
+        EngineRequests cleared = p.after;
+        reinterpret_cast<unsigned char*>(&cleared)[0] = 0;
+        m.setBefore = !(cleared == m.requestsBefore && p.before.head == m.before.head);
       }
     }
   }

@@ -2,7 +2,9 @@
 // services that stage actions call, the run loops and reset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "decoder.h"
@@ -46,27 +48,55 @@ extern EngineState engine;
 struct EngineState {
   PipelineSlot slots[kStageCount];
   PipelineSlot* head;
+  // What the stage entries ask of the engine, kept together in sixteen bytes
+  // (in this order) so that the memoised segments set and compare them as a
+  // block (see EngineRequests).
+  alignas(16) int8_t stageAdjust;
+  uint8_t boundaryFlags;
+  uint16_t requestSpare;  // always zero
   uint32_t holdCount;
   uint32_t fetchCountdown;
-  int8_t stageAdjust;
-  uint8_t boundaryFlags;
+  // Slots that hold an instruction (bits i and i + 11: slots[i] is not a
+  // bubble; doubled so that the ring order from any slot is one shift). The
+  // walk visits only these: a bubble performs nothing and its stage is reset
+  // whenever the slot is filled.
+  uint32_t active;
   uint32_t archPc;
   PipelineSlot* currentSlot;
   uint8_t skipPeripheralClock;
   uint32_t interruptDelay;
   uint8_t fetchBuffer[6];
   uint32_t fetchLength;
-  // Slots that hold an instruction (bits i and i + 11: slots[i] is not a
-  // bubble; doubled so that the ring order from any slot is one shift). The
-  // walk visits only these: a bubble performs nothing and its stage is reset
-  // whenever the slot is filled.
-  uint32_t active;
   // Instruction boundaries reached since library load (an instruction that
   // retires or redirects the flow); for speed measurements.
   uint64_t boundaries;
   // Flushes since library load (the memoised segments check it).
   uint32_t flushes;
 };
+
+// The engine's request block (stage adjustment, boundary flags, hold, fetch
+// countdown, active set) as two words.
+struct EngineRequests {
+  uint64_t low;
+  uint64_t high;
+  bool operator==(const EngineRequests& o) const { return ((low ^ o.low) | (high ^ o.high)) == 0; }
+};
+static_assert(offsetof(EngineState, boundaryFlags) == offsetof(EngineState, stageAdjust) + 1 &&
+                  offsetof(EngineState, requestSpare) == offsetof(EngineState, stageAdjust) + 2 &&
+                  offsetof(EngineState, holdCount) == offsetof(EngineState, stageAdjust) + 4 &&
+                  offsetof(EngineState, fetchCountdown) == offsetof(EngineState, stageAdjust) + 8 &&
+                  offsetof(EngineState, active) == offsetof(EngineState, stageAdjust) + 12,
+              "the engine's request block is sixteen contiguous bytes");
+
+inline EngineRequests loadRequests(const EngineState& e) {
+  EngineRequests r;
+  std::memcpy(&r, reinterpret_cast<const unsigned char*>(&e) + offsetof(EngineState, stageAdjust), sizeof r);
+  return r;
+}
+
+inline void storeRequests(EngineState& e, const EngineRequests& r) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&e) + offsetof(EngineState, stageAdjust), &r, sizeof r);
+}
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
