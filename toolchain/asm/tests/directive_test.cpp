@@ -3,17 +3,12 @@
 // source through the real vexaasm.
 #include "directive_fixture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "asm_test_util.h"
 #include "asm_tokens.h"
-
-extern char** environ;
 
 namespace {
 
@@ -126,38 +121,6 @@ TEST_F(DirectiveTest, FrameDeclaresItsSegment) {
   EXPECT_EQ(frame->frame_segment, seg->seg->index);
   ASSERT_NE(sym_lookup(cx(), "_f2", SYM_FRAME), nullptr);
   EXPECT_EQ(cx().current_segment->name, "?_f2");
-}
-
-// Runs the real program in the test folder; returns its exit status.
-int run_vexaasm(const std::filesystem::path& dir, std::vector<std::string> args, std::string* out) {
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-  std::vector<char*> argv;
-  argv.push_back(exe.data());
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string out_path = (dir / "stdout.txt").string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream in(out_path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST_F(DirectiveTest, WholeSourceThroughVexaasm) {

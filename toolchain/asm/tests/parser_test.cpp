@@ -2,11 +2,7 @@
 // grouping through the pre-processor's expressions, labels with and without
 // colons, keywords taken only where the grammar can act on them, data
 // directive shapes, error recovery and the stack-overflow exit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_test_util.h"
 #include "asm_tokens.h"
 #include "data.h"
 #include "expr.h"
@@ -24,7 +21,6 @@
 #include "segments.h"
 #include "symbols.h"
 
-extern char** environ;
 
 namespace {
 
@@ -355,36 +351,13 @@ TEST(ParserText, SourceTextFollowsIgnoresBlanksAndCase) {
 class ParserProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("parser_program_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = make_temp_dir("parser_program");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   int assemble(const std::string& source) {
     std::ofstream(dir_ / "t.asm") << source;
-    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-    std::vector<std::string> args = {exe, "-cpu:vexap53", "t.asm"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out_path = (dir_ / "stdout.txt").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    EXPECT_EQ(rc, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(out_path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_vexaasm(dir_, {"-cpu:vexap53", "t.asm"}, &out_);
   }
 
   std::filesystem::path dir_;

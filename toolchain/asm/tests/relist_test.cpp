@@ -1,11 +1,6 @@
 // Re-listing from a linker map: the map fixture's segment bases and
 // external addresses appear in the listing, the banner says RELISTED, and
 // no object file is written.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "asm_test_util.h"
 #include "data.h"
 #include "driver.h"
 #include "items.h"
@@ -26,26 +22,15 @@
 #include "source.h"
 #include "symbols.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class RelistTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    dir_ = fs::temp_directory_path() / ("relist_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = make_temp_dir("relist_test");
     out_ = std::tmpfile();
     cx_.out = out_;
     cx_.settings.cpu = 1;
@@ -219,22 +204,9 @@ TEST_F(RelistTest, VexaasmRelistsWithTheMap) {
   fs::path data = fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out";
   fs::copy_file(data / "jr.asm", dir_ / "jr.asm");
   fs::copy_file(data / "jr.map", dir_ / "jr.map");
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-  std::vector<std::string> args = {exe, "-cpu:VEXAP53", "-relist:jr.map", "jr.asm"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string out_path = (dir_ / "stdout.txt").string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(out_path);
+  std::string console;
+  const int status = run_vexaasm(dir_, {"-cpu:VEXAP53", "-relist:jr.map", "jr.asm"}, &console);
+  EXPECT_TRUE(status == 0) << console;
   std::string lst = read_file(dir_ / "jr.lst");
   EXPECT_EQ(lst.rfind("Tarvane Vexa Macro Assembler Version 4.3 (19073001) RELISTED", 0), 0u) << lst;
   for (const char* line : {
