@@ -526,17 +526,35 @@ bool read_rest(std::FILE* f, const HexRecordEntry& e, std::string& out) {
 
 }  // namespace
 
-bool TextOutput::write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
-                                  const std::string& hex_name) {
-    OutputFile file;
+bool TextOutput::open_sorted_output(OutputFile& file, const std::string& hex_name) {
     if (!file.create(hex_name)) {
         link_.link_warning(51, {hex_name});
         return false;
     }
-    std::FILE* out = file.get();
     write_error_ = false;
+    return true;
+}
+
+uint32_t TextOutput::sorted_record_size() const {
     uint32_t size = link_.options.record_size;
-    if (size == 0 || size > 255) size = 64;
+    return size == 0 || size > 255 ? 64 : size;
+}
+
+bool TextOutput::close_sorted_output(OutputFile& file, const std::string& hex_name) {
+    put(file.get(), ":00000001FF\n");
+    if (write_error_ || !file.commit()) {
+        link_.link_warning(41, {hex_name});
+        return false;
+    }
+    return true;
+}
+
+bool TextOutput::write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+                                  const std::string& hex_name) {
+    OutputFile file;
+    if (!open_sorted_output(file, hex_name)) return false;
+    std::FILE* out = file.get();
+    const uint32_t size = sorted_record_size();
     uint16_t last_upper = 0;
     auto upper_for = [&](uint32_t address) {
         uint16_t upper = static_cast<uint16_t>(address >> 16);
@@ -583,26 +601,16 @@ bool TextOutput::write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& 
         }
         i = current;
     }
-    put(out, ":00000001FF\n");
-    if (write_error_ || !file.commit()) {
-        link_.link_warning(41, {hex_name});
-        return false;
-    }
-    return true;
+    return close_sorted_output(file, hex_name);
 }
 
 bool TextOutput::write_padded_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
                                   const std::string& hex_name) {
     auto& lib = link_.lib;
     OutputFile file;
-    if (!file.create(hex_name)) {
-        link_.link_warning(51, {hex_name});
-        return false;
-    }
+    if (!open_sorted_output(file, hex_name)) return false;
     std::FILE* out = file.get();
-    write_error_ = false;
-    uint32_t size = link_.options.record_size;
-    if (size == 0 || size > 255) size = 64;
+    const uint32_t size = sorted_record_size();
     const uint8_t pad = link_.options.pad_byte;
     const objlib::OmSpace* pad_space = lib.find_space_by_name("ROM");
     auto inside = [](const objlib::OmSpace* s, uint32_t a) {
@@ -672,12 +680,7 @@ bool TextOutput::write_padded_hex(std::FILE* temp, std::vector<HexRecordEntry>& 
     uint64_t end = static_cast<uint64_t>(link_.options.pad_length) + 1;
     if (end > at) pad_to(at, end);
     flush();
-    put(out, ":00000001FF\n");
-    if (write_error_ || !file.commit()) {
-        link_.link_warning(41, {hex_name});
-        return false;
-    }
-    return true;
+    return close_sorted_output(file, hex_name);
 }
 
 bool TextOutput::sort_hex_file(const std::string& temp_name, const std::string& hex_name) {

@@ -108,6 +108,12 @@ private:
     void put_upper_address(std::FILE* f, uint32_t address);
     void put_marker(std::FILE* f, const objlib::OmSpace* space);
     bool read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& entries);
+    // The sorted hex file: created (warning 51 when it cannot be), its
+    // record size, and the end record written and the file kept (warning
+    // 41 on a write error).
+    bool open_sorted_output(OutputFile& file, const std::string& hex_name);
+    uint32_t sorted_record_size() const;
+    bool close_sorted_output(OutputFile& file, const std::string& hex_name);
     bool write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
                           const std::string& hex_name);
     bool write_padded_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
