@@ -29,22 +29,46 @@ void substitute_position(AsmExpr* e, int32_t position, int depth) {
 
 void add_pack_action(AsmContext&, TokenValue& record, const ExprRef& first_bit, const ExprRef& last_bit,
                      const ExprRef& value) {
-  record.pack.push_back(AsmPackAction{first_bit, last_bit, value});
+  AsmPackAction a;
+  // A constant position needs no tree: it is kept as a number.
+  if (is_const(first_bit.get())) a.first_base = first_bit->value; else a.first_bit = first_bit;
+  if (is_const(last_bit.get())) a.last_base = last_bit->value; else a.last_bit = last_bit;
+  a.value = value;
+  record.pack.push_back(std::move(a));
+}
+
+void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
+                     int32_t last_base, int32_t last_per_position, const ExprRef& value) {
+  AsmPackAction a;
+  a.value = value;
+  a.first_base = first_base;
+  a.first_per_position = first_per_position;
+  a.last_base = last_base;
+  a.last_per_position = last_per_position;
+  record.pack.push_back(std::move(a));
 }
 
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
   // Newest first: among one flush the oldest action wins where two overlap.
   for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
     AsmPackAction& a = *it;
-    substitute_position(a.first_bit.get(), position, 0);
-    substitute_position(a.last_bit.get(), position, 0);
     substitute_position(a.value.get(), position, 0);
-    eval_in_place(cx, a.first_bit);
-    eval_in_place(cx, a.last_bit);
+    int32_t first = a.first_base + a.first_per_position * position;
+    int32_t last = a.last_base + a.last_per_position * position;
     bool ok = true;
-    if (!is_const(a.first_bit.get())) { asm_warning(cx, 75, "Non-constant start bit"); ok = false; }
-    if (!is_const(a.last_bit.get())) { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
-    if (ok) add_field(cx, a.first_bit->value, a.last_bit->value - a.first_bit->value + 1, a.value);
+    if (a.first_bit) {
+      substitute_position(a.first_bit.get(), position, 0);
+      eval_in_place(cx, a.first_bit);
+      if (is_const(a.first_bit.get())) first = a.first_bit->value;
+      else { asm_warning(cx, 75, "Non-constant start bit"); ok = false; }
+    }
+    if (a.last_bit) {
+      substitute_position(a.last_bit.get(), position, 0);
+      eval_in_place(cx, a.last_bit);
+      if (is_const(a.last_bit.get())) last = a.last_bit->value;
+      else { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
+    }
+    if (ok) add_field(cx, first, last - first + 1, a.value);
   }
   record.pack.clear();
 }
@@ -98,7 +122,7 @@ void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value,
     ExprRef v = i == 0 ? value : make_expr(cx, OP_SHR, value, make_const(8 * i));
     v = make_expr(cx, OP_AND, v, make_const(255));
     int first = 8 * (byte + i);
-    add_pack_action(cx, record, make_const(first), make_const(first + 7), v);
+    add_pack_action(cx, record, first, 0, first + 7, 0, v);
   }
 }
 

@@ -50,7 +50,8 @@ class ParserHost final : public asm_encoder::EncoderHost {
   void clear_pending(asm_encoder::Record* r) override { tv(r)->pack.clear(); }
   void add_pack_action(asm_encoder::Record* r, asm_encoder::BitPosition first, asm_encoder::BitPosition last,
                        const asm_encoder::FieldValue& value) override {
-    ::add_pack_action(cx_, *tv(r), bit(first), bit(last), field_value(*tv(r), value));
+    ::add_pack_action(cx_, *tv(r), first.base, first.per_position, last.base, last.per_position,
+                      field_value(*tv(r), value));
   }
   void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
     ::apply_pack_actions(cx_, *tv(r), position, mask);
@@ -64,16 +65,6 @@ class ParserHost final : public asm_encoder::EncoderHost {
   int& instruction_number() override { return cx_.instruction_number; }
 
  private:
-  // base + per_position * P, P standing for the operand's position until
-  // the form flushes the record.
-  ExprRef bit(asm_encoder::BitPosition b) {
-    if (b.per_position == 0) {
-      return make_const(b.base);
-    }
-    ExprRef scaled = make_expr(cx_, OP_MUL, make_const(b.per_position), make_word(OP_POSITION, 0));
-    return make_expr(cx_, OP_ADD, make_const(b.base), scaled);
-  }
-
   ExprRef field_value(const TokenValue& record, const asm_encoder::FieldValue& v) {
     if (v.is_constant) {
       return with_map(make_const(v.constant), v);

@@ -103,11 +103,18 @@ struct DataEntry {
   ExprRef value;      // none: reserved space
 };
 
-// One pending field of an operand record.
+// One pending field of an operand record. A bit position known when the
+// action is made travels as plain numbers, base + per_position * P with P the
+// operand's position at the flush; only a position given as an expression
+// keeps a tree.
 struct AsmPackAction {
-  ExprRef first_bit;
-  ExprRef last_bit;
+  ExprRef first_bit;  // none: first_base + first_per_position * P
+  ExprRef last_bit;   // none: last_base + last_per_position * P
   ExprRef value;
+  int32_t first_base = 0;
+  int32_t first_per_position = 0;
+  int32_t last_base = 0;
+  int32_t last_per_position = 0;
 };
 
 // Statement kinds.

@@ -168,7 +168,7 @@ TokenValue& branch_scratch(AsmContext& cx) { return output_state(cx).branch_scra
 
 void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target) {
   auto fixed = [&](int byte, int value) {
-    add_pack_action(cx, record, make_const(8 * byte), make_const(8 * byte + 7), make_const(value));
+    add_pack_action(cx, record, 8 * byte, 0, 8 * byte + 7, 0, make_const(value));
   };
   uint8_t first = bytes.empty() ? 0 : bytes[0];
   switch (first) {
@@ -356,15 +356,15 @@ namespace {
 
 void short_jump(AsmContext& cx, int opcode, const ExprRef& target, bool own_item) {
   TokenValue& rec = branch_scratch(cx);
-  add_pack_action(cx, rec, make_const(0), make_const(7), make_const(opcode));
+  add_pack_action(cx, rec, 0, 0, 7, 0, make_const(opcode));
   ExprRef here = make_expr(cx, OP_ADD, make_expr(cx, OP_PC), make_expr(cx, OP_STMT_SIZE));
-  add_pack_action(cx, rec, make_const(8), make_const(15), make_expr(cx, OP_SUB, target, here));
+  add_pack_action(cx, rec, 8, 0, 15, 0, make_expr(cx, OP_SUB, target, here));
   emit_generated_jr(cx, !own_item, rec);
 }
 
 void long_jump(AsmContext& cx, int opcode, const ExprRef& target) {
   TokenValue& rec = branch_scratch(cx);
-  add_pack_action(cx, rec, make_const(0), make_const(7), make_const(opcode));
+  add_pack_action(cx, rec, 0, 0, 7, 0, make_const(opcode));
   add_address_field(cx, rec, target, 1);
   emit_generated_jp(cx, true, rec);
 }

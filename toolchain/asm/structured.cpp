@@ -22,7 +22,7 @@ constexpr int kInstrCp = 357;
 bool is_comparison(const TokenValue& condition) { return condition.spare[0] == 1; }
 
 void fixed(AsmContext& cx, TokenValue& record, int first, int last, int32_t value) {
-  add_pack_action(cx, record, make_const(first), make_const(last), make_const(value));
+  add_pack_action(cx, record, first, 0, last, 0, make_const(value));
 }
 
 void operand_result(AsmContext& cx, TokenValue& r) { set_reduction_value(cx, &r); }
@@ -143,7 +143,7 @@ void sa_immediate(AsmContext& cx, int) {
   ExprRef value = rhs_value(cx, 1).expr;
   TokenValue& r = fresh_result(cx);
   fixed(cx, r, 0, 7, 0xFE);
-  add_pack_action(cx, r, make_const(8), make_const(15), make_expr(cx, OP_AND, value, make_const(255)));
+  add_pack_action(cx, r, 8, 0, 15, 0, make_expr(cx, OP_AND, value, make_const(255)));
   operand_result(cx, r);
 }
 
@@ -160,7 +160,7 @@ void sa_indexed(AsmContext& cx, int prefix) {
   TokenValue& r = fresh_result(cx);
   fixed(cx, r, 0, 7, prefix < 0 ? -prefix : prefix);
   fixed(cx, r, 8, 15, 0xBE);
-  add_pack_action(cx, r, make_const(16), make_const(23), make_expr(cx, OP_AND, d, make_const(255)));
+  add_pack_action(cx, r, 16, 0, 23, 0, make_expr(cx, OP_AND, d, make_const(255)));
   operand_result(cx, r);
 }
 
