@@ -72,20 +72,17 @@ Outcome assemble_line(const std::string& text, bool adl, int cpu) {
 
 TEST(Assembler, EncodesEveryCaseLine) {
   int checked = 0;
-  for (const case_rows::CaseRow& row : case_rows::read_case_rows(ENCODER_TEST_CASES)) {
-    const std::vector<std::string>& cells = row.cells;
-    const std::vector<std::string>& messages = row.messages;
-    for (int adl = 0; adl < 2; ++adl) {
-      if ((adl == 0 && !row.off) || (adl == 1 && !row.on)) continue;
-      SCOPED_TRACE("cases.txt:" + std::to_string(row.line) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
-      Outcome o = assemble_line(cells[1], adl == 1, row.cpu);
-      if (cells[2].find("??") == std::string::npos) {
-        EXPECT_EQ(o.bytes, cells[2]);
-        EXPECT_EQ(o.messages, messages);
-      }
-      if (!cells[4].empty()) EXPECT_EQ(o.instruction_number, std::stoi(cells[4]));
-      ++checked;
+  for (const case_rows::CaseRun& run : case_rows::read_case_runs(ENCODER_TEST_CASES)) {
+    const std::vector<std::string>& cells = run.row.cells;
+    const std::vector<std::string>& messages = run.row.messages;
+    SCOPED_TRACE(run.trace);
+    Outcome o = assemble_line(cells[1], run.adl, run.row.cpu);
+    if (cells[2].find("??") == std::string::npos) {
+      EXPECT_EQ(o.bytes, cells[2]);
+      EXPECT_EQ(o.messages, messages);
     }
+    if (!cells[4].empty()) EXPECT_EQ(o.instruction_number, std::stoi(cells[4]));
+    ++checked;
   }
   EXPECT_GT(checked, 300);
 }

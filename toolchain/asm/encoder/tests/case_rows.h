@@ -52,4 +52,24 @@ inline std::vector<CaseRow> read_case_rows(const char* path) {
   return rows;
 }
 
+// One check of a row: the row in one ADL mode, with the text a failure shows.
+struct CaseRun {
+  CaseRow row;
+  bool adl = false;
+  std::string trace;  // "cases.txt:<line> <source> (ADL on|off)"
+};
+
+// Every row of the file in each ADL mode it asks for, ADL off first.
+inline std::vector<CaseRun> read_case_runs(const char* path) {
+  std::vector<CaseRun> runs;
+  for (CaseRow& r : read_case_rows(path)) {
+    for (int adl = 0; adl < 2; ++adl) {
+      if ((adl == 0 && !r.off) || (adl == 1 && !r.on)) continue;
+      runs.push_back({r, adl == 1,
+                      "cases.txt:" + std::to_string(r.line) + " " + r.cells[1] + (adl ? " (ADL on)" : " (ADL off)")});
+    }
+  }
+  return runs;
+}
+
 }  // namespace case_rows

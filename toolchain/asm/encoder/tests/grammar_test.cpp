@@ -290,25 +290,22 @@ Parsed parse(TestHost& host, const std::string& line) {
 
 TEST(GeneratedGrammar, ParsesEveryCaseToItsBytes) {
   int checked = 0;
-  for (const case_rows::CaseRow& row : case_rows::read_case_rows(ENCODER_TEST_CASES)) {
-    const std::vector<std::string>& cells = row.cells;
-    const std::vector<std::string>& messages = row.messages;
-    for (int adl = 0; adl < 2; ++adl) {
-      if ((adl == 0 && !row.off) || (adl == 1 && !row.on)) continue;
-      SCOPED_TRACE("cases.txt:" + std::to_string(row.line) + " " + cells[1] + (adl ? " (ADL on)" : " (ADL off)"));
-      TestHost host;
-      host.adl = adl == 1;
-      host.cpu = row.cpu;
-      Parsed p = parse(host, cells[1]);
-      ASSERT_TRUE(p.ok) << "syntax error";
-      EXPECT_EQ(p.bytes, cells[2]) << p.form;
-      std::vector<std::string> got;
-      for (const std::string& m : p.messages) got.push_back(case_rows::trim(m));
-      EXPECT_EQ(got, messages) << p.form;
-      if (!cells[4].empty()) EXPECT_EQ(p.instruction_number, std::stoi(cells[4])) << p.form;
-      EXPECT_EQ(host.operand_number(), 1);
-      ++checked;
-    }
+  for (const case_rows::CaseRun& run : case_rows::read_case_runs(ENCODER_TEST_CASES)) {
+    const std::vector<std::string>& cells = run.row.cells;
+    const std::vector<std::string>& messages = run.row.messages;
+    SCOPED_TRACE(run.trace);
+    TestHost host;
+    host.adl = run.adl;
+    host.cpu = run.row.cpu;
+    Parsed p = parse(host, cells[1]);
+    ASSERT_TRUE(p.ok) << "syntax error";
+    EXPECT_EQ(p.bytes, cells[2]) << p.form;
+    std::vector<std::string> got;
+    for (const std::string& m : p.messages) got.push_back(case_rows::trim(m));
+    EXPECT_EQ(got, messages) << p.form;
+    if (!cells[4].empty()) EXPECT_EQ(p.instruction_number, std::stoi(cells[4])) << p.form;
+    EXPECT_EQ(host.operand_number(), 1);
+    ++checked;
   }
   EXPECT_GT(checked, 300);
 }
