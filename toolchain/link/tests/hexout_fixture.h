@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,21 @@ struct OutputTest : ::testing::Test {
             return e.status;
         }
         return std::nullopt;
+    }
+
+    // Runs f as run() does while files may grow to no more than limit
+    // bytes (the signal of a file grown too large is ignored meanwhile).
+    template <class F> std::optional<int> run_with_file_limit(rlim_t limit, F f) {
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto handler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+        auto status = run(f);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, handler);
+        return status;
     }
 };
 

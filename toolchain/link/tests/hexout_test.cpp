@@ -1,9 +1,6 @@
 // S-records, Intel hex (sorting, record length, extended linear addresses,
 // copies, padding) and the output checksums, through real module files and
 // real output files.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "hexout.h"
 #include "hexout_fixture.h"
 
@@ -279,15 +276,7 @@ TEST_F(HexOutput, FullDiskFailsTheLinkAndKeepsTheOldFile) {
     ASSERT_NE(m, nullptr);
     link.options.srec_name = path("f.srec");
     std::ofstream(path("f.srec")) << "old\n";
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 2048;
-    setrlimit(RLIMIT_FSIZE, &small);
-    auto status = run([&] { text.write_srecords(); });
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, handler);
+    auto status = run_with_file_limit(2048, [&] { text.write_srecords(); });
     EXPECT_EQ(status, -1);
     EXPECT_EQ(read(path("f.srec")), "old\n");
     EXPECT_NE(out.str().find("WARNING (741)"), std::string::npos) << out.str();

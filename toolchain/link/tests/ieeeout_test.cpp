@@ -3,9 +3,6 @@
 // attribute records, and the relocatable variant's section part.
 #include "ieeeout.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "hexout_fixture.h"
 #include "image695.h"
 
@@ -191,16 +188,8 @@ TEST_F(IeeeTest, FullDiskEndsTheLinkAndLeavesNothingBehind) {
     ASSERT_NE(a, nullptr);
     link.options.omf695 = true;
     link.options.lod_name = path("big.lod");
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
     IeeeOutput ieee(link, text);
-    auto status = run([&] { ieee.write_absolute_output(); });
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, handler);
+    auto status = run_with_file_limit(1024, [&] { ieee.write_absolute_output(); });
     EXPECT_EQ(status, -1);
     EXPECT_NE(out.str().find("FATAL ERROR"), std::string::npos) << out.str();
     size_t entries = 0;
