@@ -57,6 +57,8 @@ struct RingInit {
       s.bubble = 1;
       s.stage = -1;
       s.form = &bubbleForm;
+      s.record = &s.ownRecord;
+      s.bytes = s.ownBytes;
     }
     engine.head = &engine.slots[0];
     engine.currentSlot = engine.head;
@@ -380,8 +382,8 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
     retireInstruction();
   } else {
     aluLongMode = s.longMode;
-    entry.action(s.record, s.bytes, 0);
-    if (entry.bothPhases) entry.action(s.record, s.bytes, 1);
+    entry.action(*s.record, s.bytes, 0);
+    if (entry.bothPhases) entry.action(*s.record, s.bytes, 1);
   }
   if (Rec && m) {
     m->flushed = e.flushes != flushesBefore;
@@ -488,8 +490,10 @@ __attribute__((always_inline)) inline void clockFast() {
       h.address = f;
       h.longMode = c->longMode;
       h.length = int8_t(c->length);
-      h.record = c->record;
-      std::memcpy(h.bytes, e.fetchBuffer, 6);
+      h.ownRecord = c->record;
+      h.record = &h.ownRecord;
+      std::memcpy(h.ownBytes, e.fetchBuffer, 6);
+      h.bytes = h.ownBytes;
       if (Rec) {
         if (f > 0xFFFFFA || !codeDataUnits) recordingFailed = true;
         mc->fetch = 1;
@@ -604,8 +608,9 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       h.address = f;
       h.longMode = mc.longMode;
       h.length = int8_t(mc.length);
-      h.record = mc.record;
-      std::memcpy(h.bytes, mc.bytes, 6);
+      // The slot uses the segment's copies of the record and units.
+      h.record = &mc.record;
+      h.bytes = mc.bytes;
     }
     ++cycleCounter;
     releaseBusSignalsIfDriven();
@@ -621,8 +626,8 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
         retireInstruction();
       } else {
         aluLongMode = s.longMode;
-        m->action(s.record, s.bytes, 0);
-        if (m->bothPhases) m->action(s.record, s.bytes, 1);
+        m->action(*s.record, s.bytes, 0);
+        if (m->bothPhases) m->action(*s.record, s.bytes, 1);
       }
       flushes += m->flushed;
       if (__builtin_expect(!(loadRequests(e) == m->after) || e.flushes != flushes, 0)) {
@@ -668,6 +673,20 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
 // the clocks done.
 __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, uint8_t policy) {
   EngineState& e = engine;
+  // Slots that still use this segment's copies of a record or of the units
+  // (from an earlier replay of it) take them into their own first.
+  const uintptr_t low = reinterpret_cast<uintptr_t>(&g), high = low + sizeof g;
+  for (PipelineSlot& s : e.slots) {
+    const uintptr_t r = reinterpret_cast<uintptr_t>(s.record), b = reinterpret_cast<uintptr_t>(s.bytes);
+    if (r >= low && r < high) {
+      s.ownRecord = *s.record;
+      s.record = &s.ownRecord;
+    }
+    if (b >= low && b < high) {
+      std::memcpy(s.ownBytes, s.bytes, 6);
+      s.bytes = s.ownBytes;
+    }
+  }
   g.valid = false;
   g.policy = policy;
   g.pc = readRegister(PC) & 0xFFFFFF;
@@ -802,8 +821,10 @@ int clockOnceLiteral() {
       h.address = f;
       h.longMode = longMode;
       h.length = int8_t(e.fetchLength);
-      h.record = record;
-      std::memcpy(h.bytes, e.fetchBuffer, 6);
+      h.ownRecord = record;
+      h.record = &h.ownRecord;
+      std::memcpy(h.ownBytes, e.fetchBuffer, 6);
+      h.bytes = h.ownBytes;
     }
     s = h.next;
   } else {
@@ -817,8 +838,8 @@ int clockOnceLiteral() {
       const StageEntry& entry = s->form->stages[s->stage];
       if (entry.action) {
         aluLongMode = s->longMode;
-        entry.action(s->record, s->bytes, 0);
-        if (entry.bothPhases) entry.action(s->record, s->bytes, 1);
+        entry.action(*s->record, s->bytes, 0);
+        if (entry.bothPhases) entry.action(*s->record, s->bytes, 1);
       }
     }
     if (e.stageAdjust != 0) {

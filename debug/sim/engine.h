@@ -18,8 +18,13 @@ struct PipelineSlot {
   const InstructionForm* form;
   uint8_t longMode;
   int8_t length;
-  InstructionRecord record;
-  uint8_t bytes[6];
+  // The instruction's operand record and units: the slot's own copies
+  // below, or the copies a replayed memoised segment keeps (the engine moves
+  // them into the slot before it records over that segment).
+  const InstructionRecord* record;
+  const uint8_t* bytes;
+  InstructionRecord ownRecord;
+  uint8_t ownBytes[6];
   PipelineSlot* next;
   PipelineSlot* previous;
   // Copied from the form at fill time for the walk: stage k holds work when
