@@ -344,16 +344,7 @@ struct LibrarySearch : Core {
         w.section_type(1, "CP", "LIBCODE", 1);
         w.assign('S', 1, 4);
         w.begin_part(3);
-        uint32_t i = 1;
-        for (auto& x : publics) {
-            w.section_begin(1);
-            w.public_name(i, x.name);
-            w.attribute_i(i, 0, 0, 0);
-            w.assign('I', i, x.value);
-            ++i;
-        }
-        i = 1;
-        for (auto& x : externals) w.external_name(i++, x);
+        test::write_names(w, publics, externals);  // the publics all name section 1
         w.begin_part(7);
         w.module_end();
         scratch.lib.close_module(m);

@@ -45,6 +45,22 @@ struct TestPublic {
     uint32_t value = 0;
 };
 
+// The names part's records: each public defined in its section at its
+// value, then the externals, both numbered from 1.
+inline void write_names(objlib::ObjectWriter& w, const std::vector<TestPublic>& publics,
+                        const std::vector<std::string>& externals) {
+    uint32_t index = 1;
+    for (auto& p : publics) {
+        w.section_begin(p.section);
+        w.public_name(index, p.name);
+        w.attribute_i(index, 0, 0, 0);
+        w.assign('I', index, p.value);
+        ++index;
+    }
+    index = 1;
+    for (auto& x : externals) w.external_name(index++, x);
+}
+
 struct OutputTest : ::testing::Test {
     std::ostringstream out;
     LinkContext link{out};
@@ -119,16 +135,7 @@ struct OutputTest : ::testing::Test {
         }
         if (!next_publics.empty() || !next_externals.empty()) {
             w.begin_part(3);
-            uint32_t index = 1;
-            for (auto& p : next_publics) {
-                w.section_begin(p.section);
-                w.public_name(index, p.name);
-                w.attribute_i(index, 0, 0, 0);
-                w.assign('I', index, p.value);
-                ++index;
-            }
-            index = 1;
-            for (auto& x : next_externals) w.external_name(index++, x);
+            write_names(w, next_publics, next_externals);
         }
         next_publics.clear();
         next_externals.clear();
