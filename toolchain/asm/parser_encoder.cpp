@@ -59,6 +59,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
 
   void asm_error(int number, const std::string& text) override { ::asm_error(cx_, number, "%s", text.c_str()); }
   void count_metric(int kind, const std::string& name) override { ::count_metric(cx_, kind, name); }
+  bool counts_metrics() override { return cx_.settings.metrics; }
   int selected_cpu() override { return cx_.settings.cpu; }
   void mark_statement_code() override { item_add_size(cx_, 0); }
   int& operand_number() override { return cx_.operand_number; }

@@ -215,7 +215,7 @@ void run_class_handler(EncoderHost& host, int class_id) {
   host.clear_pending(record);
   add_class_fields(host, k, record);
   run_class_check(host, k, record);
-  host.count_metric(1, k.name);
+  if (host.counts_metrics()) host.count_metric(1, k.name);
   host.set_reduction_value(record);
 }
 
@@ -268,7 +268,7 @@ void run_form(EncoderHost& host, int form_id) {
   // included, so that a statement's record never inherits the number of the
   // statement before it.
   host.instruction_number() = f.instruction;
-  if (*f.text) host.count_metric(2, f.text);
+  if (*f.text && host.counts_metrics()) host.count_metric(2, f.text);
   switch (f.shape) {
     case FormShape::OperandList:
     case FormShape::SuffixedList:

@@ -204,6 +204,9 @@ class EncoderHost {
   // Reports error `number` (shown as number + 500) with the finished text.
   virtual void asm_error(int number, const std::string& text) = 0;
   virtual void count_metric(int kind, const std::string& name) = 0;
+  // Whether count_metric records anything; when not, the interpreter skips
+  // building the names.
+  virtual bool counts_metrics() { return true; }
   virtual int selected_cpu() = 0;
   // Sets the current segment's in-statement code mark (size 0).
   virtual void mark_statement_code() = 0;
