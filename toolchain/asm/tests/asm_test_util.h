@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,15 @@ inline std::string read_file(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Everything written so far to a console stream (a temporary file).
+inline std::string stream_text(std::FILE* out) {
+  std::fflush(out);
+  std::rewind(out);
+  std::string s;
+  for (int c; (c = std::fgetc(out)) != EOF;) s += char(c);
+  return s;
 }
 
 // An empty folder "<what>_<pid>_<test name>" under the system's temporary

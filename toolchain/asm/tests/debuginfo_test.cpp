@@ -2,9 +2,6 @@
 // three blocks read back through the object-module library, the function
 // block type by storage class, and the fatal messages of malformed
 // sequences (which leave no object behind).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "asm_test_util.h"
 #include "debuginfo.h"
 #include "driver.h"
 #include "items.h"
@@ -44,10 +42,7 @@ class QuietHost : public OmHost {
 class DebugInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("debuginfo_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = make_temp_dir("debuginfo_test");
     out_ = std::tmpfile();
     cx_ = std::make_unique<AsmContext>();
     cx_->out = out_;
@@ -108,13 +103,7 @@ class DebugInfoTest : public ::testing::Test {
     }
     return 0;
   }
-  std::string console() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    for (int c; (c = std::fgetc(out_)) != EOF;) s += char(c);
-    return s;
-  }
+  std::string console() { return stream_text(out_); }
 
   fs::path dir_;
   std::string path_;
@@ -234,18 +223,7 @@ TEST_F(DebugInfoTest, ArrayTypeUsesItsDimensionAndStructuresTheirTag) {
 // line of LD A,1 reach the object, which reads back.
 TEST_F(DebugInfoTest, VexaasmWritesTheCompilersDebugPart) {
   fs::copy_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "cdebug.asm", dir_ / "cdebug.asm");
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(100);
-    execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-quiet", "-nolist", "cdebug.asm", static_cast<char*>(nullptr));
-    _exit(101);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(run_vexaasm(dir_, {"-cpu:VEXAP53", "-quiet", "-nolist", "cdebug.asm"}), 0);
   path_ = (dir_ / "cdebug.obj").string();
   std::vector<uint8_t> b = bytes();
   EXPECT_TRUE(contains(b, {0xF8, 0x04, 0x00, 0x05, '_', 'm', 'a', 'i', 'n'}));

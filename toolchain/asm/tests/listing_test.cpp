@@ -2,7 +2,6 @@
 // message lines, titles, paging, and the totals; first on records built in
 // process against a source file on disk, then end to end through vexaasm.
 #include <fcntl.h>
-#include <spawn.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -250,10 +249,7 @@ TEST_F(ListingTest, ListingThatCannotBeCreatedIsReportedOnly) {
   cx_.listing_name = (dir_ / "no-such-folder" / "prog.lst").string();
   while (!cx_.files.empty()) close_source_file(cx_);
   end_of_assembly(cx_);
-  std::fflush(out_);
-  std::rewind(out_);
-  std::string console;
-  for (int c; (c = std::fgetc(out_)) != EOF;) console += char(c);
+  std::string console = stream_text(out_);
   EXPECT_NE(console.find("\nERROR - Could not open " + cx_.listing_name + " for listing\n"), std::string::npos);
   EXPECT_EQ(cx_.errors, 0);
   EXPECT_TRUE(fs::exists(dir_ / "prog.obj"));
@@ -301,10 +297,7 @@ TEST(ListingDirectives, PageSettingsAndPrintOptions) {
   EXPECT_FALSE(cx.settings.listing_on);
   listing_print_option(cx, "SIDEWAYS");
   EXPECT_EQ(cx.errors, 1);
-  std::fflush(out);
-  std::rewind(out);
-  std::string console;
-  for (int ch; (ch = std::fgetc(out)) != EOF;) console += char(ch);
+  std::string console = stream_text(out);
   EXPECT_NE(console.find("ERROR (540) Unknown PRINT directive"), std::string::npos) << console;
   std::fclose(out);
 }

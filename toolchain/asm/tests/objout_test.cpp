@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "asm_test_util.h"
 #include "data.h"
 #include "driver.h"
 #include "items.h"
@@ -54,11 +55,7 @@ class ReadBackHost : public OmHost {
 class ObjectOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("objout_test_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = make_temp_dir("objout_test");
     out_ = std::tmpfile();
     cx_.out = out_;
     cx_.settings.cpu = 1;
@@ -321,19 +318,7 @@ TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
     std::ofstream(dir_ / "main.asm") << " NOP\n INCLUDE inc.asm\n NOP\n" << listing
                                      << "TWO MACRO\n NOP\n NOP\n ENDMACRO\n TWO\n NOP\n";
     std::ofstream(dir_ / "inc.asm") << " NOP\n NOP\n";
-    std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(100);
-      execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm",
-            static_cast<char*>(nullptr));
-      _exit(101);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << listing;
+    ASSERT_EQ(run_vexaasm(dir_, {"-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm"}), 0) << listing;
     std::ifstream f(dir_ / "main.obj", std::ios::binary);
     std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     const std::vector<uint8_t> start = {0xF8, 0x0A, 0x00, 0x08, 'm', 'a', 'i', 'n', '.', 'a', 's', 'm'};
@@ -356,18 +341,7 @@ TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
 // Runs vexaasm with -debug on main.asm in the test's directory; the object
 // file's bytes, empty when the run failed.
 std::vector<uint8_t> assemble_with_debug(const fs::path& dir) {
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-  pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(100);
-    execl(exe.c_str(), exe.c_str(), "-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm",
-          static_cast<char*>(nullptr));
-    _exit(101);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  if (run_vexaasm(dir, {"-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm"}) != 0) return {};
   std::ifstream f(dir / "main.obj", std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }

@@ -81,13 +81,7 @@ class RelistTest : public ::testing::Test {
     close_data(cx_, DATA_BYTE, true);
     while (!cx_.files.empty()) close_source_file(cx_);
   }
-  std::string console() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    for (int c; (c = std::fgetc(out_)) != EOF;) s += char(c);
-    return s;
-  }
+  std::string console() { return stream_text(out_); }
 
   fs::path dir_;
   AsmContext cx_;
@@ -163,10 +157,7 @@ TEST_F(RelistTest, MapProblemsEndTheRelistingWithTheirMessages) {
     EXPECT_FALSE(read_linker_map(cx));
     EXPECT_EQ(cx.errors, c.errors);
     EXPECT_EQ(cx.warnings, c.warnings);
-    std::fflush(out);
-    std::rewind(out);
-    std::string s;
-    for (int ch; (ch = std::fgetc(out)) != EOF;) s += char(ch);
+    std::string s = stream_text(out);
     EXPECT_NE(s.find(c.message), std::string::npos) << s;
     std::fclose(out);
   }
