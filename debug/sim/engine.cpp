@@ -221,6 +221,8 @@ struct MemoCall {
   EngineRequests after;
   EngineRequests requestsBefore;
   StageAction action;  // null: the retirement service itself
+  PipelineSlot* target;      // the slot whose entry it is
+  PipelineSlot* headBefore;  // the engine's head before the call
   uint8_t slot;
   uint8_t bothPhases;
   uint8_t flushed;   // the call flushed the pipeline
@@ -236,6 +238,7 @@ struct MemoClock {
   uint8_t adl;
   uint8_t bytes[6];
   uint8_t headSlot;
+  PipelineSlot* fetchSlot;  // the slot the fetch fills (slots[headSlot])
   uint8_t longMode;
   uint8_t length;
   uint8_t start;        // the walk's first slot
@@ -366,6 +369,8 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       ++g.clocks[g.clockCount].callCount;
       m->action = retire ? nullptr : entry.action;
       m->slot = uint8_t(s.index);
+      m->target = &s;
+      m->headBefore = e.head;
       m->clock = g.clockCount;
       m->bothPhases = entry.bothPhases;
       m->start = uint8_t(start);
@@ -500,6 +505,7 @@ __attribute__((always_inline)) inline void clockFast() {
         mc->adl = uint8_t(adl);
         std::memcpy(mc->bytes, e.fetchBuffer, 6);
         mc->headSlot = uint8_t(h.index);
+        mc->fetchSlot = &h;
         mc->longMode = c->longMode;
         mc->length = uint8_t(c->length);
         mc->address = f;
@@ -600,7 +606,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
         clockFast();
         return c + 1;
       }
-      PipelineSlot& h = e.slots[mc.headSlot];
+      PipelineSlot& h = *mc.fetchSlot;
       std::memcpy(e.fetchBuffer, mc.bytes, 6);
       e.fetchLength = mc.length;
       h.form = mc.form;
@@ -616,9 +622,9 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
     releaseBusSignalsIfDriven();
     const MemoCall* m = &g.calls[mc.firstCall];
     for (const MemoCall* end = m + mc.callCount; m != end; ++m) {
-      PipelineSlot& s = e.slots[m->slot];
+      PipelineSlot& s = *m->target;
       if (m->setBefore) {
-        e.head = &e.slots[m->before.head];
+        e.head = m->headBefore;
         storeRequests(e, m->requestsBefore);
       }
       e.currentSlot = &s;
