@@ -3,7 +3,6 @@
 // symbols, the bytes the run placed and the console output are examined.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "asm_test_util.h"
 #include "data.h"
 #include "driver.h"
 #include "items.h"
@@ -20,11 +20,7 @@
 class DirectiveRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("asm_directive_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = make_temp_dir("asm_directive");
     saved_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     out_ = std::tmpfile();
@@ -51,14 +47,7 @@ class DirectiveRun : public ::testing::Test {
   }
 
   // Console output of the last run.
-  std::string output() {
-    std::fflush(out_);
-    std::string s;
-    std::rewind(out_);
-    int c;
-    while ((c = std::fgetc(out_)) != EOF) s += char(c);
-    return s;
-  }
+  std::string output() { return stream_text(out_); }
 
   AsmContext& cx() { return *cx_; }
   SymbolEntry* symbol(const std::string& name) { return sym_lookup(*cx_, name, SYM_UNDEFINED); }
