@@ -87,7 +87,8 @@ void add_field(AsmContext& cx, int first, int width, const ExprRef& value) {
 
 void settle_fields(AsmContext& cx) {
   auto& f = cx.statement_fields;
-  std::sort(f.begin(), f.end(), [](const ItemField& a, const ItemField& b) { return a.first < b.first; });
+  auto by_first = [](const ItemField& a, const ItemField& b) { return a.first < b.first; };
+  if (!std::is_sorted(f.begin(), f.end(), by_first)) std::sort(f.begin(), f.end(), by_first);
   if (cx.settings.items || cx.reencoding) return;
   for (auto& x : f) {
     eval_in_place(cx, x.value);
@@ -104,7 +105,10 @@ void settle_fields(AsmContext& cx) {
         uint32_t merged = (r.width + s.width >= 32 && s.width >= 32 ? 0u : uint32_t(r.value->value) << s.width) |
                           (uint32_t(s.value->value) & mask);
         r.width = uint8_t(r.width + s.width);
-        r.value = make_const(int32_t(merged));
+        // A constant node held by this field alone is nobody else's to
+        // compare: it takes the merged value in place.
+        if (r.value->refs == 1) r.value->value = int32_t(merged);
+        else r.value = make_const(int32_t(merged));
         continue;
       }
     }
