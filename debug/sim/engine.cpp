@@ -239,6 +239,7 @@ struct MemoClock {
   uint8_t bytes[6];
   uint8_t headSlot;
   PipelineSlot* fetchSlot;  // the slot the fetch fills (slots[headSlot])
+  uint16_t actionMask;      // the form's
   uint8_t longMode;
   uint8_t length;
   uint8_t start;        // the walk's first slot
@@ -506,6 +507,7 @@ __attribute__((always_inline)) inline void clockFast() {
         std::memcpy(mc->bytes, e.fetchBuffer, 6);
         mc->headSlot = uint8_t(h.index);
         mc->fetchSlot = &h;
+        mc->actionMask = form->actionMask;
         mc->longMode = c->longMode;
         mc->length = uint8_t(c->length);
         mc->address = f;
@@ -606,11 +608,12 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
         clockFast();
         return c + 1;
       }
+      // The fetch buffer is scratch of the clock that fetches; the replay
+      // leaves it alone.
       PipelineSlot& h = *mc.fetchSlot;
-      std::memcpy(e.fetchBuffer, mc.bytes, 6);
       e.fetchLength = mc.length;
       h.form = mc.form;
-      h.actionMask = mc.form->actionMask;
+      h.actionMask = mc.actionMask;
       h.address = f;
       h.longMode = mc.longMode;
       h.length = int8_t(mc.length);
