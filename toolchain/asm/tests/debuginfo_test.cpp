@@ -20,6 +20,7 @@
 #include "items.h"
 #include "listing.h"
 #include "objlib.h"
+#include "object_readback.h"
 #include "objout.h"
 #include "symbols.h"
 
@@ -131,13 +132,7 @@ TEST_F(DebugInfoTest, BlocksReadBackAndTheFunctionBlockFollowsTheClass) {
     // Line 11 at offset 1 of CODE: ATN 0 0 7 11 0 'C', ASN 0 R6+1.
     EXPECT_TRUE(contains(b, {0xF1, 0xCE, 0x00, 0x00, 0x07, 0x0B, 0x00, 'C', 0xE2, 0xCE, 0x00, 0xD2, 0x06, 0x90, 0x01,
                              0x90, 0xA5}));
-    QuietHost host;
-    OmContext lib(host);
-    OmModule* m = lib.open_module(2, path_, "rb");
-    ASSERT_NE(m, nullptr);
-    for (int part : {9, 0, 1, 2, 4, 5}) lib.set_part(part, m);
-    EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
-    lib.close_module(m);
+    ASSERT_NO_FATAL_FAILURE(expect_object_reads_back<QuietHost>(path_, {9, 0, 1, 2, 4, 5}));
   }
 }
 
@@ -229,13 +224,7 @@ TEST_F(DebugInfoTest, VexaasmWritesTheCompilersDebugPart) {
   EXPECT_TRUE(contains(b, {0xF8, 0x04, 0x00, 0x05, '_', 'm', 'a', 'i', 'n'}));
   EXPECT_TRUE(contains(b, {0xF1, 0xCE, 0x00, 0x00, 0x07, 0x0B, 0x00, 'C', 0xE2, 0xCE, 0x00, 0xD2, 0x06, 0x90, 0x01,
                            0x90, 0xA5}));
-  QuietHost host;
-  OmContext lib(host);
-  OmModule* m = lib.open_module(2, path_, "rb");
-  ASSERT_NE(m, nullptr);
-  for (int part : {9, 0, 1, 2, 3, 4, 5}) lib.set_part(part, m);
-  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
-  lib.close_module(m);
+  expect_object_reads_back<QuietHost>(path_, {9, 0, 1, 2, 3, 4, 5});
 }
 
 }  // namespace

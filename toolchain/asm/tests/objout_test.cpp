@@ -23,6 +23,7 @@
 #include "items.h"
 #include "listing.h"
 #include "objlib.h"
+#include "object_readback.h"
 #include "objout.h"
 #include "segments.h"
 #include "span.h"
@@ -328,13 +329,8 @@ TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
     std::string shown;
     for (const auto& e : events) shown += e + " ";
     EXPECT_EQ(events, expected) << listing << shown;
-    ReadBackHost host;
-    OmContext lib(host);
-    OmModule* m = lib.open_module(2, (dir_ / "main.obj").string(), "rb");
-    ASSERT_NE(m, nullptr);
-    for (int part : {9, 0, 1, 2, 4, 5}) lib.set_part(part, m);
-    EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
-    lib.close_module(m);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_object_reads_back<ReadBackHost>((dir_ / "main.obj").string(), {9, 0, 1, 2, 4, 5}));
   }
 }
 
@@ -380,13 +376,7 @@ TEST_F(ObjectOutputTest, AssemblerDebugNamesLeaveOutMacroLocalsNamedInMacroText)
   EXPECT_NE(std::search(b.begin(), b.end(), last_line.begin(), last_line.end()), b.end());
   const std::vector<uint8_t> beyond = {0xF0, 118, 0x00, 0xF1, 0xCE, 118};
   EXPECT_EQ(std::search(b.begin(), b.end(), beyond.begin(), beyond.end()), b.end());
-  ReadBackHost host;
-  OmContext lib(host);
-  OmModule* m = lib.open_module(2, (dir_ / "main.obj").string(), "rb");
-  ASSERT_NE(m, nullptr);
-  for (int part : {9, 0, 1, 2, 4, 5}) lib.set_part(part, m);
-  EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
-  lib.close_module(m);
+  expect_object_reads_back<ReadBackHost>((dir_ / "main.obj").string(), {9, 0, 1, 2, 4, 5});
 }
 
 // The start address is written only when END names one.
