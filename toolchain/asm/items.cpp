@@ -52,7 +52,8 @@ void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, in
   // Newest first: among one flush the oldest action wins where two overlap.
   for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
     AsmPackAction& a = *it;
-    substitute_position(a.value.get(), position, 0);
+    // A constant value holds no position.
+    if (a.value && a.value->op != OP_CONST) substitute_position(a.value.get(), position, 0);
     int32_t first = a.first_base + a.first_per_position * position;
     int32_t last = a.last_base + a.last_per_position * position;
     bool ok = true;
@@ -68,12 +69,12 @@ void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, in
       if (is_const(a.last_bit.get())) last = a.last_bit->value;
       else { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
     }
-    if (ok) add_field(cx, first, last - first + 1, a.value);
+    if (ok) add_field(cx, first, last - first + 1, std::move(a.value));  // the list is cleared below
   }
   record.pack.clear();
 }
 
-void add_field(AsmContext& cx, int first, int width, const ExprRef& value) {
+void add_field(AsmContext& cx, int first, int width, ExprRef value) {
   int last = first + width - 1;
   auto& f = cx.statement_fields;
   f.erase(std::remove_if(f.begin(), f.end(),
@@ -82,7 +83,7 @@ void add_field(AsmContext& cx, int first, int width, const ExprRef& value) {
                            return (x.first >= first && x.first <= last) || (x.first <= first && xl >= first);
                          }),
           f.end());
-  f.push_back(ItemField{uint8_t(first), uint8_t(width), value});
+  f.push_back(ItemField{uint8_t(first), uint8_t(width), std::move(value)});
 }
 
 void settle_fields(AsmContext& cx) {

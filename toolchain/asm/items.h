@@ -14,7 +14,7 @@ void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bi
 void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value);
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
-void add_field(AsmContext& cx, int first, int width, const ExprRef& value);
+void add_field(AsmContext& cx, int first, int width, ExprRef value);
 void settle_fields(AsmContext& cx);
 void free_field_list(AsmContext& cx);
 void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte);
