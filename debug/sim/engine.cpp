@@ -316,11 +316,13 @@ inline Occupancy captureOccupancy() {
 inline void restoreOccupancy(const Occupancy& o, bool slotsToo = true) {
   EngineState& e = engine;
   if (slotsToo) {
+    const uint32_t active = o.active;
+#pragma GCC unroll 11
     for (int i = 0; i < kStageCount; ++i) {
       PipelineSlot& s = e.slots[i];
       s.stage = o.stage[i];
       s.nextWork = o.nextWork[i];
-      s.bubble = (o.active >> i) & 1 ? 0 : 1;
+      s.bubble = ((active >> i) & 1) ^ 1;
     }
   }
   e.head = &e.slots[o.head];
@@ -965,17 +967,14 @@ void retireToNext() {
 void flushPipeline() {
   // From head backwards along previous: the i-th slot gets stage i - 1.
   // Slot indices go down from head's and wrap once.
+  // One straight pass over the indices, unrolled.
   const int h = int(engine.head->index);
-  for (int k = h; k >= 0; --k) {
+#pragma GCC unroll 11
+  for (int k = 0; k < kStageCount; ++k) {
     PipelineSlot& s = engine.slots[k];
+    const int back = h - k;  // slots back from head, before the wrap
     s.form = &bubbleForm;
-    s.stage = h - k - 1;
-    s.bubble = 1;
-  }
-  for (int k = kStageCount - 1; k > h; --k) {
-    PipelineSlot& s = engine.slots[k];
-    s.form = &bubbleForm;
-    s.stage = h + kStageCount - k - 1;
+    s.stage = (back >= 0 ? back : back + kStageCount) - 1;
     s.bubble = 1;
   }
   engine.active = 0;
