@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "asm_fixture.h"
+#include "asm_test_util.h"
 #include "source.h"
 #include "symbols.h"
 
@@ -15,10 +16,7 @@ class SourceTest : public AsmFixture {
  protected:
   void SetUp() override {
     AsmFixture::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("asm_source_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = make_temp_dir("asm_source");
   }
   void TearDown() override {
     fs::remove_all(dir_);
