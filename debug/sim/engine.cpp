@@ -247,6 +247,9 @@ struct MemoClock {
   uint8_t boundary;     // the clock ends at a boundary (flag 1)
   uint8_t firstCall;
   uint8_t callCount;
+  // The same calls as pointers into the segment (set when it is complete).
+  const MemoCall* callsBegin;
+  const MemoCall* callsEnd;
   uint32_t address;
   uint32_t advanceBy;   // PC advance at the clock's end, 0 for none
   const InstructionForm* form;
@@ -625,8 +628,8 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
     }
     ++cycleCounter;
     releaseBusSignalsIfDriven();
-    const MemoCall* m = &g.calls[mc.firstCall];
-    for (const MemoCall* end = m + mc.callCount; m != end; ++m) {
+    const MemoCall* m = mc.callsBegin;
+    for (const MemoCall* const end = mc.callsEnd; m != end; ++m) {
       PipelineSlot& s = *m->target;
       if (m->setBefore) {
         e.head = m->headBefore;
@@ -728,6 +731,11 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   recording = nullptr;
   g.valid = !recordingFailed && ended;
   if (g.valid) {
+    for (uint32_t c = 0; c < g.clockCount; ++c) {
+      MemoClock& mc = g.clocks[c];
+      mc.callsBegin = &g.calls[mc.firstCall];
+      mc.callsEnd = mc.callsBegin + mc.callCount;
+    }
     for (uint32_t k = 0; k < g.callCount; ++k) {
       MemoCall& m = g.calls[k];
       m.setBefore = 1;
