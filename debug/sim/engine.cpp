@@ -182,6 +182,27 @@ inline bool sameSix(const uint8_t* a, const uint8_t* b) {
   return ((a0 ^ b0) | uint32_t(a1 ^ b1)) == 0;
 }
 
+// The address after an instruction, advanced the way the fetch advances PC:
+// in 16-bit mode the low 16 bits wrap and the upper byte stays, so the
+// debugger's PC names the instruction that really comes next.
+inline uint32_t nextAddress(const PipelineSlot& s) {
+  uint32_t next = s.address + uint32_t(s.length);
+  if (readRegister(ADL)) return next & 0xFFFFFF;
+  return (s.address & 0xFF0000) | (next & 0xFFFF);
+}
+
+// The retirement service, inlined into the walk and the replay (the most
+// common entry of all).
+__attribute__((always_inline)) inline void retireCurrent() {
+  PipelineSlot& s = *engine.currentSlot;
+  setBubble(s, 1);
+  engine.archPc = nextAddress(s);
+  engine.boundaryFlags = 1;
+  ++engine.boundaries;
+  --cycleCounter;
+  engine.skipPeripheralClock = 1;
+}
+
 // ---------------------------------------------------------------------------
 // The memoised segments.
 //
@@ -390,7 +411,7 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
   if (retire) {
     // The most common entry of all: the engine service itself, called
     // directly rather than through the table.
-    retireInstruction();
+    retireCurrent();
   } else {
     aluLongMode = s.longMode;
     entry.action(*s.record, s.bytes, 0);
@@ -637,7 +658,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       }
       e.currentSlot = &s;
       if (!m->action) {
-        retireInstruction();
+        retireCurrent();
       } else {
         aluLongMode = s.longMode;
         m->action(*s.record, s.bytes, 0);
@@ -943,26 +964,7 @@ void setSegmentMemo(bool on) {
 
 // Engine services.
 
-namespace {
-// The address after an instruction, advanced the way the fetch advances PC:
-// in 16-bit mode the low 16 bits wrap and the upper byte stays, so the
-// debugger's PC names the instruction that really comes next.
-uint32_t nextAddress(const PipelineSlot& s) {
-  uint32_t next = s.address + uint32_t(s.length);
-  if (readRegister(ADL)) return next & 0xFFFFFF;
-  return (s.address & 0xFF0000) | (next & 0xFFFF);
-}
-}  // namespace
-
-void retireInstruction() {
-  PipelineSlot& s = *engine.currentSlot;
-  setBubble(s, 1);
-  engine.archPc = nextAddress(s);
-  engine.boundaryFlags = 1;
-  ++engine.boundaries;
-  --cycleCounter;
-  engine.skipPeripheralClock = 1;
-}
+void retireInstruction() { retireCurrent(); }
 
 void retireToNext() {
   PipelineSlot& s = *engine.currentSlot;
