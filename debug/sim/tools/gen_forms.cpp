@@ -5,6 +5,8 @@
 // operand, and the stage entries of the schedule column.
 //
 // Usage: gen_forms <forms.txt> <output.inc>
+#include "tabletext.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,8 @@
 
 namespace {
 
+using velmora::tabletext::split;
+
 struct Form {
   std::string group, operands, encoding, length, schedule;
   int line;
@@ -24,21 +28,6 @@ struct Form {
 [[noreturn]] void fail(int line, const std::string& what) {
   std::fprintf(stderr, "forms table, line %d: %s\n", line, what.c_str());
   std::exit(1);
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  out.push_back(cur);
-  return out;
 }
 
 std::vector<int> hexBytes(const std::string& s, int line) {

@@ -10,6 +10,7 @@ set(_enc_out ${CMAKE_CURRENT_BINARY_DIR}/encoder)
 file(MAKE_DIRECTORY ${_enc_out})
 
 add_executable(vexa_formgen ${_enc}/formgen.cpp)
+target_include_directories(vexa_formgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/tabletext)
 set_target_properties(vexa_formgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_enc_out})
 
 set(VEXA_FORM_GRAMMAR ${_enc_out}/forms.grammar)
@@ -34,7 +35,7 @@ velmora_test(encoder_tests
   SOURCES ${_enc}/tests/encoder_test.cpp ${_enc}/tests/harness.cpp
   LIBS velmora_asm
   LABELS asm encoder)
-target_include_directories(encoder_tests PRIVATE ${_enc}/tests)
+target_include_directories(encoder_tests PRIVATE ${_enc}/tests ${CMAKE_SOURCE_DIR}/tools/tabletext)
 target_compile_definitions(encoder_tests PRIVATE ENCODER_TEST_CASES="${_enc}/tests/cases.txt")
 
 # The generated rules under a real LR parse: tables from the token list, a

@@ -11,6 +11,8 @@
 //   - out.grammar: the operand-class and form rules in the grammar-file
 //     format of lalrgen, each rule naming the encoder action that runs it.
 // Any inconsistency stops the build with a message naming the row.
+#include "tabletext.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -28,39 +30,13 @@ int expect_sr = 0, expect_rr = 0;
 
 namespace {
 
+using velmora::tabletext::split;
+using velmora::tabletext::trim;
+using velmora::tabletext::words;
+
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
   std::cerr << "formgen: " << where << ": " << what << "\n";
   std::exit(1);
-}
-
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  out.push_back(cur);
-  return out;
-}
-
-std::vector<std::string> words(const std::string& s) {
-  std::istringstream in(s);
-  std::vector<std::string> out;
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
 }
 
 struct Line {

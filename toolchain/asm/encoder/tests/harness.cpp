@@ -1,6 +1,8 @@
 // The test stand-in for the assembler around the encoder (see harness.h).
 #include "harness.h"
 
+#include "tabletext.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,21 +25,6 @@ std::string strip_blanks(const std::string& s) {
   std::string out;
   for (char c : s)
     if (!std::isspace(static_cast<unsigned char>(c))) out += c;
-  return out;
-}
-
-std::vector<std::string> split_list(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  out.push_back(cur);
   return out;
 }
 
@@ -144,7 +131,7 @@ int guard_terms(const std::string& guard, bool adl, const std::string& after, bo
   int terms = 0;
   std::string next = strip_blanks(after);
   std::string next_operand = !next.empty() && next[0] == ',' ? next.substr(1) : next;
-  for (const std::string& term : split_list(guard, ' ')) {
+  for (const std::string& term : velmora::tabletext::split(guard, ' ')) {
     if (term.empty() || term.rfind("pred=", 0) == 0) continue;
     if (term == "adl") {
       if (!adl) return -1;
@@ -161,7 +148,7 @@ int guard_terms(const std::string& guard, bool adl, const std::string& after, bo
       terms -= negate ? 150 : 100;
       continue;
     }
-    for (const std::string& t : split_list(list, ';'))
+    for (const std::string& t : velmora::tabletext::split(list, ';'))
       any = any || text_follows(behind ? next : next_operand, t);
     if (any == negate) return -1;
   }
@@ -177,7 +164,7 @@ int register_code(const std::string& name) {
 }
 
 bool in_list(const std::string& list, const std::string& name) {
-  for (const std::string& x : split_list(list, ';'))
+  for (const std::string& x : velmora::tabletext::split(list, ';'))
     if (x == name) return true;
   return false;
 }
