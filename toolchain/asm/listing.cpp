@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "directive_state.h"
 #include "data.h"
@@ -617,31 +616,13 @@ class ListingWriter {
 
 }  // namespace
 
-namespace {
-
-// The output state of each live context. A context gets a fresh state when
-// it is made (install_output_hooks), so a context made where an earlier one
-// lived never sees that one's state.
-std::mutex state_mutex;
-std::unordered_map<const AsmContext*, std::unique_ptr<AsmOutputState>>& states() {
-  static auto* map = new std::unordered_map<const AsmContext*, std::unique_ptr<AsmOutputState>>();
-  return *map;
-}
-
-}  // namespace
-
 AsmOutputState& output_state(AsmContext& cx) {
-  std::lock_guard<std::mutex> lock(state_mutex);
-  auto& slot = states()[&cx];
-  if (!slot) slot = std::make_unique<AsmOutputState>();
-  return *slot;
+  if (!cx.output_state) cx.output_state = std::make_unique<AsmOutputState>();
+  return static_cast<AsmOutputState&>(*cx.output_state);
 }
 
 void install_output_hooks(AsmContext& cx) {
-  {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    states()[&cx] = std::make_unique<AsmOutputState>();
-  }
+  cx.output_state = std::make_unique<AsmOutputState>();
   cx.hooks.end_of_assembly = &end_of_assembly;
   cx.instruction_entry = &instruction_entry_of;
 }

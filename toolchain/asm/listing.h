@@ -24,7 +24,7 @@ struct MapEntry {
   uint32_t address = 0;
 };
 
-struct AsmOutputState {
+struct AsmOutputState : AsmExtension {
   ExprRef start_address;      // END with an operand
   int32_t start_line = 0;     // the END line, for messages
   bool has_debug_directives = false;  // a compiler debug directive was met
