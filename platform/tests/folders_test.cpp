@@ -1,4 +1,5 @@
 #include "folders.h"
+#include "outputtime.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -25,4 +26,16 @@ TEST(Folders, UserConfigDirPrecedence) {
   EXPECT_EQ(userConfigDir(), "/x/Velmora");
   ::setenv("VELMORA_CONFIG_HOME", "/tmp/vc/", 1);
   EXPECT_EQ(userConfigDir(), "/tmp/vc");
+}
+
+// Output stamps follow SOURCE_DATE_EPOCH as UTC, so outputs are reproducible.
+TEST(OutputTime, FollowsSourceDateEpoch) {
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // 2023-11-14 22:13:20 UTC
+  std::tm tm = velmora::platform::outputTime();
+  EXPECT_EQ(tm.tm_year + 1900, 2023);
+  EXPECT_EQ(tm.tm_mon + 1, 11);
+  EXPECT_EQ(tm.tm_mday, 14);
+  EXPECT_EQ(tm.tm_hour, 22);
+  EXPECT_EQ(tm.tm_min, 13);
+  EXPECT_EQ(tm.tm_sec, 20);
 }

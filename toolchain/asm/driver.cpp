@@ -1,6 +1,7 @@
 // The vexaasm driver: the switch table and its matching, the CPU table,
 // the start-up sequence, the run and its exit code.
 #include "driver.h"
+#include "outputtime.h"
 
 #include <strings.h>
 
@@ -307,10 +308,7 @@ std::string program_directory() {
 void set_output_names(AsmContext& cx) {
   create_predefined_segments(cx);
   install_first_keywords(cx);
-  std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::time_t(std::strtoll(epoch, nullptr, 10));
-  std::tm tm{};
-  gmtime_r(&now, &tm);
+  const std::tm tm = velmora::platform::outputTime();
   static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[32];

@@ -1,6 +1,7 @@
 // The assembler's object output: header, parts and records of the module,
 // the expression writer and the byte image of items.
 #include "objout.h"
+#include "outputtime.h"
 
 #include <unistd.h>
 
@@ -447,10 +448,7 @@ class ModuleWriter {
 
   void info_part() {
     w_.begin_part(1);
-    std::time_t now = std::time(nullptr);
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::time_t(std::strtoll(epoch, nullptr, 10));
-    std::tm tm{};
-    gmtime_r(&now, &tm);
+    const std::tm tm = velmora::platform::outputTime();
     w_.name_record(50, "NN50");
     w_.attribute_n(50, 0, 50,
                    {uint32_t(tm.tm_year + 1900), uint32_t(tm.tm_mon + 1), uint32_t(tm.tm_mday), uint32_t(tm.tm_hour),

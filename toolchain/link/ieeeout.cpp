@@ -1,5 +1,6 @@
 // The IEEE 695 writer (see ieeeout.h).
 #include "ieeeout.h"
+#include "outputtime.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,19 +31,6 @@ uint32_t creation_time_fields(int field, const std::tm& tm) {
 }
 
 }  // namespace
-
-std::tm output_time() {
-    // Reproducible builds give the time through SOURCE_DATE_EPOCH (as UTC).
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
-        gmtime_r(&now, &tm);
-    } else {
-        localtime_r(&now, &tm);
-    }
-    return tm;
-}
 
 // ---- primitives
 
@@ -190,7 +178,7 @@ void IeeeOutput::write_adx_part(const OmModule* first) {
 
 void IeeeOutput::write_environment_part(const OmModule* first) {
     patch_part_pointer(1, static_cast<uint32_t>(here()));
-    const std::tm tm = output_time();
+    const std::tm tm = velmora::platform::outputTime();
     attribute_name(50, 50);
     for (int i = 0; i < 6; ++i) number(creation_time_fields(i, tm));
     uint32_t n = 150;

@@ -111,8 +111,4 @@ private:
     bool address_known_ = false;
 };
 
-// The time the outputs are stamped with: now in local time, or, when
-// SOURCE_DATE_EPOCH is set, that time as UTC.
-std::tm output_time();
-
 }  // namespace velmora::link

@@ -1,5 +1,6 @@
 // The link map (see mapfile.h).
 #include "mapfile.h"
+#include "outputtime.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -60,7 +61,7 @@ template <class T, class Name> void sort_by_name(std::vector<T>& list, Name name
 }  // namespace
 
 std::string map_date_text() {
-    const std::tm tm = output_time();
+    const std::tm tm = velmora::platform::outputTime();
     char buf[64];
     std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y\n", &tm);
     return buf;
