@@ -296,6 +296,9 @@ struct Segment {
   uint8_t clockCount;
   uint8_t callCount;
   uint8_t adl;
+  // The last call flushes the pipeline and leaves the slots as the flush
+  // sets them (the replay's end writes only the engine's values).
+  uint8_t endsFlushed;
   uint32_t pc;
   uint32_t fetchLength;
   Occupancy key;
@@ -625,14 +628,16 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushes = e.flushes;
-  for (uint32_t c = 0; c < g.clockCount; ++c) {
-    const MemoClock& mc = g.clocks[c];
+  const MemoClock* const first = g.clocks;
+  const MemoClock* const last = first + (g.clockCount - 1);
+  for (const MemoClock* mcp = first;; ++mcp) {
+    const MemoClock& mc = *mcp;
     if (mc.fetch) {
       const uint32_t f = readRegister(PC) & 0xFFFFFF;
       if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
         restoreOccupancy(mc.atEntry);
         clockFast();
-        return c + 1;
+        return uint32_t(mcp - first) + 1;
       }
       // The fetch buffer is scratch of the clock that fetches; the replay
       // leaves it alone.
@@ -649,8 +654,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
     }
     ++cycleCounter;
     releaseBusSignalsIfDriven();
-    const MemoCall* m = mc.callsBegin;
-    for (const MemoCall* const end = mc.callsEnd; m != end; ++m) {
+    for (const MemoCall *m = mc.callsBegin, *const end = mc.callsEnd; m != end; ++m) {
       PipelineSlot& s = *m->target;
       if (m->setBefore) {
         e.head = m->headBefore;
@@ -658,14 +662,17 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       }
       e.currentSlot = &s;
       if (!m->action) {
+        // The retirement service asks for the same thing whenever the
+        // engine's values before it are the recorded ones (as they are
+        // here): no check.
         retireCurrent();
-      } else {
-        aluLongMode = s.longMode;
-        m->action(*s.record, s.bytes, 0);
-        if (m->bothPhases) m->action(*s.record, s.bytes, 1);
+        continue;
       }
+      aluLongMode = s.longMode;
+      m->action(*s.record, s.bytes, 0);
+      if (m->bothPhases) m->action(*s.record, s.bytes, 1);
       flushes += m->flushed;
-      if (__builtin_expect(!(loadRequests(e) == m->after) || e.flushes != flushes, 0)) {
+      if (__builtin_expect(requestsDiffer(e, m->after) || e.flushes != flushes, 0)) {
         // The slots as they stood at this call (unless a flush has just
         // set them), the engine's values as the entry left them.
         const bool flushedNow = e.flushes != flushes - m->flushed;
@@ -678,29 +685,28 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
           }
         }
         finishClockAfterCall(s, mc, m->pendingAfter);
-        return c + 1;
+        return uint32_t(mcp - first) + 1;
       }
       e.stageAdjust = 0;
     }
-    if (c + 1 < g.clockCount) {
-      e.skipPeripheralClock = 0;
-      if (mc.boundary) {
-        // The interrupt check of a boundary: a delay counts down as
-        // recorded; an interrupt that may be taken ends the replay here.
-        if (e.interruptDelay != 0) {
-          --e.interruptDelay;
-        } else if (readRegister(IEF1) == 1) {
-          restoreOccupancy(mc.afterWalk);
-          clockTail(&e.slots[mc.start]);
-          return c + 1;
-        }
+    if (mcp == last) break;
+    e.skipPeripheralClock = 0;
+    if (mc.boundary) {
+      // The interrupt check of a boundary: a delay counts down as
+      // recorded; an interrupt that may be taken ends the replay here.
+      if (e.interruptDelay != 0) {
+        --e.interruptDelay;
+      } else if (readRegister(IEF1) == 1) {
+        restoreOccupancy(mc.afterWalk);
+        clockTail(&e.slots[mc.start]);
+        return uint32_t(mcp - first) + 1;
       }
-      if (mc.advanceBy) advancePc(mc.advanceBy);
-    } else {
-      restoreOccupancy(mc.afterWalk);
-      clockTail(&e.slots[mc.start]);
     }
+    if (mc.advanceBy) advancePc(mc.advanceBy);
   }
+  // A segment that ends with a flush finds the slots as the flush set them.
+  restoreOccupancy(last->afterWalk, !g.endsFlushed);
+  clockTail(&e.slots[last->start]);
   return g.clockCount;
 }
 
@@ -756,6 +762,19 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       MemoClock& mc = g.clocks[c];
       mc.callsBegin = &g.calls[mc.firstCall];
       mc.callsEnd = mc.callsBegin + mc.callCount;
+    }
+    g.endsFlushed = 0;
+    if (g.callCount > 0) {
+      const MemoCall& m = g.calls[g.callCount - 1];
+      const MemoClock& lastClock = g.clocks[g.clockCount - 1];
+      bool flushPattern = m.flushed && m.clock == g.clockCount - 1 && reinterpret_cast<const unsigned char*>(&m.after)[0] == 0 &&
+                          lastClock.afterWalk.active == 0;
+      const int h = m.headBefore->index;
+      for (int i = 0; i < kStageCount && flushPattern; ++i) {
+        const int back = h - i;
+        flushPattern = lastClock.afterWalk.stage[i] == (back >= 0 ? back : back + kStageCount) - 1;
+      }
+      g.endsFlushed = flushPattern;
     }
     for (uint32_t k = 0; k < g.callCount; ++k) {
       MemoCall& m = g.calls[k];

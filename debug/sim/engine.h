@@ -103,6 +103,20 @@ inline void storeRequests(EngineState& e, const EngineRequests& r) {
   std::memcpy(reinterpret_cast<unsigned char*>(&e) + offsetof(EngineState, stageAdjust), &r, sizeof r);
 }
 
+// Whether the engine's requests differ from r (the spare field aside). The
+// engine's fields are read one by one, each as wide as the entries write
+// it: a load as wide as the block right after such narrower stores cannot
+// take their values from the store buffer and waits for them to drain.
+inline bool requestsDiffer(const EngineState& e, const EngineRequests& r) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(&r);
+  uint32_t hold, countdown, active;
+  std::memcpy(&hold, p + 4, 4);
+  std::memcpy(&countdown, p + 8, 4);
+  std::memcpy(&active, p + 12, 4);
+  return ((uint32_t(uint8_t(e.stageAdjust)) ^ p[0]) | (uint32_t(e.boundaryFlags) ^ p[1]) | (e.holdCount ^ hold) |
+          (e.fetchCountdown ^ countdown) | (e.active ^ active)) != 0;
+}
+
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
   const uint32_t bit = s.activeBits;
