@@ -268,6 +268,10 @@ struct MemoClock {
   uint8_t boundary;     // the clock ends at a boundary (flag 1)
   uint8_t firstCall;
   uint8_t callCount;
+  uint8_t number;       // the clock's place in the segment
+  // Clocks that follow this one and neither fetch nor call an entry: the
+  // replay does them at this one's end (their PC advances are in advanceBy).
+  uint8_t emptyAfter;
   // The same calls as pointers into the segment (set when it is complete).
   const MemoCall* callsBegin;
   const MemoCall* callsEnd;
@@ -295,6 +299,7 @@ struct Segment {
   uint8_t policy;
   uint8_t clockCount;
   uint8_t callCount;
+  uint8_t replayClocks;  // entries of clocks the replay walks (empty clocks folded)
   uint8_t adl;
   // The last call flushes the pipeline and leaves the slots as the flush
   // sets them (the replay's end writes only the engine's values).
@@ -629,7 +634,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
   const uint8_t* const code = codeDataUnits;
   uint32_t flushes = e.flushes;
   const MemoClock* const first = g.clocks;
-  const MemoClock* const last = first + (g.clockCount - 1);
+  const MemoClock* const last = first + (g.replayClocks - 1);
   for (const MemoClock* mcp = first;; ++mcp) {
     const MemoClock& mc = *mcp;
     if (mc.fetch) {
@@ -637,20 +642,24 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
         restoreOccupancy(mc.atEntry);
         clockFast();
-        return uint32_t(mcp - first) + 1;
+        return mc.number + 1u;
       }
       // The fetch buffer is scratch of the clock that fetches; the replay
       // leaves it alone.
       PipelineSlot& h = *mc.fetchSlot;
       e.fetchLength = mc.length;
-      h.form = mc.form;
-      h.actionMask = mc.actionMask;
-      h.address = f;
-      h.longMode = mc.longMode;
-      h.length = int8_t(mc.length);
-      // The slot uses the segment's copies of the record and units.
-      h.record = &mc.record;
-      h.bytes = mc.bytes;
+      // The slot uses the segment's copies of the record and units. Every
+      // fill sets the record, so a slot whose record is this clock's copy
+      // was last filled by this very clock and holds all of it already.
+      if (h.record != &mc.record) {
+        h.form = mc.form;
+        h.actionMask = mc.actionMask;
+        h.address = f;
+        h.longMode = mc.longMode;
+        h.length = int8_t(mc.length);
+        h.record = &mc.record;
+        h.bytes = mc.bytes;
+      }
     }
     ++cycleCounter;
     releaseBusSignalsIfDriven();
@@ -685,7 +694,7 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
           }
         }
         finishClockAfterCall(s, mc, m->pendingAfter);
-        return uint32_t(mcp - first) + 1;
+        return mc.number + 1u;
       }
       e.stageAdjust = 0;
     }
@@ -699,10 +708,16 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       } else if (readRegister(IEF1) == 1) {
         restoreOccupancy(mc.afterWalk);
         clockTail(&e.slots[mc.start]);
-        return uint32_t(mcp - first) + 1;
+        return mc.number + 1u;
       }
     }
     if (mc.advanceBy) advancePc(mc.advanceBy);
+    if (mc.emptyAfter) {
+      // No entry runs in those clocks: their bus releases come to one, and
+      // their PC advances (in the same mode) were added to this one's.
+      cycleCounter += mc.emptyAfter;
+      releaseBusSignalsIfDriven();
+    }
   }
   // A segment that ends with a flush finds the slots as the flush set them.
   restoreOccupancy(last->afterWalk, !g.endsFlushed);
@@ -758,11 +773,6 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   recording = nullptr;
   g.valid = !recordingFailed && ended;
   if (g.valid) {
-    for (uint32_t c = 0; c < g.clockCount; ++c) {
-      MemoClock& mc = g.clocks[c];
-      mc.callsBegin = &g.calls[mc.firstCall];
-      mc.callsEnd = mc.callsBegin + mc.callCount;
-    }
     g.endsFlushed = 0;
     if (g.callCount > 0) {
       const MemoCall& m = g.calls[g.callCount - 1];
@@ -787,6 +797,26 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
         m.setBefore = !(cleared == m.requestsBefore && p.before.head == m.before.head);
       }
     }
+    // Clocks that neither fetch nor call an entry nor end at a boundary are
+    // folded into the clock before them (never the first or the last).
+    uint32_t kept = 0;
+    for (uint32_t c = 0; c < g.clockCount; ++c) {
+      MemoClock& mc = g.clocks[c];
+      const bool empty = !mc.fetch && mc.callCount == 0 && !mc.boundary;
+      if (empty && c > 0 && c + 1 < g.clockCount && g.clocks[kept - 1].emptyAfter < 255) {
+        MemoClock& into = g.clocks[kept - 1];
+        ++into.emptyAfter;
+        into.advanceBy += mc.advanceBy;
+        continue;
+      }
+      mc.number = uint8_t(c);
+      mc.emptyAfter = 0;
+      mc.callsBegin = &g.calls[mc.firstCall];
+      mc.callsEnd = mc.callsBegin + mc.callCount;
+      if (kept != c) g.clocks[kept] = mc;
+      ++kept;
+    }
+    g.replayClocks = uint8_t(kept);
   }
   return done;
 }
@@ -1002,7 +1032,6 @@ void flushPipeline() {
   for (int k = 0; k < kStageCount; ++k) {
     PipelineSlot& s = engine.slots[k];
     const int back = h - k;  // slots back from head, before the wrap
-    s.form = &bubbleForm;
     s.stage = (back >= 0 ? back : back + kStageCount) - 1;
     s.bubble = 1;
   }
