@@ -1,0 +1,180 @@
+// The memoised segments against the literal engine where the replay takes
+// shortcuts of its own: loops of every length (so that passes begin at every
+// head position of the ring, the same one again included, and the replay
+// finds slots it filled itself on the pass before), clocks with no fetch and
+// no entry folded together, segments that end with a flush, and code that
+// the host rewrites between runs or that the loop rewrites itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "engine.h"
+#include "memory.h"
+#include "registers.h"
+
+using namespace vexa;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Observed {
+  uint32_t storage[kRegisterCount];
+  uint32_t cycles;
+  uint32_t archPc;
+  uint8_t flags;
+  std::string pipeline;
+  Bytes memory;  // the program's code and data
+};
+
+constexpr uint32_t kArea = 0x3000;
+
+Observed observe() {
+  Observed o;
+  std::memcpy(o.storage, registerStorage, sizeof o.storage);
+  o.cycles = cycleCounter;
+  o.archPc = engine.archPc;
+  o.flags = engine.boundaryFlags;
+  std::ostringstream p;
+  p << "hold " << engine.holdCount << " cd " << engine.fetchCountdown;
+  const PipelineSlot* s = engine.head;
+  for (int i = 0; i < kStageCount; ++i, s = s->next)
+    if (!s->bubble) p << " [" << i << ' ' << std::hex << s->address << std::dec << '@' << s->stage << ']';
+  o.pipeline = p.str();
+  o.memory.assign(codeStorage(), codeStorage() + kArea);
+  return o;
+}
+
+// A host rewrite of the code between two runs: the unit at `address`
+// becomes `value` before run `run`.
+struct Rewrite {
+  size_t run;
+  uint32_t address;
+  uint8_t value;
+};
+
+std::vector<Observed> runProgram(const Bytes& code, bool literal, const std::vector<uint32_t>& runs,
+                                 const std::vector<Rewrite>& rewrites) {
+  std::memset(codeStorage(), 0, kArea);
+  std::memset(interruptBytes, 0, sizeof interruptBytes);
+  engine.interruptDelay = 0;
+  engine.skipPeripheralClock = 0;
+  resetTarget();
+  writeRegister(ADL, 1);
+  writeRegister(SPL, 0x2F00);
+  writeRegister(HL, 0x2000);
+  writeMemory(0, code.data(), uint32_t(code.size()));
+  setLiteralEngine(literal);
+  setSegmentMemo(true);
+  std::vector<Observed> out;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    for (const Rewrite& w : rewrites)
+      if (w.run == i) writeMemory(w.address, &w.value, 1);
+    runState = 1;
+    stepInto(runs[i]);
+    out.push_back(observe());
+  }
+  setLiteralEngine(false);
+  return out;
+}
+
+void expectSame(const Bytes& code, const std::vector<uint32_t>& runs, const std::vector<Rewrite>& rewrites,
+                const std::string& name) {
+  const std::vector<Observed> want = runProgram(code, true, runs, rewrites);
+  const std::vector<Observed> got = runProgram(code, false, runs, rewrites);
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(name + ", run " + std::to_string(i));
+    const Observed& w = want[i];
+    const Observed& g = got[i];
+    ASSERT_EQ(g.cycles, w.cycles);
+    ASSERT_EQ(g.archPc, w.archPc);
+    ASSERT_EQ(g.flags, w.flags);
+    for (int r = 1; r < kRegisterCount; ++r) ASSERT_EQ(g.storage[r], w.storage[r]) << registerTable[r].name;
+    ASSERT_EQ(g.pipeline, w.pipeline);
+    ASSERT_TRUE(g.memory == w.memory) << "memory differs";
+  }
+}
+
+struct SegmentReplay : ::testing::Test {
+  void SetUp() override {
+    allocateMemory();
+    initPortMap();
+    setClockTrace(false);
+  }
+  void TearDown() override {
+    setLiteralEngine(false);
+    setSegmentMemo(true);
+  }
+};
+
+// Loop bodies of one-unit instructions: no work, arithmetic, a load and a
+// store (which hold the fetch), a pointer step.
+const uint8_t kBodyUnits[] = {0x00, 0x3C, 0x7E, 0x77, 0x23, 0x80};
+
+// LD B,0 then a body of `length` units drawn from kBodyUnits, DJNZ back to
+// the body, JP 0.
+Bytes loopOfLength(std::mt19937& g, int length) {
+  Bytes code = {0x06, 0x00};
+  for (int i = 0; i < length; ++i) code.push_back(kBodyUnits[g() % sizeof kBodyUnits]);
+  code.push_back(0x10);
+  code.push_back(uint8_t(-(length + 2)));
+  code.insert(code.end(), {0xC3, 0x00, 0x00, 0x00});
+  return code;
+}
+
+}  // namespace
+
+TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) {
+  std::mt19937 g(1217);
+  for (int length = 0; length <= 24; ++length) {
+    const Bytes code = loopOfLength(g, length);
+    std::vector<uint32_t> runs(60);
+    for (auto& n : runs) n = 1 + g() % (g() % 3 == 0 ? 700 : 60);
+    expectSame(code, runs, {}, "loop of " + std::to_string(length));
+  }
+}
+
+TEST_F(SegmentReplay, HostRewritesTheLoopBetweenRuns) {
+  // Units of the loop body change between runs while its segments are
+  // recorded and replayed: the next pass must run the new instruction.
+  std::mt19937 g(2026);
+  for (int length = 1; length <= 22; ++length) {
+    const Bytes code = loopOfLength(g, length);
+    std::vector<uint32_t> runs(80);
+    for (auto& n : runs) n = 20 + g() % 300;
+    std::vector<Rewrite> rewrites;
+    for (size_t run = 5; run < runs.size(); run += 3 + g() % 5)
+      rewrites.push_back({run, uint32_t(2 + g() % length), kBodyUnits[g() % sizeof kBodyUnits]});
+    expectSame(code, runs, rewrites, "rewritten loop of " + std::to_string(length));
+  }
+}
+
+TEST_F(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
+  // The store lands on the unit right after it, which the fetch may already
+  // hold; C alternates between 3Ch and 00h, so that unit alternates between
+  // INC A and NOP, and the replay of a segment recorded with one of them
+  // meets the other.
+  for (int pad = 0; pad <= 12; ++pad) {
+    Bytes code = {0x21, 0x00, 0x00, 0x00, 0x06, 0x00, 0x0E, 0x3C};  // LD HL,target; LD B,0; LD C,3Ch
+    const size_t loop = code.size();
+    code.insert(code.end(), size_t(pad), 0x00);
+    code.push_back(0x71);  // LD (HL),C
+    const uint32_t target = uint32_t(code.size());
+    code.push_back(0x00);                          // INC A or NOP
+    code.insert(code.end(), {0x79, 0xEE, 0x3C, 0x4F});  // LD A,C; XOR 3Ch; LD C,A
+    code.push_back(0x10);                          // DJNZ loop
+    code.push_back(uint8_t(int(loop) - int(code.size() + 1)));
+    code.insert(code.end(), {0xC3, 0x00, 0x00, 0x00});
+    code[1] = uint8_t(target);
+    std::mt19937 g{uint32_t(pad)};
+    std::vector<uint32_t> runs(50);
+    for (auto& n : runs) n = 1 + g() % 400;
+    expectSame(code, runs, {}, "self-rewriting loop, pad " + std::to_string(pad));
+  }
+}
