@@ -230,11 +230,12 @@ SymbolEntry* first_symbol(const AsmExpr* e) {
 
 ExprRef extract_item_bits(AsmContext& cx, int first, int width) {
   for (const ItemField& f : cx.statement_fields) {
-    if (f.first == first && f.width == width) return f.value;
+    // A pending constant field holds its value as a number.
+    if (f.first == first && f.width == width) return f.value ? f.value : make_const(f.constant);
     int end = first + width - 1;
     int fend = f.first + f.width - 1;
     if (f.first <= first && fend >= end) {
-      ExprRef shifted = make_expr(cx, OP_SHR, f.value, make_const(fend - end));
+      ExprRef shifted = make_expr(cx, OP_SHR, f.value ? f.value : make_const(f.constant), make_const(fend - end));
       uint32_t mask = width >= 32 ? 0xffffffffu : (1u << width) - 1;
       return make_expr(cx, OP_AND, shifted, make_const(int32_t(mask)));
     }

@@ -39,13 +39,22 @@ void add_pack_action(AsmContext&, TokenValue& record, const ExprRef& first_bit, 
 
 void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value) {
-  AsmPackAction a;
+  AsmPackAction& a = record.pack.emplace_back();
   a.value = value;
   a.first_base = first_base;
   a.first_per_position = first_per_position;
   a.last_base = last_base;
   a.last_per_position = last_per_position;
-  record.pack.push_back(std::move(a));
+}
+
+void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
+                              int32_t last_base, int32_t last_per_position, int32_t value) {
+  AsmPackAction& a = record.pack.emplace_back();
+  a.constant = value;
+  a.first_base = first_base;
+  a.first_per_position = first_per_position;
+  a.last_base = last_base;
+  a.last_per_position = last_per_position;
 }
 
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
@@ -69,54 +78,83 @@ void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, in
       if (is_const(a.last_bit.get())) last = a.last_bit->value;
       else { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
     }
-    if (ok) add_field(cx, first, last - first + 1, std::move(a.value));  // the list is cleared below
+    if (!ok) continue;
+    // The list is cleared below: its values may be moved out.
+    if (a.value) add_field(cx, first, last - first + 1, std::move(a.value));
+    else add_constant_field(cx, first, last - first + 1, a.constant);
   }
   record.pack.clear();
 }
 
-void add_field(AsmContext& cx, int first, int width, ExprRef value) {
+namespace {
+
+// A new field replaces every pending field it overlaps.
+void remove_overlapped(std::vector<ItemField>& f, int first, int width) {
   int last = first + width - 1;
+  size_t out = 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    const ItemField& x = f[i];
+    int xl = x.first + x.width - 1;
+    if ((x.first >= first && x.first <= last) || (x.first <= first && xl >= first)) continue;
+    if (out != i) f[out] = std::move(f[i]);
+    ++out;
+  }
+  if (out != f.size()) f.erase(f.begin() + std::ptrdiff_t(out), f.end());
+}
+
+}  // namespace
+
+void add_field(AsmContext& cx, int first, int width, ExprRef value) {
   auto& f = cx.statement_fields;
-  f.erase(std::remove_if(f.begin(), f.end(),
-                         [&](const ItemField& x) {
-                           int xl = x.first + x.width - 1;
-                           return (x.first >= first && x.first <= last) || (x.first <= first && xl >= first);
-                         }),
-          f.end());
-  f.push_back(ItemField{uint8_t(first), uint8_t(width), std::move(value)});
+  remove_overlapped(f, first, width);
+  f.emplace_back(uint8_t(first), uint8_t(width), std::move(value));
+}
+
+void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {
+  auto& f = cx.statement_fields;
+  remove_overlapped(f, first, width);
+  f.emplace_back(uint8_t(first), uint8_t(width), value);
 }
 
 void settle_fields(AsmContext& cx) {
   auto& f = cx.statement_fields;
   auto by_first = [](const ItemField& a, const ItemField& b) { return a.first < b.first; };
   if (!std::is_sorted(f.begin(), f.end(), by_first)) std::sort(f.begin(), f.end(), by_first);
-  if (cx.settings.items || cx.reencoding) return;
-  for (auto& x : f) {
-    eval_in_place(cx, x.value);
-    check_field_range(cx, x.value.get(), x.width);
-  }
-  size_t out = 0;
-  for (size_t i = 0; i < f.size(); ++i) {
-    if (out > 0) {
-      ItemField& r = f[out - 1];
-      ItemField& s = f[i];
-      if (is_const(r.value.get()) && is_const(s.value.get()) && r.first + r.width == s.first &&
-          r.width + s.width <= 32) {
-        uint32_t mask = s.width >= 32 ? 0xffffffffu : (1u << s.width) - 1;
-        uint32_t merged = (r.width + s.width >= 32 && s.width >= 32 ? 0u : uint32_t(r.value->value) << s.width) |
-                          (uint32_t(s.value->value) & mask);
-        r.width = uint8_t(r.width + s.width);
-        // A constant node held by this field alone is nobody else's to
-        // compare: it takes the merged value in place.
-        if (r.value->refs == 1) r.value->value = int32_t(merged);
-        else r.value = make_const(int32_t(merged));
-        continue;
+  if (!cx.settings.items && !cx.reencoding) {
+    for (auto& x : f) {
+      if (x.value) {
+        eval_in_place(cx, x.value);
+        // A value that folds to a constant is merged as a number.
+        if (is_const(x.value.get())) {
+          x.constant = x.value->value;
+          x.value.reset();
+        }
       }
+      if (x.value) check_field_range(cx, x.value.get(), x.width);
+      else check_constant_field_range(cx, x.constant, x.width);
     }
-    if (out != i) f[out] = std::move(f[i]);
-    ++out;
+    size_t out = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (out > 0) {
+        ItemField& r = f[out - 1];
+        ItemField& s = f[i];
+        if (!r.value && !s.value && r.first + r.width == s.first && r.width + s.width <= 32) {
+          uint32_t mask = s.width >= 32 ? 0xffffffffu : (1u << s.width) - 1;
+          uint32_t merged = (r.width + s.width >= 32 && s.width >= 32 ? 0u : uint32_t(r.constant) << s.width) |
+                            (uint32_t(s.constant) & mask);
+          r.width = uint8_t(r.width + s.width);
+          r.constant = int32_t(merged);
+          continue;
+        }
+      }
+      if (out != i) f[out] = std::move(f[i]);
+      ++out;
+    }
+    f.erase(f.begin() + std::ptrdiff_t(out), f.end());
   }
-  f.resize(out);
+  // Settled fields carry their values as expressions.
+  for (auto& x : f)
+    if (!x.value) x.value = make_const(x.constant);
 }
 
 void free_field_list(AsmContext& cx) { cx.statement_fields.clear(); }

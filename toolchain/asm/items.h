@@ -13,8 +13,14 @@ void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bi
 // The same with the bit positions as numbers: base + per_position * P.
 void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value);
+// The same with a constant value, kept as a number until the fields settle.
+void add_constant_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
+                              int32_t last_base, int32_t last_per_position, int32_t value);
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
 void add_field(AsmContext& cx, int first, int width, ExprRef value);
+void add_constant_field(AsmContext& cx, int first, int width, int32_t value);
+// Sorts, folds, range-checks and merges the statement's pending fields; each
+// settled field has its value expression.
 void settle_fields(AsmContext& cx);
 void free_field_list(AsmContext& cx);
 void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte);

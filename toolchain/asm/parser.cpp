@@ -16,16 +16,27 @@
 
 namespace {
 
+using velmora::lalr::kind;
+using velmora::lalr::target;
+
 const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
 
-// Copies a record into a stack slot's own buffer; without a record the slot
-// is cleared, so no value of an earlier line survives in it.
-void store_value(AsmParserState& st, int slot, const TokenValue* value) {
-  std::unique_ptr<TokenValue>& buffer = st.values[slot];
-  if (!buffer) {
-    buffer = std::make_unique<TokenValue>();
-  }
-  TokenValue& to = *buffer;
+// Copies a record into a stack slot, member by member (every member of the
+// record), skipping the text and pending actions when both sides have none:
+// most tokens carry neither.
+inline void copy_value(TokenValue& to, const TokenValue& from) {
+  if (to.expr != from.expr) to.expr = from.expr;
+  to.symbol = from.symbol;
+  if (!to.text.empty() || !from.text.empty()) to.text = from.text;
+  to.number = from.number;
+  for (int i = 0; i < 4; ++i) to.spare[i] = from.spare[i];
+  if (!to.pack.empty() || !from.pack.empty()) to.pack = from.pack;
+}
+
+// Gives a stack slot a copy of the record; without a record the slot is
+// cleared, so no value of an earlier line survives in it.
+inline void store_value(AsmParserState& st, int slot, const TokenValue* value) {
+  TokenValue& to = st.values[slot];
   if (value == &to) {
     return;
   }
@@ -33,17 +44,10 @@ void store_value(AsmParserState& st, int slot, const TokenValue* value) {
     clear_value(to);
     return;
   }
-  // Member by member (every member of the record), skipping the text and
-  // pending actions when both sides have none: most tokens carry neither.
-  if (to.expr != value->expr) to.expr = value->expr;
-  to.symbol = value->symbol;
-  if (!to.text.empty() || !value->text.empty()) to.text = value->text;
-  to.number = value->number;
-  for (int i = 0; i < 4; ++i) to.spare[i] = value->spare[i];
-  if (!to.pack.empty() || !value->pack.empty()) to.pack = value->pack;
+  copy_value(to, *value);
 }
 
-void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
+inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
   if (st.depth + 1 >= AsmParserState::kStackSize) {
     asm_fatal(cx, "<<<<< Parser Stack Overflow >>>>>\n");
   }
@@ -64,22 +68,26 @@ void pop(AsmContext& cx, AsmParserState& st) {
   st.state = st.states[st.depth];
 }
 
-void reduce(AsmContext& cx, AsmParserState& st, int rule) {
+inline void reduce(AsmContext& cx, AsmParserState& st, int rule) {
   const velmora::lalr::Tables& t = tables();
+  const int length = t.rule_length(rule);
   st.reduction = nullptr;
   st.rule = rule;
-  st.rule_length = t.rule_length(rule);
+  st.rule_length = length;
   if (AsmRuleAction action = asm_grammar::kRuleActions[rule]) {
     action(cx, asm_grammar::kRuleArgs[rule]);
   }
   // The reduction value may be one of the entries about to be popped: it is
   // copied into the new top slot, which is at or below all of them.
-  for (int i = 0; i < st.rule_length; ++i) {
-    pop(cx, st);
+  if (st.depth < length) {
+    st.depth = 0;
+    pop(cx, st);  // reports the underflow
   }
+  st.depth -= length;
+  st.state = st.states[st.depth];
   const int to = t.goto_state(st.state, t.rule_lhs(rule));
   const int slot = st.depth + 1;
-  if (st.reduction && slot < AsmParserState::kStackSize && st.reduction == st.values[slot].get()) {
+  if (st.reduction && slot < AsmParserState::kStackSize && st.reduction == &st.values[slot]) {
     st.depth = slot;  // the value already sits in the slot the new entry takes
     st.states[slot] = static_cast<uint16_t>(to);
     st.state = to;
@@ -88,7 +96,7 @@ void reduce(AsmContext& cx, AsmParserState& st, int rule) {
   }
 }
 
-void shift(AsmContext& cx, AsmParserState& st, int to) {
+inline void shift(AsmContext& cx, AsmParserState& st, int to) {
   push(cx, st, to, &cx.token_value);
   scan_token(cx);
 }
@@ -144,6 +152,7 @@ void recover(AsmContext& cx, AsmParserState& st) {
   }
 }
 
+// One step of the parse; parse_line's loop makes the common steps inline.
 void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
   switch (velmora::lalr::kind(entry)) {
     case velmora::lalr::kShift:
@@ -163,19 +172,27 @@ void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
 }
 
 // The first predicate of the state's list that holds becomes the current
-// token; the real token waits in the scanner's push-back store.
-void insert_predicate(AsmContext& cx, AsmParserState& st) {
+// token; the real token waits in the scanner's push-back store. Its value
+// stays the current token value: nothing scans until the predicate has been
+// shifted, and that scan serves the real token back first.
+inline void insert_predicate(AsmContext& cx, AsmParserState& st) {
   if (cx.token >= T_PRED_0 && cx.token <= T_PRED_30) {
     return;
   }
-  for (uint16_t p : tables().predicates(st.state)) {
+  const velmora::lalr::Tables& t = tables();
+  const int32_t* start = t.predicate_start + st.state;
+  for (int32_t i = start[0]; i < start[1]; ++i) {
+    const uint16_t p = t.predicate_terms[i];
     if (parser_predicate_holds(cx, p - T_PRED_0)) {
-      push_back_token(cx, cx.token, &cx.token_value);
+      push_back_token(cx, cx.token, nullptr);
       cx.token = p;
       return;
     }
   }
 }
+
+// The program runs in the "C" locale: only a-z have upper-case forms.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -195,7 +212,7 @@ bool is_binary_operator(int code) {
 // The expression on top of the stack, folded in place.
 AsmExpr* folded_top(AsmContext& cx) {
   AsmParserState& st = parser_state(cx);
-  TokenValue& top = *st.values[st.depth];
+  TokenValue& top = st.values[st.depth];
   if (top.expr) {
     eval_in_place(cx, top.expr);
   }
@@ -230,8 +247,7 @@ bool source_text_follows(AsmContext& cx, const char* text) {
     while (pos < line.size() && is_white(line[pos])) {
       ++pos;
     }
-    if (pos >= line.size() ||
-        std::toupper(static_cast<unsigned char>(line[pos])) != std::toupper(static_cast<unsigned char>(*p))) {
+    if (pos >= line.size() || ascii_upper(line[pos]) != ascii_upper(*p)) {
       return false;
     }
     ++pos;
@@ -282,7 +298,7 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
       return e && contains_float(e);
     }
     case 25: {
-      if (is_binary_operator(cx.token) || !st.values[st.depth] || !st.values[st.depth]->expr) {
+      if (is_binary_operator(cx.token) || !st.values[st.depth].expr) {
         return false;
       }
       const AsmExpr* e = folded_top(cx);
@@ -293,8 +309,8 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
     case 28: case 29:
       return top_folds_to(cx, 0);
     case 30: {
-      const TokenValue* top = st.values[st.depth].get();
-      return !top || !top->symbol || label_at_line_start(cx, *top);
+      const TokenValue& top = st.values[st.depth];
+      return !top.symbol || label_at_line_start(cx, top);
     }
     default:
       return false;
@@ -311,15 +327,26 @@ void parse_line(AsmContext& cx) {
   st.clauses.clear();
   store_value(st, 0, nullptr);
   scan_token(cx);
+  const velmora::lalr::Tables& t = tables();
   while (!st.stop) {
     insert_predicate(cx, st);
-    perform(cx, st, tables().action_before_predicates(st.state, cx.token));
+    const uint32_t entry = t.action_before_predicates(st.state, cx.token);
+    switch (kind(entry)) {
+      case velmora::lalr::kShift:
+      case velmora::lalr::kShiftNoValue:
+        shift(cx, st, static_cast<int>(target(entry)));
+        break;
+      case velmora::lalr::kReduce:
+        reduce(cx, st, static_cast<int>(target(entry)));
+        break;
+      default:
+        perform(cx, st, entry);  // accept or recovery
+        break;
+    }
   }
   // Nothing of this line stays referenced from the stack.
   for (int i = 0; i <= st.deepest; ++i) {
-    if (st.values[i]) {
-      clear_value(*st.values[i]);
-    }
+    clear_value(st.values[i]);
   }
   st.deepest = 0;
   clear_value(st.result);

@@ -28,7 +28,9 @@ struct AsmParserState : AsmExtension {
   bool stop = false;
   int paren_depth = 0;
   uint16_t states[kStackSize] = {};
-  std::unique_ptr<TokenValue> values[kStackSize];
+  // The value records of the stack entries, reused line after line: their
+  // text and pending-action buffers keep their capacity.
+  TokenValue values[kStackSize];
 
   // The reduction in progress: its rule and right-side length, and the
   // record the action names as the left side's value (none: nullptr).
@@ -37,6 +39,9 @@ struct AsmParserState : AsmExtension {
   TokenValue* reduction = nullptr;
   TokenValue result;  // a scratch record the actions may hand up
   TokenValue form_scratch[5];
+  // Form scratch records handed out since they were last emptied (bit i:
+  // record i); the others are empty already.
+  unsigned scratch_in_use = 0;
 
   // "$" is the equate's own location while the conditional code evaluates
   // an expression with its location flag set.

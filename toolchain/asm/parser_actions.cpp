@@ -12,11 +12,7 @@
 
 TokenValue& stack_value(AsmContext& cx, int from_top) {
   AsmParserState& st = parser_state(cx);
-  std::unique_ptr<TokenValue>& slot = st.values[st.depth - from_top];
-  if (!slot) {
-    slot = std::make_unique<TokenValue>();
-  }
-  return *slot;
+  return st.values[st.depth - from_top];
 }
 
 TokenValue& rhs_value(AsmContext& cx, int i) {
@@ -32,7 +28,11 @@ TokenValue& fresh_result(AsmContext& cx) {
   return st.result;
 }
 
-TokenValue& form_scratch(AsmContext& cx, int index) { return parser_state(cx).form_scratch[index]; }
+TokenValue& form_scratch(AsmContext& cx, int index) {
+  AsmParserState& st = parser_state(cx);
+  st.scratch_in_use |= 1u << index;
+  return st.form_scratch[index];
+}
 
 void pass_up_value(AsmContext& cx, int) {
   if (parser_state(cx).rule_length > 0) {

@@ -27,9 +27,12 @@ class ParserHost final : public asm_encoder::EncoderHost {
   void set_reduction_value(asm_encoder::Record* record) override { ::set_reduction_value(cx_, tv(record)); }
   asm_encoder::Record* scratch(int index) override { return rec(&form_scratch(cx_, index)); }
   void zero_scratch(int count) override {
-    TokenValue* scratch = parser_state(cx_).form_scratch;
-    for (int i = 0; i < count; ++i) {
-      clear_value(scratch[i]);
+    AsmParserState& st = parser_state(cx_);
+    // Only records handed out since they were last emptied can hold anything.
+    unsigned used = st.scratch_in_use & ((1u << count) - 1);
+    st.scratch_in_use &= ~used;
+    for (int i = 0; used; ++i, used >>= 1) {
+      if (used & 1) clear_value(st.form_scratch[i]);
     }
   }
 
@@ -50,6 +53,11 @@ class ParserHost final : public asm_encoder::EncoderHost {
   void clear_pending(asm_encoder::Record* r) override { tv(r)->pack.clear(); }
   void add_pack_action(asm_encoder::Record* r, asm_encoder::BitPosition first, asm_encoder::BitPosition last,
                        const asm_encoder::FieldValue& value) override {
+    if (value.is_constant && !value.map) {
+      ::add_constant_pack_action(cx_, *tv(r), first.base, first.per_position, last.base, last.per_position,
+                                 value.constant);
+      return;
+    }
     ::add_pack_action(cx_, *tv(r), first.base, first.per_position, last.base, last.per_position,
                       field_value(*tv(r), value));
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expr.h"
@@ -89,10 +90,18 @@ struct SymbolEntry {
   std::vector<SymbolEntry*> frame_calls;
 };
 
-// One settled bit field of a statement: bits first..first+width-1.
+// One bit field of a statement: bits first..first+width-1. While the
+// statement is being built (the context's statement_fields) a constant field
+// holds its value as a number and no expression, value none; once settled,
+// and in every statement record, each field has its value expression.
 struct ItemField {
+  ItemField() = default;
+  ItemField(uint8_t first_bit, uint8_t bits, ExprRef expr) : first(first_bit), width(bits), value(std::move(expr)) {}
+  ItemField(uint8_t first_bit, uint8_t bits, int32_t number) : first(first_bit), width(bits), constant(number) {}
+
   uint8_t first = 0;
   uint8_t width = 0;
+  int32_t constant = 0;  // the value while `value` is none
   ExprRef value;
 };
 
@@ -106,11 +115,13 @@ struct DataEntry {
 // One pending field of an operand record. A bit position known when the
 // action is made travels as plain numbers, base + per_position * P with P the
 // operand's position at the flush; only a position given as an expression
-// keeps a tree.
+// keeps a tree. A constant value is a number too: most fields of an
+// instruction are opcode bits and register codes.
 struct AsmPackAction {
   ExprRef first_bit;  // none: first_base + first_per_position * P
   ExprRef last_bit;   // none: last_base + last_per_position * P
-  ExprRef value;
+  ExprRef value;      // none: `constant`
+  int32_t constant = 0;
   int32_t first_base = 0;
   int32_t first_per_position = 0;
   int32_t last_base = 0;

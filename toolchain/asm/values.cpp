@@ -13,7 +13,12 @@ void check_field_range(AsmContext& cx, const AsmExpr* e, int width) {
   if (width >= 32 || !e) return;
   if (e->op == OP_MAP_PAIR) e = e->left;
   if (!is_const(e)) return;
-  int32_t rest = e->value >> width;
+  check_constant_field_range(cx, e->value, width);
+}
+
+void check_constant_field_range(AsmContext& cx, int32_t value, int width) {
+  if (width >= 32) return;
+  int32_t rest = value >> width;
   if (rest != 0 && rest != -1) phase_error(cx, 35, "Range error");
 }
 

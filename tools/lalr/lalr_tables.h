@@ -54,6 +54,9 @@ struct Tables {
 
   int first_predicate;  // lowest predicate terminal, -1 when there are none
   int predicate_count;  // predicate terminals span first..first+count-1
+  // Per state: the reduction it makes ahead of its lowest-numbered predicate
+  // that it reduces on, else kError (see action_before_predicates).
+  const uint32_t* reduce_before_predicate;
 
   uint32_t action(int state, int terminal) const {
     if (terminal < 0 || terminal >= num_terminals) {
@@ -77,13 +80,7 @@ struct Tables {
     if (kind(entry) != kError || is_predicate(terminal)) {
       return entry;
     }
-    for (int p = first_predicate; p >= 0 && p < first_predicate + predicate_count; ++p) {
-      const uint32_t ahead = action(state, p);
-      if (kind(ahead) == kReduce) {
-        return ahead;
-      }
-    }
-    return entry;
+    return reduce_before_predicate[state];
   }
 
   bool is_predicate(int terminal) const {

@@ -785,7 +785,7 @@ Lookaheads compute_lookaheads(const Automaton& a) {
 
 // ---------------------------------------------------------------- tables
 
-constexpr uint32_t kReduce = 1, kShift = 2, kAccept = 4;
+constexpr uint32_t kError = 0, kReduce = 1, kShift = 2, kAccept = 4;
 
 struct Conflict {
   int state;
@@ -1142,6 +1142,19 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     }
   }
   const int pred_count = first_pred < 0 ? 0 : last_pred - first_pred + 1;
+  // Per state, the first reduction on a predicate (in predicate order): the
+  // parser's action on a terminal the state has none for, so that the value
+  // a predicate is about is reduced first.
+  std::vector<uint32_t> reduce_before(a.states.size(), kError);
+  for (size_t s = 0; s < a.states.size(); ++s) {
+    for (const auto& [term, e] : t.actions[s]) {  // sorted by terminal
+      if (term >= first_pred && first_pred >= 0 && term < first_pred + pred_count && (e & 7) == kReduce) {
+        reduce_before[s] = e;
+        break;
+      }
+    }
+  }
+  write_array(c, "uint32_t", "kReduceBeforePredicate", reduce_before);
   c << "\nconst velmora::lalr::Tables kTables = {\n"
     << "  " << T << ", " << g.nonterminals.size() << ", " << g.rules.size() << ", " << a.states.size() << ", "
     << g.end_terminal << ", " << g.error_terminal << ",\n"
@@ -1150,7 +1163,8 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     << "  kGotoBase, kGotoSlots, " << go.check.size() << ",\n"
     << "  kPredicateStart, kPredicateTerms,\n"
     << "  kTerminalNames, kRuleTexts, kActionNames,\n"
-    << "  " << first_pred << ", " << pred_count << ",\n};\n\n}  // namespace " << ns << "\n";
+    << "  " << first_pred << ", " << pred_count << ",\n"
+    << "  kReduceBeforePredicate,\n};\n\n}  // namespace " << ns << "\n";
   write_file(prefix + ".h", h.str());
   write_file(prefix + ".cpp", c.str());
 }
