@@ -95,6 +95,45 @@ TEST_F(ItemsTest, SymbolicFieldsAndItemsSwitch) {
   EXPECT_EQ(s->fields[0].first, 8);
 }
 
+TEST_F(ItemsTest, ConstantFieldsMergeAsNumbersAndSettleWithExpressions) {
+  // An opcode given as a number, an equate folding to a constant and a
+  // field that stays symbolic: the constants merge around the symbolic one.
+  SymbolEntry* eq = sym_add(cx_, "eq", SYM_EXPR_EQU);
+  eq->expr = make_expr(cx_, OP_ADD, c(0x10), c(2));
+  SymbolEntry* ext = sym_add(cx_, "ext", SYM_UNDEFINED);
+  TokenValue r;
+  add_constant_pack_action(cx_, r, 0, 0, 7, 0, 0xDD);
+  add_pack_action(cx_, r, 8, 0, 15, 0, make_symbol_ref(cx_, eq, OP_SYMBOL));
+  add_pack_action(cx_, r, 16, 0, 23, 0, make_symbol_ref(cx_, ext, OP_SYMBOL));
+  add_constant_pack_action(cx_, r, 24, 0, 27, 0, 0x3);
+  add_constant_pack_action(cx_, r, 28, 0, 31, 0, 0x5);
+  apply_pack_actions(cx_, r, 0, 0);
+  const StatementRecord* s = close();
+  ASSERT_EQ(s->fields.size(), 3u);
+  for (const ItemField& f : s->fields) EXPECT_TRUE(f.value) << int(f.first);
+  EXPECT_EQ(s->fields[0].width, 16);
+  EXPECT_EQ(s->fields[0].value->value, 0xDD12);
+  EXPECT_EQ(s->fields[1].value->op, OP_SYMBOL);
+  EXPECT_EQ(s->fields[2].first, 24);
+  EXPECT_EQ(s->fields[2].value->value, 0x35);
+  // Overlaps between numbers and expressions: the later flush wins.
+  add_constant_pack_action(cx_, r, 0, 0, 7, 0, 0x11);
+  apply_pack_actions(cx_, r, 0, 0);
+  add_pack_action(cx_, r, 0, 0, 7, 0, c(0x22));
+  apply_pack_actions(cx_, r, 0, 0);
+  add_constant_pack_action(cx_, r, 8, 8, 15, 8, 0x33);  // bits 16..23 at position 1
+  apply_pack_actions(cx_, r, 1, 0);
+  EXPECT_EQ(bytes(close()), (Bytes{0x22, 0x00, 0x33}));
+  // Without folding (the items listing) every field still gets a value.
+  cx_.settings.items = true;
+  add_constant_field(cx_, 0, 8, 0x7E);
+  add_constant_field(cx_, 8, 8, 0x01);
+  s = close();
+  ASSERT_EQ(s->fields.size(), 2u);
+  EXPECT_EQ(s->fields[0].value->value, 0x7E);
+  EXPECT_EQ(s->fields[1].value->value, 0x01);
+}
+
 TEST_F(ItemsTest, OctalConstants) {
   struct { const char* text; int32_t value; bool error; } cases[] = {
       {"777Q", 511, false}, {"1_000o", 512, false}, {"37777777777O", -1, false}, {"40000000000O", 0, true},

@@ -283,6 +283,24 @@ TEST(LalrLabels, ReductionAheadOfAPredicate) {
   EXPECT_EQ(o.actions, (std::vector<std::string>{"no_label", "item_rule", "item_statement"}));
   const Outcome none = run_parser(t, {{lab::NOP}, {lab::ID}, {lab::EOS}}, [](int) { return false; });
   EXPECT_FALSE(none.accepted);
+  // The per-state table holds the first reduction on a predicate, in
+  // predicate order, and nothing for states without one.
+  int with_reduction = 0;
+  for (int s = 0; s < t.num_states; ++s) {
+    uint32_t expected = velmora::lalr::kError;
+    for (int p = t.first_predicate; p < t.first_predicate + t.predicate_count; ++p) {
+      if (velmora::lalr::kind(t.action(s, p)) == velmora::lalr::kReduce) {
+        expected = t.action(s, p);
+        break;
+      }
+    }
+    with_reduction += expected != velmora::lalr::kError;
+    EXPECT_EQ(t.reduce_before_predicate[s], expected) << "state " << s;
+    EXPECT_EQ(t.action_before_predicates(s, lab::HALT),
+              velmora::lalr::kind(t.action(s, lab::HALT)) != velmora::lalr::kError ? t.action(s, lab::HALT) : expected)
+        << "state " << s;
+  }
+  EXPECT_GT(with_reduction, 0);
 }
 
 TEST(LalrLabels, ReduceReduceTakesTheEarlierRule) {
