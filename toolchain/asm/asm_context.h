@@ -128,6 +128,10 @@ struct AsmContext {
   // 2 once, 3 error); installed by the warning directives.
   int (*warning_state)(AsmContext&, int shown, const void* rules) = nullptr;
   const void* current_warning_rules = nullptr;
+  // While set, a message is not reported but only noted in message_probe_hit
+  // (the output stream's trial folding asks whether a fold would report).
+  bool message_probe = false;
+  bool message_probe_hit = false;
 
   // Symbol table.
   static constexpr int kBuckets = 521;

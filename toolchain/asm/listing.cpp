@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "directive_state.h"
 #include "data.h"
@@ -80,42 +82,297 @@ std::string cut_at_column(const std::string& text, int limit, int tab) {
   return out;
 }
 
-class ListingWriter {
- public:
-  ListingWriter(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {}
+// The listing is made in two stages. The row writer merges the source lines
+// with the statement records and leaves rows: a source line with its object
+// column, a further object row, a message, a page eject, a title. The page
+// layout then writes them with the page settings in force at the end of the
+// run (a PW or PL anywhere in the source applies to the whole listing), so
+// rows can be made while the source is still being read and kept in a spill
+// until then.
+enum RowType : char {
+  ROW_FIRST_HEADER = 'P',  // the header of the first page
+  ROW_HEADER_FILE = 'H',   // the file the page header names from now on
+  ROW_TITLE = 'T',
+  ROW_SUBTITLE = 'U',
+  ROW_SOURCE = 'S',        // object column, include letter, expansion mark, line number, source text
+  ROW_CODE = 'C',          // an object column of its own
+  ROW_MESSAGE = 'M',       // page-break flags and the message
+  ROW_EJECT = 'E',
+  ROW_RAW = 'R',           // text as it stands (the items trace)
+  ROW_TOTALS = 'F',        // listing on, header allowed
+};
 
-  void run() {
-    cx_.files_opened = 0;
-    cx_.include_depth = 0;
-    cx_.current_file_index = 0;
-    cx_.line_number = 0;
+constexpr size_t kSpillChunk = 1 << 16;
+
+}  // namespace
+
+// Rows on their way from the row writer to the page layout: held in memory,
+// and past kSpillChunk bytes written to the spill file when there is one.
+class ListingRows : public AsmExtension {
+ public:
+  explicit ListingRows(std::FILE* spill) : spill_(spill) {}
+  ~ListingRows() override {
+    if (spill_) std::fclose(spill_);
+  }
+
+  void type(char t) { buf_ += t; }
+  void number(uint32_t v) {
+    char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    buf_.append(b, 4);
+  }
+  void text(std::string_view t) {
+    number(uint32_t(t.size()));
+    buf_.append(t.data(), t.size());
+  }
+  void row_done() {
+    if (spill_ && buf_.size() >= kSpillChunk) flush();
+  }
+  bool failed() const { return failed_; }
+
+  // Reading back, once every row is made.
+  void start_reading() {
+    if (spill_) {
+      flush();
+      if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) failed_ = true;
+    }
+    pos_ = 0;
+  }
+  // The next row's type, 0 at the end.
+  char next_type() {
+    if (!spill_) return pos_ < buf_.size() ? buf_[pos_++] : 0;
+    int c = getc_unlocked(spill_);
+    return c == EOF ? 0 : char(c);
+  }
+  uint32_t read_number() {
+    unsigned char b[4] = {0, 0, 0, 0};
+    read_bytes(reinterpret_cast<char*>(b), 4);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  }
+  void read_text(std::string& out) {
+    uint32_t n = read_number();
+    out.resize(n);
+    read_bytes(out.data(), n);
+  }
+
+ private:
+  void flush() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), spill_) != buf_.size()) failed_ = true;
+    buf_.clear();
+  }
+  void read_bytes(char* out, size_t n) {
+    if (!spill_) {
+      size_t k = std::min(n, buf_.size() - std::min(pos_, buf_.size()));
+      std::memcpy(out, buf_.data() + pos_, k);
+      pos_ += k;
+      if (k < n) std::memset(out + k, 0, n - k);
+      return;
+    }
+    size_t k = std::fread(out, 1, n, spill_);
+    if (k < n) {
+      std::memset(out + k, 0, n - k);
+      failed_ = true;
+    }
+  }
+
+  std::FILE* spill_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+namespace {
+
+// Writes the rows to the listing file in pages: the header on each new page,
+// source lines cut at the page width.
+class PageLayout {
+ public:
+  PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {}
+
+  void run(ListingRows& rows) {
+    rows.start_reading();
+    std::string a, b;
+    for (char t; (t = rows.next_type()) != 0;) {
+      switch (t) {
+        case ROW_FIRST_HEADER: header(); break;
+        case ROW_HEADER_FILE: rows.read_text(header_file_); break;
+        case ROW_TITLE:
+        case ROW_SUBTITLE: {
+          rows.read_text(a);
+          if (int(a.size()) > cx_.settings.page_width) a.resize(size_t(cx_.settings.page_width));
+          (t == ROW_TITLE ? title_ : subtitle_) = a;
+          break;
+        }
+        case ROW_SOURCE: {
+          rows.read_text(a);
+          uint32_t marks = rows.read_number();
+          int line = int(rows.read_number());
+          rows.read_text(b);
+          source_row(a, char(marks >> 8), char(marks & 0xff), line, b);
+          break;
+        }
+        case ROW_CODE:
+          rows.read_text(a);
+          if (page_full()) header();
+          a += '\n';
+          std::fwrite(a.data(), 1, a.size(), out_);
+          ++lines_on_page_;
+          break;
+        case ROW_MESSAGE: {
+          uint32_t flags = rows.read_number();
+          rows.read_text(a);
+          if (page_full() && (flags & 1) && (flags & 2)) header();
+          std::string text = "-----" + a;
+          if (text.empty() || text.back() != '\n') text += '\n';
+          if (int(text.size()) - 1 > cx_.settings.page_width)
+            text = text.substr(0, size_t(cx_.settings.page_width)) + "\n";
+          std::fputs(text.c_str(), out_);
+          ++lines_on_page_;
+          break;
+        }
+        case ROW_EJECT:
+          if (cx_.settings.page_length != 0) lines_on_page_ = cx_.settings.page_length;
+          break;
+        case ROW_RAW:
+          rows.read_text(a);
+          std::fwrite(a.data(), 1, a.size(), out_);
+          break;
+        case ROW_TOTALS: {
+          uint32_t flags = rows.read_number();
+          if (!(flags & 1)) break;
+          if (cx_.settings.page_length != 0 && cx_.settings.page_length - lines_on_page_ < 4 && (flags & 2)) header();
+          std::fputs("\n", out_);
+          std::fprintf(out_, "\nErrors: %d\nWarnings: %d\nLines Assembled: %d\n", cx_.errors, cx_.warnings,
+                       cx_.lines_assembled);
+          break;
+        }
+        default:
+          return;  // a damaged spill: the rest is lost, and the write is reported failed
+      }
+    }
+  }
+
+ private:
+  void header() {
+    if (page_number_ > 1) std::fputc('\f', out_);
+    std::string banner = std::string(kBanner) + st_.banner_suffix;
+    char right[128];
+    std::snprintf(right, sizeof right, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
+                  page_number_);
+    int pad = cx_.settings.page_width - int(banner.size()) - int(std::strlen(right));
+    std::fprintf(out_, "%s%*s%s\n\n", banner.c_str(), pad > 0 ? pad : 0, "", right);
+    int lines = 2;
+    for (const std::string* t : {&title_, &subtitle_}) {
+      if (t->empty()) continue;
+      int w = display_width(*t, cx_.settings.tab_width);
+      int pad_t = (cx_.settings.page_width - w) / 2;
+      std::fprintf(out_, "%*s%s\n", pad_t > 0 ? pad_t : 0, "", t->c_str());
+      ++lines;
+    }
+    std::fprintf(out_, "\nPC     Object              I  Line    Source %s\n", header_file_.c_str());
+    lines_on_page_ = lines + 2;
+    ++page_number_;
+  }
+
+  bool page_full() const {
+    return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length;
+  }
+
+  // The code column padded to 25, the include letter, the expansion mark,
+  // the line number right-aligned in 5 and the source text up to any NUL.
+  void source_row(const std::string& column, char letter, char expansion, int line, const std::string& source) {
+    if (page_full()) header();
+    ++lines_on_page_;
+    const std::string* text = &source;
+    std::string cut;
+    int limit = cx_.settings.page_width - 33;
+    if (display_width(source, cx_.settings.tab_width) + 33 > cx_.settings.page_width) {
+      cut = cut_at_column(source, limit, cx_.settings.tab_width);
+      text = &cut;
+    }
+    std::string& row = row_;
+    row.assign(column);
+    if (row.size() < 25) row.append(25 - row.size(), ' ');
+    row += "  ";
+    row += letter;
+    row += expansion;
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number, line).ptr;
+    if (end - number < 5) row.append(size_t(5 - (end - number)), ' ');
+    row.append(number, end);
+    row += "    ";
+    row.append(text->c_str(), std::strlen(text->c_str()));
+    std::fwrite(row.data(), 1, row.size(), out_);
+  }
+
+  AsmContext& cx_;
+  std::FILE* out_;
+  AsmOutputState& st_;
+  std::string header_file_, title_, subtitle_, row_;
+  int page_number_ = 1;
+  int lines_on_page_ = 1000;
+};
+
+}  // namespace
+
+// Merges the source lines with the statement records into rows. While the
+// output is streamed it is advanced in steps: up to the first record whose
+// object bytes are not final, never into the line being read.
+class ListingWriter : public AsmExtension {
+ public:
+  ListingWriter(AsmContext& cx, std::unique_ptr<ListingRows> rows)
+      : cx_(cx), st_(output_state(cx)), rows_(std::move(rows)) {}
+  ~ListingWriter() override {
+    for (ListingFile& f : files_) std::fclose(f.handle);
+  }
+
+  ListingRows& rows() { return *rows_; }
+
+  // The first header and the records before the first source line.
+  void start() {
+    started_ = true;
     listing_on_ = cx_.settings.initial_listing;
     cursor_ = cx_.first_statement;
-    list_page_header();
+    if (active()) rows_->type(ROW_FIRST_HEADER);
     line_number_ = 0;
     file_index_ = 0;
     list_records_for_line();
     open_file(cx_.source_name);
-    std::string text;
+  }
+
+  // Lists source lines until the line keyed (stop_file, stop_line) or, with
+  // `to_end`, to the end of the source; records up to `limit` (exclusive).
+  void advance(const StatementRecord* limit, int stop_file, int stop_line, bool to_end) {
+    limit_ = limit;
+    if (!started_) start();
+    else cursor_ = cx_.first_statement;  // the records listed before are gone
     while (!files_.empty()) {
       ListingFile& f = files_.back();
-      if (!read_physical(f.handle, text)) {
-        close_file();
-        continue;
+      if (!have_line_) {
+        if (!read_physical(f.handle, text_)) {
+          close_file();
+          continue;
+        }
+        ++f.line;
+        have_line_ = true;
       }
-      ++f.line;
+      if (!to_end && f.index == stop_file && f.line == stop_line) break;
+      have_line_ = false;
       line_number_ = f.line;
       file_index_ = f.index;
-      line_ = text;
+      line_.swap(text_);
       printed_ = false;
       list_records_for_line();
+      rows_->row_done();
     }
-    if (listing_on_) {
-      if (cx_.settings.page_length != 0 && cx_.settings.page_length - lines_on_page_ < 4) new_page();
-      std::fputs("\n", out_);
-      std::fprintf(out_, "\nErrors: %d\nWarnings: %d\nLines Assembled: %d\n", cx_.errors, cx_.warnings,
-                   cx_.lines_assembled);
-    }
+    limit_ = nullptr;
+  }
+
+  // The first record not yet listed (null: every record was).
+  StatementRecord* cursor() const { return cursor_; }
+
+  void finish() {
+    rows_->type(ROW_TOTALS);
+    rows_->number((listing_on_ ? 1u : 0u) | (active() ? 2u : 0u));
   }
 
  private:
@@ -134,6 +391,11 @@ class ListingWriter {
     return true;
   }
 
+  void header_file_changed() {
+    rows_->type(ROW_HEADER_FILE);
+    rows_->text(files_.empty() ? std::string_view() : std::string_view(files_.back().name));
+  }
+
   void open_file(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "r");
     if (!f) return;
@@ -143,6 +405,7 @@ class ListingWriter {
     lf.index = ++file_counter_;
     files_.push_back(lf);
     include_depth_ = int(files_.size()) - 1;
+    header_file_changed();
   }
 
   void close_file() {
@@ -153,40 +416,11 @@ class ListingWriter {
       line_number_ = files_.back().line;
       file_index_ = files_.back().index;
     }
+    header_file_changed();
   }
 
   bool active() const { return listing_on_ && !suppressed_ && !skip_line_; }
-
-  // ------------------------------------------------------------ pages
-
-  void new_page() { list_page_header(); }
-
-  void list_page_header() {
-    if (!listing_on_ || suppressed_ || skip_line_) return;
-    if (page_number_ > 1) std::fputc('\f', out_);
-    std::string banner = std::string(kBanner) + st_.banner_suffix;
-    char right[128];
-    std::snprintf(right, sizeof right, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
-                  page_number_);
-    int pad = cx_.settings.page_width - int(banner.size()) - int(std::strlen(right));
-    std::fprintf(out_, "%s%*s%s\n\n", banner.c_str(), pad > 0 ? pad : 0, "", right);
-    int lines = 2;
-    for (const std::string* t : {&title_, &subtitle_}) {
-      if (t->empty()) continue;
-      int w = display_width(*t, cx_.settings.tab_width);
-      int pad_t = (cx_.settings.page_width - w) / 2;
-      std::fprintf(out_, "%*s%s\n", pad_t > 0 ? pad_t : 0, "", t->c_str());
-      ++lines;
-    }
-    std::fprintf(out_, "\nPC     Object              I  Line    Source %s\n",
-                 files_.empty() ? "" : files_.back().name.c_str());
-    lines_on_page_ = lines + 2;
-    ++page_number_;
-  }
-
-  bool page_full() const {
-    return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length;
-  }
+  bool more() const { return cursor_ && cursor_ != limit_; }
 
   // ------------------------------------------------------------ lines
 
@@ -197,42 +431,20 @@ class ListingWriter {
       skip_line_ = false;
       return;
     }
-    if (page_full()) new_page();
-    ++lines_on_page_;
-    const std::string* text = &line_;
-    std::string cut;
-    int limit = cx_.settings.page_width - 33;
-    if (display_width(line_, cx_.settings.tab_width) + 33 > cx_.settings.page_width) {
-      cut = cut_at_column(line_, limit, cx_.settings.tab_width);
-      text = &cut;
-    }
-    // The code column padded to 25, the include letter, the expansion mark,
-    // the line number right-aligned in 5 and the source text up to any NUL.
-    std::string& row = row_;
-    row.assign(column_);
-    if (row.size() < 25) row.append(25 - row.size(), ' ');
-    row += "  ";
-    row += char(64 + include_depth_ + 1);
-    row += expansion_ ? '+' : ' ';
-    char number[16];
-    char* end = std::to_chars(number, number + sizeof number, line_number_).ptr;
-    if (end - number < 5) row.append(size_t(5 - (end - number)), ' ');
-    row.append(number, end);
-    row += "    ";
-    row.append(text->c_str(), std::strlen(text->c_str()));
-    std::fwrite(row.data(), 1, row.size(), out_);
+    rows_->type(ROW_SOURCE);
+    rows_->text(column_);
+    rows_->number(uint32_t(uint8_t(char(64 + include_depth_ + 1))) << 8 | uint8_t(expansion_ ? '+' : ' '));
+    rows_->number(uint32_t(line_number_));
+    rows_->text(line_);
     column_.clear();
     skip_line_ = false;
   }
 
   void list_messages(std::vector<std::string>& messages) {
     for (const std::string& m : messages) {
-      if (page_full() && listing_on_ && !suppressed_) new_page();
-      std::string text = "-----" + m;
-      if (text.empty() || text.back() != '\n') text += '\n';
-      if (int(text.size()) - 1 > cx_.settings.page_width) text = text.substr(0, size_t(cx_.settings.page_width)) + "\n";
-      std::fputs(text.c_str(), out_);
-      ++lines_on_page_;
+      rows_->type(ROW_MESSAGE);
+      rows_->number((listing_on_ && !suppressed_ ? 1u : 0u) | (!skip_line_ ? 2u : 0u));
+      rows_->text(m);
     }
     messages.clear();
   }
@@ -249,11 +461,13 @@ class ListingWriter {
   // The records of an expansion line come before the expansion-line record
   // (kind 9) that the line loop leaves when the line is done: answers that
   // record when `first` starts such a group.
-  static StatementRecord* expansion_record_after(StatementRecord* first) {
+  StatementRecord* expansion_record_after(StatementRecord* first) const {
     if (first->file >= 0) return nullptr;
     StatementRecord* q = first;
-    while (q && q->file == first->file && q->line == first->line && q->kind != LIST_MACRO_LINE) q = q->next_in_run;
-    if (q && q->kind == LIST_MACRO_LINE && q->words[0] == -first->file && q->words[1] == first->line) return q;
+    while (q && q != limit_ && q->file == first->file && q->line == first->line && q->kind != LIST_MACRO_LINE)
+      q = q->next_in_run;
+    if (q && q != limit_ && q->kind == LIST_MACRO_LINE && q->words[0] == -first->file && q->words[1] == first->line)
+      return q;
     return nullptr;
   }
 
@@ -265,8 +479,9 @@ class ListingWriter {
   }
 
   void list_records_for_line() {
-    std::vector<std::string> messages;
-    while (cursor_) {
+    std::vector<std::string>& messages = messages_;
+    messages.clear();
+    while (more()) {
       StatementRecord* r = cursor_;
       if (StatementRecord* end = expansion_group_end(r)) {
         if (!printed_) list_source_line();
@@ -339,9 +554,7 @@ class ListingWriter {
         break;
       case LIST_ON: listing_on_ = true; break;
       case LIST_OFF: listing_on_ = false; break;
-      case LIST_PAGE:
-        if (cx_.settings.page_length != 0) lines_on_page_ = cx_.settings.page_length;
-        break;
+      case LIST_PAGE: rows_->type(ROW_EJECT); break;
       case STMT_INCLUDE:
         if (!printed_) list_source_line();
         open_file(r->text);
@@ -350,8 +563,8 @@ class ListingWriter {
       case STMT_SUBTITLE: {
         std::string t = r->text;
         while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-        if (int(t.size()) > cx_.settings.page_width) t.resize(size_t(cx_.settings.page_width));
-        (r->kind == STMT_TITLE ? title_ : subtitle_) = t;
+        rows_->type(r->kind == STMT_TITLE ? ROW_TITLE : ROW_SUBTITLE);
+        rows_->text(t);
         break;
       }
       case LIST_SUPPRESS: suppressed_ = true; break;
@@ -413,19 +626,30 @@ class ListingWriter {
     if (!printed_) {
       list_source_line();
     } else if (active()) {
-      if (page_full()) new_page();
-      column_ += '\n';
-      std::fwrite(column_.data(), 1, column_.size(), out_);
-      ++lines_on_page_;
+      rows_->type(ROW_CODE);
+      rows_->text(column_);
     }
     column_.clear();
   }
 
   void select_segment(int number) {
     if (segment_ && segment_->seg && segment_->seg->index == number) return;
-    for_each_symbol(cx_, [&](SymbolEntry* s) {
+    for (SymbolEntry* s : cx_.segments)
       if (s->kind == SYM_SEGMENT && s->seg && s->seg->index == number) segment_ = s;
-    });
+  }
+
+  // The items trace goes into the listing as it stands.
+  template <class F>
+  void raw_text(F&& write) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&text, &size);
+    if (!f) return;
+    write(f);
+    std::fclose(f);
+    rows_->type(ROW_RAW);
+    rows_->text(std::string_view(text, size));
+    std::free(text);
   }
 
   void list_statement(StatementRecord* r) {
@@ -501,7 +725,7 @@ class ListingWriter {
   }
 
   void list_item_fields(StatementRecord& r) {
-    if (cx_.settings.items) trace_items(cx_, out_, r.fields);
+    if (cx_.settings.items) raw_text([&](std::FILE* f) { trace_items(cx_, f, r.fields); });
     list_address();
     uint32_t group = 0;
     int group_bits = 0, mau_bits = 0;
@@ -571,7 +795,7 @@ class ListingWriter {
 
   void list_data(StatementRecord& r) {
     list_address();
-    if (cx_.settings.items) trace_data(cx_, out_, r.data);
+    if (cx_.settings.items) raw_text([&](std::FILE* f) { trace_data(cx_, f, r.data); });
     int m = mau();
     for (const DataEntry& d : r.data) {
       int n = d.size / 8;
@@ -595,24 +819,26 @@ class ListingWriter {
   }
 
   AsmContext& cx_;
-  std::FILE* out_;
   AsmOutputState& st_;
+  std::unique_ptr<ListingRows> rows_;
   std::vector<ListingFile> files_;
   int file_counter_ = 0;
   int include_depth_ = 0;
   int file_index_ = 0;
   int line_number_ = 0;
-  std::string line_;
+  std::string line_, text_;
+  bool have_line_ = false;  // text_ holds the next line, read but not listed
+  bool started_ = false;
   bool listing_on_ = true, suppressed_ = false, skip_line_ = false, printed_ = false, expansion_ = false;
   std::string column_;
-  std::string row_;  // the source line being written
-  std::string title_, subtitle_;
-  int page_number_ = 1;
-  int lines_on_page_ = 1000;
   StatementRecord* cursor_ = nullptr;
+  const StatementRecord* limit_ = nullptr;
+  std::vector<std::string> messages_;
   uint32_t location_ = 0;
   SymbolEntry* segment_ = nullptr;
 };
+
+namespace {
 
 }  // namespace
 
@@ -694,23 +920,46 @@ void finalise_statements(AsmContext& cx, bool fold_items) {
   check_public_labels(cx);
 }
 
+ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill) {
+  AsmOutputState& st = output_state(cx);
+  if (!st.listing_writer) st.listing_writer = std::make_unique<ListingWriter>(cx, std::make_unique<ListingRows>(spill));
+  else if (spill) std::fclose(spill);
+  return static_cast<ListingWriter*>(st.listing_writer.get());
+}
+
+StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line) {
+  ListingWriter* w = listing_stream_writer(cx, nullptr);
+  w->advance(limit, stop_file, stop_line, false);
+  return w->cursor();
+}
+
 bool listing_pass(AsmContext& cx) {
+  AsmOutputState& st = output_state(cx);
   std::FILE* out = std::fopen(cx.listing_name.c_str(), "w");
   if (!out) {
     // Reported only: the run's result stands without its listing.
     std::fprintf(cx.out, "\nERROR - Could not open %s for listing\n", cx.listing_name.c_str());
+    st.listing_writer.reset();
     return true;
   }
   std::vector<char> buffer(kListingBuffer);
   std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
   SymbolEntry* saved_segment = cx.current_segment;
-  {
-    ListingWriter w(cx, out);
-    w.run();
-  }
+  cx.files_opened = 0;
+  cx.include_depth = 0;
+  cx.current_file_index = 0;
+  cx.line_number = 0;
+  // The writer that listed the lines while they were read goes on; else
+  // every line is listed now, its rows kept in memory.
+  ListingWriter* w = listing_stream_writer(cx, nullptr);
+  w->advance(nullptr, 0, 0, true);
+  w->finish();
   cx.current_segment = saved_segment;
   cx.current_statement = nullptr;
-  bool ok = std::fflush(out) == 0 && !std::ferror(out);
+  PageLayout(cx, out).run(w->rows());
+  bool ok = !w->rows().failed();
+  st.listing_writer.reset();
+  ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
   ok = std::fclose(out) == 0 && ok;
   if (!ok) std::fprintf(cx.out, "\nERROR - Could not write %s\n", cx.listing_name.c_str());
   return ok;

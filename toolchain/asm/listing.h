@@ -36,6 +36,10 @@ struct AsmOutputState : AsmExtension {
   std::vector<MapEntry> map_segments, map_symbols;
   std::vector<SymbolEntry*> relocated;  // segments already moved
   TokenValue branch_scratch;            // pack actions of a jump being built
+  // The streamed output (outstream.h) and the listing's row writer, which
+  // lists the lines while they are read when the output is streamed.
+  std::unique_ptr<AsmExtension> stream;
+  std::unique_ptr<AsmExtension> listing_writer;
 };
 
 // The run's output state, made on first use.
@@ -56,6 +60,14 @@ void check_public_labels(AsmContext& cx);
 // Writes the listing file named by the driver. A listing that cannot be
 // created is reported and answers true; false after a write error.
 bool listing_pass(AsmContext& cx);
+
+// The listing while the source is read: the row writer (made on first use,
+// its rows spilled to `spill` when given, else kept in memory) lists the
+// source lines before the line keyed (stop_file, stop_line) and the records
+// before `limit`; answers the first record it has not listed (null: all).
+class ListingWriter;
+ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill);
+StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line);
 
 // Effects of the listing directives on the page settings, for their rule
 // actions: PW and PL check their value's range (warning 586 with the value

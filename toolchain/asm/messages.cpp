@@ -31,6 +31,10 @@ int ask_warning_state(AsmContext& cx, int shown, const void* rules) {
 
 void report_message(AsmContext& cx, int answer, int n, const char* format, va_list args) {
   if (answer == WARN_SUPPRESS) return;
+  if (cx.message_probe) {
+    cx.message_probe_hit = true;
+    return;
+  }
   const char* severity;
   if (answer == WARN_ERROR) {
     ++cx.errors;
@@ -99,6 +103,10 @@ static void statement_report(AsmContext& cx, const char* severity, int n, const 
 }
 
 void statement_warning(AsmContext& cx, int n, const std::string& text) {
+  if (cx.message_probe) {
+    cx.message_probe_hit = true;
+    return;
+  }
   StatementRecord* s = message_target(cx);
   int answer = ask_warning_state(cx, n + kShownOffset, s ? s->warning_rules : cx.current_warning_rules);
   if (answer == WARN_SUPPRESS) return;
@@ -111,6 +119,10 @@ void statement_warning(AsmContext& cx, int n, const std::string& text) {
 }
 
 void statement_error(AsmContext& cx, int n, const std::string& text) {
+  if (cx.message_probe) {
+    cx.message_probe_hit = true;
+    return;
+  }
   message_target(cx);
   statement_report(cx, "ERROR", n, text);
   ++cx.errors;

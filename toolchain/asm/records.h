@@ -136,15 +136,17 @@ enum StatementKind : int32_t {
   STMT_DEBUG = 20, STMT_COMPUTED_BLOCK = 21,
 };
 
-// Members are ordered by size so the record, kept for every statement until
-// the end of assembly, carries no padding.
+// Members are ordered by size so the record carries no padding. A record
+// lives until the end of assembly, or, when the output is streamed, until
+// its object bytes and listing rows are final (outstream.h).
 struct StatementRecord {
   int32_t kind = 0;
   int32_t line = 0;
   int16_t file = 0;                  // negated for a macro expansion line
   uint16_t size = 0;                 // kinds 0, 1, 21: memory units
   uint32_t location = 0;             // kinds 0, 1, 21; word A of the others
-  int32_t padbranch = 0;             // kind 0
+  int16_t padbranch = 0;             // kind 0
+  uint16_t stream_marks = 0;         // the output stream's marks (outstream.h)
   int32_t words[3] = {0, 0, 0};      // kind-specific words
   const std::string* file_name = nullptr;
   StatementRecord* next_in_segment = nullptr;
