@@ -308,6 +308,9 @@ struct Segment {
   uint32_t fetchLength;
   Occupancy key;
   const InstructionForm* forms[kStageCount];
+  // The segment found after this one the last time it ended a replay (a
+  // hint for the next look-up; the key decides as ever).
+  Segment* next;
   MemoClock clocks[kMemoClocks];
   MemoCall calls[kMemoCalls];
 };
@@ -324,6 +327,9 @@ uint32_t lookedUpAt = ~0u;
 
 // The segment being recorded (null when none) and whether it overflowed.
 Segment* recording = nullptr;
+// The segment whose replay ended a chain of replays, for the look-up after
+// it to note what follows it.
+Segment* chainFrom = nullptr;
 bool recordingFailed = false;
 
 inline Occupancy captureOccupancy() {
@@ -744,6 +750,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
   }
   g.valid = false;
+  g.next = nullptr;
   g.policy = policy;
   g.pc = readRegister(PC) & 0xFFFFFF;
   g.adl = uint8_t(readRegister(ADL));
@@ -821,6 +828,37 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   return done;
 }
 
+// Replays g and the segments that follow it for as long as the run loop
+// would find them in its next steps: at a boundary that the loop goes on
+// after (policy), with no stop asked for, no breakpoint and the budget
+// left. Returns the clocks done.
+__attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint8_t policy) {
+  EngineState& e = engine;
+  uint32_t done = 0;
+  for (;;) {
+    const uint32_t n = replaySegment(*g);
+    done += n;
+    if (n != g->clockCount) return done;
+    // The run loop's checks after a step, then its next step's look-up.
+    const uint32_t run = runState.load(std::memory_order_relaxed);
+    if (!(e.boundaryFlags & policy) || (run != 1 && run != 2) || breakpointHit(e.archPc) ||
+        e.flushes == lookedUpAt) {
+      chainFrom = g;
+      return done;
+    }
+    Segment* const next = g->next;
+    const uint8_t flags = e.boundaryFlags;
+    e.boundaryFlags = 0;
+    if (!next || !segmentMatches(*next, readRegister(PC) & 0xFFFFFF, policy) || next->clockCount > budget - done) {
+      e.boundaryFlags = flags;
+      chainFrom = g;
+      return done;
+    }
+    lookedUpAt = e.flushes;
+    g = next;
+  }
+}
+
 // One step of a run loop: a replayed or recorded segment, or one clock.
 // Returns the clocks done (at most budget); the run loop's checks after it
 // are the ones it makes after that many clocks, the boundary's among them.
@@ -836,8 +874,11 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
     const uint32_t hash = segmentHash(pc, e.head->index, e.active);
     const uint32_t set = hash & (kMemoSegments / 2 - 1);
     Segment* g = &segments[2 * set];
+    Segment* const from = chainFrom;
+    chainFrom = nullptr;
     if (segmentMatches(*g, pc, policy) || segmentMatches(*++g, pc, policy)) {
-      if (g->clockCount <= budget) return replaySegment(*g);
+      if (from) from->next = g;
+      if (g->clockCount <= budget) return replayChain(g, budget, policy);
     } else if (lastMiss[set] == hash) {
       // The way to fill: an empty one, else one chosen by the hash.
       Segment* way = &segments[2 * set];
