@@ -2,6 +2,7 @@
 // the run loops, reset and the interrupt entry.
 #include "engine.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -1064,18 +1065,32 @@ void retireToNext() {
   ++engine.boundaries;
 }
 
-void flushPipeline() {
-  // From head backwards along previous: the i-th slot gets stage i - 1.
-  // Slot indices go down from head's and wrap once.
-  // One straight pass over the indices, unrolled.
-  const int h = int(engine.head->index);
-#pragma GCC unroll 11
-  for (int k = 0; k < kStageCount; ++k) {
-    PipelineSlot& s = engine.slots[k];
-    const int back = h - k;  // slots back from head, before the wrap
-    s.stage = (back >= 0 ? back : back + kStageCount) - 1;
-    s.bubble = 1;
+namespace {
+// What a flush writes into each slot for each head: its stage (the i-th slot
+// back from the head gets stage i - 1) and the bubble mark, as the two
+// adjacent words of the slot hold them.
+struct FlushImages {
+  uint64_t image[kStageCount][kStageCount];
+  constexpr FlushImages() : image() {
+    for (int h = 0; h < kStageCount; ++h)
+      for (int k = 0; k < kStageCount; ++k) {
+        const int back = h - k;  // slots back from head, before the wrap
+        const int32_t stage = (back >= 0 ? back : back + kStageCount) - 1;
+        image[h][k] = uint64_t(uint32_t(stage)) | uint64_t(1) << 32;
+      }
   }
+};
+constexpr FlushImages flushImages{};
+static_assert(offsetof(PipelineSlot, bubble) == offsetof(PipelineSlot, stage) + 4 &&
+                  std::endian::native == std::endian::little,
+              "a slot's stage and bubble mark are adjacent words, the stage first");
+}  // namespace
+
+void flushPipeline() {
+  const uint64_t* image = flushImages.image[engine.head->index];
+#pragma GCC unroll 11
+  for (int k = 0; k < kStageCount; ++k)
+    std::memcpy(&engine.slots[k].stage, &image[k], 8);
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
