@@ -4,6 +4,7 @@
 #include "items.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "messages.h"
 #include "segments.h"
@@ -88,32 +89,35 @@ void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, in
 
 namespace {
 
-// A new field replaces every pending field it overlaps.
-void remove_overlapped(std::vector<ItemField>& f, int first, int width) {
+// A new field replaces every pending field it overlaps and is placed after
+// the fields that start at or before it, so the list stays in order of the
+// first bit (the order a stable sort of the fields as added would give).
+void place_field(std::vector<ItemField>& f, int first, int width, ItemField&& field) {
   int last = first + width - 1;
   size_t out = 0;
+  size_t at = SIZE_MAX;  // where the new field goes
   for (size_t i = 0; i < f.size(); ++i) {
     const ItemField& x = f[i];
     int xl = x.first + x.width - 1;
     if ((x.first >= first && x.first <= last) || (x.first <= first && xl >= first)) continue;
+    if (at == SIZE_MAX && x.first > field.first) at = out;
     if (out != i) f[out] = std::move(f[i]);
     ++out;
   }
+  if (at == SIZE_MAX) at = out;
   if (out != f.size()) f.erase(f.begin() + std::ptrdiff_t(out), f.end());
+  if (at == f.size()) f.push_back(std::move(field));
+  else f.insert(f.begin() + std::ptrdiff_t(at), std::move(field));
 }
 
 }  // namespace
 
 void add_field(AsmContext& cx, int first, int width, ExprRef value) {
-  auto& f = cx.statement_fields;
-  remove_overlapped(f, first, width);
-  f.emplace_back(uint8_t(first), uint8_t(width), std::move(value));
+  place_field(cx.statement_fields, first, width, ItemField(uint8_t(first), uint8_t(width), std::move(value)));
 }
 
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {
-  auto& f = cx.statement_fields;
-  remove_overlapped(f, first, width);
-  f.emplace_back(uint8_t(first), uint8_t(width), value);
+  place_field(cx.statement_fields, first, width, ItemField(uint8_t(first), uint8_t(width), value));
 }
 
 void settle_fields(AsmContext& cx) {

@@ -21,13 +21,27 @@ using velmora::lalr::target;
 
 const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
 
+// Copies a text unless the slot holds it already: a slot's text is kept
+// from line to line, and the same mnemonics and registers come back.
+inline void copy_text(std::string& to, const std::string& from) {
+  const size_t n = from.size();
+  if (to.size() == n) {
+    const char* a = to.data();
+    const char* b = from.data();
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) return;
+  }
+  to = from;
+}
+
 // Copies a record into a stack slot, member by member (every member of the
-// record), skipping the text and pending actions when both sides have none:
-// most tokens carry neither.
+// record), skipping the pending actions when both sides have none: most
+// tokens carry none.
 inline void copy_value(TokenValue& to, const TokenValue& from) {
   if (to.expr != from.expr) to.expr = from.expr;
   to.symbol = from.symbol;
-  if (!to.text.empty() || !from.text.empty()) to.text = from.text;
+  copy_text(to.text, from.text);
   to.number = from.number;
   for (int i = 0; i < 4; ++i) to.spare[i] = from.spare[i];
   if (!to.pack.empty() || !from.pack.empty()) to.pack = from.pack;
@@ -344,9 +358,13 @@ void parse_line(AsmContext& cx) {
         break;
     }
   }
-  // Nothing of this line stays referenced from the stack.
+  // No expression of this line stays referenced from the stack. The texts
+  // stay (nothing reads a slot before a push or a clear has written it).
   for (int i = 0; i <= st.deepest; ++i) {
-    clear_value(st.values[i]);
+    TokenValue& v = st.values[i];
+    v.expr.reset();
+    v.symbol = nullptr;
+    v.pack.clear();
   }
   st.deepest = 0;
   clear_value(st.result);

@@ -21,13 +21,16 @@ asm_encoder::Record* rec(TokenValue* v) { return reinterpret_cast<asm_encoder::R
 
 class ParserHost final : public asm_encoder::EncoderHost {
  public:
-  explicit ParserHost(AsmContext& cx) : cx_(cx) {}
+  explicit ParserHost(AsmContext& cx) : cx_(cx), st_(parser_state(cx)) {}
 
-  asm_encoder::Record* stack_value(int from_top) override { return rec(&::stack_value(cx_, from_top)); }
-  void set_reduction_value(asm_encoder::Record* record) override { ::set_reduction_value(cx_, tv(record)); }
-  asm_encoder::Record* scratch(int index) override { return rec(&form_scratch(cx_, index)); }
+  asm_encoder::Record* stack_value(int from_top) override { return rec(&st_.values[st_.depth - from_top]); }
+  void set_reduction_value(asm_encoder::Record* record) override { st_.reduction = tv(record); }
+  asm_encoder::Record* scratch(int index) override {
+    st_.scratch_in_use |= 1u << index;
+    return rec(&st_.form_scratch[index]);
+  }
   void zero_scratch(int count) override {
-    AsmParserState& st = parser_state(cx_);
+    AsmParserState& st = st_;
     // Only records handed out since they were last emptied can hold anything.
     unsigned used = st.scratch_in_use & ((1u << count) - 1);
     st.scratch_in_use &= ~used;
@@ -110,6 +113,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
   }
 
   AsmContext& cx_;
+  AsmParserState& st_;
 };
 
 }  // namespace

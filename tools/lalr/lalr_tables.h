@@ -59,11 +59,12 @@ struct Tables {
   const uint32_t* reduce_before_predicate;
 
   uint32_t action(int state, int terminal) const {
-    if (terminal < 0 || terminal >= num_terminals) {
+    // One unsigned comparison each tests both ends of the ranges.
+    if (static_cast<uint32_t>(terminal) >= static_cast<uint32_t>(num_terminals)) {
       return kError;
     }
     const int64_t slot = int64_t{action_base[state]} + terminal;
-    if (slot < 0 || slot >= action_size || action_slots[slot].check != state) {
+    if (static_cast<uint64_t>(slot) >= static_cast<uint64_t>(action_size) || action_slots[slot].check != state) {
       return kError;
     }
     return action_slots[slot].entry;
@@ -91,7 +92,8 @@ struct Tables {
   // the automaton has no such transition (a correct parse never asks).
   int goto_state(int state, int nonterminal) const {
     const int64_t slot = int64_t{goto_base[state]} + nonterminal;
-    if (nonterminal < 0 || slot < 0 || slot >= goto_size || goto_slots[slot].check != state) {
+    if (nonterminal < 0 || static_cast<uint64_t>(slot) >= static_cast<uint64_t>(goto_size) ||
+        goto_slots[slot].check != state) {
       return -1;
     }
     return static_cast<int>(target(goto_slots[slot].entry));
