@@ -4,7 +4,6 @@
 #include "items.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "messages.h"
 #include "segments.h"
@@ -89,41 +88,54 @@ void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, in
 
 namespace {
 
-// A new field replaces every pending field it overlaps and is placed after
-// the fields that start at or before it, so the list stays in order of the
-// first bit (the order a stable sort of the fields as added would give).
-void place_field(std::vector<ItemField>& f, int first, int width, ItemField&& field) {
+// A new field replaces every pending field it overlaps; it is added last.
+void remove_overlapped(std::vector<ItemField>& f, int first, int width) {
   int last = first + width - 1;
   size_t out = 0;
-  size_t at = SIZE_MAX;  // where the new field goes
-  for (size_t i = 0; i < f.size(); ++i) {
+  const size_t n = f.size();
+  for (size_t i = 0; i < n; ++i) {
     const ItemField& x = f[i];
     int xl = x.first + x.width - 1;
     if ((x.first >= first && x.first <= last) || (x.first <= first && xl >= first)) continue;
-    if (at == SIZE_MAX && x.first > field.first) at = out;
     if (out != i) f[out] = std::move(f[i]);
     ++out;
   }
-  if (at == SIZE_MAX) at = out;
-  if (out != f.size()) f.erase(f.begin() + std::ptrdiff_t(out), f.end());
-  if (at == f.size()) f.push_back(std::move(field));
-  else f.insert(f.begin() + std::ptrdiff_t(at), std::move(field));
+  if (out != n) f.erase(f.begin() + std::ptrdiff_t(out), f.end());
+}
+
+// Orders the fields by their first bit as std::sort does for the few fields
+// of a statement (a stable insertion sort), without its set-up.
+void sort_fields(std::vector<ItemField>& f) {
+  auto by_first = [](const ItemField& a, const ItemField& b) { return a.first < b.first; };
+  const size_t n = f.size();
+  if (n > 16) {
+    if (!std::is_sorted(f.begin(), f.end(), by_first)) std::sort(f.begin(), f.end(), by_first);
+    return;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (f[i].first >= f[i - 1].first) continue;
+    ItemField moving = std::move(f[i]);
+    size_t j = i;
+    for (; j > 0 && moving.first < f[j - 1].first; --j) f[j] = std::move(f[j - 1]);
+    f[j] = std::move(moving);
+  }
 }
 
 }  // namespace
 
 void add_field(AsmContext& cx, int first, int width, ExprRef value) {
-  place_field(cx.statement_fields, first, width, ItemField(uint8_t(first), uint8_t(width), std::move(value)));
+  remove_overlapped(cx.statement_fields, first, width);
+  cx.statement_fields.emplace_back(uint8_t(first), uint8_t(width), std::move(value));
 }
 
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {
-  place_field(cx.statement_fields, first, width, ItemField(uint8_t(first), uint8_t(width), value));
+  remove_overlapped(cx.statement_fields, first, width);
+  cx.statement_fields.emplace_back(uint8_t(first), uint8_t(width), value);
 }
 
 void settle_fields(AsmContext& cx) {
   auto& f = cx.statement_fields;
-  auto by_first = [](const ItemField& a, const ItemField& b) { return a.first < b.first; };
-  if (!std::is_sorted(f.begin(), f.end(), by_first)) std::sort(f.begin(), f.end(), by_first);
+  sort_fields(f);
   if (!cx.settings.items && !cx.reencoding) {
     for (auto& x : f) {
       if (x.value) {

@@ -50,7 +50,13 @@ class ParserHost final : public asm_encoder::EncoderHost {
     return is_const(e.get()) ? std::optional<int32_t>(e->value) : std::nullopt;
   }
   bool is_absolute(asm_encoder::Record* r) override { return ::is_absolute(cx_, tv(r)->expr.get()) != 0; }
-  void set_constant_value(asm_encoder::Record* r, int32_t value) override { tv(r)->expr = make_const(value); }
+  void set_constant_value(asm_encoder::Record* r, int32_t value) override {
+    // A register rule's code is the constant its token carries already, on
+    // top of the stack: constants are never changed in place, so it is shared.
+    const ExprRef& top = st_.values[st_.depth].expr;
+    if (is_const(top.get()) && top->value == value) tv(r)->expr = top;
+    else tv(r)->expr = make_const(value);
+  }
   void copy_value(asm_encoder::Record* to, asm_encoder::Record* from) override { tv(to)->expr = tv(from)->expr; }
 
   void clear_pending(asm_encoder::Record* r) override { tv(r)->pack.clear(); }
