@@ -672,18 +672,23 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
     releaseBusSignalsIfDriven();
     for (const MemoCall *m = mc.callsBegin, *const end = mc.callsEnd; m != end; ++m) {
       PipelineSlot& s = *m->target;
+      if (!m->action) {
+        // The retirement service: what it asks of the engine (the slot a
+        // bubble, the boundary) is always the same and is recorded, and
+        // the walk stops after it; wherever the replay leaves its calls (at
+        // its end, at a difference, at an interrupt) it writes the recorded
+        // occupancy back. So only the rest of the service is done here.
+        e.archPc = nextAddress(s);
+        ++e.boundaries;
+        --cycleCounter;
+        e.skipPeripheralClock = 1;
+        continue;
+      }
       if (m->setBefore) {
         e.head = m->headBefore;
         storeRequests(e, m->requestsBefore);
       }
       e.currentSlot = &s;
-      if (!m->action) {
-        // The retirement service asks for the same thing whenever the
-        // engine's values before it are the recorded ones (as they are
-        // here): no check.
-        retireCurrent();
-        continue;
-      }
       aluLongMode = s.longMode;
       m->action(*s.record, s.bytes, 0);
       if (m->bothPhases) m->action(*s.record, s.bytes, 1);
@@ -797,7 +802,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     for (uint32_t k = 0; k < g.callCount; ++k) {
       MemoCall& m = g.calls[k];
       m.setBefore = 1;
-      if (k > 0 && g.calls[k - 1].clock == m.clock) {
+      if (k > 0 && g.calls[k - 1].clock == m.clock && g.calls[k - 1].action) {
         // The walk clears the stage adjustment between the calls.
         const MemoCall& p = g.calls[k - 1];
         EngineRequests cleared = p.after;
