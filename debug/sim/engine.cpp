@@ -261,7 +261,6 @@ struct MemoClock {
   uint8_t bytes[6];
   uint8_t headSlot;
   PipelineSlot* fetchSlot;  // the slot the fetch fills (slots[headSlot])
-  uint16_t actionMask;      // the form's
   uint8_t longMode;
   uint8_t length;
   uint8_t start;        // the walk's first slot
@@ -279,6 +278,9 @@ struct MemoClock {
   uint32_t address;
   uint32_t advanceBy;   // PC advance at the clock's end, 0 for none
   const InstructionForm* form;
+  // The fetch's slot fields as the replay writes them (made when the
+  // segment is complete).
+  alignas(16) unsigned char slotFill[kSlotFillBytes];
   InstructionRecord record;
   Occupancy atEntry;
   Occupancy afterWalk;
@@ -532,7 +534,6 @@ __attribute__((always_inline)) inline void clockFast() {
       fetched = true;
       setBubble(h, 0);
       h.form = form;
-      h.actionMask = form->actionMask;
       h.nextWork = form->workFrom[0];
       h.address = f;
       h.longMode = c->longMode;
@@ -548,7 +549,6 @@ __attribute__((always_inline)) inline void clockFast() {
         std::memcpy(mc->bytes, e.fetchBuffer, 6);
         mc->headSlot = uint8_t(h.index);
         mc->fetchSlot = &h;
-        mc->actionMask = form->actionMask;
         mc->longMode = c->longMode;
         mc->length = uint8_t(c->length);
         mc->address = f;
@@ -655,18 +655,9 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       // leaves it alone.
       PipelineSlot& h = *mc.fetchSlot;
       e.fetchLength = mc.length;
-      // The slot uses the segment's copies of the record and units. Every
-      // fill sets the record, so a slot whose record is this clock's copy
-      // was last filled by this very clock and holds all of it already.
-      if (h.record != &mc.record) {
-        h.form = mc.form;
-        h.actionMask = mc.actionMask;
-        h.address = f;
-        h.longMode = mc.longMode;
-        h.length = int8_t(mc.length);
-        h.record = &mc.record;
-        h.bytes = mc.bytes;
-      }
+      // The slot's fetch fields as recorded, with the segment's copies of
+      // the record and units.
+      std::memcpy(&h.form, mc.slotFill, kSlotFillBytes);
     }
     ++cycleCounter;
     releaseBusSignalsIfDriven();
@@ -827,6 +818,17 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       mc.callsBegin = &g.calls[mc.firstCall];
       mc.callsEnd = mc.callsBegin + mc.callCount;
       if (kept != c) g.clocks[kept] = mc;
+      MemoClock& k = g.clocks[kept];
+      if (k.fetch) {
+        PipelineSlot fill{};
+        fill.form = k.form;
+        fill.record = &k.record;
+        fill.bytes = k.bytes;
+        fill.address = k.address;
+        fill.longMode = k.longMode;
+        fill.length = int8_t(k.length);
+        std::memcpy(k.slotFill, &fill.form, kSlotFillBytes);
+      }
       ++kept;
     }
     g.replayClocks = uint8_t(kept);
@@ -952,7 +954,6 @@ int clockOnceLiteral() {
     setBubble(h, fetched ? 0 : 1);
     if (fetched) {
       h.form = form;
-      h.actionMask = form->actionMask;
       h.nextWork = form->workFrom[0];
       h.address = f;
       h.longMode = longMode;

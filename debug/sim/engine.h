@@ -12,30 +12,33 @@
 namespace vexa {
 
 struct PipelineSlot {
-  uint32_t address;
   int32_t stage;
   uint32_t bubble;
+  // What a fetch fills in, kept together from form to fillSpare so that a
+  // replayed fetch copies it as one block (see kSlotFillBytes).
   const InstructionForm* form;
-  uint8_t longMode;
-  int8_t length;
   // The instruction's operand record and units: the slot's own copies
   // below, or the copies a replayed memoised segment keeps (the engine moves
   // them into the slot before it records over that segment).
   const InstructionRecord* record;
   const uint8_t* bytes;
+  uint32_t address;
+  uint8_t longMode;
+  int8_t length;
+  uint8_t fillSpare[2];
   InstructionRecord ownRecord;
   uint8_t ownBytes[6];
   PipelineSlot* next;
   PipelineSlot* previous;
-  // Copied from the form at fill time for the walk: stage k holds work when
-  // bit k is set.
-  uint16_t actionMask;
   uint32_t index;       // position in the ring's array
   uint32_t activeBits;  // its bits in EngineState::active
   // The next stage with work above the current one (kNoWork when none):
   // the walk compares with it instead of looking the stage up.
   int32_t nextWork;
 };
+
+constexpr size_t kSlotFillBytes = offsetof(PipelineSlot, fillSpare) + 2 - offsetof(PipelineSlot, form);
+static_assert(kSlotFillBytes == 32, "a slot's fetch fields are one 32-byte block");
 
 constexpr int kStageCount = 11;
 constexpr int32_t kNoWork = -100;  // below any stage a slot in flight reaches
