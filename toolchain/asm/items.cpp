@@ -133,10 +133,75 @@ void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {
   cx.statement_fields.emplace_back(uint8_t(first), uint8_t(width), value);
 }
 
+namespace {
+
+// Two constant fields side by side become one while they fit in 32 bits:
+// the second's bits go below the first's.
+inline bool merge_constants(uint8_t first, uint8_t& width, int32_t& value, uint8_t next_first, uint8_t next_width,
+                            int32_t next_value) {
+  if (first + width != next_first || width + next_width > 32) return false;
+  uint32_t mask = next_width >= 32 ? 0xffffffffu : (1u << next_width) - 1;
+  uint32_t merged = (width + next_width >= 32 && next_width >= 32 ? 0u : uint32_t(value) << next_width) |
+                    (uint32_t(next_value) & mask);
+  width = uint8_t(width + next_width);
+  value = int32_t(merged);
+  return true;
+}
+
+// The range check of a constant field, with the in-range case decided here.
+inline void check_constant(AsmContext& cx, int32_t value, int width) {
+  if (width >= 32) return;
+  int32_t rest = value >> width;
+  if (rest != 0 && rest != -1) check_constant_field_range(cx, value, width);
+}
+
+// settle_fields for the usual statement, whose fields are all numbers: the
+// same steps on a small array of numbers. False when it does not apply.
+bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
+  struct Number {
+    uint8_t first, width;
+    int32_t value;
+  };
+  constexpr size_t kMost = 16;
+  const size_t n = f.size();
+  if (n > kMost) return false;
+  Number a[kMost];
+  for (size_t i = 0; i < n; ++i) {
+    if (f[i].value) return false;
+    a[i] = Number{f[i].first, f[i].width, f[i].constant};
+  }
+  for (size_t i = 1; i < n; ++i) {  // stable, as sort_fields
+    Number moving = a[i];
+    size_t j = i;
+    for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
+    a[j] = moving;
+  }
+  for (size_t i = 0; i < n; ++i) check_constant(cx, a[i].value, a[i].width);
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (out > 0 && merge_constants(a[out - 1].first, a[out - 1].width, a[out - 1].value, a[i].first, a[i].width,
+                                   a[i].value))
+      continue;
+    a[out++] = a[i];
+  }
+  f.erase(f.begin() + std::ptrdiff_t(out), f.end());
+  for (size_t i = 0; i < out; ++i) {
+    f[i].first = a[i].first;
+    f[i].width = a[i].width;
+    f[i].constant = a[i].value;
+    f[i].value = make_const(a[i].value);
+  }
+  return true;
+}
+
+}  // namespace
+
 void settle_fields(AsmContext& cx) {
   auto& f = cx.statement_fields;
+  const bool fold = !cx.settings.items && !cx.reencoding;
+  if (fold && settle_numbers(cx, f)) return;
   sort_fields(f);
-  if (!cx.settings.items && !cx.reencoding) {
+  if (fold) {
     for (auto& x : f) {
       if (x.value) {
         eval_in_place(cx, x.value);
@@ -147,21 +212,15 @@ void settle_fields(AsmContext& cx) {
         }
       }
       if (x.value) check_field_range(cx, x.value.get(), x.width);
-      else check_constant_field_range(cx, x.constant, x.width);
+      else check_constant(cx, x.constant, x.width);
     }
     size_t out = 0;
     for (size_t i = 0; i < f.size(); ++i) {
       if (out > 0) {
         ItemField& r = f[out - 1];
         ItemField& s = f[i];
-        if (!r.value && !s.value && r.first + r.width == s.first && r.width + s.width <= 32) {
-          uint32_t mask = s.width >= 32 ? 0xffffffffu : (1u << s.width) - 1;
-          uint32_t merged = (r.width + s.width >= 32 && s.width >= 32 ? 0u : uint32_t(r.constant) << s.width) |
-                            (uint32_t(s.constant) & mask);
-          r.width = uint8_t(r.width + s.width);
-          r.constant = int32_t(merged);
+        if (!r.value && !s.value && merge_constants(r.first, r.width, r.constant, s.first, s.width, s.constant))
           continue;
-        }
       }
       if (out != i) f[out] = std::move(f[i]);
       ++out;

@@ -21,6 +21,14 @@ using velmora::lalr::target;
 
 const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
 
+// The rare and long parts of a slot copy stay out of the parse loop.
+__attribute__((noinline)) void assign_text(std::string& to, const std::string& from) { to = from; }
+__attribute__((noinline)) void assign_pack(TokenValue& to, const TokenValue& from) { to.pack = from.pack; }
+__attribute__((noinline)) void clear_pack(TokenValue& v) { v.pack.clear(); }
+[[noreturn]] __attribute__((noinline)) void stack_overflow(AsmContext& cx) {
+  asm_fatal(cx, "<<<<< Parser Stack Overflow >>>>>\n");
+}
+
 // Copies a text unless the slot holds it already: a slot's text is kept
 // from line to line, and the same mnemonics and registers come back.
 inline void copy_text(std::string& to, const std::string& from) {
@@ -32,7 +40,7 @@ inline void copy_text(std::string& to, const std::string& from) {
     while (i < n && a[i] == b[i]) ++i;
     if (i == n) return;
   }
-  to = from;
+  assign_text(to, from);
 }
 
 // Copies a record into a stack slot, member by member (every member of the
@@ -44,7 +52,17 @@ inline void copy_value(TokenValue& to, const TokenValue& from) {
   copy_text(to.text, from.text);
   to.number = from.number;
   for (int i = 0; i < 4; ++i) to.spare[i] = from.spare[i];
-  if (!to.pack.empty() || !from.pack.empty()) to.pack = from.pack;
+  if (!to.pack.empty() || !from.pack.empty()) assign_pack(to, from);
+}
+
+// Empties a slot (as clear_value does).
+inline void clear_slot(TokenValue& v) {
+  v.expr.reset();
+  v.symbol = nullptr;
+  v.text.clear();
+  v.number = 0;
+  v.spare[0] = v.spare[1] = v.spare[2] = v.spare[3] = 0;
+  if (!v.pack.empty()) clear_pack(v);
 }
 
 // Gives a stack slot a copy of the record; without a record the slot is
@@ -55,7 +73,7 @@ inline void store_value(AsmParserState& st, int slot, const TokenValue* value) {
     return;
   }
   if (!value) {
-    clear_value(to);
+    clear_slot(to);
     return;
   }
   copy_value(to, *value);
@@ -63,7 +81,7 @@ inline void store_value(AsmParserState& st, int slot, const TokenValue* value) {
 
 inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
   if (st.depth + 1 >= AsmParserState::kStackSize) {
-    asm_fatal(cx, "<<<<< Parser Stack Overflow >>>>>\n");
+    stack_overflow(cx);
   }
   ++st.depth;
   st.states[st.depth] = static_cast<uint16_t>(state);
