@@ -8,6 +8,7 @@
 
 #include "registers.h"
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 // Operand width (16 or 24 bits) of the word operations for the instruction
@@ -169,3 +170,4 @@ __attribute__((always_inline)) inline int aluOperate(uint32_t a, uint32_t b, uin
 
 
 }  // namespace vexa
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 using StatusCallback = void (*)(const char* text);
@@ -37,3 +38,4 @@ constexpr bool kDisassemblerBuild = false;
 #endif
 
 }  // namespace vexa
+#pragma GCC visibility pop

@@ -11,6 +11,7 @@
 
 #include "registers.h"
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 struct OperandSlot {
@@ -124,3 +125,4 @@ uint32_t extractBits(uint32_t spec, const uint8_t* bytes);
 const char* registerName(RegisterId r);
 
 }  // namespace vexa
+#pragma GCC visibility pop

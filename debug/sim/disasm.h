@@ -8,6 +8,7 @@
 
 #include "decoder.h"
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 constexpr int kLineWidth = 80;
@@ -36,3 +37,4 @@ std::string readPointer(const char* addressText, int unitBytes, int count);
 void fillMemory(const char* addressText, const char* values, int unitBytes, int count);
 
 }  // namespace vexa
+#pragma GCC visibility pop

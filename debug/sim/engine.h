@@ -9,6 +9,7 @@
 
 #include "decoder.h"
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 struct PipelineSlot {
@@ -180,3 +181,4 @@ void setClockTrace(bool on);
 std::string takeClockTrace();
 
 }  // namespace vexa
+#pragma GCC visibility pop

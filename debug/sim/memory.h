@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 struct MemoryRegion {
@@ -70,3 +71,4 @@ void portWrite(uint32_t port, uint8_t byte);
 uint8_t portPeek(uint32_t port, uint32_t* destination);
 
 }  // namespace vexa
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "memory.h"
 
+#pragma GCC visibility push(hidden)
 namespace vexa::ops {
 
 inline PipelineSlot& slot() { return *engine.currentSlot; }
@@ -68,3 +69,4 @@ inline void ioRead(uint32_t port) { writeRegister(DATA_IN, portRead(port & 0xFFF
 inline void ioWrite(uint32_t port, uint32_t byte) { portWrite(port & 0xFFFF, uint8_t(byte)); }
 
 }  // namespace vexa::ops
+#pragma GCC visibility pop

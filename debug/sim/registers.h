@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(hidden)
 namespace vexa {
 
 struct SimRegister {
@@ -160,3 +161,4 @@ RegisterId registerOfApiIndex(uint32_t i);
 void resetRegisters();
 
 }  // namespace vexa
+#pragma GCC visibility pop
