@@ -1,6 +1,8 @@
 // The assembler's inner loop: reading, scanning and parsing the lines of a
 // large source file of instructions. Reports lines per second, and for the
-// whole run the heap held at the end of the line loop per line.
+// whole run the heap held at the end of the line loop per line, with the
+// output streamed as the program streams it (records leave once their
+// output is final).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include "asm_context.h"
 #include "driver.h"
+#include "outstream.h"
 #include "scanner.h"
 #include "source.h"
 
@@ -23,12 +26,19 @@ const char* const kLines[] = {
     "\tCP 10\n",          "\tPOP BC\n",
 };
 
-std::string make_source(int lines) {
+// The same mix without labels: the jump goes to a fixed address.
+const char* const kLinesWithoutLabels[] = {
+    "\tLD A,B\n",         "\tLD HL,1234H\n",   "\tADD A,(IX+5)\n",          "\tJP NZ,4321H\n",
+    "\tPUSH BC\n",        "\tINC DE\n",        "\tLD (IY+2),A\n",         "\tXOR A ; clear\n",
+    "\tCP 10\n",          "\tPOP BC\n",
+};
+
+std::string make_source(int lines, bool labels = true) {
   std::string path = (std::filesystem::temp_directory_path() / ("bench_asm_" + std::to_string(getpid()) + ".asm")).string();
   std::ofstream out(path);
   char buf[64];
   for (int i = 0; i < lines; ++i) {
-    std::snprintf(buf, sizeof buf, kLines[i % 10], i / 10);
+    std::snprintf(buf, sizeof buf, (labels ? kLines : kLinesWithoutLabels)[i % 10], i / 10);
     out << buf;
   }
   return path;
@@ -36,10 +46,11 @@ std::string make_source(int lines) {
 
 // Heap in use once every line is assembled, per line: what the run keeps
 // for the end of assembly. Registered first, so the expression nodes' blocks
-// (kept for the process) are counted too.
+// (kept for the process) are counted too. Argument 1 is 1 for the mix with
+// a label every ten lines (the symbols grow), 0 for the mix without labels.
 void BM_HeapPerLine(benchmark::State& state) {
   int lines = int(state.range(0));
-  std::string path = make_source(lines);
+  std::string path = make_source(lines, state.range(1) != 0);
   std::FILE* sink = std::fopen("/dev/null", "w");
   double per_line = 0;
   for (auto _ : state) {
@@ -48,6 +59,7 @@ void BM_HeapPerLine(benchmark::State& state) {
     cx.out = sink;
     cx.settings.cpu = 1;
     cx.settings.quiet = true;
+    enable_output_streaming(cx);
     set_output_names(cx);
     cx.source_name = path;
     open_source_file(cx, path, true);
@@ -58,7 +70,12 @@ void BM_HeapPerLine(benchmark::State& state) {
   std::fclose(sink);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_HeapPerLine)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapPerLine)
+    ->Args({200000, 1})
+    ->Args({200000, 0})
+    ->Args({1000000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Whole lines: read, pre-scanned, scanned and parsed (with the encoder's
 // actions) when `parse` is set; read and scanned only otherwise.
@@ -85,7 +102,7 @@ void run_lines(benchmark::State& state, bool parse) {
 void BM_AssembleLines(benchmark::State& state) { run_lines(state, true); }
 
 // A whole vexaasm run with its object file and listing (written to the
-// temporary directory), as a build runs it.
+// temporary directory), as a build runs it: streamed, as the program does.
 void BM_AssembleFile(benchmark::State& state) {
   int lines = int(state.range(0));
   std::string path = make_source(lines);
@@ -99,6 +116,7 @@ void BM_AssembleFile(benchmark::State& state) {
   for (auto _ : state) {
     AsmContext cx;
     cx.out = sink;
+    enable_output_streaming(cx);
     char* argv[] = {arg0.data(), cpu.data(), list.data(), quiet.data(), path.data(), nullptr};
     benchmark::DoNotOptimize(asm_main(cx, 5, argv));
   }

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "objlib.h"
 #include "objout.h"
+#include "outstream.h"
 #include "segments.h"
 #include "symbols.h"
 #include "writer.h"
@@ -405,6 +406,11 @@ class DebugWriter {
     w_.block_begin(3, 0);
     w_.name(module_);
     current_ = nullptr;
+    // Records that left while the source was read: where they left the walk.
+    if (OutputStream* os = output_stream(cx_)) {
+      current_ = os->debug.current;
+      positions_ = os->debug.positions;
+    }
     int open_records = 0;
     std::vector<int32_t> pending_lines;
     AsmOutputState& st = output_state(cx_);

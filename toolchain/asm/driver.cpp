@@ -15,6 +15,7 @@
 #include "folders.h"
 #include "items.h"
 #include "messages.h"
+#include "outstream.h"
 #include "scanner.h"
 #include "segments.h"
 #include "source.h"
@@ -420,6 +421,8 @@ int process_status(int code) {
 int program_entry(int argc, char** argv) {
   try {
     AsmContext cx;
+    // The program's records leave as soon as their output is final.
+    enable_output_streaming(cx);
     try {
       return process_status(asm_main(cx, argc, argv));
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "metrics.h"
 #include "objout.h"
+#include "outstream.h"
 #include "relist.h"
 #include "segments.h"
 #include "span.h"
@@ -50,14 +51,19 @@ enum ListingKind {
   LIST_SUPPRESS = 22, LIST_RESUME = 23, LIST_SKIP_LINE = 24,
 };
 
+constexpr size_t kReadBlock = 1 << 15;
+
 struct ListingFile {
   std::FILE* handle = nullptr;
   std::string name;
   int index = 0;
   int line = 0;
+  std::unique_ptr<char[]> block;  // read ahead of the line being listed
+  size_t pos = 0, len = 0;
+  bool at_end = false;
 };
 
-int display_width(const std::string& text, int tab) {
+int display_width(std::string_view text, int tab) {
   int col = 0;
   for (char c : text) {
     if (c == '\n' || c == '\r') break;
@@ -68,7 +74,7 @@ int display_width(const std::string& text, int tab) {
 }
 
 // Cuts `text` at display column `limit`, keeping its line feed.
-std::string cut_at_column(const std::string& text, int limit, int tab) {
+std::string cut_at_column(std::string_view text, int limit, int tab) {
   int col = 0;
   std::string out;
   for (char c : text) {
@@ -129,29 +135,50 @@ class ListingRows : public AsmExtension {
   }
   bool failed() const { return failed_; }
 
-  // Reading back, once every row is made.
+  // Reading back, once every row is made: the spill in blocks, then what
+  // is still in memory.
   void start_reading() {
     if (spill_) {
       flush();
       if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) failed_ = true;
+      from_spill_ = true;
+      block_.clear();
+    } else {
+      block_.swap(buf_);
     }
     pos_ = 0;
   }
   // The next row's type, 0 at the end.
   char next_type() {
-    if (!spill_) return pos_ < buf_.size() ? buf_[pos_++] : 0;
-    int c = getc_unlocked(spill_);
-    return c == EOF ? 0 : char(c);
+    if (!begin_row()) return 0;
+    return block_[pos_++];
   }
   uint32_t read_number() {
-    unsigned char b[4] = {0, 0, 0, 0};
-    read_bytes(reinterpret_cast<char*>(b), 4);
+    if (!ensure(4)) {
+      failed_ = true;
+      return 0;
+    }
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(block_.data() + pos_);
+    pos_ += 4;
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
   }
-  void read_text(std::string& out) {
+  void read_text(std::string& out) { out.assign(read_view()); }
+  // A text of the current row, valid until the next row is begun.
+  std::string_view read_view() {
     uint32_t n = read_number();
-    out.resize(n);
-    read_bytes(out.data(), n);
+    if (!ensure(n)) {
+      failed_ = true;
+      return {};
+    }
+    std::string_view v(block_.data() + pos_, n);
+    pos_ += n;
+    return v;
+  }
+  // Makes a whole row readable without refilling (rows are far shorter
+  // than a block); false at the end.
+  bool begin_row() {
+    if (block_.size() - pos_ < kSpillChunk && from_spill_) refill();
+    return pos_ < block_.size();
   }
 
  private:
@@ -159,24 +186,33 @@ class ListingRows : public AsmExtension {
     if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), spill_) != buf_.size()) failed_ = true;
     buf_.clear();
   }
-  void read_bytes(char* out, size_t n) {
-    if (!spill_) {
-      size_t k = std::min(n, buf_.size() - std::min(pos_, buf_.size()));
-      std::memcpy(out, buf_.data() + pos_, k);
-      pos_ += k;
-      if (k < n) std::memset(out + k, 0, n - k);
-      return;
+  // At least n unread bytes in block_, refilled from the spill and then
+  // from what never left memory.
+  bool ensure(size_t n) {
+    while (block_.size() - pos_ < n) {
+      if (!from_spill_) return false;
+      refill();
     }
-    size_t k = std::fread(out, 1, n, spill_);
-    if (k < n) {
-      std::memset(out + k, 0, n - k);
-      failed_ = true;
+    return true;
+  }
+  void refill() {
+    block_.erase(0, pos_);
+    pos_ = 0;
+    size_t have = block_.size();
+    block_.resize(have + 2 * kSpillChunk);
+    size_t got = std::fread(block_.data() + have, 1, 2 * kSpillChunk, spill_);
+    block_.resize(have + got);
+    if (got == 0) {
+      if (std::ferror(spill_)) failed_ = true;
+      from_spill_ = false;
     }
   }
 
   std::FILE* spill_;
-  std::string buf_;
+  std::string buf_;    // rows not yet in the spill
+  std::string block_;  // rows being read back
   size_t pos_ = 0;
+  bool from_spill_ = false;
   bool failed_ = false;
 };
 
@@ -190,42 +226,48 @@ class PageLayout {
 
   void run(ListingRows& rows) {
     rows.start_reading();
-    std::string a, b;
     for (char t; (t = rows.next_type()) != 0;) {
       switch (t) {
         case ROW_FIRST_HEADER: header(); break;
         case ROW_HEADER_FILE: rows.read_text(header_file_); break;
         case ROW_TITLE:
         case ROW_SUBTITLE: {
-          rows.read_text(a);
-          if (int(a.size()) > cx_.settings.page_width) a.resize(size_t(cx_.settings.page_width));
-          (t == ROW_TITLE ? title_ : subtitle_) = a;
+          std::string_view a = rows.read_view();
+          if (int(a.size()) > cx_.settings.page_width) a = a.substr(0, size_t(cx_.settings.page_width));
+          (t == ROW_TITLE ? title_ : subtitle_).assign(a);
           break;
         }
         case ROW_SOURCE: {
-          rows.read_text(a);
+          std::string_view column = rows.read_view();
           uint32_t marks = rows.read_number();
           int line = int(rows.read_number());
-          rows.read_text(b);
-          source_row(a, char(marks >> 8), char(marks & 0xff), line, b);
+          std::string_view text = rows.read_view();
+          source_row(column, char(marks >> 8), char(marks & 0xff), line, text);
           break;
         }
-        case ROW_CODE:
-          rows.read_text(a);
+        case ROW_CODE: {
+          std::string_view column = rows.read_view();
           if (page_full()) header();
-          a += '\n';
-          std::fwrite(a.data(), 1, a.size(), out_);
+          out_buf_.append(column);
+          out_buf_ += '\n';
           ++lines_on_page_;
           break;
+        }
         case ROW_MESSAGE: {
           uint32_t flags = rows.read_number();
-          rows.read_text(a);
+          std::string_view m = rows.read_view();
           if (page_full() && (flags & 1) && (flags & 2)) header();
-          std::string text = "-----" + a;
-          if (text.empty() || text.back() != '\n') text += '\n';
-          if (int(text.size()) - 1 > cx_.settings.page_width)
-            text = text.substr(0, size_t(cx_.settings.page_width)) + "\n";
-          std::fputs(text.c_str(), out_);
+          // "-----" and the message ending in a line feed, cut to the page
+          // width, written up to any NUL.
+          std::string& text = row_;
+          text.assign("-----");
+          text.append(m);
+          if (text.back() != '\n') text += '\n';
+          if (int(text.size()) - 1 > cx_.settings.page_width) {
+            text.resize(size_t(cx_.settings.page_width));
+            text += '\n';
+          }
+          out_buf_.append(up_to_nul(text));
           ++lines_on_page_;
           break;
         }
@@ -233,42 +275,60 @@ class PageLayout {
           if (cx_.settings.page_length != 0) lines_on_page_ = cx_.settings.page_length;
           break;
         case ROW_RAW:
-          rows.read_text(a);
-          std::fwrite(a.data(), 1, a.size(), out_);
+          out_buf_.append(rows.read_view());
           break;
         case ROW_TOTALS: {
           uint32_t flags = rows.read_number();
           if (!(flags & 1)) break;
           if (cx_.settings.page_length != 0 && cx_.settings.page_length - lines_on_page_ < 4 && (flags & 2)) header();
-          std::fputs("\n", out_);
-          std::fprintf(out_, "\nErrors: %d\nWarnings: %d\nLines Assembled: %d\n", cx_.errors, cx_.warnings,
-                       cx_.lines_assembled);
+          char totals[128];
+          std::snprintf(totals, sizeof totals, "\n\nErrors: %d\nWarnings: %d\nLines Assembled: %d\n", cx_.errors,
+                        cx_.warnings, cx_.lines_assembled);
+          out_buf_ += totals;
           break;
         }
         default:
+          flush();
           return;  // a damaged spill: the rest is lost, and the write is reported failed
       }
+      if (out_buf_.size() >= kSpillChunk) flush();
     }
+    flush();
   }
 
  private:
+  void flush() {
+    std::fwrite(out_buf_.data(), 1, out_buf_.size(), out_);
+    out_buf_.clear();
+  }
+
+  // Text up to its first NUL, as printf's %s writes it.
+  static std::string_view up_to_nul(std::string_view t) { return t.substr(0, t.find('\0')); }
+
   void header() {
-    if (page_number_ > 1) std::fputc('\f', out_);
+    if (page_number_ > 1) out_buf_ += '\f';
     std::string banner = std::string(kBanner) + st_.banner_suffix;
     char right[128];
     std::snprintf(right, sizeof right, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
                   page_number_);
     int pad = cx_.settings.page_width - int(banner.size()) - int(std::strlen(right));
-    std::fprintf(out_, "%s%*s%s\n\n", banner.c_str(), pad > 0 ? pad : 0, "", right);
+    out_buf_.append(up_to_nul(banner));
+    if (pad > 0) out_buf_.append(size_t(pad), ' ');
+    out_buf_ += right;
+    out_buf_ += "\n\n";
     int lines = 2;
     for (const std::string* t : {&title_, &subtitle_}) {
       if (t->empty()) continue;
       int w = display_width(*t, cx_.settings.tab_width);
       int pad_t = (cx_.settings.page_width - w) / 2;
-      std::fprintf(out_, "%*s%s\n", pad_t > 0 ? pad_t : 0, "", t->c_str());
+      if (pad_t > 0) out_buf_.append(size_t(pad_t), ' ');
+      out_buf_.append(up_to_nul(*t));
+      out_buf_ += '\n';
       ++lines;
     }
-    std::fprintf(out_, "\nPC     Object              I  Line    Source %s\n", header_file_.c_str());
+    out_buf_ += "\nPC     Object              I  Line    Source ";
+    out_buf_.append(up_to_nul(header_file_));
+    out_buf_ += '\n';
     lines_on_page_ = lines + 2;
     ++page_number_;
   }
@@ -279,35 +339,38 @@ class PageLayout {
 
   // The code column padded to 25, the include letter, the expansion mark,
   // the line number right-aligned in 5 and the source text up to any NUL.
-  void source_row(const std::string& column, char letter, char expansion, int line, const std::string& source) {
+  void source_row(std::string_view column, char letter, char expansion, int line, std::string_view source) {
     if (page_full()) header();
     ++lines_on_page_;
-    const std::string* text = &source;
+    std::string_view text = source;
     std::string cut;
+    int tab = cx_.settings.tab_width;
     int limit = cx_.settings.page_width - 33;
-    if (display_width(source, cx_.settings.tab_width) + 33 > cx_.settings.page_width) {
-      cut = cut_at_column(source, limit, cx_.settings.tab_width);
-      text = &cut;
+    // A line no wider than its length times the tab width needs no look.
+    if (int64_t(source.size()) * std::max(tab, 1) + 33 > cx_.settings.page_width &&
+        display_width(source, tab) + 33 > cx_.settings.page_width) {
+      cut = cut_at_column(source, limit, tab);
+      text = cut;
     }
-    std::string& row = row_;
-    row.assign(column);
-    if (row.size() < 25) row.append(25 - row.size(), ' ');
-    row += "  ";
-    row += letter;
-    row += expansion;
+    std::string& row = out_buf_;
+    size_t start = row.size();
+    row.append(column);
+    if (row.size() - start < 25) row.append(25 - (row.size() - start), ' ');
+    char marks[4] = {' ', ' ', letter, expansion};
+    row.append(marks, 4);
     char number[16];
     char* end = std::to_chars(number, number + sizeof number, line).ptr;
     if (end - number < 5) row.append(size_t(5 - (end - number)), ' ');
     row.append(number, end);
-    row += "    ";
-    row.append(text->c_str(), std::strlen(text->c_str()));
-    std::fwrite(row.data(), 1, row.size(), out_);
+    row.append(4, ' ');
+    row.append(up_to_nul(text));
   }
 
   AsmContext& cx_;
   std::FILE* out_;
   AsmOutputState& st_;
   std::string header_file_, title_, subtitle_, row_;
+  std::string out_buf_;  // written to the file a block at a time
   int page_number_ = 1;
   int lines_on_page_ = 1000;
 };
@@ -348,7 +411,7 @@ class ListingWriter : public AsmExtension {
     while (!files_.empty()) {
       ListingFile& f = files_.back();
       if (!have_line_) {
-        if (!read_physical(f.handle, text_)) {
+        if (!read_physical(f, text_)) {
           close_file();
           continue;
         }
@@ -376,14 +439,32 @@ class ListingWriter : public AsmExtension {
   }
 
  private:
-  static bool read_physical(std::FILE* f, std::string& text) {
+  // One physical line with its line feed (a CR before it dropped), at most
+  // kMaxPhysicalLine characters of it kept; false at the end of the file.
+  static bool read_physical(ListingFile& f, std::string& text) {
     text.clear();
-    int c;
-    while ((c = getc_unlocked(f)) != EOF) {  // one thread reads the file
-      if (text.size() < kMaxPhysicalLine) text += char(c);
-      if (c == '\n') break;
+    bool any = false;
+    for (;;) {
+      if (f.pos == f.len) {
+        if (f.at_end) break;
+        f.pos = 0;
+        f.len = std::fread(f.block.get(), 1, kReadBlock, f.handle);
+        if (f.len == 0) {
+          f.at_end = true;
+          break;
+        }
+      }
+      const char* start = f.block.get() + f.pos;
+      size_t n = f.len - f.pos;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', n));
+      size_t take = nl ? size_t(nl - start) + 1 : n;
+      any = true;
+      size_t room = text.size() < kMaxPhysicalLine ? kMaxPhysicalLine - text.size() : 0;
+      text.append(start, std::min(take, room));
+      f.pos += take;
+      if (nl) break;
     }
-    if (text.empty() && c == EOF) return false;
+    if (!any) return false;
     if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {
       text.erase(text.size() - 2, 1);
     }
@@ -403,7 +484,8 @@ class ListingWriter : public AsmExtension {
     lf.handle = f;
     lf.name = name;
     lf.index = ++file_counter_;
-    files_.push_back(lf);
+    lf.block = std::make_unique<char[]>(kReadBlock);
+    files_.push_back(std::move(lf));
     include_depth_ = int(files_.size()) - 1;
     header_file_changed();
   }
@@ -891,7 +973,9 @@ void finalise_statements(AsmContext& cx, bool fold_items) {
   for_each_symbol(cx, [&](SymbolEntry* seg) {
     if (seg->kind != SYM_SEGMENT || !seg->seg) return;
     cx.current_segment = seg;
-    if (seg->seg->first && seg->seg->uncertain) {
+    // A segment whose records left while the source was read had records.
+    const SegmentStream* left = stream_segment(cx, seg);
+    if ((seg->seg->first || (left && left->left_lists)) && seg->seg->uncertain) {
       pad_segment_branches(cx, seg);
       resolve_span_dependent(cx);
       seg->seg->uncertain = 0;
@@ -966,6 +1050,7 @@ bool listing_pass(AsmContext& cx) {
 }
 
 void end_of_assembly(AsmContext& cx) {
+  stream_stop(cx);
   finish_directives(cx);
   clear_pending_labels(cx);
   retire_local_scope(cx);

@@ -14,6 +14,7 @@
 #include "debuginfo.h"
 #include "directive_state.h"
 #include "listing.h"
+#include "outstream.h"
 #include "messages.h"
 #include "objlib.h"
 #include "span.h"
@@ -53,6 +54,15 @@ class AsmObjectHost : public OmHost {
 
  private:
   AsmContext& cx_;
+};
+
+// The host of the object spill: a failure is only noted; the end of
+// assembly reports it as the object's own write failure.
+class QuietHost : public AsmObjectHost {
+ public:
+  using AsmObjectHost::AsmObjectHost;
+  void fatal(OmContext&, int) override { throw ObjectWriteFailed{}; }
+  void warning(OmContext&, int, const char*) override {}
 };
 
 bool is_absolute_segment(const SymbolEntry* s) { return s && s->seg && s->seg->absolute; }
@@ -108,80 +118,41 @@ bool refers_to_relocatable(const AsmExpr* e, int depth = 0) {
   return false;
 }
 
-class ModuleWriter {
+// The module's bits per MAU: those of the current segment's space.
+uint32_t module_mau(AsmContext& cx) {
+  SymbolEntry* space = cx.current_segment && cx.current_segment->seg ? cx.current_segment->seg->space : nullptr;
+  return space ? space->space->mau_width : 8;
+}
+
+// The data part's records of one statement: a new location when it does
+// not follow on, then its loads.
+class DataWriter {
  public:
-  ModuleWriter(AsmContext& cx, OmContext& lib, ObjectWriter& w) : cx_(cx), lib_(lib), w_(w) {}
+  DataWriter(AsmContext& cx, ObjectWriter& w, uint32_t module_mau) : cx_(cx), w_(w), module_mau_(module_mau) {}
 
-  void header(const std::string& module_name) {
-    w_.module_begin("assembler", module_name);
-    SymbolEntry* space = cx_.current_segment && cx_.current_segment->seg ? cx_.current_segment->seg->space : nullptr;
-    uint32_t mau = space ? space->space->mau_width : 8;
-    uint32_t per = space ? space->space->units_per_address : 1;
-    module_mau_ = mau;
-    w_.address_descriptor(mau & 0xffff, per & 0xffff, true);
-    w_.part_placeholders();
-    w_.begin_part(0);
-    w_.name_record(38, "NN38");
-    w_.attribute_n(38, 0, 38, {2});
-    w_.name_record(39, "NN39");
-    w_.attribute_n(39, 0, 39, {cx_.settings.igcase ? 1u : 2u});
-  }
-
-  // Segments of length 0 that hold a label, or an equate of a relocatable
-  // value, are written as present though empty.
-  void find_not_empty_segments() {
-    for_each_symbol(cx_, [&](SymbolEntry* s) {
-      if (s->kind != SYM_SEGMENT || !s->seg || s->seg->top != s->seg->start) return;
-      for (StatementRecord* r = s->seg->first; r; r = r->next_in_segment)
-        if (r->kind == STMT_LABEL || (r->kind == STMT_EQUATE && refers_to_relocatable(r->expr.get()))) {
-          not_empty_.push_back(s);
-          return;
+  // `location` is where the segment's data part stands, and moves on.
+  void record(SymbolEntry* s, const StatementRecord& r, uint32_t& location) {
+    switch (r.kind) {
+      case STMT_ITEM:
+      case STMT_DATA:
+        if (r.location != location) set_location(s, r.location);
+        location = r.location;
+        if (r.kind == STMT_DATA) {
+          data_chunks(r);
+          location += r.size;
+        } else {
+          lr_record(r);
+          location += uint32_t(item_size_without_pad(r));
         }
-    });
-  }
-
-  void data_part() {
-    bool started = false;
-    for_each_symbol(cx_, [&](SymbolEntry* s) {
-      if (s->kind != SYM_SEGMENT || !s->seg) return;
-      Segment& seg = *s->seg;
-      if (!segment_has_items(s)) return;
-      if (!started) {
-        std::fseek(lib_.current_module()->stream, 0, SEEK_END);
-        w_.begin_part(5);
-        started = true;
-      }
-      cx_.current_segment = s;
-      w_.section_begin(section_number(s));
-      uint32_t location = seg.start;
-      for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
-        cx_.current_statement = r;
-        cx_.message_statement = r;
-        cx_.line_number = r->line;
-        switch (r->kind) {
-          case STMT_ITEM:
-          case STMT_DATA:
-            if (r->location != location) set_location(s, r->location);
-            location = r->location;
-            if (r->kind == STMT_DATA) {
-              data_chunks(*r);
-              location += r->size;
-            } else {
-              lr_record(*r);
-              location += uint32_t(item_size_without_pad(*r));
-            }
-            break;
-          case STMT_LOCATION:
-          case STMT_STRUCT_ORG:
-            set_location(s, r->location);
-            location = r->location;
-            break;
-          default:
-            break;
-        }
-      }
-    });
-    cx_.current_statement = nullptr;
+        break;
+      case STMT_LOCATION:
+      case STMT_STRUCT_ORG:
+        set_location(s, r.location);
+        location = r.location;
+        break;
+      default:
+        break;
+    }
   }
 
   void set_location(SymbolEntry* s, uint32_t address) {
@@ -287,6 +258,177 @@ class ModuleWriter {
     w_.function(6);
     w_.number(uint32_t(m));
     w_.byte(om::kCloseUnchecked);
+  }
+
+ private:
+  AsmContext& cx_;
+  ObjectWriter& w_;
+  uint32_t module_mau_;
+};
+
+// The data part's bytes of the records that left while the source was
+// read, in runs per segment (OutputStream::segments holds each segment's).
+class ObjectSpill : public AsmExtension {
+ public:
+  ObjectSpill(AsmContext& cx, std::FILE* file) : host_(cx), lib_(host_), w_(lib_, &module_) {
+    module_.stream = file;
+    module_.open = true;
+  }
+  ~ObjectSpill() override {
+    if (module_.stream) std::fclose(module_.stream);
+  }
+
+  void add(AsmContext& cx, OutputStream& os, StatementRecord& r) {
+    if (failed_) return;
+    SymbolEntry* s = r.owner;
+    SegmentStream& ss = os.segments[s];
+    if (chunk_segment_ != s) {
+      close_chunk(os);
+      chunk_segment_ = s;
+      chunk_start_ = module_.write_position;
+    }
+    if (!ss.located) {
+      ss.located = true;
+      ss.location = s->seg->start;
+    }
+    SymbolEntry* segment = cx.current_segment;
+    StatementRecord* statement = cx.current_statement;
+    cx.current_segment = s;
+    cx.current_statement = &r;
+    try {
+      DataWriter(cx, w_, module_mau(cx)).record(s, r, ss.location);
+    } catch (const ObjectWriteFailed&) {
+      failed_ = true;
+    }
+    cx.current_segment = segment;
+    cx.current_statement = statement;
+    if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
+  }
+
+  // Copies a segment's runs to the module; false after a read or write
+  // failure of the spill.
+  // The bytes go to the module as ObjectWriter::byte would put them, its
+  // position, checksum and last byte kept.
+  bool copy(OutputStream& os, const SegmentStream& ss, velmora::objlib::OmModule* to) {
+    close_chunk(os);
+    if (failed_ || std::fflush(module_.stream) != 0 || !to->stream) return false;
+    int fd = fileno(module_.stream);
+    char buf[1 << 15];
+    for (auto [offset, length] : ss.chunks) {
+      while (length > 0) {
+        ssize_t n = ::pread(fd, buf, size_t(std::min<long>(length, long(sizeof buf))), offset);
+        if (n <= 0) return false;
+        if (std::fwrite(buf, 1, size_t(n), to->stream) != size_t(n)) return false;
+        uint8_t sum = to->write_checksum;
+        for (ssize_t i = 0; i < n; ++i) sum = uint8_t(sum + static_cast<unsigned char>(buf[i]));
+        to->write_checksum = sum;
+        to->write_position += n;
+        to->last_byte = static_cast<unsigned char>(buf[n - 1]);
+        offset += n;
+        length -= n;
+      }
+    }
+    return true;
+  }
+
+ private:
+  void close_chunk(OutputStream& os) {
+    if (chunk_segment_ && module_.write_position > chunk_start_)
+      os.segments[chunk_segment_].chunks.push_back({chunk_start_, module_.write_position - chunk_start_});
+    chunk_segment_ = nullptr;
+    chunk_start_ = module_.write_position;
+  }
+
+  QuietHost host_;
+  OmContext lib_;
+  velmora::objlib::OmModule module_;
+  ObjectWriter w_;
+  const SymbolEntry* chunk_segment_ = nullptr;
+  long chunk_start_ = 0;
+  bool failed_ = false;
+};
+
+class ModuleWriter {
+ public:
+  ModuleWriter(AsmContext& cx, OmContext& lib, ObjectWriter& w) : cx_(cx), lib_(lib), w_(w) {}
+
+  void header(const std::string& module_name) {
+    w_.module_begin("assembler", module_name);
+    SymbolEntry* space = cx_.current_segment && cx_.current_segment->seg ? cx_.current_segment->seg->space : nullptr;
+    uint32_t mau = module_mau(cx_);
+    uint32_t per = space ? space->space->units_per_address : 1;
+    module_mau_ = mau;
+    w_.address_descriptor(mau & 0xffff, per & 0xffff, true);
+    w_.part_placeholders();
+    w_.begin_part(0);
+    w_.name_record(38, "NN38");
+    w_.attribute_n(38, 0, 38, {2});
+    w_.name_record(39, "NN39");
+    w_.attribute_n(39, 0, 39, {cx_.settings.igcase ? 1u : 2u});
+  }
+
+  // Segments of length 0 that hold a label, or an equate of a relocatable
+  // value, are written as present though empty.
+  void find_not_empty_segments() {
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_SEGMENT || !s->seg || s->seg->top != s->seg->start) return;
+      if (const SegmentStream* ss = stream_segment(cx_, s)) {
+        bool found = ss->has_label;
+        for (const StatementRecord* r : ss->equates) found = found || refers_to_relocatable(r->expr.get());
+        if (found) {
+          not_empty_.push_back(s);
+          return;
+        }
+      }
+      for (StatementRecord* r = s->seg->first; r; r = r->next_in_segment)
+        if (r->kind == STMT_LABEL || (r->kind == STMT_EQUATE && refers_to_relocatable(r->expr.get()))) {
+          not_empty_.push_back(s);
+          return;
+        }
+    });
+  }
+
+  void data_part() {
+    bool started = false;
+    for_each_symbol(cx_, [&](SymbolEntry* s) {
+      if (s->kind != SYM_SEGMENT || !s->seg) return;
+      Segment& seg = *s->seg;
+      const SegmentStream* ss = stream_segment(cx_, s);
+      if (!(ss && ss->has_items) && !segment_has_items(s)) return;
+      if (!started) {
+        std::fseek(lib_.current_module()->stream, 0, SEEK_END);
+        w_.begin_part(5);
+        started = true;
+      }
+      cx_.current_segment = s;
+      w_.section_begin(section_number(s));
+      uint32_t location = seg.start;
+      if (ss && ss->located) {
+        // The records that left while the source was read: their bytes
+        // are in the spill, in order.
+        copy_spilled(*ss);
+        location = ss->location;
+      }
+      DataWriter data(cx_, w_, module_mau_);
+      for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
+        if (r->stream_marks & STREAM_DONE) continue;
+        cx_.current_statement = r;
+        cx_.message_statement = r;
+        cx_.line_number = r->line;
+        data.record(s, *r, location);
+      }
+    });
+    cx_.current_statement = nullptr;
+  }
+
+  void copy_spilled(const SegmentStream& ss) {
+    OutputStream* os = output_stream(cx_);
+    auto* spill = os ? static_cast<ObjectSpill*>(os->object.get()) : nullptr;
+    velmora::objlib::OmModule* m = lib_.current_module();
+    if (!spill || !spill->copy(*os, ss, m)) {
+      m->read_position = m->write_position;
+      lib_.fatal(56);
+    }
   }
 
   // Whether the lower-case form of `name` occurs in the body of any macro;
@@ -832,4 +974,18 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) std::remove(temp.c_str());
   return ok;
+}
+
+std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx) {
+  std::FILE* f = open_spill_file(cx.object_name);
+  if (!f) return nullptr;
+  return std::make_unique<ObjectSpill>(cx, f);
+}
+
+void spill_data_record(AsmContext& cx, StatementRecord& r) {
+  if (r.kind != STMT_ITEM && r.kind != STMT_DATA && r.kind != STMT_LOCATION && r.kind != STMT_STRUCT_ORG) return;
+  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return;
+  OutputStream* os = output_stream(cx);
+  if (!os || !os->object) return;
+  static_cast<ObjectSpill*>(os->object.get())->add(cx, *os, r);
 }

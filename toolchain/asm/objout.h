@@ -10,6 +10,7 @@
 // partial object behind.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int*
 
 // Writes an expression in IEEE 695 form (operators after their operands).
 void write_expression(AsmContext& cx, velmora::objlib::ObjectWriter& w, const AsmExpr* e);
+
+// The object spill of a streamed run (outstream.h), in the object's folder;
+// null when it cannot be made.
+std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx);
+// Writes a done record's data-part bytes to the spill.
+void spill_data_record(AsmContext& cx, StatementRecord& r);
 
 // A segment's section number and whether its addresses are absolute.
 inline uint32_t section_number(const SymbolEntry* segment) { return segment && segment->seg ? segment->seg->index : 0; }

@@ -6,6 +6,7 @@
 
 #include "data.h"
 #include "messages.h"
+#include "outstream.h"
 #include "symbols.h"
 
 Segment& current_seg(AsmContext& cx) { return *cx.current_segment->seg; }
@@ -62,8 +63,19 @@ void create_predefined_segments(AsmContext& cx) {
 }
 
 StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment) {
-  StatementRecord& r = cx.statement_store.emplace_back();
+  OutputStream* stream = output_stream(cx);
+  bool group_start = false;
+  StatementRecord* reused = nullptr;
+  if (stream) {
+    group_start = stream_before_append(cx, *stream);
+    reused = stream_take_record(*stream);
+  }
+  StatementRecord& r = reused ? *reused : cx.statement_store.emplace_back();
   r.kind = kind;
+  if (stream) {
+    if (group_start) r.stream_marks = STREAM_GROUP_START;
+    if (!stream->limit) stream->limit = &r;
+  }
   // A record of an expansion line is keyed by its call and line index while
   // expansions are listed, else by the calling source line.
   if (!cx.current_macro_line) {

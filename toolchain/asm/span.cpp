@@ -82,6 +82,8 @@ bool expression_is_local(AsmContext& cx, const AsmExpr* e, int depth) {
 
 }  // namespace
 
+int span_displacement_width(const StatementRecord& record) { return displacement_width(record); }
+
 // ---------------------------------------------------------------- padding
 
 void set_padbranch_mode(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }

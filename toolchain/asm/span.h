@@ -35,6 +35,8 @@ int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* cand
 void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target);
 void shift_following_statements(AsmContext& cx, StatementRecord* statement, int growth);
 bool is_local_target(AsmContext& cx, const StatementRecord* statement);
+// The displacement width of a relative jump's instruction (0: not one).
+int span_displacement_width(const StatementRecord& record);
 
 // Branch padding.
 void set_padbranch_mode(AsmContext& cx, int mode);

@@ -1,0 +1,546 @@
+// The streamed output: which records are done, their object bytes, the
+// listing's progress and the recycling of the records it has listed.
+#include "outstream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "directive_state.h"
+#include "listing.h"
+#include "objout.h"
+#include "scanner.h"
+#include "span.h"
+#include "values.h"
+
+namespace {
+
+constexpr int32_t kMostBetween = 1 << 20;  // when lines keep waiting, attempts thin out
+
+bool is_label(const SymbolEntry* s) { return s->kind == SYM_LABEL || s->kind == SYM_RETIRED_LABEL; }
+
+bool located_label(const SymbolEntry* s) {
+  return is_label(s) && s->defined && s->scope != SCOPE_EXTERNAL && s->place && s->place->kind == SYM_SEGMENT &&
+         s->place->seg;
+}
+
+bool pending_label(AsmContext& cx, const SymbolEntry* s) {
+  return std::find(cx.pending_labels.begin(), cx.pending_labels.end(), s) != cx.pending_labels.end();
+}
+
+// A label whose offset cannot change any more: no jump before it may grow.
+bool final_label(AsmContext& cx, const SymbolEntry* s) {
+  if (!located_label(s) || pending_label(cx, s)) return false;
+  return !s->statement || (s->statement->stream_marks & (STREAM_SETTLED | STREAM_DONE));
+}
+
+// Whether the tree folds at the end from what is known now: constants,
+// final labels and the locations of done equates, under the operators
+// whose folding depends on nothing else. The labels met go to `labels`.
+bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& labels, bool in_statement,
+                int depth = 0) {
+  if (!e || depth > 200) return false;
+  switch (e->op) {
+    case OP_CONST: case OP_FLOAT:
+      return true;
+    case OP_PC: case OP_STMT_SIZE:
+      return in_statement;  // an equate's value is listed apart from any statement
+    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      SymbolEntry* s = e->symbol;
+      if (!s || e->aux) return false;
+      if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) {
+        labels.push_back(s);  // its number is all the object needs
+        return true;
+      }
+      if (!final_label(cx, s)) return false;
+      labels.push_back(s);
+      return true;
+    }
+    case OP_EQU_PC: {
+      auto* st = static_cast<const StatementRecord*>(e->aux);
+      return st && (st->stream_marks & (STREAM_SETTLED | STREAM_DONE));
+    }
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SHR: case OP_SHL:
+    case OP_AND: case OP_OR: case OP_XOR:
+      return final_tree(cx, e->left, labels, in_statement, depth + 1) &&
+             final_tree(cx, e->right, labels, in_statement, depth + 1);
+    case OP_NEG: case OP_NOT: case OP_LNOT: case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP:
+      return final_tree(cx, e->left, labels, in_statement, depth + 1);
+    default:
+      return false;
+  }
+}
+
+AsmExpr* copy_tree(const AsmExpr* e) {
+  if (!e) return nullptr;
+  AsmExpr* n = new AsmExpr;
+  n->op = e->op;
+  n->value = e->value;
+  n->fvalue = e->fvalue;
+  n->symbol = e->symbol;
+  n->aux = e->aux;
+  n->segment = e->segment;
+  n->left = copy_tree(e->left);
+  n->right = copy_tree(e->right);
+  ExprRef::retain(n->left);
+  ExprRef::retain(n->right);
+  return n;
+}
+
+// The end of assembly's view while a record is folded early: its phase, the
+// record current, every segment involved certain, and the local labels
+// retired as the end retires them. Messages are only noted.
+class EndView {
+ public:
+  EndView(AsmContext& cx, StatementRecord* r, const std::vector<SymbolEntry*>& labels)
+      : cx_(cx), segment_(cx.current_segment), statement_(cx.current_statement), message_(cx.message_statement),
+        phase_(cx.phase) {
+    cx.phase = AsmPhase::EndOfAssembly;
+    cx.current_statement = r;
+    cx.message_statement = r;
+    if (r->owner && r->owner->seg) {
+      cx.current_segment = r->owner;
+      certain(r->owner->seg.get());
+    }
+    for (SymbolEntry* s : labels) {
+      if (s->scope == SCOPE_EXTERNAL) {
+        // Folding marks an external as referred to: the end does that for
+        // the externals of done records (OutputStream::externals).
+        externals_.push_back({s, s->defined});
+        continue;
+      }
+      certain(s->place->seg.get());
+      if (s->kind == SYM_LABEL && is_local_label_name(cx, s->name)) {
+        s->kind = SYM_RETIRED_LABEL;
+        retired_.push_back(s);
+      }
+    }
+    cx.message_probe = true;
+    cx.message_probe_hit = false;
+  }
+  ~EndView() {
+    for (auto& [s, was] : externals_) s->defined = was;
+    for (SymbolEntry* s : retired_) s->kind = SYM_LABEL;
+    for (auto& [seg, was] : uncertain_) seg->uncertain = was;
+    cx_.message_probe = false;
+    cx_.phase = phase_;
+    cx_.current_segment = segment_;
+    cx_.current_statement = statement_;
+    cx_.message_statement = message_;
+  }
+  bool reported() const { return cx_.message_probe_hit; }
+
+ private:
+  void certain(Segment* seg) {
+    if (!seg->uncertain) return;
+    uncertain_.push_back({seg, seg->uncertain});
+    seg->uncertain = 0;
+  }
+
+  AsmContext& cx_;
+  SymbolEntry* segment_;
+  StatementRecord* statement_;
+  StatementRecord* message_;
+  AsmPhase phase_;
+  std::vector<std::pair<Segment*, uint16_t>> uncertain_;
+  std::vector<SymbolEntry*> retired_;
+  std::vector<std::pair<SymbolEntry*, uint8_t>> externals_;
+};
+
+// Folds the slot as the end would (on a copy), with the range check of a
+// field of `width` bits (negative: none). Keeps the folded copy and answers
+// true when folding reported nothing.
+// Whether folding the tree at the end leaves it as it is and reports
+// nothing: labels of relocatable segments and externals under operators
+// that fold only constants, no difference that may become one.
+bool left_as_is(const AsmExpr* e, int depth = 0) {
+  if (!e || depth > 200) return false;
+  switch (e->op) {
+    case OP_CONST:
+      return true;
+    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      const SymbolEntry* s = e->symbol;
+      return s->scope == SCOPE_EXTERNAL || !s->place->seg->absolute;
+    }
+    case OP_ADD: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL: case OP_MUL:
+      return left_as_is(e->left, depth + 1) && left_as_is(e->right, depth + 1) &&
+             !(is_const(e->left) && is_const(e->right));
+    default:
+      return false;
+  }
+}
+
+bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slot, int width, bool keep) {
+  os.labels.clear();
+  if (!final_tree(cx, slot.get(), os.labels, r->kind != STMT_EQUATE)) return false;
+  if (!left_as_is(slot.get())) {
+    ExprRef copy(copy_tree(slot.get()));
+    {
+      EndView view(cx, r, os.labels);
+      eval_in_place(cx, copy);
+      if (width >= 0) check_field_range(cx, copy.get(), width);
+      if (view.reported()) return false;
+    }
+    if (keep) slot = std::move(copy);
+  }
+  for (SymbolEntry* s : os.labels)
+    if (s->scope == SCOPE_EXTERNAL) os.externals.insert(s);
+  return true;
+}
+
+bool in_range(int32_t v, int width) {
+  if (width >= 32) return true;
+  int32_t rest = v >> width;
+  return rest == 0 || rest == -1;
+}
+
+// Whether the record's output is final now (its location is settled).
+bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
+  if (r->owner && r->owner->seg && !(r->stream_marks & STREAM_SETTLED)) return false;
+  switch (r->kind) {
+    case STMT_ITEM:
+      if (r->padbranch != 0) return false;
+      for (ItemField& f : r->fields) {
+        if (is_const(f.value.get())) {
+          if (!in_range(f.value->value, f.width)) return false;
+        } else if (!is_float(f.value.get()) && !fold_now(cx, os, r, f.value, f.width, true)) {
+          return false;
+        }
+      }
+      return true;
+    case STMT_DATA:
+      for (DataEntry& d : r->data)
+        if (d.value && !is_const(d.value.get()) && !is_float(d.value.get()) && !fold_now(cx, os, r, d.value, -1, true))
+          return false;
+      return true;
+    case STMT_LABEL:
+      return !r->symbol || !pending_label(cx, r->symbol);
+    case STMT_EQUATE:
+      return !r->expr || is_const(r->expr.get()) || fold_now(cx, os, r, r->expr, -1, false);
+    case STMT_LINE_BASE: case STMT_MESSAGE: case STMT_INCLUDE: case STMT_TITLE: case STMT_LOCATION:
+    case STMT_SEGMENT_SWITCH: case STMT_ALIGN: case STMT_SUBTITLE: case STMT_COMPUTED_BLOCK:
+    case 4: case 5: case 6: case 9: case 22: case 23: case 24:  // the listing's switches and expansion lines
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The labels of a jump's fields, or false when one of them is not a label
+// of the segment or its fields hold anything that may change.
+bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEntry* segment) {
+  os.labels.clear();
+  for (const ItemField& f : r->fields) {
+    // Labels not yet final are allowed here: whether they are is decided
+    // by their position in the segment.
+    std::vector<const AsmExpr*> stack{f.value.get()};
+    while (!stack.empty()) {
+      const AsmExpr* e = stack.back();
+      stack.pop_back();
+      if (!e) return false;
+      switch (e->op) {
+        case OP_CONST: case OP_PC: case OP_STMT_SIZE: break;
+        case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2:
+          if (!e->symbol || e->aux || !located_label(e->symbol) || e->symbol->place != segment ||
+              pending_label(cx, e->symbol))
+            return false;
+          os.labels.push_back(e->symbol);
+          break;
+        case OP_ADD: case OP_SUB: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL:
+          stack.push_back(e->left);
+          stack.push_back(e->right);
+          break;
+        case OP_NEG: case OP_NOT:
+          stack.push_back(e->left);
+          break;
+        default:
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Marks the records of the window whose locations are final. In each
+// segment that is the records before the first that may still move: a jump
+// whose target is unknown, outside the segment or beyond the window; a
+// padded branch; a jump that does not reach its target as it stands; and
+// any jump whose span takes in one of those.
+void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last) {
+  for (auto& b : os.buckets) b.second.clear();
+  size_t used = 0;
+  for (StatementRecord* r = first;; r = r->next_in_run) {
+    if (r->owner && r->owner->seg) {
+      size_t i = 0;
+      while (i < used && os.buckets[i].first != r->owner) ++i;
+      if (i == used) {
+        if (used == os.buckets.size()) os.buckets.emplace_back();
+        os.buckets[used].first = r->owner;
+        os.buckets[used].second.clear();
+        ++used;
+      }
+      os.buckets[i].second.push_back(r);
+    } else {
+      r->stream_marks |= STREAM_SETTLED;
+    }
+    if (r == last) break;
+  }
+  SymbolEntry* saved_segment = cx.current_segment;
+  StatementRecord* saved_statement = cx.current_statement;
+  AsmPhase saved_phase = cx.phase;
+  for (size_t b = 0; b < used; ++b) {
+    SymbolEntry* segment = os.buckets[b].first;
+    std::vector<StatementRecord*>& recs = os.buckets[b].second;
+    cx.current_segment = segment;
+    size_t cut = recs.size();
+    std::vector<OutputStream::Jump>& jumps = os.jumps;
+    jumps.clear();
+    std::unordered_map<const StatementRecord*, long>& label_at = os.label_at;
+    bool labels_indexed = false;
+    for (size_t i = 0; i < recs.size() && i < cut; ++i) {
+      StatementRecord* r = recs[i];
+      if (r->kind != STMT_ITEM) continue;
+      if (r->padbranch != 0) {
+        cut = i;
+        break;
+      }
+      int width = span_displacement_width(*r);
+      if (width < 1) continue;
+      cx.current_statement = r;
+      if (!is_local_target(cx, r) || !last_field_without_pad(*r) || !jump_labels(cx, os, r, segment)) {
+        cut = i;
+        break;
+      }
+      if (!labels_indexed) {
+        labels_indexed = true;
+        label_at.clear();
+        for (size_t k = 0; k < recs.size(); ++k)
+          if (recs[k]->kind == STMT_LABEL) label_at[recs[k]] = long(k);
+      }
+      OutputStream::Jump j{i, long(i), long(i), width};
+      bool known = true;
+      for (SymbolEntry* s : os.labels) {
+        long at = -1;
+        if (s->statement && !(s->statement->stream_marks & STREAM_DONE)) {
+          auto it = label_at.find(s->statement);
+          if (it == label_at.end()) {
+            known = false;  // defined beyond the window
+            break;
+          }
+          at = it->second;
+        }
+        j.low = std::min(j.low, at);
+        j.high = std::max(j.high, at);
+      }
+      if (!known) {
+        cut = i;
+        break;
+      }
+      jumps.push_back(j);
+    }
+    // A jump reaching past the cut may grow with what lies there; a jump
+    // that does not reach as things stand grows at the end.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const OutputStream::Jump& j : jumps) {
+        if (j.at >= cut) break;
+        bool cut_here = j.high >= long(cut);
+        if (!cut_here) {
+          StatementRecord* r = recs[j.at];
+          cx.current_statement = r;
+          cx.phase = AsmPhase::EndOfAssembly;
+          int64_t d = value_of(cx, last_field_without_pad(*r)->value.get());
+          cx.phase = saved_phase;
+          int64_t reach = j.width >= 32 ? (int64_t(1) << 31) : (int64_t(1) << (j.width - 1));
+          cut_here = d < -reach || d > reach - 1;
+        }
+        if (cut_here) {
+          cut = j.at;
+          changed = true;
+          break;
+        }
+      }
+    }
+    for (size_t i = 0; i < cut; ++i) recs[i]->stream_marks |= STREAM_SETTLED;
+  }
+  cx.current_segment = saved_segment;
+  cx.current_statement = saved_statement;
+  cx.phase = saved_phase;
+}
+
+bool streaming_possible(AsmContext& cx, OutputStream& os) {
+  const AsmOutputState& st = output_state(cx);
+  DirectiveState& ds = directive_state(cx);
+  if (st.has_debug_directives || !ds.structs.empty() || cx.in_struct || cx.in_union || cx.settings.relist ||
+      cx.settings.debug || cx.settings.items) {
+    os.stopped = true;
+    return false;
+  }
+  return true;
+}
+
+void set_debug_position(DebugWalkPrefix& d, const SymbolEntry* seg, uint32_t at) {
+  for (auto& p : d.positions)
+    if (p.first == seg) {
+      p.second = at;
+      return;
+    }
+  d.positions.push_back({seg, at});
+}
+
+// Takes the records before `upto` out of the lists; their storage is reused.
+void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
+  const SymbolEntry* cached = nullptr;
+  SegmentStream* cached_stream = nullptr;
+  while (cx.first_statement && cx.first_statement != upto) {
+    StatementRecord* r = cx.first_statement;
+    cx.first_statement = r->next_in_run;
+    if (cx.last_statement == r) cx.last_statement = nullptr;
+    DebugWalkPrefix& d = os.debug;
+    if (!d.current && r->owner && r->owner->kind == SYM_SEGMENT) d.current = r->owner;
+    if (r->kind == STMT_ITEM || r->kind == STMT_DATA) set_debug_position(d, r->owner ? r->owner : d.current, r->location + r->size);
+    if (r->kind == STMT_SEGMENT_SWITCH) d.current = r->owner;
+    if (r->owner && r->owner->seg) {
+      Segment& s = *r->owner->seg;
+      if (r->prev_in_segment) r->prev_in_segment->next_in_segment = r->next_in_segment;
+      else if (s.first == r) s.first = r->next_in_segment;
+      if (r->next_in_segment) r->next_in_segment->prev_in_segment = r->prev_in_segment;
+      else if (s.last == r) s.last = r->prev_in_segment;
+      if (r->owner != cached) {
+        cached = r->owner;
+        cached_stream = &os.segments[r->owner];
+      }
+      SegmentStream& ss = *cached_stream;
+      ss.left_lists = true;
+      if (r->kind == STMT_LABEL) ss.has_label = true;
+      if (r->kind == STMT_EQUATE) ss.equates.push_back(r);
+    }
+    if (cx.message_statement == r) cx.message_statement = nullptr;
+    if (cx.current_statement == r) cx.current_statement = nullptr;
+    if (r->kind == STMT_EQUATE) {
+      // Equate-location nodes point at it: it stays, out of the lists.
+      r->next_in_run = r->next_in_segment = r->prev_in_segment = nullptr;
+      continue;
+    }
+    if (r->kind == STMT_LABEL && r->symbol && r->symbol->statement == r) r->symbol->statement = nullptr;
+    *r = StatementRecord{};
+    os.free_records.push_back(r);
+  }
+}
+
+void open_spills(AsmContext& cx, OutputStream& os) {
+  os.spills_open = true;
+  if (cx.settings.genobj) {
+    os.object = open_object_spill(cx);
+    if (!os.object) {
+      os.stopped = true;  // no room for the object's bytes: the records stay
+      return;
+    }
+  }
+  if (cx.settings.list) {
+    std::FILE* spill = open_spill_file(cx.listing_name);
+    listing_stream_writer(cx, spill);
+    os.listing = true;
+  }
+}
+
+// Completes what can be completed of the source lines read so far.
+void attempt(AsmContext& cx, OutputStream& os) {
+  StatementRecord* last = cx.last_statement;
+  StatementRecord* first = os.limit;
+  if (!first || !last || !streaming_possible(cx, os)) return;
+  if (!os.spills_open) {
+    open_spills(cx, os);
+    if (os.stopped) return;
+  }
+  settle_window(cx, os, first, last);
+  StatementRecord* group = first;
+  StatementRecord* stop = nullptr;
+  for (StatementRecord* r = first;; r = r->next_in_run) {
+    if (r->stream_marks & STREAM_GROUP_START) group = r;
+    if (!record_ready(cx, os, r)) {
+      stop = group;
+      break;
+    }
+    if (r == last) break;
+  }
+  for (StatementRecord* r = first; r != stop; r = r->next_in_run) {
+    r->stream_marks = uint16_t((r->stream_marks & ~STREAM_SETTLED) | STREAM_DONE);
+    ++os.records_done;
+    if (os.object && cx.settings.genobj) spill_data_record(cx, *r);
+    if (r == last) break;
+  }
+  for (StatementRecord* r = stop; r; r = r->next_in_run) r->stream_marks &= uint16_t(~STREAM_SETTLED);
+  os.limit = stop;
+  os.attempt_every = stop == first ? std::min(os.attempt_every * 2, kMostBetween) : os.first_attempt;
+  StatementRecord* listed = stop;
+  if (os.listing) {
+    SymbolEntry* segment = cx.current_segment;
+    StatementRecord* statement = cx.current_statement;
+    StatementRecord* message = cx.message_statement;
+    AsmPhase phase = cx.phase;
+    cx.phase = AsmPhase::EndOfAssembly;  // the values listed are the end's
+    int stop_file = stop ? stop->file : cx.current_file_index;
+    int stop_line = stop ? stop->line : cx.line_number;
+    listed = listing_stream_advance(cx, stop, stop_file, stop_line);
+    cx.current_segment = segment;
+    cx.current_statement = statement;
+    cx.message_statement = message;
+    cx.phase = phase;
+  }
+  recycle(cx, os, listed);
+}
+
+}  // namespace
+
+OutputStream::~OutputStream() = default;
+
+void enable_output_streaming(AsmContext& cx) { output_state(cx).stream = std::make_unique<OutputStream>(); }
+
+OutputStream* output_stream(AsmContext& cx) {
+  if (!cx.output_state) return nullptr;
+  return static_cast<OutputStream*>(static_cast<AsmOutputState&>(*cx.output_state).stream.get());
+}
+
+std::FILE* open_spill_file(const std::string& path) {
+  std::string name = path + ".XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return nullptr;
+  ::unlink(name.c_str());
+  std::FILE* f = ::fdopen(fd, "w+b");
+  if (!f) ::close(fd);
+  return f;
+}
+
+bool stream_before_append(AsmContext& cx, OutputStream& os) {
+  if (os.stopped || cx.current_macro_line || cx.lines_assembled == os.last_line) return false;
+  os.last_line = cx.lines_assembled;
+  if (++os.lines_since >= os.attempt_every) {
+    os.lines_since = 0;
+    attempt(cx, os);
+  }
+  return true;
+}
+
+StatementRecord* stream_take_record(OutputStream& os) {
+  if (os.free_records.empty()) return nullptr;
+  StatementRecord* r = os.free_records.back();
+  os.free_records.pop_back();
+  return r;
+}
+
+void stream_stop(AsmContext& cx) {
+  OutputStream* os = output_stream(cx);
+  if (!os) return;
+  os->stopped = true;
+  for (SymbolEntry* s : os->externals) s->defined = 1;
+}
+
+const SegmentStream* stream_segment(AsmContext& cx, const SymbolEntry* segment) {
+  OutputStream* os = output_stream(cx);
+  if (!os) return nullptr;
+  auto it = os->segments.find(segment);
+  return it == os->segments.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,107 @@
+// The streamed output: while the source is read, statements whose output is
+// final leave their record early, so the records held stay few whatever the
+// length of the source.
+//
+// A record is done when nothing the rest of the source can bring changes
+// what the end of assembly would make of it: its location cannot move (no
+// jump before it in its segment may still grow), its fields fold now to what
+// they would fold to at the end, and folding them reports nothing. A done
+// record's object bytes go to the object spill, per segment; the listing's
+// row writer lists the source lines up to the first record that is not done
+// (its rows go to the listing spill); the records it has listed are then
+// recycled. Records are done whole source lines at a time, in source order,
+// so a statement that must wait (a forward reference, a jump whose size is
+// not yet known) holds the lines after it until it can be completed, or to
+// the end. Label and equate records stay with their symbols.
+//
+// The spills are files in the output folder, removed as soon as they are
+// made, so no exit path leaves them behind. Only the program streams (the
+// tests that examine the records after a run see them all); a run with
+// -relist, -debug, -items, structures or compiler debug directives keeps its
+// records to the end as before.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "asm_context.h"
+
+// StatementRecord::stream_marks.
+enum StreamMark : uint16_t {
+  STREAM_GROUP_START = 1,  // the first record of a source line and what it expanded to
+  STREAM_SETTLED = 2,      // its location is final (during one attempt)
+  STREAM_DONE = 4,         // its output is final; its object bytes are in the spill
+};
+
+// What the end of assembly needs to know of a segment whose records left.
+struct SegmentStream {
+  bool has_items = false;   // an item or data record's bytes are in the spill
+  bool located = false;     // `location` is set
+  bool left_lists = false;  // a record of it left the lists
+  bool has_label = false;   // a label record left
+  uint32_t location = 0;    // the data part's location after the spilled records
+  std::vector<std::pair<long, long>> chunks;      // its bytes in the spill: offset, length
+  std::vector<const StatementRecord*> equates;   // equate records that left (kept)
+};
+
+// The state the compiler debug information's walk of the records would have
+// after the records that left: the current segment and each segment's end.
+struct DebugWalkPrefix {
+  SymbolEntry* current = nullptr;
+  std::vector<std::pair<const SymbolEntry*, uint32_t>> positions;
+};
+
+struct OutputStream : AsmExtension {
+  ~OutputStream() override;
+  bool stopped = false;
+  int32_t last_line = -1;            // lines_assembled at the last group start
+  int32_t lines_since = 0;           // source lines since the last attempt
+  int32_t first_attempt = 32;        // source lines between attempts
+  int32_t attempt_every = 32;        // ... doubled while lines keep waiting
+  StatementRecord* limit = nullptr;  // the first record not done (null: the next one made)
+  std::vector<StatementRecord*> free_records;
+  std::unordered_map<const SymbolEntry*, SegmentStream> segments;
+  DebugWalkPrefix debug;
+  std::unique_ptr<AsmExtension> object;  // the object spill (objout.cpp)
+  bool spills_open = false;
+  bool listing = false;                  // the listing's row writer runs
+  int64_t records_done = 0;              // records completed while the source was read
+  // Scratch of an attempt.
+  std::vector<std::pair<SymbolEntry*, std::vector<StatementRecord*>>> buckets;
+  std::vector<SymbolEntry*> labels;
+  // A relative jump of the window and the span it covers: [low, high] in
+  // positions of its segment's records (-1: before the window).
+  struct Jump {
+    size_t at;
+    long low, high;
+    int width;
+  };
+  std::vector<Jump> jumps;
+  std::unordered_map<const StatementRecord*, long> label_at;
+  // Externals that folds of records seen done referred to (the end marks
+  // them referred to, as its own folding would have).
+  std::unordered_set<SymbolEntry*> externals;
+};
+
+// Turns streaming on for the run (the program's entry does).
+void enable_output_streaming(AsmContext& cx);
+// The run's stream, null when it does not stream.
+OutputStream* output_stream(AsmContext& cx);
+// Makes a spill file beside `path`, already removed from its folder; null
+// when none can be made.
+std::FILE* open_spill_file(const std::string& path);
+
+// append_statement_to's part: before a record is made (answers whether it
+// starts a source line's group, and may complete the lines before it) and
+// the record to reuse (null: none).
+bool stream_before_append(AsmContext& cx, OutputStream& os);
+StatementRecord* stream_take_record(OutputStream& os);
+
+// The end of assembly: no record leaves any more.
+void stream_stop(AsmContext& cx);
+// A segment's stream state (null: none of its records left).
+const SegmentStream* stream_segment(AsmContext& cx, const SymbolEntry* segment);

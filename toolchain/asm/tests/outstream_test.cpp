@@ -1,0 +1,227 @@
+// The streamed output: a run whose records leave as soon as their output is
+// final writes the same listing, object and console text as a run that
+// keeps every record to the end; the spills leave nothing behind.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "asm_context.h"
+#include "asm_test_util.h"
+#include "driver.h"
+#include "outstream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outputs {
+  int code = 0;
+  std::string listing, object, console;
+  int64_t done = 0;  // records completed while the source was read
+  std::vector<std::string> files;  // what the folder holds afterwards
+};
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// `count` lines of plain code, labels numbered from `first`.
+std::string plain(int first, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    int n = first + i;
+    switch (i % 6) {
+      case 0: out += "p" + std::to_string(n) + ":\tLD A,B\n"; break;
+      case 1: out += "\tLD HL,1234H\n"; break;
+      case 2: out += "\tJP NZ,p" + std::to_string(n - 2) + "\n"; break;
+      case 3: out += "\tADD A,(IX+5)\n"; break;
+      case 4: out += "\tDB 1,2,3\n"; break;
+      default: out += "\tXOR A ; clear\n"; break;
+    }
+  }
+  return out;
+}
+
+class StreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    home_ = fs::current_path();
+    root_ = make_temp_dir("asm_stream");
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(root_);
+  }
+
+  // Assembles `files` (the first is the source) in a folder of its own,
+  // streaming or not; with `every` the stream tries after that many lines.
+  Outputs run(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+              std::vector<std::string> args, bool stream, int every = 1) {
+    fs::path dir = root_ / (name + (stream ? "_stream" : "_kept"));
+    fs::create_directories(dir);
+    for (const auto& [file, text] : files) std::ofstream(dir / file) << text;
+    fs::current_path(dir);
+    std::FILE* console = std::tmpfile();
+    Outputs o;
+    {
+      AsmContext cx;
+      cx.out = console;
+      if (stream) {
+        enable_output_streaming(cx);
+        output_stream(cx)->first_attempt = output_stream(cx)->attempt_every = every;
+      }
+      args.insert(args.begin(), "vexaasm");
+      args.push_back(files.front().first);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      o.code = asm_main(cx, int(argv.size()), argv.data());
+      if (stream) o.done = output_stream(cx)->records_done;
+    }
+    o.console = stream_text(console);
+    std::fclose(console);
+    fs::current_path(home_);
+    std::string base = files.front().first.substr(0, files.front().first.rfind('.'));
+    o.listing = read_file(dir / (base + ".lst"));
+    o.object = read_file(dir / (base + ".obj"));
+    for (const auto& e : fs::directory_iterator(dir)) o.files.push_back(e.path().filename().string());
+    std::sort(o.files.begin(), o.files.end());
+    return o;
+  }
+
+  // Both ways give the same bytes; answers the streamed outputs.
+  Outputs same_both_ways(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                         std::vector<std::string> args = {}) {
+    Outputs kept = run(name, files, args, false);
+    Outputs streamed = run(name, files, args, true);
+    EXPECT_EQ(streamed.code, kept.code) << name;
+    EXPECT_EQ(streamed.console, kept.console) << name;
+    EXPECT_EQ(streamed.listing, kept.listing) << name;
+    EXPECT_EQ(streamed.object, kept.object) << name;
+    EXPECT_EQ(streamed.files, kept.files) << name;
+    if (streamed.listing != kept.listing) {
+      std::ofstream(root_.parent_path() / (name + ".kept.lst")) << kept.listing;
+      std::ofstream(root_.parent_path() / (name + ".stream.lst")) << streamed.listing;
+    }
+    return streamed;
+  }
+
+  fs::path home_, root_;
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> args;
+  bool streams = true;  // records complete before the end
+};
+
+TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
+  const std::string lots = plain(1000, 120);
+  std::string nomacro;
+  for (int i = 0; i < 40; ++i) nomacro += " TW\n" + plain(2000 + 3 * i, 3);
+  const std::vector<Case> cases = {
+      {"plain", {{"t.asm", plain(0, 400)}}, {}},
+      // A forward reference held to the last line, many complete lines
+      // waiting behind it.
+      {"forward_to_end", {{"t.asm", " XDEF last\n LD HL,last\n JP last\n" + lots + "last: RET\n"}}, {}, false},
+      // Jumps: short forward, over other jumps, crossing, backward, out of
+      // reach (re-encoded at the end), to another segment and outside.
+      {"jumps",
+       {{"t.asm", " XREF ext\n" + plain(0, 40) +
+                      "j1: JR Z,t1\n JR t2\n NOP\nt1: JR j1\n DJNZ t1\nt2: NOP\n" + plain(100, 40) +
+                      "c1: JR c2\nc0: NOP\n JR c1\nc2: JR c0\n" + plain(200, 40) +
+                      " JR far\n DS 200\nfar: NOP\n" + plain(300, 40) + " JR ext\n SEGMENT DATA\nd1: NOP\n"
+                      " SEGMENT CODE\n JR d1\n" + plain(400, 60)}},
+       {}},
+      {"jr_golden", {{"jr.asm", read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "jr.asm") + lots}},
+       {}},
+      // Messages known only at the end: a range error of a forward equate,
+      // a name never defined, a public label never defined.
+      {"end_messages",
+       {{"t.asm", " XDEF nowhere\n" + plain(0, 50) + " LD A,big\n" + plain(100, 50) + " LD A,(IX+undef)\n" +
+                      plain(200, 50) + "big EQU 300\n"}},
+       {}},
+      // Page settings given late apply to the whole listing; titles, page
+      // ejects, listing off and on, an include file and macro expansions.
+      {"pages",
+       {{"t.asm", plain(0, 60) + " TITLE \"Streamed\"\n" + plain(100, 60) + " NEWPAGE\n INCLUDE part.inc\n" +
+                      "TWICE MACRO a\n LD A,a\n DB a,a\n ENDM\n" + repeat(" TWICE 3\n", 20) + " NOLIST\n" +
+                      plain(200, 30) + " LIST\n SUBTITLE \"late\"\n" + plain(300, 60) + " PW 90\n PL 20\n"},
+        {"part.inc", plain(500, 70) + " LD A,big2\nbig2 EQU 7\n"}},
+       {}},
+      {"pages_nomacro", {{"t.asm", " PRINT NOMACRO\nTW MACRO\n NOP\n DB 9\n ENDM\n" + nomacro}}, {}},
+      // Absolute segments, label differences, data and computed blocks.
+      {"segments",
+       {{"t.asm", " ORG 100H\na0: NOP\n" + plain(0, 50) + "a1: DW a1-a0\n SEGMENT DATA\ndd: DL 1,2\n" +
+                      plain(100, 50) + " SEGMENT CODE\n DW dd\n ALIGN 4\n" + plain(200, 50) + " DW later-a0\n" +
+                      plain(300, 40) + "later: NOP\nsame EQU $\n DW same\n"}},
+       {}},
+      {"padbranch", {{"t.asm", plain(0, 40) + " .PADBRANCH ON\nx: JR x\n LD A,1\n" + plain(100, 40)}}, {}},
+      {"nolist", {{"t.asm", plain(0, 200)}}, {"-nolist"}},
+      {"nogenobj", {{"t.asm", plain(0, 200)}}, {"-nogenobj"}},
+      {"pagelength0", {{"t.asm", plain(0, 200)}}, {"-pagelength:0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outputs o = same_both_ways(c.name, c.files, c.args);
+    EXPECT_EQ(o.done > 0, c.streams) << c.name << ": " << o.done;
+    for (const std::string& f : o.files) EXPECT_EQ(f.find(".lst."), std::string::npos) << c.name << ": " << f;
+  }
+}
+
+// The stream's own thresholds: attempts every so many lines still give the
+// same bytes.
+TEST_F(StreamTest, AttemptIntervalsDoNotChangeTheOutput) {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"t.asm", " LD HL,end\n" + plain(0, 300) + "end: NOP\n" + plain(400, 300)}};
+  Outputs kept = run("interval", files, {}, false);
+  for (int every : {1, 3, 32, 1000}) {
+    Outputs streamed = run("interval" + std::to_string(every), files, {}, true, every);
+    EXPECT_EQ(streamed.listing, kept.listing) << every;
+    EXPECT_EQ(streamed.object, kept.object) << every;
+  }
+}
+
+// The program streams: a run killed while it reads a long source leaves no
+// spill and no partial output in its folder.
+TEST_F(StreamTest, KilledRunLeavesNoTemporaryFile) {
+  fs::path dir = root_ / "killed";
+  fs::create_directories(dir);
+  {
+    std::ofstream src(dir / "big.asm");
+    src << plain(0, 400000);
+  }
+  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::freopen("/dev/null", "w", stdout);
+    execl(exe.c_str(), exe.c_str(), "-quiet", "-cpu:vexap53", "big.asm", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was stopped";
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"big.asm"});
+}
+
+}  // namespace
