@@ -171,6 +171,13 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
                       plain(300, 40) + "later: NOP\nsame EQU $\n DW same\n"}},
        {}},
       {"padbranch", {{"t.asm", plain(0, 40) + " .PADBRANCH ON\nx: JR x\n LD A,1\n" + plain(100, 40)}}, {}},
+      // Compiler debug directives after many lines: the walk of the
+      // records goes on from where the records that left took it.
+      {"late_debug_directives",
+       {{"t.asm", plain(0, 100) + read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "cdebug.asm")}},
+       {}},
+      {"debug_switch", {{"t.asm", plain(0, 100)}}, {"-debug"}, false},
+      {"items_switch", {{"t.asm", plain(0, 40)}}, {"-items"}, false},
       {"nolist", {{"t.asm", plain(0, 200)}}, {"-nolist"}},
       {"nogenobj", {{"t.asm", plain(0, 200)}}, {"-nogenobj"}},
       {"pagelength0", {{"t.asm", plain(0, 200)}}, {"-pagelength:0"}},
