@@ -51,11 +51,13 @@ struct AsmSettings {
 };
 
 struct SourceFile {
-  std::FILE* handle = nullptr;
+  std::FILE* handle = nullptr;  // unbuffered: read in blocks into `buffer`
   std::string name;
   uint16_t saved_line = 0;
   uint8_t index = 0;
-  std::vector<char> buffer;  // stream buffer
+  bool at_end = false;          // nothing more to read from the handle
+  std::vector<char> buffer;     // read ahead: the unread part is [begin, end)
+  size_t begin = 0, end = 0;
 };
 
 struct QueuedLine {
@@ -148,6 +150,9 @@ struct AsmContext {
   // lines without a possible match skip the substitution pass.
   uint64_t string_equate_lengths = 0;
   uint64_t string_equate_initials[4] = {0, 0, 0, 0};
+  // Bits set by the keywords' name hashes: a name whose bit is clear is no
+  // keyword in any letter case.
+  uint64_t keyword_filter[1024] = {};
   std::string fold_upper_buffer, fold_lower_buffer;
   std::string escape_buffer;  // result of decode_escapes
 
@@ -194,7 +199,6 @@ struct AsmContext {
   // Scanner.
   size_t scan_pos = 0;
   size_t token_start = 0;
-  std::string token_text;
   int32_t token = 0;
   TokenValue token_value;
   struct PushedToken { int32_t code; TokenValue value; bool has_value; };
@@ -205,5 +209,5 @@ struct AsmContext {
   bool hex_identifiers = true;
   bool keywords_installed = false;
   // Resolves a name through the WITH scopes of the structure code.
-  SymbolEntry* (*with_resolve)(AsmContext&, const std::string& name) = nullptr;
+  SymbolEntry* (*with_resolve)(AsmContext&, std::string_view name) = nullptr;
 };

@@ -10,9 +10,9 @@
 
 namespace {
 
-SymbolEntry* with_hook(AsmContext& cx, const std::string& name) {
+SymbolEntry* with_hook(AsmContext& cx, std::string_view name) {
   if (directive_state(cx).with_stack.empty()) return nullptr;
-  std::string resolved = resolve_with(cx, name);
+  std::string resolved = resolve_with(cx, std::string(name));
   if (resolved == name) return nullptr;
   SymbolEntry* s = sym_lookup(cx, resolved, SYM_UNDEFINED);
   return s ? s : sym_add(cx, resolved, SYM_UNDEFINED);

@@ -3,10 +3,10 @@
 
 #include "records.h"
 
-SymbolEntry* NameIndex::find(std::string_view name) const {
-  uint64_t h = hash_of(name);
+SymbolEntry* NameIndex::find(std::string_view name, uint64_t hash) const {
+  uint64_t h = stored(hash);
   size_t mask = slots_.size() - 1;
-  for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+  for (size_t i = home(h);; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (!s.hash) return nullptr;
     if (s.hash == h && s.head->name == name) return s.head;
@@ -15,9 +15,9 @@ SymbolEntry* NameIndex::find(std::string_view name) const {
 
 void NameIndex::set(std::string_view name, SymbolEntry* entry) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
-  uint64_t h = hash_of(name);
+  uint64_t h = stored(hash_of(name));
   size_t mask = slots_.size() - 1;
-  for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+  for (size_t i = home(h);; i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (!s.hash) {
       s.hash = h;
@@ -38,7 +38,7 @@ void NameIndex::grow() {
   size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
     if (!s.hash) continue;
-    size_t i = size_t(s.hash) & mask;
+    size_t i = home(s.hash);
     while (slots_[i].hash) i = (i + 1) & mask;
     slots_[i] = s;
   }

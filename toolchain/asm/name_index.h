@@ -2,6 +2,10 @@
 // name (older entries of the name hang off it). Open addressing with linear
 // probing over a power-of-two table; the key is the entry's own name, so the
 // index stores one pointer and one hash per name and never copies a name.
+//
+// The hash ignores the case of ASCII letters, so the spellings of a name in
+// upper and in lower case are looked up with the hash the scanner computes
+// while it reads the name as written.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -13,7 +17,22 @@ class NameIndex {
  public:
   NameIndex() : slots_(1024) {}
 
-  SymbolEntry* find(std::string_view name) const;
+  // Hashing in steps, one character at a time, as a scanner reads a name.
+  static constexpr uint64_t kHashStart = 1469598103934665603ull;
+  static uint64_t hash_step(uint64_t h, char c) {
+    unsigned u = static_cast<unsigned char>(c);
+    if (u - 'a' < 26u) u -= 32;
+    return (h ^ u) * 1099511628211ull;
+  }
+  static uint64_t hash_of(std::string_view name) {
+    uint64_t h = kHashStart;
+    for (char c : name) h = hash_step(h, c);
+    return h;
+  }
+
+  SymbolEntry* find(std::string_view name) const { return find(name, hash_of(name)); }
+  // `hash` is hash_of(name).
+  SymbolEntry* find(std::string_view name, uint64_t hash) const;
   // Makes `entry` the newest entry of its name (inserting the name if new).
   void set(std::string_view name, SymbolEntry* entry);
   size_t size() const { return used_; }
@@ -23,13 +42,11 @@ class NameIndex {
     uint64_t hash = 0;
     SymbolEntry* head = nullptr;
   };
-  static uint64_t hash_of(std::string_view name) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : name) {
-      h ^= static_cast<unsigned char>(c);
-      h *= 1099511628211ull;
-    }
-    return h | 1;  // 0 marks an empty slot
+  static uint64_t stored(uint64_t h) { return h | 1; }  // 0 marks an empty slot
+  // The home slot: the hash spread by a multiplication, whose middle bits
+  // depend on all of the hash (the bit `stored` sets included).
+  size_t home(uint64_t stored_hash) const {
+    return size_t((stored_hash * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
   }
   void grow();
   std::vector<Slot> slots_;

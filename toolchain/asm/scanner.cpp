@@ -32,6 +32,10 @@ struct Lexeme {
   int code = 0;       // register or operator code
   int int_kind = 0;
   const RegisterInfo* reg = nullptr;
+  // The identifier-shaped run at the start (0: none) and its name hash, so
+  // an identifier is looked up without hashing it again.
+  size_t ident = 0;
+  uint64_t hash = 0;
 };
 
 struct RegisterInfo {
@@ -63,22 +67,22 @@ struct WordInfo {
   bool allow_trailing_dot;
 };
 
-struct WordEntry {
-  std::string text;  // upper case
-  WordInfo info;
-};
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
-// Lexer words bucketed by length and first character: a look-up compares a
-// handful of candidates and allocates nothing.
-struct WordTable {
-  std::vector<WordEntry> buckets[13][64];
-  void add(const char* text, WordInfo info) {
-    std::string t = text;
-    buckets[t.size()][static_cast<unsigned char>(t[0]) & 63].push_back(WordEntry{t, info});
-  }
-  const WordInfo* find(const char* upper, size_t len) const {
-    for (const auto& e : buckets[len][static_cast<unsigned char>(upper[0]) & 63])
-      if (std::memcmp(e.text.data(), upper, len) == 0) return &e.info;
+// Lexer words in an open-addressed table keyed by the name hash the lexer
+// computes as it reads a name: a name that is no lexer word usually meets
+// an empty slot at once.
+class WordTable {
+ public:
+  static constexpr size_t kMaxLength = 12;
+  const WordInfo* find(const char* p, size_t len, uint64_t hash) const {
+    for (size_t i = home(hash); slots_[i].len; i = (i + 1) & kMask) {
+      const Slot& s = slots_[i];
+      if (s.hash != hash || s.len != len) continue;
+      size_t k = 0;
+      while (k < len && upper_ascii(p[k]) == s.text[k]) ++k;
+      if (k == len) return &s.info;
+    }
     return nullptr;
   }
   WordTable() {
@@ -100,15 +104,37 @@ struct WordTable {
     add(".FRAME", {LX_OPERATOR, T_FRAME, nullptr, WordInfo::OneCase, false});
     add(".FCALL", {LX_OPERATOR, T_FCALL, nullptr, WordInfo::OneCase, false});
   }
+
+ private:
+  static constexpr size_t kSlots = 512, kMask = kSlots - 1;
+  static size_t home(uint64_t hash) { return size_t((hash * 0x9E3779B97F4A7C15ull) >> 55); }
+  struct Slot {
+    uint64_t hash = 0;
+    size_t len = 0;  // 0: empty
+    char text[kMaxLength + 1] = {};
+    WordInfo info{};
+  };
+  // The first row of a text wins.
+  void add(const char* text, WordInfo info) {
+    size_t len = std::strlen(text);
+    uint64_t hash = NameIndex::hash_of(std::string_view(text, len));
+    size_t i = home(hash);
+    for (; slots_[i].len; i = (i + 1) & kMask)
+      if (slots_[i].len == len && std::memcmp(slots_[i].text, text, len) == 0) return;
+    slots_[i].hash = hash;
+    slots_[i].len = len;
+    std::memcpy(slots_[i].text, text, len);
+    slots_[i].info = info;
+  }
+  Slot slots_[kSlots];
 };
 
-const WordTable& word_table() {
-  static const WordTable t;
-  return t;
-}
+const WordTable kWords;
+const WordTable& word_table() { return kWords; }
 
 // Character classes of the lexer, by table: ASCII only, as the automaton.
-enum : uint8_t { C_IDSTART = 1, C_IDCHAR = 2, C_DIGIT = 4, C_HEX = 8 };
+// Bytes above 127 are blanks to the lexer.
+enum : uint8_t { C_IDSTART = 1, C_IDCHAR = 2, C_DIGIT = 4, C_HEX = 8, C_BLANK = 16 };
 struct CharClasses {
   uint8_t bits[256] = {};
   CharClasses() {
@@ -119,20 +145,36 @@ struct CharClasses {
       if (digit || c == '#') bits[c] |= C_IDCHAR;
       if (digit) bits[c] |= C_DIGIT;
       if (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) bits[c] |= C_HEX;
+      if (c == ' ' || c == '\t' || c == '\n' || c > 127) bits[c] |= C_BLANK;
     }
   }
 };
 const CharClasses kChars;
-inline bool has(char c, uint8_t bit) { return kChars.bits[static_cast<unsigned char>(c)] & bit; }
-bool is_ident_start(char c) { return has(c, C_IDSTART); }
-bool is_ident_char(char c) { return has(c, C_IDCHAR); }
-bool is_digit(char c) { return has(c, C_DIGIT); }
-bool is_hex(char c) { return has(c, C_HEX); }
 
-size_t run(const char* p, size_t i, bool (*pred)(char)) {
-  while (pred(p[i])) ++i;
-  return i;
-}
+// What a token can be, by its first character.
+enum Lead : uint8_t { LEAD_END, LEAD_BLANK, LEAD_COMMENT, LEAD_CR, LEAD_NAME, LEAD_DIGIT, LEAD_OTHER };
+struct LeadClasses {
+  uint8_t lead[256] = {};
+  LeadClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (c == 0) lead[c] = LEAD_END;
+      else if (c == ' ' || c == '\t' || c == '\n' || c > 127) lead[c] = LEAD_BLANK;
+      else if (c == ';') lead[c] = LEAD_COMMENT;
+      else if (c == '\r') lead[c] = LEAD_CR;
+      else if (alpha || c == '_' || c == '?') lead[c] = LEAD_NAME;  // "." and "$" start operators too
+      else if (c >= '0' && c <= '9') lead[c] = LEAD_DIGIT;
+      else lead[c] = LEAD_OTHER;
+    }
+  }
+};
+const LeadClasses kLeads;
+inline bool has(char c, uint8_t bit) { return kChars.bits[static_cast<unsigned char>(c)] & bit; }
+inline bool is_ident_start(char c) { return has(c, C_IDSTART); }
+inline bool is_ident_char(char c) { return has(c, C_IDCHAR); }
+inline bool is_digit(char c) { return has(c, C_DIGIT); }
+inline bool is_hex(char c) { return has(c, C_HEX); }
+inline bool is_blank(char c) { return has(c, C_BLANK); }
 
 // Length of an exponent ("E", optional sign, a digit, digits and "_") at i.
 size_t exponent_len(const char* p, size_t i) {
@@ -200,26 +242,31 @@ size_t integer_len(const char* p, bool letters, int* kind) {
 }
 
 size_t operator_len(const char* p, int* code) {
-  static const struct { const char* text; int code; } two[] = {
-      {"**", T_POWER}, {"&&", T_ANDAND}, {"||", T_OROR}, {">>", T_SHR}, {"<<", T_SHL}, {">=", T_GE},
-      {"<=", T_LE},    {"==", T_EQ},     {"!=", T_NE},   {"<>", T_NE}};
-  for (const auto& t : two)
-    if (p[0] == t.text[0] && p[1] == t.text[1]) { *code = t.code; return 2; }
+  auto pick = [&](char second, int two, int one) -> size_t {
+    if (p[1] == second) { *code = two; return 2; }
+    *code = one;
+    return 1;
+  };
   switch (p[0]) {
-    case '=': *code = T_ASSIGN; return 1;
+    case '*': return pick('*', T_POWER, T_STAR);
+    case '&': return pick('&', T_ANDAND, T_AMP);
+    case '|': return pick('|', T_OROR, T_BAR);
+    case '=': return pick('=', T_EQ, T_ASSIGN);
+    case '!': return pick('=', T_NE, T_BANG);
+    case '>':
+      if (p[1] == '>') { *code = T_SHR; return 2; }
+      return pick('=', T_GE, T_GT);
+    case '<':
+      if (p[1] == '<') { *code = T_SHL; return 2; }
+      if (p[1] == '>') { *code = T_NE; return 2; }
+      return pick('=', T_LE, T_LT);
     case ',': *code = T_COMMA; return 1;
     case '+': *code = T_PLUS; return 1;
     case '-': *code = T_MINUS; return 1;
-    case '*': *code = T_STAR; return 1;
     case '/': *code = T_SLASH; return 1;
     case '%': *code = T_PERCENT; return 1;
-    case '&': *code = T_AMP; return 1;
-    case '|': *code = T_BAR; return 1;
     case '^': *code = T_CARET; return 1;
     case '~': *code = T_TILDE; return 1;
-    case '!': *code = T_BANG; return 1;
-    case '>': *code = T_GT; return 1;
-    case '<': *code = T_LT; return 1;
     case '(': *code = T_LPAREN; return 1;
     case ')': *code = T_RPAREN; return 1;
     case '[': *code = T_LBRACKET; return 1;
@@ -250,115 +297,124 @@ size_t string_len(const char* p) {
   return 0;
 }
 
-// Classifies an identifier-shaped run as a lexer word, if it is one.
-bool word_of(const char* p, size_t len, Lexeme* lx) {
-  if (len > 12) return false;
-  char upper[16];
-  bool has_lower = false, has_upper = false;
-  for (size_t i = 0; i < len; ++i) {
-    char c = p[i];
-    if (c >= 'a' && c <= 'z') {
-      has_lower = true;
-      c = char(c - 32);
-    } else if (c >= 'A' && c <= 'Z') {
-      has_upper = true;
-    }
-    upper[i] = c;
-  }
+// The lexer word an identifier-shaped run (with its name hash) is, if any.
+inline const WordInfo* word_of(const char* p, size_t len, uint64_t hash) {
+  if (len > WordTable::kMaxLength) return nullptr;
   const WordTable& words = word_table();
-  auto check = [&](size_t n) -> const WordInfo* {
-    const WordInfo* w = words.find(upper, n);
-    if (!w) return nullptr;
+  auto check = [&](size_t n, uint64_t h) -> const WordInfo* {
+    const WordInfo* w = words.find(p, n, h);
+    if (!w || w->letter_case == WordInfo::AnyCase) return w;
+    bool has_lower = false, has_upper = false;
+    for (size_t i = 0; i < len; ++i) {
+      has_lower |= p[i] >= 'a' && p[i] <= 'z';
+      has_upper |= p[i] >= 'A' && p[i] <= 'Z';
+    }
     if (w->letter_case == WordInfo::UpperOnly && has_lower) return nullptr;
     if (w->letter_case == WordInfo::OneCase && has_lower && has_upper) return nullptr;
     return w;
   };
-  const WordInfo* w = check(len);
+  const WordInfo* w = check(len, hash);
   if (!w && len > 1 && p[len - 1] == '.') {
-    w = check(len - 1);
+    w = check(len - 1, NameIndex::hash_of(std::string_view(p, len - 1)));
     if (w && !w->allow_trailing_dot) w = nullptr;
   }
-  if (!w) return false;
-  lx->cls = w->cls;
-  lx->code = w->code;
-  lx->reg = w->reg;
-  lx->len = len;
-  return true;
+  return w;
 }
 
-Lexeme lex(AsmContext& cx, size_t pos) {
-  const char* p = cx.line.c_str() + pos;
-  Lexeme lx;
-  char c = p[0];
-  unsigned char uc = static_cast<unsigned char>(c);
-  if (c == '\0') { lx.cls = LX_END; return lx; }
-  if (c == ' ' || c == '\t' || c == '\n' || uc > 127) {
-    size_t j = 1;
-    while (p[j] == ' ' || p[j] == '\t' || p[j] == '\n' || static_cast<unsigned char>(p[j]) > 127) ++j;
-    lx.cls = LX_BLANK;
-    lx.len = j;
-    return lx;
-  }
-  if (c == ';') {
-    size_t j = 1;
-    while (p[j] && p[j] != '\r') ++j;
-    lx.cls = LX_COMMENT;
-    lx.len = j;
-    return lx;
-  }
-  if (c == '\r') { lx.cls = LX_CR; lx.len = 1; return lx; }
+// The longest match at p (a position in the current line, which ends in a
+// NUL) into lx, whose fields start as a Lexeme's.
+inline void lex(const AsmContext& cx, const char* p, Lexeme& lx) {
+  const char c = p[0];
   // Candidates in tie order; a later class needs a strictly longer match.
   // Only the classes that can start with this character are tried.
   auto offer = [&](LexClass cls, size_t len) {
     if (len > lx.len) { lx.cls = cls; lx.len = len; return true; }
     return false;
   };
-  bool ident_start = is_ident_start(c);
-  size_t ident = ident_start ? run(p, 1, is_ident_char) : 0;
-  if (ident_start && c != '.' && c != '$') {
-    // A name: a register or operator word, a hexadecimal constant, an
-    // exponent-only floating constant, or an identifier.
-    Lexeme word;
-    bool is_word = word_of(p, ident, &word);
-    if (is_word && word.cls == LX_REGISTER) {
-      offer(LX_REGISTER, ident);
-      lx.code = word.code;
-      lx.reg = word.reg;
+  auto name_run = [&]() {
+    size_t n = 0;
+    uint64_t h = NameIndex::kHashStart;
+    do h = NameIndex::hash_step(h, p[n++]);
+    while (is_ident_char(p[n]));
+    lx.ident = n;
+    lx.hash = h;
+    return n;
+  };
+  switch (kLeads.lead[static_cast<unsigned char>(c)]) {
+    case LEAD_END:
+      lx.cls = LX_END;
+      return;
+    case LEAD_BLANK: {
+      size_t j = 1;
+      while (is_blank(p[j])) ++j;
+      lx.cls = LX_BLANK;
+      lx.len = j;
+      return;
     }
-    if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f')) {
-      offer(LX_REGISTER, 3);
-      lx.code = T_REG_AF_ALT;
-      lx.reg = nullptr;
+    case LEAD_COMMENT: {
+      size_t j = 1;
+      while (p[j] && p[j] != '\r') ++j;
+      lx.cls = LX_COMMENT;
+      lx.len = j;
+      return;
     }
-    if (is_word && word.cls == LX_OPERATOR && offer(LX_OPERATOR, ident)) lx.code = word.code;
-    int kind = 0;
-    if (cx.hex_identifiers && is_hex(c) && offer(LX_INTEGER, integer_len(p, true, &kind))) lx.int_kind = kind;
-    if (c == 'E' || c == 'e') offer(LX_FLOAT, float_len(p));
-    offer(LX_IDENT, ident);
-    return lx;
-  }
-  if (is_digit(c)) {
-    int kind = 0;
-    if (offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
-    offer(LX_FLOAT, float_len(p));
-    return lx;
-  }
-  int code = 0;
-  size_t op = operator_len(p, &code);
-  if (c == '.' && ident > 1) {
-    Lexeme word;
-    if (word_of(p, ident, &word) && word.cls == LX_OPERATOR && ident > op) {
-      op = ident;
-      code = word.code;
+    case LEAD_CR:
+      lx.cls = LX_CR;
+      lx.len = 1;
+      return;
+    case LEAD_NAME: {
+      // A name: a register or operator word, a hexadecimal constant, an
+      // exponent-only floating constant, or an identifier.
+      const size_t ident = name_run();
+      const WordInfo* word = word_of(p, ident, lx.hash);
+      if (word && word->cls == LX_REGISTER) {
+        offer(LX_REGISTER, ident);
+        lx.code = word->code;
+        lx.reg = word->reg;
+      }
+      if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f')) {
+        offer(LX_REGISTER, 3);
+        lx.code = T_REG_AF_ALT;
+        lx.reg = nullptr;
+      }
+      if (word && word->cls == LX_OPERATOR && offer(LX_OPERATOR, ident)) lx.code = word->code;
+      // A constant starting with a letter is hexadecimal digits and an "H",
+      // all name characters: only a name ending in "H" can be one.
+      int kind = 0;
+      if (cx.hex_identifiers && is_hex(c) && (p[ident - 1] == 'H' || p[ident - 1] == 'h') &&
+          offer(LX_INTEGER, integer_len(p, true, &kind)))
+        lx.int_kind = kind;
+      if (c == 'E' || c == 'e') offer(LX_FLOAT, float_len(p));
+      offer(LX_IDENT, ident);
+      return;
+    }
+    case LEAD_DIGIT: {
+      int kind = 0;
+      if (offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
+      offer(LX_FLOAT, float_len(p));
+      return;
+    }
+    default: {
+      const size_t ident = is_ident_start(c) ? name_run() : 0;  // "." and "$"
+      int code = 0;
+      size_t op = operator_len(p, &code);
+      if (c == '.' && ident > 1) {
+        const WordInfo* word = word_of(p, ident, lx.hash);
+        if (word && word->cls == LX_OPERATOR && ident > op) {
+          op = ident;
+          code = word->code;
+        }
+      }
+      if (offer(LX_OPERATOR, op)) lx.code = code;
+      int kind = 0;
+      if ((c == '%' || c == '\'') && offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind)))
+        lx.int_kind = kind;
+      if (c == '.') offer(LX_FLOAT, float_len(p));
+      if (c == '"' || c == '\'') offer(LX_STRING, string_len(p));
+      offer(LX_IDENT, ident);
+      return;
     }
   }
-  if (offer(LX_OPERATOR, op)) lx.code = code;
-  int kind = 0;
-  if ((c == '%' || c == '\'') && offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
-  if (c == '.') offer(LX_FLOAT, float_len(p));
-  if (c == '"' || c == '\'') offer(LX_STRING, string_len(p));
-  offer(LX_IDENT, ident);
-  return lx;
 }
 
 const RegisterInfo* register_info(int code) {
@@ -367,7 +423,7 @@ const RegisterInfo* register_info(int code) {
   return nullptr;
 }
 
-void set_value_expr(AsmContext& cx, ExprRef e) {
+inline void set_value_expr(AsmContext& cx, ExprRef&& e) {
   TokenValue& v = cx.token_value;
   v.expr = std::move(e);
   v.symbol = nullptr;
@@ -375,65 +431,107 @@ void set_value_expr(AsmContext& cx, ExprRef e) {
   v.pack.clear();
 }
 
+inline void clear_value_expr(AsmContext& cx) {
+  TokenValue& v = cx.token_value;
+  v.expr.reset();
+  v.symbol = nullptr;
+  v.number = 0;
+  v.pack.clear();
+}
+
+// The entries of `name` spelt in upper or in lower case (ASCII letters, as
+// fold_upper and fold_lower); `hash` is the name's hash, which ignores case.
+SymbolEntry* entries_in_case(AsmContext& cx, std::string_view name, uint64_t hash, bool upper) {
+  char small[64];
+  std::string large;
+  char* out = small;
+  if (name.size() > sizeof small) {
+    large.resize(name.size());
+    out = large.data();
+  }
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (upper && c >= 'a' && c <= 'z') c = char(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = char(c + 32);
+    out[i] = c;
+  }
+  return cx.by_name.find(std::string_view(out, name.size()), hash);
+}
+
 bool keyword_ok(AsmContext& cx, int code) {
   if (cx.preprocessing || !cx.hooks.keyword_acceptable) return true;
   return cx.hooks.keyword_acceptable(cx, code);
 }
 
-// Classifies an identifier; sets the token code and value.
-void identifier_action(AsmContext& cx) {
-  std::string& name = cx.token_text;
+// Classifies an identifier (`hash` is its name hash); sets the token code
+// and value. `name` is a view into the current line.
+void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
   TokenValue& v = cx.token_value;
   char buf[32];
   if (name.size() == 2 && name[0] == '$') {
-    char second = char(std::toupper(static_cast<unsigned char>(name[1])));
-    if (second == '$') {
-      std::snprintf(buf, sizeof buf, "$$%04d", cx.local_label_counter++);
-      name = buf;
-    } else if (second == 'F') {
-      std::snprintf(buf, sizeof buf, "$$%04d", cx.local_label_counter);
-      name = buf;
-    } else if (second == 'B') {
-      std::snprintf(buf, sizeof buf, "$$%04d", cx.local_label_counter - 1);
-      name = buf;
+    // $$ makes the next numbered local label; $F names it, $B the last one.
+    char second = upper_ascii(name[1]);
+    int n = -1;
+    if (second == '$') n = std::snprintf(buf, sizeof buf, "$$%04d", cx.local_label_counter++);
+    else if (second == 'F') n = std::snprintf(buf, sizeof buf, "$$%04d", cx.local_label_counter);
+    else if (second == 'B') n = std::snprintf(buf, sizeof buf, "$$%04d", cx.local_label_counter - 1);
+    if (n > 0) {
+      name = std::string_view(buf, size_t(n));
+      hash = NameIndex::hash_of(name);
     }
   }
   bool before_colon = cx.line[cx.scan_pos] == ':' && name[0] != '.';
-  // One walk over the entries of the name as written finds a keyword, a
-  // floating-constant name and the symbol itself; the case-folded forms are
-  // looked up only when the name is no keyword as written.
+  bool has_lower = false, has_upper = false;
+  for (char c : name) {
+    has_lower |= c >= 'a' && c <= 'z';
+    has_upper |= c >= 'A' && c <= 'Z';
+  }
+  // The walk over the entries of the name as written finds a keyword, a
+  // floating-constant name and the symbol itself. The upper-case spelling
+  // (every name's under IGCASE) is looked up once, when first needed; the
+  // case-folded spellings are searched for a keyword only when the name is
+  // no keyword as written and may be one in another case.
   SymbolEntry* keyword = nullptr;
   SymbolEntry* float_name = nullptr;
   SymbolEntry* symbol = nullptr;
-  bool folded_lookup = cx.settings.igcase;
-  if (!folded_lookup) {
-    for (SymbolEntry* e = cx.by_name.find(name); e; e = e->same_name) {
-      switch (e->kind) {
-        case SYM_KEYWORD: if (!keyword) keyword = e; break;
-        case SYM_FLOAT: if (!float_name) float_name = e; if (!symbol) symbol = e; break;
-        case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14: break;
-        default: if (!symbol) symbol = e; break;
-      }
+  const bool folded_lookup = cx.settings.igcase;
+  SymbolEntry* as_written = folded_lookup ? nullptr : cx.by_name.find(name, hash);
+  for (SymbolEntry* e = as_written; e; e = e->same_name) {
+    switch (e->kind) {
+      case SYM_KEYWORD: if (!keyword) keyword = e; break;
+      case SYM_FLOAT: if (!float_name) float_name = e; if (!symbol) symbol = e; break;
+      case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14: break;
+      default: if (!symbol) symbol = e; break;
     }
   }
+  SymbolEntry* upper_head = nullptr;
+  bool upper_known = false;
+  auto upper_entries = [&]() {
+    if (!upper_known) {
+      upper_head = !folded_lookup && !has_lower ? as_written : entries_in_case(cx, name, hash, true);
+      upper_known = true;
+    }
+    return upper_head;
+  };
   if (!before_colon) {
     SymbolEntry* k = keyword;
-    // The folded forms need a look-up only when they differ from the name.
-    if (!k && (folded_lookup || fold_upper(cx, name) != name)) k = sym_lookup(cx, fold_upper(cx, name), SYM_KEYWORD);
-    if (!k && !folded_lookup && fold_lower(cx, name) != name) k = sym_lookup(cx, cx.fold_lower_buffer, SYM_KEYWORD);
+    const bool other_case = !k && may_be_keyword(cx, hash);
+    if (other_case && (folded_lookup || has_lower)) k = sym_in_chain(upper_entries(), SYM_KEYWORD);
+    if (other_case && !k && !folded_lookup && has_upper)
+      k = sym_in_chain(entries_in_case(cx, name, hash, false), SYM_KEYWORD);
     if (k) {
       int code = k->token;
       if (k->word) code = cx.adl ? (k->word & 0xffff) : (k->word >> 16);
       if (keyword_ok(cx, code)) {
         cx.token = code;
-        set_value_expr(cx, ExprRef());
+        clear_value_expr(cx);
         v.symbol = k;
-        v.text = name;
+        v.text.assign(name);
         return;
       }
     }
   }
-  if (folded_lookup) float_name = sym_lookup(cx, name, SYM_FLOAT);
+  if (folded_lookup) float_name = sym_in_chain(upper_entries(), SYM_FLOAT);
   if (float_name) {
     cx.token = T_FLOAT;
     set_value_expr(cx, make_float(float_name->fvalue));
@@ -447,50 +545,75 @@ void identifier_action(AsmContext& cx) {
     return;
   }
   cx.token = T_IDENTIFIER;
+  // A WITH scope that resolves the name may add the resolved entry; when it
+  // resolves nothing it adds nothing, and the entries found above stand.
   SymbolEntry* s = cx.with_resolve ? cx.with_resolve(cx, name) : nullptr;
-  if (!s) s = folded_lookup ? sym_lookup(cx, name, SYM_UNDEFINED) : symbol;
-  if (!s) s = sym_lookup(cx, fold_upper(cx, name), SYM_SPACE);
-  if (!s) s = sym_lookup(cx, fold_upper(cx, name), SYM_SEGMENT);
+  if (!s) s = folded_lookup ? sym_in_chain(upper_entries(), SYM_UNDEFINED) : symbol;
+  if (!s) s = sym_in_chain(upper_entries(), SYM_SPACE);
+  if (!s) s = sym_in_chain(upper_entries(), SYM_SEGMENT);
   if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
-  set_value_expr(cx, ExprRef());
+  clear_value_expr(cx);
   v.symbol = s;
-  v.text = name;
+  v.text.assign(name);
 }
 
-void integer_action(AsmContext& cx, int kind) {
-  const std::string& t = cx.token_text;
+// Decimal and hexadecimal constants without "_" are converted here; the
+// rest by the general conversions (same values, same overflow errors).
+void integer_action(AsmContext& cx, int kind, std::string_view t) {
   int32_t value = 0;
+  const bool plain = t.find('_') == std::string_view::npos;
   switch (kind) {
-    case INT_DEC: convert_decimal(cx, &value, t); break;
-    case INT_HEX: convert_hex(cx, &value, t); break;
+    case INT_DEC:
+      if (plain && t.size() <= 10) {
+        uint32_t v = 0;
+        for (char c : t) {
+          if (c < '0' || c > '9') break;
+          v = v * 10 + uint32_t(c - '0');
+        }
+        value = int32_t(v);
+      } else {
+        convert_decimal(cx, &value, t);
+      }
+      break;
+    case INT_HEX:
+      if (plain && t.size() <= 9) {
+        uint32_t v = 0;
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+          char c = t[i];
+          v = (v << 4) | uint32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        value = int32_t(v);
+      } else {
+        convert_hex(cx, &value, t);
+      }
+      break;
     case INT_OCT: parse_octal(cx, &value, t); break;
     case INT_BIN: value = binary_constant_value(cx, t); break;
-    case INT_PCT_HEX: convert_hex(cx, &value, std::string_view(t).substr(1)); break;
+    case INT_PCT_HEX: convert_hex(cx, &value, t.substr(1)); break;
     case INT_APOSTROPHE: value = '\''; break;
   }
   cx.token = T_INTEGER;
   set_value_expr(cx, make_const(value));
 }
 
-void string_action(AsmContext& cx) {
-  const std::string& t = cx.token_text;
+void string_action(AsmContext& cx, std::string_view t) {
   TokenValue& v = cx.token_value;
   if (t[0] == '\'') {
     if (t.size() == 3) {
       cx.token = T_INTEGER;
-      set_value_expr(cx, char_constant(std::string_view(t).substr(1, 1)));
+      set_value_expr(cx, char_constant(t.substr(1, 1)));
       return;
     }
     cx.token = T_STRING_CONST;
-    set_value_expr(cx, ExprRef());
-    v.text.assign(t, 1, t.size() - 2);
+    clear_value_expr(cx);
+    v.text.assign(t.substr(1, t.size() - 2));
     return;
   }
   cx.token = T_STRING_CONST;
-  set_value_expr(cx, ExprRef());
-  if (t.size() < 2 || t.back() != '"' || (t.size() >= 3 && t[t.size() - 2] == '\\' && false)) {
+  clear_value_expr(cx);
+  if (t.size() < 2 || t.back() != '"') {
     asm_error(cx, 17, "Unterminated Quoted String");
-    v.text = t;
+    v.text.assign(t);
     return;
   }
   v.text.clear();
@@ -504,6 +627,21 @@ void string_action(AsmContext& cx) {
   }
 }
 
+// The pre-processor's token code of a lexeme.
+int preprocess_code(const Lexeme& lx) {
+  switch (lx.cls) {
+    case LX_BLANK: return T_BLANK;
+    case LX_COMMENT: return T_COMMENT_TEXT;
+    case LX_CR: return T_END_OF_STATEMENT;
+    case LX_STRING: return T_STRING_CONST;
+    case LX_IDENT: case LX_REGISTER: return T_IDENTIFIER;
+    case LX_OPERATOR: return lx.code;
+    case LX_INTEGER: return T_INTEGER;
+    case LX_FLOAT: return T_FLOAT;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 void reset_scanner(AsmContext& cx) {
@@ -511,10 +649,6 @@ void reset_scanner(AsmContext& cx) {
   cx.token_start = 0;
   cx.pushed_count = 0;
   cx.token = 0;
-}
-
-void ensure_token_buffers(AsmContext& cx, size_t length) {
-  if (cx.token_text.capacity() < length + 1) cx.token_text.reserve(length + 1);
 }
 
 void push_back_token(AsmContext& cx, int32_t code, const TokenValue* value) {
@@ -531,14 +665,19 @@ void scan_token(AsmContext& cx) {
   if (cx.pushed_count > 0) {
     AsmContext::PushedToken& t = cx.pushed[0];
     cx.token = t.code;
-    if (t.has_value) cx.token_value = t.value;
+    if (t.has_value) cx.token_value = std::move(t.value);  // the slot is spent
     if (cx.pushed_count == 2) cx.pushed[0] = std::move(cx.pushed[1]);
     --cx.pushed_count;
     return;
   }
   for (;;) {
+    // Blanks only separate tokens: they are passed over here.
+    const char* p = cx.line.c_str() + cx.scan_pos;
+    while (is_blank(*p)) ++p;
+    cx.scan_pos = size_t(p - cx.line.c_str());
     cx.token_start = cx.scan_pos;
-    Lexeme lx = lex(cx, cx.scan_pos);
+    Lexeme lx;
+    lex(cx, p, lx);
     if (lx.cls == LX_END) {
       cx.token = T_END_OF_INPUT;
       return;
@@ -548,7 +687,7 @@ void scan_token(AsmContext& cx) {
       ++cx.scan_pos;
       continue;
     }
-    cx.token_text.assign(cx.line, cx.scan_pos, lx.len);
+    const std::string_view text(p, lx.len);
     cx.scan_pos += lx.len;
     switch (lx.cls) {
       case LX_BLANK: case LX_COMMENT:
@@ -563,27 +702,27 @@ void scan_token(AsmContext& cx) {
         set_value_expr(cx, make_const(r->number));
         cx.token_value.number = r->number;
         cx.token_value.text = r->name;
-        count_metric(cx, 0, r->name);
+        if (cx.settings.metrics) count_metric(cx, 0, r->name);
         return;
       }
       case LX_OPERATOR:
         cx.token = lx.code;
         return;
       case LX_INTEGER:
-        integer_action(cx, lx.int_kind);
+        integer_action(cx, lx.int_kind, text);
         return;
       case LX_FLOAT: {
         SoftFloat f;
-        convert_float(cx, &f, cx.token_text);
+        convert_float(cx, &f, text);
         cx.token = T_FLOAT;
         set_value_expr(cx, make_float(f));
         return;
       }
       case LX_STRING:
-        string_action(cx);
+        string_action(cx, text);
         return;
       case LX_IDENT:
-        identifier_action(cx);
+        identifier_action(cx, text, lx.hash);
         return;
       default:
         return;
@@ -601,17 +740,25 @@ bool is_local_label_name(AsmContext& cx, std::string_view name) {
   return true;
 }
 
+// Compares the line's first 4095 characters (in upper case under IGCASE)
+// with the name, in place.
 bool line_starts_with_label(AsmContext& cx, std::string_view name, bool anywhere) {
-  std::string line = cx.line.substr(0, 4095);
-  if (cx.settings.igcase) line = fold_upper(cx, line);
+  const std::string_view line = std::string_view(cx.line).substr(0, 4095);
+  const bool fold = cx.settings.igcase;
+  auto at = [&](size_t i) { return fold ? upper_ascii(line[i]) : line[i]; };
+  auto matches = [&](size_t pos, std::string_view text) {
+    if (pos + text.size() > line.size()) return false;
+    for (size_t k = 0; k < text.size(); ++k)
+      if (at(pos + k) != text[k]) return false;
+    return true;
+  };
   auto white_or_semicolon = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';'; };
-  if (line.compare(0, name.size(), name) == 0 && name.size() < line.size() && white_or_semicolon(line[name.size()]))
-    return true;
-  if (name.substr(0, 2) == "$$" && line.compare(0, 2, "$$") == 0 && line.size() > 2 && white_or_semicolon(line[2]))
-    return true;
+  if (matches(0, name) && name.size() < line.size() && white_or_semicolon(at(name.size()))) return true;
+  if (name.substr(0, 2) == "$$" && matches(0, "$$") && line.size() > 2 && white_or_semicolon(at(2))) return true;
   if (anywhere) {
-    for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
-      size_t j = at + name.size();
+    for (size_t pos = 0; pos + name.size() <= line.size(); ++pos) {
+      if (!matches(pos, name)) continue;
+      size_t j = pos + name.size();
       while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
       if (j < line.size() && line[j] == ':') return true;
     }
@@ -625,43 +772,53 @@ bool label_at_line_start(AsmContext& cx, const TokenValue& value) {
 
 int preprocess_token(AsmContext& cx, std::string* text) {
   cx.token_start = cx.scan_pos;
-  Lexeme lx = lex(cx, cx.scan_pos);
+  const char* p = cx.line.c_str() + cx.scan_pos;
+  Lexeme lx;
+  lex(cx, p, lx);
   if (lx.cls == LX_END) {
     if (text) text->clear();
     return T_END_OF_INPUT;
   }
   size_t len = lx.cls == LX_NONE ? 1 : lx.len;
-  if (text) text->assign(cx.line, cx.scan_pos, len);
+  if (text) text->assign(p, len);
   cx.scan_pos += len;
-  switch (lx.cls) {
-    case LX_BLANK: return T_BLANK;
-    case LX_COMMENT: return T_COMMENT_TEXT;
-    case LX_CR: return T_END_OF_STATEMENT;
-    case LX_STRING: return T_STRING_CONST;
-    case LX_IDENT: case LX_REGISTER: return T_IDENTIFIER;
-    case LX_OPERATOR: return lx.code;
-    case LX_INTEGER: return T_INTEGER;
-    case LX_FLOAT: return T_FLOAT;
-    default: return -1;
-  }
+  return preprocess_code(lx);
 }
 
 int first_keyword(AsmContext& cx, std::string* text) {
-  std::string local;
-  std::string& t = text ? *text : local;  // each token replaces the text
+  // Blanks and colons are passed over without copying them out.
+  const char* p;
+  Lexeme lx;
+  size_t len;
   int code;
-  do {
-    code = preprocess_token(cx, &t);
-  } while (code == T_BLANK || code == T_COLON);
-  if (code != T_IDENTIFIER) return code;
-  std::string folded;
-  std::string_view name = t;
-  if (cx.settings.igcase) {
-    folded = fold_upper(cx, t);
-    name = folded;
+  for (;;) {
+    p = cx.line.c_str() + cx.scan_pos;
+    while (is_blank(*p)) ++p;
+    cx.scan_pos = size_t(p - cx.line.c_str());
+    cx.token_start = cx.scan_pos;
+    lx = Lexeme();
+    lex(cx, p, lx);
+    if (lx.cls == LX_END) {
+      if (text) text->clear();
+      return T_END_OF_INPUT;
+    }
+    len = lx.cls == LX_NONE ? 1 : lx.len;
+    cx.scan_pos += len;
+    code = preprocess_code(lx);
+    if (code != T_BLANK && code != T_COLON) break;
   }
-  SymbolEntry* k = sym_lookup(cx, name, SYM_KEYWORD);
-  if (!k && name.size() > 1 && name[0] == '.') k = sym_lookup(cx, std::string_view(name).substr(1), SYM_KEYWORD);
+  if (text) text->assign(p, len);
+  if (code != T_IDENTIFIER) return code;
+  const std::string_view name(p, len);
+  const uint64_t hash = lx.ident == len ? lx.hash : NameIndex::hash_of(name);
+  // Under IGCASE the keywords are stored in upper case.
+  auto keyword_named = [&](std::string_view n, uint64_t h) -> SymbolEntry* {
+    if (!may_be_keyword(cx, h)) return nullptr;
+    if (!cx.settings.igcase) return sym_in_chain(cx.by_name.find(n, h), SYM_KEYWORD);
+    return sym_in_chain(entries_in_case(cx, n, h, true), SYM_KEYWORD);
+  };
+  SymbolEntry* k = keyword_named(name, hash);
+  if (!k && name.size() > 1 && name[0] == '.') k = keyword_named(name.substr(1), NameIndex::hash_of(name.substr(1)));
   if (!k) return code;
   bool conditional = (k->token >= T_PRE_ELIF && k->token <= T_PRE_ENDIF) ||
                      (k->token >= T_PRE_IF && k->token <= T_PRE_IFNMA) || k->token == T_PRE_IFDIFF ||

@@ -9,7 +9,8 @@
 
 void scan_token(AsmContext& cx);
 void reset_scanner(AsmContext& cx);
-void ensure_token_buffers(AsmContext& cx, size_t length);
+// Nothing to prepare: tokens are read in place in the line.
+inline void ensure_token_buffers(AsmContext&, size_t) {}
 // Pushes a token back; the scanner serves pushed tokens first (two deep).
 void push_back_token(AsmContext& cx, int32_t code, const TokenValue* value);
 // The first keyword table (mnemonics, condition codes and the core

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "asm_tokens.h"
@@ -53,18 +54,39 @@ std::FILE* open_in_folder(const std::string& folder, const std::string& name, st
   return f;
 }
 
-// Reads one physical line (at most kPhysicalRead characters) onto `out`.
-// False at the end of the file with nothing read.
-bool read_physical(std::FILE* f, std::string& out) {
-  char buf[kPhysicalRead + 1];
-  if (!std::fgets(buf, sizeof buf, f)) return false;
-  size_t n = std::strlen(buf);
-  // A CR before the LF is dropped: CR LF files read like LF files.
-  if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
-    buf[n - 2] = '\n';
-    --n;
+// Reads the next block of the file into its buffer; false at the end.
+bool refill(SourceFile& f) {
+  if (f.at_end) return false;
+  size_t n = std::fread(f.buffer.data(), 1, f.buffer.size(), f.handle);
+  f.begin = 0;
+  f.end = n;
+  if (n == 0) f.at_end = true;
+  return n > 0;
+}
+
+// Reads one physical line onto `out`: up to and with its line feed, at most
+// kPhysicalRead characters (the rest of a longer line is the next physical
+// line). A NUL character ends the line's text. False at the end of the file
+// with nothing read.
+bool read_physical(SourceFile& f, std::string& out) {
+  const size_t start = out.size();
+  size_t taken = 0;
+  for (;;) {
+    if (f.begin == f.end && !refill(f)) break;
+    const char* from = f.buffer.data() + f.begin;
+    const size_t n = std::min(f.end - f.begin, kPhysicalRead - taken);
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', n));
+    const size_t len = feed ? size_t(feed - from) + 1 : n;
+    out.append(from, len);
+    f.begin += len;
+    taken += len;
+    if (feed || taken == kPhysicalRead) break;
   }
-  out.append(buf, n);
+  if (taken == 0) return false;
+  if (std::memchr(out.data() + start, '\0', taken)) out.resize(start + std::strlen(out.data() + start));
+  // A CR before the LF is dropped: CR LF files read like LF files.
+  size_t n = out.size() - start;
+  if (n >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\r') out.erase(out.size() - 2, 1);
   return true;
 }
 
@@ -89,8 +111,9 @@ bool join_quoted_strings(std::string& s) {
 }
 
 void normalise_line_end(std::string& s) {
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  s += "\r\n";
+  if (!s.empty() && s.back() == '\n') s.back() = '\r';
+  else s += '\r';
+  s += '\n';
 }
 
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
@@ -276,7 +299,7 @@ bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
   f->name = opened;
   f->index = uint8_t(cx.current_file_index);
   f->buffer.resize(1 << 16);
-  std::setvbuf(handle, f->buffer.data(), _IOFBF, f->buffer.size());
+  std::setvbuf(handle, nullptr, _IONBF, 0);
   cx.files.push_back(std::move(f));
   if (cx.current_file_index >= 1 && cx.current_file_index <= 20) cx.include_names[cx.current_file_index] = opened;
   cx.line_number = 0;
@@ -296,7 +319,10 @@ void close_source_file(AsmContext& cx) {
 }
 
 void skip_to_end_of_file(AsmContext& cx) {
-  if (!cx.files.empty()) std::fseek(cx.files.back()->handle, 0, SEEK_END);
+  if (cx.files.empty()) return;
+  SourceFile& f = *cx.files.back();
+  f.begin = f.end = 0;
+  f.at_end = true;
 }
 
 bool read_source_line(AsmContext& cx) {
@@ -305,7 +331,6 @@ bool read_source_line(AsmContext& cx) {
     cx.current_macro_line = std::make_unique<QueuedLine>(std::move(cx.macro_queue.front()));
     cx.macro_queue.pop_front();
     cx.line = cx.current_macro_line->text;
-    ensure_token_buffers(cx, cx.line.size());
     return true;
   }
   if (cx.files.empty()) {
@@ -323,7 +348,7 @@ bool read_source_line(AsmContext& cx) {
       }
       break;  // a continued last line is still delivered
     }
-    if (!read_physical(cx.files.back()->handle, line)) {
+    if (!read_physical(*cx.files.back(), line)) {
       close_source_file(cx);
       continue;
     }
@@ -347,7 +372,6 @@ bool read_source_line(AsmContext& cx) {
   while (join_quoted_strings(line)) {
   }
   normalise_line_end(line);
-  ensure_token_buffers(cx, line.size());
   return true;
 }
 
@@ -398,7 +422,7 @@ void comment_directive(AsmContext& cx, size_t position) {
   std::string physical;
   for (;;) {
     physical.clear();
-    if (cx.files.empty() || !read_physical(cx.files.back()->handle, physical)) {
+    if (cx.files.empty() || !read_physical(*cx.files.back(), physical)) {
       --cx.line_number;
       asm_error(cx, 61, "End-of-file found within \"COMMENT\" directive");
       ++cx.line_number;

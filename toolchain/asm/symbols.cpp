@@ -37,18 +37,7 @@ const std::string& fold_lower(AsmContext& cx, std::string_view name) {
 namespace {
 
 SymbolEntry* find_exact(AsmContext& cx, std::string_view name, int kind) {
-  for (SymbolEntry* s = cx.by_name.find(name); s; s = s->same_name) {
-    if (kind == SYM_UNDEFINED) {
-      switch (s->kind) {
-        case SYM_KEYWORD: case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14:
-          continue;
-        default:
-          return s;
-      }
-    }
-    if (s->kind == kind) return s;
-  }
-  return nullptr;
+  return sym_in_chain(cx.by_name.find(name), kind);
 }
 
 bool is_local(AsmContext& cx, const SymbolEntry* s) { return is_local_label_name(cx, s->name); }
@@ -122,12 +111,31 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   s.name = std::move(stored);
   s.kind = kind;
   if (kind == SYM_STRING_EQU) note_string_equate_name(cx, s.name);
+  if (kind == SYM_KEYWORD) {
+    size_t b = keyword_filter_bit(NameIndex::hash_of(s.name));
+    cx.keyword_filter[b >> 6] |= uint64_t{1} << (b & 63);
+  }
   s.bucket = sym_hash(s.name);
   s.next = cx.buckets[s.bucket];
   cx.buckets[s.bucket] = &s;
   s.same_name = cx.by_name.find(s.name);
   cx.by_name.set(s.name, &s);
   return &s;
+}
+
+SymbolEntry* sym_in_chain(SymbolEntry* head, int kind) {
+  for (SymbolEntry* s = head; s; s = s->same_name) {
+    if (kind == SYM_UNDEFINED) {
+      switch (s->kind) {
+        case SYM_KEYWORD: case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14:
+          continue;
+        default:
+          return s;
+      }
+    }
+    if (s->kind == kind) return s;
+  }
+  return nullptr;
 }
 
 SymbolEntry* sym_lookup(AsmContext& cx, std::string_view name, int kind) {

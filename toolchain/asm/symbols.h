@@ -11,8 +11,19 @@ uint32_t sym_hash(std::string_view name);
 SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind);
 // Kind 0 finds any kind except keywords, frames and retired or reserved entries.
 SymbolEntry* sym_lookup(AsmContext& cx, std::string_view name, int kind);
+// The first entry of `kind` (as sym_lookup chooses) among `head` and the
+// older entries of its name.
+SymbolEntry* sym_in_chain(SymbolEntry* head, int kind);
 const std::string& fold_upper(AsmContext& cx, std::string_view name);
 const std::string& fold_lower(AsmContext& cx, std::string_view name);
+
+// Whether a name with this name hash may be a keyword in some letter case
+// (no false negatives).
+inline size_t keyword_filter_bit(uint64_t hash) { return size_t((hash * 0x9E3779B97F4A7C15ull) >> 48); }
+inline bool may_be_keyword(const AsmContext& cx, uint64_t hash) {
+  size_t b = keyword_filter_bit(hash);
+  return (cx.keyword_filter[b >> 6] >> (b & 63)) & 1;
+}
 
 struct KeywordRow {
   const char* text;

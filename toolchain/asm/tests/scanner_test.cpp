@@ -114,6 +114,76 @@ TEST_F(ScannerTest, LocalLabelsAndIdentifiers) {
   EXPECT_TRUE(line_starts_with_label(cx_, "x", true));
 }
 
+// Keywords and names are looked up by a hash that ignores letter case: the
+// spellings of a name still stay apart, and a keyword is taken as written,
+// in upper case or in lower case, never in mixed case (that is a name).
+TEST_F(ScannerTest, LetterCaseOfKeywordsAndNames) {
+  EXPECT_EQ(tokens("LD ld Ld lD"), (std::vector<int>{T_LD, T_LD, T_LD, T_LD, EOS, END}));
+  EXPECT_EQ(tokens("PUSH push Push"), (std::vector<int>{T_PUSH, T_PUSH, T_PUSH, EOS, END}));
+  // Lexer words: registers in any case, debug words in upper case only,
+  // structured words in one case.
+  EXPECT_EQ(tokens("hl Hl .Debug .$While .$WHILE"),
+            (std::vector<int>{T_REG_HL, T_REG_HL, T_IDENTIFIER, T_IDENTIFIER, T_S_WHILE, EOS, END}));
+  set_line("name NAME Name name");
+  std::vector<SymbolEntry*> seen;
+  for (int i = 0; i < 4; ++i) {
+    scan_token(cx_);
+    ASSERT_EQ(cx_.token, T_IDENTIFIER);
+    seen.push_back(cx_.token_value.symbol);
+  }
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_NE(seen[1], seen[2]);
+  EXPECT_EQ(seen[0], seen[3]);
+  EXPECT_EQ(seen[2]->name, "Name");
+  // A name spelt like a keyword in another case, before a colon, is a name.
+  EXPECT_EQ(tokens("Ld: ld"), (std::vector<int>{T_IDENTIFIER, T_COLON, T_LD, EOS, END}));
+  // Under IGCASE names are kept in upper case and keywords match any case.
+  cx_.settings.igcase = true;
+  set_line("Mixed mIXED Ld");
+  scan_token(cx_);
+  SymbolEntry* mixed = cx_.token_value.symbol;
+  EXPECT_EQ(mixed->name, "MIXED");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.symbol, mixed);
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token, T_LD);
+}
+
+// Many names: the name index grows and rehashes while the keywords and the
+// earlier names stay found, each spelling apart.
+TEST_F(ScannerTest, ManyNames) {
+  std::vector<SymbolEntry*> upper, lower;
+  for (int i = 0; i < 5000; ++i) {
+    std::string n = "n" + std::to_string(i);
+    upper.push_back(sym_add(cx_, "N" + n.substr(1), SYM_UNDEFINED));
+    lower.push_back(sym_add(cx_, n, SYM_UNDEFINED));
+  }
+  for (int i = 0; i < 5000; i += 97) {
+    set_line("n" + std::to_string(i) + " N" + std::to_string(i) + " ld");
+    scan_token(cx_);
+    EXPECT_EQ(cx_.token_value.symbol, lower[size_t(i)]);
+    scan_token(cx_);
+    EXPECT_EQ(cx_.token_value.symbol, upper[size_t(i)]);
+    scan_token(cx_);
+    EXPECT_EQ(cx_.token, T_LD);
+  }
+}
+
+// A token that ends the text with no line end behind it.
+TEST_F(ScannerTest, TokenAtTheVeryEnd) {
+  const char* texts[] = {"ld", "12h", "'a'", "\"ab\"", "x", ",", ".5"};
+  const int codes[] = {T_LD, T_INTEGER, T_INTEGER, T_STRING_CONST, T_IDENTIFIER, T_COMMA, T_FLOAT};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    cx_.line = texts[i];
+    reset_scanner(cx_);
+    scan_token(cx_);
+    EXPECT_EQ(cx_.token, codes[i]) << texts[i];
+    EXPECT_EQ(cx_.scan_pos, cx_.line.size()) << texts[i];
+    scan_token(cx_);
+    EXPECT_EQ(cx_.token, END) << texts[i];
+  }
+}
+
 TEST_F(ScannerTest, ShortSuffixesFollowTheAddressMode) {
   EXPECT_EQ(tokens("LD.S"), (std::vector<int>{T_LD_SIS, EOS, END}));
   EXPECT_EQ(tokens("sub.l"), (std::vector<int>{T_SUB_LIS, EOS, END}));

@@ -2,6 +2,7 @@
 // the end of an include file, the file-name table and queued macro lines.
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "asm_fixture.h"
 #include "asm_test_util.h"
@@ -50,6 +51,56 @@ TEST_F(SourceTest, LogicalLines) {
   EXPECT_EQ(lines[2], "; comment \\\r\n");
   EXPECT_EQ(lines[3], "last\r\n");
   EXPECT_EQ(cx_.lines_assembled, 6);  // four lines, one continuation, the final read
+  EXPECT_EQ(cx_.line, "*** EOF ***\n");
+}
+
+// Lines are read ahead in 64 KiB blocks: a line may straddle a block's end,
+// be longer than a block, or be the file's last line without a line feed.
+// A physical line is at most 4092 characters; the rest of a longer one is
+// the next line.
+TEST_F(SourceTest, LinesAcrossReadBlocks) {
+  const size_t block = 1 << 16;
+  std::string text;
+  std::vector<std::string> expect;
+  auto add = [&](const std::string& line, const std::string& end) {
+    text += line + end;
+    expect.push_back(line + "\r\n");
+  };
+  // Fill up to three characters before the first block's end, then a line
+  // whose CR LF straddles it.
+  while (text.size() < block - 1000) add(" nop", "\n");
+  add(std::string(block - 3 - text.size() - 2, 'a'), "\r\n");  // ends at block - 3
+  add("bc", "\r\n");                                             // CR at block - 1, LF after
+  // A line of 4092 characters, one of 4093 (two physical lines) and one
+  // longer than a block; each piece is a line of its own.
+  add(std::string(4092, 'x'), "");
+  text += "\n";
+  expect.push_back("\r\n");  // the line feed after exactly 4092 characters
+  text += std::string(4093, 'y') + "\n";
+  expect.push_back(std::string(4092, 'y') + "\r\n");
+  expect.push_back("y\r\n");
+  const std::string longest(block + 10, 'z');
+  text += longest + "\n";
+  for (size_t at = 0; at < longest.size(); at += 4092)
+    expect.push_back(longest.substr(at, 4092) + "\r\n");
+  // A NUL ends a line's text; the last line has no line feed.
+  text += std::string(" ld a\0junk\n", 11);
+  expect.push_back(" ld a\r\n");
+  text += " last";
+  expect.push_back(" last\r\n");
+  ASSERT_TRUE(open_source_file(cx_, write("blocks.asm", text), true));
+  auto lines = all_lines();
+  for (size_t i = 0; i < lines.size() && i < expect.size(); ++i) ASSERT_EQ(lines[i], expect[i]) << "line " << i;
+  ASSERT_EQ(lines.size(), expect.size());
+  EXPECT_EQ(cx_.line_number, int32_t(expect.size()));
+}
+
+// END stops the reading of the file even with more of it read ahead.
+TEST_F(SourceTest, SkipToTheEndOfAFile) {
+  ASSERT_TRUE(open_source_file(cx_, write("e.asm", " one\n two\n three\n"), true));
+  ASSERT_TRUE(read_source_line(cx_));
+  skip_to_end_of_file(cx_);
+  EXPECT_FALSE(read_source_line(cx_));
   EXPECT_EQ(cx_.line, "*** EOF ***\n");
 }
 
