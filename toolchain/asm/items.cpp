@@ -47,8 +47,18 @@ void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_
   a.last_per_position = last_per_position;
 }
 
+namespace {
+
+__attribute__((noinline)) void make_room(std::vector<AsmPackAction>& pack) {
+  pack.reserve(pack.capacity() < 4 ? 8 : 2 * pack.capacity());
+}
+
+}  // namespace
+
 void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
                               int32_t last_base, int32_t last_per_position, int32_t value) {
+  // The list keeps its room from statement to statement: growing is rare.
+  if (record.pack.size() == record.pack.capacity()) make_room(record.pack);
   AsmPackAction& a = record.pack.emplace_back();
   a.constant = value;
   a.first_base = first_base;
@@ -57,36 +67,12 @@ void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_bas
   a.last_per_position = last_per_position;
 }
 
-void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
-  // Newest first: among one flush the oldest action wins where two overlap.
-  for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
-    AsmPackAction& a = *it;
-    // A constant value holds no position.
-    if (a.value && a.value->op != OP_CONST) substitute_position(a.value.get(), position, 0);
-    int32_t first = a.first_base + a.first_per_position * position;
-    int32_t last = a.last_base + a.last_per_position * position;
-    bool ok = true;
-    if (a.first_bit) {
-      substitute_position(a.first_bit.get(), position, 0);
-      eval_in_place(cx, a.first_bit);
-      if (is_const(a.first_bit.get())) first = a.first_bit->value;
-      else { asm_warning(cx, 75, "Non-constant start bit"); ok = false; }
-    }
-    if (a.last_bit) {
-      substitute_position(a.last_bit.get(), position, 0);
-      eval_in_place(cx, a.last_bit);
-      if (is_const(a.last_bit.get())) last = a.last_bit->value;
-      else { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
-    }
-    if (!ok) continue;
-    // The list is cleared below: its values may be moved out.
-    if (a.value) add_field(cx, first, last - first + 1, std::move(a.value));
-    else add_constant_field(cx, first, last - first + 1, a.constant);
-  }
-  record.pack.clear();
-}
-
 namespace {
+
+inline bool overlaps(const ItemField& x, int first, int last) {
+  int xl = x.first + x.width - 1;
+  return (x.first >= first && x.first <= last) || (x.first <= first && xl >= first);
+}
 
 // A new field replaces every pending field it overlaps; it is added last.
 void remove_overlapped(std::vector<ItemField>& f, int first, int width) {
@@ -94,14 +80,74 @@ void remove_overlapped(std::vector<ItemField>& f, int first, int width) {
   size_t out = 0;
   const size_t n = f.size();
   for (size_t i = 0; i < n; ++i) {
-    const ItemField& x = f[i];
-    int xl = x.first + x.width - 1;
-    if ((x.first >= first && x.first <= last) || (x.first <= first && xl >= first)) continue;
+    if (overlaps(f[i], first, last)) continue;
     if (out != i) f[out] = std::move(f[i]);
     ++out;
   }
   if (out != n) f.erase(f.begin() + std::ptrdiff_t(out), f.end());
 }
+
+__attribute__((noinline)) void make_field_room(std::vector<ItemField>& f) {
+  f.reserve(f.capacity() < 4 ? 8 : 2 * f.capacity());
+}
+
+// add_constant_field's steps, with the usual case (nothing overlapped, room
+// in the list) decided inline.
+inline void place_constant(std::vector<ItemField>& f, int first, int width, int32_t value) {
+  const int last = first + width - 1;
+  for (const ItemField& x : f) {
+    if (overlaps(x, first, last)) {
+      remove_overlapped(f, first, width);
+      break;
+    }
+  }
+  if (f.size() == f.capacity()) make_field_room(f);
+  f.emplace_back(uint8_t(first), uint8_t(width), value);
+}
+
+// An action whose value or bit positions are expressions.
+__attribute__((noinline)) void apply_expression_action(AsmContext& cx, AsmPackAction& a, int32_t position) {
+  // A constant value holds no position.
+  if (a.value && a.value->op != OP_CONST) substitute_position(a.value.get(), position, 0);
+  int32_t first = a.first_base + a.first_per_position * position;
+  int32_t last = a.last_base + a.last_per_position * position;
+  bool ok = true;
+  if (a.first_bit) {
+    substitute_position(a.first_bit.get(), position, 0);
+    eval_in_place(cx, a.first_bit);
+    if (is_const(a.first_bit.get())) first = a.first_bit->value;
+    else { asm_warning(cx, 75, "Non-constant start bit"); ok = false; }
+  }
+  if (a.last_bit) {
+    substitute_position(a.last_bit.get(), position, 0);
+    eval_in_place(cx, a.last_bit);
+    if (is_const(a.last_bit.get())) last = a.last_bit->value;
+    else { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
+  }
+  if (!ok) return;
+  // The list is cleared after the flush: its values may be moved out.
+  if (a.value) add_field(cx, first, last - first + 1, std::move(a.value));
+  else add_constant_field(cx, first, last - first + 1, a.constant);
+}
+
+}  // namespace
+
+void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
+  // Newest first: among one flush the oldest action wins where two overlap.
+  for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
+    AsmPackAction& a = *it;
+    if (a.value || a.first_bit || a.last_bit) {
+      apply_expression_action(cx, a, position);
+      continue;
+    }
+    int32_t first = a.first_base + a.first_per_position * position;
+    int32_t last = a.last_base + a.last_per_position * position;
+    place_constant(cx.statement_fields, first, last - first + 1, a.constant);
+  }
+  record.pack.clear();
+}
+
+namespace {
 
 // Orders the fields by their first bit as std::sort does for the few fields
 // of a statement (a stable insertion sort), without its set-up.
@@ -129,8 +175,7 @@ void add_field(AsmContext& cx, int first, int width, ExprRef value) {
 }
 
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {
-  remove_overlapped(cx.statement_fields, first, width);
-  cx.statement_fields.emplace_back(uint8_t(first), uint8_t(width), value);
+  place_constant(cx.statement_fields, first, width, value);
 }
 
 namespace {

@@ -46,7 +46,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
     if (!e) {
       return std::nullopt;
     }
-    eval_in_place(cx_, e);
+    if (!is_const(e.get())) fold(e);  // a constant folds to itself
     return is_const(e.get()) ? std::optional<int32_t>(e->value) : std::nullopt;
   }
   bool is_absolute(asm_encoder::Record* r) override { return ::is_absolute(cx_, tv(r)->expr.get()) != 0; }
@@ -67,8 +67,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
                                  value.constant);
       return;
     }
-    ::add_pack_action(cx_, *tv(r), first.base, first.per_position, last.base, last.per_position,
-                      field_value(*tv(r), value));
+    add_expression_action(*tv(r), first, last, value);
   }
   void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
     ::apply_pack_actions(cx_, *tv(r), position, mask);
@@ -83,6 +82,16 @@ class ParserHost final : public asm_encoder::EncoderHost {
   int& instruction_number() override { return cx_.instruction_number; }
 
  private:
+  __attribute__((noinline)) void fold(ExprRef& e) { eval_in_place(cx_, e); }
+
+  // A field whose value is built from the operand's expression.
+  __attribute__((noinline)) void add_expression_action(TokenValue& record, asm_encoder::BitPosition first,
+                                                       asm_encoder::BitPosition last,
+                                                       const asm_encoder::FieldValue& value) {
+    ::add_pack_action(cx_, record, first.base, first.per_position, last.base, last.per_position,
+                      field_value(record, value));
+  }
+
   ExprRef field_value(const TokenValue& record, const asm_encoder::FieldValue& v) {
     if (v.is_constant) {
       return with_map(make_const(v.constant), v);
