@@ -302,6 +302,15 @@ class PageLayout {
     out_buf_.clear();
   }
 
+  void spaces(size_t n) {
+    static const char kSpaces[] = "                                                                ";
+    while (n > 0) {
+      size_t k = std::min(n, sizeof kSpaces - 1);
+      out_buf_.append(kSpaces, k);
+      n -= k;
+    }
+  }
+
   // Text up to its first NUL, as printf's %s writes it.
   static std::string_view up_to_nul(std::string_view t) { return t.substr(0, t.find('\0')); }
 
@@ -355,14 +364,15 @@ class PageLayout {
     std::string& row = out_buf_;
     size_t start = row.size();
     row.append(column);
-    if (row.size() - start < 25) row.append(25 - (row.size() - start), ' ');
-    char marks[4] = {' ', ' ', letter, expansion};
-    row.append(marks, 4);
+    if (row.size() - start < 25) spaces(25 - (row.size() - start));
+    char tail[32] = {' ', ' ', letter, expansion};
+    char* p = tail + 4;
     char number[16];
     char* end = std::to_chars(number, number + sizeof number, line).ptr;
-    if (end - number < 5) row.append(size_t(5 - (end - number)), ' ');
-    row.append(number, end);
-    row.append(4, ' ');
+    for (ptrdiff_t k = end - number; k < 5; ++k) *p++ = ' ';
+    for (char* q = number; q != end; ++q) *p++ = *q;
+    for (int k = 0; k < 4; ++k) *p++ = ' ';
+    row.append(tail, size_t(p - tail));
     row.append(up_to_nul(text));
   }
 

@@ -9,7 +9,7 @@ void ObjectWriter::byte(int b) {
         return;
     }
     putc_unlocked(b & 0xFF, m_->stream);  // one thread writes the module
-    if (std::ferror(m_->stream)) {
+    if (ferror_unlocked(m_->stream)) {
         // The fatal text shows the read position of the current module.
         m_->read_position = m_->write_position;
         lib_.fatal(56);
