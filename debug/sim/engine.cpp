@@ -199,6 +199,7 @@ __attribute__((always_inline)) inline void retireCurrent() {
   setBubble(s, 1);
   engine.archPc = nextAddress(s);
   engine.boundaryFlags = 1;
+  ++engine.requestWrites;
   ++engine.boundaries;
   --cycleCounter;
   engine.skipPeripheralClock = 1;
@@ -251,6 +252,9 @@ struct MemoCall {
   uint8_t clock;     // the clock of the segment it falls in
   uint8_t start;     // the walk's first slot
   uint8_t setBefore;  // the engine's values before differ from the last call's after
+  // The entry asked for nothing when recorded (no flush either): when no
+  // service counts a write in the replay either, there is nothing to check.
+  uint8_t unchanged;
   uint32_t pendingAfter;  // the walk's slots still to visit (ring order from start)
   Occupancy before;  // everything just before the call (the slot's stage advanced)
 };
@@ -636,7 +640,7 @@ inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
 
 // Replays a matching segment; returns the clocks done (the whole segment,
 // or fewer when it went differently and was finished clock by clock).
-__attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
+__attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushes = e.flushes;
@@ -681,8 +685,10 @@ __attribute__((noinline)) uint32_t replaySegment(const Segment& g) {
       }
       e.currentSlot = &s;
       aluLongMode = s.longMode;
+      const uint8_t writes = e.requestWrites;
       m->action(*s.record, s.bytes, 0);
       if (m->bothPhases) m->action(*s.record, s.bytes, 1);
+      if (e.requestWrites == writes && m->unchanged) continue;
       flushes += m->flushed;
       if (__builtin_expect(requestsDiffer(e, m->after) || e.flushes != flushes, 0)) {
         // The slots as they stood at this call (unless a flush has just
@@ -792,6 +798,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
     for (uint32_t k = 0; k < g.callCount; ++k) {
       MemoCall& m = g.calls[k];
+      m.unchanged = !m.flushed && m.after == m.requestsBefore;
       m.setBefore = 1;
       if (k > 0 && g.calls[k - 1].clock == m.clock && g.calls[k - 1].action) {
         // The walk clears the stage adjustment between the calls.
@@ -1067,6 +1074,7 @@ void retireToNext() {
   PipelineSlot& s = *engine.currentSlot;
   setBubble(s, 1);
   engine.boundaryFlags = 1;
+  ++engine.requestWrites;
   engine.archPc = nextAddress(s);
   ++engine.boundaries;
 }
@@ -1100,6 +1108,7 @@ void flushPipeline() {
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
+  ++engine.requestWrites;
   ++engine.flushes;
 }
 
@@ -1123,6 +1132,7 @@ void restartInstruction() {
 
 void adjustStage(int n) {
   engine.stageAdjust = int8_t(engine.stageAdjust + n);
+  ++engine.requestWrites;
   if (n < 0) {
     engine.boundaryFlags = 2;
     engine.archPc = engine.currentSlot->address;
@@ -1130,7 +1140,10 @@ void adjustStage(int n) {
 }
 
 void skipStageInShortMode() {
-  if (readRegister(ADL) == 0) engine.stageAdjust = int8_t(engine.stageAdjust + 1);
+  if (readRegister(ADL) == 0) {
+    engine.stageAdjust = int8_t(engine.stageAdjust + 1);
+    ++engine.requestWrites;
+  }
 }
 
 namespace ops {

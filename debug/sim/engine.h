@@ -73,6 +73,10 @@ struct EngineState {
   uint32_t archPc;
   PipelineSlot* currentSlot;
   uint8_t skipPeripheralClock;
+  // Counts (wrapping) the engine services that write the request block.
+  // Every service an entry can call counts itself, so a replay that sees
+  // the count unchanged across an entry knows the entry asked for nothing.
+  uint8_t requestWrites;
   uint32_t interruptDelay;
   uint8_t fetchBuffer[6];
   uint32_t fetchLength;
@@ -150,7 +154,10 @@ void redirectToPC();
 void restartInstruction();
 void adjustStage(int n);
 void skipStageInShortMode();
-inline void holdFetch() { ++engine.holdCount; }
+inline void holdFetch() {
+  ++engine.holdCount;
+  ++engine.requestWrites;
+}
 // Set by every memory cycle that drives MREQ, RD or WR low.
 extern bool busDriven;
 void flushPipeline();

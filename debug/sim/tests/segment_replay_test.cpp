@@ -178,3 +178,44 @@ TEST_F(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
     expectSame(code, runs, {}, "self-rewriting loop, pad " + std::to_string(pad));
   }
 }
+
+TEST_F(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
+  // Each pass loads a random unit and branches on it, so the pass before
+  // (and with it the pipeline at a segment's start) is random too: segments
+  // recorded with a branch taken are met with it untaken and the other way
+  // round, for relative and absolute jumps, calls and returns.
+  struct Body {
+    const char* name;
+    Bytes units;  // after LD A,(HL); INC HL; AND 1 (or RRA for the carry)
+  };
+  const Body bodies[] = {
+      {"JR Z over INC C", {0xE6, 0x01, 0x28, 0x01, 0x0C}},
+      {"JP NZ to the next unit", {0xE6, 0x01, 0xC2, 0xFF, 0xFF, 0x00, 0x0C}},
+      {"CALL Z of a return", {0xE6, 0x01, 0xCC, 0x00, 0x01, 0x00, 0x0C}},
+      {"RET C in a called routine", {0x1F, 0xCD, 0x10, 0x01, 0x00, 0x0C}},
+  };
+  std::mt19937 g(4096);
+  for (const Body& body : bodies) {
+    Bytes code = {0x31, 0x00, 0x2F, 0x00, 0x21, 0x00, 0x20, 0x00, 0x06, 0x00};  // LD SP; LD HL,2000h; LD B,0
+    const size_t loop = code.size();
+    code.insert(code.end(), {0x7E, 0x23});  // LD A,(HL); INC HL
+    code.insert(code.end(), body.units.begin(), body.units.end());
+    for (size_t i = loop; i + 3 < code.size(); ++i)
+      if (code[i] == 0xC2 && code[i + 1] == 0xFF) {  // JP NZ to the unit after it
+        code[i + 1] = uint8_t(i + 4);
+        code[i + 2] = 0x00;
+      }
+    code.push_back(0x10);  // DJNZ loop
+    code.push_back(uint8_t(int(loop) - int(code.size() + 1)));
+    code.insert(code.end(), {0xC3, 0x00, 0x00, 0x00});
+    code.resize(0x100, 0x00);
+    code.push_back(0xC9);  // 100h: RET
+    code.resize(0x110, 0x00);
+    code.insert(code.end(), {0xD8, 0x04, 0x05, 0xC9});  // 110h: RET C; INC B; DEC B; RET
+    code.resize(0x2000, 0x00);
+    for (int i = 0; i < 0x200; ++i) code.push_back(uint8_t(g()));
+    std::vector<uint32_t> runs(60);
+    for (auto& n : runs) n = 1 + g() % 900;
+    expectSame(code, runs, {}, body.name);
+  }
+}
