@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "encoder/encoder.h"
+#include "encoder/interpreter.h"
 #include "expr.h"
 #include "items.h"
 #include "messages.h"
@@ -135,35 +136,35 @@ class ParserHost final : public asm_encoder::EncoderHost {
 
 void enc_class_handler(AsmContext& cx, int class_id) {
   ParserHost host(cx);
-  asm_encoder::run_class_handler(host, class_id);
+  asm_encoder::interpret::run_class_handler(host, class_id);
 }
 
 void enc_class_error(AsmContext& cx, int class_id) {
   ParserHost host(cx);
-  asm_encoder::run_class_error(host, class_id);
+  asm_encoder::interpret::run_class_error(host, class_id);
 }
 
 void enc_register_code(AsmContext& cx, int code) {
   ParserHost host(cx);
-  asm_encoder::register_code_action(host, code);
+  asm_encoder::interpret::register_code_action(host, code);
 }
 
 void enc_form(AsmContext& cx, int form_id) {
   ParserHost host(cx);
-  asm_encoder::run_form(host, form_id);
+  asm_encoder::interpret::run_form(host, form_id);
 }
 
 void enc_suffix(AsmContext& cx, int suffix) {
   ParserHost host(cx);
-  asm_encoder::suffix_action(host, static_cast<asm_encoder::Suffix>(suffix));
+  asm_encoder::interpret::suffix_action(host, static_cast<asm_encoder::Suffix>(suffix));
 }
 
 void enc_suffix_group(AsmContext& cx, int) {
   ParserHost host(cx);
-  asm_encoder::suffix_group_action(host);
+  asm_encoder::interpret::suffix_group_action(host);
 }
 
 void enc_close(AsmContext& cx, int close_id) {
   ParserHost host(cx);
-  asm_encoder::run_close_action(host, close_id);
+  asm_encoder::interpret::run_close_action(host, close_id);
 }
