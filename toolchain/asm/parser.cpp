@@ -29,16 +29,17 @@ __attribute__((noinline)) void clear_pack(TokenValue& v) { v.pack.clear(); }
   asm_fatal(cx, "<<<<< Parser Stack Overflow >>>>>\n");
 }
 
-// Copies a text unless the slot holds it already: a slot's text is kept
-// from line to line, and the same mnemonics and registers come back.
+// Copies a text into a slot. A slot's text is kept from line to line, and
+// mnemonics and register names are short: a text no longer than the slot's
+// is written over it in place.
 inline void copy_text(std::string& to, const std::string& from) {
   const size_t n = from.size();
-  if (to.size() == n) {
-    const char* a = to.data();
+  if (n <= to.size()) {
+    char* a = to.data();
     const char* b = from.data();
-    size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (i == n) return;
+    for (size_t i = 0; i < n; ++i) a[i] = b[i];
+    if (n < to.size()) to.resize(n);
+    return;
   }
   assign_text(to, from);
 }
