@@ -273,9 +273,11 @@ struct MemoClock {
   uint8_t firstCall;
   uint8_t callCount;
   uint8_t number;       // the clock's place in the segment
-  // Clocks that follow this one and neither fetch nor call an entry: the
-  // replay does them at this one's end (their PC advances are in advanceBy).
-  uint8_t emptyAfter;
+  // Clocks that neither fetch nor call an entry are folded into the clock
+  // before them: their PC advances are in its advanceBy, their counts in
+  // the next clock's `cycles` (1 + the clocks folded before it), and their
+  // bus releases come to that next clock's own.
+  uint8_t cycles;
   // The same calls as pointers into the segment (set when it is complete).
   const MemoCall* callsBegin;
   const MemoCall* callsEnd;
@@ -648,9 +650,11 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
   const MemoClock* const last = first + (g.replayClocks - 1);
   for (const MemoClock* mcp = first;; ++mcp) {
     const MemoClock& mc = *mcp;
+    cycleCounter += mc.cycles;
     if (mc.fetch) {
       const uint32_t f = readRegister(PC) & 0xFFFFFF;
       if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
+        --cycleCounter;  // the clock itself runs from its start
         restoreOccupancy(mc.atEntry);
         clockFast();
         return mc.number + 1u;
@@ -663,7 +667,6 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       // the record and units.
       std::memcpy(&h.form, mc.slotFill, kSlotFillBytes);
     }
-    ++cycleCounter;
     releaseBusSignalsIfDriven();
     for (const MemoCall *m = mc.callsBegin, *const end = mc.callsEnd; m != end; ++m) {
       PipelineSlot& s = *m->target;
@@ -721,12 +724,6 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       }
     }
     if (mc.advanceBy) advancePc(mc.advanceBy);
-    if (mc.emptyAfter) {
-      // No entry runs in those clocks: their bus releases come to one, and
-      // their PC advances (in the same mode) were added to this one's.
-      cycleCounter += mc.emptyAfter;
-      releaseBusSignalsIfDriven();
-    }
   }
   // A segment that ends with a flush finds the slots as the flush set them.
   restoreOccupancy(last->afterWalk, !g.endsFlushed);
@@ -810,18 +807,20 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
     // Clocks that neither fetch nor call an entry nor end at a boundary are
     // folded into the clock before them (never the first or the last).
-    uint32_t kept = 0;
+    // (The PC advances of the folded clocks and of the one they follow are
+    // made in the same mode: no entry runs between them.)
+    uint32_t kept = 0, folded = 0;
     for (uint32_t c = 0; c < g.clockCount; ++c) {
       MemoClock& mc = g.clocks[c];
       const bool empty = !mc.fetch && mc.callCount == 0 && !mc.boundary;
-      if (empty && c > 0 && c + 1 < g.clockCount && g.clocks[kept - 1].emptyAfter < 255) {
-        MemoClock& into = g.clocks[kept - 1];
-        ++into.emptyAfter;
-        into.advanceBy += mc.advanceBy;
+      if (empty && c > 0 && c + 1 < g.clockCount && folded < 200) {
+        g.clocks[kept - 1].advanceBy += mc.advanceBy;
+        ++folded;
         continue;
       }
       mc.number = uint8_t(c);
-      mc.emptyAfter = 0;
+      mc.cycles = uint8_t(1 + folded);
+      folded = 0;
       mc.callsBegin = &g.calls[mc.firstCall];
       mc.callsEnd = mc.callsBegin + mc.callCount;
       if (kept != c) g.clocks[kept] = mc;
