@@ -416,6 +416,7 @@ class DebugWriter {
     AsmOutputState& st = output_state(cx_);
     size_t di = 0;  // index into dirs_ of the next directive record
     for (StatementRecord* r = cx_.first_statement; r; r = r->next_in_run) {
+      if (r->stream_marks & (STREAM_DONE | STREAM_DEFERRED)) continue;  // in the walk's start already
       if (!current_ && r->owner && r->owner->kind == SYM_SEGMENT) current_ = r->owner;
       if (r->kind == STMT_ITEM || r->kind == STMT_DATA) {
         SymbolEntry* seg = r->owner ? r->owner : current_;

@@ -106,6 +106,7 @@ enum RowType : char {
   ROW_EJECT = 'E',
   ROW_RAW = 'R',           // text as it stands (the items trace)
   ROW_TOTALS = 'F',        // listing on, header allowed
+  ROW_WAITING = 'W',       // the rows of a line listed at the end (its number)
 };
 
 constexpr size_t kSpillChunk = 1 << 16;
@@ -134,6 +135,7 @@ class ListingRows : public AsmExtension {
     if (spill_ && buf_.size() >= kSpillChunk) flush();
   }
   bool failed() const { return failed_; }
+  void clear() { buf_.clear(); }
 
   // Reading back, once every row is made: the spill in blocks, then what
   // is still in memory.
@@ -224,10 +226,16 @@ class PageLayout {
  public:
   PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {}
 
-  void run(ListingRows& rows) {
+  // `waiting` holds the rows of the lines that waited, by number.
+  void run(ListingRows& rows, const std::vector<ListingRows*>& waiting) {
     rows.start_reading();
     for (char t; (t = rows.next_type()) != 0;) {
       switch (t) {
+        case ROW_WAITING: {
+          uint32_t n = rows.read_number();
+          if (n < waiting.size() && waiting[n]) run(*waiting[n], waiting);
+          break;
+        }
         case ROW_FIRST_HEADER: header(); break;
         case ROW_HEADER_FILE: rows.read_text(header_file_); break;
         case ROW_TITLE:
@@ -570,8 +578,87 @@ class ListingWriter : public AsmExtension {
     return q && q->file == file_index_ && q->line == line_number_ ? q : nullptr;
   }
 
+  // A line whose records wait (their values are known only later): a mark
+  // in the rows, the state it starts from, and a pass that lists nothing
+  // but leaves the state as listing the line would.
+  void wait_line() {
+    WaitingLine w;
+    w.first = cursor_;
+    w.line = line_;
+    w.line_number = line_number_;
+    w.file_index = file_index_;
+    w.include_depth = include_depth_;
+    w.listing_on = listing_on_;
+    w.suppressed = suppressed_;
+    w.skip_line = skip_line_;
+    w.segment = segment_;
+    rows_->type(ROW_WAITING);
+    rows_->number(uint32_t(waiting_.size()));
+    std::swap(rows_, scratch_rows_);
+    dry_ = true;
+    list_records_for_line();
+    dry_ = false;
+    std::swap(rows_, scratch_rows_);
+    scratch_rows_->clear();
+    w.end = cursor_;
+    waiting_.push_back(std::move(w));
+  }
+
+ public:
+  // Lists the lines that waited, each from the state it started from,
+  // into rows of its own; answers them by number.
+  std::vector<ListingRows*> list_waiting_lines() {
+    std::vector<ListingRows*> out;
+    std::string saved_line = line_;
+    int saved_number = line_number_, saved_file = file_index_, saved_depth = include_depth_;
+    bool saved_on = listing_on_, saved_suppressed = suppressed_, saved_skip = skip_line_, saved_printed = printed_;
+    SymbolEntry* saved_segment = segment_;
+    StatementRecord* saved_cursor = cursor_;
+    const StatementRecord* saved_limit = limit_;
+    for (WaitingLine& w : waiting_) {
+      line_ = w.line;
+      line_number_ = w.line_number;
+      file_index_ = w.file_index;
+      include_depth_ = w.include_depth;
+      listing_on_ = w.listing_on;
+      suppressed_ = w.suppressed;
+      skip_line_ = w.skip_line;
+      segment_ = w.segment;
+      printed_ = false;
+      expansion_ = false;
+      column_.clear();
+      cursor_ = w.first;
+      limit_ = w.end;
+      w.rows = std::make_unique<ListingRows>(nullptr);
+      std::swap(rows_, w.rows);
+      rendering_ = true;
+      list_records_for_line();
+      rendering_ = false;
+      std::swap(rows_, w.rows);
+      out.push_back(w.rows.get());
+    }
+    line_ = saved_line;
+    line_number_ = saved_number;
+    file_index_ = saved_file;
+    include_depth_ = saved_depth;
+    listing_on_ = saved_on;
+    suppressed_ = saved_suppressed;
+    skip_line_ = saved_skip;
+    printed_ = saved_printed;
+    segment_ = saved_segment;
+    cursor_ = saved_cursor;
+    limit_ = saved_limit;
+    return out;
+  }
+
+ private:
   void list_records_for_line() {
-    std::vector<std::string>& messages = messages_;
+    if (!dry_ && !rendering_ && more() && (cursor_->stream_marks & STREAM_DEFERRED) &&
+        (expansion_group_end(cursor_) || belongs_here(cursor_))) {
+      wait_line();
+      return;
+    }
+    std::vector<std::string>& messages = dry_ ? dry_messages_ : messages_;
     messages.clear();
     while (more()) {
       StatementRecord* r = cursor_;
@@ -746,6 +833,11 @@ class ListingWriter : public AsmExtension {
 
   void list_statement(StatementRecord* r) {
     if (r->owner && r->owner->kind == SYM_SEGMENT) segment_ = r->owner;
+    if (dry_) {
+      // Only what later lines see: the segment.
+      if (r->kind == STMT_LOCATION || r->kind == STMT_SEGMENT_SWITCH) select_segment(r->words[1]);
+      return;
+    }
     switch (r->kind) {
       case STMT_ITEM:
       case STMT_DATA: {
@@ -925,9 +1017,22 @@ class ListingWriter : public AsmExtension {
   std::string column_;
   StatementRecord* cursor_ = nullptr;
   const StatementRecord* limit_ = nullptr;
-  std::vector<std::string> messages_;
+  std::vector<std::string> messages_, dry_messages_;
   uint32_t location_ = 0;
   SymbolEntry* segment_ = nullptr;
+  // Lines that wait.
+  struct WaitingLine {
+    StatementRecord* first = nullptr;
+    StatementRecord* end = nullptr;
+    std::string line;
+    int line_number = 0, file_index = 0, include_depth = 0;
+    bool listing_on = true, suppressed = false, skip_line = false;
+    SymbolEntry* segment = nullptr;
+    std::unique_ptr<ListingRows> rows;
+  };
+  std::vector<WaitingLine> waiting_;
+  std::unique_ptr<ListingRows> scratch_rows_ = std::make_unique<ListingRows>(nullptr);
+  bool dry_ = false, rendering_ = false;
 };
 
 namespace {
@@ -1048,9 +1153,10 @@ bool listing_pass(AsmContext& cx) {
   ListingWriter* w = listing_stream_writer(cx, nullptr);
   w->advance(nullptr, 0, 0, true);
   w->finish();
+  std::vector<ListingRows*> waiting = w->list_waiting_lines();
   cx.current_segment = saved_segment;
   cx.current_statement = nullptr;
-  PageLayout(cx, out).run(w->rows());
+  PageLayout(cx, out).run(w->rows(), waiting);
   bool ok = !w->rows().failed();
   st.listing_writer.reset();
   ok = std::fflush(out) == 0 && !std::ferror(out) && ok;

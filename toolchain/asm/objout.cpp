@@ -305,39 +305,58 @@ class ObjectSpill : public AsmExtension {
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
   }
 
+  // A record that waits: its place in the segment's pieces, and the
+  // location the data part stands at after it.
+  void add_hole(OutputStream& os, StatementRecord& r) {
+    SymbolEntry* s = r.owner;
+    SegmentStream& ss = os.segments[s];
+    close_chunk(os);
+    if (!ss.located) {
+      ss.located = true;
+      ss.location = s->seg->start;
+    }
+    SpillPiece hole;
+    hole.hole = &r;
+    hole.hole_location = ss.location;
+    ss.pieces.push_back(hole);
+    ss.location = r.location + (r.kind == STMT_ITEM ? uint32_t(item_size_without_pad(r)) : r.size);
+    if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
+  }
+
   // Copies a segment's runs to the module; false after a read or write
   // failure of the spill.
-  // The bytes go to the module as ObjectWriter::byte would put them, its
-  // position, checksum and last byte kept.
-  bool copy(OutputStream& os, const SegmentStream& ss, velmora::objlib::OmModule* to) {
-    close_chunk(os);
+  // A run of bytes goes to the module as ObjectWriter::byte would put
+  // them, its position, checksum and last byte kept; false after a read or
+  // write failure of the spill.
+  bool copy(const SpillPiece& piece, velmora::objlib::OmModule* to) {
     if (failed_ || std::fflush(module_.stream) != 0 || !to->stream) return false;
     int fd = fileno(module_.stream);
     char buf[1 << 15];
-    for (auto [offset, length] : ss.chunks) {
-      while (length > 0) {
-        ssize_t n = ::pread(fd, buf, size_t(std::min<long>(length, long(sizeof buf))), offset);
-        if (n <= 0) return false;
-        if (std::fwrite(buf, 1, size_t(n), to->stream) != size_t(n)) return false;
-        uint8_t sum = to->write_checksum;
-        for (ssize_t i = 0; i < n; ++i) sum = uint8_t(sum + static_cast<unsigned char>(buf[i]));
-        to->write_checksum = sum;
-        to->write_position += n;
-        to->last_byte = static_cast<unsigned char>(buf[n - 1]);
-        offset += n;
-        length -= n;
-      }
+    long offset = piece.offset, length = piece.length;
+    while (length > 0) {
+      ssize_t n = ::pread(fd, buf, size_t(std::min<long>(length, long(sizeof buf))), offset);
+      if (n <= 0) return false;
+      if (std::fwrite(buf, 1, size_t(n), to->stream) != size_t(n)) return false;
+      uint8_t sum = to->write_checksum;
+      for (ssize_t i = 0; i < n; ++i) sum = uint8_t(sum + static_cast<unsigned char>(buf[i]));
+      to->write_checksum = sum;
+      to->write_position += n;
+      to->last_byte = static_cast<unsigned char>(buf[n - 1]);
+      offset += n;
+      length -= n;
     }
     return true;
   }
 
- private:
+  // Ends the run being written: every piece is in its segment's list.
   void close_chunk(OutputStream& os) {
     if (chunk_segment_ && module_.write_position > chunk_start_)
-      os.segments[chunk_segment_].chunks.push_back({chunk_start_, module_.write_position - chunk_start_});
+      os.segments[chunk_segment_].pieces.push_back({chunk_start_, module_.write_position - chunk_start_, nullptr, 0});
     chunk_segment_ = nullptr;
     chunk_start_ = module_.write_position;
   }
+
+ private:
 
   QuietHost host_;
   OmContext lib_;
@@ -389,6 +408,8 @@ class ModuleWriter {
   }
 
   void data_part() {
+    if (OutputStream* os = output_stream(cx_))
+      if (os->object) static_cast<ObjectSpill*>(os->object.get())->close_chunk(*os);
     bool started = false;
     for_each_symbol(cx_, [&](SymbolEntry* s) {
       if (s->kind != SYM_SEGMENT || !s->seg) return;
@@ -403,15 +424,26 @@ class ModuleWriter {
       cx_.current_segment = s;
       w_.section_begin(section_number(s));
       uint32_t location = seg.start;
+      DataWriter data(cx_, w_, module_mau_);
       if (ss && ss->located) {
         // The records that left while the source was read: their bytes
-        // are in the spill, in order.
-        copy_spilled(*ss);
+        // are in the spill, in order, with the places of those that waited.
+        for (const SpillPiece& piece : ss->pieces) {
+          if (!piece.hole) {
+            copy_spilled(piece);
+            continue;
+          }
+          const StatementRecord* r = piece.hole;
+          cx_.current_statement = const_cast<StatementRecord*>(r);
+          cx_.message_statement = const_cast<StatementRecord*>(r);
+          cx_.line_number = r->line;
+          location = piece.hole_location;
+          data.record(s, *r, location);
+        }
         location = ss->location;
       }
-      DataWriter data(cx_, w_, module_mau_);
       for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
-        if (r->stream_marks & STREAM_DONE) continue;
+        if (r->stream_marks & (STREAM_DONE | STREAM_DEFERRED)) continue;
         cx_.current_statement = r;
         cx_.message_statement = r;
         cx_.line_number = r->line;
@@ -421,11 +453,11 @@ class ModuleWriter {
     cx_.current_statement = nullptr;
   }
 
-  void copy_spilled(const SegmentStream& ss) {
+  void copy_spilled(const SpillPiece& piece) {
     OutputStream* os = output_stream(cx_);
     auto* spill = os ? static_cast<ObjectSpill*>(os->object.get()) : nullptr;
     velmora::objlib::OmModule* m = lib_.current_module();
-    if (!spill || !spill->copy(*os, ss, m)) {
+    if (!spill || !spill->copy(piece, m)) {
       m->read_position = m->write_position;
       lib_.fatal(56);
     }
@@ -988,4 +1020,12 @@ void spill_data_record(AsmContext& cx, StatementRecord& r) {
   OutputStream* os = output_stream(cx);
   if (!os || !os->object) return;
   static_cast<ObjectSpill*>(os->object.get())->add(cx, *os, r);
+}
+
+void spill_data_hole(AsmContext& cx, StatementRecord& r) {
+  if (r.kind != STMT_ITEM && r.kind != STMT_DATA) return;
+  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return;
+  OutputStream* os = output_stream(cx);
+  if (!os || !os->object) return;
+  static_cast<ObjectSpill*>(os->object.get())->add_hole(*os, r);
 }

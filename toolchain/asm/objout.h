@@ -35,8 +35,10 @@ void write_expression(AsmContext& cx, velmora::objlib::ObjectWriter& w, const As
 // The object spill of a streamed run (outstream.h), in the object's folder;
 // null when it cannot be made.
 std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx);
-// Writes a done record's data-part bytes to the spill.
+// Writes a done record's data-part bytes to the spill; for a record that
+// waits, leaves its place (the end writes it from the record).
 void spill_data_record(AsmContext& cx, StatementRecord& r);
+void spill_data_hole(AsmContext& cx, StatementRecord& r);
 
 // A segment's section number and whether its addresses are absolute.
 inline uint32_t section_number(const SymbolEntry* segment) { return segment && segment->seg ? segment->seg->index : 0; }

@@ -33,7 +33,7 @@ bool pending_label(AsmContext& cx, const SymbolEntry* s) {
 // A label whose offset cannot change any more: no jump before it may grow.
 bool final_label(AsmContext& cx, const SymbolEntry* s) {
   if (!located_label(s) || pending_label(cx, s)) return false;
-  return !s->statement || (s->statement->stream_marks & (STREAM_SETTLED | STREAM_DONE));
+  return !s->statement || (s->statement->stream_marks & (STREAM_SETTLED | STREAM_DONE | STREAM_DEFERRED));
 }
 
 // Whether the tree folds at the end from what is known now: constants,
@@ -60,7 +60,7 @@ bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& lab
     }
     case OP_EQU_PC: {
       auto* st = static_cast<const StatementRecord*>(e->aux);
-      return st && (st->stream_marks & (STREAM_SETTLED | STREAM_DONE));
+      return st && (st->stream_marks & (STREAM_SETTLED | STREAM_DONE | STREAM_DEFERRED));
     }
     case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SHR: case OP_SHL:
     case OP_AND: case OP_OR: case OP_XOR:
@@ -228,6 +228,13 @@ bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
   }
 }
 
+// Whether a record that is not ready can wait on its own: its location and
+// size are final and nothing in it steers the listing of later lines.
+bool can_wait(const StatementRecord* r) {
+  if (r->owner && r->owner->seg && !(r->stream_marks & STREAM_SETTLED)) return false;
+  return (r->kind == STMT_ITEM && r->padbranch == 0) || r->kind == STMT_DATA || r->kind == STMT_EQUATE;
+}
+
 // The labels of a jump's fields, or false when one of them is not a label
 // of the segment or its fields hold anything that may change.
 bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEntry* segment) {
@@ -323,7 +330,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       bool known = true;
       for (SymbolEntry* s : os.labels) {
         long at = -1;
-        if (s->statement && !(s->statement->stream_marks & STREAM_DONE)) {
+        if (s->statement && !(s->statement->stream_marks & (STREAM_DONE | STREAM_DEFERRED))) {
           auto it = label_at.find(s->statement);
           if (it == label_at.end()) {
             known = false;  // defined beyond the window
@@ -390,18 +397,29 @@ void set_debug_position(DebugWalkPrefix& d, const SymbolEntry* seg, uint32_t at)
   d.positions.push_back({seg, at});
 }
 
+// The compiler debug information's walk over a record that leaves the run.
+void note_debug_walk(DebugWalkPrefix& d, const StatementRecord* r) {
+  if (!d.current && r->owner && r->owner->kind == SYM_SEGMENT) d.current = r->owner;
+  if (r->kind == STMT_ITEM || r->kind == STMT_DATA) set_debug_position(d, r->owner ? r->owner : d.current, r->location + r->size);
+  if (r->kind == STMT_SEGMENT_SWITCH) d.current = r->owner;
+}
+
 // Takes the records before `upto` out of the lists; their storage is reused.
+// The records of lines that wait leave the run's list only.
 void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
   const SymbolEntry* cached = nullptr;
   SegmentStream* cached_stream = nullptr;
   while (cx.first_statement && cx.first_statement != upto) {
     StatementRecord* r = cx.first_statement;
+    if (r->stream_marks & STREAM_DEFERRED) {
+      OutputStream::Waiting& w = os.waiting[os.waiting_detached++];
+      cx.first_statement = w.last->next_in_run;
+      if (cx.last_statement == w.last) cx.last_statement = nullptr;
+      w.last->next_in_run = nullptr;
+      continue;
+    }
     cx.first_statement = r->next_in_run;
     if (cx.last_statement == r) cx.last_statement = nullptr;
-    DebugWalkPrefix& d = os.debug;
-    if (!d.current && r->owner && r->owner->kind == SYM_SEGMENT) d.current = r->owner;
-    if (r->kind == STMT_ITEM || r->kind == STMT_DATA) set_debug_position(d, r->owner ? r->owner : d.current, r->location + r->size);
-    if (r->kind == STMT_SEGMENT_SWITCH) d.current = r->owner;
     if (r->owner && r->owner->seg) {
       Segment& s = *r->owner->seg;
       if (r->prev_in_segment) r->prev_in_segment->next_in_segment = r->next_in_segment;
@@ -456,23 +474,48 @@ void attempt(AsmContext& cx, OutputStream& os) {
     if (os.stopped) return;
   }
   settle_window(cx, os, first, last);
-  StatementRecord* group = first;
+  // Whole source lines (groups) at a time: done when every record is
+  // ready, waiting when those that are not can wait, else the end.
   StatementRecord* stop = nullptr;
-  for (StatementRecord* r = first;; r = r->next_in_run) {
-    if (r->stream_marks & STREAM_GROUP_START) group = r;
-    if (!record_ready(cx, os, r)) {
-      stop = group;
+  for (StatementRecord* g = first; g;) {
+    bool ready = true, can = true;
+    StatementRecord* end = nullptr;  // the group's last record
+    StatementRecord* next = nullptr;
+    for (StatementRecord* r = g;; r = r->next_in_run) {
+      if (r != g && (r->stream_marks & STREAM_GROUP_START)) {
+        next = r;
+        break;
+      }
+      end = r;
+      if (record_ready(cx, os, r)) r->stream_marks |= STREAM_READY;
+      if (!(r->stream_marks & STREAM_READY)) {
+        ready = false;
+        can = can && can_wait(r);
+      } else if (r->kind == STMT_INCLUDE) {
+        can = false;  // the lines after it come from the file it opens
+      }
+      if (r == last) break;
+    }
+    if (!ready && !can) {
+      stop = g;
       break;
     }
-    if (r == last) break;
+    bool genobj = os.object && cx.settings.genobj;
+    for (StatementRecord* r = g;; r = r->next_in_run) {
+      bool wait = !(r->stream_marks & STREAM_READY);
+      r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
+      note_debug_walk(os.debug, r);
+      if (genobj) {
+        if (wait) spill_data_hole(cx, *r);
+        else spill_data_record(cx, *r);
+      }
+      if (ready) ++os.records_done;
+      if (r == end) break;
+    }
+    if (!ready) os.waiting.push_back({g, end});
+    g = next;
   }
-  for (StatementRecord* r = first; r != stop; r = r->next_in_run) {
-    r->stream_marks = uint16_t((r->stream_marks & ~STREAM_SETTLED) | STREAM_DONE);
-    ++os.records_done;
-    if (os.object && cx.settings.genobj) spill_data_record(cx, *r);
-    if (r == last) break;
-  }
-  for (StatementRecord* r = stop; r; r = r->next_in_run) r->stream_marks &= uint16_t(~STREAM_SETTLED);
+  for (StatementRecord* r = stop; r; r = r->next_in_run) r->stream_marks &= uint16_t(~(STREAM_SETTLED | STREAM_READY));
   os.limit = stop;
   os.attempt_every = stop == first ? std::min(os.attempt_every * 2, kMostBetween) : os.first_attempt;
   StatementRecord* listed = stop;

@@ -9,10 +9,14 @@
 // record's object bytes go to the object spill, per segment; the listing's
 // row writer lists the source lines up to the first record that is not done
 // (its rows go to the listing spill); the records it has listed are then
-// recycled. Records are done whole source lines at a time, in source order,
-// so a statement that must wait (a forward reference, a jump whose size is
-// not yet known) holds the lines after it until it can be completed, or to
-// the end. Label and equate records stay with their symbols.
+// recycled. Records are done whole source lines at a time, in source order.
+// A line whose statements have final locations but values still unknown (a
+// forward reference) waits on its own: its records leave the run's list but
+// stay in their segments, its object bytes leave a hole in the spill and its
+// listing rows a mark, both filled at the end. A statement whose size may
+// still change (a jump whose reach is not known) holds the lines after it
+// until it is settled, or to the end. Label and equate records stay with
+// their symbols.
 //
 // The spills are files in the output folder, removed as soon as they are
 // made, so no exit path leaves them behind. Only the program streams (the
@@ -35,6 +39,16 @@ enum StreamMark : uint16_t {
   STREAM_GROUP_START = 1,  // the first record of a source line and what it expanded to
   STREAM_SETTLED = 2,      // its location is final (during one attempt)
   STREAM_DONE = 4,         // its output is final; its object bytes are in the spill
+  STREAM_DEFERRED = 8,     // its location is final, its values are not: it waits out of the run's list
+  STREAM_READY = 16,       // its output is final (during one attempt)
+};
+
+// A run of a segment's data part in the spill, or the place of a record
+// that waits (written from the record at the end).
+struct SpillPiece {
+  long offset = 0, length = 0;
+  const StatementRecord* hole = nullptr;
+  uint32_t hole_location = 0;  // the data part's location before it
 };
 
 // What the end of assembly needs to know of a segment whose records left.
@@ -44,7 +58,7 @@ struct SegmentStream {
   bool left_lists = false;  // a record of it left the lists
   bool has_label = false;   // a label record left
   uint32_t location = 0;    // the data part's location after the spilled records
-  std::vector<std::pair<long, long>> chunks;      // its bytes in the spill: offset, length
+  std::vector<SpillPiece> pieces;                 // its data part so far, in order
   std::vector<const StatementRecord*> equates;   // equate records that left (kept)
 };
 
@@ -67,6 +81,14 @@ struct OutputStream : AsmExtension {
   std::unordered_map<const SymbolEntry*, SegmentStream> segments;
   DebugWalkPrefix debug;
   std::unique_ptr<AsmExtension> object;  // the object spill (objout.cpp)
+  // Lines that wait, in source order: their records from first to last,
+  // not yet taken out of the run's list.
+  struct Waiting {
+    StatementRecord* first;
+    StatementRecord* last;
+  };
+  std::vector<Waiting> waiting;
+  size_t waiting_detached = 0;  // the entries before it are out of the list
   bool spills_open = false;
   bool listing = false;                  // the listing's row writer runs
   int64_t records_done = 0;              // records completed while the source was read

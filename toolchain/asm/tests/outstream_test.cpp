@@ -28,7 +28,8 @@ namespace {
 struct Outputs {
   int code = 0;
   std::string listing, object, console;
-  int64_t done = 0;  // records completed while the source was read
+  int64_t done = 0;     // records completed while the source was read
+  size_t waiting = 0;   // source lines that waited for the end
   std::vector<std::string> files;  // what the folder holds afterwards
 };
 
@@ -89,7 +90,10 @@ class StreamTest : public ::testing::Test {
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       o.code = asm_main(cx, int(argv.size()), argv.data());
-      if (stream) o.done = output_stream(cx)->records_done;
+      if (stream) {
+        o.done = output_stream(cx)->records_done;
+        o.waiting = output_stream(cx)->waiting.size();
+      }
     }
     o.console = stream_text(console);
     std::fclose(console);
@@ -137,7 +141,9 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       {"plain", {{"t.asm", plain(0, 400)}}, {}},
       // A forward reference held to the last line, many complete lines
       // waiting behind it.
-      {"forward_to_end", {{"t.asm", " XDEF last\n LD HL,last\n JP last\n" + lots + "last: RET\n"}}, {}, false},
+      {"forward_to_end", {{"t.asm", " XDEF last\n LD HL,last\n JP last\n" + lots + "last: RET\n"}}, {}},
+      // A jump whose reach is known only at the end holds the lines after it.
+      {"jump_to_end", {{"t.asm", " JR last\n" + lots + "last: RET\n"}}, {}, false},
       // Jumps: short forward, over other jumps, crossing, backward, out of
       // reach (re-encoded at the end), to another segment and outside.
       {"jumps",
@@ -188,6 +194,22 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
     EXPECT_EQ(o.done > 0, c.streams) << c.name << ": " << o.done;
     for (const std::string& f : o.files) EXPECT_EQ(f.find(".lst."), std::string::npos) << c.name << ": " << f;
   }
+}
+
+// Lines with forward references wait on their own; the lines between them
+// are completed as they come.
+TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
+  std::string source;
+  int calls = 0;
+  for (int k = 0; k < 60; ++k) {
+    source += " CALL sub" + std::to_string(k) + "\n LD HL,tab" + std::to_string(k) + "+2\n";
+    calls += 2;
+    source += plain(100 * k, 40);
+    source += "sub" + std::to_string(k) + ": RET\ntab" + std::to_string(k) + ": DB 1,2,3\n";
+  }
+  Outputs o = same_both_ways("forward_refs", {{"t.asm", source}});
+  EXPECT_EQ(o.waiting, size_t(calls));
+  EXPECT_GT(o.done, 60 * 40);
 }
 
 // The stream's own thresholds: attempts every so many lines still give the
