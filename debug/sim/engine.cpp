@@ -221,11 +221,18 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // values set as recorded, checks after every call that the entry asked for
 // exactly what it asked for when recorded (taken or untaken branches,
 // repeats, holds), and checks every fetch (address, mode and the six
-// units). The slots' stages are written once at the end. On any difference
-// the occupancy of that very point is written back and the clock goes on
-// clock by clock from there, so a replay never departs from the
-// clock-by-clock engine. The clock trace and the literal engine never
-// replay; a boundary at which an interrupt may be taken ends the replay.
+// units). The check is skipped only where neither the recording nor the
+// replay saw an engine service write the request block (the services
+// count their writes). Retirements, which always ask for the same, are not
+// called: the replay does the rest of their work and leaves their requests
+// to the recorded occupancy. The slots' stages are written once at the end.
+// On any difference the occupancy of that very point is written back and
+// the clock goes on clock by clock from there, so a replay never departs
+// from the clock-by-clock engine. The clock trace and the literal engine
+// never replay; a boundary at which an interrupt may be taken ends the
+// replay. A replay that ends where the run loop would look up the next
+// segment goes straight on to the one that followed it before, when that
+// one's key matches.
 
 // Slot bookkeeping that the replay defers.
 struct Occupancy {
@@ -784,8 +791,8 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     if (g.callCount > 0) {
       const MemoCall& m = g.calls[g.callCount - 1];
       const MemoClock& lastClock = g.clocks[g.clockCount - 1];
-      bool flushPattern = m.flushed && m.clock == g.clockCount - 1 && reinterpret_cast<const unsigned char*>(&m.after)[0] == 0 &&
-                          lastClock.afterWalk.active == 0;
+      const bool noAdjust = reinterpret_cast<const unsigned char*>(&m.after)[0] == 0;
+      bool flushPattern = m.flushed && m.clock == g.clockCount - 1 && noAdjust && lastClock.afterWalk.active == 0;
       const int h = m.headBefore->index;
       for (int i = 0; i < kStageCount && flushPattern; ++i) {
         const int back = h - i;
