@@ -215,11 +215,19 @@ bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
     if (f[i].value) return false;
     a[i] = Number{f[i].first, f[i].width, f[i].constant};
   }
-  for (size_t i = 1; i < n; ++i) {  // stable, as sort_fields
-    Number moving = a[i];
-    size_t j = i;
-    for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
-    a[j] = moving;
+  // Ordered as sort_fields orders them. A flush places an operand's fields
+  // newest first, so they often come in falling order: reversed then.
+  size_t falling = 1;
+  while (falling < n && a[falling].first < a[falling - 1].first) ++falling;
+  if (falling == n) {
+    for (size_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(a[i], a[j]);
+  } else {
+    for (size_t i = 1; i < n; ++i) {
+      Number moving = a[i];
+      size_t j = i;
+      for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
+      a[j] = moving;
+    }
   }
   for (size_t i = 0; i < n; ++i) check_constant(cx, a[i].value, a[i].width);
   size_t out = 0;
