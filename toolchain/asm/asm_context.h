@@ -56,6 +56,7 @@ struct SourceFile {
   uint16_t saved_line = 0;
   uint8_t index = 0;
   bool at_end = false;          // nothing more to read from the handle
+  bool block_has_nul = false;   // the block in `buffer` holds a NUL character
   std::vector<char> buffer;     // read ahead: the unread part is [begin, end)
   size_t begin = 0, end = 0;
 };
@@ -149,7 +150,7 @@ struct AsmContext {
   // Lengths (1..63) and first characters of the string equates' names:
   // lines without a possible match skip the substitution pass.
   uint64_t string_equate_lengths = 0;
-  uint64_t string_equate_initials[4] = {0, 0, 0, 0};
+  uint8_t string_equate_initial[256] = {};
   // Bits set by the keywords' name hashes: a name whose bit is clear is no
   // keyword in any letter case.
   uint64_t keyword_filter[1024] = {};

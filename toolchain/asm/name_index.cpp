@@ -1,19 +1,7 @@
 // The symbol table's name index (see name_index.h).
 #include "name_index.h"
 
-#include "records.h"
-
-SymbolEntry* NameIndex::find(std::string_view name, uint64_t hash) const {
-  uint64_t h = stored(hash);
-  size_t mask = slots_.size() - 1;
-  for (size_t i = home(h);; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (!s.hash) return nullptr;
-    if (s.hash == h && s.head->name == name) return s.head;
-  }
-}
-
-void NameIndex::set(std::string_view name, SymbolEntry* entry) {
+SymbolEntry* NameIndex::set(std::string_view name, SymbolEntry* entry) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
   uint64_t h = stored(hash_of(name));
   size_t mask = slots_.size() - 1;
@@ -23,11 +11,12 @@ void NameIndex::set(std::string_view name, SymbolEntry* entry) {
       s.hash = h;
       s.head = entry;
       ++used_;
-      return;
+      return nullptr;
     }
     if (s.hash == h && s.head->name == name) {
+      SymbolEntry* older = s.head;
       s.head = entry;
-      return;
+      return older;
     }
   }
 }

@@ -8,10 +8,11 @@
 // while it reads the name as written.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-struct SymbolEntry;
+#include "records.h"
 
 class NameIndex {
  public:
@@ -32,9 +33,10 @@ class NameIndex {
 
   SymbolEntry* find(std::string_view name) const { return find(name, hash_of(name)); }
   // `hash` is hash_of(name).
-  SymbolEntry* find(std::string_view name, uint64_t hash) const;
-  // Makes `entry` the newest entry of its name (inserting the name if new).
-  void set(std::string_view name, SymbolEntry* entry);
+  inline SymbolEntry* find(std::string_view name, uint64_t hash) const;
+  // Makes `entry` the newest entry of its name (inserting the name if new)
+  // and answers the entry it replaces as the newest (null for a new name).
+  SymbolEntry* set(std::string_view name, SymbolEntry* entry);
   size_t size() const { return used_; }
 
  private:
@@ -52,3 +54,22 @@ class NameIndex {
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
+
+inline SymbolEntry* NameIndex::find(std::string_view name, uint64_t hash) const {
+  const uint64_t h = stored(hash);
+  const size_t mask = slots_.size() - 1;
+  const size_t n = name.size();
+  for (size_t i = home(h);; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.hash) return nullptr;
+    if (s.hash != h) continue;
+    // Names are short: compared here, with the other spellings of the name
+    // (same hash) told apart at their first differing letter.
+    const std::string& other = s.head->name;
+    if (other.size() != n) continue;
+    size_t k = 0;
+    while (k < n && other[k] == name[k]) ++k;
+    if (k == n) return s.head;
+  }
+}
+

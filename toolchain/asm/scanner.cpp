@@ -25,23 +25,18 @@ enum LexClass { LX_END, LX_BLANK, LX_COMMENT, LX_CR, LX_REGISTER, LX_OPERATOR, L
                 LX_IDENT, LX_NONE };
 enum IntKind { INT_DEC, INT_HEX, INT_OCT, INT_BIN, INT_PCT_HEX, INT_APOSTROPHE };
 
-struct RegisterInfo;
+// A longest match: its class, its length and, for a register or an
+// operator, its token code (for an integer constant, its IntKind).
 struct Lexeme {
-  LexClass cls = LX_NONE;
-  size_t len = 0;
-  int code = 0;       // register or operator code
-  int int_kind = 0;
-  const RegisterInfo* reg = nullptr;
-  // The identifier-shaped run at the start (0: none) and its name hash, so
-  // an identifier is looked up without hashing it again.
-  size_t ident = 0;
-  uint64_t hash = 0;
+  LexClass cls;
+  uint32_t len;
+  int32_t code;
 };
 
 struct RegisterInfo {
   int code;
   int number;
-  const char* name;
+  std::string_view name;
 };
 
 const RegisterInfo kRegisters[] = {
@@ -55,6 +50,15 @@ const RegisterInfo kRegisters[] = {
     {T_REG_BC, 0, "BC"}, {T_REG_L, 5, "L"}, {T_REG_H, 4, "H"}, {T_REG_E, 3, "E"}, {T_REG_D, 2, "D"},
     {T_REG_C, 1, "C"}, {T_REG_B, 0, "B"}, {T_REG_A, 7, "A"},
 };
+
+// The register of a register token code.
+struct RegistersByCode {
+  const RegisterInfo* by_code[64] = {};
+  RegistersByCode() {
+    for (const auto& r : kRegisters) by_code[r.code] = &r;
+  }
+};
+const RegistersByCode kRegistersByCode;
 
 // Identifier-shaped words the lexer itself recognises, keyed by their text
 // in upper case. `upper_only` words are recognised in upper case only;
@@ -86,7 +90,7 @@ class WordTable {
     return nullptr;
   }
   WordTable() {
-    for (const auto& r : kRegisters) add(r.name, {LX_REGISTER, r.code, &r, WordInfo::AnyCase, false});
+    for (const auto& r : kRegisters) add(r.name.data(), {LX_REGISTER, r.code, &r, WordInfo::AnyCase, false});
     static const struct { const char* text; int code; } ops[] = {
         {".ADD", T_PLUS}, {".SUB", T_MINUS}, {".MUL", T_STAR}, {"MUL", T_STAR}, {".DIV", T_SLASH},
         {"DIV", T_SLASH}, {".MOD", T_PERCENT}, {"MOD", T_PERCENT}, {".SHR", T_SHR}, {"SHR", T_SHR},
@@ -130,7 +134,6 @@ class WordTable {
 };
 
 const WordTable kWords;
-const WordTable& word_table() { return kWords; }
 
 // Character classes of the lexer, by table: ASCII only, as the automaton.
 // Bytes above 127 are blanks to the lexer.
@@ -151,11 +154,19 @@ struct CharClasses {
 };
 const CharClasses kChars;
 
-// What a token can be, by its first character.
-enum Lead : uint8_t { LEAD_END, LEAD_BLANK, LEAD_COMMENT, LEAD_CR, LEAD_NAME, LEAD_DIGIT, LEAD_OTHER };
+// What a token can be, by its first character. A LEAD_PUNCTUATION
+// character is a token of its own whatever follows it.
+enum Lead : uint8_t { LEAD_END, LEAD_BLANK, LEAD_COMMENT, LEAD_CR, LEAD_NAME, LEAD_DIGIT, LEAD_PUNCTUATION,
+                      LEAD_OTHER };
 struct LeadClasses {
   uint8_t lead[256] = {};
+  int16_t punctuation[256] = {};  // the token code of a LEAD_PUNCTUATION character
   LeadClasses() {
+    static const struct { char c; int code; } single[] = {
+        {',', T_COMMA}, {'+', T_PLUS}, {'-', T_MINUS}, {'/', T_SLASH}, {'^', T_CARET}, {'~', T_TILDE},
+        {'(', T_LPAREN}, {')', T_RPAREN}, {'[', T_LBRACKET}, {']', T_RBRACKET}, {':', T_COLON},
+        {'#', T_HASH}, {'\\', T_BACKSLASH}};
+    for (const auto& s : single) punctuation[static_cast<unsigned char>(s.c)] = int16_t(s.code);
     for (int c = 0; c < 256; ++c) {
       bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
       if (c == 0) lead[c] = LEAD_END;
@@ -164,6 +175,7 @@ struct LeadClasses {
       else if (c == '\r') lead[c] = LEAD_CR;
       else if (alpha || c == '_' || c == '?') lead[c] = LEAD_NAME;  // "." and "$" start operators too
       else if (c >= '0' && c <= '9') lead[c] = LEAD_DIGIT;
+      else if (punctuation[c]) lead[c] = LEAD_PUNCTUATION;
       else lead[c] = LEAD_OTHER;
     }
   }
@@ -297,131 +309,153 @@ size_t string_len(const char* p) {
   return 0;
 }
 
+// Whether the letters of a run allow a word of this letter-case rule.
+bool case_allowed(const char* p, size_t len, WordInfo::Case rule) {
+  bool has_lower = false, has_upper = false;
+  for (size_t i = 0; i < len; ++i) {
+    has_lower |= p[i] >= 'a' && p[i] <= 'z';
+    has_upper |= p[i] >= 'A' && p[i] <= 'Z';
+  }
+  if (rule == WordInfo::UpperOnly) return !has_lower;
+  if (rule == WordInfo::OneCase) return !(has_lower && has_upper);
+  return true;
+}
+
+// An operator word followed by a dot (".AND." or "MOD.").
+[[gnu::noinline]] const WordInfo* word_with_dot(const char* p, size_t len) {
+  const WordInfo* w = kWords.find(p, len - 1, NameIndex::hash_of(std::string_view(p, len - 1)));
+  if (w && w->letter_case != WordInfo::AnyCase && !case_allowed(p, len, w->letter_case)) w = nullptr;
+  return w && w->allow_trailing_dot ? w : nullptr;
+}
+
 // The lexer word an identifier-shaped run (with its name hash) is, if any.
 inline const WordInfo* word_of(const char* p, size_t len, uint64_t hash) {
   if (len > WordTable::kMaxLength) return nullptr;
-  const WordTable& words = word_table();
-  auto check = [&](size_t n, uint64_t h) -> const WordInfo* {
-    const WordInfo* w = words.find(p, n, h);
-    if (!w || w->letter_case == WordInfo::AnyCase) return w;
-    bool has_lower = false, has_upper = false;
-    for (size_t i = 0; i < len; ++i) {
-      has_lower |= p[i] >= 'a' && p[i] <= 'z';
-      has_upper |= p[i] >= 'A' && p[i] <= 'Z';
-    }
-    if (w->letter_case == WordInfo::UpperOnly && has_lower) return nullptr;
-    if (w->letter_case == WordInfo::OneCase && has_lower && has_upper) return nullptr;
-    return w;
-  };
-  const WordInfo* w = check(len, hash);
-  if (!w && len > 1 && p[len - 1] == '.') {
-    w = check(len - 1, NameIndex::hash_of(std::string_view(p, len - 1)));
-    if (w && !w->allow_trailing_dot) w = nullptr;
-  }
+  const WordInfo* w = kWords.find(p, len, hash);
+  if (w && w->letter_case != WordInfo::AnyCase && !case_allowed(p, len, w->letter_case)) w = nullptr;
+  if (!w && len > 1 && p[len - 1] == '.') w = word_with_dot(p, len);
   return w;
 }
 
-// The longest match at p (a position in the current line, which ends in a
-// NUL) into lx, whose fields start as a Lexeme's.
-inline void lex(const AsmContext& cx, const char* p, Lexeme& lx) {
+// Reads a name (identifier characters) at p: its length, and its hash into
+// *hash.
+inline size_t name_run(const char* p, uint64_t* hash) {
+  size_t n = 0;
+  uint64_t h = NameIndex::kHashStart;
+  do h = NameIndex::hash_step(h, p[n++]);
+  while (is_ident_char(p[n]));
+  *hash = h;
+  return n;
+}
+
+// The candidates of a token in tie order: a later class needs a strictly
+// longer match. Only the classes that can start with the token's first
+// character are offered.
+struct Candidates {
+  LexClass cls = LX_NONE;
+  size_t len = 0;
+  int32_t code = 0;
+  bool offer(LexClass c, size_t n, int32_t with_code = 0) {
+    if (n <= len) return false;
+    cls = c;
+    len = n;
+    code = with_code;
+    return true;
+  }
+  Lexeme lexeme() const { return Lexeme{cls, uint32_t(len), code}; }
+};
+
+// A token starting with a digit: an integer or a floating constant.
+[[gnu::noinline]] Lexeme lex_number(bool hex_identifiers, const char* p) {
+  Candidates c;
+  int kind = 0;
+  size_t n = integer_len(p, hex_identifiers, &kind);
+  c.offer(LX_INTEGER, n, kind);
+  c.offer(LX_FLOAT, float_len(p));
+  return c.lexeme();
+}
+
+// A token starting with anything but a blank, a comment, a line end, a
+// digit or a name's first character: operators and punctuation (and the
+// operator words starting with "."), "%" hexadecimal and apostrophe
+// constants, floating constants starting with ".", strings, and names
+// starting with "." or "$".
+[[gnu::noinline]] Lexeme lex_other(bool hex_identifiers, const char* p, uint64_t* hash) {
   const char c = p[0];
-  // Candidates in tie order; a later class needs a strictly longer match.
-  // Only the classes that can start with this character are tried.
-  auto offer = [&](LexClass cls, size_t len) {
-    if (len > lx.len) { lx.cls = cls; lx.len = len; return true; }
-    return false;
-  };
-  auto name_run = [&]() {
-    size_t n = 0;
-    uint64_t h = NameIndex::kHashStart;
-    do h = NameIndex::hash_step(h, p[n++]);
-    while (is_ident_char(p[n]));
-    lx.ident = n;
-    lx.hash = h;
-    return n;
-  };
+  const size_t ident = is_ident_start(c) ? name_run(p, hash) : 0;
+  int code = 0;
+  size_t op = operator_len(p, &code);
+  if (c == '.' && ident > 1) {
+    const WordInfo* word = word_of(p, ident, *hash);
+    if (word && word->cls == LX_OPERATOR && ident > op) {
+      op = ident;
+      code = word->code;
+    }
+  }
+  Candidates best;
+  best.offer(LX_OPERATOR, op, code);
+  if (c == '%' || c == '\'') {
+    int kind = 0;
+    size_t n = integer_len(p, hex_identifiers, &kind);
+    best.offer(LX_INTEGER, n, kind);
+  }
+  if (c == '.') best.offer(LX_FLOAT, float_len(p));
+  if (c == '"' || c == '\'') best.offer(LX_STRING, string_len(p));
+  best.offer(LX_IDENT, ident);
+  return best.lexeme();
+}
+
+// A token starting with a letter, "_" or "?": a register or operator word, a
+// hexadecimal constant, an exponent-only floating constant, or a name.
+[[gnu::noinline]] Lexeme lex_name(bool hex_identifiers, const char* p, uint64_t* hash) {
+  const char c = p[0];
+  const size_t ident = name_run(p, hash);
+  Candidates best;
+  if (const WordInfo* word = word_of(p, ident, *hash)) best.offer(word->cls, ident, word->code);
+  if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f'))
+    best.offer(LX_REGISTER, 3, T_REG_AF_ALT);
+  // A constant starting with a letter is hexadecimal digits and an "H", all
+  // name characters: only a name ending in "H" can be one.
+  if (hex_identifiers && is_hex(c) && (p[ident - 1] == 'H' || p[ident - 1] == 'h')) {
+    int kind = 0;
+    size_t n = integer_len(p, true, &kind);
+    best.offer(LX_INTEGER, n, kind);
+  }
+  if (c == 'E' || c == 'e') best.offer(LX_FLOAT, float_len(p));
+  best.offer(LX_IDENT, ident);
+  return best.lexeme();
+}
+
+// The longest match at p (a position in a text that ends in a NUL). When the
+// token starts with a name's characters, *hash gets the name's hash.
+[[gnu::always_inline]] inline Lexeme lex(bool hex_identifiers, const char* p, uint64_t* hash) {
+  const char c = p[0];
   switch (kLeads.lead[static_cast<unsigned char>(c)]) {
     case LEAD_END:
-      lx.cls = LX_END;
-      return;
+      return Lexeme{LX_END, 0, 0};
     case LEAD_BLANK: {
       size_t j = 1;
       while (is_blank(p[j])) ++j;
-      lx.cls = LX_BLANK;
-      lx.len = j;
-      return;
+      return Lexeme{LX_BLANK, uint32_t(j), 0};
     }
     case LEAD_COMMENT: {
       size_t j = 1;
       while (p[j] && p[j] != '\r') ++j;
-      lx.cls = LX_COMMENT;
-      lx.len = j;
-      return;
+      return Lexeme{LX_COMMENT, uint32_t(j), 0};
     }
     case LEAD_CR:
-      lx.cls = LX_CR;
-      lx.len = 1;
-      return;
-    case LEAD_NAME: {
-      // A name: a register or operator word, a hexadecimal constant, an
-      // exponent-only floating constant, or an identifier.
-      const size_t ident = name_run();
-      const WordInfo* word = word_of(p, ident, lx.hash);
-      if (word && word->cls == LX_REGISTER) {
-        offer(LX_REGISTER, ident);
-        lx.code = word->code;
-        lx.reg = word->reg;
-      }
-      if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f')) {
-        offer(LX_REGISTER, 3);
-        lx.code = T_REG_AF_ALT;
-        lx.reg = nullptr;
-      }
-      if (word && word->cls == LX_OPERATOR && offer(LX_OPERATOR, ident)) lx.code = word->code;
-      // A constant starting with a letter is hexadecimal digits and an "H",
-      // all name characters: only a name ending in "H" can be one.
-      int kind = 0;
-      if (cx.hex_identifiers && is_hex(c) && (p[ident - 1] == 'H' || p[ident - 1] == 'h') &&
-          offer(LX_INTEGER, integer_len(p, true, &kind)))
-        lx.int_kind = kind;
-      if (c == 'E' || c == 'e') offer(LX_FLOAT, float_len(p));
-      offer(LX_IDENT, ident);
-      return;
-    }
-    case LEAD_DIGIT: {
-      int kind = 0;
-      if (offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind))) lx.int_kind = kind;
-      offer(LX_FLOAT, float_len(p));
-      return;
-    }
-    default: {
-      const size_t ident = is_ident_start(c) ? name_run() : 0;  // "." and "$"
-      int code = 0;
-      size_t op = operator_len(p, &code);
-      if (c == '.' && ident > 1) {
-        const WordInfo* word = word_of(p, ident, lx.hash);
-        if (word && word->cls == LX_OPERATOR && ident > op) {
-          op = ident;
-          code = word->code;
-        }
-      }
-      if (offer(LX_OPERATOR, op)) lx.code = code;
-      int kind = 0;
-      if ((c == '%' || c == '\'') && offer(LX_INTEGER, integer_len(p, cx.hex_identifiers, &kind)))
-        lx.int_kind = kind;
-      if (c == '.') offer(LX_FLOAT, float_len(p));
-      if (c == '"' || c == '\'') offer(LX_STRING, string_len(p));
-      offer(LX_IDENT, ident);
-      return;
-    }
+      return Lexeme{LX_CR, 1, 0};
+    case LEAD_NAME:
+      return lex_name(hex_identifiers, p, hash);
+    case LEAD_DIGIT:
+      return lex_number(hex_identifiers, p);
+    case LEAD_PUNCTUATION:
+      return Lexeme{LX_OPERATOR, 1, kLeads.punctuation[static_cast<unsigned char>(c)]};
+    default:
+      return lex_other(hex_identifiers, p, hash);
   }
 }
 
-const RegisterInfo* register_info(int code) {
-  for (const auto& r : kRegisters)
-    if (r.code == code) return &r;
-  return nullptr;
-}
 
 inline void set_value_expr(AsmContext& cx, ExprRef&& e) {
   TokenValue& v = cx.token_value;
@@ -481,11 +515,18 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
     }
   }
   bool before_colon = cx.line[cx.scan_pos] == ':' && name[0] != '.';
-  bool has_lower = false, has_upper = false;
-  for (char c : name) {
-    has_lower |= c >= 'a' && c <= 'z';
-    has_upper |= c >= 'A' && c <= 'Z';
-  }
+  // The letter cases in the name (bit 0 lower, bit 1 upper), when needed.
+  int cases = -1;
+  auto letter_cases = [&]() {
+    if (cases < 0) {
+      cases = 0;
+      for (char c : name) {
+        if (c >= 'a' && c <= 'z') cases |= 1;
+        else if (c >= 'A' && c <= 'Z') cases |= 2;
+      }
+    }
+    return cases;
+  };
   // The walk over the entries of the name as written finds a keyword, a
   // floating-constant name and the symbol itself. The upper-case spelling
   // (every name's under IGCASE) is looked up once, when first needed; the
@@ -508,7 +549,7 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
   bool upper_known = false;
   auto upper_entries = [&]() {
     if (!upper_known) {
-      upper_head = !folded_lookup && !has_lower ? as_written : entries_in_case(cx, name, hash, true);
+      upper_head = !folded_lookup && !(letter_cases() & 1) ? as_written : entries_in_case(cx, name, hash, true);
       upper_known = true;
     }
     return upper_head;
@@ -516,8 +557,8 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
   if (!before_colon) {
     SymbolEntry* k = keyword;
     const bool other_case = !k && may_be_keyword(cx, hash);
-    if (other_case && (folded_lookup || has_lower)) k = sym_in_chain(upper_entries(), SYM_KEYWORD);
-    if (other_case && !k && !folded_lookup && has_upper)
+    if (other_case && (folded_lookup || (letter_cases() & 1))) k = sym_in_chain(upper_entries(), SYM_KEYWORD);
+    if (other_case && !k && !folded_lookup && (letter_cases() & 2))
       k = sym_in_chain(entries_in_case(cx, name, hash, false), SYM_KEYWORD);
     if (k) {
       int code = k->token;
@@ -670,27 +711,28 @@ void scan_token(AsmContext& cx) {
     --cx.pushed_count;
     return;
   }
+  const char* line = cx.line.c_str();
+  const char* p = line + cx.scan_pos;
   for (;;) {
-    // Blanks only separate tokens: they are passed over here.
-    const char* p = cx.line.c_str() + cx.scan_pos;
+    // Blanks and the comment only separate tokens: they are passed over.
     while (is_blank(*p)) ++p;
-    cx.scan_pos = size_t(p - cx.line.c_str());
-    cx.token_start = cx.scan_pos;
-    Lexeme lx;
-    lex(cx, p, lx);
-    if (lx.cls == LX_END) {
-      cx.token = T_END_OF_INPUT;
-      return;
-    }
-    if (lx.cls == LX_NONE) {
-      asm_error(cx, 19, "Unrecognized input symbol");
-      ++cx.scan_pos;
-      continue;
-    }
-    const std::string_view text(p, lx.len);
-    cx.scan_pos += lx.len;
+    uint64_t hash;
+    const Lexeme lx = lex(cx.hex_identifiers, p, &hash);
+    cx.token_start = size_t(p - line);
+    cx.scan_pos = cx.token_start + lx.len;
     switch (lx.cls) {
+      case LX_END:
+        cx.token = T_END_OF_INPUT;
+        return;
+      case LX_NONE:
+        cx.scan_pos = cx.token_start;
+        asm_error(cx, 19, "Unrecognized input symbol");
+        cx.scan_pos = cx.token_start + 1;
+        line = cx.line.c_str();
+        p = line + cx.scan_pos;
+        continue;
       case LX_BLANK: case LX_COMMENT:
+        p += lx.len;
         continue;
       case LX_CR:
         cx.token = T_END_OF_STATEMENT;
@@ -698,31 +740,31 @@ void scan_token(AsmContext& cx) {
       case LX_REGISTER: {
         cx.token = lx.code;
         if (lx.code == T_REG_AF_ALT) return;
-        const RegisterInfo* r = lx.reg ? lx.reg : register_info(lx.code);
+        const RegisterInfo* r = kRegistersByCode.by_code[lx.code];
         set_value_expr(cx, make_const(r->number));
         cx.token_value.number = r->number;
-        cx.token_value.text = r->name;
-        if (cx.settings.metrics) count_metric(cx, 0, r->name);
+        cx.token_value.text.assign(r->name);
+        if (cx.settings.metrics) count_metric(cx, 0, std::string(r->name));
         return;
       }
       case LX_OPERATOR:
         cx.token = lx.code;
         return;
       case LX_INTEGER:
-        integer_action(cx, lx.int_kind, text);
+        integer_action(cx, lx.code, std::string_view(p, lx.len));
         return;
       case LX_FLOAT: {
         SoftFloat f;
-        convert_float(cx, &f, text);
+        convert_float(cx, &f, std::string_view(p, lx.len));
         cx.token = T_FLOAT;
         set_value_expr(cx, make_float(f));
         return;
       }
       case LX_STRING:
-        string_action(cx, text);
+        string_action(cx, std::string_view(p, lx.len));
         return;
       case LX_IDENT:
-        identifier_action(cx, text, lx.hash);
+        identifier_action(cx, std::string_view(p, lx.len), hash);
         return;
       default:
         return;
@@ -773,8 +815,8 @@ bool label_at_line_start(AsmContext& cx, const TokenValue& value) {
 int preprocess_token(AsmContext& cx, std::string* text) {
   cx.token_start = cx.scan_pos;
   const char* p = cx.line.c_str() + cx.scan_pos;
-  Lexeme lx;
-  lex(cx, p, lx);
+  uint64_t hash;
+  const Lexeme lx = lex(cx.hex_identifiers, p, &hash);
   if (lx.cls == LX_END) {
     if (text) text->clear();
     return T_END_OF_INPUT;
@@ -787,30 +829,31 @@ int preprocess_token(AsmContext& cx, std::string* text) {
 
 int first_keyword(AsmContext& cx, std::string* text) {
   // Blanks and colons are passed over without copying them out.
-  const char* p;
+  const char* const line = cx.line.c_str();
+  const char* p = line + cx.scan_pos;
+  uint64_t hash;
   Lexeme lx;
   size_t len;
   int code;
   for (;;) {
-    p = cx.line.c_str() + cx.scan_pos;
     while (is_blank(*p)) ++p;
-    cx.scan_pos = size_t(p - cx.line.c_str());
-    cx.token_start = cx.scan_pos;
-    lx = Lexeme();
-    lex(cx, p, lx);
+    lx = lex(cx.hex_identifiers, p, &hash);
+    cx.token_start = size_t(p - line);
     if (lx.cls == LX_END) {
+      cx.scan_pos = cx.token_start;
       if (text) text->clear();
       return T_END_OF_INPUT;
     }
     len = lx.cls == LX_NONE ? 1 : lx.len;
-    cx.scan_pos += len;
+    cx.scan_pos = cx.token_start + len;
     code = preprocess_code(lx);
     if (code != T_BLANK && code != T_COLON) break;
+    p += len;
   }
   if (text) text->assign(p, len);
   if (code != T_IDENTIFIER) return code;
   const std::string_view name(p, len);
-  const uint64_t hash = lx.ident == len ? lx.hash : NameIndex::hash_of(name);
+  if (lx.cls == LX_REGISTER && lx.code == T_REG_AF_ALT) hash = NameIndex::hash_of(name);  // "AF'"
   // Under IGCASE the keywords are stored in upper case.
   auto keyword_named = [&](std::string_view n, uint64_t h) -> SymbolEntry* {
     if (!may_be_keyword(cx, h)) return nullptr;

@@ -60,6 +60,7 @@ bool refill(SourceFile& f) {
   size_t n = std::fread(f.buffer.data(), 1, f.buffer.size(), f.handle);
   f.begin = 0;
   f.end = n;
+  f.block_has_nul = n > 0 && std::memchr(f.buffer.data(), '\0', n);
   if (n == 0) f.at_end = true;
   return n > 0;
 }
@@ -71,8 +72,10 @@ bool refill(SourceFile& f) {
 bool read_physical(SourceFile& f, std::string& out) {
   const size_t start = out.size();
   size_t taken = 0;
+  bool nul = false;
   for (;;) {
     if (f.begin == f.end && !refill(f)) break;
+    nul |= f.block_has_nul;
     const char* from = f.buffer.data() + f.begin;
     const size_t n = std::min(f.end - f.begin, kPhysicalRead - taken);
     const char* feed = static_cast<const char*>(std::memchr(from, '\n', n));
@@ -83,7 +86,7 @@ bool read_physical(SourceFile& f, std::string& out) {
     if (feed || taken == kPhysicalRead) break;
   }
   if (taken == 0) return false;
-  if (std::memchr(out.data() + start, '\0', taken)) out.resize(start + std::strlen(out.data() + start));
+  if (nul && std::memchr(out.data() + start, '\0', taken)) out.resize(start + std::strlen(out.data() + start));
   // A CR before the LF is dropped: CR LF files read like LF files.
   size_t n = out.size() - start;
   if (n >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\r') out.erase(out.size() - 2, 1);
@@ -147,6 +150,15 @@ bool may_be_line_directive(const std::string& line) {
   std::string_view word(w, n);
   return word == "INCLUDE" || word == "COPY" || word == "TITLE" || word == "SUBTITLE" || word == "COMMENT" ||
          word == "SBLOCK";
+}
+
+// Whether any character of the line could start the name of a string
+// equate: most lines hold none, and skip the scan below.
+bool may_hold_string_equate(const AsmContext& cx) {
+  const uint8_t* initial = cx.string_equate_initial;
+  for (char c : cx.line)
+    if (initial[static_cast<unsigned char>(c)]) return true;
+  return false;
 }
 
 // Whether any name in the line could be a string equate: a character scan
@@ -358,8 +370,9 @@ bool read_source_line(AsmContext& cx) {
       continue;
     }
     cx.files.back()->saved_line = uint16_t(cx.line_number);
-    size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line[first] == ';') break;
+    size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+    if (first < line.size() && line[first] == ';') break;
     size_t end = line.size();
     if (end > 0 && line[end - 1] == '\n') --end;
     if (end > start && line[end - 1] == '\\') {
@@ -436,7 +449,7 @@ void comment_directive(AsmContext& cx, size_t position) {
 void assemble_lines(AsmContext& cx) {
   while (read_source_line(cx)) {
     cx.preprocessing = true;
-    if (cx.string_equates && may_need_substitution(cx)) substitute_string_equates(cx);
+    if (cx.string_equates && may_hold_string_equate(cx) && may_need_substitution(cx)) substitute_string_equates(cx);
     bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
     cx.preprocessing = false;
     if (!consumed) {

@@ -103,7 +103,7 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
       asm_fatal(cx, "Fatal Error (040200)\n");
   }
   std::string stored(cx.settings.igcase ? std::string_view(fold_upper(cx, name)) : name);
-  if (find_exact(cx, stored, kind) && kind != SYM_UNDEFINED) {
+  if (kind != SYM_UNDEFINED && find_exact(cx, stored, kind)) {
     asm_error(cx, 0, "Symbol \"%s\" already defined", stored.c_str());
     return nullptr;
   }
@@ -118,8 +118,7 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   s.bucket = sym_hash(s.name);
   s.next = cx.buckets[s.bucket];
   cx.buckets[s.bucket] = &s;
-  s.same_name = cx.by_name.find(s.name);
-  cx.by_name.set(s.name, &s);
+  s.same_name = cx.by_name.set(s.name, &s);
   return &s;
 }
 
@@ -402,7 +401,7 @@ void frame_note_name(AsmContext& cx, const std::string& text) {
 void note_string_equate_name(AsmContext& cx, std::string_view name) {
   size_t n = name.size() < 63 ? name.size() : 63;
   cx.string_equate_lengths |= uint64_t{1} << n;
-  auto mark = [&](unsigned char c) { cx.string_equate_initials[c >> 6] |= uint64_t{1} << (c & 63); };
+  auto mark = [&](unsigned char c) { cx.string_equate_initial[c] = 1; };
   unsigned char c = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
   mark(c);
   // Under IGCASE a name may be written in either case.
@@ -414,7 +413,7 @@ bool may_be_string_equate(const AsmContext& cx, std::string_view name) {
   size_t n = name.size() < 63 ? name.size() : 63;
   if (!(cx.string_equate_lengths & (uint64_t{1} << n))) return false;
   unsigned char c = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
-  return cx.string_equate_initials[c >> 6] & (uint64_t{1} << (c & 63));
+  return cx.string_equate_initial[c] != 0;
 }
 
 void queue_for_retirement(AsmContext& cx, SymbolEntry* entry) { cx.retire_queue.push_back(entry); }
