@@ -47,24 +47,8 @@ void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_
   a.last_per_position = last_per_position;
 }
 
-namespace {
-
-__attribute__((noinline)) void make_room(std::vector<AsmPackAction>& pack) {
+void make_pack_room(std::vector<AsmPackAction>& pack) {
   pack.reserve(pack.capacity() < 4 ? 8 : 2 * pack.capacity());
-}
-
-}  // namespace
-
-void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
-                              int32_t last_base, int32_t last_per_position, int32_t value) {
-  // The list keeps its room from statement to statement: growing is rare.
-  if (record.pack.size() == record.pack.capacity()) make_room(record.pack);
-  AsmPackAction& a = record.pack.emplace_back();
-  a.constant = value;
-  a.first_base = first_base;
-  a.first_per_position = first_per_position;
-  a.last_base = last_base;
-  a.last_per_position = last_per_position;
 }
 
 namespace {

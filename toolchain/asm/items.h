@@ -13,9 +13,20 @@ void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bi
 // The same with the bit positions as numbers: base + per_position * P.
 void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value);
+// Grows a pending-action list (kept out of line: the lists keep their room
+// from statement to statement).
+__attribute__((noinline)) void make_pack_room(std::vector<AsmPackAction>& pack);
 // The same with a constant value, kept as a number until the fields settle.
-void add_constant_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
-                              int32_t last_base, int32_t last_per_position, int32_t value);
+inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
+                                     int32_t last_base, int32_t last_per_position, int32_t value) {
+  if (record.pack.size() == record.pack.capacity()) make_pack_room(record.pack);
+  AsmPackAction& a = record.pack.emplace_back();
+  a.constant = value;
+  a.first_base = first_base;
+  a.first_per_position = first_per_position;
+  a.last_base = last_base;
+  a.last_per_position = last_per_position;
+}
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
 void add_field(AsmContext& cx, int first, int width, ExprRef value);
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value);

@@ -71,7 +71,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
     add_expression_action(*tv(r), first, last, value);
   }
   void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
-    ::apply_pack_actions(cx_, *tv(r), position, mask);
+    if (!tv(r)->pack.empty()) ::apply_pack_actions(cx_, *tv(r), position, mask);
   }
 
   void asm_error(int number, const std::string& text) override { ::asm_error(cx_, number, "%s", text.c_str()); }
