@@ -223,7 +223,14 @@ TEST_F(ProjectRegistryTest, CreatingOverAnOpenProjectAsksBeforeDroppingChanges) 
     router.addHandler(&answerer);
     answerer.answer = XPROMPT_ANSWER_YES;
     EXPECT_TRUE(reg->createProject(p, "app", true, true, false, &params));
-    EXPECT_NE(reg->getProject(p), open);
+    // The old project may be freed and its address reused, so the release is
+    // what shows it went; the new one starts unchanged.
+    events = rec.take();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "releasing " + p);
+    EXPECT_EQ(events[1], "released " + p);
+    ASSERT_NE(reg->getProject(p), nullptr);
+    EXPECT_FALSE(reg->getProject(p)->isModified());
 }
 
 TEST_F(ProjectRegistryTest, ParkedProjectsWaitForTheExtender) {
