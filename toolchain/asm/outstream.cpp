@@ -404,6 +404,23 @@ void note_debug_walk(DebugWalkPrefix& d, const StatementRecord* r) {
   if (r->kind == STMT_SEGMENT_SWITCH) d.current = r->owner;
 }
 
+// A record as made, its lists keeping their storage for the next use.
+void reset_record(StatementRecord& r) {
+  std::vector<ItemField> fields = std::move(r.fields);
+  std::vector<DataEntry> data = std::move(r.data);
+  std::string text = std::move(r.text);
+  std::vector<std::string> messages = std::move(r.messages);
+  fields.clear();
+  data.clear();
+  text.clear();
+  messages.clear();
+  r = StatementRecord{};
+  r.fields = std::move(fields);
+  r.data = std::move(data);
+  r.text = std::move(text);
+  r.messages = std::move(messages);
+}
+
 // Takes the records before `upto` out of the lists; their storage is reused.
 // The records of lines that wait leave the run's list only.
 void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
@@ -443,7 +460,7 @@ void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
       continue;
     }
     if (r->kind == STMT_LABEL && r->symbol && r->symbol->statement == r) r->symbol->statement = nullptr;
-    *r = StatementRecord{};
+    reset_record(*r);
     os.free_records.push_back(r);
   }
 }
