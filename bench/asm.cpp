@@ -33,12 +33,15 @@ const char* const kLinesWithoutLabels[] = {
     "\tCP 10\n",          "\tPOP BC\n",
 };
 
-std::string make_source(int lines, bool labels = true) {
+// Mix 1 has a label every ten lines and jumps back to it, mix 0 no labels,
+// mix 2 the labels of mix 1 with each jump going forward to the next one.
+std::string make_source(int lines, int mix = 1) {
   std::string path = (std::filesystem::temp_directory_path() / ("bench_asm_" + std::to_string(getpid()) + ".asm")).string();
   std::ofstream out(path);
   char buf[64];
   for (int i = 0; i < lines; ++i) {
-    std::snprintf(buf, sizeof buf, (labels ? kLines : kLinesWithoutLabels)[i % 10], i / 10);
+    int n = i / 10 + (mix == 2 && i % 10 == 3 ? 1 : 0);
+    std::snprintf(buf, sizeof buf, (mix != 0 ? kLines : kLinesWithoutLabels)[i % 10], n);
     out << buf;
   }
   return path;
@@ -46,11 +49,12 @@ std::string make_source(int lines, bool labels = true) {
 
 // Heap in use once every line is assembled, per line: what the run keeps
 // for the end of assembly. Registered first, so the expression nodes' blocks
-// (kept for the process) are counted too. Argument 1 is 1 for the mix with
-// a label every ten lines (the symbols grow), 0 for the mix without labels.
+// (kept for the process) are counted too. Argument 1 is the mix: 1 with a
+// label every ten lines (the symbols grow), 0 without labels, 2 with forward
+// jumps (each waits for its label).
 void BM_HeapPerLine(benchmark::State& state) {
   int lines = int(state.range(0));
-  std::string path = make_source(lines, state.range(1) != 0);
+  std::string path = make_source(lines, int(state.range(1)));
   std::FILE* sink = std::fopen("/dev/null", "w");
   double per_line = 0;
   for (auto _ : state) {
@@ -72,6 +76,7 @@ void BM_HeapPerLine(benchmark::State& state) {
 }
 BENCHMARK(BM_HeapPerLine)
     ->Args({200000, 1})
+    ->Args({200000, 2})
     ->Args({200000, 0})
     ->Args({1000000, 0})
     ->Iterations(1)

@@ -106,7 +106,8 @@ enum RowType : char {
   ROW_EJECT = 'E',
   ROW_RAW = 'R',           // text as it stands (the items trace)
   ROW_TOTALS = 'F',        // listing on, header allowed
-  ROW_WAITING = 'W',       // the rows of a line listed at the end (its number)
+  ROW_WAITING = 'W',       // the rows of a line listed later (its number)
+  ROW_BLOCK = 'B',         // rows listed later, stored here (skipped in sequence)
 };
 
 constexpr size_t kSpillChunk = 1 << 16;
@@ -134,6 +135,34 @@ class ListingRows : public AsmExtension {
   void row_done() {
     if (spill_ && buf_.size() >= kSpillChunk) flush();
   }
+  // Stores rows made apart (a line that waited) in the stream, skipped in
+  // sequence; answers where their bytes are.
+  uint64_t append_block(std::string_view bytes) {
+    type(ROW_BLOCK);
+    number(uint32_t(bytes.size()));
+    uint64_t at = written_ + buf_.size();
+    buf_.append(bytes.data(), bytes.size());
+    row_done();
+    return at;
+  }
+  // Once reading: the bytes of a block stored with append_block.
+  std::string read_block_at(uint64_t at, uint32_t length) {
+    std::string out;
+    if (!spill_) {
+      if (at + length <= block_.size()) out.assign(block_.data() + at, length);
+      else failed_ = true;
+      return out;
+    }
+    out.resize(length);
+    if (::pread(fileno(spill_), out.data(), length, off_t(at)) != ssize_t(length)) failed_ = true;
+    return out;
+  }
+  static std::unique_ptr<ListingRows> from_bytes(std::string bytes) {
+    auto rows = std::make_unique<ListingRows>(nullptr);
+    rows->buf_ = std::move(bytes);
+    return rows;
+  }
+  std::string_view bytes() const { return buf_; }
   bool failed() const { return failed_; }
   void clear() { buf_.clear(); }
 
@@ -186,6 +215,7 @@ class ListingRows : public AsmExtension {
  private:
   void flush() {
     if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), spill_) != buf_.size()) failed_ = true;
+    written_ += buf_.size();
     buf_.clear();
   }
   // At least n unread bytes in block_, refilled from the spill and then
@@ -211,6 +241,7 @@ class ListingRows : public AsmExtension {
   }
 
   std::FILE* spill_;
+  uint64_t written_ = 0;  // bytes in the spill
   std::string buf_;    // rows not yet in the spill
   std::string block_;  // rows being read back
   size_t pos_ = 0;
@@ -226,16 +257,19 @@ class PageLayout {
  public:
   PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {}
 
-  // `waiting` holds the rows of the lines that waited, by number.
-  void run(ListingRows& rows, const std::vector<ListingRows*>& waiting) {
+  // `waiting` answers the rows of a line that waited, by number.
+  template <class Waiting>
+  void run(ListingRows& rows, Waiting&& waiting) {
     rows.start_reading();
     for (char t; (t = rows.next_type()) != 0;) {
       switch (t) {
         case ROW_WAITING: {
-          uint32_t n = rows.read_number();
-          if (n < waiting.size() && waiting[n]) run(*waiting[n], waiting);
+          if (ListingRows* w = waiting(rows.read_number())) run(*w, waiting);
           break;
         }
+        case ROW_BLOCK:
+          rows.read_view();
+          break;
         case ROW_FIRST_HEADER: header(); break;
         case ROW_HEADER_FILE: rows.read_text(header_file_); break;
         case ROW_TITLE:
@@ -605,17 +639,24 @@ class ListingWriter : public AsmExtension {
   }
 
  public:
-  // Lists the lines that waited, each from the state it started from,
-  // into rows of its own; answers them by number.
-  std::vector<ListingRows*> list_waiting_lines() {
-    std::vector<ListingRows*> out;
+  // Lists the lines that waited, each from the state it started from, into
+  // rows of its own: all of them (the end), or while the source is read
+  // those whose records are all done, their rows then stored in the stream.
+  void list_waiting_lines(bool all) {
     std::string saved_line = line_;
     int saved_number = line_number_, saved_file = file_index_, saved_depth = include_depth_;
     bool saved_on = listing_on_, saved_suppressed = suppressed_, saved_skip = skip_line_, saved_printed = printed_;
     SymbolEntry* saved_segment = segment_;
     StatementRecord* saved_cursor = cursor_;
     const StatementRecord* saved_limit = limit_;
-    for (WaitingLine& w : waiting_) {
+    for (size_t i = first_open_; i < waiting_.size(); ++i) {
+      WaitingLine& w = waiting_[i];
+      if (w.rows || w.stored) continue;
+      if (!all) {
+        bool done = true;
+        for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run) done = done && (r->stream_marks & STREAM_DONE);
+        if (!done) continue;
+      }
       line_ = w.line;
       line_number_ = w.line_number;
       file_index_ = w.file_index;
@@ -635,8 +676,15 @@ class ListingWriter : public AsmExtension {
       list_records_for_line();
       rendering_ = false;
       std::swap(rows_, w.rows);
-      out.push_back(w.rows.get());
+      if (!all) {
+        w.length = uint32_t(w.rows->bytes().size());
+        w.at = rows_->append_block(w.rows->bytes());
+        w.stored = true;
+        w.rows.reset();
+      }
+      w.first = w.end = nullptr;  // its records may go
     }
+    while (first_open_ < waiting_.size() && (waiting_[first_open_].stored || waiting_[first_open_].rows)) ++first_open_;
     line_ = saved_line;
     line_number_ = saved_number;
     file_index_ = saved_file;
@@ -648,7 +696,14 @@ class ListingWriter : public AsmExtension {
     segment_ = saved_segment;
     cursor_ = saved_cursor;
     limit_ = saved_limit;
-    return out;
+  }
+
+  // The rows of waiting line n, once every line was listed.
+  ListingRows* waiting_rows(uint32_t n) {
+    if (n >= waiting_.size()) return nullptr;
+    WaitingLine& w = waiting_[n];
+    if (!w.rows && w.stored) w.rows = ListingRows::from_bytes(rows_->read_block_at(w.at, w.length));
+    return w.rows.get();
   }
 
  private:
@@ -1029,7 +1084,11 @@ class ListingWriter : public AsmExtension {
     bool listing_on = true, suppressed = false, skip_line = false;
     SymbolEntry* segment = nullptr;
     std::unique_ptr<ListingRows> rows;
+    bool stored = false;  // listed while the source was read, its rows in the stream
+    uint64_t at = 0;
+    uint32_t length = 0;
   };
+  size_t first_open_ = 0;  // waiting_ before it are listed
   std::vector<WaitingLine> waiting_;
   std::unique_ptr<ListingRows> scratch_rows_ = std::make_unique<ListingRows>(nullptr);
   bool dry_ = false, rendering_ = false;
@@ -1126,6 +1185,8 @@ ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill) {
   return static_cast<ListingWriter*>(st.listing_writer.get());
 }
 
+void listing_stream_waiting_done(AsmContext& cx) { listing_stream_writer(cx, nullptr)->list_waiting_lines(false); }
+
 StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line) {
   ListingWriter* w = listing_stream_writer(cx, nullptr);
   w->advance(limit, stop_file, stop_line, false);
@@ -1153,10 +1214,10 @@ bool listing_pass(AsmContext& cx) {
   ListingWriter* w = listing_stream_writer(cx, nullptr);
   w->advance(nullptr, 0, 0, true);
   w->finish();
-  std::vector<ListingRows*> waiting = w->list_waiting_lines();
+  w->list_waiting_lines(true);
   cx.current_segment = saved_segment;
   cx.current_statement = nullptr;
-  PageLayout(cx, out).run(w->rows(), waiting);
+  PageLayout(cx, out).run(w->rows(), [w](uint32_t n) { return w->waiting_rows(n); });
   bool ok = !w->rows().failed();
   st.listing_writer.reset();
   ok = std::fflush(out) == 0 && !std::ferror(out) && ok;

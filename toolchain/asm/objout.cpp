@@ -318,6 +318,7 @@ class ObjectSpill : public AsmExtension {
     SpillPiece hole;
     hole.hole = &r;
     hole.hole_location = ss.location;
+    holes_[&r] = {s, ss.pieces.size()};
     ss.pieces.push_back(hole);
     ss.location = r.location + (r.kind == STMT_ITEM ? uint32_t(item_size_without_pad(r)) : r.size);
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
@@ -325,6 +326,35 @@ class ObjectSpill : public AsmExtension {
 
   // Copies a segment's runs to the module; false after a read or write
   // failure of the spill.
+  // A record that waited, done now: its bytes in a run of their own, in
+  // its hole's place.
+  void fill_hole(AsmContext& cx, OutputStream& os, StatementRecord& r) {
+    auto it = holes_.find(&r);
+    if (it == holes_.end()) return;
+    auto [s, index] = it->second;
+    holes_.erase(it);
+    if (failed_) return;
+    close_chunk(os);
+    SpillPiece& piece = os.segments[s].pieces[index];
+    long start = module_.write_position;
+    uint32_t location = piece.hole_location;
+    SymbolEntry* segment = cx.current_segment;
+    StatementRecord* statement = cx.current_statement;
+    cx.current_segment = r.owner;
+    cx.current_statement = &r;
+    try {
+      DataWriter(cx, w_, module_mau(cx)).record(r.owner, r, location);
+    } catch (const ObjectWriteFailed&) {
+      failed_ = true;
+    }
+    cx.current_segment = segment;
+    cx.current_statement = statement;
+    piece.offset = start;
+    piece.length = module_.write_position - start;
+    piece.hole = nullptr;
+    chunk_start_ = module_.write_position;
+  }
+
   // A run of bytes goes to the module as ObjectWriter::byte would put
   // them, its position, checksum and last byte kept; false after a read or
   // write failure of the spill.
@@ -365,6 +395,7 @@ class ObjectSpill : public AsmExtension {
   const SymbolEntry* chunk_segment_ = nullptr;
   long chunk_start_ = 0;
   bool failed_ = false;
+  std::unordered_map<const StatementRecord*, std::pair<const SymbolEntry*, size_t>> holes_;
 };
 
 class ModuleWriter {
@@ -1028,4 +1059,10 @@ void spill_data_hole(AsmContext& cx, StatementRecord& r) {
   OutputStream* os = output_stream(cx);
   if (!os || !os->object) return;
   static_cast<ObjectSpill*>(os->object.get())->add_hole(*os, r);
+}
+
+void fill_data_hole(AsmContext& cx, StatementRecord& r) {
+  OutputStream* os = output_stream(cx);
+  if (!os || !os->object) return;
+  static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, *os, r);
 }

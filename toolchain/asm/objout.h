@@ -39,6 +39,8 @@ std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx);
 // waits, leaves its place (the end writes it from the record).
 void spill_data_record(AsmContext& cx, StatementRecord& r);
 void spill_data_hole(AsmContext& cx, StatementRecord& r);
+// A record that waited, done now: its bytes fill its hole.
+void fill_data_hole(AsmContext& cx, StatementRecord& r);
 
 // A segment's section number and whether its addresses are absolute.
 inline uint32_t section_number(const SymbolEntry* segment) { return segment && segment->seg ? segment->seg->index : 0; }

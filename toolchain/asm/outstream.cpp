@@ -198,7 +198,7 @@ bool in_range(int32_t v, int width) {
 
 // Whether the record's output is final now (its location is settled).
 bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
-  if (r->owner && r->owner->seg && !(r->stream_marks & STREAM_SETTLED)) return false;
+  if (r->owner && r->owner->seg && !(r->stream_marks & (STREAM_SETTLED | STREAM_DEFERRED))) return false;
   switch (r->kind) {
     case STMT_ITEM:
       if (r->padbranch != 0) return false;
@@ -421,8 +421,38 @@ void reset_record(StatementRecord& r) {
   r.messages = std::move(messages);
 }
 
-// Takes the records before `upto` out of the lists; their storage is reused.
-// The records of lines that wait leave the run's list only.
+// Takes a record out of its segment's list; its storage is reused (an
+// equate record stays, as equate-location nodes point at it).
+void release_record(AsmContext& cx, OutputStream& os, StatementRecord* r, const SymbolEntry*& cached,
+                    SegmentStream*& cached_stream) {
+  if (r->owner && r->owner->seg) {
+    Segment& s = *r->owner->seg;
+    if (r->prev_in_segment) r->prev_in_segment->next_in_segment = r->next_in_segment;
+    else if (s.first == r) s.first = r->next_in_segment;
+    if (r->next_in_segment) r->next_in_segment->prev_in_segment = r->prev_in_segment;
+    else if (s.last == r) s.last = r->prev_in_segment;
+    if (r->owner != cached) {
+      cached = r->owner;
+      cached_stream = &os.segments[r->owner];
+    }
+    SegmentStream& ss = *cached_stream;
+    ss.left_lists = true;
+    if (r->kind == STMT_LABEL) ss.has_label = true;
+    if (r->kind == STMT_EQUATE) ss.equates.push_back(r);
+  }
+  if (cx.message_statement == r) cx.message_statement = nullptr;
+  if (cx.current_statement == r) cx.current_statement = nullptr;
+  if (r->kind == STMT_EQUATE) {
+    r->next_in_run = r->next_in_segment = r->prev_in_segment = nullptr;
+    return;
+  }
+  if (r->kind == STMT_LABEL && r->symbol && r->symbol->statement == r) r->symbol->statement = nullptr;
+  reset_record(*r);
+  os.free_records.push_back(r);
+}
+
+// Takes the records before `upto` out of the lists. The records of lines
+// that wait leave the run's list only.
 void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
   const SymbolEntry* cached = nullptr;
   SegmentStream* cached_stream = nullptr;
@@ -437,32 +467,56 @@ void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
     }
     cx.first_statement = r->next_in_run;
     if (cx.last_statement == r) cx.last_statement = nullptr;
-    if (r->owner && r->owner->seg) {
-      Segment& s = *r->owner->seg;
-      if (r->prev_in_segment) r->prev_in_segment->next_in_segment = r->next_in_segment;
-      else if (s.first == r) s.first = r->next_in_segment;
-      if (r->next_in_segment) r->next_in_segment->prev_in_segment = r->prev_in_segment;
-      else if (s.last == r) s.last = r->prev_in_segment;
-      if (r->owner != cached) {
-        cached = r->owner;
-        cached_stream = &os.segments[r->owner];
-      }
-      SegmentStream& ss = *cached_stream;
-      ss.left_lists = true;
-      if (r->kind == STMT_LABEL) ss.has_label = true;
-      if (r->kind == STMT_EQUATE) ss.equates.push_back(r);
-    }
-    if (cx.message_statement == r) cx.message_statement = nullptr;
-    if (cx.current_statement == r) cx.current_statement = nullptr;
-    if (r->kind == STMT_EQUATE) {
-      // Equate-location nodes point at it: it stays, out of the lists.
-      r->next_in_run = r->next_in_segment = r->prev_in_segment = nullptr;
-      continue;
-    }
-    if (r->kind == STMT_LABEL && r->symbol && r->symbol->statement == r) r->symbol->statement = nullptr;
-    reset_record(*r);
-    os.free_records.push_back(r);
+    release_record(cx, os, r, cached, cached_stream);
   }
+}
+
+// Completes the lines that waited whose values are known now: their object
+// bytes fill their holes, their rows are listed, their records go.
+void complete_waiting(AsmContext& cx, OutputStream& os) {
+  bool any = false;
+  bool genobj = os.object && cx.settings.genobj;
+  for (size_t i = os.waiting_open; i < os.waiting_detached; ++i) {
+    OutputStream::Waiting& w = os.waiting[i];
+    if (!w.first) continue;
+    bool ready = true;
+    for (StatementRecord* r = w.first; r && ready; r = r->next_in_run)
+      ready = (r->stream_marks & STREAM_DONE) || record_ready(cx, os, r);
+    if (!ready) continue;
+    for (StatementRecord* r = w.first; r; r = r->next_in_run) {
+      if (!(r->stream_marks & STREAM_DEFERRED)) continue;
+      r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
+      if (genobj) fill_data_hole(cx, *r);
+      ++os.records_done;
+    }
+    any = true;
+  }
+  if (!any) return;
+  if (os.listing) {
+    SymbolEntry* segment = cx.current_segment;
+    StatementRecord* statement = cx.current_statement;
+    StatementRecord* message = cx.message_statement;
+    AsmPhase phase = cx.phase;
+    cx.phase = AsmPhase::EndOfAssembly;
+    listing_stream_waiting_done(cx);
+    cx.current_segment = segment;
+    cx.current_statement = statement;
+    cx.message_statement = message;
+    cx.phase = phase;
+  }
+  const SymbolEntry* cached = nullptr;
+  SegmentStream* cached_stream = nullptr;
+  for (size_t i = os.waiting_open; i < os.waiting_detached; ++i) {
+    OutputStream::Waiting& w = os.waiting[i];
+    if (!w.first || !(w.first->stream_marks & STREAM_DONE)) continue;
+    for (StatementRecord* r = w.first; r;) {
+      StatementRecord* next = r->next_in_run;
+      release_record(cx, os, r, cached, cached_stream);
+      r = next;
+    }
+    w.first = w.last = nullptr;
+  }
+  while (os.waiting_open < os.waiting_detached && !os.waiting[os.waiting_open].first) ++os.waiting_open;
 }
 
 void open_spills(AsmContext& cx, OutputStream& os) {
@@ -523,7 +577,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
       r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
       note_debug_walk(os.debug, r);
       if (genobj) {
-        if (wait) spill_data_hole(cx, *r);
+        if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) spill_data_hole(cx, *r);
         else spill_data_record(cx, *r);
       }
       if (ready) ++os.records_done;
@@ -551,6 +605,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
     cx.phase = phase;
   }
   recycle(cx, os, listed);
+  complete_waiting(cx, os);
 }
 
 }  // namespace

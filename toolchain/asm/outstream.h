@@ -89,6 +89,7 @@ struct OutputStream : AsmExtension {
   };
   std::vector<Waiting> waiting;
   size_t waiting_detached = 0;  // the entries before it are out of the list
+  size_t waiting_open = 0;      // the entries before it are completed
   bool spills_open = false;
   bool listing = false;                  // the listing's row writer runs
   int64_t records_done = 0;              // records completed while the source was read

@@ -29,7 +29,8 @@ struct Outputs {
   int code = 0;
   std::string listing, object, console;
   int64_t done = 0;     // records completed while the source was read
-  size_t waiting = 0;   // source lines that waited for the end
+  size_t waiting = 0;   // source lines that waited
+  size_t left = 0;      // ... and were still waiting at the end
   std::vector<std::string> files;  // what the folder holds afterwards
 };
 
@@ -93,6 +94,7 @@ class StreamTest : public ::testing::Test {
       if (stream) {
         o.done = output_stream(cx)->records_done;
         o.waiting = output_stream(cx)->waiting.size();
+        for (const auto& w : output_stream(cx)->waiting) o.left += w.first != nullptr;
       }
     }
     o.console = stream_text(console);
@@ -196,8 +198,8 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
   }
 }
 
-// Lines with forward references wait on their own; the lines between them
-// are completed as they come.
+// Lines with forward references wait on their own, the lines between them
+// completed as they come, and are completed once their labels are known.
 TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
   std::string source;
   int calls = 0;
@@ -209,6 +211,8 @@ TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
   }
   Outputs o = same_both_ways("forward_refs", {{"t.asm", source}});
   EXPECT_EQ(o.waiting, size_t(calls));
+  // Each is completed once its label is defined, the last ones at the end.
+  EXPECT_LE(o.left, 2u);
   EXPECT_GT(o.done, 60 * 40);
 }
 
