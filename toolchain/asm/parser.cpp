@@ -230,7 +230,22 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool follows_any(AsmContext& cx, std::initializer_list<const char*> texts) {
+  // The first character that follows decides most tests: a text whose own
+  // first character differs is passed over without a walk.
+  const std::string& line = cx.line;
+  size_t pos = cx.scan_pos;
+  while (pos < line.size() && is_white(line[pos])) {
+    ++pos;
+  }
+  const char next = pos < line.size() ? ascii_upper(line[pos]) : '\0';
   for (const char* t : texts) {
+    const char* first = t;
+    while (*first == ' ' || *first == '\t') {
+      ++first;
+    }
+    if (*first && ascii_upper(*first) != next) {
+      continue;
+    }
     if (source_text_follows(cx, t)) {
       return true;
     }
