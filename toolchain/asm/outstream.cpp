@@ -405,20 +405,27 @@ void note_debug_walk(DebugWalkPrefix& d, const StatementRecord* r) {
 }
 
 // A record as made, its lists keeping their storage for the next use.
+static_assert(sizeof(StatementRecord) == 208, "reset_record sets every member of a statement record");
 void reset_record(StatementRecord& r) {
-  std::vector<ItemField> fields = std::move(r.fields);
-  std::vector<DataEntry> data = std::move(r.data);
-  std::string text = std::move(r.text);
-  std::vector<std::string> messages = std::move(r.messages);
-  fields.clear();
-  data.clear();
-  text.clear();
-  messages.clear();
-  r = StatementRecord{};
-  r.fields = std::move(fields);
-  r.data = std::move(data);
-  r.text = std::move(text);
-  r.messages = std::move(messages);
+  r.kind = 0;
+  r.line = 0;
+  r.file = 0;
+  r.size = 0;
+  r.location = 0;
+  r.padbranch = 0;
+  r.stream_marks = 0;
+  r.words[0] = r.words[1] = r.words[2] = 0;
+  r.file_name = nullptr;
+  r.next_in_segment = r.prev_in_segment = r.next_in_run = nullptr;
+  r.warning_rules = nullptr;
+  r.owner = nullptr;
+  r.instruction = nullptr;
+  r.expr.reset();
+  r.symbol = nullptr;
+  r.fields.clear();
+  r.data.clear();
+  r.text.clear();
+  r.messages.clear();
 }
 
 // Takes a record out of its segment's list; its storage is reused (an
