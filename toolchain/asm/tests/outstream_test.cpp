@@ -229,10 +229,21 @@ TEST_F(StreamTest, AttemptIntervalsDoNotChangeTheOutput) {
   }
 }
 
-// The program streams: a run killed while it reads a long source leaves no
-// spill and no partial output in its folder.
+// Whether the process holds a file of `dir` that is no longer in it (a
+// spill, removed from the folder as soon as it was made).
+bool holds_removed_file(pid_t pid, const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string target = fs::read_symlink(e.path(), ec).string();
+    if (!ec && target.rfind(dir.string(), 0) == 0 && target.find(" (deleted)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The program streams: a run killed while it reads a long source, its
+// spills open, leaves no spill and no partial output in its folder.
 TEST_F(StreamTest, KilledRunLeavesNoTemporaryFile) {
-  fs::path dir = root_ / "killed";
+  fs::path dir = fs::canonical(root_) / "killed";
   fs::create_directories(dir);
   {
     std::ofstream src(dir / "big.asm");
@@ -243,14 +254,19 @@ TEST_F(StreamTest, KilledRunLeavesNoTemporaryFile) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
     execl(exe.c_str(), exe.c_str(), "-quiet", "-cpu:vexap53", "big.asm", static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool seen = false;
+  for (int i = 0; i < 2000 && !seen; ++i) {
+    seen = holds_removed_file(pid, dir);
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  EXPECT_TRUE(seen) << "no spill was seen open";
   ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was stopped";
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
