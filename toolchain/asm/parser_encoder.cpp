@@ -145,8 +145,25 @@ void enc_class_error(AsmContext& cx, int class_id) {
 }
 
 void enc_register_code(AsmContext& cx, int code) {
-  ParserHost host(cx);
-  asm_encoder::interpret::register_code_action(host, code);
+  AsmParserState& st = parser_state(cx);
+  if (st.rule_length != 1) {
+    ParserHost host(cx);
+    asm_encoder::interpret::register_code_action(host, code);
+    return;
+  }
+  // A register rule has the register alone on its right side, and the left
+  // side takes its slot: the record the interpreter's register action makes
+  // in scratch record 0 (the code as a constant and as the class code,
+  // nothing else), which the parser would copy there, is made in the slot.
+  TokenValue& slot = st.values[st.depth];
+  if (!is_const(slot.expr.get()) || slot.expr->value != code) slot.expr = make_const(code);
+  slot.symbol = nullptr;
+  slot.text.clear();
+  slot.number = 0;
+  slot.spare[0] = code;
+  slot.spare[1] = slot.spare[2] = slot.spare[3] = 0;
+  slot.pack.clear();
+  st.reduction = &slot;
 }
 
 void enc_form(AsmContext& cx, int form_id) {
