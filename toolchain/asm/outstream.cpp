@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 #include "directive_state.h"
 #include "listing.h"
@@ -636,7 +639,44 @@ std::FILE* open_spill_file(const std::string& path) {
   return f;
 }
 
+// Whether the file names a structure or union anywhere (as a word, in any
+// case). A structure tagged onto a label that was defined before it can
+// move that label's statement and all after it; a run whose source holds
+// structures keeps its records.
+bool names_structures(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  auto ident = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.' || c == '?' || c == '@';
+  };
+  // Blocks overlap by a word's length, so a word across two is seen.
+  constexpr size_t kKeep = 8;
+  std::vector<char> block(kKeep + (1 << 16));
+  size_t have = 0;
+  bool found = false;
+  for (size_t n; !found && (n = std::fread(block.data() + have, 1, block.size() - have, f)) > 0;) {
+    size_t end = have + n;
+    for (size_t i = 0; i < end && !found; ++i) {
+      char c = char(block[i] | 0x20);
+      if (c != 's' && c != 'u') continue;
+      const char* word = c == 's' ? "struct" : "union";
+      size_t len = c == 's' ? 6 : 5;
+      if (i + len >= end && end == block.size()) break;  // finished with the next block
+      if (i + len > end || strncasecmp(block.data() + i, word, len) != 0) continue;
+      found = (i == 0 || !ident(block[i - 1])) && (i + len == end || !ident(block[i + len]));
+    }
+    have = std::min(kKeep, end);
+    std::memmove(block.data(), block.data() + end - have, have);
+  }
+  std::fclose(f);
+  return found;
+}
+
 bool stream_before_append(AsmContext& cx, OutputStream& os) {
+  if (!os.scanned) {
+    os.scanned = true;
+    if (names_structures(cx.source_name)) os.stopped = true;
+  }
   if (os.stopped || cx.current_macro_line || cx.lines_assembled == os.last_line) return false;
   os.last_line = cx.lines_assembled;
   if (++os.lines_since >= os.attempt_every) {

@@ -21,8 +21,8 @@
 // The spills are files in the output folder, removed as soon as they are
 // made, so no exit path leaves them behind. Only the program streams (the
 // tests that examine the records after a run see them all); a run with
-// -relist, -debug, -items, structures or compiler debug directives keeps its
-// records to the end as before.
+// -relist, -debug, -items or compiler debug directives, or whose source names
+// structures, keeps its records to the end as before.
 #pragma once
 #include <cstdio>
 #include <memory>
@@ -72,6 +72,7 @@ struct DebugWalkPrefix {
 struct OutputStream : AsmExtension {
   ~OutputStream() override;
   bool stopped = false;
+  bool scanned = false;              // the main source was looked at
   int32_t last_line = -1;            // lines_assembled at the last group start
   int32_t lines_since = 0;           // source lines since the last attempt
   int32_t first_attempt = 32;        // source lines between attempts

@@ -140,7 +140,7 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
   std::string nomacro;
   for (int i = 0; i < 40; ++i) nomacro += " TW\n" + plain(2000 + 3 * i, 3);
   const std::vector<Case> cases = {
-      {"plain", {{"t.asm", plain(0, 400)}}, {}},
+      {"plain", {{"t.asm", "; structures_ and unionised words are no structures\n" + plain(0, 400)}}, {}},
       // A forward reference held to the last line, many complete lines
       // waiting behind it.
       {"forward_to_end", {{"t.asm", " XDEF last\n LD HL,last\n JP last\n" + lots + "last: RET\n"}}, {}},
@@ -184,6 +184,17 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       {"late_debug_directives",
        {{"t.asm", plain(0, 100) + read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "cdebug.asm")}},
        {}},
+      // Structured assembly's generated jumps and labels; conditional
+      // assembly; a structure tagged onto a label defined before it (the
+      // run keeps its records).
+      {"structured",
+       {{"t.asm", plain(0, 40) + repeat(" .$IF (Z)\n NOP\n .$ELSE\n INC A\n .$ENDIF\n .$REPEAT\n DEC B\n .$UNTIL (Z)\n", 30) +
+                      " IF 0\n NOP\n ELSE\n INC A\n ENDIF\n" + plain(100, 40)}},
+       {}},
+      {"late_structure",
+       {{"t.asm", "obj: DS 6\n" + plain(0, 80) + "REC STRUCT\nfa DS 2\n ALIGN 4\nfb DS 1\nrecsz ENDSTRUCT\nobj TAG REC\n DW obj.fb\n" +
+                      plain(100, 40)}},
+       {}, false},
       {"debug_switch", {{"t.asm", plain(0, 100)}}, {"-debug"}, false},
       {"items_switch", {{"t.asm", plain(0, 40)}}, {"-items"}, false},
       {"nolist", {{"t.asm", plain(0, 200)}}, {"-nolist"}},
