@@ -209,11 +209,11 @@ void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
 // stays the current token value: nothing scans until the predicate has been
 // shifted, and that scan serves the real token back first.
 inline void insert_predicate(AsmContext& cx, AsmParserState& st) {
-  if (cx.token >= T_PRED_0 && cx.token <= T_PRED_30) {
-    return;
-  }
   const velmora::lalr::Tables& t = tables();
   const int32_t* start = t.predicate_start + st.state;
+  if (start[0] == start[1] || (cx.token >= T_PRED_0 && cx.token <= T_PRED_30)) {
+    return;  // most states test no predicate
+  }
   for (int32_t i = start[0]; i < start[1]; ++i) {
     const uint16_t p = t.predicate_terms[i];
     if (parser_predicate_holds(cx, p - T_PRED_0)) {
