@@ -209,6 +209,21 @@ struct AsmContext {
   char local_label_char = '$';
   bool hex_identifiers = true;
   bool keywords_installed = false;
+  // The last name the line pre-scan read and looked up, so that the scanner
+  // need not read and look it up again: its text, its lexeme, its hash and
+  // the newest entry of its name as written (when looked up, at the name
+  // index's `generation`).
+  struct NameNote {
+    char text[16] = {};
+    uint8_t len = 0;  // 0: no note
+    bool hex_identifiers = false;
+    bool has_entry = false;
+    int32_t cls = 0, code = 0;
+    uint64_t hash = 0;
+    SymbolEntry* entry = nullptr;
+    uint64_t generation = 0;
+  };
+  NameNote name_note;
   // Resolves a name through the WITH scopes of the structure code.
   SymbolEntry* (*with_resolve)(AsmContext&, std::string_view name) = nullptr;
 };

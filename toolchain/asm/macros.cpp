@@ -299,11 +299,14 @@ bool preprocess_line(AsmContext& cx) {
   DirectiveState& st = directive_state(cx);
   cx.scan_pos = 0;
   cx.pushed_count = 0;
-  std::string text;
-  int code = first_keyword(cx, &text);
+  // The first token's text, in the line; copied out only for a macro call
+  // or a labelled line, which may change the line.
+  std::string_view first;
+  int code = first_keyword(cx, &first);
   const size_t after_first = cx.scan_pos;
-  const bool name_like = !text.empty() && ident_start(text[0]);
-  if (cx.settings.macfirst && name_like && try_macro_call(cx, text)) return true;
+  const bool name_like = !first.empty() && ident_start(first[0]);
+  if (cx.settings.macfirst && name_like && !st.macros.empty() && try_macro_call(cx, std::string(first)))
+    return true;
   cx.scan_pos = after_first;
   if (is_conditional_token(code) && code != T_PRE_IFZ) return conditional_directive(cx, code);
   switch (code) {
@@ -326,12 +329,13 @@ bool preprocess_line(AsmContext& cx) {
       set_macro_delimiters(cx, cx.line[p]);
       return true;
     }
-    case T_IDENTIFIER:
+    case T_IDENTIFIER: {
+      const std::string text(first);
       if (!cx.settings.macfirst && try_macro_call(cx, text)) return true;
       cx.scan_pos = after_first;
       return labelled_line(cx, text);
+    }
     default:
-      (void)st;
       return false;
   }
 }

@@ -2,6 +2,7 @@
 #include "name_index.h"
 
 SymbolEntry* NameIndex::set(std::string_view name, SymbolEntry* entry) {
+  ++generation_;
   if ((used_ + 1) * 2 > slots_.size()) grow();
   uint64_t h = stored(hash_of(name));
   size_t mask = slots_.size() - 1;

@@ -14,6 +14,17 @@
 
 #include "records.h"
 
+// Characters with the ASCII lower-case letters made upper case.
+struct FoldedCharacters {
+  unsigned char c[256];
+};
+constexpr FoldedCharacters folded_characters() {
+  FoldedCharacters t{};
+  for (int i = 0; i < 256; ++i) t.c[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return t;
+}
+inline constexpr FoldedCharacters kFolded = folded_characters();
+
 class NameIndex {
  public:
   NameIndex() : slots_(1024) {}
@@ -21,9 +32,7 @@ class NameIndex {
   // Hashing in steps, one character at a time, as a scanner reads a name.
   static constexpr uint64_t kHashStart = 1469598103934665603ull;
   static uint64_t hash_step(uint64_t h, char c) {
-    unsigned u = static_cast<unsigned char>(c);
-    if (u - 'a' < 26u) u -= 32;
-    return (h ^ u) * 1099511628211ull;
+    return (h ^ kFolded.c[static_cast<unsigned char>(c)]) * 1099511628211ull;
   }
   static uint64_t hash_of(std::string_view name) {
     uint64_t h = kHashStart;
@@ -38,6 +47,9 @@ class NameIndex {
   // and answers the entry it replaces as the newest (null for a new name).
   SymbolEntry* set(std::string_view name, SymbolEntry* entry);
   size_t size() const { return used_; }
+  // Changes whenever a name's newest entry changes: a look-up's answer
+  // stays good while the generation is the same.
+  uint64_t generation() const { return generation_; }
 
  private:
   struct Slot {
@@ -53,6 +65,7 @@ class NameIndex {
   void grow();
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  uint64_t generation_ = 0;
 };
 
 inline SymbolEntry* NameIndex::find(std::string_view name, uint64_t hash) const {

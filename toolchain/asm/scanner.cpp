@@ -499,7 +499,7 @@ bool keyword_ok(AsmContext& cx, int code) {
 
 // Classifies an identifier (`hash` is its name hash); sets the token code
 // and value. `name` is a view into the current line.
-void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
+void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note) {
   TokenValue& v = cx.token_value;
   char buf[32];
   if (name.size() == 2 && name[0] == '$') {
@@ -512,6 +512,7 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
     if (n > 0) {
       name = std::string_view(buf, size_t(n));
       hash = NameIndex::hash_of(name);
+      note = nullptr;
     }
   }
   bool before_colon = cx.line[cx.scan_pos] == ':' && name[0] != '.';
@@ -536,7 +537,10 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash) {
   SymbolEntry* float_name = nullptr;
   SymbolEntry* symbol = nullptr;
   const bool folded_lookup = cx.settings.igcase;
-  SymbolEntry* as_written = folded_lookup ? nullptr : cx.by_name.find(name, hash);
+  SymbolEntry* as_written = nullptr;
+  if (folded_lookup) as_written = nullptr;
+  else if (note && note->has_entry && note->generation == cx.by_name.generation()) as_written = note->entry;
+  else as_written = cx.by_name.find(name, hash);
   for (SymbolEntry* e = as_written; e; e = e->same_name) {
     switch (e->kind) {
       case SYM_KEYWORD: if (!keyword) keyword = e; break;
@@ -702,6 +706,41 @@ void push_back_token(AsmContext& cx, int32_t code, const TokenValue* value) {
   ++cx.pushed_count;
 }
 
+namespace {
+
+// The pre-scan's note of the name at p, if it is for this name: the same
+// text, read to the same end, under the same hexadecimal rule. A name's
+// lexeme depends on nothing else when it was noted (see note_name).
+inline const AsmContext::NameNote* noted_name(const AsmContext& cx, const char* p) {
+  const AsmContext::NameNote& n = cx.name_note;
+  if (n.len == 0 || p[0] != n.text[0] || n.hex_identifiers != cx.hex_identifiers) return nullptr;
+  size_t k = 1;
+  while (k < n.len && p[k] == n.text[k]) ++k;  // stops at the line's NUL at the latest
+  if (k < n.len || is_ident_char(p[k]) || p[k] == '\'') return nullptr;
+  return &n;
+}
+
+// Notes a name the pre-scan read at p. Only a name starting with a letter,
+// "_" or "?" that is a name, register or operator word, and does not start
+// with "E" (an exponent may follow it), keeps its lexeme wherever its text
+// recurs with a blank or punctuation behind it.
+void note_name(AsmContext& cx, const char* p, const Lexeme& lx, uint64_t hash) {
+  AsmContext::NameNote& n = cx.name_note;
+  n.len = 0;
+  if (lx.len >= sizeof n.text || kLeads.lead[static_cast<unsigned char>(p[0])] != LEAD_NAME) return;
+  if (p[0] == 'E' || p[0] == 'e' || p[lx.len] == '\'') return;
+  if (lx.cls != LX_IDENT && lx.cls != LX_REGISTER && lx.cls != LX_OPERATOR) return;
+  for (size_t i = 0; i < lx.len; ++i) n.text[i] = p[i];
+  n.len = uint8_t(lx.len);
+  n.hex_identifiers = cx.hex_identifiers;
+  n.has_entry = false;
+  n.cls = lx.cls;
+  n.code = lx.code;
+  n.hash = hash;
+}
+
+}  // namespace
+
 void scan_token(AsmContext& cx) {
   if (cx.pushed_count > 0) {
     AsmContext::PushedToken& t = cx.pushed[0];
@@ -717,7 +756,9 @@ void scan_token(AsmContext& cx) {
     // Blanks and the comment only separate tokens: they are passed over.
     while (is_blank(*p)) ++p;
     uint64_t hash;
-    const Lexeme lx = lex(cx.hex_identifiers, p, &hash);
+    const AsmContext::NameNote* note = noted_name(cx, p);
+    const Lexeme lx = note ? Lexeme{LexClass(note->cls), note->len, note->code} : lex(cx.hex_identifiers, p, &hash);
+    if (note) hash = note->hash;
     cx.token_start = size_t(p - line);
     cx.scan_pos = cx.token_start + lx.len;
     switch (lx.cls) {
@@ -764,7 +805,7 @@ void scan_token(AsmContext& cx) {
         string_action(cx, std::string_view(p, lx.len));
         return;
       case LX_IDENT:
-        identifier_action(cx, std::string_view(p, lx.len), hash);
+        identifier_action(cx, std::string_view(p, lx.len), hash, note);
         return;
       default:
         return;
@@ -827,7 +868,7 @@ int preprocess_token(AsmContext& cx, std::string* text) {
   return preprocess_code(lx);
 }
 
-int first_keyword(AsmContext& cx, std::string* text) {
+int first_keyword(AsmContext& cx, std::string_view* text) {
   // Blanks and colons are passed over without copying them out.
   const char* const line = cx.line.c_str();
   const char* p = line + cx.scan_pos;
@@ -841,7 +882,7 @@ int first_keyword(AsmContext& cx, std::string* text) {
     cx.token_start = size_t(p - line);
     if (lx.cls == LX_END) {
       cx.scan_pos = cx.token_start;
-      if (text) text->clear();
+      *text = std::string_view();
       return T_END_OF_INPUT;
     }
     len = lx.cls == LX_NONE ? 1 : lx.len;
@@ -850,22 +891,43 @@ int first_keyword(AsmContext& cx, std::string* text) {
     if (code != T_BLANK && code != T_COLON) break;
     p += len;
   }
-  if (text) text->assign(p, len);
-  if (code != T_IDENTIFIER) return code;
   const std::string_view name(p, len);
+  *text = name;
+  if (code != T_IDENTIFIER) return code;
   if (lx.cls == LX_REGISTER && lx.code == T_REG_AF_ALT) hash = NameIndex::hash_of(name);  // "AF'"
+  note_name(cx, p, lx, hash);
   // Under IGCASE the keywords are stored in upper case.
-  auto keyword_named = [&](std::string_view n, uint64_t h) -> SymbolEntry* {
-    if (!may_be_keyword(cx, h)) return nullptr;
-    if (!cx.settings.igcase) return sym_in_chain(cx.by_name.find(n, h), SYM_KEYWORD);
-    return sym_in_chain(entries_in_case(cx, n, h, true), SYM_KEYWORD);
-  };
-  SymbolEntry* k = keyword_named(name, hash);
-  if (!k && name.size() > 1 && name[0] == '.') k = keyword_named(name.substr(1), NameIndex::hash_of(name.substr(1)));
+  SymbolEntry* k = nullptr;
+  if (may_be_keyword(cx, hash)) {
+    if (!cx.settings.igcase) {
+      SymbolEntry* head = cx.by_name.find(name, hash);
+      if (cx.name_note.len) {
+        cx.name_note.has_entry = true;
+        cx.name_note.entry = head;
+        cx.name_note.generation = cx.by_name.generation();
+      }
+      k = sym_in_chain(head, SYM_KEYWORD);
+    } else {
+      k = sym_in_chain(entries_in_case(cx, name, hash, true), SYM_KEYWORD);
+    }
+  }
+  if (!k && name.size() > 1 && name[0] == '.') {
+    const std::string_view rest = name.substr(1);
+    const uint64_t h = NameIndex::hash_of(rest);
+    if (may_be_keyword(cx, h))
+      k = sym_in_chain(cx.settings.igcase ? entries_in_case(cx, rest, h, true) : cx.by_name.find(rest, h), SYM_KEYWORD);
+  }
   if (!k) return code;
   bool conditional = (k->token >= T_PRE_ELIF && k->token <= T_PRE_ENDIF) ||
                      (k->token >= T_PRE_IF && k->token <= T_PRE_IFNMA) || k->token == T_PRE_IFDIFF ||
                      k->token == T_PRE_IFZ || k->token == T_PRE_IFNDIFF;
   if (!conditional && name[0] != '.' && cx.line[cx.scan_pos] == ':') return code;
   return k->token;
+}
+
+int first_keyword(AsmContext& cx, std::string* text) {
+  std::string_view view;
+  int code = first_keyword(cx, &view);
+  if (text) text->assign(view);
+  return code;
 }

@@ -23,3 +23,5 @@ bool label_at_line_start(AsmContext& cx, const TokenValue& value);
 // Token reading for the line-level pre-processor.
 int preprocess_token(AsmContext& cx, std::string* text);
 int first_keyword(AsmContext& cx, std::string* text);
+// The same with the token's text as a view into the current line.
+int first_keyword(AsmContext& cx, std::string_view* text);

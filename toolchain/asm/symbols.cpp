@@ -122,21 +122,6 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   return &s;
 }
 
-SymbolEntry* sym_in_chain(SymbolEntry* head, int kind) {
-  for (SymbolEntry* s = head; s; s = s->same_name) {
-    if (kind == SYM_UNDEFINED) {
-      switch (s->kind) {
-        case SYM_KEYWORD: case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14:
-          continue;
-        default:
-          return s;
-      }
-    }
-    if (s->kind == kind) return s;
-  }
-  return nullptr;
-}
-
 SymbolEntry* sym_lookup(AsmContext& cx, std::string_view name, int kind) {
   if (cx.settings.igcase) return find_exact(cx, fold_upper(cx, name), kind);
   return find_exact(cx, name, kind);

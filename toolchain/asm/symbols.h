@@ -13,7 +13,20 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind);
 SymbolEntry* sym_lookup(AsmContext& cx, std::string_view name, int kind);
 // The first entry of `kind` (as sym_lookup chooses) among `head` and the
 // older entries of its name.
-SymbolEntry* sym_in_chain(SymbolEntry* head, int kind);
+inline SymbolEntry* sym_in_chain(SymbolEntry* head, int kind) {
+  for (SymbolEntry* s = head; s; s = s->same_name) {
+    if (kind == SYM_UNDEFINED) {
+      switch (s->kind) {
+        case SYM_KEYWORD: case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14:
+          continue;
+        default:
+          return s;
+      }
+    }
+    if (s->kind == kind) return s;
+  }
+  return nullptr;
+}
 const std::string& fold_upper(AsmContext& cx, std::string_view name);
 const std::string& fold_lower(AsmContext& cx, std::string_view name);
 

@@ -184,6 +184,47 @@ TEST_F(ScannerTest, TokenAtTheVeryEnd) {
   }
 }
 
+// The line pre-scan's first name is not read and looked up again by the
+// scanner when the scanner meets the same name: a different line, a longer
+// name, an apostrophe behind "AF" and a name defined in between must each
+// be read afresh.
+TEST_F(ScannerTest, NameSeenByThePreScan) {
+  auto first = [&](const std::string& line) {
+    set_line(line);
+    std::string text;
+    int code = first_keyword(cx_, &text);
+    reset_scanner(cx_);
+    return code;
+  };
+  EXPECT_EQ(first("nop"), T_NOP);
+  EXPECT_EQ(tokens("nop"), (std::vector<int>{T_NOP, EOS, END}));
+  EXPECT_EQ(tokens("nopx nop"), (std::vector<int>{T_IDENTIFIER, T_NOP, EOS, END}));
+  first("af,af'");
+  EXPECT_EQ(tokens("af'"), (std::vector<int>{T_REG_AF_ALT, EOS, END}));
+  EXPECT_EQ(tokens("af"), (std::vector<int>{T_REG_AF, EOS, END}));
+  // A label spelt like the noted keyword, made after the note.
+  first("nop: nop");
+  SymbolEntry* label = sym_add(cx_, "nop", SYM_UNDEFINED);
+  set_line("nop: nop");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token, T_IDENTIFIER);
+  EXPECT_EQ(cx_.token_value.symbol, label);
+  // A name with no entry when noted gets one on its first scan.
+  first("fresh");
+  set_line("fresh fresh");
+  scan_token(cx_);
+  SymbolEntry* made = cx_.token_value.symbol;
+  ASSERT_TRUE(made);
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.symbol, made);
+  // The note follows the hexadecimal rule in force.
+  first("abh");
+  EXPECT_EQ(tokens("abh"), (std::vector<int>{T_INTEGER, EOS, END}));
+  first("abh");
+  cx_.hex_identifiers = false;
+  EXPECT_EQ(tokens("abh"), (std::vector<int>{T_IDENTIFIER, EOS, END}));
+}
+
 TEST_F(ScannerTest, ShortSuffixesFollowTheAddressMode) {
   EXPECT_EQ(tokens("LD.S"), (std::vector<int>{T_LD_SIS, EOS, END}));
   EXPECT_EQ(tokens("sub.l"), (std::vector<int>{T_SUB_LIS, EOS, END}));
