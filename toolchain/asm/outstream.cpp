@@ -15,6 +15,7 @@
 #include "listing.h"
 #include "objout.h"
 #include "scanner.h"
+#include "source.h"
 #include "span.h"
 #include "values.h"
 
@@ -639,43 +640,117 @@ std::FILE* open_spill_file(const std::string& path) {
   return f;
 }
 
-// Whether the file names a structure or union anywhere (as a word, in any
-// case). A structure tagged onto a label that was defined before it can
-// move that label's statement and all after it; a run whose source holds
-// structures keeps its records.
-bool names_structures(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  auto ident = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.' || c == '?' || c == '@';
-  };
-  // Blocks overlap by a word's length, so a word across two is seen.
-  constexpr size_t kKeep = 8;
-  std::vector<char> block(kKeep + (1 << 16));
-  size_t have = 0;
-  bool found = false;
-  for (size_t n; !found && (n = std::fread(block.data() + have, 1, block.size() - have, f)) > 0;) {
-    size_t end = have + n;
-    for (size_t i = 0; i < end && !found; ++i) {
-      char c = char(block[i] | 0x20);
-      if (c != 's' && c != 'u') continue;
-      const char* word = c == 's' ? "struct" : "union";
-      size_t len = c == 's' ? 6 : 5;
-      if (i + len >= end && end == block.size()) break;  // finished with the next block
-      if (i + len > end || strncasecmp(block.data() + i, word, len) != 0) continue;
-      found = (i == 0 || !ident(block[i - 1])) && (i + len == end || !ident(block[i + len]));
-    }
-    have = std::min(kKeep, end);
-    std::memmove(block.data(), block.data() + end - have, have);
+namespace {
+
+bool source_ident(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.' || c == '?' || c == '@';
+}
+
+// Whether `word` (lower case) stands at `i` of `line` as a whole word, in any case.
+bool word_at(const std::string& line, size_t i, const char* word) {
+  size_t len = std::strlen(word);
+  if (i + len > line.size() || strncasecmp(line.data() + i, word, len) != 0) return false;
+  return (i == 0 || !source_ident(line[i - 1])) && (i + len == line.size() || !source_ident(line[i + len]));
+}
+
+// The operand of an include directive whose word ends before `i`: a quoted
+// name or the text up to a blank or a comment.
+std::string include_operand(const std::string& line, size_t i) {
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i == line.size()) return {};
+  if (line[i] == '"' || line[i] == '\'') {
+    size_t close = line.find(line[i], i + 1);
+    return close == std::string::npos ? std::string() : line.substr(i + 1, close - i - 1);
   }
-  std::fclose(f);
-  return found;
+  size_t end = i;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ';' && line[end] != '\r') ++end;
+  return line.substr(i, end - i);
+}
+
+// Walks a source file and, through its include directives, every file it
+// names. Answers true when any of them names a structure or union (as a
+// word, in any case), or when an include cannot be followed: its name is
+// made at assembly time, the file is missing, or the nesting runs away.
+// Commented-out text is passed over.
+struct StructureScan {
+  const AsmContext& cx;
+  std::vector<std::string> seen;
+
+  bool file(const std::string& name, const std::string& including, int depth) {
+    std::string path;
+    std::FILE* f = find_source_file(cx, name, including, &path);
+    if (!f) return true;
+    for (const std::string& s : seen)
+      if (s == path) {
+        std::fclose(f);
+        return false;  // scanned already (or recursive: the assembly reports it)
+      }
+    if (depth > 32 || seen.size() >= 1024) {
+      std::fclose(f);
+      return true;
+    }
+    seen.push_back(path);
+    std::vector<std::string> includes;
+    bool found = false, unfollowable = false;
+    std::string line;
+    char block[1 << 16];
+    size_t n;
+    auto scan_line = [&] {
+      char quote = 0;
+      for (size_t i = 0; i < line.size() && !found; ++i) {
+        char c = line[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+          continue;
+        }
+        if (c == '"' || c == '\'') {
+          quote = c;
+          continue;
+        }
+        if (c == ';') break;
+        if (i > 0 && source_ident(line[i - 1])) continue;
+        char l = char(c | 0x20);
+        if ((l == 's' && word_at(line, i, "struct")) || (l == 'u' && word_at(line, i, "union"))) {
+          found = true;
+        } else if ((l == 'i' && word_at(line, i, "include")) || (c == '.' && word_at(line, i, ".include")) ||
+                   (c == '.' && word_at(line, i, ".copy"))) {
+          std::string operand = include_operand(line, i + (c == '.' ? (line[i + 1] == 'c' || line[i + 1] == 'C' ? 5 : 8) : 7));
+          if (operand.empty()) unfollowable = true;
+          else includes.push_back(operand);
+        }
+      }
+      line.clear();
+    };
+    while (!found && (n = std::fread(block, 1, sizeof block, f)) > 0) {
+      for (size_t i = 0; i < n && !found; ++i) {
+        if (block[i] == '\n') scan_line();
+        else line.push_back(block[i]);
+      }
+    }
+    if (!found && !line.empty()) scan_line();
+    std::fclose(f);
+    if (found || unfollowable) return true;
+    for (const std::string& inc : includes)
+      if (this->file(inc, path, depth + 1)) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+// A structure tagged onto a label defined before it can move that label's
+// statement and all after it, so a run whose sources hold structures keeps
+// its records. The main source and every file it includes are looked at
+// before the first record is made.
+bool sources_name_structures(const AsmContext& cx, const std::string& path) {
+  StructureScan scan{cx, {}};
+  return scan.file(path, std::string(), 0);
 }
 
 bool stream_before_append(AsmContext& cx, OutputStream& os) {
   if (!os.scanned) {
     os.scanned = true;
-    if (names_structures(cx.source_name)) os.stopped = true;
+    if (sources_name_structures(cx, cx.source_name)) os.stopped = true;
   }
   if (os.stopped || cx.current_macro_line || cx.lines_assembled == os.last_line) return false;
   os.last_line = cx.lines_assembled;

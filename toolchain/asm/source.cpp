@@ -245,27 +245,21 @@ bool already_open(const AsmContext& cx, std::FILE* handle) {
 
 }  // namespace
 
-bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
+std::FILE* find_source_file(const AsmContext& cx, const std::string& given, const std::string& including,
+                            std::string* opened) {
   std::string name = slashes(given);
-  for (const auto& f : cx.files) {
-    if (strcasecmp(f->name.c_str(), name.c_str()) == 0) {
-      asm_error(cx, 32, "Recursive inclusion of file \"%s\"", name.c_str());
-      return false;
-    }
-  }
-  std::string opened = name;
+  *opened = name;
   std::FILE* handle = try_open(name);
-  if (!handle && !cx.files.empty() && name[0] != '/') {
-    const std::string& current = cx.files.back()->name;
-    size_t slash = current.rfind('/');
+  if (!handle && !including.empty() && name[0] != '/') {
+    size_t slash = including.rfind('/');
     if (slash != std::string::npos) {
-      opened = current.substr(0, slash + 1) + name;
-      handle = try_open(opened);
+      *opened = including.substr(0, slash + 1) + name;
+      handle = try_open(*opened);
     }
   }
   if (!handle && name[0] != '/') {
     std::string folder = velmora::platform::installSubdir("include");
-    handle = open_in_folder(folder, name, &opened);
+    handle = open_in_folder(folder, name, opened);
   }
   if (!handle && name[0] != '/') {
     const std::string& list = cx.settings.include_path;
@@ -276,12 +270,26 @@ bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
       std::string element = slashes(list.substr(start, end - start));
       size_t b = element.find_first_not_of(" \t");
       if (b != std::string::npos) {
-        opened = element.substr(b) + "/" + name;
-        handle = try_open(opened);
+        *opened = element.substr(b) + "/" + name;
+        handle = try_open(*opened);
       }
       start = end + 1;
     }
   }
+  if (!handle) *opened = name;
+  return handle;
+}
+
+bool open_source_file(AsmContext& cx, const std::string& given, bool report) {
+  std::string name = slashes(given);
+  for (const auto& f : cx.files) {
+    if (strcasecmp(f->name.c_str(), name.c_str()) == 0) {
+      asm_error(cx, 32, "Recursive inclusion of file \"%s\"", name.c_str());
+      return false;
+    }
+  }
+  std::string opened;
+  std::FILE* handle = find_source_file(cx, name, cx.files.empty() ? std::string() : cx.files.back()->name, &opened);
   if (handle && already_open(cx, handle)) {
     // The same file reached under another name (beside the including file,
     // say) is a recursive inclusion too; opening it again would not end.

@@ -195,6 +195,19 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
        {{"t.asm", "obj: DS 6\n" + plain(0, 80) + "REC STRUCT\nfa DS 2\n ALIGN 4\nfb DS 1\nrecsz ENDSTRUCT\nobj TAG REC\n DW obj.fb\n" +
                       plain(100, 40)}},
        {}, false},
+      // The structure comes from a file two includes down, after the label
+      // it is tagged onto; an include of a plain file still streams, and a
+      // commented-out include is not followed.
+      {"included_structure",
+       {{"t.asm", "obj: DS 6\n" + plain(0, 80) + " INCLUDE \"defs.inc\"\nobj TAG REC\n DW obj.fb\n" + plain(100, 40)},
+        {"defs.inc", " nop\n .include 'rec.inc' ; the record\n"},
+        {"rec.inc", "REC STRUCT\nfa DS 2\n ALIGN 4\nfb DS 1\nrecsz ENDSTRUCT\n"}},
+       {}, false},
+      {"plain_include",
+       {{"t.asm", plain(0, 80) + " include regs.inc ; include \"missing.inc\"\n" + plain(100, 80)},
+        {"regs.inc", "REGA EQU 5\n LD A,REGA\n"}},
+       {}},
+      {"include_not_found", {{"t.asm", plain(0, 80) + " INCLUDE \"missing.inc\"\n" + plain(100, 80)}}, {}, false},
       {"debug_switch", {{"t.asm", plain(0, 100)}}, {"-debug"}, false},
       {"items_switch", {{"t.asm", plain(0, 40)}}, {"-items"}, false},
       {"nolist", {{"t.asm", plain(0, 200)}}, {"-nolist"}},
@@ -256,32 +269,44 @@ bool holds_removed_file(pid_t pid, const fs::path& dir) {
 TEST_F(StreamTest, KilledRunLeavesNoTemporaryFile) {
   fs::path dir = fs::canonical(root_) / "killed";
   fs::create_directories(dir);
-  {
-    std::ofstream src(dir / "big.asm");
-    src << plain(0, 400000);
-  }
   std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-    execl(exe.c_str(), exe.c_str(), "-quiet", "-cpu:vexap53", "big.asm", static_cast<char*>(nullptr));
-    _exit(127);
+  // A fast run may end before its spill is seen; the source then grows
+  // until a run is caught with its spill open.
+  bool killed = false;
+  for (int lines = 400000; !killed && lines <= 6400000; lines *= 4) {
+    {
+      std::ofstream src(dir / "big.asm");
+      src << plain(0, lines);
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+      execl(exe.c_str(), exe.c_str(), "-quiet", "-cpu:vexap53", "big.asm", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool seen = false, ended = false;
+    int status = 0;
+    for (int i = 0; i < 20000 && !seen && !ended; ++i) {
+      seen = holds_removed_file(pid, dir);
+      ended = !seen && waitpid(pid, &status, WNOHANG) == pid;
+      if (!seen && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    killed = seen && WIFSIGNALED(status);
+    if (!killed) {
+      ASSERT_TRUE(WIFEXITED(status)) << "the run neither ended nor was stopped";
+      fs::remove(dir / "big.obj");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"big.asm"});
   }
-  bool seen = false;
-  for (int i = 0; i < 2000 && !seen; ++i) {
-    seen = holds_removed_file(pid, dir);
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(seen) << "no spill was seen open";
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was stopped";
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"big.asm"});
+  EXPECT_TRUE(killed) << "no run was caught with its spill open";
 }
 
 }  // namespace
