@@ -69,7 +69,7 @@ bool refill(SourceFile& f) {
 // kPhysicalRead characters (the rest of a longer line is the next physical
 // line). A NUL character ends the line's text. False at the end of the file
 // with nothing read.
-bool read_physical(SourceFile& f, std::string& out) {
+bool read_physical_in_pieces(SourceFile& f, std::string& out) {
   const size_t start = out.size();
   size_t taken = 0;
   bool nul = false;
@@ -90,6 +90,25 @@ bool read_physical(SourceFile& f, std::string& out) {
   // A CR before the LF is dropped: CR LF files read like LF files.
   size_t n = out.size() - start;
   if (n >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\r') out.erase(out.size() - 2, 1);
+  return true;
+}
+
+// The same; most lines lie whole in the block read ahead, free of NULs.
+inline bool read_physical(SourceFile& f, std::string& out) {
+  const size_t avail = f.end - f.begin;
+  if (avail == 0 || f.block_has_nul) return read_physical_in_pieces(f, out);
+  const char* from = f.buffer.data() + f.begin;
+  const char* feed = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kPhysicalRead)));
+  if (!feed) return read_physical_in_pieces(f, out);
+  const size_t len = size_t(feed - from) + 1;
+  f.begin += len;
+  // A CR before the LF is dropped: CR LF files read like LF files.
+  if (len >= 2 && feed[-1] == '\r') {
+    out.append(from, len - 2);
+    out += '\n';
+  } else {
+    out.append(from, len);
+  }
   return true;
 }
 
