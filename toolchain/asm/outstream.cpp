@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "directive_state.h"
@@ -647,24 +649,23 @@ bool source_ident(char c) {
 }
 
 // Whether `word` (lower case) stands at `i` of `line` as a whole word, in any case.
-bool word_at(const std::string& line, size_t i, const char* word) {
-  size_t len = std::strlen(word);
-  if (i + len > line.size() || strncasecmp(line.data() + i, word, len) != 0) return false;
-  return (i == 0 || !source_ident(line[i - 1])) && (i + len == line.size() || !source_ident(line[i + len]));
+bool word_at(std::string_view line, size_t i, std::string_view word) {
+  if (i + word.size() > line.size() || strncasecmp(line.data() + i, word.data(), word.size()) != 0) return false;
+  return (i == 0 || !source_ident(line[i - 1])) && (i + word.size() == line.size() || !source_ident(line[i + word.size()]));
 }
 
 // The operand of an include directive whose word ends before `i`: a quoted
 // name or the text up to a blank or a comment.
-std::string include_operand(const std::string& line, size_t i) {
+std::string include_operand(std::string_view line, size_t i) {
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   if (i == line.size()) return {};
   if (line[i] == '"' || line[i] == '\'') {
     size_t close = line.find(line[i], i + 1);
-    return close == std::string::npos ? std::string() : line.substr(i + 1, close - i - 1);
+    return close == std::string_view::npos ? std::string() : std::string(line.substr(i + 1, close - i - 1));
   }
   size_t end = i;
   while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ';' && line[end] != '\r') ++end;
-  return line.substr(i, end - i);
+  return std::string(line.substr(i, end - i));
 }
 
 // Walks a source file and, through its include directives, every file it
@@ -675,6 +676,45 @@ std::string include_operand(const std::string& line, size_t i) {
 struct StructureScan {
   const AsmContext& cx;
   std::vector<std::string> seen;
+  std::vector<std::string> includes;
+  bool found = false, unfollowable = false;
+
+  // The characters that can start something the scan looks at.
+  static constexpr auto kWatched = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("sSuUiI.\"';")) t[c] = true;
+    return t;
+  }();
+
+  void line(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (!kWatched[static_cast<unsigned char>(c)]) continue;
+      if (c == '"' || c == '\'') {
+        size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) return;
+        i = close;
+        continue;
+      }
+      if (c == ';') return;
+      char l = char(c | 0x20);
+      if (i > 0 && source_ident(text[i - 1])) continue;
+      if ((l == 's' && word_at(text, i, "struct")) || (l == 'u' && word_at(text, i, "union"))) {
+        found = true;
+        return;
+      }
+      size_t word = l == 'i' && word_at(text, i, "include")      ? 7
+                    : c == '.' && word_at(text, i, ".include") ? 8
+                    : c == '.' && word_at(text, i, ".copy")    ? 5
+                                                               : 0;
+      if (word) {
+        std::string operand = include_operand(text, i + word);
+        if (operand.empty()) unfollowable = true;
+        else includes.push_back(std::move(operand));
+        return;
+      }
+    }
+  }
 
   bool file(const std::string& name, const std::string& including, int depth) {
     std::string path;
@@ -690,48 +730,29 @@ struct StructureScan {
       return true;
     }
     seen.push_back(path);
-    std::vector<std::string> includes;
-    bool found = false, unfollowable = false;
-    std::string line;
-    char block[1 << 16];
-    size_t n;
-    auto scan_line = [&] {
-      char quote = 0;
-      for (size_t i = 0; i < line.size() && !found; ++i) {
-        char c = line[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-          continue;
-        }
-        if (c == '"' || c == '\'') {
-          quote = c;
-          continue;
-        }
-        if (c == ';') break;
-        if (i > 0 && source_ident(line[i - 1])) continue;
-        char l = char(c | 0x20);
-        if ((l == 's' && word_at(line, i, "struct")) || (l == 'u' && word_at(line, i, "union"))) {
-          found = true;
-        } else if ((l == 'i' && word_at(line, i, "include")) || (c == '.' && word_at(line, i, ".include")) ||
-                   (c == '.' && word_at(line, i, ".copy"))) {
-          std::string operand = include_operand(line, i + (c == '.' ? (line[i + 1] == 'c' || line[i + 1] == 'C' ? 5 : 8) : 7));
-          if (operand.empty()) unfollowable = true;
-          else includes.push_back(operand);
+    size_t first_include = includes.size();
+    std::vector<char> block(1 << 16);
+    std::string carried;  // a line across two blocks
+    for (size_t n; !found && !unfollowable && (n = std::fread(block.data(), 1, block.size(), f)) > 0;) {
+      std::string_view rest(block.data(), n);
+      for (size_t nl; !found && (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1)) {
+        if (carried.empty()) {
+          line(rest.substr(0, nl));
+        } else {
+          carried.append(rest.data(), nl);
+          line(carried);
+          carried.clear();
         }
       }
-      line.clear();
-    };
-    while (!found && (n = std::fread(block, 1, sizeof block, f)) > 0) {
-      for (size_t i = 0; i < n && !found; ++i) {
-        if (block[i] == '\n') scan_line();
-        else line.push_back(block[i]);
-      }
+      if (!found) carried.append(rest.data(), rest.size());
     }
-    if (!found && !line.empty()) scan_line();
+    if (!found && !unfollowable && !carried.empty()) line(carried);
     std::fclose(f);
     if (found || unfollowable) return true;
-    for (const std::string& inc : includes)
-      if (this->file(inc, path, depth + 1)) return true;
+    std::vector<std::string> mine(includes.begin() + long(first_include), includes.end());
+    includes.resize(first_include);
+    for (const std::string& inc : mine)
+      if (file(inc, path, depth + 1)) return true;
     return false;
   }
 };
