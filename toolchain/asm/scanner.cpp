@@ -410,8 +410,14 @@ struct Candidates {
 [[gnu::noinline]] Lexeme lex_name(bool hex_identifiers, const char* p, uint64_t* hash) {
   const char c = p[0];
   const size_t ident = name_run(p, hash);
+  const WordInfo* word = word_of(p, ident, *hash);
+  // Most names can be nothing longer than themselves: no "AF'", no
+  // hexadecimal constant, no exponent.
+  const bool longer = (ident == 2 && p[2] == '\'') || c == 'E' || c == 'e' ||
+                      (hex_identifiers && is_hex(c) && (p[ident - 1] == 'H' || p[ident - 1] == 'h'));
+  if (!longer) return word ? Lexeme{word->cls, uint32_t(ident), word->code} : Lexeme{LX_IDENT, uint32_t(ident), 0};
   Candidates best;
-  if (const WordInfo* word = word_of(p, ident, *hash)) best.offer(word->cls, ident, word->code);
+  if (word) best.offer(word->cls, ident, word->code);
   if (ident == 2 && p[2] == '\'' && (p[0] == 'A' || p[0] == 'a') && (p[1] == 'F' || p[1] == 'f'))
     best.offer(LX_REGISTER, 3, T_REG_AF_ALT);
   // A constant starting with a letter is hexadecimal digits and an "H", all
