@@ -407,7 +407,7 @@ struct Candidates {
 
 // A token starting with a letter, "_" or "?": a register or operator word, a
 // hexadecimal constant, an exponent-only floating constant, or a name.
-[[gnu::noinline]] Lexeme lex_name(bool hex_identifiers, const char* p, uint64_t* hash) {
+[[gnu::always_inline]] inline Lexeme lex_name(bool hex_identifiers, const char* p, uint64_t* hash) {
   const char c = p[0];
   const size_t ident = name_run(p, hash);
   const WordInfo* word = word_of(p, ident, *hash);
