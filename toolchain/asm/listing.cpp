@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cctype>
 #include <cstdio>
@@ -112,6 +113,18 @@ enum RowType : char {
 
 constexpr size_t kSpillChunk = 1 << 16;
 
+// Each byte's two upper-case hexadecimal digits.
+constexpr auto kHexPairs = [] {
+  std::array<char, 512> t{};
+  const char* d = "0123456789ABCDEF";
+  for (int i = 0; i < 256; ++i) {
+    t[size_t(2 * i)] = d[i >> 4];
+    t[size_t(2 * i + 1)] = d[i & 15];
+  }
+  return t;
+}();
+const char* const kPairs = kHexPairs.data();
+
 }  // namespace
 
 // Rows on their way from the row writer to the page layout: held in memory,
@@ -125,12 +138,55 @@ class ListingRows : public AsmExtension {
 
   void type(char t) { buf_ += t; }
   void number(uint32_t v) {
-    char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    char b[4];
+    put_number(b, v);
     buf_.append(b, 4);
   }
   void text(std::string_view t) {
     number(uint32_t(t.size()));
     buf_.append(t.data(), t.size());
+  }
+  // A source line's row: the code column padded to its width, the include
+  // letter, the expansion mark and the line number right-aligned in 5 (the
+  // row's fixed part), then the text; stored together so the page layout
+  // copies them in one piece.
+  void source(std::string_view column, char letter, char expansion, int line, std::string_view source_text) {
+    buf_ += char(ROW_SOURCE);
+    char head[64];
+    char* p = head;
+    for (size_t k = column.size(); k < kColumnWidth; ++k) *p++ = ' ';
+    *p++ = ' ';
+    *p++ = ' ';
+    *p++ = letter;
+    *p++ = expansion;
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number, line).ptr;
+    for (ptrdiff_t k = end - number; k < 5; ++k) *p++ = ' ';
+    for (char* q = number; q != end; ++q) *p++ = *q;
+    for (int k = 0; k < 4; ++k) *p++ = ' ';
+    size_t fixed = column.size() + size_t(p - head);
+    size_t total = fixed + source_text.size();
+    char lengths[8];
+    put_number(lengths, uint32_t(fixed));
+    put_number(lengths + 4, uint32_t(total));
+    // Most rows are short: made whole here and appended at once.
+    char row[256];
+    if (8 + total <= sizeof row) {
+      char* o = row;
+      std::memcpy(o, lengths, 8);
+      o += 8;
+      std::memcpy(o, column.data(), column.size());
+      o += column.size();
+      std::memcpy(o, head, size_t(p - head));
+      o += p - head;
+      std::memcpy(o, source_text.data(), source_text.size());
+      buf_.append(row, 8 + total);
+      return;
+    }
+    buf_.append(lengths, 8);
+    buf_.append(column);
+    buf_.append(head, size_t(p - head));
+    buf_.append(source_text);
   }
   void row_done() {
     if (spill_ && buf_.size() >= kSpillChunk) flush();
@@ -185,7 +241,7 @@ class ListingRows : public AsmExtension {
     return block_[pos_++];
   }
   uint32_t read_number() {
-    if (!ensure(4)) {
+    if (block_.size() - pos_ < 4 && !ensure_slow(4)) {
       failed_ = true;
       return 0;
     }
@@ -197,7 +253,7 @@ class ListingRows : public AsmExtension {
   // A text of the current row, valid until the next row is begun.
   std::string_view read_view() {
     uint32_t n = read_number();
-    if (!ensure(n)) {
+    if (block_.size() - pos_ < n && !ensure_slow(n)) {
       failed_ = true;
       return {};
     }
@@ -218,9 +274,15 @@ class ListingRows : public AsmExtension {
     written_ += buf_.size();
     buf_.clear();
   }
+  static void put_number(char* b, uint32_t v) {
+    b[0] = char(v >> 24);
+    b[1] = char(v >> 16);
+    b[2] = char(v >> 8);
+    b[3] = char(v);
+  }
   // At least n unread bytes in block_, refilled from the spill and then
   // from what never left memory.
-  bool ensure(size_t n) {
+  [[gnu::noinline]] bool ensure_slow(size_t n) {
     while (block_.size() - pos_ < n) {
       if (!from_spill_) return false;
       refill();
@@ -280,11 +342,10 @@ class PageLayout {
           break;
         }
         case ROW_SOURCE: {
-          std::string_view column = rows.read_view();
-          uint32_t marks = rows.read_number();
-          int line = int(rows.read_number());
-          std::string_view text = rows.read_view();
-          source_row(column, char(marks >> 8), char(marks & 0xff), line, text);
+          uint32_t fixed = rows.read_number();
+          std::string_view row = rows.read_view();
+          if (fixed > row.size()) fixed = uint32_t(row.size());  // a damaged spill
+          source_row(row, fixed);
           break;
         }
         case ROW_CODE: {
@@ -388,34 +449,29 @@ class PageLayout {
     return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length;
   }
 
-  // The code column padded to 25, the include letter, the expansion mark,
-  // the line number right-aligned in 5 and the source text up to any NUL.
-  void source_row(std::string_view column, char letter, char expansion, int line, std::string_view source) {
+  // A source row: its fixed part (the first `fixed` bytes: the code column
+  // padded to 25, the include letter, the expansion mark, the line number
+  // right-aligned in 5) and the source text cut at the page width, up to
+  // any NUL.
+  void source_row(std::string_view row, size_t fixed) {
     if (page_full()) header();
     ++lines_on_page_;
-    std::string_view text = source;
-    std::string cut;
+    std::string_view source = row.substr(fixed);
     int tab = cx_.settings.tab_width;
-    int limit = cx_.settings.page_width - 33;
     // A line no wider than its length times the tab width needs no look.
     if (int64_t(source.size()) * std::max(tab, 1) + 33 > cx_.settings.page_width &&
         display_width(source, tab) + 33 > cx_.settings.page_width) {
-      cut = cut_at_column(source, limit, tab);
-      text = cut;
+      out_buf_.append(row.data(), fixed);
+      std::string cut = cut_at_column(source, cx_.settings.page_width - 33, tab);
+      out_buf_.append(up_to_nul(cut));
+      return;
     }
-    std::string& row = out_buf_;
-    size_t start = row.size();
-    row.append(column);
-    if (row.size() - start < 25) spaces(25 - (row.size() - start));
-    char tail[32] = {' ', ' ', letter, expansion};
-    char* p = tail + 4;
-    char number[16];
-    char* end = std::to_chars(number, number + sizeof number, line).ptr;
-    for (ptrdiff_t k = end - number; k < 5; ++k) *p++ = ' ';
-    for (char* q = number; q != end; ++q) *p++ = *q;
-    for (int k = 0; k < 4; ++k) *p++ = ' ';
-    row.append(tail, size_t(p - tail));
-    row.append(up_to_nul(text));
+    if (std::memchr(source.data(), 0, source.size())) {
+      out_buf_.append(row.data(), fixed);
+      out_buf_.append(up_to_nul(source));
+      return;
+    }
+    out_buf_.append(row);
   }
 
   AsmContext& cx_;
@@ -565,11 +621,7 @@ class ListingWriter : public AsmExtension {
       skip_line_ = false;
       return;
     }
-    rows_->type(ROW_SOURCE);
-    rows_->text(column_);
-    rows_->number(uint32_t(uint8_t(char(64 + include_depth_ + 1))) << 8 | uint8_t(expansion_ ? '+' : ' '));
-    rows_->number(uint32_t(line_number_));
-    rows_->text(line_);
+    rows_->source(column_, char(64 + include_depth_ + 1), expansion_ ? '+' : ' ', line_number_, line_);
     column_.clear();
     skip_line_ = false;
   }
@@ -816,21 +868,23 @@ class ListingWriter : public AsmExtension {
   }
 
   // Appends `digits` upper-case hexadecimal digits of `value` to the column.
-  void append_hex(uint32_t value, int digits) {
+  void append_hex(uint32_t value, int digits, bool blank = false) {
     static const char kDigits[] = "0123456789ABCDEF";
-    char buf[8];
-    for (int i = digits - 1; i >= 0; --i) {
-      buf[i] = kDigits[value & 0xF];
-      value >>= 4;
+    char buf[9];
+    int i = digits - 1;
+    for (; i >= 1; i -= 2) {
+      std::memcpy(buf + i - 1, kPairs + 2 * (value & 0xFF), 2);
+      value >>= 8;
     }
-    column_.append(buf, size_t(digits));
+    if (i == 0) buf[0] = kDigits[value & 0xF];
+    buf[digits] = ' ';
+    column_.append(buf, size_t(digits) + (blank ? 1 : 0));
   }
 
   void list_address() {
     if (!active()) return;
     column_.clear();
-    append_hex(location_ & 0xFFFFFFu, 6);
-    column_ += ' ';
+    append_hex(location_ & 0xFFFFFFu, 6, true);
   }
 
   void list_blank_address() {
@@ -840,13 +894,13 @@ class ListingWriter : public AsmExtension {
 
   void list_hex(uint32_t value, int bytes, bool blank) {
     if (bytes >= 4) {
-      append_hex(value, 8);
+      append_hex(value, 8, blank);
     } else if (bytes > 0) {
-      append_hex(value & ((1u << (8 * bytes)) - 1), 2 * bytes);
+      append_hex(value & ((1u << (8 * bytes)) - 1), 2 * bytes, blank);
     } else {
       column_ += '0';  // no width: the masked value, zero
+      if (blank) column_ += ' ';
     }
-    if (blank) column_ += ' ';
   }
 
   void reserve_code_column(int bytes) {
@@ -956,6 +1010,7 @@ class ListingWriter : public AsmExtension {
   }
 
   int32_t field_value(const AsmExpr* e, int width) {
+    if (e && e->op == OP_CONST) return e->value;
     if (e && e->op == OP_MAP_PAIR && e->right) {
       int m = value_of(cx_, e->right);
       return swap_maus_value(cx_, value_of(cx_, e->left), m, m > 0 ? width / m : 1);

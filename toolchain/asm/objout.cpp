@@ -89,14 +89,6 @@ void binary(AsmContext& cx, ObjectWriter& w, const AsmExpr* e, int code) {
   w.op(code);
 }
 
-// Bits `value`'s low `width` bits, left-aligned in ceil(width/8) bytes.
-void left_aligned(ObjectWriter& w, uint32_t value, int width) {
-  int bytes = (width + 7) / 8;
-  uint64_t v = width >= 32 ? value : (uint64_t(value) & ((uint64_t(1) << width) - 1));
-  v <<= (bytes * 8 - width);
-  for (int i = bytes - 1; i >= 0; --i) w.byte(int((v >> (8 * i)) & 0xff));
-}
-
 uint32_t single_bits(const SoftFloat& f) {
   uint32_t bits = 0;
   float_to_single_bits(&f, &bits);
@@ -164,66 +156,74 @@ class DataWriter {
     if (r.data.empty() || !r.data.front().value) return;
     for (const DataEntry& d : r.data) {
       if (!d.value) continue;
-      if (d.repeat > 1) w_.repeat(d.repeat);
+      if (d.repeat > 1) {
+        flush_run();
+        w_.repeat(d.repeat);
+      }
       const AsmExpr* v = d.value.get();
       int b = d.size;
       uint32_t mau = module_mau_ ? module_mau_ : 8;
       if (is_const(v)) {
-        w_.byte(om::LD);
-        w_.number(uint32_t(b) / mau);
-        left_aligned(w_, uint32_t(v->value), b);
+        put(om::LD);
+        put_number(uint32_t(b) / mau);
+        put_left_aligned(uint32_t(v->value), b);
       } else if (is_float(v)) {
         if (b == 32) {
-          w_.byte(om::LD);
-          w_.number(32 / mau);
-          left_aligned(w_, single_bits(v->fvalue), 32);
+          put(om::LD);
+          put_number(32 / mau);
+          put_left_aligned(single_bits(v->fvalue), 32);
         } else {
           for (int k = 0; k < 2; ++k) {
-            w_.byte(om::LD);
-            w_.number(32 / mau);
-            left_aligned(w_, double_word_to_ieee(k, v->fvalue.w[0], v->fvalue.w[1]), 32);
+            put(om::LD);
+            put_number(32 / mau);
+            put_left_aligned(double_word_to_ieee(k, v->fvalue.w[0], v->fvalue.w[1]), 32);
           }
         }
       } else {
-        w_.byte(om::LR);
-        w_.byte(om::kOpenUnchecked);
+        put(om::LR);
+        put(om::kOpenUnchecked);
+        flush_run();
         write_expression(cx_, w_, v);
         w_.number(uint32_t(b));
         w_.byte(om::kCloseUnchecked);
       }
     }
+    flush_run();
   }
 
   void lr_record(const StatementRecord& r) {
-    w_.byte(om::LR);
+    put(om::LR);
     for (const ItemField& f : r.fields) {
       const AsmExpr* v = f.value.get();
       int width = f.width;
       if (is_const(v)) {
-        w_.number(uint32_t(width));
-        left_aligned(w_, uint32_t(v->value), width);
+        put_number(uint32_t(width));
+        put_left_aligned(uint32_t(v->value), width);
       } else if (is_float(v)) {
         if (width == 32) {
-          w_.number(32);
-          left_aligned(w_, single_bits(v->fvalue), 32);
+          put_number(32);
+          put_left_aligned(single_bits(v->fvalue), 32);
         } else {
           for (int k = 0; k < 2; ++k) {
-            w_.number(32);
-            left_aligned(w_, double_word_to_ieee(k, v->fvalue.w[0], v->fvalue.w[1]), 32);
+            put_number(32);
+            put_left_aligned(double_word_to_ieee(k, v->fvalue.w[0], v->fvalue.w[1]), 32);
           }
         }
       } else if (v && v->op == OP_MAP) {
-        w_.number(uint32_t(width));
-        left_aligned(w_, uint32_t(value_of(cx_, v)), width);
+        put_number(uint32_t(width));
+        put_left_aligned(uint32_t(value_of(cx_, v)), width);
       } else if (v && v->op == OP_MAP_PAIR && v->right) {
+        flush_run();
         swapped_value(v, width);
       } else {
-        w_.byte(om::kOpenUnchecked);
+        put(om::kOpenUnchecked);
+        flush_run();
         write_expression(cx_, w_, v);
         w_.number(uint32_t(width));
         w_.byte(om::kCloseUnchecked);
       }
     }
+    flush_run();
   }
 
   // A byte-reversed value: its MAUs lowest first, each extracted in turn.
@@ -261,9 +261,41 @@ class DataWriter {
   }
 
  private:
+  // The known bytes of a record gather here and go to the writer a block
+  // at a time; whatever the writer is given directly is preceded by a flush.
+  void put(int b) {
+    if (run_n_ == sizeof run_) flush_run();
+    run_[run_n_++] = uint8_t(b);
+  }
+  // ObjectWriter::number's encoding.
+  void put_number(uint32_t value) {
+    if (value < 128) {
+      put(int(value));
+      return;
+    }
+    int n = 4;
+    while (n > 1 && ((value >> (8 * (n - 1))) & 0xFF) == 0) --n;
+    put(0x80 + n);
+    for (int i = n; i >= 1; --i) put(int((value >> (8 * (i - 1))) & 0xFF));
+  }
+  // Bits `value`'s low `width` bits, left-aligned in ceil(width/8) bytes.
+  void put_left_aligned(uint32_t value, int width) {
+    int bytes = (width + 7) / 8;
+    uint64_t v = width >= 32 ? value : (uint64_t(value) & ((uint64_t(1) << width) - 1));
+    v <<= (bytes * 8 - width);
+    for (int i = bytes - 1; i >= 0; --i) put(int((v >> (8 * i)) & 0xff));
+  }
+  void flush_run() {
+    size_t n = run_n_;
+    run_n_ = 0;
+    w_.bytes(run_, n);
+  }
+
   AsmContext& cx_;
   ObjectWriter& w_;
   uint32_t module_mau_;
+  uint8_t run_[256];
+  size_t run_n_ = 0;
 };
 
 // The data part's bytes of the records that left while the source was

@@ -20,6 +20,30 @@ void ObjectWriter::byte(int b) {
     m_->last_byte = b & 0xFF;
 }
 
+void ObjectWriter::bytes(const uint8_t* data, size_t n) {
+    if (n == 0) return;
+    if (!m_ || !m_->stream) {
+        lib_.fatal(69);
+        return;
+    }
+    std::FILE* f = m_->stream;
+    uint8_t sum = m_->write_checksum;
+    size_t put = 0;
+    for (; put < n; ++put) {
+        if (putc_unlocked(data[put], f) == EOF) break;
+        sum = static_cast<uint8_t>(sum + data[put]);
+    }
+    // Position and checksum count what reached the stream, as byte() would
+    // have before a failing byte.
+    m_->write_checksum = sum;
+    m_->write_position += static_cast<long>(put);
+    if (put > 0) m_->last_byte = data[put - 1];
+    if (put != n || ferror_unlocked(f)) {
+        m_->read_position = m_->write_position;
+        lib_.fatal(56);
+    }
+}
+
 void ObjectWriter::number(uint32_t value) {
     if (value < 128) {
         byte(static_cast<int>(value));

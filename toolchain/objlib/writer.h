@@ -23,6 +23,8 @@ public:
 
     // Primitive items.
     void byte(int b);
+    // n bytes at once, as n calls of byte() would put them.
+    void bytes(const uint8_t* data, size_t n);
     void number(uint32_t value);
     void number32(uint32_t value);
     void name(std::string_view text);

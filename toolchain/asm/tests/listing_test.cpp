@@ -353,6 +353,45 @@ TEST_F(VexaasmOutputTest, CleanSourceGivesObjectAndListingWithFixedDates) {
   EXPECT_EQ(read_file(dir_ / "ok.lst"), lst);
 }
 
+// Source rows of every length, from empty to past the page width, among
+// enough code rows that the rows cross the blocks they are kept and read
+// back in: each row is its code column padded to 25, the include letter,
+// the line number right-aligned in 5 and the text cut at the page width.
+TEST_F(VexaasmOutputTest, SourceRowsOfEveryLengthKeepTheirLayout) {
+  std::vector<std::string> lines;
+  for (int i = 0; lines.size() < 4000; ++i) {
+    if (i % 5 == 0) lines.push_back("; " + std::string(size_t(i * 37 % 700), char('a' + i % 26)));
+    else lines.push_back(" NOP");
+  }
+  lines.push_back(" PW 512");
+  std::ofstream src(dir_ / "rows.asm");
+  for (const std::string& l : lines) src << l << "\n";
+  src.close();
+  ASSERT_EQ(run({"-cpu:VEXAP53", "-pagelength:0", "rows.asm"}), 0) << console_;
+  std::string expected;
+  uint32_t address = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    char column[32] = "";
+    if (lines[i] == " NOP") std::snprintf(column, sizeof column, "%06X 00 ", address++);
+    char head[64];
+    std::snprintf(head, sizeof head, "%-25s  A %5zu    ", column, i + 1);
+    expected += head + lines[i].substr(0, 512 - 33) + "\n";
+  }
+  std::string lst = read_file(dir_ / "rows.lst");
+  size_t at = lst.find("Source ");
+  ASSERT_NE(at, std::string::npos) << lst.substr(0, 400);
+  at = lst.find('\n', at) + 1;
+  ASSERT_GE(lst.size(), at + expected.size());
+  std::string got = lst.substr(at, expected.size());
+  if (got != expected) {
+    size_t k = 0;
+    while (k < got.size() && got[k] == expected[k]) ++k;
+    FAIL() << "rows differ at byte " << k << ":\n" << got.substr(k - std::min<size_t>(k, 80), 200) << "\nexpected:\n"
+           << expected.substr(k - std::min<size_t>(k, 80), 200);
+  }
+  EXPECT_EQ(lst.compare(at + expected.size(), 11, "\n\nErrors: 0"), 0) << lst.substr(at + expected.size(), 80);
+}
+
 // Relative jumps at the edges of their reach, through the real program: the
 // listing shows which stayed short and which became JP, and the object
 // reads back with its section, public and external.

@@ -165,5 +165,30 @@ TEST_F(WriterTest, PatchLeavesPositionAndChecksumAlone) {
     EXPECT_EQ(bytes.back(), 0xE1);
 }
 
+// A block of bytes leaves the file, position, checksum and last byte as the
+// same bytes put one at a time do.
+TEST_F(WriterTest, BlockOfBytesMatchesSingleBytes) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 300; ++i) data.push_back(static_cast<uint8_t>(i * 37 + 5));
+    for (size_t n : {size_t(0), size_t(1), size_t(255), data.size()}) {
+        std::string one = dir.path() + "/one.obj", block = dir.path() + "/block.obj";
+        OmModule* a = lib.open_module(1, one, "w+b");
+        OmModule* b = lib.open_module(2, block, "w+b");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ObjectWriter wa(lib, a), wb(lib, b);
+        wa.number(7);
+        wb.number(7);
+        for (size_t i = 0; i < n; ++i) wa.byte(data[i]);
+        wb.bytes(data.data(), n);
+        EXPECT_EQ(a->write_position, b->write_position) << n;
+        EXPECT_EQ(a->write_checksum, b->write_checksum) << n;
+        EXPECT_EQ(a->last_byte, b->last_byte) << n;
+        lib.close_module(a);
+        lib.close_module(b);
+        EXPECT_EQ(file_bytes(one), file_bytes(block)) << n;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::objlib::test
