@@ -125,6 +125,36 @@ constexpr auto kHexPairs = [] {
 }();
 const char* const kPairs = kHexPairs.data();
 
+// A listing row's code column: an address and up to 25 columns of hex
+// digits (a value is moved to a new row before it would pass them), held
+// in place. Text past its room is dropped, which the column's width rules
+// never ask for.
+class CodeColumn {
+ public:
+  void clear() { n_ = 0; }
+  bool empty() const { return n_ == 0; }
+  size_t size() const { return n_; }
+  void append(const char* p, size_t k) {
+    k = std::min(k, sizeof d_ - n_);
+    std::memcpy(d_ + n_, p, k);
+    n_ += k;
+  }
+  CodeColumn& operator+=(char c) {
+    append(&c, 1);
+    return *this;
+  }
+  CodeColumn& operator=(std::string_view t) {
+    n_ = 0;
+    append(t.data(), t.size());
+    return *this;
+  }
+  operator std::string_view() const { return {d_, n_}; }
+
+ private:
+  char d_[64];
+  size_t n_ = 0;
+};
+
 }  // namespace
 
 // Rows on their way from the row writer to the page layout: held in memory,
@@ -1124,7 +1154,7 @@ class ListingWriter : public AsmExtension {
   bool have_line_ = false;  // text_ holds the next line, read but not listed
   bool started_ = false;
   bool listing_on_ = true, suppressed_ = false, skip_line_ = false, printed_ = false, expansion_ = false;
-  std::string column_;
+  CodeColumn column_;
   StatementRecord* cursor_ = nullptr;
   const StatementRecord* limit_ = nullptr;
   std::vector<std::string> messages_, dry_messages_;

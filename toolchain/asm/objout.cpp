@@ -313,7 +313,12 @@ class ObjectSpill : public AsmExtension {
   void add(AsmContext& cx, OutputStream& os, StatementRecord& r) {
     if (failed_) return;
     SymbolEntry* s = r.owner;
-    SegmentStream& ss = os.segments[s];
+    // Records come in runs of one segment: its entry is looked up once a run.
+    if (s != last_segment_ || !last_stream_) {
+      last_stream_ = &os.segments[s];
+      last_segment_ = s;
+    }
+    SegmentStream& ss = *last_stream_;
     if (chunk_segment_ != s) {
       close_chunk(os);
       chunk_segment_ = s;
@@ -425,6 +430,8 @@ class ObjectSpill : public AsmExtension {
   velmora::objlib::OmModule module_;
   ObjectWriter w_;
   const SymbolEntry* chunk_segment_ = nullptr;
+  const SymbolEntry* last_segment_ = nullptr;
+  SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
   long chunk_start_ = 0;
   bool failed_ = false;
   std::unordered_map<const StatementRecord*, std::pair<const SymbolEntry*, size_t>> holes_;
