@@ -181,41 +181,52 @@ class ListingRows : public AsmExtension {
   // row's fixed part), then the text; stored together so the page layout
   // copies them in one piece.
   void source(std::string_view column, char letter, char expansion, int line, std::string_view source_text) {
-    buf_ += char(ROW_SOURCE);
-    char head[64];
-    char* p = head;
-    for (size_t k = column.size(); k < kColumnWidth; ++k) *p++ = ' ';
-    *p++ = ' ';
-    *p++ = ' ';
-    *p++ = letter;
-    *p++ = expansion;
-    char number[16];
-    char* end = std::to_chars(number, number + sizeof number, line).ptr;
-    for (ptrdiff_t k = end - number; k < 5; ++k) *p++ = ' ';
-    for (char* q = number; q != end; ++q) *p++ = *q;
-    for (int k = 0; k < 4; ++k) *p++ = ' ';
-    size_t fixed = column.size() + size_t(p - head);
+    static const char kBlanks[48] = "                                               ";
+    // The fixed part: the column in 25 blanks (or as long as it is), two
+    // blanks, the letter and the mark, the number in 5 and four blanks.
+    char head[96];
+    size_t c = std::min(column.size(), sizeof head - 48);
+    std::memcpy(head, kBlanks, 32);
+    std::memcpy(head, column.data(), c);
+    char* p = head + std::max(c, kColumnWidth);
+    std::memcpy(p, kBlanks, 16);
+    p[2] = letter;
+    p[3] = expansion;
+    p += 4;
+    if (line >= 0 && line < 100000) {
+      char* d = p + 5;
+      uint32_t v = uint32_t(line);
+      do {
+        *--d = char('0' + v % 10);
+        v /= 10;
+      } while (v != 0);
+      p += 9;
+    } else {
+      char number[16];
+      char* end = std::to_chars(number, number + sizeof number, line).ptr;
+      size_t k = size_t(end - number);
+      std::memcpy(p + (k < 5 ? 5 - k : 0), number, k);
+      p += std::max<size_t>(k, 5);
+      std::memcpy(p, kBlanks, 4);
+      p += 4;
+    }
+    size_t fixed = size_t(p - head);
     size_t total = fixed + source_text.size();
-    char lengths[8];
-    put_number(lengths, uint32_t(fixed));
-    put_number(lengths + 4, uint32_t(total));
+    char lengths[9];
+    lengths[0] = char(ROW_SOURCE);
+    put_number(lengths + 1, uint32_t(fixed));
+    put_number(lengths + 5, uint32_t(total));
     // Most rows are short: made whole here and appended at once.
     char row[256];
-    if (8 + total <= sizeof row) {
-      char* o = row;
-      std::memcpy(o, lengths, 8);
-      o += 8;
-      std::memcpy(o, column.data(), column.size());
-      o += column.size();
-      std::memcpy(o, head, size_t(p - head));
-      o += p - head;
-      std::memcpy(o, source_text.data(), source_text.size());
-      buf_.append(row, 8 + total);
+    if (9 + total <= sizeof row) {
+      std::memcpy(row, lengths, 9);
+      std::memcpy(row + 9, head, fixed);
+      std::memcpy(row + 9 + fixed, source_text.data(), source_text.size());
+      buf_.append(row, 9 + total);
       return;
     }
-    buf_.append(lengths, 8);
-    buf_.append(column);
-    buf_.append(head, size_t(p - head));
+    buf_.append(lengths, 9);
+    buf_.append(head, fixed);
     buf_.append(source_text);
   }
   void row_done() {
