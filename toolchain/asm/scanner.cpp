@@ -367,6 +367,11 @@ struct Candidates {
 
 // A token starting with a digit: an integer or a floating constant.
 [[gnu::noinline]] Lexeme lex_number(bool hex_identifiers, const char* p) {
+  // Digits followed by neither a name character nor "." can only be a
+  // decimal constant (every other form needs a letter, "_" or "." there).
+  size_t digits = 1;
+  while (is_digit(p[digits])) ++digits;
+  if (!is_ident_char(p[digits]) && p[digits] != '.') return Lexeme{LX_INTEGER, uint32_t(digits), INT_DEC};
   Candidates c;
   int kind = 0;
   size_t n = integer_len(p, hex_identifiers, &kind);

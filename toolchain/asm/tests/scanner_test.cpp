@@ -169,10 +169,21 @@ TEST_F(ScannerTest, ManyNames) {
   }
 }
 
+// Digits alone are a decimal constant; a letter, "_" or "." behind them
+// makes another form (or a constant and a name).
+TEST_F(ScannerTest, DigitsAndWhatFollowsThem) {
+  EXPECT_EQ(tokens("12+3 4) 5_0 6. 7e1 8a"),
+            (std::vector<int>{T_INTEGER, T_PLUS, T_INTEGER, T_INTEGER, T_RPAREN, T_INTEGER, T_FLOAT, T_FLOAT,
+                              T_INTEGER, T_REG_A, EOS, END}));
+  EXPECT_EQ(value_after("4294967295,"), -1);
+  EXPECT_EQ(value_after("5_0"), 50);
+  EXPECT_EQ(value_after("8a"), 8);
+}
+
 // A token that ends the text with no line end behind it.
 TEST_F(ScannerTest, TokenAtTheVeryEnd) {
-  const char* texts[] = {"ld", "12h", "'a'", "\"ab\"", "x", ",", ".5"};
-  const int codes[] = {T_LD, T_INTEGER, T_INTEGER, T_STRING_CONST, T_IDENTIFIER, T_COMMA, T_FLOAT};
+  const char* texts[] = {"ld", "12h", "'a'", "\"ab\"", "x", ",", ".5", "12"};
+  const int codes[] = {T_LD, T_INTEGER, T_INTEGER, T_STRING_CONST, T_IDENTIFIER, T_COMMA, T_FLOAT, T_INTEGER};
   for (size_t i = 0; i < std::size(texts); ++i) {
     cx_.line = texts[i];
     reset_scanner(cx_);
