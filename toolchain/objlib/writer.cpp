@@ -3,22 +3,13 @@
 
 namespace velmora::objlib {
 
-void ObjectWriter::byte(int b) {
-    if (!m_ || !m_->stream) {
-        lib_.fatal(69);
-        return;
-    }
-    putc_unlocked(b & 0xFF, m_->stream);  // one thread writes the module
-    if (ferror_unlocked(m_->stream)) {
-        // The fatal text shows the read position of the current module.
-        m_->read_position = m_->write_position;
-        lib_.fatal(56);
-        return;
-    }
-    ++m_->write_position;
-    m_->write_checksum = static_cast<uint8_t>(m_->write_checksum + (b & 0xFF));
-    m_->last_byte = b & 0xFF;
+void ObjectWriter::write_failed() {
+    // The fatal text shows the read position of the current module.
+    m_->read_position = m_->write_position;
+    lib_.fatal(56);
 }
+
+void ObjectWriter::no_stream() { lib_.fatal(69); }
 
 void ObjectWriter::bytes(const uint8_t* data, size_t n) {
     if (n == 0) return;

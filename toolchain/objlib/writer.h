@@ -22,7 +22,22 @@ public:
     ObjectWriter(OmContext& lib, OmModule* module) : lib_(lib), m_(module) {}
 
     // Primitive items.
-    void byte(int b);
+    void byte(int b) {
+        // In line: one thread writes the module.
+        std::FILE* f = m_ ? m_->stream : nullptr;
+        if (!f) {
+            no_stream();
+            return;
+        }
+        putc_unlocked(b & 0xFF, f);
+        if (ferror_unlocked(f)) {
+            write_failed();
+            return;
+        }
+        ++m_->write_position;
+        m_->write_checksum = static_cast<uint8_t>(m_->write_checksum + (b & 0xFF));
+        m_->last_byte = b & 0xFF;
+    }
     // n bytes at once, as n calls of byte() would put them.
     void bytes(const uint8_t* data, size_t n);
     void number(uint32_t value);
@@ -78,6 +93,8 @@ public:
     void block_end() { byte(om::BE); }
 
 private:
+    void no_stream();
+    void write_failed();
     OmContext& lib_;
     OmModule* m_;
     std::array<long, 8> placeholders_{};
