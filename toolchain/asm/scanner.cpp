@@ -468,6 +468,19 @@ struct Candidates {
 }
 
 
+// Sets a token value's text; names are short, and a short text is copied
+// here rather than by the library's general copy.
+inline void set_text(std::string& text, std::string_view from) {
+  const size_t n = from.size();
+  if (n > 15) {
+    text.assign(from);
+    return;
+  }
+  text.resize(n);
+  char* out = text.data();
+  for (size_t i = 0; i < n; ++i) out[i] = from[i];
+}
+
 inline void set_value_expr(AsmContext& cx, ExprRef&& e) {
   TokenValue& v = cx.token_value;
   v.expr = std::move(e);
@@ -582,7 +595,7 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, con
         cx.token = code;
         clear_value_expr(cx);
         v.symbol = k;
-        v.text.assign(name);
+        set_text(v.text, name);
         return;
       }
     }
@@ -610,7 +623,7 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, con
   if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
   clear_value_expr(cx);
   v.symbol = s;
-  v.text.assign(name);
+  set_text(v.text, name);
 }
 
 // Decimal and hexadecimal constants without "_" are converted here; the
@@ -795,7 +808,7 @@ void scan_token(AsmContext& cx) {
         const RegisterInfo* r = kRegistersByCode.by_code[lx.code];
         set_value_expr(cx, make_const(r->number));
         cx.token_value.number = r->number;
-        cx.token_value.text.assign(r->name);
+        set_text(cx.token_value.text, r->name);
         if (cx.settings.metrics) count_metric(cx, 0, std::string(r->name));
         return;
       }

@@ -135,6 +135,14 @@ TEST_F(ScannerTest, LetterCaseOfKeywordsAndNames) {
   EXPECT_NE(seen[1], seen[2]);
   EXPECT_EQ(seen[0], seen[3]);
   EXPECT_EQ(seen[2]->name, "Name");
+  // A token's text, long and then short again.
+  set_line("a_name_longer_than_sixteen_characters hl x");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.text, "a_name_longer_than_sixteen_characters");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.text, "HL");
+  scan_token(cx_);
+  EXPECT_EQ(cx_.token_value.text, "x");
   // A name spelt like a keyword in another case, before a colon, is a name.
   EXPECT_EQ(tokens("Ld: ld"), (std::vector<int>{T_IDENTIFIER, T_COLON, T_LD, EOS, END}));
   // Under IGCASE names are kept in upper case and keywords match any case.
