@@ -178,6 +178,9 @@ struct AsmContext {
 
   // Items and data.
   std::vector<ItemField> statement_fields;
+  // Value nodes of settled constant fields, by a hash of the value: fields
+  // with the same value share one node (a constant node is never changed).
+  ExprRef settled_constants[64];
   const void* (*instruction_entry)(AsmContext&, int number) = nullptr;
   int32_t instruction_number = -1;
   int32_t operand_number = 1;

@@ -134,6 +134,28 @@ TEST_F(ItemsTest, ConstantFieldsMergeAsNumbersAndSettleWithExpressions) {
   EXPECT_EQ(s->fields[1].value->value, 0x01);
 }
 
+TEST_F(ItemsTest, SettledConstantsKeepTheirValuesWhereNodesAreShared) {
+  // Settled constant fields share value nodes, found by a hash of the value
+  // in a small table: more values than the table has entries, twice over in
+  // different orders, must each keep its own value in every record.
+  std::vector<std::pair<const StatementRecord*, int32_t>> made;
+  auto statement = [&](int32_t value) {
+    add_constant_field(cx_, 0, 16, value);
+    made.emplace_back(close(), value);
+  };
+  for (int32_t v = 0; v < 300; ++v) statement(v * 37);
+  for (int32_t v = 299; v >= 0; --v) statement(v * 37);
+  statement(-1 & 0xFFFF);
+  statement(0);
+  for (const auto& [record, value] : made) {
+    ASSERT_EQ(record->fields.size(), 1u);
+    const ItemField& f = record->fields[0];
+    ASSERT_TRUE(f.value);
+    EXPECT_EQ(f.value->op, OP_CONST);
+    EXPECT_EQ(f.value->value, value);
+  }
+}
+
 TEST_F(ItemsTest, OctalConstants) {
   struct { const char* text; int32_t value; bool error; } cases[] = {
       {"777Q", 511, false}, {"1_000o", 512, false}, {"37777777777O", -1, false}, {"40000000000O", 0, true},
