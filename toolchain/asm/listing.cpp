@@ -125,6 +125,16 @@ constexpr auto kHexPairs = [] {
 }();
 const char* const kPairs = kHexPairs.data();
 
+// 00 to 99.
+constexpr auto kDecimalPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[size_t(2 * i)] = char('0' + i / 10);
+    t[size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return t;
+}();
+
 // A listing row's code column: an address and up to 25 columns of hex
 // digits (a value is moved to a new row before it would pass them), held
 // in place. Text past its room is dropped, which the column's width rules
@@ -196,10 +206,12 @@ class ListingRows : public AsmExtension {
     if (line >= 0 && line < 100000) {
       char* d = p + 5;
       uint32_t v = uint32_t(line);
-      do {
-        *--d = char('0' + v % 10);
-        v /= 10;
-      } while (v != 0);
+      while (v >= 10) {
+        d -= 2;
+        std::memcpy(d, kDecimalPairs.data() + 2 * (v % 100), 2);
+        v /= 100;
+      }
+      if (v != 0 || d == p + 5) *--d = char('0' + v);
       p += 9;
     } else {
       char number[16];
