@@ -151,6 +151,9 @@ struct AsmContext {
   // lines without a possible match skip the substitution pass.
   uint64_t string_equate_lengths = 0;
   uint8_t string_equate_initial[256] = {};
+  // The distinct initials while there are few (count above 4: many).
+  char string_equate_initial_list[4] = {};
+  int string_equate_initial_count = 0;
   // Bits set by the keywords' name hashes: a name whose bit is clear is no
   // keyword in any letter case.
   uint64_t keyword_filter[1024] = {};

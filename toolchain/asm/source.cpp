@@ -174,8 +174,15 @@ bool may_be_line_directive(const std::string& line) {
 // Whether any character of the line could start the name of a string
 // equate: most lines hold none, and skip the scan below.
 bool may_hold_string_equate(const AsmContext& cx) {
+  const std::string& line = cx.line;
+  if (cx.string_equate_initial_count <= 4) {
+    // Few initials (REGDIR alone gives two): searched for one by one.
+    for (int i = 0; i < cx.string_equate_initial_count; ++i)
+      if (std::memchr(line.data(), cx.string_equate_initial_list[i], line.size())) return true;
+    return false;
+  }
   const uint8_t* initial = cx.string_equate_initial;
-  for (char c : cx.line)
+  for (char c : line)
     if (initial[static_cast<unsigned char>(c)]) return true;
   return false;
 }

@@ -386,7 +386,13 @@ void frame_note_name(AsmContext& cx, const std::string& text) {
 void note_string_equate_name(AsmContext& cx, std::string_view name) {
   size_t n = name.size() < 63 ? name.size() : 63;
   cx.string_equate_lengths |= uint64_t{1} << n;
-  auto mark = [&](unsigned char c) { cx.string_equate_initial[c] = 1; };
+  auto mark = [&](unsigned char c) {
+    if (cx.string_equate_initial[c]) return;
+    cx.string_equate_initial[c] = 1;
+    int& n = cx.string_equate_initial_count;
+    if (n < 4) cx.string_equate_initial_list[n] = char(c);
+    if (n <= 4) ++n;
+  };
   unsigned char c = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
   mark(c);
   // Under IGCASE a name may be written in either case.

@@ -173,4 +173,38 @@ TEST_F(SourceTest, StringEquatesAndLineDirectives) {
   EXPECT_EQ(cx_.line_number, 4);
 }
 
+std::vector<std::string>* g_parsed = nullptr;
+void record_line(AsmContext& cx) { g_parsed->push_back(cx.line); }
+
+// Lines are searched for the initials of the string equates' names before
+// the names are looked at: with few initials one by one, with many by a
+// table; either way every use is replaced, in upper or lower case initial.
+TEST_F(SourceTest, StringEquatesThroughTheLineLoop) {
+  for (int names : {1, 4}) {
+    AsmContext cx;
+    cx.out = out_;
+    cx.hooks = AsmHooks{};
+    cx.settings.cpu = 1;
+    set_output_names(cx);
+    const char* const all[] = {"two", "Xy", "Kappa", "zed"};
+    for (int i = 0; i < names; ++i) {
+      SymbolEntry* e = sym_add(cx, all[i], SYM_STRING_EQU);
+      e->text = "2";
+      cx.string_equates = true;
+    }
+    std::vector<std::string> parsed;
+    g_parsed = &parsed;
+    cx.hooks.parse_line = &record_line;
+    std::string text;
+    for (int i = 0; i < names; ++i) text += std::string(" db ") + all[i] + ", '" + all[i] + "'\n";
+    text += " db none\n";
+    ASSERT_TRUE(open_source_file(cx, write("e" + std::to_string(names) + ".asm", text), true));
+    assemble_lines(cx);
+    ASSERT_EQ(parsed.size(), size_t(names) + 1);
+    for (int i = 0; i < names; ++i) EXPECT_EQ(parsed[size_t(i)], " db 2, '" + std::string(all[i]) + "'\r\n");
+    EXPECT_EQ(parsed.back(), " db none\r\n");
+    g_parsed = nullptr;
+  }
+}
+
 }  // namespace
