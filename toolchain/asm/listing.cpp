@@ -345,11 +345,10 @@ class ListingRows : public AsmExtension {
   void refill() {
     block_.erase(0, pos_);
     pos_ = 0;
-    // Read through a buffer of its own: growing the block would first fill
-    // it with zeros.
-    if (!read_buf_) read_buf_ = std::make_unique<char[]>(2 * kSpillChunk);
-    size_t got = std::fread(read_buf_.get(), 1, 2 * kSpillChunk, spill_);
-    block_.append(read_buf_.get(), got);
+    size_t have = block_.size();
+    block_.resize(have + 2 * kSpillChunk);
+    size_t got = std::fread(block_.data() + have, 1, 2 * kSpillChunk, spill_);
+    block_.resize(have + got);
     if (got == 0) {
       if (std::ferror(spill_)) failed_ = true;
       from_spill_ = false;
@@ -360,7 +359,6 @@ class ListingRows : public AsmExtension {
   uint64_t written_ = 0;  // bytes in the spill
   std::string buf_;    // rows not yet in the spill
   std::string block_;  // rows being read back
-  std::unique_ptr<char[]> read_buf_;
   size_t pos_ = 0;
   bool from_spill_ = false;
   bool failed_ = false;
