@@ -633,6 +633,19 @@ OutputStream* output_stream(AsmContext& cx) {
 }
 
 std::FILE* open_spill_file(const std::string& path) {
+  // A file without a name where the folder's file system can make one: a
+  // run stopped at any point leaves nothing behind. Elsewhere it is named
+  // and removed at once.
+#ifdef O_TMPFILE
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    std::FILE* f = ::fdopen(unnamed, "w+b");
+    if (!f) ::close(unnamed);
+    return f;
+  }
+#endif
   std::string name = path + ".XXXXXX";
   int fd = ::mkstemp(name.data());
   if (fd < 0) return nullptr;
