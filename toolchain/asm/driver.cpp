@@ -143,6 +143,7 @@ void settle_and_report(AsmContext& cx) {
           cx.message_statement = r;
           fold_data_entries(cx, r->data);
         } else if (r->kind == STMT_EQUATE && r->expr) {
+          cx.message_statement = r;  // its messages are the equate's own line's
           ExprRef v = eval_expr(cx, r->expr);
           (void)v;
         }

@@ -1276,6 +1276,7 @@ void finalise_statements(AsmContext& cx, bool fold_items) {
         cx.message_statement = r;
         if (fold_items) fold_data_entries(cx, r->data);
       } else if (r->kind == STMT_EQUATE && r->expr) {
+        cx.message_statement = r;  // its messages are the equate's own line's
         ExprRef v = eval_expr(cx, r->expr);
         (void)v;
       }

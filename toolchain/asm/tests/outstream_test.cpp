@@ -222,6 +222,17 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
   }
 }
 
+// An equate whose label is never defined is reported on its own line, not
+// on the instruction before it (which a streamed run has already let go).
+TEST_F(StreamTest, EquateMessagesStayOnTheEquateLine) {
+  Outputs o = same_both_ways("equate_xref", {{"t.asm", "\tNOP\n\tLD A,B\noffs EQU nowhere+2\n" + plain(0, 60)}});
+  EXPECT_NE(o.console.find("Line: 3 WARNING (505) Label \"nowhere\" not defined, treated as XREF."), std::string::npos)
+      << o.console;
+  size_t row = o.listing.find("offs EQU nowhere+2");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_LT(row, o.listing.find("WARNING (505)")) << o.listing;
+}
+
 // Lines with forward references wait on their own, the lines between them
 // completed as they come, and are completed once their labels are known.
 TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
