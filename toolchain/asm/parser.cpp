@@ -21,6 +21,42 @@ using velmora::lalr::target;
 
 const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
 
+// The parse loop's look-ups go to the generated arrays directly: their
+// addresses and sizes are constants, where going through kTables would load
+// each of them from it first. They answer as kTables' look-ups do.
+namespace direct = asm_grammar::direct;
+
+inline uint32_t action_at(int state, int terminal) {
+  if (static_cast<uint32_t>(terminal) >= static_cast<uint32_t>(direct::kNumTerminals)) {
+    return velmora::lalr::kError;
+  }
+  const int64_t slot = int64_t{direct::kActionBase[state]} + terminal;
+  if (static_cast<uint64_t>(slot) >= static_cast<uint64_t>(direct::kActionSize) ||
+      direct::kActionSlots[slot].check != state) {
+    return velmora::lalr::kError;
+  }
+  return direct::kActionSlots[slot].entry;
+}
+
+inline uint32_t action_before_predicates_at(int state, int terminal) {
+  const uint32_t entry = action_at(state, terminal);
+  if (kind(entry) != velmora::lalr::kError ||
+      (direct::kFirstPredicate >= 0 && terminal >= direct::kFirstPredicate &&
+       terminal < direct::kFirstPredicate + direct::kPredicateCount)) {
+    return entry;
+  }
+  return direct::kReduceBeforePredicate[state];
+}
+
+inline int goto_at(int state, int nonterminal) {
+  const int64_t slot = int64_t{direct::kGotoBase[state]} + nonterminal;
+  if (nonterminal < 0 || static_cast<uint64_t>(slot) >= static_cast<uint64_t>(direct::kGotoSize) ||
+      direct::kGotoSlots[slot].check != state) {
+    return -1;
+  }
+  return static_cast<int>(target(direct::kGotoSlots[slot].entry));
+}
+
 // The rare and long parts of a slot copy stay out of the parse loop.
 __attribute__((noinline)) void assign_text(std::string& to, const std::string& from) { to = from; }
 __attribute__((noinline)) void assign_pack(TokenValue& to, const TokenValue& from) { to.pack = from.pack; }
@@ -102,8 +138,7 @@ void pop(AsmContext& cx, AsmParserState& st) {
 }
 
 inline void reduce(AsmContext& cx, AsmParserState& st, int rule) {
-  const velmora::lalr::Tables& t = tables();
-  const int length = t.rule_length(rule);
+  const int length = direct::kRuleLength[rule];
   st.reduction = nullptr;
   st.rule = rule;
   st.rule_length = length;
@@ -118,7 +153,7 @@ inline void reduce(AsmContext& cx, AsmParserState& st, int rule) {
   }
   st.depth -= length;
   st.state = st.states[st.depth];
-  const int to = t.goto_state(st.state, t.rule_lhs(rule));
+  const int to = goto_at(st.state, direct::kRuleLhs[rule]);
   const int slot = st.depth + 1;
   if (st.reduction && slot < AsmParserState::kStackSize && st.reduction == &st.values[slot]) {
     st.depth = slot;  // the value already sits in the slot the new entry takes
@@ -209,13 +244,12 @@ void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
 // stays the current token value: nothing scans until the predicate has been
 // shifted, and that scan serves the real token back first.
 inline void insert_predicate(AsmContext& cx, AsmParserState& st) {
-  const velmora::lalr::Tables& t = tables();
-  const int32_t* start = t.predicate_start + st.state;
+  const int32_t* start = direct::kPredicateStart + st.state;
   if (start[0] == start[1] || (cx.token >= T_PRED_0 && cx.token <= T_PRED_30)) {
     return;  // most states test no predicate
   }
   for (int32_t i = start[0]; i < start[1]; ++i) {
-    const uint16_t p = t.predicate_terms[i];
+    const uint16_t p = direct::kPredicateTerms[i];
     if (parser_predicate_holds(cx, p - T_PRED_0)) {
       push_back_token(cx, cx.token, nullptr);
       cx.token = p;
@@ -375,10 +409,9 @@ void parse_line(AsmContext& cx) {
   st.clauses.clear();
   store_value(st, 0, nullptr);
   scan_token(cx);
-  const velmora::lalr::Tables& t = tables();
   while (!st.stop) {
     insert_predicate(cx, st);
-    const uint32_t entry = t.action_before_predicates(st.state, cx.token);
+    const uint32_t entry = action_before_predicates_at(st.state, cx.token);
     switch (kind(entry)) {
       case velmora::lalr::kShift:
       case velmora::lalr::kShiftNoValue:
