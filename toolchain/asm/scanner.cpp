@@ -489,6 +489,24 @@ inline void set_value_expr(AsmContext& cx, ExprRef&& e) {
   v.pack.clear();
 }
 
+// A constant's value node: the context's shared node for the value when its
+// entry holds this value, else a new one that takes the entry over. Constant
+// nodes are never changed once made, so any number of tokens and fields may
+// hold the same one.
+inline const ExprRef& shared_const(AsmContext& cx, int32_t value) {
+  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 26];
+  if (!node || node->value != value) node = make_const(value);
+  return node;
+}
+
+inline void set_value_const(AsmContext& cx, int32_t value) {
+  TokenValue& v = cx.token_value;
+  v.expr = shared_const(cx, value);
+  v.symbol = nullptr;
+  v.number = 0;
+  v.pack.clear();
+}
+
 inline void clear_value_expr(AsmContext& cx) {
   TokenValue& v = cx.token_value;
   v.expr.reset();
@@ -610,7 +628,7 @@ void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, con
     int32_t value;
     convert_hex(cx, &value, name);
     cx.token = T_INTEGER;
-    set_value_expr(cx, make_const(value));
+    set_value_const(cx, value);
     return;
   }
   cx.token = T_IDENTIFIER;
@@ -662,7 +680,7 @@ void integer_action(AsmContext& cx, int kind, std::string_view t) {
     case INT_APOSTROPHE: value = '\''; break;
   }
   cx.token = T_INTEGER;
-  set_value_expr(cx, make_const(value));
+  set_value_const(cx, value);
 }
 
 void string_action(AsmContext& cx, std::string_view t) {
@@ -806,7 +824,7 @@ void scan_token(AsmContext& cx) {
         cx.token = lx.code;
         if (lx.code == T_REG_AF_ALT) return;
         const RegisterInfo* r = kRegistersByCode.by_code[lx.code];
-        set_value_expr(cx, make_const(r->number));
+        set_value_const(cx, r->number);
         cx.token_value.number = r->number;
         set_text(cx.token_value.text, r->name);
         if (cx.settings.metrics) count_metric(cx, 0, std::string(r->name));
