@@ -23,19 +23,16 @@ const velmora::lalr::Tables& tables() { return asm_grammar::kTables; }
 
 // The parse loop's look-ups go to the generated arrays directly: their
 // addresses and sizes are constants, where going through kTables would load
-// each of them from it first. They answer as kTables' look-ups do.
+// each of them from it first. They answer as kTables' look-ups do; lalrgen
+// pads the slots to whole rows, so an in-range column needs no bounds test.
 namespace direct = asm_grammar::direct;
 
 inline uint32_t action_at(int state, int terminal) {
   if (static_cast<uint32_t>(terminal) >= static_cast<uint32_t>(direct::kNumTerminals)) {
     return velmora::lalr::kError;
   }
-  const int64_t slot = int64_t{direct::kActionBase[state]} + terminal;
-  if (static_cast<uint64_t>(slot) >= static_cast<uint64_t>(direct::kActionSize) ||
-      direct::kActionSlots[slot].check != state) {
-    return velmora::lalr::kError;
-  }
-  return direct::kActionSlots[slot].entry;
+  const velmora::lalr::Slot& slot = direct::kActionSlots[direct::kActionBase[state] + terminal];
+  return slot.check == state ? slot.entry : uint32_t{velmora::lalr::kError};
 }
 
 inline uint32_t action_before_predicates_at(int state, int terminal) {
@@ -48,13 +45,10 @@ inline uint32_t action_before_predicates_at(int state, int terminal) {
   return direct::kReduceBeforePredicate[state];
 }
 
+// `nonterminal` is a rule's left side: always inside the goto rows.
 inline int goto_at(int state, int nonterminal) {
-  const int64_t slot = int64_t{direct::kGotoBase[state]} + nonterminal;
-  if (nonterminal < 0 || static_cast<uint64_t>(slot) >= static_cast<uint64_t>(direct::kGotoSize) ||
-      direct::kGotoSlots[slot].check != state) {
-    return -1;
-  }
-  return static_cast<int>(target(direct::kGotoSlots[slot].entry));
+  const velmora::lalr::Slot& slot = direct::kGotoSlots[direct::kGotoBase[state] + nonterminal];
+  return slot.check == state ? static_cast<int>(target(slot.entry)) : -1;
 }
 
 // The rare and long parts of a slot copy stay out of the parse loop.

@@ -977,6 +977,30 @@ Comb pack(const std::vector<std::vector<std::pair<int, uint32_t>>>& rows) {
   return c;
 }
 
+// Pads a comb so that every row's whole width lies inside it: base[r] >= 0
+// and base[r] + width <= size for every row. A look-up with a column below
+// `width` then needs no bounds test, only the owner check.
+void pad(Comb& c, int width) {
+  int64_t lowest = 0;
+  for (int32_t b : c.base) {
+    lowest = std::min<int64_t>(lowest, b);
+  }
+  const int64_t shift = -lowest;
+  if (shift > 0) {
+    c.check.insert(c.check.begin(), static_cast<size_t>(shift), -1);
+    c.entry.insert(c.entry.begin(), static_cast<size_t>(shift), 0u);
+    for (int32_t& b : c.base) {
+      b = static_cast<int32_t>(b + shift);
+    }
+  }
+  int64_t top = static_cast<int64_t>(c.check.size());
+  for (int32_t b : c.base) {
+    top = std::max<int64_t>(top, int64_t{b} + width);
+  }
+  c.check.resize(static_cast<size_t>(top), -1);
+  c.entry.resize(static_cast<size_t>(top), 0u);
+}
+
 // ---------------------------------------------------------------- output
 
 bool is_cxx_name(const std::string& s) {
@@ -1071,14 +1095,19 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     }
   }
   const int pred_count = first_pred < 0 ? 0 : last_pred - first_pred + 1;
-  const Comb act = pack(t.actions);
-  const Comb go = pack(t.gotos);
+  Comb act = pack(t.actions);
+  Comb go = pack(t.gotos);
+  pad(act, T);
+  pad(go, static_cast<int>(g.nonterminals.size()));
   h << "\nnamespace " << ns << " {\n\n"
     << "extern const velmora::lalr::Tables kTables;\n"
     << "extern const int32_t kRuleArgs[];\n";
   // The tables kTables points at, named here too, with their sizes as
   // constants: a parse loop that looks them up directly makes its look-ups
   // against fixed addresses and bounds instead of loading them from kTables.
+  // Both combs are padded to whole rows: a terminal below kNumTerminals
+  // (a nonterminal of the grammar) indexes inside the slots from any
+  // state's base, so such a look-up needs only the owner check.
   h << "\nnamespace direct {\n"
     << "constexpr int kNumTerminals = " << T << ";\n"
     << "constexpr int32_t kActionSize = " << act.check.size() << ";\n"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_parse_tables.h"
 #include "asm_test_util.h"
 #include "asm_tokens.h"
 #include "data.h"
@@ -76,6 +77,30 @@ class ParserTest : public ::testing::Test {
   char* buffer_ = nullptr;
   size_t size_ = 0;
 };
+
+// The parse loop looks the tables up through the header's direct names with
+// no bounds test: they must be kTables' own, padded to whole rows.
+TEST(ParserTables, DirectLookupsStayInsideTheTables) {
+  namespace d = asm_grammar::direct;
+  const velmora::lalr::Tables& t = asm_grammar::kTables;
+  EXPECT_EQ(d::kNumTerminals, t.num_terminals);
+  EXPECT_EQ(d::kActionSize, t.action_size);
+  EXPECT_EQ(d::kGotoSize, t.goto_size);
+  EXPECT_EQ(d::kFirstPredicate, t.first_predicate);
+  EXPECT_EQ(d::kPredicateCount, t.predicate_count);
+  EXPECT_EQ(d::kFirstPredicate, T_PRED_0);
+  EXPECT_EQ(d::kPredicateCount, T_PRED_30 - T_PRED_0 + 1);
+  EXPECT_EQ(d::kActionSlots, t.action_slots);
+  EXPECT_EQ(d::kGotoSlots, t.goto_slots);
+  EXPECT_EQ(d::kRuleLength, t.rule_length_table);
+  EXPECT_EQ(d::kRuleLhs, t.rule_lhs_table);
+  int rows_ok = 0;
+  for (int s = 0; s < t.num_states; ++s) {
+    rows_ok += d::kActionBase[s] >= 0 && int64_t{d::kActionBase[s]} + t.num_terminals <= t.action_size &&
+               d::kGotoBase[s] >= 0 && int64_t{d::kGotoBase[s]} + t.num_nonterminals <= t.goto_size;
+  }
+  EXPECT_EQ(rows_ok, t.num_states);
+}
 
 TEST_F(ParserTest, ExpressionGrouping) {
   struct Case {

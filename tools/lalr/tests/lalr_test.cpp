@@ -223,6 +223,51 @@ TEST(LalrCalc, AcceptableTerminalsAreExact) {
   EXPECT_FALSE(t.acceptable(0, -1));
 }
 
+// The header's direct names describe the same tables as kTables, and the
+// combs are padded to whole rows: a parse loop that looks up a terminal or a
+// nonterminal of the grammar from any state's base stays inside the slots
+// without a bounds test.
+template <typename Direct>
+void expect_whole_rows(const Tables& t) {
+  EXPECT_EQ(Direct::kNumTerminals, t.num_terminals);
+  EXPECT_EQ(Direct::kActionSize, t.action_size);
+  EXPECT_EQ(Direct::kGotoSize, t.goto_size);
+  EXPECT_EQ(Direct::kFirstPredicate, t.first_predicate);
+  EXPECT_EQ(Direct::kPredicateCount, t.predicate_count);
+  EXPECT_EQ(Direct::kActionSlots, t.action_slots);
+  EXPECT_EQ(Direct::kGotoSlots, t.goto_slots);
+  for (int s = 0; s < t.num_states; ++s) {
+    EXPECT_GE(t.action_base[s], 0) << "state " << s;
+    EXPECT_LE(int64_t{t.action_base[s]} + t.num_terminals, t.action_size) << "state " << s;
+    EXPECT_GE(t.goto_base[s], 0) << "state " << s;
+    EXPECT_LE(int64_t{t.goto_base[s]} + t.num_nonterminals, t.goto_size) << "state " << s;
+  }
+}
+
+struct CalcDirect {
+  static constexpr int kNumTerminals = lalr_test::calc::direct::kNumTerminals;
+  static constexpr int32_t kActionSize = lalr_test::calc::direct::kActionSize;
+  static constexpr int32_t kGotoSize = lalr_test::calc::direct::kGotoSize;
+  static constexpr int kFirstPredicate = lalr_test::calc::direct::kFirstPredicate;
+  static constexpr int kPredicateCount = lalr_test::calc::direct::kPredicateCount;
+  static constexpr const velmora::lalr::Slot* kActionSlots = lalr_test::calc::direct::kActionSlots;
+  static constexpr const velmora::lalr::Slot* kGotoSlots = lalr_test::calc::direct::kGotoSlots;
+};
+struct LabelsDirect {
+  static constexpr int kNumTerminals = lalr_test::labels::direct::kNumTerminals;
+  static constexpr int32_t kActionSize = lalr_test::labels::direct::kActionSize;
+  static constexpr int32_t kGotoSize = lalr_test::labels::direct::kGotoSize;
+  static constexpr int kFirstPredicate = lalr_test::labels::direct::kFirstPredicate;
+  static constexpr int kPredicateCount = lalr_test::labels::direct::kPredicateCount;
+  static constexpr const velmora::lalr::Slot* kActionSlots = lalr_test::labels::direct::kActionSlots;
+  static constexpr const velmora::lalr::Slot* kGotoSlots = lalr_test::labels::direct::kGotoSlots;
+};
+
+TEST(LalrTables, DirectNamesAndWholeRows) {
+  expect_whole_rows<CalcDirect>(lalr_test::calc::kTables);
+  expect_whole_rows<LabelsDirect>(lalr_test::labels::kTables);
+}
+
 namespace lab = lalr_test::labels::term;
 
 TEST(LalrLabels, PredicateListsHoldTheShiftedPredicatesInOrder) {
