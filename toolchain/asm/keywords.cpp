@@ -3,6 +3,8 @@
 // directives) and the second (the other directive words, "NV", "V" and the
 // short-suffixed mnemonics).
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "asm_tokens.h"
@@ -37,12 +39,28 @@ bool in_first_table(int code, const std::string& text) {
   return false;
 }
 
-int code_of(const std::string& text) {
-  for (const auto& r : kRows)
-    for (int i = 1; i < 9 && r.forms[i]; ++i)
-      if (text == r.forms[i]) return r.code;
-  return -1;
-}
+// The codes of the mnemonics with a long or short suffix (".SIL", ".SIS",
+// ".LIL", ".LIS"), the only forms the short-suffixed rows are made from: the
+// first row of a text wins.
+class SuffixedCodes {
+ public:
+  SuffixedCodes() {
+    for (const auto& r : kRows)
+      for (int i = 1; i < 9 && r.forms[i]; ++i) {
+        std::string_view t = r.forms[i];
+        if (t.size() <= 4) continue;
+        std::string_view suffix = t.substr(t.size() - 4);
+        if (suffix == ".SIL" || suffix == ".SIS" || suffix == ".LIL" || suffix == ".LIS") codes_.emplace(t, r.code);
+      }
+  }
+  int code_of(const std::string& text) const {
+    auto it = codes_.find(text);
+    return it == codes_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> codes_;
+};
 
 struct Tables {
   std::vector<std::string> texts;  // owns the texts of generated rows
@@ -68,9 +86,10 @@ struct Tables {
         "OTDMR", "OTDR", "OTDRX", "OTI2R", "OTIM", "OTIMR", "OTIR", "OTIRX", "OUTD", "OUTD2", "OUTI", "OUTI2",
         "PEA", "POP", "PUSH", "RES", "RL", "RLC", "RR", "RRC", "RST", "SBC", "SET", "SLA", "SRA", "SRL",
         "SUB", "TST", "XOR"};
+    const SuffixedCodes suffixed;
     int next_code = 426;
     auto add_short = [&](const std::string& text, const std::string& stem, const char* adl, const char* non_adl) {
-      int a = code_of(stem + adl), n = code_of(stem + non_adl);
+      int a = suffixed.code_of(stem + adl), n = suffixed.code_of(stem + non_adl);
       texts.push_back(text);
       int code = next_code <= 566 ? next_code++ : 566;
       second.push_back(KeywordRow{nullptr, code, (a & 0xffff) | (n << 16)});

@@ -252,6 +252,31 @@ TEST_F(ScannerTest, ShortSuffixesFollowTheAddressMode) {
   EXPECT_EQ(tokens("SUB.S JP.IS OTDIR.L"), (std::vector<int>{T_SUB_SIL, T_JP_LIS, T_OTIMR_LIL, EOS, END}));
 }
 
+// Each short-suffixed form is the spelled-out form of the address mode.
+TEST_F(ScannerTest, ShortSuffixesMatchTheSpelledOutForms) {
+  struct Case {
+    const char* form;
+    const char* adl;
+    const char* non_adl;
+  };
+  const Case cases[] = {
+      {"ADC.S", "ADC.SIL", "ADC.SIS"},       {"ADC.L", "ADC.LIL", "ADC.LIS"},
+      {"CPIR.S", "CPIR.SIL", "CPIR.SIS"},    {"INIRX.L", "INIRX.LIL", "INIRX.LIS"},
+      {"OUTI2.S", "OUTI2.SIL", "OUTI2.SIS"}, {"XOR.L", "XOR.LIL", "XOR.LIS"},
+      {"RET.L", "RET.LIL", "RET.LIS"},       {"RETN.L", "RETN.LIL", "RETN.LIS"},
+      {"CALL.IS", "CALL.LIS", "CALL.SIS"},   {"LD.IL", "LD.LIL", "LD.SIL"},
+      {"OTDIR.S", "OTIMR.SIL", "OTIMR.SIS"}, {"TST.S", "TST.SIL", "TST.SIS"},
+  };
+  for (const Case& c : cases) {
+    for (bool adl : {false, true}) {
+      cx_.adl = adl;
+      std::vector<int> expected = tokens(adl ? c.adl : c.non_adl);
+      EXPECT_NE(expected[0], T_IDENTIFIER) << c.form;
+      EXPECT_EQ(tokens(c.form), expected) << c.form << (adl ? " ADL" : "");
+    }
+  }
+}
+
 // A keyword where the parser cannot take it is an identifier.
 bool only_identifiers(AsmContext&, int) { return false; }
 
