@@ -82,7 +82,7 @@ inline void copy_value(TokenValue& to, const TokenValue& from) {
   to.symbol = from.symbol;
   copy_text(to.text, from.text);
   to.number = from.number;
-  for (int i = 0; i < 4; ++i) to.spare[i] = from.spare[i];
+  std::memcpy(to.spare, from.spare, sizeof to.spare);  // one 16-byte move
   if (!to.pack.empty() || !from.pack.empty()) assign_pack(to, from);
 }
 
