@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,9 @@ namespace {
 
 const char kBanner[] = "Tarvane Vexa Macro Assembler Version 4.3 (19073001)";
 constexpr size_t kColumnWidth = 25;
-constexpr int kListingBuffer = 4096;
+// The listing file's buffer: the page layout hands it blocks of
+// kSpillChunk, which then go out in a write or two.
+constexpr int kListingBuffer = 1 << 18;
 constexpr size_t kMaxPhysicalLine = 4095;
 
 const void* instruction_entry_of(AsmContext&, int number) {
@@ -111,7 +114,9 @@ enum RowType : char {
   ROW_BLOCK = 'B',         // rows listed later, stored here (skipped in sequence)
 };
 
-constexpr size_t kSpillChunk = 1 << 16;
+// Rows go to and come back from the spill in large blocks, a system call
+// each, so the time the kernel spends on the spill stays small.
+constexpr size_t kSpillChunk = 1 << 18;
 
 // Each byte's two upper-case hexadecimal digits.
 constexpr auto kHexPairs = [] {
@@ -280,7 +285,7 @@ class ListingRows : public AsmExtension {
   void start_reading() {
     if (spill_) {
       flush();
-      if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) failed_ = true;
+      if (::lseek(fileno(spill_), 0, SEEK_SET) != 0) failed_ = true;
       from_spill_ = true;
       block_.clear();
     } else {
@@ -322,8 +327,21 @@ class ListingRows : public AsmExtension {
   }
 
  private:
+  // The spill is only written and read here, with the file's own calls
+  // (its stdio stream only owns the file).
   void flush() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), spill_) != buf_.size()) failed_ = true;
+    const char* p = buf_.data();
+    size_t left = buf_.size();
+    while (left > 0 && !failed_) {
+      ssize_t n = ::write(fileno(spill_), p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
+      p += n;
+      left -= size_t(n);
+    }
     written_ += buf_.size();
     buf_.clear();
   }
@@ -347,10 +365,12 @@ class ListingRows : public AsmExtension {
     pos_ = 0;
     size_t have = block_.size();
     block_.resize(have + 2 * kSpillChunk);
-    size_t got = std::fread(block_.data() + have, 1, 2 * kSpillChunk, spill_);
-    block_.resize(have + got);
-    if (got == 0) {
-      if (std::ferror(spill_)) failed_ = true;
+    ssize_t got;
+    do got = ::read(fileno(spill_), block_.data() + have, 2 * kSpillChunk);
+    while (got < 0 && errno == EINTR);
+    block_.resize(have + size_t(std::max<ssize_t>(got, 0)));
+    if (got <= 0) {
+      if (got < 0) failed_ = true;
       from_spill_ = false;
     }
   }

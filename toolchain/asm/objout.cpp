@@ -29,6 +29,9 @@ namespace om = velmora::objlib::om;
 
 namespace {
 
+// The stream buffer of the object file and of the object spill.
+constexpr size_t kObjectBuffer = 1 << 18;
+
 // Thrown by the library host's fatal callback: the module cannot be
 // completed, and the writer removes what it wrote.
 struct ObjectWriteFailed {};
@@ -303,6 +306,9 @@ class DataWriter {
 class ObjectSpill : public AsmExtension {
  public:
   ObjectSpill(AsmContext& cx, std::FILE* file) : host_(cx), lib_(host_), w_(lib_, &module_) {
+    // The records' bytes come a few at a time: a large buffer makes them
+    // few large writes.
+    std::setvbuf(file, buffer_.get(), _IOFBF, kObjectBuffer);
     module_.stream = file;
     module_.open = true;
   }
@@ -424,7 +430,8 @@ class ObjectSpill : public AsmExtension {
   }
 
  private:
-
+  // First, so that it outlives the stream that uses it.
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kObjectBuffer);
   QuietHost host_;
   OmContext lib_;
   velmora::objlib::OmModule module_;
@@ -1020,6 +1027,9 @@ std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int*
 bool write_object_file(AsmContext& cx, const std::string& path) {
   std::string temp = path + ".tmp" + std::to_string(::getpid());
   AsmObjectHost host(cx);
+  // The module's stream buffer, made before the library so that it outlives
+  // every stream the library closes.
+  auto buffer = std::make_unique<char[]>(kObjectBuffer);
   OmContext lib(host);
   velmora::objlib::OmModule* m = nullptr;
   try {
@@ -1027,6 +1037,7 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
   } catch (const ObjectWriteFailed&) {
     m = nullptr;
   }
+  if (m && m->stream) std::setvbuf(m->stream, buffer.get(), _IOFBF, kObjectBuffer);
   if (!m) {
     std::remove(temp.c_str());
     asm_error(cx, 23, "Unable to open \"%s\" in write mode", path.c_str());

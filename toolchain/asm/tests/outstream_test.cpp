@@ -251,6 +251,20 @@ TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
   EXPECT_GT(o.done, 60 * 40);
 }
 
+// A source long enough that the listing's rows go to the spill and come
+// back in several blocks, with lines that wait (their rows stored apart and
+// read back from the spill) on both sides of the blocks' boundaries.
+TEST_F(StreamTest, LongSourceCrossesTheSpillBlocks) {
+  std::string source;
+  for (int k = 0; k < 6; ++k) {
+    source += " CALL w" + std::to_string(k) + "\n" + plain(3000 * k, 2500) + "w" + std::to_string(k) + ": RET\n";
+  }
+  source += " JP tail\n" + plain(20000, 300) + "tail: NOP\n";
+  Outputs o = same_both_ways("long", {{"t.asm", source}});
+  EXPECT_GT(o.listing.size(), size_t(3) << 18);
+  EXPECT_GT(o.done, 6 * 2500);
+}
+
 // The stream's own thresholds: attempts every so many lines still give the
 // same bytes.
 TEST_F(StreamTest, AttemptIntervalsDoNotChangeTheOutput) {
