@@ -414,8 +414,11 @@ void parse_line(AsmContext& cx) {
       case velmora::lalr::kReduce:
         reduce(cx, st, static_cast<int>(target(entry)));
         break;
+      case velmora::lalr::kAccept:
+        st.stop = true;
+        break;
       default:
-        perform(cx, st, entry);  // accept or recovery
+        perform(cx, st, entry);  // recovery
         break;
     }
   }
