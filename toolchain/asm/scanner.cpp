@@ -539,9 +539,29 @@ bool keyword_ok(AsmContext& cx, int code) {
   return cx.hooks.keyword_acceptable(cx, code);
 }
 
+// The usual first word of an instruction line: a keyword as written, whose
+// entries the pre-scan looked up (its note). Sets the token when the name is
+// that keyword and the parser takes it here, as identifier_action would;
+// false leaves everything to identifier_action.
+inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const AsmContext::NameNote* note) {
+  if (!note || !note->has_entry || cx.settings.igcase || note->generation != cx.by_name.generation()) return false;
+  if (name.size() == 2 && name[0] == '$') return false;
+  if (cx.line[cx.scan_pos] == ':' && name[0] != '.') return false;
+  SymbolEntry* k = sym_in_chain(note->entry, SYM_KEYWORD);
+  if (!k) return false;
+  int code = k->token;
+  if (k->word) code = cx.adl ? (k->word & 0xffff) : (k->word >> 16);
+  if (!keyword_ok(cx, code)) return false;
+  cx.token = code;
+  clear_value_expr(cx);
+  cx.token_value.symbol = k;
+  set_text(cx.token_value.text, name);
+  return true;
+}
+
 // Classifies an identifier (`hash` is its name hash); sets the token code
 // and value. `name` is a view into the current line.
-void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note) {
+[[gnu::noinline]] void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note) {
   TokenValue& v = cx.token_value;
   char buf[32];
   if (name.size() == 2 && name[0] == '$') {
@@ -847,6 +867,7 @@ void scan_token(AsmContext& cx) {
         string_action(cx, std::string_view(p, lx.len));
         return;
       case LX_IDENT:
+        if (noted_keyword_action(cx, std::string_view(p, lx.len), note)) return;
         identifier_action(cx, std::string_view(p, lx.len), hash, note);
         return;
       default:
