@@ -1061,8 +1061,8 @@ class ListingWriter : public AsmExtension {
     }
   }
 
-  void advance_maus(int& mau_bits) {
-    int m = mau();
+  void advance_maus(int& mau_bits) { advance_maus(mau_bits, mau()); }
+  void advance_maus(int& mau_bits, int m) {
     location_ += uint32_t(mau_bits / m);
     mau_bits %= m;
   }
@@ -1131,7 +1131,7 @@ class ListingWriter : public AsmExtension {
           reserve_code_column(4);
           list_hex(group, 4, true);
           mau_bits += keep;
-          advance_maus(mau_bits);
+          advance_maus(mau_bits, m);
           uv &= over >= 32 ? 0xffffffffu : (1u << over) - 1;
           group_bits = 0;
           w = over;
@@ -1139,7 +1139,7 @@ class ListingWriter : public AsmExtension {
         }
         group_bits += w;
         mau_bits += w;
-        if (group_bits >= 32 || mau_bits % m == 0) flush_group(group, group_bits, mau_bits);
+        if (group_bits >= 32 || mau_bits % m == 0) flush_group(group, group_bits, mau_bits, m);
         break;
       }
     }
@@ -1150,13 +1150,13 @@ class ListingWriter : public AsmExtension {
     if (!column_.empty()) flush_code_line();
   }
 
-  void flush_group(uint32_t group, int& group_bits, int& mau_bits) {
+  void flush_group(uint32_t group, int& group_bits, int& mau_bits, int m) {
     int bytes = group_bits / 8;
     if (bytes > 0) {
       reserve_code_column(bytes);
       list_hex(group, bytes, true);
     }
-    advance_maus(mau_bits);
+    advance_maus(mau_bits, m);
     group_bits = 0;
   }
 

@@ -657,9 +657,17 @@ std::FILE* open_spill_file(const std::string& path) {
 
 namespace {
 
-bool source_ident(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.' || c == '?' || c == '@';
-}
+// The characters of a name in the source (a table: the scan of the whole
+// source asks for each letter it stops at).
+constexpr auto kSourceIdent = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[size_t(c)] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' ||
+                   c == '.' || c == '?' || c == '@';
+  return t;
+}();
+
+bool source_ident(char c) { return kSourceIdent[static_cast<unsigned char>(c)]; }
 
 // Whether `word` (lower case) stands at `i` of `line` as a whole word, in any case.
 bool word_at(std::string_view line, size_t i, std::string_view word) {
