@@ -668,7 +668,9 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
 // rest by the general conversions (same values, same overflow errors).
 void integer_action(AsmContext& cx, int kind, std::string_view t) {
   int32_t value = 0;
-  const bool plain = t.find('_') == std::string_view::npos;
+  // Constants are short: looked through here rather than by a library call.
+  bool plain = true;
+  for (char c : t) plain &= c != '_';
   switch (kind) {
     case INT_DEC:
       if (plain && t.size() <= 10) {
