@@ -23,6 +23,7 @@
 #include "outstream.h"
 #include "relist.h"
 #include "segments.h"
+#include "source.h"
 #include "span.h"
 #include "symbols.h"
 #include "values.h"
@@ -39,7 +40,6 @@ constexpr size_t kColumnWidth = 25;
 // The listing file's buffer: the page layout hands it blocks of
 // kSpillChunk, which then go out in a write or two.
 constexpr int kListingBuffer = 1 << 18;
-constexpr size_t kMaxPhysicalLine = 4095;
 
 const void* instruction_entry_of(AsmContext&, int number) {
 #ifdef VELMORA_LISTING_HAS_ENCODER
@@ -620,11 +620,14 @@ class ListingWriter : public AsmExtension {
   }
 
  private:
-  // One physical line with its line feed (a CR before it dropped), at most
-  // kMaxPhysicalLine characters of it kept; false at the end of the file.
+  // One physical line with its line feed (a CR before it dropped), read as
+  // the assembler reads it: at most kPhysicalLineLimit characters, the rest
+  // of a longer line being the next line, so the line numbers agree with the
+  // records'. False at the end of the file.
   static bool read_physical(ListingFile& f, std::string& text) {
     text.clear();
     bool any = false;
+    size_t taken = 0;
     for (;;) {
       if (f.pos == f.len) {
         if (f.at_end) break;
@@ -636,14 +639,14 @@ class ListingWriter : public AsmExtension {
         }
       }
       const char* start = f.block.get() + f.pos;
-      size_t n = f.len - f.pos;
+      size_t n = std::min(f.len - f.pos, kPhysicalLineLimit - taken);
       const char* nl = static_cast<const char*>(std::memchr(start, '\n', n));
       size_t take = nl ? size_t(nl - start) + 1 : n;
       any = true;
-      size_t room = text.size() < kMaxPhysicalLine ? kMaxPhysicalLine - text.size() : 0;
-      text.append(start, std::min(take, room));
+      text.append(start, take);
       f.pos += take;
-      if (nl) break;
+      taken += take;
+      if (nl || taken == kPhysicalLineLimit) break;
     }
     if (!any) return false;
     if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {

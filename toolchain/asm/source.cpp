@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kPhysicalRead = 4092;
+constexpr size_t kPhysicalRead = kPhysicalLineLimit;
 
 std::string slashes(std::string s) {
   for (char& c : s)

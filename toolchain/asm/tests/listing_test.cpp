@@ -392,6 +392,26 @@ TEST_F(VexaasmOutputTest, SourceRowsOfEveryLengthKeepTheirLayout) {
   EXPECT_EQ(lst.compare(at + expected.size(), 11, "\n\nErrors: 0"), 0) << lst.substr(at + expected.size(), 80);
 }
 
+// A physical line longer than the reader takes at once goes on as the next
+// line, in assembly and in the listing alike: every listed row keeps the code
+// of its own source text, however long the lines before it were.
+TEST_F(VexaasmOutputTest, LongLinesKeepCodeBesideItsSource) {
+  std::ofstream src(dir_ / "long.asm");
+  for (size_t length : {4090, 4091, 4092, 4093, 4095, 4096, 5000, 9000}) src << std::string(length, ';') << "\n INC A\n";
+  src.close();
+  ASSERT_EQ(run({"-cpu:VEXAP53", "-pagelength:0", "long.asm"}), 0) << console_;
+  std::istringstream lst(read_file(dir_ / "long.lst"));
+  int rows_with_code = 0;
+  for (std::string row; std::getline(lst, row);) {
+    if (row.size() < 38 || row.find("    ") == 0 || row.compare(27, 1, "A") != 0) continue;
+    bool code = row.compare(7, 3, "3C ") == 0;
+    bool inc = row.compare(38, std::string::npos, " INC A") == 0;
+    EXPECT_EQ(code, inc) << row.substr(0, 60);
+    rows_with_code += code;
+  }
+  EXPECT_EQ(rows_with_code, 8);
+}
+
 // Relative jumps at the edges of their reach, through the real program: the
 // listing shows which stayed short and which became JP, and the object
 // reads back with its section, public and external.
