@@ -1,5 +1,6 @@
 // The scanner: longest match, tie order, token values and identifier
 // classification.
+#include <string>
 #include <vector>
 
 #include "asm_fixture.h"
@@ -250,6 +251,26 @@ TEST_F(ScannerTest, ShortSuffixesFollowTheAddressMode) {
   cx_.adl = true;
   EXPECT_EQ(tokens("LD.S"), (std::vector<int>{T_LD_SIL, EOS, END}));
   EXPECT_EQ(tokens("SUB.S JP.IS OTDIR.L"), (std::vector<int>{T_SUB_SIL, T_JP_LIS, T_OTIMR_LIL, EOS, END}));
+}
+
+// Constant tokens share value nodes by value: a node a token still holds
+// keeps its value however many other values come after it (and take over
+// its entry of the shared table).
+TEST_F(ScannerTest, SharedConstantNodesKeepTheirValues) {
+  ASSERT_EQ(value_after("5"), 5);
+  const ExprRef five = cx_.token_value.expr;
+  ASSERT_EQ(value_after("A"), value_after("A"));
+  const ExprRef reg_a = cx_.token_value.expr;
+  const int32_t a_number = reg_a->value;
+  for (int v = 0; v < 300; ++v) {
+    EXPECT_EQ(value_after(std::to_string(v)), v);
+    EXPECT_EQ(value_after(std::to_string(v) + "H"), std::stoi(std::to_string(v), nullptr, 16));
+  }
+  EXPECT_EQ(five->op, OP_CONST);
+  EXPECT_EQ(five->value, 5);
+  EXPECT_EQ(reg_a->op, OP_CONST);
+  EXPECT_EQ(reg_a->value, a_number);
+  EXPECT_EQ(value_after("5"), 5);
 }
 
 // Each short-suffixed form is the spelled-out form of the address mode.
