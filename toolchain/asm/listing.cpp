@@ -37,9 +37,9 @@ namespace {
 
 const char kBanner[] = "Tarvane Vexa Macro Assembler Version 4.3 (19073001)";
 constexpr size_t kColumnWidth = 25;
-// The listing file's buffer: the page layout hands it blocks of
-// kSpillChunk, which then go out in a write or two.
-constexpr int kListingBuffer = 1 << 18;
+// The listing file's buffer: small, as the page layout hands it blocks of
+// kSpillChunk, which then go out in a write or two without being copied.
+constexpr int kListingBuffer = 4096;
 
 const void* instruction_entry_of(AsmContext&, int number) {
 #ifdef VELMORA_LISTING_HAS_ENCODER
@@ -263,7 +263,7 @@ class ListingRows : public AsmExtension {
   std::string read_block_at(uint64_t at, uint32_t length) {
     std::string out;
     if (!spill_) {
-      if (at + length <= block_.size()) out.assign(block_.data() + at, length);
+      if (at + length <= end_) out.assign(block_.data() + at, length);
       else failed_ = true;
       return out;
     }
@@ -288,8 +288,10 @@ class ListingRows : public AsmExtension {
       if (::lseek(fileno(spill_), 0, SEEK_SET) != 0) failed_ = true;
       from_spill_ = true;
       block_.clear();
+      end_ = 0;
     } else {
       block_.swap(buf_);
+      end_ = block_.size();
     }
     pos_ = 0;
   }
@@ -299,7 +301,7 @@ class ListingRows : public AsmExtension {
     return block_[pos_++];
   }
   uint32_t read_number() {
-    if (block_.size() - pos_ < 4 && !ensure_slow(4)) {
+    if (end_ - pos_ < 4 && !ensure_slow(4)) {
       failed_ = true;
       return 0;
     }
@@ -311,7 +313,7 @@ class ListingRows : public AsmExtension {
   // A text of the current row, valid until the next row is begun.
   std::string_view read_view() {
     uint32_t n = read_number();
-    if (block_.size() - pos_ < n && !ensure_slow(n)) {
+    if (end_ - pos_ < n && !ensure_slow(n)) {
       failed_ = true;
       return {};
     }
@@ -322,8 +324,8 @@ class ListingRows : public AsmExtension {
   // Makes a whole row readable without refilling (rows are far shorter
   // than a block); false at the end.
   bool begin_row() {
-    if (block_.size() - pos_ < kSpillChunk && from_spill_) refill();
-    return pos_ < block_.size();
+    if (end_ - pos_ < kSpillChunk && from_spill_) refill();
+    return pos_ < end_;
   }
 
  private:
@@ -354,21 +356,23 @@ class ListingRows : public AsmExtension {
   // At least n unread bytes in block_, refilled from the spill and then
   // from what never left memory.
   [[gnu::noinline]] bool ensure_slow(size_t n) {
-    while (block_.size() - pos_ < n) {
+    while (end_ - pos_ < n) {
       if (!from_spill_) return false;
       refill();
     }
     return true;
   }
   void refill() {
-    block_.erase(0, pos_);
+    // The unread bytes move to the front; the block is sized (and
+    // cleared) once, not on each refill.
+    size_t have = end_ - pos_;
+    if (block_.size() < have + 2 * kSpillChunk) block_.resize(have + 2 * kSpillChunk);
+    std::memmove(block_.data(), block_.data() + pos_, have);
     pos_ = 0;
-    size_t have = block_.size();
-    block_.resize(have + 2 * kSpillChunk);
     ssize_t got;
     do got = ::read(fileno(spill_), block_.data() + have, 2 * kSpillChunk);
     while (got < 0 && errno == EINTR);
-    block_.resize(have + size_t(std::max<ssize_t>(got, 0)));
+    end_ = have + size_t(std::max<ssize_t>(got, 0));
     if (got <= 0) {
       if (got < 0) failed_ = true;
       from_spill_ = false;
@@ -379,6 +383,7 @@ class ListingRows : public AsmExtension {
   uint64_t written_ = 0;  // bytes in the spill
   std::string buf_;    // rows not yet in the spill
   std::string block_;  // rows being read back
+  size_t end_ = 0;     // ... its bytes in use
   size_t pos_ = 0;
   bool from_spill_ = false;
   bool failed_ = false;
