@@ -135,12 +135,15 @@ void install_keywords(AsmContext& cx, const KeywordRow* rows, size_t count) {
     s->word = row.word;
   };
   for (size_t i = 0; i < count && rows[i].text; ++i) {
-    add(rows[i].text, rows[i]);
+    const std::string_view text = rows[i].text;
+    add(text, rows[i]);
     if (!cx.settings.igcase) {
-      std::string upper = fold_upper(cx, rows[i].text);
-      add(upper, rows[i]);
-      std::string lower = fold_lower(cx, rows[i].text);
-      add(lower, rows[i]);
+      // A spelling the same as one just added finds that keyword: it adds
+      // nothing. (Without IGCASE the adds fold nothing themselves.)
+      const std::string& upper = fold_upper(cx, text);
+      if (upper != text) add(upper, rows[i]);
+      const std::string& lower = fold_lower(cx, text);
+      if (lower != text && lower != upper) add(lower, rows[i]);
     }
   }
 }
