@@ -1,6 +1,8 @@
 // Services, switches and path helpers shared by the model classes.
 #include "model_services.h"
 
+#include <mutex>
+
 #include "files.h"
 #include "folders.h"
 #include "xoutputbroker.h"
@@ -19,6 +21,10 @@ std::string XModelServices::getConfigDirectory() const {
 }
 
 void XModelServices::post(const std::string& category, int kind, const std::string& text) const {
+    // The UI and debugger threads post: one message at a time reaches the
+    // broker and the output (recursive: a listener may post in turn).
+    static std::recursive_mutex one_at_a_time;
+    std::lock_guard<std::recursive_mutex> lock(one_at_a_time);
     if (broker) broker->post(category, text, kind);
     if (output) output(category, kind, text);
 }

@@ -1,7 +1,6 @@
 // Loading of a CPU description and its typed value getters.
 #include "xcpu.h"
 
-#include <mutex>
 
 #include "model_services.h"
 #include "xcpuregistry.h"
@@ -12,13 +11,6 @@ const std::string kRegisterFileExtension = ".treg";
 const std::string kCpuDatabaseFile = "DefaultCpuConfigs.xml";
 const std::string kTestModeFile = "testmode.xml";
 const std::string kToolsIniFile = "tools.ini";
-
-namespace {
-std::mutex& postMutex() {
-    static std::mutex m;
-    return m;
-}
-}  // namespace
 
 XCpu::XCpu(const std::string& name, const std::string& folder, XCpuRegistry* registry)
     : m_registry(registry) {
@@ -193,7 +185,6 @@ bool XCpu::getListValue(int id, std::vector<std::string>& out) const {
 }
 
 void XCpu::postMessage(const std::string& text) {
-    std::lock_guard<std::mutex> lock(postMutex());
     XModelServices::get().post("Notice", kOutputError, text + "\n");
 }
 

@@ -2,7 +2,6 @@
 #include "xdebugtool.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "model_services.h"
 #include "xcpu.h"
@@ -14,10 +13,6 @@ const std::string kDebugToolFileExtension = ".xdt";
 const std::string kDebugToolDefaultsFile = "DefaultDebugTools.xml";
 
 namespace {
-std::mutex& postMutex() {
-    static std::mutex m;
-    return m;
-}
 bool readOnlyId(int id) { return id >= 4000 && id <= 4009; }
 }  // namespace
 
@@ -266,6 +261,5 @@ void XDebugTool::reportTypeDiscrepancy(const std::string& text, int id) {
 }
 
 void XDebugTool::postMessage(const std::string& text) {
-    std::lock_guard<std::mutex> lock(postMutex());
     XModelServices::get().post("Notice", kOutputError, text);
 }

@@ -2,7 +2,6 @@
 #include "xttarget.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "files.h"
 #include "model_services.h"
@@ -14,10 +13,6 @@
 const std::string kTargetFileExtension = ".ttgt";
 
 namespace {
-std::mutex& postMutex() {
-    static std::mutex m;
-    return m;
-}
 XCpuRegistry* cpuRegistry() { return XModelServices::get().cpuRegistry; }
 }  // namespace
 
@@ -415,12 +410,10 @@ bool XtTarget::isEquivalentAt(XtTarget* other, const std::string& path) {
 }
 
 void XtTarget::postError(const std::string& text) {
-    std::lock_guard<std::mutex> lock(postMutex());
     XModelServices::get().post("Notice", kOutputError, text + "\n");
 }
 
 void XtTarget::postInfo(const std::string& text) {
-    std::lock_guard<std::mutex> lock(postMutex());
     XModelServices::get().post("Notice", kOutputPlain, text + "\n");
 }
 

@@ -12,10 +12,6 @@
 
 namespace {
 std::string keyOf(const std::string& name) { return XuString::upperCopy(name); }
-XuMutex& messageMutex() {
-    static XuMutex m;
-    return m;
-}
 }  // namespace
 
 std::string targetBaseName(const std::string& name) {
@@ -312,6 +308,5 @@ void XtTargetRegistry::notifyTargetsChanged() {
 }
 
 void XtTargetRegistry::postMessage(const std::string& text) {
-    XuMutexLock lock(&messageMutex());
     XModelServices::get().post("Notice", kOutputError, text + "\r\n");
 }

@@ -181,8 +181,8 @@ struct AsmContext {
 
   // Items and data.
   std::vector<ItemField> statement_fields;
-  // Value nodes of settled constant fields, by a hash of the value: fields
-  // with the same value share one node (a constant node is never changed).
+  // Shared constant value nodes, by a hash of the value (shared_const):
+  // tokens and settled fields of the same value hold one node.
   ExprRef settled_constants[64];
   const void* (*instruction_entry)(AsmContext&, int number) = nullptr;
   int32_t instruction_number = -1;

@@ -184,15 +184,6 @@ inline void check_constant(AsmContext& cx, int32_t value, int width) {
   if (rest != 0 && rest != -1) check_constant_field_range(cx, value, width);
 }
 
-// The value node of a settled constant field: the node last made for the
-// value's entry of the context's table when it holds this value, else a new
-// one that takes the entry over.
-inline const ExprRef& settled_constant(AsmContext& cx, int32_t value) {
-  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 26];
-  if (!node || node->value != value) node = make_const(value);
-  return node;
-}
-
 // settle_fields for the usual statement, whose fields are all numbers: the
 // same steps on a small array of numbers. False when it does not apply.
 bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
@@ -235,7 +226,7 @@ bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
     f[i].first = a[i].first;
     f[i].width = a[i].width;
     f[i].constant = a[i].value;
-    f[i].value = settled_constant(cx, a[i].value);
+    f[i].value = shared_const(cx, a[i].value);
   }
   return true;
 }
@@ -275,7 +266,7 @@ void settle_fields(AsmContext& cx) {
   }
   // Settled fields carry their values as expressions.
   for (auto& x : f)
-    if (!x.value) x.value = settled_constant(cx, x.constant);
+    if (!x.value) x.value = shared_const(cx, x.constant);
 }
 
 void free_field_list(AsmContext& cx) { cx.statement_fields.clear(); }

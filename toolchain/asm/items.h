@@ -17,6 +17,16 @@ void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int
 // from statement to statement).
 __attribute__((noinline)) void make_pack_room(std::vector<AsmPackAction>& pack);
 // The same with a constant value, kept as a number until the fields settle.
+// A constant's value node: the context's shared node for the value when its
+// entry holds this value, else a new one that takes the entry over. Constant
+// nodes are never changed once made, so any number of tokens and fields may
+// hold the same one.
+inline const ExprRef& shared_const(AsmContext& cx, int32_t value) {
+  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 26];
+  if (!node || node->value != value) node = make_const(value);
+  return node;
+}
+
 inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
                                      int32_t last_base, int32_t last_per_position, int32_t value) {
   if (record.pack.size() == record.pack.capacity()) make_pack_room(record.pack);

@@ -334,17 +334,7 @@ class ObjectSpill : public AsmExtension {
       ss.located = true;
       ss.location = s->seg->start;
     }
-    SymbolEntry* segment = cx.current_segment;
-    StatementRecord* statement = cx.current_statement;
-    cx.current_segment = s;
-    cx.current_statement = &r;
-    try {
-      DataWriter(cx, w_, module_mau(cx)).record(s, r, ss.location);
-    } catch (const ObjectWriteFailed&) {
-      failed_ = true;
-    }
-    cx.current_segment = segment;
-    cx.current_statement = statement;
+    write_record(cx, s, r, ss.location);
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
   }
 
@@ -367,8 +357,6 @@ class ObjectSpill : public AsmExtension {
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
   }
 
-  // Copies a segment's runs to the module; false after a read or write
-  // failure of the spill.
   // A record that waited, done now: its bytes in a run of their own, in
   // its hole's place.
   void fill_hole(AsmContext& cx, OutputStream& os, StatementRecord& r) {
@@ -381,17 +369,7 @@ class ObjectSpill : public AsmExtension {
     SpillPiece& piece = os.segments[s].pieces[index];
     long start = module_.write_position;
     uint32_t location = piece.hole_location;
-    SymbolEntry* segment = cx.current_segment;
-    StatementRecord* statement = cx.current_statement;
-    cx.current_segment = r.owner;
-    cx.current_statement = &r;
-    try {
-      DataWriter(cx, w_, module_mau(cx)).record(r.owner, r, location);
-    } catch (const ObjectWriteFailed&) {
-      failed_ = true;
-    }
-    cx.current_segment = segment;
-    cx.current_statement = statement;
+    write_record(cx, r.owner, r, location);
     piece.offset = start;
     piece.length = module_.write_position - start;
     piece.hole = nullptr;
@@ -419,6 +397,23 @@ class ObjectSpill : public AsmExtension {
       length -= n;
     }
     return true;
+  }
+
+  // Writes a record's data at `location` (moved past it), with the record
+  // and its segment current as the end would have them; a write failure
+  // marks the spill failed.
+  void write_record(AsmContext& cx, SymbolEntry* s, StatementRecord& r, uint32_t& location) {
+    SymbolEntry* segment = cx.current_segment;
+    StatementRecord* statement = cx.current_statement;
+    cx.current_segment = s;
+    cx.current_statement = &r;
+    try {
+      DataWriter(cx, w_, module_mau(cx)).record(s, r, location);
+    } catch (const ObjectWriteFailed&) {
+      failed_ = true;
+    }
+    cx.current_segment = segment;
+    cx.current_statement = statement;
   }
 
   // Ends the run being written: every piece is in its segment's list.

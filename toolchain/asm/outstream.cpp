@@ -95,15 +95,39 @@ AsmExpr* copy_tree(const AsmExpr* e) {
   return n;
 }
 
+// The end of assembly's phase for a while, with the place the source has
+// reached (segment, statement and message statement) put back afterwards.
+class EndPhase {
+ public:
+  explicit EndPhase(AsmContext& cx)
+      : cx_(cx), segment_(cx.current_segment), statement_(cx.current_statement), message_(cx.message_statement),
+        phase_(cx.phase) {
+    cx.phase = AsmPhase::EndOfAssembly;
+  }
+  ~EndPhase() {
+    cx_.phase = phase_;
+    cx_.current_segment = segment_;
+    cx_.current_statement = statement_;
+    cx_.message_statement = message_;
+  }
+  EndPhase(const EndPhase&) = delete;
+  EndPhase& operator=(const EndPhase&) = delete;
+
+ private:
+  AsmContext& cx_;
+  SymbolEntry* segment_;
+  StatementRecord* statement_;
+  StatementRecord* message_;
+  AsmPhase phase_;
+};
+
 // The end of assembly's view while a record is folded early: its phase, the
 // record current, every segment involved certain, and the local labels
 // retired as the end retires them. Messages are only noted.
 class EndView {
  public:
   EndView(AsmContext& cx, StatementRecord* r, const std::vector<SymbolEntry*>& labels)
-      : cx_(cx), segment_(cx.current_segment), statement_(cx.current_statement), message_(cx.message_statement),
-        phase_(cx.phase) {
-    cx.phase = AsmPhase::EndOfAssembly;
+      : end_(cx), cx_(cx) {
     cx.current_statement = r;
     cx.message_statement = r;
     if (r->owner && r->owner->seg) {
@@ -131,10 +155,6 @@ class EndView {
     for (SymbolEntry* s : retired_) s->kind = SYM_LABEL;
     for (auto& [seg, was] : uncertain_) seg->uncertain = was;
     cx_.message_probe = false;
-    cx_.phase = phase_;
-    cx_.current_segment = segment_;
-    cx_.current_statement = statement_;
-    cx_.message_statement = message_;
   }
   bool reported() const { return cx_.message_probe_hit; }
 
@@ -145,11 +165,8 @@ class EndView {
     seg->uncertain = 0;
   }
 
+  EndPhase end_;
   AsmContext& cx_;
-  SymbolEntry* segment_;
-  StatementRecord* statement_;
-  StatementRecord* message_;
-  AsmPhase phase_;
   std::vector<std::pair<Segment*, uint16_t>> uncertain_;
   std::vector<SymbolEntry*> retired_;
   std::vector<std::pair<SymbolEntry*, uint8_t>> externals_;
@@ -506,16 +523,8 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
   }
   if (!any) return;
   if (os.listing) {
-    SymbolEntry* segment = cx.current_segment;
-    StatementRecord* statement = cx.current_statement;
-    StatementRecord* message = cx.message_statement;
-    AsmPhase phase = cx.phase;
-    cx.phase = AsmPhase::EndOfAssembly;
+    EndPhase end(cx);
     listing_stream_waiting_done(cx);
-    cx.current_segment = segment;
-    cx.current_statement = statement;
-    cx.message_statement = message;
-    cx.phase = phase;
   }
   const SymbolEntry* cached = nullptr;
   SegmentStream* cached_stream = nullptr;
@@ -604,18 +613,10 @@ void attempt(AsmContext& cx, OutputStream& os) {
   os.attempt_every = stop == first ? std::min(os.attempt_every * 2, kMostBetween) : os.first_attempt;
   StatementRecord* listed = stop;
   if (os.listing) {
-    SymbolEntry* segment = cx.current_segment;
-    StatementRecord* statement = cx.current_statement;
-    StatementRecord* message = cx.message_statement;
-    AsmPhase phase = cx.phase;
-    cx.phase = AsmPhase::EndOfAssembly;  // the values listed are the end's
+    EndPhase end(cx);  // the values listed are the end's
     int stop_file = stop ? stop->file : cx.current_file_index;
     int stop_line = stop ? stop->line : cx.line_number;
     listed = listing_stream_advance(cx, stop, stop_file, stop_line);
-    cx.current_segment = segment;
-    cx.current_statement = statement;
-    cx.message_statement = message;
-    cx.phase = phase;
   }
   recycle(cx, os, listed);
   complete_waiting(cx, os);

@@ -489,16 +489,6 @@ inline void set_value_expr(AsmContext& cx, ExprRef&& e) {
   v.pack.clear();
 }
 
-// A constant's value node: the context's shared node for the value when its
-// entry holds this value, else a new one that takes the entry over. Constant
-// nodes are never changed once made, so any number of tokens and fields may
-// hold the same one.
-inline const ExprRef& shared_const(AsmContext& cx, int32_t value) {
-  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 26];
-  if (!node || node->value != value) node = make_const(value);
-  return node;
-}
-
 inline void set_value_const(AsmContext& cx, int32_t value) {
   TokenValue& v = cx.token_value;
   v.expr = shared_const(cx, value);
