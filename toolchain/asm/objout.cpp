@@ -376,23 +376,20 @@ class ObjectSpill : public AsmExtension {
     chunk_start_ = module_.write_position;
   }
 
-  // A run of bytes goes to the module as ObjectWriter::byte would put
-  // them, its position, checksum and last byte kept; false after a read or
-  // write failure of the spill.
-  bool copy(const SpillPiece& piece, velmora::objlib::OmModule* to) {
-    if (failed_ || std::fflush(module_.stream) != 0 || !to->stream) return false;
+  // Copies a run of the spill to the module through its writer (position,
+  // checksum and last byte kept as byte() keeps them); false when the spill
+  // cannot be read. A failed write is the writer's to report; the copy
+  // stops there.
+  bool copy(const SpillPiece& piece, ObjectWriter& to, const velmora::objlib::OmModule* m) {
+    if (failed_ || std::fflush(module_.stream) != 0 || !m->stream) return false;
     int fd = fileno(module_.stream);
-    char buf[1 << 15];
+    uint8_t buf[1 << 15];
     long offset = piece.offset, length = piece.length;
     while (length > 0) {
       ssize_t n = ::pread(fd, buf, size_t(std::min<long>(length, long(sizeof buf))), offset);
       if (n <= 0) return false;
-      if (std::fwrite(buf, 1, size_t(n), to->stream) != size_t(n)) return false;
-      uint8_t sum = to->write_checksum;
-      for (ssize_t i = 0; i < n; ++i) sum = uint8_t(sum + static_cast<unsigned char>(buf[i]));
-      to->write_checksum = sum;
-      to->write_position += n;
-      to->last_byte = static_cast<unsigned char>(buf[n - 1]);
+      to.bytes(buf, size_t(n));
+      if (ferror_unlocked(m->stream)) return true;
       offset += n;
       length -= n;
     }
@@ -529,7 +526,7 @@ class ModuleWriter {
     OutputStream* os = output_stream(cx_);
     auto* spill = os ? static_cast<ObjectSpill*>(os->object.get()) : nullptr;
     velmora::objlib::OmModule* m = lib_.current_module();
-    if (!spill || !spill->copy(piece, m)) {
+    if (!spill || !spill->copy(piece, w_, m)) {
       m->read_position = m->write_position;
       lib_.fatal(56);
     }

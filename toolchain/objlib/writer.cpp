@@ -18,11 +18,18 @@ void ObjectWriter::bytes(const uint8_t* data, size_t n) {
         return;
     }
     std::FILE* f = m_->stream;
+    // One thread writes the module. Records' few bytes go one by one (the
+    // stream's buffer is at hand); long runs, such as copied data, at once.
     uint8_t sum = m_->write_checksum;
     size_t put = 0;
-    for (; put < n; ++put) {
-        if (putc_unlocked(data[put], f) == EOF) break;
-        sum = static_cast<uint8_t>(sum + data[put]);
+    if (n >= 256) {
+        put = fwrite_unlocked(data, 1, n, f);
+        for (size_t i = 0; i < put; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+    } else {
+        for (; put < n; ++put) {
+            if (putc_unlocked(data[put], f) == EOF) break;
+            sum = static_cast<uint8_t>(sum + data[put]);
+        }
     }
     // Position and checksum count what reached the stream, as byte() would
     // have before a failing byte.
