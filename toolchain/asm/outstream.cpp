@@ -697,6 +697,7 @@ std::string include_operand(std::string_view line, size_t i) {
 // Commented-out text is passed over.
 struct StructureScan {
   const AsmContext& cx;
+  size_t block_size;
   std::vector<std::string> seen;
   std::vector<std::string> includes;
   bool found = false, unfollowable = false;
@@ -738,6 +739,44 @@ struct StructureScan {
     }
   }
 
+  // Whether a line holding text[i] may name what the scan looks for: each
+  // word holds a pair of letters that code rarely has ("struct" uc, "union"
+  // un, "include" ud, ".copy" .c, in any case), so only the lines with such
+  // a pair are looked at word by word. `text` ends at `end`.
+  static bool pair_at(const char* text, size_t i, size_t end) {
+    char c = text[i];
+    char n = i + 1 < end ? char(text[i + 1] | 0x20) : 0;
+    if ((c | 0x20) == 'u') return n == 'c' || n == 'n' || n == 'd';
+    return c == '.' && n == 'c';
+  }
+
+  // Whether any of the 8 bytes is a 'u', 'U' or '.' (where a pair can start).
+  static bool may_start_pair(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    uint64_t u = (w | (kOnes * 0x20)) ^ (kOnes * 'u');
+    uint64_t dot = w ^ (kOnes * '.');
+    return (((u - kOnes) & ~u) | ((dot - kOnes) & ~dot)) & kHigh;
+  }
+
+  // The whole lines of text[0, end): each line with a pair goes to line().
+  void lines(const char* text, size_t end) {
+    size_t line_start = 0;
+    for (size_t i = 0; i < end && !found && !unfollowable;) {
+      while (i + 8 <= end && !may_start_pair(text + i)) i += 8;
+      size_t stop = std::min(i + 8, end);
+      while (i < stop && !pair_at(text, i, end)) ++i;
+      if (i == stop) continue;
+      size_t s = i;
+      while (s > line_start && text[s - 1] != '\n') --s;
+      const void* nl = std::memchr(text + i, '\n', end - i);
+      size_t e = nl ? size_t(static_cast<const char*>(nl) - text) : end;
+      line(std::string_view(text + s, e - s));
+      i = line_start = e + 1;
+    }
+  }
+
   bool file(const std::string& name, const std::string& including, int depth) {
     std::string path;
     std::FILE* f = find_source_file(cx, name, including, &path);
@@ -753,22 +792,30 @@ struct StructureScan {
     }
     seen.push_back(path);
     size_t first_include = includes.size();
-    std::vector<char> block(1 << 16);
-    std::string carried;  // a line across two blocks
-    for (size_t n; !found && !unfollowable && (n = std::fread(block.data(), 1, block.size(), f)) > 0;) {
-      std::string_view rest(block.data(), n);
-      for (size_t nl; !found && (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1)) {
-        if (carried.empty()) {
-          line(rest.substr(0, nl));
-        } else {
-          carried.append(rest.data(), nl);
-          line(carried);
-          carried.clear();
-        }
+    // Blocks of whole lines; the part line at a block's end moves to the
+    // front of the next (a line longer than the block grows it).
+    std::vector<char> block(std::max<size_t>(block_size, 1));
+    size_t held = 0;
+    for (bool more = true; more && !found && !unfollowable;) {
+      if (held == block.size()) block.resize(block.size() * 2);
+      size_t n = std::fread(block.data() + held, 1, block.size() - held, f);
+      more = n > 0;
+      size_t old = held;
+      held += n;
+      size_t whole = held;  // at the end the last line needs no newline
+      if (more) {
+        whole = 0;
+        for (size_t k = held; k > old; --k)
+          if (block[k - 1] == '\n') {
+            whole = k;
+            break;
+          }
+        if (whole == 0) continue;
       }
-      if (!found) carried.append(rest.data(), rest.size());
+      lines(block.data(), whole);
+      std::memmove(block.data(), block.data() + whole, held - whole);
+      held -= whole;
     }
-    if (!found && !unfollowable && !carried.empty()) line(carried);
     std::fclose(f);
     if (found || unfollowable) return true;
     std::vector<std::string> mine(includes.begin() + long(first_include), includes.end());
@@ -785,8 +832,8 @@ struct StructureScan {
 // statement and all after it, so a run whose sources hold structures keeps
 // its records. The main source and every file it includes are looked at
 // before the first record is made.
-bool sources_name_structures(const AsmContext& cx, const std::string& path) {
-  StructureScan scan{cx, {}};
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block) {
+  StructureScan scan{cx, block, {}, {}};
   return scan.file(path, std::string(), 0);
 }
 

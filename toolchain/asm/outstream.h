@@ -119,6 +119,11 @@ OutputStream* output_stream(AsmContext& cx);
 // when none can be made.
 std::FILE* open_spill_file(const std::string& path);
 
+// Whether the source at `path` or a file it includes names a structure or
+// union, or has an include that cannot be followed before assembly (the run
+// then keeps its records). Files are read `block` bytes at a time.
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16);
+
 // append_statement_to's part: before a record is made (answers whether it
 // starts a source line's group, and may complete the lines before it) and
 // the record to reuse (null: none).

@@ -278,6 +278,54 @@ TEST_F(StreamTest, AttemptIntervalsDoNotChangeTheOutput) {
   }
 }
 
+// The look at the sources before the first record: a structure, a union or
+// an include that cannot be followed is found wherever its line falls in
+// the blocks read (across a block's end, on a line longer than the block,
+// on a last line without a newline), and not in comments, strings or longer
+// words.
+TEST_F(StreamTest, StructureScanFindsWordsAcrossBlocks) {
+  struct ScanCase {
+    const char* name;
+    std::string source;
+    bool names;
+  };
+  const std::string pad = plain(0, 30);
+  const std::vector<ScanCase> cases = {
+      {"plain", pad + " PUSH BC\n SUB 3\n OUT (5),A\n", false},
+      {"struct", pad + "REC STRUCT\n" + pad, true},
+      {"union_lower", pad + "u union\n", true},
+      {"crlf", pad + "REC Struct\r\n LD A,B\r\n", true},
+      {"no_newline_at_end", pad + " UNION", true},
+      {"in_comment", pad + " NOP ; struct and union\n;union\n", false},
+      {"in_string", pad + " DB \"struct\",'union'\n", false},
+      {"unclosed_quote", pad + " DB \"abc union\n", false},
+      {"longer_words", pad + "structs: NOP\n DW xunion,union_\n .copyright\n", false},
+      {"long_line", pad + " DW " + std::string(3000, '1') + ",union\n", true},
+      {"long_comment", pad + " NOP ;" + std::string(3000, 'u') + "union\n" + std::string(2000, ' ') + "\n", false},
+      {"copy_without_name", pad + " .COPY\n", true},
+      {"include_missing", pad + " INCLUDE \"missing.inc\"\n", true},
+      {"include_plain", pad + " include \"plain.inc\" ; include \"missing.inc\"\n", false},
+      {"include_structure", pad + " .include rec.inc\n" + pad, true},
+  };
+  fs::path dir = root_ / "scan";
+  fs::create_directories(dir);
+  std::ofstream(dir / "plain.inc") << pad;
+  std::ofstream(dir / "rec.inc") << pad + "R STRUCT\n";
+  fs::current_path(dir);
+  AsmContext cx;
+  for (const ScanCase& c : cases) {
+    std::ofstream(dir / "t.asm", std::ios::binary | std::ios::trunc) << c.source;
+    for (size_t block : {size_t(1) << 16, size_t(64), size_t(13), size_t(1)})
+      EXPECT_EQ(sources_name_structures(cx, (dir / "t.asm").string(), block), c.names) << c.name << " " << block;
+  }
+  // A word at every place across a block's end.
+  for (size_t at = 0; at < 20; ++at) {
+    std::ofstream(dir / "t.asm", std::ios::binary | std::ios::trunc) << std::string(at, ' ') + "union\n NOP\n";
+    EXPECT_TRUE(sources_name_structures(cx, (dir / "t.asm").string(), 8)) << at;
+  }
+  fs::current_path(home_);
+}
+
 // Whether the process holds a file of `dir` that is no longer in it (a
 // spill, removed from the folder as soon as it was made).
 bool holds_removed_file(pid_t pid, const fs::path& dir) {
