@@ -29,7 +29,8 @@ namespace om = velmora::objlib::om;
 
 namespace {
 
-// The stream buffer of the object file and of the object spill.
+// The stream buffer of the object file; the bytes the object spill holds
+// before it writes them.
 constexpr size_t kObjectBuffer = 1 << 18;
 
 // Thrown by the library host's fatal callback: the module cannot be
@@ -59,20 +60,12 @@ class AsmObjectHost : public OmHost {
   AsmContext& cx_;
 };
 
-// The host of the object spill: a failure is only noted; the end of
-// assembly reports it as the object's own write failure.
-class QuietHost : public AsmObjectHost {
- public:
-  using AsmObjectHost::AsmObjectHost;
-  void fatal(OmContext&, int) override { throw ObjectWriteFailed{}; }
-  void warning(OmContext&, int, const char*) override {}
-};
-
 bool is_absolute_segment(const SymbolEntry* s) { return s && s->seg && s->seg->absolute; }
 
 // An address in a segment: a plain number in an absolute segment, else
 // R<section> + offset.
-void write_address(ObjectWriter& w, const SymbolEntry* segment, uint32_t address) {
+template <class W>
+void write_address(W& w, const SymbolEntry* segment, uint32_t address) {
   if (!segment || is_absolute_segment(segment)) {
     w.number(address);
     return;
@@ -84,12 +77,181 @@ void write_address(ObjectWriter& w, const SymbolEntry* segment, uint32_t address
   w.op(om::kPlus);
 }
 
-void binary(AsmContext& cx, ObjectWriter& w, const AsmExpr* e, int code) {
-  write_expression(cx, w, e->left);
+template <class W>
+void write_expr(AsmContext& cx, W& w, const AsmExpr* e);
+
+template <class W>
+void binary(AsmContext& cx, W& w, const AsmExpr* e, int code) {
+  write_expr(cx, w, e->left);
   w.separator();
-  write_expression(cx, w, e->right);
+  write_expr(cx, w, e->right);
   w.separator();
   w.op(code);
+}
+
+// The expression writer, over the object writer itself or a record's run of
+// bytes (DataWriter::RunSink): anything with its byte, number and term calls.
+template <class W>
+void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
+  if (!e) {
+    w.number(0);
+    return;
+  }
+  switch (e->op) {
+    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      SymbolEntry* s = e->symbol;
+      if (!s) { w.number(0); return; }
+      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) {
+        if (s->expr.get() == e) w.number(0);
+        else write_expr(cx, w, s->expr.get());
+        return;
+      }
+      if (s->kind == SYM_REGISTER_EQU) {
+        w.variable('I', uint32_t(s->greg_index));
+        return;
+      }
+      if (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) { w.number(0); return; }
+      if (s->scope == SCOPE_EXTERNAL) {
+        w.variable('X', s->index);
+        return;
+      }
+      if (!s->defined) { w.number(0); return; }
+      write_address(w, s->place && s->place->kind == SYM_SEGMENT ? s->place : nullptr, s->offset);
+      return;
+    }
+    case OP_CONST: w.number(uint32_t(e->value)); return;
+    case OP_ADD: binary(cx, w, e, om::kPlus); return;
+    case OP_SUB: binary(cx, w, e, om::kMinus); return;
+    case OP_MUL: binary(cx, w, e, om::kMul); return;
+    case OP_DIV: binary(cx, w, e, om::kDiv); return;
+    case OP_MOD: binary(cx, w, e, om::kMod); return;
+    case OP_SHR: case OP_SHL:
+      write_expr(cx, w, e->left);
+      w.separator();
+      write_expr(cx, w, e->right);
+      w.separator();
+      w.function(e->op == OP_SHR ? 6 : 7);
+      return;
+    case OP_AND: binary(cx, w, e, om::kAnd); return;
+    case OP_OR: binary(cx, w, e, om::kOr); return;
+    case OP_XOR: binary(cx, w, e, om::kXor); return;
+    case OP_NEG:
+      write_expr(cx, w, e->left);
+      w.separator();
+      w.op(om::kNeg);
+      return;
+    case OP_NOT: case OP_LNOT:
+      write_expr(cx, w, e->left);
+      w.separator();
+      w.op(om::kNot);
+      return;
+    case OP_SEG_OFFSET: {
+      const AsmExpr* x = e->left;
+      if (is_symbol_ref(x) && x->symbol && x->symbol->kind == SYM_LABEL) {
+        SymbolEntry* s = x->symbol;
+        if (s->scope == SCOPE_EXTERNAL) {
+          statement_error(cx, 6, "Illegal use of XREF'd Label \"" + s->name + "\"");
+          w.number(0);
+        } else {
+          w.number(s->offset);
+        }
+        return;
+      }
+      write_expr(cx, w, x);
+      return;
+    }
+    case OP_LIST:
+      write_expr(cx, w, e->left);
+      if (e->right) {
+        w.separator();
+        write_expr(cx, w, e->right);
+      }
+      return;
+    case OP_STMT_SIZE: w.number(cx.current_statement ? cx.current_statement->size : 0); return;
+    case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP: {
+      int lo = 0, hi = 0;
+      switch (e->op) {
+        case OP_HIGH: lo = 8; hi = 15; break;
+        case OP_LOW: lo = 0; hi = 7; break;
+        case OP_HIGH16: lo = 16; hi = 31; break;
+        case OP_LOW16: lo = 0; hi = 15; break;
+        default: lo = 16; hi = 23; break;
+      }
+      write_expr(cx, w, e->left);
+      w.separator();
+      w.number(uint32_t(lo));
+      w.separator();
+      w.number(uint32_t(hi));
+      w.separator();
+      w.op(om::kExtract);
+      return;
+    }
+    case OP_PC:
+      write_address(w, cx.current_segment, cx.current_statement ? cx.current_statement->location : 0);
+      return;
+    case OP_OFFSET:
+      write_expr(cx, w, e->left);
+      w.separator();
+      w.variable('L', section_number(cx.current_segment));
+      w.separator();
+      w.op(om::kMinus);
+      return;
+    case OP_MAP_PAIR: write_expr(cx, w, e->left); return;
+    case OP_EQ: binary(cx, w, e, om::kEqual); return;
+    case OP_NE: binary(cx, w, e, om::kNotEqual); return;
+    case OP_GT: binary(cx, w, e, om::kGreater); return;
+    case OP_LT: binary(cx, w, e, om::kLess); return;
+    case OP_GE: case OP_LE:
+      binary(cx, w, e, e->op == OP_GE ? om::kLess : om::kGreater);
+      w.separator();
+      w.op(om::kNot);
+      return;
+    case OP_COND: case OP_THEN_ELSE: {
+      const AsmExpr* pair = e->right;
+      write_expr(cx, w, e->left);
+      w.separator();
+      w.op(om::kIf);
+      w.separator();
+      write_expr(cx, w, pair ? pair->left : nullptr);
+      w.separator();
+      w.op(om::kElse);
+      w.separator();
+      write_expr(cx, w, pair ? pair->right : nullptr);
+      w.separator();
+      w.op(om::kEnd);
+      return;
+    }
+    case OP_CALL_OPT:
+      write_expr(cx, w, e->right);
+      w.separator();
+      write_expr(cx, w, e->left);
+      w.separator();
+      w.function(5);
+      return;
+    case OP_EQU_PC: {
+      auto* st = static_cast<const StatementRecord*>(e->aux);
+      SymbolEntry* seg = e->segment ? e->segment : (st ? st->owner : nullptr);
+      write_address(w, seg, st ? st->location : 0);
+      return;
+    }
+    case OP_ERROR:
+      w.number(0);
+      w.separator();
+      w.op(om::kTrue);
+      w.separator();
+      w.number(uint32_t(e->value + 100));
+      w.separator();
+      w.op(om::kError);
+      return;
+    case OP_GREG: case OP_DGREG: case OP_GBIT: case OP_DGBIT: {
+      int code = e->op == OP_GREG ? 0x0A : e->op == OP_DGREG ? 0x0C : e->op == OP_GBIT ? 0x0B : 0x0D;
+      w.function(code);
+      w.separator();
+      write_expr(cx, w, e->left);
+      return;
+    }
+    default: w.number(0); return;
+  }
 }
 
 uint32_t single_bits(const SoftFloat& f) {
@@ -120,10 +282,13 @@ uint32_t module_mau(AsmContext& cx) {
 }
 
 // The data part's records of one statement: a new location when it does
-// not follow on, then its loads.
+// not follow on, then its loads. They go to the module's writer, or to the
+// object spill's bytes.
 class DataWriter {
  public:
-  DataWriter(AsmContext& cx, ObjectWriter& w, uint32_t module_mau) : cx_(cx), w_(w), module_mau_(module_mau) {}
+  DataWriter(AsmContext& cx, ObjectWriter& w, uint32_t module_mau) : cx_(cx), w_(&w), module_mau_(module_mau) {}
+  DataWriter(AsmContext& cx, std::vector<uint8_t>& out, uint32_t module_mau)
+      : cx_(cx), out_(&out), module_mau_(module_mau) {}
 
   // `location` is where the segment's data part stands, and moves on.
   void record(SymbolEntry* s, const StatementRecord& r, uint32_t& location) {
@@ -148,11 +313,16 @@ class DataWriter {
       default:
         break;
     }
+    flush_run();
   }
 
+  // ObjectWriter::assign_begin's record, then the address.
   void set_location(SymbolEntry* s, uint32_t address) {
-    w_.assign_begin('P', section_number(s));
-    write_address(w_, s, address);
+    put(om::AS);
+    put(om::letter('P'));
+    put_number(section_number(s));
+    RunSink run{*this};
+    write_address(run, s, address);
   }
 
   void data_chunks(const StatementRecord& r) {
@@ -160,8 +330,8 @@ class DataWriter {
     for (const DataEntry& d : r.data) {
       if (!d.value) continue;
       if (d.repeat > 1) {
-        flush_run();
-        w_.repeat(d.repeat);
+        put(om::RE);  // ObjectWriter::repeat's record
+        put_number(d.repeat);
       }
       const AsmExpr* v = d.value.get();
       int b = d.size;
@@ -185,13 +355,12 @@ class DataWriter {
       } else {
         put(om::LR);
         put(om::kOpenUnchecked);
-        flush_run();
-        write_expression(cx_, w_, v);
-        w_.number(uint32_t(b));
-        w_.byte(om::kCloseUnchecked);
+        RunSink run{*this};
+        write_expr(cx_, run, v);
+        put_number(uint32_t(b));
+        put(om::kCloseUnchecked);
       }
     }
-    flush_run();
   }
 
   void lr_record(const StatementRecord& r) {
@@ -216,17 +385,15 @@ class DataWriter {
         put_number(uint32_t(width));
         put_left_aligned(uint32_t(value_of(cx_, v)), width);
       } else if (v && v->op == OP_MAP_PAIR && v->right) {
-        flush_run();
         swapped_value(v, width);
       } else {
         put(om::kOpenUnchecked);
-        flush_run();
-        write_expression(cx_, w_, v);
-        w_.number(uint32_t(width));
-        w_.byte(om::kCloseUnchecked);
+        RunSink run{*this};
+        write_expr(cx_, run, v);
+        put_number(uint32_t(width));
+        put(om::kCloseUnchecked);
       }
     }
-    flush_run();
   }
 
   // A byte-reversed value: its MAUs lowest first, each extracted in turn.
@@ -234,37 +401,56 @@ class DataWriter {
     int m = value_of(cx_, v->right);
     int n = m > 0 ? width / m : 0;
     if (n < 1 || n > 4) return;  // no such form is encoded
+    RunSink w{*this};
     if (n == 1) {
-      w_.byte(om::kOpenUnchecked);
-      write_expression(cx_, w_, v->left);
-      w_.number(uint32_t(width));
-      w_.byte(om::kCloseUnchecked);
+      w.byte(om::kOpenUnchecked);
+      write_expr(cx_, w, v->left);
+      w.number(uint32_t(width));
+      w.byte(om::kCloseUnchecked);
       return;
     }
     for (int k = 0; k <= n - 2; ++k) {
-      w_.byte(om::kOpenUnchecked);
-      write_expression(cx_, w_, v->left);
-      w_.separator();
-      w_.number(uint32_t(k * m));
-      w_.separator();
-      w_.number(uint32_t(k * m + m - 1));
-      w_.separator();
-      w_.op(om::kExtract);
-      w_.number(uint32_t(m));
-      w_.byte(om::kCloseUnchecked);
+      w.byte(om::kOpenUnchecked);
+      write_expr(cx_, w, v->left);
+      w.separator();
+      w.number(uint32_t(k * m));
+      w.separator();
+      w.number(uint32_t(k * m + m - 1));
+      w.separator();
+      w.op(om::kExtract);
+      w.number(uint32_t(m));
+      w.byte(om::kCloseUnchecked);
     }
-    w_.byte(om::kOpenUnchecked);
-    write_expression(cx_, w_, v->left);
-    w_.separator();
-    w_.number(uint32_t((n - 1) * m));
-    w_.separator();
-    w_.function(6);
-    w_.number(uint32_t(m));
-    w_.byte(om::kCloseUnchecked);
+    w.byte(om::kOpenUnchecked);
+    write_expr(cx_, w, v->left);
+    w.separator();
+    w.number(uint32_t((n - 1) * m));
+    w.separator();
+    w.function(6);
+    w.number(uint32_t(m));
+    w.byte(om::kCloseUnchecked);
   }
 
  private:
-  // The known bytes of a record gather here and go to the writer a block
+  // The expression writer's view of the run: its terms join the record's
+  // other bytes.
+  struct RunSink {
+    DataWriter& d;
+    void byte(int b) { d.put(b); }
+    void number(uint32_t value) { d.put_number(value); }
+    void separator() { d.put(om::kSeparator); }
+    void op(int code) { d.put(code); }
+    void function(int n) {
+      d.put(om::kFunction);
+      d.put(n);
+    }
+    void variable(char letter, uint32_t n = 0) {
+      d.put(om::letter(letter));
+      if (letter != 'G') d.put_number(n);
+    }
+  };
+
+  // The bytes of a record gather here and go to the writer a block
   // at a time; whatever the writer is given directly is preceded by a flush.
   void put(int b) {
     if (run_n_ == sizeof run_) flush_run();
@@ -291,11 +477,13 @@ class DataWriter {
   void flush_run() {
     size_t n = run_n_;
     run_n_ = 0;
-    w_.bytes(run_, n);
+    if (out_) out_->insert(out_->end(), run_, run_ + n);
+    else w_->bytes(run_, n);
   }
 
   AsmContext& cx_;
-  ObjectWriter& w_;
+  ObjectWriter* w_ = nullptr;
+  std::vector<uint8_t>* out_ = nullptr;
   uint32_t module_mau_;
   uint8_t run_[256];
   size_t run_n_ = 0;
@@ -305,15 +493,11 @@ class DataWriter {
 // read, in runs per segment (OutputStream::segments holds each segment's).
 class ObjectSpill : public AsmExtension {
  public:
-  ObjectSpill(AsmContext& cx, std::FILE* file) : host_(cx), lib_(host_), w_(lib_, &module_) {
-    // The records' bytes come a few at a time: a large buffer makes them
-    // few large writes.
-    std::setvbuf(file, buffer_.get(), _IOFBF, kObjectBuffer);
-    module_.stream = file;
-    module_.open = true;
-  }
+  // The records' bytes come a few at a time: they gather in memory and go
+  // to the file in large writes.
+  explicit ObjectSpill(std::FILE* file) : file_(file) { held_.reserve(kObjectBuffer); }
   ~ObjectSpill() override {
-    if (module_.stream) std::fclose(module_.stream);
+    if (file_) std::fclose(file_);
   }
 
   void add(AsmContext& cx, OutputStream& os, StatementRecord& r) {
@@ -328,7 +512,7 @@ class ObjectSpill : public AsmExtension {
     if (chunk_segment_ != s) {
       close_chunk(os);
       chunk_segment_ = s;
-      chunk_start_ = module_.write_position;
+      chunk_start_ = position();
     }
     if (!ss.located) {
       ss.located = true;
@@ -367,13 +551,13 @@ class ObjectSpill : public AsmExtension {
     if (failed_) return;
     close_chunk(os);
     SpillPiece& piece = os.segments[s].pieces[index];
-    long start = module_.write_position;
+    long start = position();
     uint32_t location = piece.hole_location;
     write_record(cx, r.owner, r, location);
     piece.offset = start;
-    piece.length = module_.write_position - start;
+    piece.length = position() - start;
     piece.hole = nullptr;
-    chunk_start_ = module_.write_position;
+    chunk_start_ = position();
   }
 
   // Copies a run of the spill to the module through its writer (position,
@@ -381,8 +565,8 @@ class ObjectSpill : public AsmExtension {
   // cannot be read. A failed write is the writer's to report; the copy
   // stops there.
   bool copy(const SpillPiece& piece, ObjectWriter& to, const velmora::objlib::OmModule* m) {
-    if (failed_ || std::fflush(module_.stream) != 0 || !m->stream) return false;
-    int fd = fileno(module_.stream);
+    if (!drain() || std::fflush(file_) != 0 || !m->stream) return false;
+    int fd = fileno(file_);
     uint8_t buf[1 << 15];
     long offset = piece.offset, length = piece.length;
     while (length > 0) {
@@ -397,37 +581,44 @@ class ObjectSpill : public AsmExtension {
   }
 
   // Writes a record's data at `location` (moved past it), with the record
-  // and its segment current as the end would have them; a write failure
-  // marks the spill failed.
+  // and its segment current as the end would have them.
   void write_record(AsmContext& cx, SymbolEntry* s, StatementRecord& r, uint32_t& location) {
     SymbolEntry* segment = cx.current_segment;
     StatementRecord* statement = cx.current_statement;
     cx.current_segment = s;
     cx.current_statement = &r;
-    try {
-      DataWriter(cx, w_, module_mau(cx)).record(s, r, location);
-    } catch (const ObjectWriteFailed&) {
-      failed_ = true;
-    }
+    DataWriter(cx, held_, module_mau(cx)).record(s, r, location);
     cx.current_segment = segment;
     cx.current_statement = statement;
+    if (held_.size() >= kObjectBuffer) drain();
+  }
+
+  // Where the next byte goes in the spill.
+  long position() const { return written_ + long(held_.size()); }
+
+  // Writes the bytes held to the file; a failed write marks the spill
+  // failed (the end reports it as the object's own write failure).
+  bool drain() {
+    if (!failed_ && !held_.empty() && std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size())
+      failed_ = true;
+    written_ += long(held_.size());
+    held_.clear();
+    return !failed_;
   }
 
   // Ends the run being written: every piece is in its segment's list.
   void close_chunk(OutputStream& os) {
-    if (chunk_segment_ && module_.write_position > chunk_start_)
-      os.segments[chunk_segment_].pieces.push_back({chunk_start_, module_.write_position - chunk_start_, nullptr, 0});
+    long at = position();
+    if (chunk_segment_ && at > chunk_start_)
+      os.segments[chunk_segment_].pieces.push_back({chunk_start_, at - chunk_start_, nullptr, 0});
     chunk_segment_ = nullptr;
-    chunk_start_ = module_.write_position;
+    chunk_start_ = at;
   }
 
  private:
-  // First, so that it outlives the stream that uses it.
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kObjectBuffer);
-  QuietHost host_;
-  OmContext lib_;
-  velmora::objlib::OmModule module_;
-  ObjectWriter w_;
+  std::FILE* file_;
+  std::vector<uint8_t> held_;  // the bytes after `written_`, not yet in the file
+  long written_ = 0;
   const SymbolEntry* chunk_segment_ = nullptr;
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
@@ -836,167 +1027,7 @@ int space_character(const SymbolEntry* space) {
   return static_cast<unsigned char>(space->space->letter[0]);
 }
 
-void write_expression(AsmContext& cx, ObjectWriter& w, const AsmExpr* e) {
-  if (!e) {
-    w.number(0);
-    return;
-  }
-  switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
-      SymbolEntry* s = e->symbol;
-      if (!s) { w.number(0); return; }
-      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) {
-        if (s->expr.get() == e) w.number(0);
-        else write_expression(cx, w, s->expr.get());
-        return;
-      }
-      if (s->kind == SYM_REGISTER_EQU) {
-        w.variable('I', uint32_t(s->greg_index));
-        return;
-      }
-      if (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) { w.number(0); return; }
-      if (s->scope == SCOPE_EXTERNAL) {
-        w.variable('X', s->index);
-        return;
-      }
-      if (!s->defined) { w.number(0); return; }
-      write_address(w, s->place && s->place->kind == SYM_SEGMENT ? s->place : nullptr, s->offset);
-      return;
-    }
-    case OP_CONST: w.number(uint32_t(e->value)); return;
-    case OP_ADD: binary(cx, w, e, om::kPlus); return;
-    case OP_SUB: binary(cx, w, e, om::kMinus); return;
-    case OP_MUL: binary(cx, w, e, om::kMul); return;
-    case OP_DIV: binary(cx, w, e, om::kDiv); return;
-    case OP_MOD: binary(cx, w, e, om::kMod); return;
-    case OP_SHR: case OP_SHL:
-      write_expression(cx, w, e->left);
-      w.separator();
-      write_expression(cx, w, e->right);
-      w.separator();
-      w.function(e->op == OP_SHR ? 6 : 7);
-      return;
-    case OP_AND: binary(cx, w, e, om::kAnd); return;
-    case OP_OR: binary(cx, w, e, om::kOr); return;
-    case OP_XOR: binary(cx, w, e, om::kXor); return;
-    case OP_NEG:
-      write_expression(cx, w, e->left);
-      w.separator();
-      w.op(om::kNeg);
-      return;
-    case OP_NOT: case OP_LNOT:
-      write_expression(cx, w, e->left);
-      w.separator();
-      w.op(om::kNot);
-      return;
-    case OP_SEG_OFFSET: {
-      const AsmExpr* x = e->left;
-      if (is_symbol_ref(x) && x->symbol && x->symbol->kind == SYM_LABEL) {
-        SymbolEntry* s = x->symbol;
-        if (s->scope == SCOPE_EXTERNAL) {
-          statement_error(cx, 6, "Illegal use of XREF'd Label \"" + s->name + "\"");
-          w.number(0);
-        } else {
-          w.number(s->offset);
-        }
-        return;
-      }
-      write_expression(cx, w, x);
-      return;
-    }
-    case OP_LIST:
-      write_expression(cx, w, e->left);
-      if (e->right) {
-        w.separator();
-        write_expression(cx, w, e->right);
-      }
-      return;
-    case OP_STMT_SIZE: w.number(cx.current_statement ? cx.current_statement->size : 0); return;
-    case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP: {
-      int lo = 0, hi = 0;
-      switch (e->op) {
-        case OP_HIGH: lo = 8; hi = 15; break;
-        case OP_LOW: lo = 0; hi = 7; break;
-        case OP_HIGH16: lo = 16; hi = 31; break;
-        case OP_LOW16: lo = 0; hi = 15; break;
-        default: lo = 16; hi = 23; break;
-      }
-      write_expression(cx, w, e->left);
-      w.separator();
-      w.number(uint32_t(lo));
-      w.separator();
-      w.number(uint32_t(hi));
-      w.separator();
-      w.op(om::kExtract);
-      return;
-    }
-    case OP_PC:
-      write_address(w, cx.current_segment, cx.current_statement ? cx.current_statement->location : 0);
-      return;
-    case OP_OFFSET:
-      write_expression(cx, w, e->left);
-      w.separator();
-      w.variable('L', section_number(cx.current_segment));
-      w.separator();
-      w.op(om::kMinus);
-      return;
-    case OP_MAP_PAIR: write_expression(cx, w, e->left); return;
-    case OP_EQ: binary(cx, w, e, om::kEqual); return;
-    case OP_NE: binary(cx, w, e, om::kNotEqual); return;
-    case OP_GT: binary(cx, w, e, om::kGreater); return;
-    case OP_LT: binary(cx, w, e, om::kLess); return;
-    case OP_GE: case OP_LE:
-      binary(cx, w, e, e->op == OP_GE ? om::kLess : om::kGreater);
-      w.separator();
-      w.op(om::kNot);
-      return;
-    case OP_COND: case OP_THEN_ELSE: {
-      const AsmExpr* pair = e->right;
-      write_expression(cx, w, e->left);
-      w.separator();
-      w.op(om::kIf);
-      w.separator();
-      write_expression(cx, w, pair ? pair->left : nullptr);
-      w.separator();
-      w.op(om::kElse);
-      w.separator();
-      write_expression(cx, w, pair ? pair->right : nullptr);
-      w.separator();
-      w.op(om::kEnd);
-      return;
-    }
-    case OP_CALL_OPT:
-      write_expression(cx, w, e->right);
-      w.separator();
-      write_expression(cx, w, e->left);
-      w.separator();
-      w.function(5);
-      return;
-    case OP_EQU_PC: {
-      auto* st = static_cast<const StatementRecord*>(e->aux);
-      SymbolEntry* seg = e->segment ? e->segment : (st ? st->owner : nullptr);
-      write_address(w, seg, st ? st->location : 0);
-      return;
-    }
-    case OP_ERROR:
-      w.number(0);
-      w.separator();
-      w.op(om::kTrue);
-      w.separator();
-      w.number(uint32_t(e->value + 100));
-      w.separator();
-      w.op(om::kError);
-      return;
-    case OP_GREG: case OP_DGREG: case OP_GBIT: case OP_DGBIT: {
-      int code = e->op == OP_GREG ? 0x0A : e->op == OP_DGREG ? 0x0C : e->op == OP_GBIT ? 0x0B : 0x0D;
-      w.function(code);
-      w.separator();
-      write_expression(cx, w, e->left);
-      return;
-    }
-    default: w.number(0); return;
-  }
-}
+void write_expression(AsmContext& cx, ObjectWriter& w, const AsmExpr* e) { write_expr(cx, w, e); }
 
 std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit) {
   std::vector<uint8_t> out(6, 0);
@@ -1084,7 +1115,7 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
 std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx) {
   std::FILE* f = open_spill_file(cx.object_name);
   if (!f) return nullptr;
-  return std::make_unique<ObjectSpill>(cx, f);
+  return std::make_unique<ObjectSpill>(f);
 }
 
 void spill_data_record(AsmContext& cx, StatementRecord& r) {
