@@ -37,6 +37,8 @@ namespace {
 
 const char kBanner[] = "Tarvane Vexa Macro Assembler Version 4.3 (19073001)";
 constexpr size_t kColumnWidth = 25;
+// A code column made with blanks after it, read in one piece.
+constexpr size_t kPaddedColumn = 32;
 // The listing file's buffer: small, as the page layout hands it blocks of
 // kSpillChunk, which then go out in a write or two without being copied.
 constexpr int kListingBuffer = 4096;
@@ -117,6 +119,9 @@ enum RowType : char {
 // Rows go to and come back from the spill in large blocks, a system call
 // each, so the time the kernel spends on the spill stays small.
 constexpr size_t kSpillChunk = 1 << 18;
+// Unread bytes below which reading back refills: more than a source row of
+// the longest physical line takes.
+constexpr size_t kRowRoom = 1 << 13;
 
 // Each byte's two upper-case hexadecimal digits.
 constexpr auto kHexPairs = [] {
@@ -170,6 +175,67 @@ class CodeColumn {
   size_t n_ = 0;
 };
 
+// A growing run of bytes for the rows and the listing text: appends are a
+// capacity check and a copy, and a row can be written in place (room, then
+// commit) instead of being made apart and copied in. Grown bytes are not
+// cleared first.
+class ByteBuffer {
+ public:
+  char* data() { return p_.get(); }
+  const char* data() const { return p_.get(); }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void clear() { n_ = 0; }
+  operator std::string_view() const { return {p_.get(), n_}; }
+  void reserve(size_t total) {
+    if (cap_ < total) grow(total);
+  }
+  // Room for k more bytes after the last, counted once committed.
+  char* room(size_t k) {
+    if (cap_ - n_ < k) grow(n_ + k);
+    return p_.get() + n_;
+  }
+  void commit(size_t k) { n_ += k; }
+  // Keeps the first n bytes (n no more than the capacity).
+  void resize_within(size_t n) { n_ = std::min(n, cap_); }
+  void append(const char* s, size_t k) {
+    if (k == 0) return;
+    std::memcpy(room(k), s, k);
+    n_ += k;
+  }
+  void append(std::string_view t) { append(t.data(), t.size()); }
+  void append(size_t k, char c) {
+    std::memset(room(k), c, k);
+    n_ += k;
+  }
+  ByteBuffer& operator+=(char c) {
+    *room(1) = c;
+    ++n_;
+    return *this;
+  }
+  ByteBuffer& operator+=(std::string_view t) {
+    append(t);
+    return *this;
+  }
+  void swap(ByteBuffer& o) noexcept {
+    p_.swap(o.p_);
+    std::swap(n_, o.n_);
+    std::swap(cap_, o.cap_);
+  }
+
+ private:
+  [[gnu::noinline]] void grow(size_t need) {
+    size_t cap = std::max({need, 2 * cap_, size_t(256)});
+    std::unique_ptr<char[]> q(new char[cap]);
+    if (n_) std::memcpy(q.get(), p_.get(), n_);
+    p_ = std::move(q);
+    cap_ = cap;
+  }
+
+  std::unique_ptr<char[]> p_;
+  size_t n_ = 0, cap_ = 0;
+};
+
 }  // namespace
 
 // Rows on their way from the row writer to the page layout: held in memory,
@@ -195,28 +261,48 @@ class ListingRows : public AsmExtension {
   // letter, the expansion mark and the line number right-aligned in 5 (the
   // row's fixed part), then the text; stored together so the page layout
   // copies them in one piece.
-  void source(std::string_view column, char letter, char expansion, int line, std::string_view source_text) {
+  // `padded`: the column's bytes are followed by blanks up to kPaddedColumn.
+  void source(std::string_view column, char letter, char expansion, int line, std::string_view source_text,
+              bool padded = false) {
     static const char kBlanks[48] = "                                               ";
     // The fixed part: the column in 25 blanks (or as long as it is), two
-    // blanks, the letter and the mark, the number in 5 and four blanks.
-    char head[96];
-    size_t c = std::min(column.size(), sizeof head - 48);
-    std::memcpy(head, kBlanks, 32);
-    std::memcpy(head, column.data(), c);
-    char* p = head + std::max(c, kColumnWidth);
+    // blanks, the letter and the mark, the number in 5 and four blanks;
+    // written with the row's lengths and text straight into the buffer.
+    size_t c = std::min(column.size(), size_t(48));
+    size_t width = std::max(c, kColumnWidth);
+    char* row = buf_.room(9 + width + 24 + source_text.size());
+    char* head = row + 9;
+    if (padded && c <= kColumnWidth) {
+      std::memcpy(head, column.data(), kPaddedColumn);
+    } else {
+      std::memcpy(head, kBlanks, 32);
+      std::memcpy(head, column.data(), c);
+    }
+    char* p = head + width;
     std::memcpy(p, kBlanks, 16);
     p[2] = letter;
     p[3] = expansion;
     p += 4;
     if (line >= 0 && line < 100000) {
-      char* d = p + 5;
-      uint32_t v = uint32_t(line);
-      while (v >= 10) {
-        d -= 2;
-        std::memcpy(d, kDecimalPairs.data() + 2 * (v % 100), 2);
-        v /= 100;
+      // Lines mostly come in order: the last number's digits are counted
+      // on by one.
+      if (line != digits_line_ + 1 || line == 0) {
+        std::memcpy(digits_, kBlanks, 5);
+        char* d = digits_ + 5;
+        uint32_t v = uint32_t(line);
+        while (v >= 10) {
+          d -= 2;
+          std::memcpy(d, kDecimalPairs.data() + 2 * (v % 100), 2);
+          v /= 100;
+        }
+        if (v != 0 || d == digits_ + 5) *--d = char('0' + v);
+      } else {
+        int i = 4;
+        while (digits_[i] == '9') digits_[i--] = '0';
+        digits_[i] = digits_[i] == ' ' ? '1' : char(digits_[i] + 1);
       }
-      if (v != 0 || d == p + 5) *--d = char('0' + v);
+      digits_line_ = line;
+      std::memcpy(p, digits_, 5);
       p += 9;
     } else {
       char number[16];
@@ -229,22 +315,11 @@ class ListingRows : public AsmExtension {
     }
     size_t fixed = size_t(p - head);
     size_t total = fixed + source_text.size();
-    char lengths[9];
-    lengths[0] = char(ROW_SOURCE);
-    put_number(lengths + 1, uint32_t(fixed));
-    put_number(lengths + 5, uint32_t(total));
-    // Most rows are short: made whole here and appended at once.
-    char row[256];
-    if (9 + total <= sizeof row) {
-      std::memcpy(row, lengths, 9);
-      std::memcpy(row + 9, head, fixed);
-      std::memcpy(row + 9 + fixed, source_text.data(), source_text.size());
-      buf_.append(row, 9 + total);
-      return;
-    }
-    buf_.append(lengths, 9);
-    buf_.append(head, fixed);
-    buf_.append(source_text);
+    row[0] = char(ROW_SOURCE);
+    put_number(row + 1, uint32_t(fixed));
+    put_number(row + 5, uint32_t(total));
+    std::memcpy(p, source_text.data(), source_text.size());
+    buf_.commit(9 + total);
   }
   void row_done() {
     if (spill_ && buf_.size() >= kSpillChunk) flush();
@@ -271,9 +346,9 @@ class ListingRows : public AsmExtension {
     if (::pread(fileno(spill_), out.data(), length, off_t(at)) != ssize_t(length)) failed_ = true;
     return out;
   }
-  static std::unique_ptr<ListingRows> from_bytes(std::string bytes) {
+  static std::unique_ptr<ListingRows> from_bytes(std::string_view bytes) {
     auto rows = std::make_unique<ListingRows>(nullptr);
-    rows->buf_ = std::move(bytes);
+    rows->buf_.append(bytes);
     return rows;
   }
   std::string_view bytes() const { return buf_; }
@@ -287,7 +362,6 @@ class ListingRows : public AsmExtension {
       flush();
       if (::lseek(fileno(spill_), 0, SEEK_SET) != 0) failed_ = true;
       from_spill_ = true;
-      block_.clear();
       end_ = 0;
     } else {
       block_.swap(buf_);
@@ -298,7 +372,7 @@ class ListingRows : public AsmExtension {
   // The next row's type, 0 at the end.
   char next_type() {
     if (!begin_row()) return 0;
-    return block_[pos_++];
+    return block_.data()[pos_++];
   }
   uint32_t read_number() {
     if (end_ - pos_ < 4 && !ensure_slow(4)) {
@@ -321,10 +395,10 @@ class ListingRows : public AsmExtension {
     pos_ += n;
     return v;
   }
-  // Makes a whole row readable without refilling (rows are far shorter
-  // than a block); false at the end.
+  // Makes a row readable without refilling (the few rows longer than
+  // kRowRoom refill as they are read); false at the end.
   bool begin_row() {
-    if (end_ - pos_ < kSpillChunk && from_spill_) refill();
+    if (end_ - pos_ < kRowRoom && from_spill_) refill();
     return pos_ < end_;
   }
 
@@ -363,11 +437,11 @@ class ListingRows : public AsmExtension {
     return true;
   }
   void refill() {
-    // The unread bytes move to the front; the block is sized (and
-    // cleared) once, not on each refill.
+    // The few unread bytes move to the front; the block is sized once.
     size_t have = end_ - pos_;
-    if (block_.size() < have + 2 * kSpillChunk) block_.resize(have + 2 * kSpillChunk);
-    std::memmove(block_.data(), block_.data() + pos_, have);
+    if (have > 0) std::memmove(block_.data(), block_.data() + pos_, have);
+    block_.resize_within(have);
+    block_.reserve(have + 2 * kSpillChunk);
     pos_ = 0;
     ssize_t got;
     do got = ::read(fileno(spill_), block_.data() + have, 2 * kSpillChunk);
@@ -380,9 +454,11 @@ class ListingRows : public AsmExtension {
   }
 
   std::FILE* spill_;
+  int digits_line_ = -2;     // the line number last written ...
+  char digits_[5] = {};      // ... right-aligned in five
   uint64_t written_ = 0;  // bytes in the spill
-  std::string buf_;    // rows not yet in the spill
-  std::string block_;  // rows being read back
+  ByteBuffer buf_;    // rows not yet in the spill
+  ByteBuffer block_;  // rows being read back
   size_t end_ = 0;     // ... its bytes in use
   size_t pos_ = 0;
   bool from_spill_ = false;
@@ -395,7 +471,9 @@ namespace {
 // source lines cut at the page width.
 class PageLayout {
  public:
-  PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {}
+  PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {
+    out_buf_.reserve(kSpillChunk + kRowRoom);
+  }
 
   // `waiting` answers the rows of a line that waited, by number.
   template <class Waiting>
@@ -497,14 +575,36 @@ class PageLayout {
 
   void header() {
     if (page_number_ > 1) out_buf_ += '\f';
-    std::string banner = std::string(kBanner) + st_.banner_suffix;
-    char right[128];
-    std::snprintf(right, sizeof right, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
-                  page_number_);
-    int pad = cx_.settings.page_width - int(banner.size()) - int(std::strlen(right));
-    out_buf_.append(up_to_nul(banner));
+    if (!header_made_) {
+      // The same on every page but for the page number.
+      banner_ = std::string(kBanner) + st_.banner_suffix;
+      char left[128];
+      std::snprintf(left, sizeof left, "%s     %s     page: ", cx_.date_text.c_str(), cx_.time_text.c_str());
+      right_prefix_ = left;
+      header_made_ = true;
+    }
+    char right[160];
+    size_t n;
+    if (right_prefix_.size() + 11 < 128) {
+      std::memcpy(right, right_prefix_.data(), right_prefix_.size());
+      n = right_prefix_.size();
+      char number[16];
+      char* end = std::to_chars(number, number + sizeof number, page_number_).ptr;
+      size_t k = size_t(end - number);
+      for (; k < 3; ++k) right[n++] = ' ';
+      k = size_t(end - number);
+      std::memcpy(right + n, number, k);
+      n += k;
+    } else {
+      // Cut at the same place a formatted 128 bytes would be.
+      n = size_t(std::snprintf(right, 128, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
+                               page_number_));
+      n = std::min<size_t>(n, 127);
+    }
+    int pad = cx_.settings.page_width - int(banner_.size()) - int(n);
+    out_buf_.append(up_to_nul(banner_));
     if (pad > 0) out_buf_.append(size_t(pad), ' ');
-    out_buf_ += right;
+    out_buf_.append(right, n);
     out_buf_ += "\n\n";
     int lines = 2;
     for (const std::string* t : {&title_, &subtitle_}) {
@@ -556,7 +656,9 @@ class PageLayout {
   std::FILE* out_;
   AsmOutputState& st_;
   std::string header_file_, title_, subtitle_, row_;
-  std::string out_buf_;  // written to the file a block at a time
+  bool header_made_ = false;
+  std::string banner_, right_prefix_;
+  ByteBuffer out_buf_;  // written to the file a block at a time
   int page_number_ = 1;
   int lines_on_page_ = 1000;
 };
@@ -597,7 +699,7 @@ class ListingWriter : public AsmExtension {
     while (!files_.empty()) {
       ListingFile& f = files_.back();
       if (!have_line_) {
-        if (!read_physical(f, text_)) {
+        if (!read_physical(f, text_, next_line_)) {
           close_file();
           continue;
         }
@@ -608,7 +710,7 @@ class ListingWriter : public AsmExtension {
       have_line_ = false;
       line_number_ = f.line;
       file_index_ = f.index;
-      line_.swap(text_);
+      line_ = next_line_;
       printed_ = false;
       list_records_for_line();
       rows_->row_done();
@@ -629,7 +731,25 @@ class ListingWriter : public AsmExtension {
   // the assembler reads it: at most kPhysicalLineLimit characters, the rest
   // of a longer line being the next line, so the line numbers agree with the
   // records'. False at the end of the file.
-  static bool read_physical(ListingFile& f, std::string& text) {
+  // `line` is the line: in the file's block when the line lies there whole
+  // as it stands (most do), else in `text`; valid until the next read.
+  static bool read_physical(ListingFile& f, std::string& text, std::string_view& line) {
+    if (f.pos < f.len) {
+      const char* start = f.block.get() + f.pos;
+      size_t n = std::min(f.len - f.pos, kPhysicalLineLimit);
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', n));
+      if (nl && (nl == start || nl[-1] != '\r')) {
+        size_t take = size_t(nl - start) + 1;
+        f.pos += take;
+        line = std::string_view(start, take);
+        return true;
+      }
+    }
+    bool read = read_physical_in_pieces(f, text);
+    line = text;
+    return read;
+  }
+  static bool read_physical_in_pieces(ListingFile& f, std::string& text) {
     text.clear();
     bool any = false;
     size_t taken = 0;
@@ -696,14 +816,13 @@ class ListingWriter : public AsmExtension {
   // ------------------------------------------------------------ lines
 
   void list_source_line() {
-    printed_ = true;
-    if (!listing_on_ || suppressed_ || skip_line_) {
-      column_.clear();
-      skip_line_ = false;
-      return;
-    }
-    rows_->source(column_, char(64 + include_depth_ + 1), expansion_ ? '+' : ' ', line_number_, line_);
+    list_source_line(column_);
     column_.clear();
+  }
+  void list_source_line(std::string_view column, bool padded = false) {
+    printed_ = true;
+    if (listing_on_ && !suppressed_ && !skip_line_)
+      rows_->source(column, char(64 + include_depth_ + 1), expansion_ ? '+' : ' ', line_number_, line_, padded);
     skip_line_ = false;
   }
 
@@ -751,7 +870,7 @@ class ListingWriter : public AsmExtension {
   void wait_line() {
     WaitingLine w;
     w.first = cursor_;
-    w.line = line_;
+    w.line.assign(line_);
     w.line_number = line_number_;
     w.file_index = file_index_;
     w.include_depth = include_depth_;
@@ -776,7 +895,7 @@ class ListingWriter : public AsmExtension {
   // rows of its own: all of them (the end), or while the source is read
   // those whose records are all done, their rows then stored in the stream.
   void list_waiting_lines(bool all) {
-    std::string saved_line = line_;
+    std::string_view saved_line = line_;
     int saved_number = line_number_, saved_file = file_index_, saved_depth = include_depth_;
     bool saved_on = listing_on_, saved_suppressed = suppressed_, saved_skip = skip_line_, saved_printed = printed_;
     SymbolEntry* saved_segment = segment_;
@@ -887,9 +1006,13 @@ class ListingWriter : public AsmExtension {
   // record `line` (words[0] the call, words[1] the index, text the line),
   // printed with a "+" and the calling line's number, then its messages.
   void list_macro_line(StatementRecord* first, StatementRecord* line) {
-    std::string saved = line_;
+    std::string_view saved = line_;
     line_ = line->text;
-    if (line_.empty() || line_.back() != '\n') line_ += '\n';
+    if (line_.empty() || line_.back() != '\n') {
+      macro_line_.assign(line_);
+      macro_line_ += '\n';
+      line_ = macro_line_;
+    }
     printed_ = false;
     expansion_ = true;
     std::vector<std::string> messages;
@@ -992,13 +1115,16 @@ class ListingWriter : public AsmExtension {
   }
 
   void flush_code_line() {
+    flush_code_line(column_);
+    column_.clear();
+  }
+  void flush_code_line(std::string_view column) {
     if (!printed_) {
-      list_source_line();
+      list_source_line(column);
     } else if (active()) {
       rows_->type(ROW_CODE);
-      rows_->text(column_);
+      rows_->text(column);
     }
-    column_.clear();
   }
 
   void select_segment(int number) {
@@ -1099,7 +1225,61 @@ class ListingWriter : public AsmExtension {
     return value_of(cx_, e);
   }
 
+  // The common item: byte-wide memory units, no floating field, no field
+  // that would carry its group past 32 bits, no bits left over at the end
+  // and a code column that fits one row. Its column is made here in one
+  // go, as the general path below would make it; false (nothing done)
+  // when the item is not such an item. The layout depends on the widths
+  // only and the values are read without side effects, so giving up half
+  // way leaves nothing to undo.
+  bool list_plain_item(const StatementRecord& r) {
+    if (st_.relisting || mau() != 8) return false;
+    size_t count = r.fields.size();
+    if (r.words[2] != 0 && count > 0) --count;  // the branch pad is not listed
+    char col[kPaddedColumn + 8];
+    std::memset(col, ' ', kPaddedColumn);
+    uint32_t address = location_ & 0xFFFFFFu;
+    std::memcpy(col, kPairs + 2 * (address >> 16), 2);
+    std::memcpy(col + 2, kPairs + 2 * ((address >> 8) & 0xFF), 2);
+    std::memcpy(col + 4, kPairs + 2 * (address & 0xFF), 2);
+    col[6] = ' ';
+    size_t n = 7;
+    uint32_t group = 0, bytes_done = 0;
+    int group_bits = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const ItemField& f = r.fields[i];
+      const AsmExpr* e = f.value.get();
+      int w = f.width;
+      if (group_bits + w > 32) return false;
+      int32_t v;
+      if (e && e->op == OP_CONST) v = e->value;
+      else if (is_float(e)) return false;
+      else v = field_value(e, w);
+      uint32_t uv = w >= 32 ? uint32_t(v) : uint32_t(v) & ((1u << w) - 1);
+      group = group_bits == 0 ? uv : (group << w) | uv;
+      group_bits += w;
+      if (group_bits % 8 != 0 && group_bits < 32) continue;
+      int bytes = group_bits / 8;
+      group_bits = 0;
+      if (bytes == 0) continue;
+      if (n + size_t(2 * bytes) > kColumnWidth) return false;
+      bytes_done += uint32_t(bytes);
+      for (int k = bytes - 1; k >= 0; --k) {
+        std::memcpy(col + n, kPairs + 2 * ((group >> (8 * k)) & 0xFF), 2);
+        n += 2;
+      }
+      col[n++] = ' ';
+    }
+    if (group_bits != 0) return false;
+    location_ += bytes_done;
+    column_.clear();
+    if (!printed_) list_source_line(std::string_view(col, n), true);
+    else flush_code_line(std::string_view(col, n));
+    return true;
+  }
+
   void list_item_fields(StatementRecord& r) {
+    if (!cx_.settings.items && list_plain_item(r)) return;
     if (cx_.settings.items) raw_text([&](std::FILE* f) { trace_items(cx_, f, r.fields); });
     list_address();
     uint32_t group = 0;
@@ -1201,8 +1381,11 @@ class ListingWriter : public AsmExtension {
   int include_depth_ = 0;
   int file_index_ = 0;
   int line_number_ = 0;
-  std::string line_, text_;
-  bool have_line_ = false;  // text_ holds the next line, read but not listed
+  // The line being listed and the line read ahead (each in a file's block,
+  // in text_, in macro_line_ or in a waiting line's copy).
+  std::string_view line_, next_line_;
+  std::string text_, macro_line_;
+  bool have_line_ = false;  // next_line_ is read but not listed
   bool started_ = false;
   bool listing_on_ = true, suppressed_ = false, skip_line_ = false, printed_ = false, expansion_ = false;
   CodeColumn column_;
