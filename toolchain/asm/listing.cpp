@@ -242,7 +242,9 @@ class ByteBuffer {
 // and past kSpillChunk bytes written to the spill file when there is one.
 class ListingRows : public AsmExtension {
  public:
-  explicit ListingRows(std::FILE* spill) : spill_(spill) {}
+  explicit ListingRows(std::FILE* spill) : spill_(spill) {
+    if (spill_) buf_.reserve(kSpillChunk + kRowRoom);
+  }
   ~ListingRows() override {
     if (spill_) std::fclose(spill_);
   }
@@ -384,6 +386,24 @@ class ListingRows : public AsmExtension {
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
   }
   void read_text(std::string& out) { out.assign(read_view()); }
+  // A source row's fixed length and bytes, valid until the next row is begun.
+  std::string_view read_source(uint32_t& fixed) {
+    if (end_ - pos_ < 8) {
+      fixed = read_number();
+      return read_view();
+    }
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(block_.data() + pos_);
+    fixed = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    uint32_t n = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
+    pos_ += 8;
+    if (end_ - pos_ < n && !ensure_slow(n)) {
+      failed_ = true;
+      return {};
+    }
+    std::string_view v(block_.data() + pos_, n);
+    pos_ += n;
+    return v;
+  }
   // A text of the current row, valid until the next row is begun.
   std::string_view read_view() {
     uint32_t n = read_number();
@@ -498,8 +518,8 @@ class PageLayout {
           break;
         }
         case ROW_SOURCE: {
-          uint32_t fixed = rows.read_number();
-          std::string_view row = rows.read_view();
+          uint32_t fixed = 0;
+          std::string_view row = rows.read_source(fixed);
           if (fixed > row.size()) fixed = uint32_t(row.size());  // a damaged spill
           source_row(row, fixed);
           break;
@@ -965,6 +985,7 @@ class ListingWriter : public AsmExtension {
       wait_line();
       return;
     }
+    if (!dry_ && !rendering_ && more() && list_single_item_line()) return;
     std::vector<std::string>& messages = dry_ ? dry_messages_ : messages_;
     messages.clear();
     while (more()) {
@@ -1000,6 +1021,27 @@ class ListingWriter : public AsmExtension {
     }
     if (!printed_ && file_index_ != 0) list_source_line();
     list_messages(messages);
+  }
+
+  // The common line: a source line whose only record is an item of its
+  // own, listed as the loop above would list it; false (nothing done) for
+  // any other line.
+  bool list_single_item_line() {
+    StatementRecord* r = cursor_;
+    if (r->kind != STMT_ITEM || r->line != line_number_ || r->file != file_index_ || file_index_ == 0) return false;
+    if ((r->stream_marks & STREAM_DEFERRED) || !r->messages.empty() || printed_ || expansion_) return false;
+    // The next record must start another line and no expansion group.
+    const StatementRecord* next = r->next_in_run;
+    if (next && next != limit_ && (next->file < 0 || (next->file == file_index_ && next->line == line_number_)))
+      return false;
+    cursor_ = r->next_in_run;
+    list_statement(r);
+    if (!printed_) list_source_line();
+    if (!r->messages.empty()) {
+      messages_.assign(r->messages.begin(), r->messages.end());
+      list_messages(messages_);
+    }
+    return true;
   }
 
   // One expansion line: the records from `first` up to the expansion-line

@@ -392,6 +392,99 @@ TEST_F(VexaasmOutputTest, SourceRowsOfEveryLengthKeepTheirLayout) {
   EXPECT_EQ(lst.compare(at + expected.size(), 11, "\n\nErrors: 0"), 0) << lst.substr(at + expected.size(), 80);
 }
 
+// Lines are listed from the reader's block when they lie there whole and
+// from a copy otherwise (a CR before the line feed, a line across two
+// blocks, a last line without a line feed), and their numbers are counted
+// on from the row before: through lines of every ending, past each power of
+// ten and back from an included file, every row keeps its own number and
+// text.
+TEST_F(VexaasmOutputTest, RowsKeepTheirTextAndNumberHoweverTheLineWasRead) {
+  struct Line {
+    std::string text, code;
+  };
+  std::vector<Line> main_lines, inc_lines = {{" INC B", "04"}, {" NOP", "00"}, {" INC C", "0C"}};
+  std::ofstream src(dir_ / "m.asm", std::ios::binary);
+  for (int i = 1; i <= 10010; ++i) {
+    Line l;
+    if (i == 9995) {
+      l = {" INCLUDE \"in.inc\"", ""};
+    } else if (i % 7 == 0) {
+      // Comment lines of changing length (all within the page width), so
+      // lines cross the read blocks at changing offsets.
+      l = {"; " + std::string(size_t(i % 90), char('a' + i % 26)), ""};
+    } else {
+      l = i % 2 ? Line{" INC A", "3C"} : Line{" NOP", "00"};
+    }
+    main_lines.push_back(l);
+    src << l.text << (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  src << " INC D";  // no line feed at the end
+  main_lines.push_back({" INC D", "14"});
+  src.close();
+  std::ofstream inc(dir_ / "in.inc", std::ios::binary);
+  inc << " INC B\r\n NOP\n INC C";
+  inc.close();
+  ASSERT_EQ(run({"-cpu:VEXAP53", "-pagelength:0", "m.asm"}), 0) << console_;
+
+  std::string expected;
+  uint32_t address = 0;
+  auto row = [&](const Line& l, char letter, size_t number) {
+    char column[32] = "";
+    if (!l.code.empty()) std::snprintf(column, sizeof column, "%06X %s ", address++, l.code.c_str());
+    char head[64];
+    std::snprintf(head, sizeof head, "%-25s  %c %5zu    ", column, letter, number);
+    expected += head + l.text + "\n";
+  };
+  for (size_t i = 0; i < main_lines.size(); ++i) {
+    row(main_lines[i], 'A', i + 1);
+    if (i + 1 == 9995)
+      for (size_t k = 0; k < inc_lines.size(); ++k) row(inc_lines[k], 'B', k + 1);
+  }
+  std::string lst = read_file(dir_ / "m.lst");
+  size_t at = lst.find("Source ");
+  ASSERT_NE(at, std::string::npos) << lst.substr(0, 400);
+  at = lst.find('\n', at) + 1;
+  std::string got = lst.substr(at, expected.size());
+  if (got != expected) {
+    size_t k = 0;
+    while (k < got.size() && got[k] == expected[k]) ++k;
+    FAIL() << "rows differ at byte " << k << ":\n" << got.substr(k - std::min<size_t>(k, 80), 200) << "\nexpected:\n"
+           << expected.substr(k - std::min<size_t>(k, 80), 200);
+  }
+}
+
+// Instructions of every common shape list their code as the fields group
+// it: opcode bytes alone or with their operands, a 32-bit group and the
+// rest, a label's bytes in their own groups.
+TEST_F(VexaasmOutputTest, ItemCodeColumnsKeepTheirGroups) {
+  struct Case {
+    const char* source;
+    const char* column;
+  };
+  const Case cases[] = {
+      {" LD A,B", "000000 78 "},
+      {" LD HL,1234H", "000001 213412 "},
+      {"here: ADD A,(IX+5)", "000004 DD8605 "},
+      {" JP NZ,here", "000007 C2 04 00 "},
+      {" LD (IX+5),12H", "00000A DD360512 "},
+      {" LD.LIL (IX+5),HL", "00000E 5BDD2F05 "},
+      {" LD.SIS HL,1234H", "000012 40213412 "},
+      {" BIT 3,(IY+2)", "000016 FDCB025E "},
+      {" IM 2", "00001A ED5E "},
+  };
+  std::ofstream src(dir_ / "shapes.asm");
+  for (const Case& c : cases) src << c.source << "\n";
+  src.close();
+  ASSERT_EQ(run({"-cpu:VEXAP53", "shapes.asm"}), 0) << console_;
+  std::string lst = read_file(dir_ / "shapes.lst");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%-25s  A %5zu    ", cases[i].column, i + 1);
+    std::string row = head + std::string(cases[i].source) + "\n";
+    EXPECT_NE(lst.find(row), std::string::npos) << row << lst;
+  }
+}
+
 // A physical line longer than the reader takes at once goes on as the next
 // line, in assembly and in the listing alike: every listed row keeps the code
 // of its own source text, however long the lines before it were.
