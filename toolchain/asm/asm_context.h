@@ -208,6 +208,10 @@ struct AsmContext {
   size_t token_start = 0;
   int32_t token = 0;
   TokenValue token_value;
+  // The parser's own scans leave a name's text in the line: while this view
+  // is set it is the current token's text, and token_value.text is not.
+  std::string_view token_text_view;
+  char token_text_keep[32] = {};  // holds a viewed text past its line
   struct PushedToken { int32_t code; TokenValue value; bool has_value; };
   PushedToken pushed[2];
   int pushed_count = 0;

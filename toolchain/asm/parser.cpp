@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "asm_parse_tables.h"
 #include "asm_tokens.h"
+#include "encoder/encoder_actions.h"
 #include "expr.h"
 #include "messages.h"
 #include "parser_actions.h"
@@ -75,15 +77,70 @@ inline void copy_text(std::string& to, const std::string& from) {
 }
 
 // Copies a record into a stack slot, member by member (every member of the
-// record), skipping the pending actions when both sides have none: most
-// tokens carry none.
-inline void copy_value(TokenValue& to, const TokenValue& from) {
+// record but its text), skipping the pending actions when both sides have
+// none: most tokens carry none.
+inline void copy_value_but_text(TokenValue& to, const TokenValue& from) {
   if (to.expr != from.expr) to.expr = from.expr;
   to.symbol = from.symbol;
-  copy_text(to.text, from.text);
   to.number = from.number;
   std::memcpy(to.spare, from.spare, sizeof to.spare);  // one 16-byte move
   if (!to.pack.empty() || !from.pack.empty()) assign_pack(to, from);
+}
+
+// How a rule's action uses the texts of the stack: kReadsTexts, the texts
+// are copied out of the line first; kNoTexts, the action neither reads nor
+// writes a text; kClearsTopText, it writes the top entry's text without
+// reading it.
+enum : uint8_t { kReadsTexts = 0, kNoTexts = 1, kClearsTopText = 2 };
+
+std::vector<uint8_t> make_text_use() {
+  static const AsmRuleAction kNone[] = {
+      pass_up_value,     pass_up_previous,  finish_instruction_line, expr_symbol, expr_location,
+      open_paren,        expr_close_paren,  expr_binary,             expr_unary,  expr_power,
+      enc_class_handler, enc_class_error,   enc_form,                enc_close,   enc_suffix,
+      enc_suffix_group,  enc_operand_separator};
+  const int rules = tables().num_rules;
+  std::vector<uint8_t> use(size_t(rules), kReadsTexts);
+  for (int r = 0; r < rules; ++r) {
+    const AsmRuleAction a = asm_grammar::kRuleActions[r];
+    if (!a) {
+      use[size_t(r)] = kNoTexts;
+      continue;
+    }
+    if (a == enc_register_code) use[size_t(r)] = kClearsTopText;
+    for (AsmRuleAction n : kNone) {
+      if (a == n) use[size_t(r)] = kNoTexts;
+    }
+  }
+  return use;
+}
+
+const uint8_t* text_use_of_rules() {
+  static const std::vector<uint8_t> use = make_text_use();
+  return use.data();
+}
+
+// Copies the texts still viewed in the line into their records: every stack
+// entry's and the current token's.
+__attribute__((noinline)) void take_texts(AsmContext& cx, AsmParserState& st) {
+  for (int i = 0; i <= st.depth; ++i) {
+    if (st.views[i].data()) {
+      st.values[i].text.assign(st.views[i]);
+      st.views[i] = {};
+    }
+  }
+  take_token_text(cx);
+}
+
+// A slot takes a record's text: the record's view when it has one (only the
+// token value and the stack entries do), else a copy of its own text.
+inline void copy_text_or_view(AsmParserState& st, int slot, const TokenValue& from, std::string_view view) {
+  if (view.data()) {
+    st.views[slot] = view;
+    return;
+  }
+  st.views[slot] = {};
+  copy_text(st.values[slot].text, from.text);
 }
 
 // Empties a slot (as clear_value does).
@@ -96,21 +153,30 @@ inline void clear_slot(TokenValue& v) {
   if (!v.pack.empty()) clear_pack(v);
 }
 
-// Gives a stack slot a copy of the record; without a record the slot is
-// cleared, so no value of an earlier line survives in it.
-inline void store_value(AsmParserState& st, int slot, const TokenValue* value) {
+// Gives a stack slot a copy of the record (the token value, a stack entry,
+// or a record of an action's); without a record the slot is cleared, so no
+// value of an earlier line survives in it.
+inline void store_value(AsmContext& cx, AsmParserState& st, int slot, const TokenValue* value) {
   TokenValue& to = st.values[slot];
   if (value == &to) {
     return;
   }
   if (!value) {
     clear_slot(to);
+    st.views[slot] = {};
     return;
   }
-  copy_value(to, *value);
+  copy_value_but_text(to, *value);
+  std::string_view view;
+  if (value == &cx.token_value) {
+    view = cx.token_text_view;
+  } else if (value >= st.values && value < st.values + AsmParserState::kStackSize) {
+    view = st.views[value - st.values];
+  }
+  copy_text_or_view(st, slot, *value, view);
 }
 
-inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
+[[gnu::always_inline]] inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
   if (st.depth + 1 >= AsmParserState::kStackSize) {
     stack_overflow(cx);
   }
@@ -120,7 +186,7 @@ inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue
   if (st.depth > st.deepest) {
     st.deepest = st.depth;
   }
-  store_value(st, st.depth, value);
+  store_value(cx, st, st.depth, value);
 }
 
 void pop(AsmContext& cx, AsmParserState& st) {
@@ -131,12 +197,15 @@ void pop(AsmContext& cx, AsmParserState& st) {
   st.state = st.states[st.depth];
 }
 
-inline void reduce(AsmContext& cx, AsmParserState& st, int rule) {
+[[gnu::always_inline]] inline void reduce(AsmContext& cx, AsmParserState& st, int rule) {
   const int length = direct::kRuleLength[rule];
   st.reduction = nullptr;
   st.rule = rule;
   st.rule_length = length;
   if (AsmRuleAction action = asm_grammar::kRuleActions[rule]) {
+    const uint8_t use = st.text_use[rule];
+    if (use == kReadsTexts) take_texts(cx, st);
+    else if (use == kClearsTopText) st.views[st.depth] = {};
     action(cx, asm_grammar::kRuleArgs[rule]);
   }
   // The reduction value may be one of the entries about to be popped: it is
@@ -160,10 +229,26 @@ inline void reduce(AsmContext& cx, AsmParserState& st, int rule) {
 
 inline void shift(AsmContext& cx, AsmParserState& st, int to) {
   push(cx, st, to, &cx.token_value);
-  scan_token(cx);
+  scan_token_viewing(cx);
 }
 
 void perform(AsmContext& cx, AsmParserState& st, uint32_t entry);
+
+// The current token's text outlives the line when the next line's first
+// token leaves it in place (an operator): a text viewed in the line is
+// moved to the context's own buffer (or copied into the token value).
+void keep_token_text(AsmContext& cx) {
+  const std::string_view v = cx.token_text_view;
+  if (!v.data() || v.data() == cx.token_text_keep) return;
+  const char* line = cx.line.data();
+  if (v.data() < line || v.data() > line + cx.line.size()) return;  // a register's name: lasts
+  if (v.size() > sizeof cx.token_text_keep) {
+    take_token_text(cx);
+    return;
+  }
+  for (size_t i = 0; i < v.size(); ++i) cx.token_text_keep[i] = v[i];
+  cx.token_text_view = std::string_view(cx.token_text_keep, v.size());
+}
 
 // A missing ":", "]", "[" or ")" is supplied when it is the only one of them
 // the state can take; otherwise the parser falls back to the error rules.
@@ -210,7 +295,7 @@ void recover(AsmContext& cx, AsmParserState& st) {
       st.stop = true;
       return;
     }
-    scan_token(cx);
+    scan_token_viewing(cx);
   }
 }
 
@@ -305,6 +390,7 @@ bool top_folds_to(AsmContext& cx, int32_t n) {
 AsmParserState& make_parser_state(AsmContext& cx) {
   if (!cx.parser_state) {
     cx.parser_state = std::make_unique<AsmParserState>();
+    static_cast<AsmParserState&>(*cx.parser_state).text_use = text_use_of_rules();
   }
   return static_cast<AsmParserState&>(*cx.parser_state);
 }
@@ -401,8 +487,8 @@ void parse_line(AsmContext& cx) {
   st.stop = false;
   st.paren_depth = 0;
   st.clauses.clear();
-  store_value(st, 0, nullptr);
-  scan_token(cx);
+  store_value(cx, st, 0, nullptr);
+  scan_token_viewing(cx);
   while (!st.stop) {
     insert_predicate(cx, st);
     const uint32_t entry = action_before_predicates_at(st.state, cx.token);
@@ -429,8 +515,10 @@ void parse_line(AsmContext& cx) {
     v.expr.reset();
     v.symbol = nullptr;
     v.pack.clear();
+    st.views[i] = {};
   }
   st.deepest = 0;
+  keep_token_text(cx);
   clear_value(st.result);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "asm_context.h"
@@ -31,6 +32,13 @@ struct AsmParserState : AsmExtension {
   // The value records of the stack entries, reused line after line: their
   // text and pending-action buffers keep their capacity.
   TokenValue values[kStackSize];
+  // A slot's text while it is still a view into the line (a name the
+  // scanner left uncopied, see scan_token_viewing); empty (no data) when
+  // the slot's own text is its text. Copied out before any action that may
+  // read texts runs.
+  std::string_view views[kStackSize];
+  // Per rule: how its action uses the stack's texts (see text_use_of).
+  const uint8_t* text_use = nullptr;
 
   // The reduction in progress: its rule and right-side length, and the
   // record the action names as the left side's value (none: nullptr).

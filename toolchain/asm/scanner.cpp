@@ -481,6 +481,16 @@ inline void set_text(std::string& text, std::string_view from) {
   for (size_t i = 0; i < n; ++i) out[i] = from[i];
 }
 
+// The token's text: a view for the parser's scans, else a copy.
+inline void set_token_text(AsmContext& cx, std::string_view name, bool view) {
+  if (view) {
+    cx.token_text_view = name;
+    return;
+  }
+  set_text(cx.token_value.text, name);
+  cx.token_text_view = {};
+}
+
 inline void set_value_expr(AsmContext& cx, ExprRef&& e) {
   TokenValue& v = cx.token_value;
   v.expr = std::move(e);
@@ -533,7 +543,7 @@ bool keyword_ok(AsmContext& cx, int code) {
 // entries the pre-scan looked up (its note). Sets the token when the name is
 // that keyword and the parser takes it here, as identifier_action would;
 // false leaves everything to identifier_action.
-inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const AsmContext::NameNote* note) {
+inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const AsmContext::NameNote* note, bool view) {
   if (!note || !note->has_entry || cx.settings.igcase || note->generation != cx.by_name.generation()) return false;
   if (name.size() == 2 && name[0] == '$') return false;
   if (cx.line[cx.scan_pos] == ':' && name[0] != '.') return false;
@@ -545,13 +555,14 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
   cx.token = code;
   clear_value_expr(cx);
   cx.token_value.symbol = k;
-  set_text(cx.token_value.text, name);
+  set_token_text(cx, name, view);
   return true;
 }
 
 // Classifies an identifier (`hash` is its name hash); sets the token code
 // and value. `name` is a view into the current line.
-[[gnu::noinline]] void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note) {
+[[gnu::noinline]] void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note,
+                                         bool view) {
   TokenValue& v = cx.token_value;
   char buf[32];
   if (name.size() == 2 && name[0] == '$') {
@@ -565,6 +576,7 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
       name = std::string_view(buf, size_t(n));
       hash = NameIndex::hash_of(name);
       note = nullptr;
+      view = false;  // the name is in this frame
     }
   }
   bool before_colon = cx.line[cx.scan_pos] == ':' && name[0] != '.';
@@ -623,7 +635,7 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
         cx.token = code;
         clear_value_expr(cx);
         v.symbol = k;
-        set_text(v.text, name);
+        set_token_text(cx, name, view);
         return;
       }
     }
@@ -651,7 +663,7 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
   if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
   clear_value_expr(cx);
   v.symbol = s;
-  set_text(v.text, name);
+  set_token_text(cx, name, view);
 }
 
 // Decimal and hexadecimal constants without "_" are converted here; the
@@ -705,11 +717,13 @@ void string_action(AsmContext& cx, std::string_view t) {
     }
     cx.token = T_STRING_CONST;
     clear_value_expr(cx);
+    cx.token_text_view = {};
     v.text.assign(t.substr(1, t.size() - 2));
     return;
   }
   cx.token = T_STRING_CONST;
   clear_value_expr(cx);
+  cx.token_text_view = {};
   if (t.size() < 2 || t.back() != '"') {
     asm_error(cx, 17, "Unterminated Quoted String");
     v.text.assign(t);
@@ -756,6 +770,7 @@ void push_back_token(AsmContext& cx, int32_t code, const TokenValue* value) {
   if (cx.pushed_count == 1) cx.pushed[1] = std::move(cx.pushed[0]);
   cx.pushed[0].code = code;
   cx.pushed[0].has_value = value != nullptr;
+  if (value == &cx.token_value) take_token_text(cx);
   if (value) cx.pushed[0].value = *value;
   ++cx.pushed_count;
 }
@@ -795,11 +810,23 @@ void note_name(AsmContext& cx, const char* p, const Lexeme& lx, uint64_t hash) {
 
 }  // namespace
 
-void scan_token(AsmContext& cx) {
+void take_token_text(AsmContext& cx) {
+  if (!cx.token_text_view.data()) return;
+  cx.token_value.text.assign(cx.token_text_view);
+  cx.token_text_view = {};
+}
+
+namespace {
+
+template <bool kView>
+void scan(AsmContext& cx) {
   if (cx.pushed_count > 0) {
     AsmContext::PushedToken& t = cx.pushed[0];
     cx.token = t.code;
-    if (t.has_value) cx.token_value = std::move(t.value);  // the slot is spent
+    if (t.has_value) {
+      cx.token_value = std::move(t.value);  // the slot is spent
+      cx.token_text_view = {};
+    }
     if (cx.pushed_count == 2) cx.pushed[0] = std::move(cx.pushed[1]);
     --cx.pushed_count;
     return;
@@ -838,7 +865,7 @@ void scan_token(AsmContext& cx) {
         const RegisterInfo* r = kRegistersByCode.by_code[lx.code];
         set_value_const(cx, r->number);
         cx.token_value.number = r->number;
-        set_text(cx.token_value.text, r->name);
+        set_token_text(cx, r->name, kView);
         if (cx.settings.metrics) count_metric(cx, 0, std::string(r->name));
         return;
       }
@@ -859,14 +886,19 @@ void scan_token(AsmContext& cx) {
         string_action(cx, std::string_view(p, lx.len));
         return;
       case LX_IDENT:
-        if (noted_keyword_action(cx, std::string_view(p, lx.len), note)) return;
-        identifier_action(cx, std::string_view(p, lx.len), hash, note);
+        if (noted_keyword_action(cx, std::string_view(p, lx.len), note, kView)) return;
+        identifier_action(cx, std::string_view(p, lx.len), hash, note, kView);
         return;
       default:
         return;
     }
   }
 }
+
+}  // namespace
+
+void scan_token(AsmContext& cx) { scan<false>(cx); }
+void scan_token_viewing(AsmContext& cx) { scan<true>(cx); }
 
 bool is_local_label_name(AsmContext& cx, std::string_view name) {
   if (!name.empty() && name.back() == '?') return true;

@@ -8,6 +8,11 @@
 #include "asm_context.h"
 
 void scan_token(AsmContext& cx);
+// The parser's scan: a name's text (identifier, keyword, register) is left
+// as cx.token_text_view instead of being copied into the token value.
+void scan_token_viewing(AsmContext& cx);
+// Copies a viewed token text into the token value (clears the view).
+void take_token_text(AsmContext& cx);
 void reset_scanner(AsmContext& cx);
 // Nothing to prepare: tokens are read in place in the line.
 inline void ensure_token_buffers(AsmContext&, size_t) {}

@@ -344,6 +344,19 @@ TEST_F(ParserTest, AssumeSetsTheAddressMode) {
   EXPECT_EQ(cx_.errors, 0) << console();
 }
 
+// The last name of a line stays the token's text after the line (the next
+// line's first token may leave it in place): a name viewed in the line must
+// not follow the line buffer when that is overwritten, short or long.
+TEST_F(ParserTest, LastNameOutlivesItsLine) {
+  const std::string names[] = {"short_name", "a_label_name_longer_than_thirty_two_characters"};
+  for (const std::string& name : names) {
+    parse(" JP " + name);
+    std::fill(cx_.line.begin(), cx_.line.end(), 'x');
+    take_token_text(cx_);
+    EXPECT_EQ(cx_.token_value.text, name);
+  }
+}
+
 TEST_F(ParserTest, StackOverflowEndsTheRun) {
   const std::string deep = std::string(60, '(') + "1" + std::string(60, ')');
   prepare(deep);

@@ -204,6 +204,43 @@ TEST_F(ScannerTest, TokenAtTheVeryEnd) {
   }
 }
 
+// The parser's scan leaves a name's text in the line (the token value's own
+// text is not written) and takes it out on request; a string, and a local
+// label name made for the token, are written as before.
+TEST_F(ScannerTest, ViewedNameTexts) {
+  struct Case {
+    const char* line;
+    int code;
+    const char* text;
+    bool viewed;
+  } cases[] = {
+      {"ld", T_LD, "ld", true},
+      {"hl", T_REG_HL, "HL", true},
+      {"a_name_longer_than_sixteen_characters", T_IDENTIFIER, "a_name_longer_than_sixteen_characters", true},
+      {"\"ab\"", T_STRING_CONST, "ab", false},
+      {"$$", T_IDENTIFIER, "$$0000", false},
+  };
+  for (const Case& c : cases) {
+    set_line(c.line);
+    cx_.token_value.text = "before";
+    cx_.token_text_view = {};
+    scan_token_viewing(cx_);
+    EXPECT_EQ(cx_.token, c.code) << c.line;
+    EXPECT_EQ(cx_.token_text_view.data() != nullptr, c.viewed) << c.line;
+    EXPECT_EQ(cx_.token_value.text, c.viewed ? "before" : c.text) << c.line;
+    take_token_text(cx_);
+    EXPECT_EQ(cx_.token_value.text, c.text) << c.line;
+    EXPECT_EQ(cx_.token_text_view.data(), nullptr) << c.line;
+  }
+  // An operator leaves the text of the token before it in place, viewed.
+  set_line("xy,");
+  scan_token_viewing(cx_);
+  scan_token_viewing(cx_);
+  EXPECT_EQ(cx_.token, T_COMMA);
+  take_token_text(cx_);
+  EXPECT_EQ(cx_.token_value.text, "xy");
+}
+
 // The line pre-scan's first name is not read and looked up again by the
 // scanner when the scanner meets the same name: a different line, a longer
 // name, an apostrophe behind "AF" and a name defined in between must each
