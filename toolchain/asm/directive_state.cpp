@@ -20,7 +20,7 @@ SymbolEntry* with_hook(AsmContext& cx, std::string_view name) {
 
 }  // namespace
 
-DirectiveState& directive_state(AsmContext& cx) {
+DirectiveState& make_directive_state(AsmContext& cx) {
   if (!cx.preprocessor_state) cx.preprocessor_state = std::make_unique<DirectiveState>();
   return static_cast<DirectiveState&>(*cx.preprocessor_state);
 }

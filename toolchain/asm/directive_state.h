@@ -94,9 +94,31 @@ struct DirectiveState : AsmExtension {
   // Structured assembly.
   std::vector<StructuredBlock> blocks;  // innermost last
   int32_t generated_labels = 0;
+
+  // The spellings (in upper case) of the keywords the line-level
+  // pre-processor acts on, for its quick test of a line's first words;
+  // gathered once the keywords are installed. Those of up to 16 characters
+  // are kept packed, 8 characters to a word, in an open-addressed table
+  // (an empty slot has no first character); longer ones in a list. Before
+  // those, by initial (A to Z, then "_"): bit n of line_keyword_lengths is
+  // set when a spelling of n characters (31: 31 or more) has that initial.
+  uint32_t line_keyword_lengths[27] = {};
+  struct PackedWord {
+    uint64_t low = 0, high = 0;
+  };
+  static constexpr size_t kLineKeywordSlots = 512;
+  bool line_keywords_ready = false;
+  PackedWord line_keywords[kLineKeywordSlots];
+  std::vector<std::string> long_line_keywords;
 };
 
-DirectiveState& directive_state(AsmContext& cx);
+// Makes the state on first use.
+DirectiveState& make_directive_state(AsmContext& cx);
+inline DirectiveState& directive_state(AsmContext& cx) {
+  if (cx.preprocessor_state) [[likely]]
+    return static_cast<DirectiveState&>(*cx.preprocessor_state);
+  return make_directive_state(cx);
+}
 
 // At the end of the source: reports structured blocks left open and gives
 // every typed object its field names. The end of assembly calls it first.

@@ -273,6 +273,141 @@ bool source_directive(AsmContext& cx, int code) {
   }
 }
 
+// The quick test of a line's first words. Character kinds: a word's first
+// character as the test takes it (a letter or "_"), the characters of a name
+// as the scanner reads it, what the pre-processor passes over between the
+// first words (blanks and colons), and what may follow a first word that is
+// a token of its own.
+enum : uint8_t { Q_LEAD = 1, Q_NAME = 2, Q_SKIP = 4, Q_AFTER = 8, Q_PLAIN = 16 };
+struct QuickChars {
+  uint8_t kind[256] = {};
+  uint8_t initial[256] = {};  // of a word's first character: A to Z 0 to 25, "_" 26
+  QuickChars() {
+    for (int c = 0; c < 128; ++c) {
+      const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (alpha) initial[c] = uint8_t((c | 0x20) - 'a');
+      if (c == '_') initial[c] = 26;
+      if (alpha || c == '_') kind[c] |= Q_LEAD;
+      if (alpha || c == '_' || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '?' || c == '#')
+        kind[c] |= Q_NAME;
+      if (c == ' ' || c == '\t' || c == '\n' || c == ':') kind[c] |= Q_SKIP | Q_AFTER;
+      if (c == ';' || c == '\r' || c == '\0') kind[c] |= Q_AFTER;
+      // No name starts here: a second word starting so is no keyword.
+      if (!alpha && c != '_' && c != '.' && c != '$' && c != '?' && c != ' ' && c != '\t' && c != '\n' &&
+          c != ':')
+        kind[c] |= Q_PLAIN;
+    }
+  }
+};
+const QuickChars kQuick;
+inline bool quick(char c, uint8_t k) { return kQuick.kind[static_cast<unsigned char>(c)] & k; }
+
+// The pre-processor acts on a line whose first word, or whose word after a
+// leading name, is one of these (or a macro's name).
+bool line_level_token(int code) {
+  switch (code) {
+    case T_PRE_ENDMACRO: case T_PRE_MACEXIT: case T_PRE_EVAL: case T_PRE_ASG: case T_PRE_SBLOCK:
+    case T_D_INCLUDE: case T_D_TITLE: case T_D_SUBTITLE: case T_D_COMMENT: case T_D_MACDELIM:
+    case T_PRE_EQU: case T_PRE_VAR: case T_PRE_GREGISTER: case T_PRE_MACRO:
+      return true;
+    default:
+      return is_conditional_token(code);
+  }
+}
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+// A word of up to 16 characters, in upper case, packed into two words.
+DirectiveState::PackedWord pack_upper(const char* w, size_t n) {
+  DirectiveState::PackedWord k;
+  for (size_t j = 0; j < n && j < 8; ++j) k.low |= uint64_t(uint8_t(upper_ascii(w[j]))) << (8 * j);
+  for (size_t j = 8; j < n; ++j) k.high |= uint64_t(uint8_t(upper_ascii(w[j]))) << (8 * (j - 8));
+  return k;
+}
+
+size_t packed_home(const DirectiveState::PackedWord& k) {
+  return size_t(((k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> 55) &
+         (DirectiveState::kLineKeywordSlots - 1);
+}
+
+int initial_index(char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  return c == '_' ? 26 : -1;
+}
+
+void add_line_keyword(DirectiveState& st, const std::string& text) {
+  const int initial = initial_index(text[0]);
+  if (initial < 0) return;  // no word the quick test takes starts so
+  st.line_keyword_lengths[initial] |= uint32_t{1} << std::min<size_t>(text.size(), 31);
+  if (text.size() > 16) {
+    std::string upper = text;
+    for (char& c : upper) c = upper_ascii(c);
+    st.long_line_keywords.push_back(upper);
+    return;
+  }
+  const DirectiveState::PackedWord k = pack_upper(text.data(), text.size());
+  size_t i = packed_home(k);
+  for (; st.line_keywords[i].low; i = (i + 1) & (DirectiveState::kLineKeywordSlots - 1))
+    if (st.line_keywords[i].low == k.low && st.line_keywords[i].high == k.high) return;
+  st.line_keywords[i] = k;
+}
+
+void gather_line_keywords(AsmContext& cx, DirectiveState& st) {
+  for (SymbolEntry* head : cx.buckets)
+    for (SymbolEntry* s = head; s; s = s->next)
+      if (s->kind == SYM_KEYWORD && !s->name.empty() && line_level_token(s->token)) add_line_keyword(st, s->name);
+  add_line_keyword(st, "SET");  // the equate after a name, whatever the keyword SET stands for
+  st.line_keywords_ready = true;
+}
+
+// Whether the word (starting with a letter or "_", no NUL in it), taken in
+// upper case, is a spelling gathered above; the initial and the length
+// were looked at.
+[[gnu::noinline]] bool line_keyword_in_table(const DirectiveState& st, const char* w, size_t n) {
+  if (n > 16) {
+    for (const std::string& k : st.long_line_keywords) {
+      if (k.size() != n) continue;
+      size_t j = 0;
+      while (j < n && k[j] == upper_ascii(w[j])) ++j;
+      if (j == n) return true;
+    }
+    return false;
+  }
+  const DirectiveState::PackedWord k = pack_upper(w, n);
+  for (size_t i = packed_home(k); st.line_keywords[i].low; i = (i + 1) & (DirectiveState::kLineKeywordSlots - 1))
+    if (st.line_keywords[i].low == k.low && st.line_keywords[i].high == k.high) return true;
+  return false;
+}
+
+inline bool may_be_line_keyword(const DirectiveState& st, const char* w, size_t n) {
+  const uint32_t lengths = st.line_keyword_lengths[kQuick.initial[static_cast<unsigned char>(w[0])]];
+  return ((lengths >> (n < 31 ? n : 31)) & 1) && line_keyword_in_table(st, w, n);
+}
+
+// Whether the line is surely one the pre-processor leaves to the parser,
+// told from its first words alone: with no macros defined, a line is acted
+// on only for a keyword among the spellings gathered above, either first
+// or behind a leading name. Here the first word is a name read to its end,
+// and what follows it (passing blanks and colons) a name of neither
+// spelling or no name at all. Anything less plain takes the full look-up.
+bool plain_line(const AsmContext& cx, const DirectiveState& st) {
+  const char* p = cx.line.c_str();
+  while (quick(*p, Q_SKIP)) ++p;
+  if (*p == ';' || *p == '\r' || *p == '\0') return true;  // a comment or nothing
+  if (!quick(*p, Q_LEAD)) return false;
+  const char* w = p;
+  while (quick(*p, Q_NAME)) ++p;
+  // A name behind which the scanner reads no longer token ("AF'", "E+1").
+  if (!quick(*p, Q_AFTER) || may_be_line_keyword(st, w, size_t(p - w))) return false;
+  while (quick(*p, Q_SKIP)) ++p;
+  if (quick(*p, Q_PLAIN)) return true;
+  if (!quick(*p, Q_LEAD)) return false;
+  w = p;
+  while (quick(*p, Q_NAME)) ++p;
+  return !may_be_line_keyword(st, w, size_t(p - w));
+}
+
 bool ends_expansion(AsmContext& cx) {
   DirectiveState& st = directive_state(cx);
   if (st.macro_depth > 0) --st.macro_depth;
@@ -294,9 +429,10 @@ void define_name_as_label(AsmContext& cx, const std::string& name) {
   define_label_entry(cx, s, SCOPE_LOCAL);
 }
 
-bool preprocess_line(AsmContext& cx) {
-  warning_line_start(cx);
-  DirectiveState& st = directive_state(cx);
+namespace {
+
+// The line's dispatch by its first keyword (and the one after a leading name).
+[[gnu::noinline]] bool preprocess_by_keyword(AsmContext& cx, DirectiveState& st) {
   cx.scan_pos = 0;
   cx.pushed_count = 0;
   // The first token's text, in the line; copied out only for a macro call
@@ -338,6 +474,16 @@ bool preprocess_line(AsmContext& cx) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool preprocess_line(AsmContext& cx) {
+  DirectiveState& st = directive_state(cx);
+  warning_line_start(cx, st);
+  if (st.macros.empty() && st.line_keywords_ready && plain_line(cx, st)) return false;
+  if (!st.line_keywords_ready && cx.keywords_installed) gather_line_keywords(cx, st);
+  return preprocess_by_keyword(cx, st);
 }
 
 bool labelled_line(AsmContext& cx, const std::string& first) {

@@ -384,6 +384,34 @@ bool read_source_line(AsmContext& cx) {
     return false;
   }
   std::string& line = cx.line;
+  if (SourceFile& f = *cx.files.back(); f.begin < f.end && !f.block_has_nul) {
+    // Most lines lie whole in the block read ahead and need none of the
+    // handling below: no comment line, no continuation, no strings to join.
+    const char* from = f.buffer.data() + f.begin;
+    const size_t avail = f.end - f.begin;
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kPhysicalRead)));
+    if (feed && feed > from) {
+      const char* end = feed[-1] == '\r' ? feed - 1 : feed;  // a CR before the LF is dropped
+      const size_t n = size_t(end - from);
+      if (n > 0 && from[0] != '*' && from[0] != '"' && end[-1] != '\\') {
+        f.begin += size_t(feed - from) + 1;
+        ++cx.line_number;
+        f.saved_line = uint16_t(cx.line_number);
+        // The line ends in CR LF: the two characters after the text are
+        // taken along (when the block holds them) and overwritten.
+        if (n + 2 <= avail) {
+          line.assign(from, n + 2);
+        } else {
+          line.assign(from, n);
+          line.push_back('\r');
+          line.push_back('\n');
+        }
+        line[n] = '\r';
+        line[n + 1] = '\n';
+        return true;
+      }
+    }
+  }
   line.clear();
   for (;;) {
     size_t start = line.size();

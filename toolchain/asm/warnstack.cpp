@@ -60,8 +60,9 @@ int warning_pop(DirectiveState& st) {
   return 1;
 }
 
-void warning_line_start(AsmContext& cx) {
-  DirectiveState& st = directive_state(cx);
+void warning_line_start(AsmContext& cx) { warning_line_start(cx, directive_state(cx)); }
+
+void warning_scope_change(AsmContext& cx, DirectiveState& st) {
   if (st.one_statement) {
     warning_pop(st);
     st.one_statement = false;

@@ -18,6 +18,15 @@ void warning_push(DirectiveState& st);
 int warning_pop(DirectiveState& st);
 // Before every source line: ends a one-statement scope, starts the next.
 void warning_line_start(AsmContext& cx);
+// The same with the state at hand; most lines change no scope.
+void warning_scope_change(AsmContext& cx, DirectiveState& st);
+inline void warning_line_start(AsmContext& cx, DirectiveState& st) {
+  if (st.one_statement || st.pending_rules) [[unlikely]] {
+    warning_scope_change(cx, st);
+    return;
+  }
+  cx.current_warning_rules = st.warning_top ? st.warning_top->rules : nullptr;
+}
 void warning_push_directive(AsmContext& cx);
 void warning_pop_directive(AsmContext& cx);
 // The numbers are the current data list; it is emptied.

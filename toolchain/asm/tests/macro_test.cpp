@@ -169,6 +169,41 @@ TEST_F(MacroTest, EquateFormsReadAtLineLevel) {
   EXPECT_EQ(symbol("HERE")->kind, SYM_EXPR_EQU);
 }
 
+// The lines the pre-processor acts on are told from instruction lines by
+// their first words: a keyword first or after a leading name, in the
+// spellings the keywords have, beside names and mnemonics that resemble
+// them.
+TEST_F(MacroTest, LineLevelWordsFirstOrAfterAName) {
+  const struct {
+    const char* source;
+    Bytes bytes;
+    std::vector<std::string> flags;
+  } cases[] = {
+      {"lbl: if 0\n db 1\n endif\n db 2\n", {2}, {}},
+      {"lbl:\tIF 1\n db 1\n ELSE\n db 2\n ENDC\n", {1}, {}},
+      {"\tifdef zz\n db 1\n else\n db 2\n endif\n", {2}, {}},
+      {" COND 1\n db 1\n ENDIF\n db 3\n", {1, 3}, {}},
+      {"x set 5\n db x\n", {5}, {}},
+      {"vv Set 4\n db vv\n", {4}, {}},  // SET after a name, in any case
+      {"y:equ 7\n db y\n", {7}, {}},
+      {"zz equal 3\n db zz\n", {3}, {}},
+      {"zz .equ 3\n db zz\n", {3}, {}},
+      {"_u VAR 6\n db _u\n", {6}, {}},
+      {"x SET 2\n db X\n", {2}, {"-igcase"}},
+      {"mm:\tmacro\n db 8\n endm\n mm\n db 1\n", {8, 1}, {}},
+      {" DB 1 ; if 0\n db 2\n", {1, 2}, {}},
+      {"a_very_long_label_name_with_many_characters: db 1\n db 2\n", {1, 2}, {}},
+      {"ifx: db 1\n endifx equ 2\n db endifx\n", {1, 2}, {}},
+      {"lab SET 3,A\n", {0xCB, 0xDF}, {}},  // the bit instruction
+      {" set 3,a\n", {0xCB, 0xDF}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(assemble(c.source, c.flags), 0) << output();
+    EXPECT_EQ(bytes(), c.bytes);
+  }
+}
+
 TEST_F(MacroTest, IgcaseMatchesParametersInAnyCase) {
   ASSERT_EQ(assemble("twice: macro Val\n db val, VAL\n endm\n TWICE 4\n", {"-igcase"}), 0) << output();
   EXPECT_EQ(bytes(), (Bytes{4, 4}));

@@ -95,6 +95,37 @@ TEST_F(SourceTest, LinesAcrossReadBlocks) {
   EXPECT_EQ(cx_.line_number, int32_t(expect.size()));
 }
 
+// A line whose end lies at any of the last places of a read-ahead block,
+// with either line end: its text and CR LF come out whole, the next line
+// starts after it.
+TEST_F(SourceTest, LineEndsAtEachPlaceNearABlocksEnd) {
+  const size_t block = 1 << 16;
+  for (const std::string eol : {"\n", "\r\n"}) {
+    for (size_t back = 0; back < 5; ++back) {
+      SCOPED_TRACE("line end " + std::to_string(eol.size()) + ", " + std::to_string(back) + " before the end");
+      std::string text;
+      std::vector<std::string> expect;
+      while (text.size() < block - 1000) {
+        text += " nop" + eol;
+        expect.push_back(" nop\r\n");
+      }
+      // Its last character lands `back` places before the block's end.
+      const std::string line = "L" + std::string(block - back - eol.size() - text.size() - 1, 'x');
+      text += line + eol;
+      expect.push_back(line + "\r\n");
+      ASSERT_EQ(text.size(), block - back);
+      text += " ld a,b" + eol + " c" + eol;
+      expect.push_back(" ld a,b\r\n");
+      expect.push_back(" c\r\n");
+      ASSERT_TRUE(open_source_file(cx_, write("end" + std::to_string(eol.size()) + std::to_string(back) + ".asm", text), true));
+      auto lines = all_lines();
+      ASSERT_EQ(lines.size(), expect.size());
+      for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expect[i]) << "line " << i;
+      EXPECT_EQ(cx_.line_number, int32_t(expect.size()));
+    }
+  }
+}
+
 // END stops the reading of the file even with more of it read ahead.
 TEST_F(SourceTest, SkipToTheEndOfAFile) {
   ASSERT_TRUE(open_source_file(cx_, write("e.asm", " one\n two\n three\n"), true));
