@@ -184,17 +184,19 @@ inline void check_constant(AsmContext& cx, int32_t value, int width) {
   if (rest != 0 && rest != -1) check_constant_field_range(cx, value, width);
 }
 
+// A settled constant field while it is a plain number.
+struct Number {
+  uint8_t first, width;
+  int32_t value;
+};
+constexpr size_t kMostNumbers = 16;
+
 // settle_fields for the usual statement, whose fields are all numbers: the
-// same steps on a small array of numbers. False when it does not apply.
-bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
-  struct Number {
-    uint8_t first, width;
-    int32_t value;
-  };
-  constexpr size_t kMost = 16;
+// same steps on a small array of numbers, left in `a` (`count` of them).
+// False when it does not apply (the list is untouched then).
+bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count) {
   const size_t n = f.size();
-  if (n > kMost) return false;
-  Number a[kMost];
+  if (n > kMostNumbers) return false;
   for (size_t i = 0; i < n; ++i) {
     if (f[i].value) return false;
     a[i] = Number{f[i].first, f[i].width, f[i].constant};
@@ -221,14 +223,21 @@ bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
       continue;
     a[out++] = a[i];
   }
-  f.erase(f.begin() + std::ptrdiff_t(out), f.end());
-  for (size_t i = 0; i < out; ++i) {
-    f[i].first = a[i].first;
-    f[i].width = a[i].width;
-    f[i].constant = a[i].value;
-    f[i].value = shared_const(cx, a[i].value);
-  }
+  count = out;
   return true;
+}
+
+// The settled numbers as fields with their value expressions; `to` may hold
+// fields of its own, which are replaced.
+void store_numbers(AsmContext& cx, std::vector<ItemField>& to, const Number* a, size_t count) {
+  to.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    ItemField& x = to[i];
+    x.first = a[i].first;
+    x.width = a[i].width;
+    x.constant = a[i].value;
+    x.value = shared_const(cx, a[i].value);
+  }
 }
 
 }  // namespace
@@ -236,7 +245,14 @@ bool settle_numbers(AsmContext& cx, std::vector<ItemField>& f) {
 void settle_fields(AsmContext& cx) {
   auto& f = cx.statement_fields;
   const bool fold = !cx.settings.items && !cx.reencoding;
-  if (fold && settle_numbers(cx, f)) return;
+  if (fold) {
+    Number a[kMostNumbers];
+    size_t count = 0;
+    if (settle_numbers(cx, f, a, count)) {
+      store_numbers(cx, f, a, count);
+      return;
+    }
+  }
   sort_fields(f);
   if (fold) {
     for (auto& x : f) {
@@ -282,21 +298,34 @@ void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value,
 }
 
 void close_item(AsmContext& cx) {
-  if (cx.statement_fields.empty()) return;
+  auto& fields = cx.statement_fields;
+  if (fields.empty()) return;
   Segment& seg = current_seg(cx);
   seg.uncertain = 1;
-  settle_fields(cx);
+  // The usual statement's fields settle as numbers and go straight into its
+  // record; any other list settles in place and is copied there.
+  Number a[kMostNumbers];
+  size_t count = 0;
+  const bool numbers = !cx.settings.items && !cx.reencoding && settle_numbers(cx, fields, a, count);
   int bits = 0;
-  for (const auto& f : cx.statement_fields) bits = std::max(bits, f.first + f.width);
+  if (numbers) {
+    for (size_t i = 0; i < count; ++i) bits = std::max(bits, a[i].first + a[i].width);
+  } else {
+    settle_fields(cx);
+    for (const auto& f : fields) bits = std::max(bits, f.first + f.width);
+  }
   int mau = mau_width(cx);
   int size = (bits + mau - 1) / mau;
   StatementRecord* r = append_statement(cx, STMT_ITEM);
   r->location = seg.location;
   r->size = uint16_t(size);
-  // Copied, not moved: the statement's list keeps its capacity for the next line.
-  r->fields.assign(std::make_move_iterator(cx.statement_fields.begin()),
-                   std::make_move_iterator(cx.statement_fields.end()));
-  cx.statement_fields.clear();
+  if (numbers) {
+    store_numbers(cx, r->fields, a, count);
+  } else {
+    // Copied, not moved: the statement's list keeps its capacity for the next line.
+    r->fields.assign(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+  }
+  fields.clear();
   r->padbranch = cx.padbranch_mode;
   if (cx.instruction_number != -1 && cx.instruction_entry)
     r->instruction = cx.instruction_entry(cx, cx.instruction_number);

@@ -73,6 +73,16 @@ class ParserHost final : public asm_encoder::EncoderHost {
   void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
     if (!tv(r)->pack.empty()) ::apply_pack_actions(cx_, *tv(r), position, mask);
   }
+  // Fixed fields flushed from an empty queue are placed newest first, so the
+  // oldest wins where two overlap, as the flush would place them.
+  bool place_fixed_fields(asm_encoder::Record* r, uint16_t begin, uint16_t count) {
+    if (!tv(r)->pack.empty()) return false;
+    for (int i = count - 1; i >= 0; --i) {
+      const asm_encoder::FixedField& f = asm_encoder::kFixedFields[begin + i];
+      ::add_constant_field(cx_, f.first, f.last - f.first + 1, f.value);
+    }
+    return true;
+  }
 
   void asm_error(int number, const std::string& text) override { ::asm_error(cx_, number, "%s", text.c_str()); }
   void count_metric(int kind, const std::string& name) override { ::count_metric(cx_, kind, name); }

@@ -66,8 +66,15 @@ void add_constant_field(Host& host, Record* record, int first, int last, int32_t
   host.add_pack_action(record, {first, 0}, {last, 0}, v);
 }
 
+// Queues a form's fixed fields on the record. A host may instead place them
+// among the statement's fields at once when the record has nothing queued
+// (place_fixed_fields gives true then): the same fields as the flush that
+// follows, as nothing in between looks at the statement's fields.
 template <class Host>
 void add_fixed_fields(Host& host, Record* record, uint16_t begin, uint16_t count) {
+  if constexpr (requires { host.place_fixed_fields(record, begin, count); }) {
+    if (host.place_fixed_fields(record, begin, count)) return;
+  }
   for (int i = 0; i < count; ++i) {
     const FixedField& f = kFixedFields[begin + i];
     add_constant_field(host, record, f.first, f.last, f.value);
