@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -281,14 +282,65 @@ uint32_t module_mau(AsmContext& cx) {
   return space ? space->space->mau_width : 8;
 }
 
+// The object spill's bytes: held in memory, written to its file in large
+// blocks. A failed write marks it failed (the end of assembly reports that
+// as the object's own write failure).
+class SpillBytes {
+ public:
+  explicit SpillBytes(std::FILE* file) : file_(file) {}
+  ~SpillBytes() {
+    if (file_) std::fclose(file_);
+  }
+  SpillBytes(const SpillBytes&) = delete;
+  SpillBytes& operator=(const SpillBytes&) = delete;
+
+  // Room for `n` bytes (at most kObjectBuffer) at the end; commit() keeps
+  // those of them written.
+  uint8_t* room(size_t n) {
+    if (n > kObjectBuffer - held_) drain();
+    return buffer_.get() + held_;
+  }
+  void commit(size_t n) { held_ += n; }
+  void append(const uint8_t* data, size_t n) {
+    if (n > kObjectBuffer) {
+      drain();
+      write(data, n);
+      return;
+    }
+    std::memcpy(room(n), data, n);
+    held_ += n;
+  }
+  // Where the next byte goes in the spill.
+  long position() const { return written_ + long(held_); }
+  bool failed() const { return failed_; }
+  // Writes what is held; false when the spill has failed.
+  bool drain() {
+    write(buffer_.get(), held_);
+    held_ = 0;
+    return !failed_;
+  }
+  std::FILE* file() const { return file_; }
+
+ private:
+  void write(const uint8_t* data, size_t n) {
+    if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    written_ += long(n);
+  }
+
+  std::FILE* file_;
+  std::unique_ptr<uint8_t[]> buffer_ = std::make_unique<uint8_t[]>(kObjectBuffer);
+  size_t held_ = 0;
+  long written_ = 0;
+  bool failed_ = false;
+};
+
 // The data part's records of one statement: a new location when it does
 // not follow on, then its loads. They go to the module's writer, or to the
 // object spill's bytes.
 class DataWriter {
  public:
   DataWriter(AsmContext& cx, ObjectWriter& w, uint32_t module_mau) : cx_(cx), w_(&w), module_mau_(module_mau) {}
-  DataWriter(AsmContext& cx, std::vector<uint8_t>& out, uint32_t module_mau)
-      : cx_(cx), out_(&out), module_mau_(module_mau) {}
+  DataWriter(AsmContext& cx, SpillBytes& out, uint32_t module_mau) : cx_(cx), out_(&out), module_mau_(module_mau) {}
 
   // `location` is where the segment's data part stands, and moves on.
   void record(SymbolEntry* s, const StatementRecord& r, uint32_t& location) {
@@ -474,16 +526,17 @@ class DataWriter {
     v <<= (bytes * 8 - width);
     for (int i = bytes - 1; i >= 0; --i) put(int((v >> (8 * i)) & 0xff));
   }
-  void flush_run() {
+  // Out of line: put() stays small enough to be inlined everywhere.
+  __attribute__((noinline)) void flush_run() {
     size_t n = run_n_;
     run_n_ = 0;
-    if (out_) out_->insert(out_->end(), run_, run_ + n);
+    if (out_) out_->append(run_, n);
     else w_->bytes(run_, n);
   }
 
   AsmContext& cx_;
   ObjectWriter* w_ = nullptr;
-  std::vector<uint8_t>* out_ = nullptr;
+  SpillBytes* out_ = nullptr;
   uint32_t module_mau_;
   uint8_t run_[256];
   size_t run_n_ = 0;
@@ -495,13 +548,10 @@ class ObjectSpill : public AsmExtension {
  public:
   // The records' bytes come a few at a time: they gather in memory and go
   // to the file in large writes.
-  explicit ObjectSpill(std::FILE* file) : file_(file) { held_.reserve(kObjectBuffer); }
-  ~ObjectSpill() override {
-    if (file_) std::fclose(file_);
-  }
+  explicit ObjectSpill(std::FILE* file) : bytes_(file) {}
 
   void add(AsmContext& cx, OutputStream& os, StatementRecord& r) {
-    if (failed_) return;
+    if (bytes_.failed()) return;
     SymbolEntry* s = r.owner;
     // Records come in runs of one segment: its entry is looked up once a run.
     if (s != last_segment_ || !last_stream_) {
@@ -512,14 +562,41 @@ class ObjectSpill : public AsmExtension {
     if (chunk_segment_ != s) {
       close_chunk(os);
       chunk_segment_ = s;
-      chunk_start_ = position();
+      chunk_start_ = bytes_.position();
     }
     if (!ss.located) {
       ss.located = true;
       ss.location = s->seg->start;
     }
-    write_record(cx, s, r, ss.location);
+    if (!constant_item(r, ss.location)) write_record(cx, s, r, ss.location);
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
+  }
+
+  // An item whose fields are all constants, where the data part stands:
+  // the bytes DataWriter::lr_record makes of it, made straight. False
+  // (nothing written) for any other record.
+  bool constant_item(const StatementRecord& r, uint32_t& location) {
+    if (r.kind != STMT_ITEM || r.location != location) return false;
+    size_t fields = r.fields.size();
+    if (fields > 64) return false;
+    for (const ItemField& f : r.fields)
+      if (!is_const(f.value.get()) || f.width < 1 || f.width > 32) return false;
+    // LR, then per field its width (one byte: below 128) and its value's
+    // low `width` bits left-aligned in whole bytes.
+    uint8_t* out = bytes_.room(1 + 5 * fields);
+    uint8_t* p = out;
+    *p++ = uint8_t(om::LR);
+    for (const ItemField& f : r.fields) {
+      int width = f.width;
+      int bytes = (width + 7) / 8;
+      uint64_t v = width >= 32 ? uint32_t(f.value->value) : (uint64_t(uint32_t(f.value->value)) & ((uint64_t(1) << width) - 1));
+      v <<= (bytes * 8 - width);
+      *p++ = uint8_t(width);
+      for (int i = bytes - 1; i >= 0; --i) *p++ = uint8_t(v >> (8 * i));
+    }
+    bytes_.commit(size_t(p - out));
+    location = r.location + uint32_t(item_size_without_pad(r));
+    return true;
   }
 
   // A record that waits: its place in the segment's pieces, and the
@@ -548,16 +625,16 @@ class ObjectSpill : public AsmExtension {
     if (it == holes_.end()) return;
     auto [s, index] = it->second;
     holes_.erase(it);
-    if (failed_) return;
+    if (bytes_.failed()) return;
     close_chunk(os);
     SpillPiece& piece = os.segments[s].pieces[index];
-    long start = position();
+    long start = bytes_.position();
     uint32_t location = piece.hole_location;
     write_record(cx, r.owner, r, location);
     piece.offset = start;
-    piece.length = position() - start;
+    piece.length = bytes_.position() - start;
     piece.hole = nullptr;
-    chunk_start_ = position();
+    chunk_start_ = bytes_.position();
   }
 
   // Copies a run of the spill to the module through its writer (position,
@@ -565,8 +642,8 @@ class ObjectSpill : public AsmExtension {
   // cannot be read. A failed write is the writer's to report; the copy
   // stops there.
   bool copy(const SpillPiece& piece, ObjectWriter& to, const velmora::objlib::OmModule* m) {
-    if (!drain() || std::fflush(file_) != 0 || !m->stream) return false;
-    int fd = fileno(file_);
+    if (!bytes_.drain() || std::fflush(bytes_.file()) != 0 || !m->stream) return false;
+    int fd = fileno(bytes_.file());
     uint8_t buf[1 << 15];
     long offset = piece.offset, length = piece.length;
     while (length > 0) {
@@ -587,28 +664,14 @@ class ObjectSpill : public AsmExtension {
     StatementRecord* statement = cx.current_statement;
     cx.current_segment = s;
     cx.current_statement = &r;
-    DataWriter(cx, held_, module_mau(cx)).record(s, r, location);
+    DataWriter(cx, bytes_, module_mau(cx)).record(s, r, location);
     cx.current_segment = segment;
     cx.current_statement = statement;
-    if (held_.size() >= kObjectBuffer) drain();
-  }
-
-  // Where the next byte goes in the spill.
-  long position() const { return written_ + long(held_.size()); }
-
-  // Writes the bytes held to the file; a failed write marks the spill
-  // failed (the end reports it as the object's own write failure).
-  bool drain() {
-    if (!failed_ && !held_.empty() && std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size())
-      failed_ = true;
-    written_ += long(held_.size());
-    held_.clear();
-    return !failed_;
   }
 
   // Ends the run being written: every piece is in its segment's list.
   void close_chunk(OutputStream& os) {
-    long at = position();
+    long at = bytes_.position();
     if (chunk_segment_ && at > chunk_start_)
       os.segments[chunk_segment_].pieces.push_back({chunk_start_, at - chunk_start_, nullptr, 0});
     chunk_segment_ = nullptr;
@@ -616,14 +679,11 @@ class ObjectSpill : public AsmExtension {
   }
 
  private:
-  std::FILE* file_;
-  std::vector<uint8_t> held_;  // the bytes after `written_`, not yet in the file
-  long written_ = 0;
+  SpillBytes bytes_;
   const SymbolEntry* chunk_segment_ = nullptr;
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
   long chunk_start_ = 0;
-  bool failed_ = false;
   std::unordered_map<const StatementRecord*, std::pair<const SymbolEntry*, size_t>> holes_;
 };
 
@@ -1118,12 +1178,10 @@ std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx) {
   return std::make_unique<ObjectSpill>(f);
 }
 
-void spill_data_record(AsmContext& cx, StatementRecord& r) {
+void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r) {
   if (r.kind != STMT_ITEM && r.kind != STMT_DATA && r.kind != STMT_LOCATION && r.kind != STMT_STRUCT_ORG) return;
-  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return;
-  OutputStream* os = output_stream(cx);
-  if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->add(cx, *os, r);
+  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg || !os.object) return;
+  static_cast<ObjectSpill*>(os.object.get())->add(cx, os, r);
 }
 
 void spill_data_hole(AsmContext& cx, StatementRecord& r) {

@@ -19,6 +19,7 @@
 namespace velmora::objlib {
 class ObjectWriter;
 }
+struct OutputStream;
 
 // Writes the whole module to `path`. Returns false after a write failure
 // (reported, file removed); an object that cannot be opened ends the run
@@ -37,7 +38,7 @@ void write_expression(AsmContext& cx, velmora::objlib::ObjectWriter& w, const As
 std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx);
 // Writes a done record's data-part bytes to the spill; for a record that
 // waits, leaves its place (the end writes it from the record).
-void spill_data_record(AsmContext& cx, StatementRecord& r);
+void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r);
 void spill_data_hole(AsmContext& cx, StatementRecord& r);
 // A record that waited, done now: its bytes fill its hole.
 void fill_data_hole(AsmContext& cx, StatementRecord& r);

@@ -412,11 +412,17 @@ bool streaming_possible(AsmContext& cx, OutputStream& os) {
 }
 
 void set_debug_position(DebugWalkPrefix& d, const SymbolEntry* seg, uint32_t at) {
-  for (auto& p : d.positions)
-    if (p.first == seg) {
-      p.second = at;
+  if (d.last < d.positions.size() && d.positions[d.last].first == seg) {
+    d.positions[d.last].second = at;  // records come in runs of one segment
+    return;
+  }
+  for (size_t i = 0; i < d.positions.size(); ++i)
+    if (d.positions[i].first == seg) {
+      d.positions[i].second = at;
+      d.last = i;
       return;
     }
+  d.last = d.positions.size();
   d.positions.push_back({seg, at});
 }
 
@@ -570,6 +576,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
   // Whole source lines (groups) at a time: done when every record is
   // ready, waiting when those that are not can wait, else the end.
   StatementRecord* stop = nullptr;
+  bool genobj = os.object && cx.settings.genobj;
   for (StatementRecord* g = first; g;) {
     bool ready = true, can = true;
     StatementRecord* end = nullptr;  // the group's last record
@@ -593,14 +600,13 @@ void attempt(AsmContext& cx, OutputStream& os) {
       stop = g;
       break;
     }
-    bool genobj = os.object && cx.settings.genobj;
     for (StatementRecord* r = g;; r = r->next_in_run) {
       bool wait = !(r->stream_marks & STREAM_READY);
       r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
       note_debug_walk(os.debug, r);
       if (genobj) {
         if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) spill_data_hole(cx, *r);
-        else spill_data_record(cx, *r);
+        else spill_data_record(cx, os, *r);
       }
       if (ready) ++os.records_done;
       if (r == end) break;

@@ -67,6 +67,7 @@ struct SegmentStream {
 struct DebugWalkPrefix {
   SymbolEntry* current = nullptr;
   std::vector<std::pair<const SymbolEntry*, uint32_t>> positions;
+  size_t last = 0;  // the entry set last
 };
 
 struct OutputStream : AsmExtension {

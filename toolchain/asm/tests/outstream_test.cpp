@@ -265,6 +265,23 @@ TEST_F(StreamTest, LongSourceCrossesTheSpillBlocks) {
   EXPECT_GT(o.done, 6 * 2500);
 }
 
+// An object spill larger than the block it holds in memory: items with
+// constant fields, items with expressions, data and lines that wait on
+// both sides of the blocks' boundaries.
+TEST_F(StreamTest, ObjectSpillCrossesItsBlocks) {
+  std::string data = " DB";
+  for (int i = 0; i < 60; ++i) data += (i ? "," : " ") + std::to_string(i * 37 % 256);
+  data += "\n";
+  std::string source;
+  for (int k = 0; k < 40; ++k) {
+    std::string w = "w" + std::to_string(k);
+    source += " CALL " + w + "\n DW " + w + "+1\n" + plain(100 * k, 60) + repeat(data, 150) + w + ": RET\n";
+  }
+  Outputs o = same_both_ways("spill_blocks", {{"t.asm", source}});
+  EXPECT_GT(o.object.size(), size_t(2) << 18);  // two blocks and more
+  EXPECT_GT(o.done, 40 * 100);
+}
+
 // The stream's own thresholds: attempts every so many lines still give the
 // same bytes.
 TEST_F(StreamTest, AttemptIntervalsDoNotChangeTheOutput) {
