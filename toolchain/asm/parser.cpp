@@ -321,20 +321,30 @@ void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
 // The first predicate of the state's list that holds becomes the current
 // token; the real token waits in the scanner's push-back store. Its value
 // stays the current token value: nothing scans until the predicate has been
-// shifted, and that scan serves the real token back first.
-inline void insert_predicate(AsmContext& cx, AsmParserState& st) {
+// shifted, and that scan serves the real token back first. True when the
+// predicate was shifted at once (see below).
+inline bool insert_predicate(AsmContext& cx, AsmParserState& st) {
   const int32_t* start = direct::kPredicateStart + st.state;
   if (start[0] == start[1] || (cx.token >= T_PRED_0 && cx.token <= T_PRED_30)) {
-    return;  // most states test no predicate
+    return false;  // most states test no predicate
   }
   for (int32_t i = start[0]; i < start[1]; ++i) {
     const uint16_t p = direct::kPredicateTerms[i];
     if (parser_predicate_holds(cx, p - T_PRED_0)) {
+      // Shifting the predicate takes the current token value, and the scan
+      // after it serves the real token back with its value untouched: a
+      // predicate the state shifts is pushed here, the real token staying.
+      const uint32_t entry = action_at(st.state, p);
+      if (kind(entry) == velmora::lalr::kShift && cx.pushed_count < 2) {
+        push(cx, st, static_cast<int>(target(entry)), &cx.token_value);
+        return true;
+      }
       push_back_token(cx, cx.token, nullptr);
       cx.token = p;
-      return;
+      return false;
     }
   }
+  return false;
 }
 
 // The program runs in the "C" locale: only a-z have upper-case forms.
@@ -456,6 +466,7 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
       if (!ends) {
         return false;
       }
+      if (is_const(st.values[st.depth].expr.get())) return false;  // folded, and no float
       const AsmExpr* e = folded_top(cx);
       return e && contains_float(e);
     }
@@ -463,6 +474,7 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
       if (is_binary_operator(cx.token) || !st.values[st.depth].expr) {
         return false;
       }
+      if (is_const(st.values[st.depth].expr.get())) return true;  // folded, and no float
       const AsmExpr* e = folded_top(cx);
       return e && !contains_float(e);
     }
@@ -490,7 +502,9 @@ void parse_line(AsmContext& cx) {
   store_value(cx, st, 0, nullptr);
   scan_token_viewing(cx);
   while (!st.stop) {
-    insert_predicate(cx, st);
+    if (insert_predicate(cx, st)) {
+      continue;  // shifted; the new state may test its own predicates
+    }
     const uint32_t entry = action_before_predicates_at(st.state, cx.token);
     switch (kind(entry)) {
       case velmora::lalr::kShift:

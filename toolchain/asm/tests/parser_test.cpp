@@ -255,6 +255,39 @@ TEST_F(ParserTest, InstructionsThroughTheFormRules) {
   EXPECT_NE(console().find("Missing \")\" detected"), std::string::npos) << console();
 }
 
+// Forms told apart by predicates: one tested after an expression, one after
+// a register, one for a label written without a colon, and one tested while
+// a token supplied by error recovery waits in the scanner's store.
+TEST_F(ParserTest, PredicatesChooseTheForm) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> bytes;
+    int errors;
+  };
+  const Case cases[] = {
+      {" LD HL,1234H", {0x21, 0x34, 0x12}, 0},
+      {" LD A,(IX+5)", {0xDD, 0x7E, 0x05}, 0},
+      {" LD (IY+2),A", {0xFD, 0x77, 0x02}, 0},
+      {" ADD A,(IX+5)", {0xDD, 0x86, 0x05}, 0},
+      {"here LD A,B", {0x78}, 0},
+      {" LD A,(IX+5", {0xDD, 0x7E, 0x05}, 1},
+  };
+  for (const Case& c : cases) {
+    const int before = cx_.errors;
+    parse(c.text);
+    EXPECT_EQ(cx_.errors, before + c.errors) << c.text << "\n" << console();
+    const StatementRecord* r = nullptr;
+    for (const StatementRecord* s = cx_.first_statement; s; s = s->next_in_run) {
+      if (s->kind == STMT_ITEM) {
+        r = s;
+      }
+    }
+    ASSERT_NE(r, nullptr) << c.text;
+    bool constant = false;
+    EXPECT_EQ(fields_to_bytes(r->fields, &constant), c.bytes) << c.text;
+  }
+}
+
 TEST_F(ParserTest, FloatingAndIntegerItemsInOneList) {
   parse(" DF 1.5,2");
   EXPECT_EQ(cx_.errors, 0) << console();
