@@ -353,7 +353,7 @@ void add_line_keyword(DirectiveState& st, const std::string& text) {
   st.line_keywords[i] = k;
 }
 
-void gather_line_keywords(AsmContext& cx, DirectiveState& st) {
+[[gnu::noinline]] void gather_line_keywords(AsmContext& cx, DirectiveState& st) {
   for (SymbolEntry* head : cx.buckets)
     for (SymbolEntry* s = head; s; s = s->next)
       if (s->kind == SYM_KEYWORD && !s->name.empty() && line_level_token(s->token)) add_line_keyword(st, s->name);
@@ -391,8 +391,7 @@ inline bool may_be_line_keyword(const DirectiveState& st, const char* w, size_t 
 // or behind a leading name. Here the first word is a name read to its end,
 // and what follows it (passing blanks and colons) a name of neither
 // spelling or no name at all. Anything less plain takes the full look-up.
-bool plain_line(const AsmContext& cx, const DirectiveState& st) {
-  const char* p = cx.line.c_str();
+[[gnu::always_inline]] inline bool plain_line(const char* p, const DirectiveState& st) {
   while (quick(*p, Q_SKIP)) ++p;
   if (*p == ';' || *p == '\r' || *p == '\0') return true;  // a comment or nothing
   if (!quick(*p, Q_LEAD)) return false;
@@ -481,7 +480,7 @@ namespace {
 bool preprocess_line(AsmContext& cx) {
   DirectiveState& st = directive_state(cx);
   warning_line_start(cx, st);
-  if (st.macros.empty() && st.line_keywords_ready && plain_line(cx, st)) return false;
+  if (st.line_keywords_ready && st.macros.empty() && plain_line(cx.line.c_str(), st)) return false;
   if (!st.line_keywords_ready && cx.keywords_installed) gather_line_keywords(cx, st);
   return preprocess_by_keyword(cx, st);
 }

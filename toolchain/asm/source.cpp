@@ -371,7 +371,44 @@ void skip_to_end_of_file(AsmContext& cx) {
   f.at_end = true;
 }
 
-bool read_source_line(AsmContext& cx) {
+namespace {
+
+// The common case of read_source_line: a file's line lying whole in the
+// block read ahead that needs none of the handling there (no comment line,
+// no continuation, no strings to join, no NUL). False, with nothing read,
+// for any other.
+inline bool read_plain_line(AsmContext& cx) {
+  if (!cx.macro_queue.empty() || cx.files.empty()) return false;
+  SourceFile& f = *cx.files.back();
+  if (f.begin >= f.end || f.block_has_nul) return false;
+  const char* from = f.buffer.data() + f.begin;
+  const size_t avail = f.end - f.begin;
+  const char* feed = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kPhysicalRead)));
+  if (!feed || feed == from) return false;
+  const char* end = feed[-1] == '\r' ? feed - 1 : feed;  // a CR before the LF is dropped
+  const size_t n = size_t(end - from);
+  if (n == 0 || from[0] == '*' || from[0] == '"' || end[-1] == '\\') return false;
+  ++cx.lines_assembled;
+  f.begin += size_t(feed - from) + 1;
+  ++cx.line_number;
+  f.saved_line = uint16_t(cx.line_number);
+  // The line ends in CR LF: the two characters after the text are taken
+  // along (when the block holds them) and overwritten.
+  std::string& line = cx.line;
+  if (n + 2 <= avail) {
+    line.assign(from, n + 2);
+  } else {
+    line.assign(from, n);
+    line.push_back('\r');
+    line.push_back('\n');
+  }
+  line[n] = '\r';
+  line[n + 1] = '\n';
+  return true;
+}
+
+// Any other line, and the end of input.
+bool read_other_line(AsmContext& cx) {
   ++cx.lines_assembled;
   if (!cx.macro_queue.empty()) {
     cx.current_macro_line = std::make_unique<QueuedLine>(std::move(cx.macro_queue.front()));
@@ -384,34 +421,6 @@ bool read_source_line(AsmContext& cx) {
     return false;
   }
   std::string& line = cx.line;
-  if (SourceFile& f = *cx.files.back(); f.begin < f.end && !f.block_has_nul) {
-    // Most lines lie whole in the block read ahead and need none of the
-    // handling below: no comment line, no continuation, no strings to join.
-    const char* from = f.buffer.data() + f.begin;
-    const size_t avail = f.end - f.begin;
-    const char* feed = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kPhysicalRead)));
-    if (feed && feed > from) {
-      const char* end = feed[-1] == '\r' ? feed - 1 : feed;  // a CR before the LF is dropped
-      const size_t n = size_t(end - from);
-      if (n > 0 && from[0] != '*' && from[0] != '"' && end[-1] != '\\') {
-        f.begin += size_t(feed - from) + 1;
-        ++cx.line_number;
-        f.saved_line = uint16_t(cx.line_number);
-        // The line ends in CR LF: the two characters after the text are
-        // taken along (when the block holds them) and overwritten.
-        if (n + 2 <= avail) {
-          line.assign(from, n + 2);
-        } else {
-          line.assign(from, n);
-          line.push_back('\r');
-          line.push_back('\n');
-        }
-        line[n] = '\r';
-        line[n + 1] = '\n';
-        return true;
-      }
-    }
-  }
   line.clear();
   for (;;) {
     size_t start = line.size();
@@ -449,6 +458,10 @@ bool read_source_line(AsmContext& cx) {
   normalise_line_end(line);
   return true;
 }
+
+}  // namespace
+
+bool read_source_line(AsmContext& cx) { return read_plain_line(cx) || read_other_line(cx); }
 
 void substitute_string_equates(AsmContext& cx) {
   cx.scan_pos = 0;
@@ -509,7 +522,7 @@ void comment_directive(AsmContext& cx, size_t position) {
 }
 
 void assemble_lines(AsmContext& cx) {
-  while (read_source_line(cx)) {
+  while (read_plain_line(cx) || read_other_line(cx)) {
     cx.preprocessing = true;
     if (cx.string_equates && may_hold_string_equate(cx) && may_need_substitution(cx)) substitute_string_equates(cx);
     bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
