@@ -184,6 +184,9 @@ struct AsmContext {
   // Shared constant value nodes, by a hash of the value (shared_const):
   // tokens and settled fields of the same value hold one node.
   ExprRef settled_constants[64];
+  // Plans of the statement layouts met last, by a hash of the layout
+  // (settle_fields); sized on first use.
+  std::vector<SettlePlan> settle_plans;
   const void* (*instruction_entry)(AsmContext&, int number) = nullptr;
   int32_t instruction_number = -1;
   int32_t operand_number = 1;

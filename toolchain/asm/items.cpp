@@ -191,10 +191,88 @@ struct Number {
 };
 constexpr size_t kMostNumbers = 16;
 
+// The plan of a layout: settle_numbers' order and merges worked out once on
+// the layout. False when the layout has a field of no width (such a field
+// takes the long way).
+bool make_plan(SettlePlan& p, uint64_t firsts, uint64_t widths, size_t n) {
+  uint8_t order[SettlePlan::kMost];
+  for (size_t i = 0; i < n; ++i) {
+    if (uint8_t(widths >> (8 * i)) == 0) return false;
+    // Stable, by first bit, as sort_fields orders them.
+    size_t j = i;
+    for (; j > 0 && uint8_t(firsts >> (8 * i)) < uint8_t(firsts >> (8 * order[j - 1])); --j) order[j] = order[j - 1];
+    order[j] = uint8_t(i);
+  }
+  p = SettlePlan{};
+  p.firsts = firsts;
+  p.widths = widths;
+  p.count = uint8_t(n);
+  // Side by side fields merge while the merged field fits in 32 bits; the
+  // earlier field's bits go above the later's. Only the first field of a
+  // merged field keeps its bits above its width.
+  size_t k = 0;
+  for (size_t s = 0; s < n; ++s) {
+    const size_t i = order[s];
+    const uint8_t first = uint8_t(firsts >> (8 * i)), width = uint8_t(widths >> (8 * i));
+    if (s > 0 && p.first[k] + p.width[k] == first && p.width[k] + width <= 32) {
+      // Joins settled field k: the fields already in it move up.
+      for (size_t t = 0; t < s; ++t)
+        if (p.into[order[t]] == k) p.shift[order[t]] = uint8_t(p.shift[order[t]] + width);
+      p.width[k] = uint8_t(p.width[k] + width);
+      p.into[i] = uint8_t(k);
+      p.shift[i] = 0;
+      p.mask[i] = width >= 32 ? 0xffffffffu : (1u << width) - 1;
+      continue;
+    }
+    if (s > 0) ++k;
+    p.first[k] = first;
+    p.width[k] = width;
+    p.into[i] = uint8_t(k);
+    p.shift[i] = 0;
+    p.mask[i] = 0xffffffffu;
+  }
+  p.settled = uint8_t(n == 0 ? 0 : k + 1);
+  return true;
+}
+
+// settle_numbers by the plan of the list's layout. False when the list does
+// not qualify (an expression, more fields than a plan holds, a field of no
+// width); nothing is reported then.
+bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count) {
+  const size_t n = f.size();
+  if (n == 0 || n > size_t(SettlePlan::kMost)) return false;
+  const ItemField* x = f.data();
+  uint64_t firsts = 0, widths = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (x[i].value) return false;
+    firsts |= uint64_t(x[i].first) << (8 * i);
+    widths |= uint64_t(x[i].width) << (8 * i);
+  }
+  if (cx.settle_plans.empty()) cx.settle_plans.resize(64);
+  const uint64_t h = (firsts * 0x9E3779B97F4A7C15u) ^ (widths * 0xC2B2AE3D27D4EB4Fu) ^ n;
+  SettlePlan& p = cx.settle_plans[(h * 0x9E3779B97F4A7C15u) >> 58];
+  if (p.count != n || p.firsts != firsts || p.widths != widths) {
+    if (!make_plan(p, firsts, widths, n)) {
+      p.count = 0;
+      return false;
+    }
+  }
+  uint32_t value[SettlePlan::kMost] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t v = x[i].constant;
+    check_constant(cx, v, x[i].width);
+    value[p.into[i]] |= (uint32_t(v) & p.mask[i]) << p.shift[i];
+  }
+  for (size_t k = 0; k < p.settled; ++k) a[k] = Number{p.first[k], p.width[k], int32_t(value[k])};
+  count = p.settled;
+  return true;
+}
+
 // settle_fields for the usual statement, whose fields are all numbers: the
 // same steps on a small array of numbers, left in `a` (`count` of them).
 // False when it does not apply (the list is untouched then).
 bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count) {
+  if (settle_by_plan(cx, f, a, count)) return true;
   const size_t n = f.size();
   if (n > kMostNumbers) return false;
   for (size_t i = 0; i < n; ++i) {

@@ -105,6 +105,23 @@ struct ItemField {
   ExprRef value;
 };
 
+// How a statement's number fields settle, by their layout alone (first bit
+// and width of each field, in list order): which settled field each one goes
+// into, and where in it. Kept by the context for the layouts seen last, so a
+// layout met again settles without sorting and merging.
+struct SettlePlan {
+  static constexpr int kMost = 8;
+  uint64_t firsts = 0;  // byte i: first bit of field i
+  uint64_t widths = 0;  // byte i: width of field i
+  uint8_t count = 0;    // fields in the layout; 0: no plan yet
+  uint8_t settled = 0;  // settled fields
+  uint8_t into[kMost] = {};   // field i goes into settled field into[i]
+  uint8_t shift[kMost] = {};  // ... shifted left this far
+  uint32_t mask[kMost] = {};  // ... after this mask (none for the first of a settled field)
+  uint8_t first[kMost] = {};  // settled field k: first bit and width
+  uint8_t width[kMost] = {};
+};
+
 // One element of a data statement.
 struct DataEntry {
   uint16_t repeat = 1;

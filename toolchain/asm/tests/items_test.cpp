@@ -156,6 +156,70 @@ TEST_F(ItemsTest, SettledConstantsKeepTheirValuesWhereNodesAreShared) {
   }
 }
 
+TEST_F(ItemsTest, NumberFieldsSettleAlikeWhenTheirLayoutIsMetAgain) {
+  // A layout's order and merges are worked out once and kept in a small
+  // table: many layouts (more than the table holds), each met again with
+  // other values, some out of range, in its list order or another, must
+  // settle as sorting and merging them does.
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  struct F {
+    int first, width;
+    int32_t value;
+  };
+  for (int layout = 0; layout < 400; ++layout) {
+    std::vector<F> fields;
+    int bit = int(next(3));
+    const int count = 1 + int(next(8));
+    for (int i = 0; i < count && bit < 60; ++i) {
+      int width = 1 + int(next(layout % 3 == 0 ? 32 : 12));
+      if (bit + width > 64) width = 64 - bit;
+      fields.push_back(F{bit, width, 0});
+      bit += width + (next(4) == 0 ? int(next(3)) : 0);
+    }
+    std::vector<size_t> order(fields.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2)
+        for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[next(uint32_t(i))]);
+      int expected_errors = cx_.errors;
+      for (F& f : fields) {
+        uint32_t limit = f.width >= 31 ? 0x7fffffffu : (1u << f.width);
+        f.value = next(5) == 0 ? int32_t(next(0x7fffffff)) - 0x3fffffff : int32_t(next(limit));
+        int32_t rest = f.width >= 32 ? 0 : f.value >> f.width;
+        if (rest != 0 && rest != -1) ++expected_errors;
+      }
+      // Sorted and merged as the long way does it.
+      std::vector<F> sorted = fields;  // made in bit order
+      std::vector<F> merged;
+      for (const F& f : sorted) {
+        if (!merged.empty() && merged.back().first + merged.back().width == f.first &&
+            merged.back().width + f.width <= 32) {
+          F& m = merged.back();
+          uint32_t mask = (1u << f.width) - 1;
+          m.value = int32_t((uint32_t(m.value) << f.width) | (uint32_t(f.value) & mask));
+          m.width += f.width;
+          continue;
+        }
+        merged.push_back(f);
+      }
+      for (size_t i : order) add_constant_field(cx_, fields[i].first, fields[i].width, fields[i].value);
+      const StatementRecord* s = close();
+      ASSERT_EQ(s->fields.size(), merged.size()) << layout << " " << round;
+      for (size_t i = 0; i < merged.size(); ++i) {
+        EXPECT_EQ(s->fields[i].first, merged[i].first) << layout << " " << round;
+        EXPECT_EQ(s->fields[i].width, merged[i].width) << layout << " " << round;
+        ASSERT_TRUE(s->fields[i].value);
+        EXPECT_EQ(s->fields[i].value->value, merged[i].value) << layout << " " << round << " " << i;
+      }
+      EXPECT_EQ(cx_.errors, expected_errors) << layout << " " << round;
+    }
+  }
+}
+
 TEST_F(ItemsTest, OctalConstants) {
   struct { const char* text; int32_t value; bool error; } cases[] = {
       {"777Q", 511, false}, {"1_000o", 512, false}, {"37777777777O", -1, false}, {"40000000000O", 0, true},
