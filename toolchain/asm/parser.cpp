@@ -90,8 +90,10 @@ inline void copy_value_but_text(TokenValue& to, const TokenValue& from) {
 // How a rule's action uses the texts of the stack: kReadsTexts, the texts
 // are copied out of the line first; kNoTexts, the action neither reads nor
 // writes a text; kClearsTopText, it writes the top entry's text without
-// reading it.
-enum : uint8_t { kReadsTexts = 0, kNoTexts = 1, kClearsTopText = 2 };
+// reading it. The two actions that only name an entry of the right side as
+// the value, and rules without an action, are done in the loop itself.
+enum : uint8_t { kReadsTexts = 0, kNoTexts = 1, kClearsTopText = 2, kPassUpValue = 3, kPassUpPrevious = 4,
+                 kNoAction = 5 };
 
 std::vector<uint8_t> make_text_use() {
   static const AsmRuleAction kNone[] = {
@@ -104,7 +106,11 @@ std::vector<uint8_t> make_text_use() {
   for (int r = 0; r < rules; ++r) {
     const AsmRuleAction a = asm_grammar::kRuleActions[r];
     if (!a) {
-      use[size_t(r)] = kNoTexts;
+      use[size_t(r)] = kNoAction;
+      continue;
+    }
+    if (a == pass_up_value || a == pass_up_previous) {
+      use[size_t(r)] = a == pass_up_value ? kPassUpValue : kPassUpPrevious;
       continue;
     }
     if (a == enc_register_code) use[size_t(r)] = kClearsTopText;
@@ -202,11 +208,15 @@ void pop(AsmContext& cx, AsmParserState& st) {
   st.reduction = nullptr;
   st.rule = rule;
   st.rule_length = length;
-  if (AsmRuleAction action = asm_grammar::kRuleActions[rule]) {
-    const uint8_t use = st.text_use[rule];
+  const uint8_t use = st.text_use[rule];
+  if (use == kPassUpPrevious) {
+    if (length > 1) st.reduction = &st.values[st.depth - 1];  // as pass_up_previous
+  } else if (use == kPassUpValue) {
+    if (length > 0) st.reduction = &st.values[st.depth];  // as pass_up_value
+  } else if (use != kNoAction) {
     if (use == kReadsTexts) take_texts(cx, st);
     else if (use == kClearsTopText) st.views[st.depth] = {};
-    action(cx, asm_grammar::kRuleArgs[rule]);
+    asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
   }
   // The reduction value may be one of the entries about to be popped: it is
   // copied into the new top slot, which is at or below all of them.
@@ -523,13 +533,13 @@ void parse_line(AsmContext& cx) {
     }
   }
   // No expression of this line stays referenced from the stack. The texts
-  // stay (nothing reads a slot before a push or a clear has written it).
+  // and views stay (nothing reads a slot before a push or a clear has
+  // written it, views included).
   for (int i = 0; i <= st.deepest; ++i) {
     TokenValue& v = st.values[i];
     v.expr.reset();
     v.symbol = nullptr;
     v.pack.clear();
-    st.views[i] = {};
   }
   st.deepest = 0;
   keep_token_text(cx);
