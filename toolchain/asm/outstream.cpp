@@ -756,27 +756,32 @@ struct StructureScan {
     return c == '.' && n == 'c';
   }
 
-  // Whether any of the 8 bytes is a 'u', 'U' or '.' (where a pair can start).
-  static bool may_start_pair(const char* p) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    uint64_t u = (w | (kOnes * 0x20)) ^ (kOnes * 'u');
-    uint64_t dot = w ^ (kOnes * '.');
-    return (((u - kOnes) & ~u) | ((dot - kOnes) & ~dot)) & kHigh;
-  }
-
   // The whole lines of text[0, end): each line with a pair goes to line().
+  // The places where a pair can start ('u', 'U' and '.') are found with
+  // memchr, each looked for again once passed.
   void lines(const char* text, size_t end) {
+    static constexpr char kStarts[3] = {'u', 'U', '.'};
+    size_t at[3];
+    auto find = [&](int k, size_t from) {
+      const void* p = std::memchr(text + from, kStarts[k], end - from);
+      at[k] = p ? size_t(static_cast<const char*>(p) - text) : end;
+    };
+    for (int k = 0; k < 3; ++k) find(k, 0);
     size_t line_start = 0;
     for (size_t i = 0; i < end && !found && !unfollowable;) {
-      while (i + 8 <= end && !may_start_pair(text + i)) i += 8;
-      size_t stop = std::min(i + 8, end);
-      while (i < stop && !pair_at(text, i, end)) ++i;
-      if (i == stop) continue;
-      size_t s = i;
+      size_t c = end;
+      for (int k = 0; k < 3; ++k) {
+        if (at[k] < i) find(k, i);
+        c = std::min(c, at[k]);
+      }
+      if (c == end) break;
+      if (!pair_at(text, c, end)) {
+        i = c + 1;
+        continue;
+      }
+      size_t s = c;
       while (s > line_start && text[s - 1] != '\n') --s;
-      const void* nl = std::memchr(text + i, '\n', end - i);
+      const void* nl = std::memchr(text + c, '\n', end - c);
       size_t e = nl ? size_t(static_cast<const char*>(nl) - text) : end;
       line(std::string_view(text + s, e - s));
       i = line_start = e + 1;
@@ -843,26 +848,12 @@ bool sources_name_structures(const AsmContext& cx, const std::string& path, size
   return scan.file(path, std::string(), 0);
 }
 
-bool stream_before_append(AsmContext& cx, OutputStream& os) {
-  if (!os.scanned) {
-    os.scanned = true;
-    if (sources_name_structures(cx, cx.source_name)) os.stopped = true;
-  }
-  if (os.stopped || cx.current_macro_line || cx.lines_assembled == os.last_line) return false;
-  os.last_line = cx.lines_assembled;
-  if (++os.lines_since >= os.attempt_every) {
-    os.lines_since = 0;
-    attempt(cx, os);
-  }
-  return true;
+void stream_first_look(AsmContext& cx, OutputStream& os) {
+  os.scanned = true;
+  if (sources_name_structures(cx, cx.source_name)) os.stopped = true;
 }
 
-StatementRecord* stream_take_record(OutputStream& os) {
-  if (os.free_records.empty()) return nullptr;
-  StatementRecord* r = os.free_records.back();
-  os.free_records.pop_back();
-  return r;
-}
+void stream_attempt(AsmContext& cx, OutputStream& os) { attempt(cx, os); }
 
 void stream_stop(AsmContext& cx) {
   OutputStream* os = output_stream(cx);
