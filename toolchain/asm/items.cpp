@@ -308,13 +308,82 @@ bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, 
 // The settled numbers as fields with their value expressions; `to` may hold
 // fields of its own, which are replaced.
 void store_numbers(AsmContext& cx, std::vector<ItemField>& to, const Number* a, size_t count) {
+  to.clear();
+  if (to.capacity() < count) to.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    ItemField& x = to.emplace_back(a[i].first, a[i].width, shared_const(cx, a[i].value));
+    x.constant = a[i].value;
+  }
+}
+
+// A field of a short list with expressions while it settles: a number, or
+// the index of the list's field whose value is an expression.
+struct Mixed {
+  uint8_t first, width;
+  int8_t source;  // -1: `value` is the field's number
+  int32_t value;
+};
+
+// settle_fields' folding steps for a short list (at most kMostNumbers
+// fields) that holds expressions, on a small array naming its fields: the
+// list keeps its fields (their expressions folded in place), `a` receives
+// the settled ones.
+size_t settle_mixed(AsmContext& cx, std::vector<ItemField>& f, Mixed* a) {
+  const size_t n = f.size();
+  for (size_t i = 0; i < n; ++i) {
+    const ItemField& x = f[i];
+    a[i] = Mixed{x.first, x.width, int8_t(x.value ? int(i) : -1), x.constant};
+  }
+  // Ordered as sort_fields orders them (stable, by first bit).
+  for (size_t i = 1; i < n; ++i) {
+    Mixed moving = a[i];
+    size_t j = i;
+    for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
+    a[j] = moving;
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    Mixed x = a[i];
+    if (x.source >= 0) {
+      ExprRef& value = f[size_t(x.source)].value;
+      eval_in_place(cx, value);
+      // A value that folds to a constant is merged as a number.
+      if (is_const(value.get())) {
+        x.value = value->value;
+        x.source = -1;
+      } else {
+        check_field_range(cx, value.get(), x.width);
+        a[out++] = x;
+        continue;
+      }
+    }
+    check_constant(cx, x.value, x.width);
+    if (out > 0 && a[out - 1].source < 0 &&
+        merge_constants(a[out - 1].first, a[out - 1].width, a[out - 1].value, x.first, x.width, x.value))
+      continue;
+    a[out++] = x;
+  }
+  return out;
+}
+
+// The settled fields into `to`, each with its value expression: a number's
+// shared constant node, or the expression taken from the list `from` (not
+// `to`).
+void store_mixed(AsmContext& cx, std::vector<ItemField>& to, std::vector<ItemField>& from, const Mixed* a,
+                 size_t count) {
   to.resize(count);
   for (size_t i = 0; i < count; ++i) {
     ItemField& x = to[i];
     x.first = a[i].first;
     x.width = a[i].width;
-    x.constant = a[i].value;
-    x.value = shared_const(cx, a[i].value);
+    if (a[i].source < 0) {
+      x.constant = a[i].value;
+      x.value = shared_const(cx, a[i].value);
+    } else {
+      ItemField& y = from[size_t(a[i].source)];
+      x.constant = y.constant;
+      x.value = std::move(y.value);
+    }
   }
 }
 
@@ -384,10 +453,17 @@ void close_item(AsmContext& cx) {
   // record; any other list settles in place and is copied there.
   Number a[kMostNumbers];
   size_t count = 0;
-  const bool numbers = !cx.settings.items && !cx.reencoding && settle_numbers(cx, fields, a, count);
+  const bool fold = !cx.settings.items && !cx.reencoding;
+  const bool numbers = fold && settle_numbers(cx, fields, a, count);
+  // A short list with expressions settles on a small array naming its fields.
+  Mixed m[kMostNumbers];
+  const bool mixed = fold && !numbers && fields.size() <= kMostNumbers;
   int bits = 0;
   if (numbers) {
     for (size_t i = 0; i < count; ++i) bits = std::max(bits, a[i].first + a[i].width);
+  } else if (mixed) {
+    count = settle_mixed(cx, fields, m);
+    for (size_t i = 0; i < count; ++i) bits = std::max(bits, m[i].first + m[i].width);
   } else {
     settle_fields(cx);
     for (const auto& f : fields) bits = std::max(bits, f.first + f.width);
@@ -399,6 +475,8 @@ void close_item(AsmContext& cx) {
   r->size = uint16_t(size);
   if (numbers) {
     store_numbers(cx, r->fields, a, count);
+  } else if (mixed) {
+    store_mixed(cx, r->fields, fields, m, count);
   } else {
     // Copied, not moved: the statement's list keeps its capacity for the next line.
     r->fields.assign(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));

@@ -40,6 +40,24 @@ inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t fi
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
 void add_field(AsmContext& cx, int first, int width, ExprRef value);
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value);
+// The same with its usual case (no field overlapped, room in the list) done
+// here.
+inline void place_constant_field(AsmContext& cx, int first, int width, int32_t value) {
+  std::vector<ItemField>& f = cx.statement_fields;
+  const int last = first + width - 1;
+  for (const ItemField& x : f) {
+    const int xl = x.first + x.width - 1;
+    if ((x.first >= first && x.first <= last) || (x.first <= first && xl >= first)) {
+      add_constant_field(cx, first, width, value);
+      return;
+    }
+  }
+  if (f.size() == f.capacity()) {
+    add_constant_field(cx, first, width, value);
+    return;
+  }
+  f.emplace_back(uint8_t(first), uint8_t(width), value);
+}
 // Sorts, folds, range-checks and merges the statement's pending fields; each
 // settled field has its value expression.
 void settle_fields(AsmContext& cx);

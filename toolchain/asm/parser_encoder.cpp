@@ -79,7 +79,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
     if (!tv(r)->pack.empty()) return false;
     for (int i = count - 1; i >= 0; --i) {
       const asm_encoder::FixedField& f = asm_encoder::kFixedFields[begin + i];
-      ::add_constant_field(cx_, f.first, f.last - f.first + 1, f.value);
+      place_constant_field(cx_, f.first, f.last - f.first + 1, f.value);
     }
     return true;
   }
@@ -111,12 +111,12 @@ class ParserHost final : public asm_encoder::EncoderHost {
     using asm_encoder::ValueOp;
     switch (v.op) {
       case ValueOp::None: break;
-      case ValueOp::Low8: e = make_expr(cx_, OP_AND, e, make_const(255)); break;
-      case ValueOp::Shift8: e = make_expr(cx_, OP_SHR, e, make_const(8)); break;
+      case ValueOp::Low8: e = make_expr(cx_, OP_AND, e, shared_const(cx_, 255)); break;
+      case ValueOp::Shift8: e = make_expr(cx_, OP_SHR, e, shared_const(cx_, 8)); break;
       case ValueOp::Shift8Low8:
-        e = make_expr(cx_, OP_AND, make_expr(cx_, OP_SHR, e, make_const(8)), make_const(255));
+        e = make_expr(cx_, OP_AND, make_expr(cx_, OP_SHR, e, shared_const(cx_, 8)), shared_const(cx_, 255));
         break;
-      case ValueOp::Shift16: e = make_expr(cx_, OP_SHR, e, make_const(16)); break;
+      case ValueOp::Shift16: e = make_expr(cx_, OP_SHR, e, shared_const(cx_, 16)); break;
       case ValueOp::Negate: e = make_expr(cx_, OP_NEG, e); break;
       case ValueOp::Relative:
         e = make_expr(cx_, OP_SUB, e, make_expr(cx_, OP_ADD, make_expr(cx_, OP_PC), make_expr(cx_, OP_STMT_SIZE)));

@@ -220,6 +220,49 @@ TEST_F(ItemsTest, NumberFieldsSettleAlikeWhenTheirLayoutIsMetAgain) {
   }
 }
 
+TEST_F(ItemsTest, ShortAndLongListsWithExpressionsSettleAlike) {
+  // Byte fields placed last byte first, one of them symbolic: a short list
+  // settles on a small array naming its fields, a long one (more than that
+  // array holds) in place; both merge the numbers around the expression.
+  SymbolEntry* ext = sym_add(cx_, "ext", SYM_UNDEFINED);
+  for (int count : {3, 9, 16, 17, 24}) {
+    const int symbolic = count / 2;
+    for (int i = count - 1; i >= 0; --i) {
+      if (i == symbolic) add_field(cx_, 8 * i, 8, make_symbol_ref(cx_, ext));
+      else add_constant_field(cx_, 8 * i, 8, 0x10 + i);
+    }
+    const StatementRecord* s = close();
+    // Expected: runs of up to four bytes on either side of the expression.
+    std::vector<std::pair<int, int>> runs;  // first byte, bytes
+    for (int b = 0; b < count;) {
+      if (b == symbolic) {
+        runs.emplace_back(b, 1);
+        ++b;
+        continue;
+      }
+      int end = b;
+      while (end < count && end != symbolic && end - b < 4) ++end;
+      runs.emplace_back(b, end - b);
+      b = end;
+    }
+    ASSERT_EQ(s->fields.size(), runs.size()) << count;
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const ItemField& f = s->fields[k];
+      EXPECT_EQ(f.first, 8 * runs[k].first) << count << " " << k;
+      EXPECT_EQ(f.width, 8 * runs[k].second) << count << " " << k;
+      ASSERT_TRUE(f.value);
+      if (runs[k].first == symbolic) {
+        EXPECT_EQ(f.value->op, OP_SYMBOL) << count;
+        continue;
+      }
+      uint32_t v = 0;
+      for (int b = runs[k].first; b < runs[k].first + runs[k].second; ++b) v = (v << 8) | uint32_t(0x10 + b);
+      EXPECT_EQ(uint32_t(f.value->value), v) << count << " " << k;
+    }
+    EXPECT_EQ(cx_.errors, 0);
+  }
+}
+
 TEST_F(ItemsTest, OctalConstants) {
   struct { const char* text; int32_t value; bool error; } cases[] = {
       {"777Q", 511, false}, {"1_000o", 512, false}, {"37777777777O", -1, false}, {"40000000000O", 0, true},
