@@ -88,12 +88,6 @@ int span_displacement_width(const StatementRecord& record) { return displacement
 
 void set_padbranch_mode(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }
 
-bool item_is_padded(const StatementRecord& r) { return r.kind == STMT_ITEM && r.words[2] != 0; }
-
-int item_size_without_pad(const StatementRecord& r) {
-  return item_is_padded(r) ? r.size - 1 : r.size;
-}
-
 bool pad_branch(AsmContext&, StatementRecord* item) {
   if (item->padbranch == 0) return false;
   if (!padded_instruction(item_instruction_number(*item))) {

@@ -43,8 +43,9 @@ void set_padbranch_mode(AsmContext& cx, int mode);
 bool pad_branch(AsmContext& cx, StatementRecord* item);
 bool unpad_branch(AsmContext& cx, StatementRecord* item);
 void pad_segment_branches(AsmContext& cx, SymbolEntry* segment);
-int item_size_without_pad(const StatementRecord& record);
-bool item_is_padded(const StatementRecord& record);
+// In line: the streamed output and the listing ask for every item.
+inline bool item_is_padded(const StatementRecord& r) { return r.kind == STMT_ITEM && r.words[2] != 0; }
+inline int item_size_without_pad(const StatementRecord& r) { return item_is_padded(r) ? r.size - 1 : r.size; }
 const ItemField* last_field_without_pad(const StatementRecord& item);
 const AsmExpr* first_symbol_in_expression(const AsmExpr* e);
 
