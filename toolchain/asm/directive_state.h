@@ -95,20 +95,22 @@ struct DirectiveState : AsmExtension {
   std::vector<StructuredBlock> blocks;  // innermost last
   int32_t generated_labels = 0;
 
-  // The spellings (in upper case) of the keywords the line-level
-  // pre-processor acts on, for its quick test of a line's first words;
-  // gathered once the keywords are installed. Those of up to 16 characters
-  // are kept packed, 8 characters to a word, in an open-addressed table
-  // (an empty slot has no first character); longer ones in a list. Before
-  // those, by initial (A to Z, then "_"): bit n of line_keyword_lengths is
-  // set when a spelling of n characters (31: 31 or more) has that initial.
+  // The spellings (in upper case) of the words the line-level
+  // pre-processor acts on, its keywords and the macros' names, for its
+  // quick test of a line's first words: the keywords are gathered once they
+  // are installed, a macro's name is added as it is defined. Those of up to
+  // 16 characters are kept packed, 8 characters to a word, in an
+  // open-addressed table at most half full (an empty slot has no first
+  // character); longer ones in a list. Before those, by initial (A to Z,
+  // then "_"): bit n of line_keyword_lengths is set when a spelling of n
+  // characters (31: 31 or more) has that initial.
   uint32_t line_keyword_lengths[27] = {};
   struct PackedWord {
     uint64_t low = 0, high = 0;
   };
-  static constexpr size_t kLineKeywordSlots = 512;
   bool line_keywords_ready = false;
-  PackedWord line_keywords[kLineKeywordSlots];
+  std::vector<PackedWord> line_keywords;  // its size a power of two
+  size_t line_keyword_count = 0;
   std::vector<std::string> long_line_keywords;
 };
 

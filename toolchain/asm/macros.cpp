@@ -325,9 +325,16 @@ DirectiveState::PackedWord pack_upper(const char* w, size_t n) {
   return k;
 }
 
-size_t packed_home(const DirectiveState::PackedWord& k) {
-  return size_t(((k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> 55) &
-         (DirectiveState::kLineKeywordSlots - 1);
+size_t packed_home(const DirectiveState::PackedWord& k, size_t mask) {
+  return size_t(((k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+
+void put_packed(std::vector<DirectiveState::PackedWord>& table, const DirectiveState::PackedWord& k) {
+  const size_t mask = table.size() - 1;
+  size_t i = packed_home(k, mask);
+  for (; table[i].low; i = (i + 1) & mask)
+    if (table[i].low == k.low && table[i].high == k.high) return;
+  table[i] = k;
 }
 
 int initial_index(char c) {
@@ -346,17 +353,22 @@ void add_line_keyword(DirectiveState& st, const std::string& text) {
     st.long_line_keywords.push_back(upper);
     return;
   }
-  const DirectiveState::PackedWord k = pack_upper(text.data(), text.size());
-  size_t i = packed_home(k);
-  for (; st.line_keywords[i].low; i = (i + 1) & (DirectiveState::kLineKeywordSlots - 1))
-    if (st.line_keywords[i].low == k.low && st.line_keywords[i].high == k.high) return;
-  st.line_keywords[i] = k;
+  if (st.line_keywords.empty()) st.line_keywords.resize(512);
+  if (2 * (st.line_keyword_count + 1) > st.line_keywords.size()) {
+    std::vector<DirectiveState::PackedWord> larger(2 * st.line_keywords.size());
+    for (const auto& k : st.line_keywords)
+      if (k.low) put_packed(larger, k);
+    st.line_keywords.swap(larger);
+  }
+  ++st.line_keyword_count;  // at most one too many, for a spelling already there
+  put_packed(st.line_keywords, pack_upper(text.data(), text.size()));
 }
 
 [[gnu::noinline]] void gather_line_keywords(AsmContext& cx, DirectiveState& st) {
   for (SymbolEntry* head : cx.buckets)
     for (SymbolEntry* s = head; s; s = s->next)
-      if (s->kind == SYM_KEYWORD && !s->name.empty() && line_level_token(s->token)) add_line_keyword(st, s->name);
+      if (!s->name.empty() && ((s->kind == SYM_KEYWORD && line_level_token(s->token)) || s->kind == SYM_MACRO))
+        add_line_keyword(st, s->name);
   add_line_keyword(st, "SET");  // the equate after a name, whatever the keyword SET stands for
   st.line_keywords_ready = true;
 }
@@ -375,7 +387,8 @@ void add_line_keyword(DirectiveState& st, const std::string& text) {
     return false;
   }
   const DirectiveState::PackedWord k = pack_upper(w, n);
-  for (size_t i = packed_home(k); st.line_keywords[i].low; i = (i + 1) & (DirectiveState::kLineKeywordSlots - 1))
+  const size_t mask = st.line_keywords.size() - 1;
+  for (size_t i = packed_home(k, mask); st.line_keywords[i].low; i = (i + 1) & mask)
     if (st.line_keywords[i].low == k.low && st.line_keywords[i].high == k.high) return true;
   return false;
 }
@@ -386,11 +399,11 @@ inline bool may_be_line_keyword(const DirectiveState& st, const char* w, size_t 
 }
 
 // Whether the line is surely one the pre-processor leaves to the parser,
-// told from its first words alone: with no macros defined, a line is acted
-// on only for a keyword among the spellings gathered above, either first
-// or behind a leading name. Here the first word is a name read to its end,
-// and what follows it (passing blanks and colons) a name of neither
-// spelling or no name at all. Anything less plain takes the full look-up.
+// told from its first words alone: a line is acted on only for one of the
+// words gathered above (a keyword or a macro's name), either first or
+// behind a leading name. Here the first word is a name read to its end, and
+// what follows it (passing blanks and colons) a name of neither spelling or
+// no name at all. Anything less plain takes the full look-up.
 [[gnu::always_inline]] inline bool plain_line(const char* p, const DirectiveState& st) {
   while (quick(*p, Q_SKIP)) ++p;
   if (*p == ';' || *p == '\r' || *p == '\0') return true;  // a comment or nothing
@@ -480,7 +493,7 @@ namespace {
 bool preprocess_line(AsmContext& cx) {
   DirectiveState& st = directive_state(cx);
   warning_line_start(cx, st);
-  if (st.line_keywords_ready && st.macros.empty() && plain_line(cx.line.c_str(), st)) return false;
+  if (st.line_keywords_ready && plain_line(cx.line.c_str(), st)) return false;
   if (!st.line_keywords_ready && cx.keywords_installed) gather_line_keywords(cx, st);
   return preprocess_by_keyword(cx, st);
 }
@@ -551,6 +564,7 @@ void define_macro(AsmContext& cx, const std::string& name) {
   }
   SymbolEntry* m = sym_add(cx, name, SYM_MACRO);
   if (!m) return;
+  if (st.line_keywords_ready) add_line_keyword(st, m->name);
   MacroDefinition& d = st.macros.emplace_back();
   m->macro = &d;
   // Parameters: names separated by commas up to the end of the line or ";".

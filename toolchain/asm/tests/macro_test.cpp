@@ -204,6 +204,30 @@ TEST_F(MacroTest, LineLevelWordsFirstOrAfterAName) {
   }
 }
 
+// A macro's name among a line's first words makes the line a call, however
+// many macros there are and however long the name.
+TEST_F(MacroTest, MacroNamesAmongTheFirstWords) {
+  std::string many;
+  for (int i = 0; i < 700; ++i) many += "m" + std::to_string(i) + " MACRO\n db " + std::to_string(i % 256) + "\n ENDM\n";
+  const struct {
+    std::string source;
+    Bytes bytes;
+    std::vector<std::string> flags;
+  } cases[] = {
+      {"LDX MACRO\n db 1\n ENDM\n LDX\nlab: LDX\nlab2\tLDX\n", {1, 1, 1}, {}},
+      {"Twice MACRO\n db 2\n ENDM\n TWICE\n twice\n", {2, 2}, {"-igcase"}},
+      {" MACFIRST OFF\nmymac MACRO\n db 5\n ENDM\n mymac\nl: mymac\n", {5, 5}, {}},
+      {"a_macro_with_a_long_name MACRO\n db 3\n ENDM\n a_macro_with_a_long_name\nl1: a_macro_with_a_long_name\n",
+       {3, 3}, {}},
+      {many + " m0\n m699\nx: m200\n m7\n", {0, 699 % 256, 200, 7}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60));
+    EXPECT_EQ(assemble(c.source, c.flags), 0) << output();
+    EXPECT_EQ(bytes(), c.bytes);
+  }
+}
+
 TEST_F(MacroTest, IgcaseMatchesParametersInAnyCase) {
   ASSERT_EQ(assemble("twice: macro Val\n db val, VAL\n endm\n TWICE 4\n", {"-igcase"}), 0) << output();
   EXPECT_EQ(bytes(), (Bytes{4, 4}));
