@@ -182,7 +182,8 @@ inline void store_value(AsmContext& cx, AsmParserState& st, int slot, const Toke
   copy_text_or_view(st, slot, *value, view);
 }
 
-[[gnu::always_inline]] inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
+// A new top entry in `state`; its slot is written by the caller.
+[[gnu::always_inline]] inline void push_state(AsmContext& cx, AsmParserState& st, int state) {
   if (st.depth + 1 >= AsmParserState::kStackSize) {
     stack_overflow(cx);
   }
@@ -192,7 +193,19 @@ inline void store_value(AsmContext& cx, AsmParserState& st, int slot, const Toke
   if (st.depth > st.deepest) {
     st.deepest = st.depth;
   }
+}
+
+[[gnu::always_inline]] inline void push(AsmContext& cx, AsmParserState& st, int state, const TokenValue* value) {
+  push_state(cx, st, state);
   store_value(cx, st, st.depth, value);
+}
+
+// A shift's push: the slot takes a copy of the token value (store_value for
+// the token value, with what it knows of it).
+[[gnu::always_inline]] inline void push_token(AsmContext& cx, AsmParserState& st, int state) {
+  push_state(cx, st, state);
+  copy_value_but_text(st.values[st.depth], cx.token_value);
+  copy_text_or_view(st, st.depth, cx.token_value, cx.token_text_view);
 }
 
 void pop(AsmContext& cx, AsmParserState& st) {
@@ -208,15 +221,26 @@ void pop(AsmContext& cx, AsmParserState& st) {
   st.reduction = nullptr;
   st.rule = rule;
   st.rule_length = length;
-  const uint8_t use = st.text_use[rule];
-  if (use == kPassUpPrevious) {
-    if (length > 1) st.reduction = &st.values[st.depth - 1];  // as pass_up_previous
-  } else if (use == kPassUpValue) {
-    if (length > 0) st.reduction = &st.values[st.depth];  // as pass_up_value
-  } else if (use != kNoAction) {
-    if (use == kReadsTexts) take_texts(cx, st);
-    else if (use == kClearsTopText) st.views[st.depth] = {};
-    asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+  switch (st.text_use[rule]) {
+    case kNoAction:
+      break;
+    case kPassUpPrevious:
+      if (length > 1) st.reduction = &st.values[st.depth - 1];  // as pass_up_previous
+      break;
+    case kPassUpValue:
+      if (length > 0) st.reduction = &st.values[st.depth];  // as pass_up_value
+      break;
+    case kReadsTexts:
+      take_texts(cx, st);
+      asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+      break;
+    case kClearsTopText:
+      st.views[st.depth] = {};
+      asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+      break;
+    default:
+      asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+      break;
   }
   // The reduction value may be one of the entries about to be popped: it is
   // copied into the new top slot, which is at or below all of them.
@@ -228,7 +252,8 @@ void pop(AsmContext& cx, AsmParserState& st) {
   st.state = st.states[st.depth];
   const int to = goto_at(st.state, direct::kRuleLhs[rule]);
   const int slot = st.depth + 1;
-  if (st.reduction && slot < AsmParserState::kStackSize && st.reduction == &st.values[slot]) {
+  // (slot is at most kStackSize: its address is at most one past the end.)
+  if (st.reduction == st.values + slot) {
     st.depth = slot;  // the value already sits in the slot the new entry takes
     st.states[slot] = static_cast<uint16_t>(to);
     st.state = to;
@@ -238,7 +263,7 @@ void pop(AsmContext& cx, AsmParserState& st) {
 }
 
 inline void shift(AsmContext& cx, AsmParserState& st, int to) {
-  push(cx, st, to, &cx.token_value);
+  push_token(cx, st, to);
   scan_token_viewing(cx);
 }
 
@@ -346,7 +371,7 @@ inline bool insert_predicate(AsmContext& cx, AsmParserState& st) {
       // predicate the state shifts is pushed here, the real token staying.
       const uint32_t entry = action_at(st.state, p);
       if (kind(entry) == velmora::lalr::kShift && cx.pushed_count < 2) {
-        push(cx, st, static_cast<int>(target(entry)), &cx.token_value);
+        push_token(cx, st, static_cast<int>(target(entry)));
         return true;
       }
       push_back_token(cx, cx.token, nullptr);
@@ -511,25 +536,23 @@ void parse_line(AsmContext& cx) {
   st.clauses.clear();
   store_value(cx, st, 0, nullptr);
   scan_token_viewing(cx);
-  while (!st.stop) {
+  // Only accepting and recovery stop the parse.
+  for (;;) {
     if (insert_predicate(cx, st)) {
       continue;  // shifted; the new state may test its own predicates
     }
     const uint32_t entry = action_before_predicates_at(st.state, cx.token);
-    switch (kind(entry)) {
-      case velmora::lalr::kShift:
-      case velmora::lalr::kShiftNoValue:
-        shift(cx, st, static_cast<int>(target(entry)));
-        break;
-      case velmora::lalr::kReduce:
-        reduce(cx, st, static_cast<int>(target(entry)));
-        break;
-      case velmora::lalr::kAccept:
-        st.stop = true;
-        break;
-      default:
-        perform(cx, st, entry);  // recovery
-        break;
+    const uint32_t k = kind(entry);
+    if (k == velmora::lalr::kReduce) {
+      reduce(cx, st, static_cast<int>(target(entry)));
+    } else if (k == velmora::lalr::kShift || k == velmora::lalr::kShiftNoValue) {
+      shift(cx, st, static_cast<int>(target(entry)));
+    } else if (k == velmora::lalr::kAccept) {
+      st.stop = true;
+      break;
+    } else {
+      perform(cx, st, entry);  // recovery
+      if (st.stop) break;
     }
   }
   // No expression of this line stays referenced from the stack. The texts
