@@ -121,6 +121,16 @@ std::vector<uint8_t> make_text_use() {
   return use;
 }
 
+// Per state: whether it tests any predicate.
+const uint8_t* states_testing_predicates() {
+  static const std::vector<uint8_t> tests = [] {
+    std::vector<uint8_t> v(size_t(tables().num_states));
+    for (size_t s = 0; s < v.size(); ++s) v[s] = direct::kPredicateStart[s] != direct::kPredicateStart[s + 1];
+    return v;
+  }();
+  return tests.data();
+}
+
 const uint8_t* text_use_of_rules() {
   static const std::vector<uint8_t> use = make_text_use();
   return use.data();
@@ -359,10 +369,10 @@ void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
 // shifted, and that scan serves the real token back first. True when the
 // predicate was shifted at once (see below).
 inline bool insert_predicate(AsmContext& cx, AsmParserState& st) {
-  const int32_t* start = direct::kPredicateStart + st.state;
-  if (start[0] == start[1] || (cx.token >= T_PRED_0 && cx.token <= T_PRED_30)) {
+  if (!st.tests_predicates[st.state] || (cx.token >= T_PRED_0 && cx.token <= T_PRED_30)) {
     return false;  // most states test no predicate
   }
+  const int32_t* start = direct::kPredicateStart + st.state;
   for (int32_t i = start[0]; i < start[1]; ++i) {
     const uint16_t p = direct::kPredicateTerms[i];
     if (parser_predicate_holds(cx, p - T_PRED_0)) {
@@ -436,6 +446,7 @@ AsmParserState& make_parser_state(AsmContext& cx) {
   if (!cx.parser_state) {
     cx.parser_state = std::make_unique<AsmParserState>();
     static_cast<AsmParserState&>(*cx.parser_state).text_use = text_use_of_rules();
+    static_cast<AsmParserState&>(*cx.parser_state).tests_predicates = states_testing_predicates();
   }
   return static_cast<AsmParserState&>(*cx.parser_state);
 }

@@ -39,6 +39,7 @@ struct AsmParserState : AsmExtension {
   std::string_view views[kStackSize];
   // Per rule: how its action uses the stack's texts (see text_use_of).
   const uint8_t* text_use = nullptr;
+  const uint8_t* tests_predicates = nullptr;  // per state
 
   // The reduction in progress: its rule and right-side length, and the
   // record the action names as the left side's value (none: nullptr).
