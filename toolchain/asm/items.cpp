@@ -232,13 +232,17 @@ bool make_plan(SettlePlan& p, uint64_t firsts, uint64_t widths, size_t n) {
     p.mask[i] = 0xffffffffu;
   }
   p.settled = uint8_t(n == 0 ? 0 : k + 1);
+  int bits = 0;
+  for (size_t t = 0; t < p.settled; ++t) bits = std::max(bits, p.first[t] + p.width[t]);
+  if (bits > 255) return false;
+  p.bits = uint8_t(bits);
   return true;
 }
 
 // settle_numbers by the plan of the list's layout. False when the list does
 // not qualify (an expression, more fields than a plan holds, a field of no
 // width); nothing is reported then.
-bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count) {
+bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count, int& bits) {
   const size_t n = f.size();
   if (n == 0 || n > size_t(SettlePlan::kMost)) return false;
   const ItemField* x = f.data();
@@ -265,14 +269,15 @@ bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a, 
   }
   for (size_t k = 0; k < p.settled; ++k) a[k] = Number{p.first[k], p.width[k], int32_t(value[k])};
   count = p.settled;
+  bits = p.bits;
   return true;
 }
 
 // settle_fields for the usual statement, whose fields are all numbers: the
 // same steps on a small array of numbers, left in `a` (`count` of them).
 // False when it does not apply (the list is untouched then).
-bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count) {
-  if (settle_by_plan(cx, f, a, count)) return true;
+bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count, int& bits) {
+  if (settle_by_plan(cx, f, a, count, bits)) return true;
   const size_t n = f.size();
   if (n > kMostNumbers) return false;
   for (size_t i = 0; i < n; ++i) {
@@ -302,6 +307,8 @@ bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, 
     a[out++] = a[i];
   }
   count = out;
+  bits = 0;
+  for (size_t i = 0; i < out; ++i) bits = std::max(bits, a[i].first + a[i].width);
   return true;
 }
 
@@ -395,7 +402,8 @@ void settle_fields(AsmContext& cx) {
   if (fold) {
     Number a[kMostNumbers];
     size_t count = 0;
-    if (settle_numbers(cx, f, a, count)) {
+    int bits = 0;
+    if (settle_numbers(cx, f, a, count, bits)) {
       store_numbers(cx, f, a, count);
       return;
     }
@@ -454,17 +462,15 @@ void close_item(AsmContext& cx) {
   Number a[kMostNumbers];
   size_t count = 0;
   const bool fold = !cx.settings.items && !cx.reencoding;
-  const bool numbers = fold && settle_numbers(cx, fields, a, count);
+  int bits = 0;
+  const bool numbers = fold && settle_numbers(cx, fields, a, count, bits);
   // A short list with expressions settles on a small array naming its fields.
   Mixed m[kMostNumbers];
   const bool mixed = fold && !numbers && fields.size() <= kMostNumbers;
-  int bits = 0;
-  if (numbers) {
-    for (size_t i = 0; i < count; ++i) bits = std::max(bits, a[i].first + a[i].width);
-  } else if (mixed) {
+  if (mixed) {
     count = settle_mixed(cx, fields, m);
     for (size_t i = 0; i < count; ++i) bits = std::max(bits, m[i].first + m[i].width);
-  } else {
+  } else if (!numbers) {
     settle_fields(cx);
     for (const auto& f : fields) bits = std::max(bits, f.first + f.width);
   }

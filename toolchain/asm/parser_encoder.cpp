@@ -70,6 +70,16 @@ class ParserHost final : public asm_encoder::EncoderHost {
     }
     add_expression_action(*tv(r), first, last, value);
   }
+  // A class field's constant, queued straight from its descriptor.
+  void add_constant_action(asm_encoder::Record* r, const asm_encoder::ClassField& f, int32_t value) {
+    ::add_constant_pack_action(cx_, *tv(r), f.first, f.first_per_position, f.last, f.last_per_position, value);
+  }
+  // constant_value(r).value_or(0), with a constant value read at once.
+  int32_t constant_code(asm_encoder::Record* r) {
+    const ExprRef& e = tv(r)->expr;
+    if (is_const(e.get())) return e->value;
+    return constant_value(r).value_or(0);
+  }
   void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
     if (!tv(r)->pack.empty()) ::apply_pack_actions(cx_, *tv(r), position, mask);
   }

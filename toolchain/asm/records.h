@@ -115,6 +115,7 @@ struct SettlePlan {
   uint64_t widths = 0;  // byte i: width of field i
   uint8_t count = 0;    // fields in the layout; 0: no plan yet
   uint8_t settled = 0;  // settled fields
+  uint8_t bits = 0;     // the statement's bits: the highest last bit + 1
   uint8_t into[kMost] = {};   // field i goes into settled field into[i]
   uint8_t shift[kMost] = {};  // ... shifted left this far
   uint32_t mask[kMost] = {};  // ... after this mask (none for the first of a settled field)

@@ -93,7 +93,9 @@ void add_class_fields(Host& host, const ClassDesc& k, Record* record) {
         break;
       case FieldSource::Code: {
         // A register operand's value is always its code, a constant.
-        int32_t code = host.constant_value(record).value_or(0);
+        int32_t code;
+        if constexpr (requires { host.constant_code(record); }) code = host.constant_code(record);
+        else code = host.constant_value(record).value_or(0);
         v.constant = code;
         if (f.map_count) lookup_map(f, code, v.constant);
         break;
@@ -119,6 +121,12 @@ void add_class_fields(Host& host, const ClassDesc& k, Record* record) {
           }
         }
         break;
+      }
+    }
+    if constexpr (requires { host.add_constant_action(record, f, v.constant); }) {
+      if (v.is_constant && !v.map) {
+        host.add_constant_action(record, f, v.constant);
+        continue;
       }
     }
     host.add_pack_action(record, {f.first, f.first_per_position}, {f.last, f.last_per_position}, v);
