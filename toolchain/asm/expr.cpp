@@ -126,8 +126,25 @@ bool segment_term(AsmContext& cx, AsmExpr* e, SymbolEntry*& s0, int32_t* offset,
 
 ExprRef float_zero() { return make_float(kFloatZero); }
 
+// A label that eval_expr leaves as it is while the source is read: not an
+// equate, and not a defined label of an absolute segment whose offsets are
+// settled.
+bool label_stays(const AsmContext& cx, const AsmExpr* x) {
+  if (!is_symbol_ref(x) || !x->symbol || cx.phase == AsmPhase::EndOfAssembly) return false;
+  const SymbolEntry* s = x->symbol;
+  if (s->kind != SYM_LABEL) return false;
+  if (s->defined && s->scope != SCOPE_EXTERNAL) {
+    const Segment* seg = segment_of(s->place);
+    if (seg && seg->absolute && !seg->uncertain) return false;
+  }
+  return true;
+}
+
 ExprRef fold_arithmetic(AsmContext& cx, const ExprRef& node) {
   AsmExpr* e = node.get();
+  // A label beside a number (an operand's low byte, its high byte): nothing
+  // folds, and folding the two would give them back unchanged.
+  if (is_const(e->right) && label_stays(cx, e->left)) return node;
   fold_child(cx, e->left);
   fold_child(cx, e->right);
   AsmExpr* a = e->left;

@@ -152,6 +152,53 @@ TEST_F(ExprTest, LabelsAndSegmentDifferences) {
   EXPECT_EQ(fixed->value, 0x100);
 }
 
+TEST_F(ExprTest, NamesBesideANumber) {
+  // An operand's byte (name AND 255, name >> 8): the tree is kept when the
+  // name stays a name, and folds when it has a value; at the end an
+  // undefined name still becomes an external one.
+  TokenValue rel;
+  rel.symbol = sym_add(cx_, "rel", SYM_UNDEFINED);
+  define_label(cx_, rel, SYM_LABEL, SCOPE_LOCAL);
+  SymbolEntry* eq = sym_add(cx_, "eq", SYM_EXPR_EQU);
+  eq->expr = c(0x1234);
+  SymbolEntry* later = sym_add(cx_, "later", SYM_UNDEFINED);
+  make_org_segment(cx_, 0x250);
+  TokenValue fixed;
+  fixed.symbol = sym_add(cx_, "fixed", SYM_UNDEFINED);
+  define_label(cx_, fixed, SYM_LABEL, SCOPE_LOCAL);
+  struct Case {
+    SymbolEntry* name;
+    int op;
+    bool uncertain;  // the absolute segment's offsets not yet settled
+    bool folds;
+    int32_t value;
+  } cases[] = {
+      {rel.symbol, OP_AND, false, false, 0},  {rel.symbol, OP_SHR, false, false, 0},
+      {later, OP_AND, false, false, 0},       {fixed.symbol, OP_AND, false, true, 0x50},
+      {fixed.symbol, OP_SHR, false, true, 2}, {fixed.symbol, OP_AND, true, false, 0},
+  };
+  for (const Case& k : cases) {
+    current_seg(cx_).uncertain = k.uncertain ? 1 : 0;
+    ExprRef tree = op(k.op, make_symbol_ref(cx_, k.name), c(k.op == OP_AND ? 255 : 8));
+    ExprRef folded = eval_expr(cx_, tree);
+    if (k.folds) {
+      ASSERT_TRUE(is_const(folded.get())) << k.name->name;
+      EXPECT_EQ(folded->value, k.value) << k.name->name;
+    } else {
+      EXPECT_EQ(folded.get(), tree.get()) << k.name->name;
+    }
+  }
+  current_seg(cx_).uncertain = 0;
+  // An equate's name gives its value in its place.
+  ExprRef of_equate = eval_expr(cx_, op(OP_AND, make_symbol_ref(cx_, eq), c(255)));
+  ASSERT_TRUE(is_const(of_equate.get()));
+  EXPECT_EQ(of_equate->value, 0x34);
+  cx_.phase = AsmPhase::EndOfAssembly;
+  eval_expr(cx_, op(OP_AND, make_symbol_ref(cx_, later), c(255)));
+  EXPECT_EQ(later->kind, SYM_LABEL);
+  EXPECT_EQ(later->scope, SCOPE_EXTERNAL);
+}
+
 TEST_F(ExprTest, UndefinedNamesAtTheEnd) {
   SymbolEntry* global = sym_add(cx_, "elsewhere", SYM_UNDEFINED);
   SymbolEntry* local = sym_add(cx_, "$local", SYM_UNDEFINED);
