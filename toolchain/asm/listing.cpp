@@ -106,7 +106,11 @@ enum RowType : char {
   ROW_HEADER_FILE = 'H',   // the file the page header names from now on
   ROW_TITLE = 'T',
   ROW_SUBTITLE = 'U',
-  ROW_SOURCE = 'S',        // object column, include letter, expansion mark, line number, source text
+  // Source lines in a row (object column, include letter, expansion mark,
+  // line number, source text): their count, the bytes of their text, the
+  // longest source text, the text of every line, then each line's fixed
+  // part and whole length.
+  ROW_SOURCE_RUN = 'L',
   ROW_CODE = 'C',          // an object column of its own
   ROW_MESSAGE = 'M',       // page-break flags and the message
   ROW_EJECT = 'E',
@@ -243,13 +247,17 @@ class ByteBuffer {
 class ListingRows : public AsmExtension {
  public:
   explicit ListingRows(std::FILE* spill) : spill_(spill) {
-    if (spill_) buf_.reserve(kSpillChunk + kRowRoom);
+    // A block, the row that passes it and the lengths of the run it closes.
+    if (spill_) buf_.reserve(2 * kSpillChunk);
   }
   ~ListingRows() override {
     if (spill_) std::fclose(spill_);
   }
 
-  void type(char t) { buf_ += t; }
+  void type(char t) {
+    if (run_at_ != kNoRun) close_run();
+    buf_ += t;
+  }
   void number(uint32_t v) {
     char b[4];
     put_number(b, v);
@@ -264,16 +272,16 @@ class ListingRows : public AsmExtension {
   // row's fixed part), then the text; stored together so the page layout
   // copies them in one piece.
   // `padded`: the column's bytes are followed by blanks up to kPaddedColumn.
-  void source(std::string_view column, char letter, char expansion, int line, std::string_view source_text,
-              bool padded = false) {
+  [[gnu::always_inline]] void source(std::string_view column, char letter, char expansion, int line,
+                                     std::string_view source_text, bool padded = false) {
     static const char kBlanks[48] = "                                               ";
     // The fixed part: the column in 25 blanks (or as long as it is), two
     // blanks, the letter and the mark, the number in 5 and four blanks;
     // written with the row's lengths and text straight into the buffer.
     size_t c = std::min(column.size(), size_t(48));
     size_t width = std::max(c, kColumnWidth);
-    char* row = buf_.room(9 + width + 24 + source_text.size());
-    char* head = row + 9;
+    if (run_at_ == kNoRun) open_run();
+    char* head = buf_.room(width + 24 + source_text.size());
     if (padded && c <= kColumnWidth) {
       std::memcpy(head, column.data(), kPaddedColumn);
     } else {
@@ -317,14 +325,23 @@ class ListingRows : public AsmExtension {
     }
     size_t fixed = size_t(p - head);
     size_t total = fixed + source_text.size();
-    row[0] = char(ROW_SOURCE);
-    put_number(row + 1, uint32_t(fixed));
-    put_number(row + 5, uint32_t(total));
     std::memcpy(p, source_text.data(), source_text.size());
-    buf_.commit(9 + total);
+    buf_.commit(total);
+    // The fixed part is at most 48 + 4 + 11 + 4 bytes and a source text
+    // at most a physical line.
+    unsigned char* l = reinterpret_cast<unsigned char*>(run_lengths_.room(3));
+    l[0] = static_cast<unsigned char>(fixed);
+    l[1] = static_cast<unsigned char>(total >> 8);
+    l[2] = static_cast<unsigned char>(total);
+    run_lengths_.commit(3);
+    ++run_rows_;
+    run_widest_ = std::max(run_widest_, uint32_t(source_text.size()));
   }
   void row_done() {
-    if (spill_ && buf_.size() >= kSpillChunk) flush();
+    if (spill_ && buf_.size() >= kSpillChunk) {
+      if (run_at_ != kNoRun) close_run();
+      flush();
+    }
   }
   // Stores rows made apart (a line that waited) in the stream, skipped in
   // sequence; answers where their bytes are.
@@ -353,13 +370,21 @@ class ListingRows : public AsmExtension {
     rows->buf_.append(bytes);
     return rows;
   }
-  std::string_view bytes() const { return buf_; }
+  std::string_view bytes() {
+    if (run_at_ != kNoRun) close_run();
+    return buf_;
+  }
   bool failed() const { return failed_; }
-  void clear() { buf_.clear(); }
+  void clear() {
+    buf_.clear();
+    run_at_ = kNoRun;
+    run_lengths_.clear();
+  }
 
   // Reading back, once every row is made: the spill in blocks, then what
   // is still in memory.
   void start_reading() {
+    if (run_at_ != kNoRun) close_run();
     if (spill_) {
       flush();
       if (::lseek(fileno(spill_), 0, SEEK_SET) != 0) failed_ = true;
@@ -386,16 +411,8 @@ class ListingRows : public AsmExtension {
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
   }
   void read_text(std::string& out) { out.assign(read_view()); }
-  // A source row's fixed length and bytes, valid until the next row is begun.
-  std::string_view read_source(uint32_t& fixed) {
-    if (end_ - pos_ < 8) {
-      fixed = read_number();
-      return read_view();
-    }
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(block_.data() + pos_);
-    fixed = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    uint32_t n = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
-    pos_ += 8;
+  // n bytes of the current row, valid until the next row is begun.
+  std::string_view read_bytes(size_t n) {
     if (end_ - pos_ < n && !ensure_slow(n)) {
       failed_ = true;
       return {};
@@ -473,7 +490,33 @@ class ListingRows : public AsmExtension {
     }
   }
 
+  // A run of source rows is open from its header at run_at_ to the end
+  // of buf_; its lengths wait in run_lengths_ until it is closed.
+  static constexpr size_t kNoRun = ~size_t(0);
+  void open_run() {
+    run_at_ = buf_.size();
+    char* h = buf_.room(13);
+    std::memset(h, 0, 13);
+    h[0] = char(ROW_SOURCE_RUN);
+    buf_.commit(13);
+    run_rows_ = 0;
+    run_widest_ = 0;
+    run_lengths_.clear();
+  }
+  void close_run() {
+    char* h = buf_.data() + run_at_;
+    put_number(h + 1, run_rows_);
+    put_number(h + 5, uint32_t(buf_.size() - run_at_ - 13));
+    put_number(h + 9, run_widest_);
+    buf_.append(run_lengths_.data(), run_lengths_.size());
+    run_lengths_.clear();
+    run_at_ = kNoRun;
+  }
+
   std::FILE* spill_;
+  size_t run_at_ = kNoRun;
+  uint32_t run_rows_ = 0, run_widest_ = 0;
+  ByteBuffer run_lengths_;
   int digits_line_ = -2;     // the line number last written ...
   char digits_[5] = {};      // ... right-aligned in five
   uint64_t written_ = 0;  // bytes in the spill
@@ -517,11 +560,13 @@ class PageLayout {
           (t == ROW_TITLE ? title_ : subtitle_).assign(a);
           break;
         }
-        case ROW_SOURCE: {
-          uint32_t fixed = 0;
-          std::string_view row = rows.read_source(fixed);
-          if (fixed > row.size()) fixed = uint32_t(row.size());  // a damaged spill
-          source_row(row, fixed);
+        case ROW_SOURCE_RUN: {
+          uint32_t count = rows.read_number();
+          uint32_t bytes = rows.read_number();
+          uint32_t widest = rows.read_number();
+          std::string_view all = rows.read_bytes(size_t(bytes) + 3 * size_t(count));
+          if (all.size() != size_t(bytes) + 3 * size_t(count)) break;  // a damaged spill
+          source_run(all.substr(0, bytes), reinterpret_cast<const unsigned char*>(all.data() + bytes), count, widest);
           break;
         }
         case ROW_CODE: {
@@ -645,6 +690,41 @@ class PageLayout {
 
   bool page_full() const {
     return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length;
+  }
+
+  // A run of source rows. When no row of it needs cutting at the page
+  // width and none holds a NUL, the rows go out as they stand, as many at
+  // a time as the page has room for; else row by row.
+  void source_run(std::string_view text, const unsigned char* lengths, uint32_t count, uint32_t widest) {
+    auto length = [lengths](uint32_t i) { return size_t(lengths[3 * i + 1]) << 8 | lengths[3 * i + 2]; };
+    int tab = cx_.settings.tab_width;
+    bool as_they_stand = int64_t(widest) * std::max(tab, 1) + 33 <= cx_.settings.page_width &&
+                         !std::memchr(text.data(), 0, text.size());
+    size_t at = 0;
+    for (uint32_t i = 0; i < count;) {
+      if (!as_they_stand) {
+        // A damaged spill's lengths are kept within the text.
+        std::string_view row = text.substr(std::min(at, text.size()), length(i));
+        source_row(row, std::min<size_t>(lengths[3 * i], row.size()));
+        at += length(i);
+        ++i;
+      } else {
+        if (page_full()) header();
+        uint32_t k = count - i;
+        if (cx_.settings.page_length != 0) {
+          int room = cx_.settings.page_length - lines_on_page_;
+          k = std::min(k, uint32_t(std::max(room, 1)));
+        }
+        size_t n = 0;
+        for (uint32_t j = i; j < i + k; ++j) n += length(j);
+        n = std::min(n, text.size() - std::min(at, text.size()));
+        out_buf_.append(text.data() + at, n);
+        at += n;
+        lines_on_page_ += int(k);
+        i += k;
+      }
+      if (out_buf_.size() >= kSpillChunk) flush();
+    }
   }
 
   // A source row: its fixed part (the first `fixed` bytes: the code column

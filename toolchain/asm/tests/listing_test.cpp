@@ -453,6 +453,62 @@ TEST_F(VexaasmOutputTest, RowsKeepTheirTextAndNumberHoweverTheLineWasRead) {
   }
 }
 
+// Source rows go to the page layout in runs, written as they stand when
+// none needs cutting and holds no NUL, row by row otherwise; pages of every
+// length split the runs at changing places. Each page holds its share of
+// the rows, each row as it would stand alone: a row past the page width cut
+// there, a row with a NUL ending at it (with no line feed, as printf's %s
+// writes it).
+TEST_F(VexaasmOutputTest, PagesSplitSourceRowsWhereverTheyFall) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1500; ++i) {
+    if (i % 41 == 40) lines.push_back(std::string("; a") + '\0' + "b " + std::to_string(i));
+    else if (i % 3 == 0) lines.push_back("; " + std::string(size_t(i * 7 % 120), char('a' + i % 26)));
+    else lines.push_back(" NOP");
+  }
+  std::ofstream src(dir_ / "pages.asm", std::ios::binary);
+  for (const std::string& l : lines) src << l << "\n";
+  src.close();
+  std::vector<std::string> rows;
+  uint32_t address = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    char column[32] = "";
+    if (lines[i] == " NOP") std::snprintf(column, sizeof column, "%06X 00 ", address++);
+    char head[64];
+    std::snprintf(head, sizeof head, "%-25s  A %5zu    ", column, i + 1);
+    std::string text = lines[i];
+    if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    else text = text.substr(0, 132 - 33) + "\n";
+    rows.push_back(head + text);
+  }
+  for (int length : {0, 15, 16, 23, 60}) {
+    SCOPED_TRACE(length);
+    ASSERT_EQ(run({"-cpu:VEXAP53", "-pagelength:" + std::to_string(length), "pages.asm"}), 0) << console_;
+    std::string lst = read_file(dir_ / "pages.lst");
+    lst.resize(lst.rfind("\n\nErrors: "));
+    // The rows of each page follow its column header line.
+    std::vector<std::string> pages;
+    for (size_t at = 0; at < lst.size();) {
+      size_t end = std::min(lst.find('\f', at), lst.size());
+      size_t head = lst.find("\nPC     Object", at);
+      ASSERT_LT(head, end);
+      size_t first = lst.find('\n', head + 1) + 1;
+      pages.push_back(lst.substr(first, end - first));
+      at = end + 1;
+    }
+    size_t per_page = length == 0 ? rows.size() : size_t(length - 4);
+    size_t full_pages = (rows.size() + per_page - 1) / per_page;
+    // The totals start a page of their own when the last has no room.
+    if (pages.size() == full_pages + 1 && pages.back().empty()) pages.pop_back();
+    ASSERT_EQ(pages.size(), full_pages);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      std::string expected;
+      for (size_t i = p * per_page; i < std::min(rows.size(), (p + 1) * per_page); ++i) expected += rows[i];
+      ASSERT_EQ(pages[p], expected) << "page " << p + 1;
+    }
+  }
+}
+
 // Instructions of every common shape list their code as the fields group
 // it: opcode bytes alone or with their operands, a 32-bit group and the
 // rest, a label's bytes in their own groups.
