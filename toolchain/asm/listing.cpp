@@ -919,7 +919,7 @@ class ListingWriter : public AsmExtension {
     list_source_line(column_);
     column_.clear();
   }
-  void list_source_line(std::string_view column, bool padded = false) {
+  [[gnu::always_inline]] void list_source_line(std::string_view column, bool padded = false) {
     printed_ = true;
     if (listing_on_ && !suppressed_ && !skip_line_)
       rows_->source(column, char(64 + include_depth_ + 1), expansion_ ? '+' : ' ', line_number_, line_, padded);
@@ -1115,7 +1115,8 @@ class ListingWriter : public AsmExtension {
     if (next && next != limit_ && (next->file < 0 || (next->file == file_index_ && next->line == line_number_)))
       return false;
     cursor_ = r->next_in_run;
-    list_statement(r);
+    if (r->owner && r->owner->kind == SYM_SEGMENT) segment_ = r->owner;
+    list_item(r);  // as list_statement would, outside a dry pass
     if (!printed_) list_source_line();
     if (!r->messages.empty()) {
       messages_.assign(r->messages.begin(), r->messages.end());
@@ -1269,6 +1270,19 @@ class ListingWriter : public AsmExtension {
     std::free(text);
   }
 
+  // An item record (not in a dry pass), its segment taken.
+  [[gnu::always_inline]] void list_item(StatementRecord* r) {
+    location_ = r->location;
+    cx_.current_statement = r;
+    cx_.message_statement = r;
+    cx_.current_segment = segment_ ? segment_ : cx_.current_segment;
+    // Its fields are shown at the size the item has without a branch's pad.
+    uint16_t saved = r->size;
+    r->size = uint16_t(item_size_without_pad(*r));
+    if (active()) list_item_fields(*r);
+    r->size = saved;
+  }
+
   void list_statement(StatementRecord* r) {
     if (r->owner && r->owner->kind == SYM_SEGMENT) segment_ = r->owner;
     if (dry_) {
@@ -1278,20 +1292,15 @@ class ListingWriter : public AsmExtension {
     }
     switch (r->kind) {
       case STMT_ITEM:
-      case STMT_DATA: {
+        list_item(r);
+        break;
+      case STMT_DATA:
         location_ = r->location;
         cx_.current_statement = r;
         cx_.message_statement = r;
         cx_.current_segment = segment_ ? segment_ : cx_.current_segment;
-        uint16_t saved = r->size;
-        if (r->kind == STMT_ITEM) r->size = uint16_t(item_size_without_pad(*r));
-        if (active()) {
-          if (r->kind == STMT_ITEM) list_item_fields(*r);
-          else list_data(*r);
-        }
-        r->size = saved;
+        if (active()) list_data(*r);
         break;
-      }
       case STMT_LOCATION:
       case STMT_SEGMENT_SWITCH:
         location_ = r->location;
@@ -1354,10 +1363,10 @@ class ListingWriter : public AsmExtension {
   // when the item is not such an item. The layout depends on the widths
   // only and the values are read without side effects, so giving up half
   // way leaves nothing to undo.
-  bool list_plain_item(const StatementRecord& r) {
+  [[gnu::always_inline]] bool list_plain_item(const StatementRecord& r) {
     if (st_.relisting || mau() != 8) return false;
     size_t count = r.fields.size();
-    if (r.words[2] != 0 && count > 0) --count;  // the branch pad is not listed
+    if (item_is_padded(r) && count > 0) --count;  // the branch pad is not listed
     char col[kPaddedColumn + 8];
     std::memset(col, ' ', kPaddedColumn);
     uint32_t address = location_ & 0xFFFFFFu;
@@ -1400,8 +1409,12 @@ class ListingWriter : public AsmExtension {
     return true;
   }
 
-  void list_item_fields(StatementRecord& r) {
+  [[gnu::always_inline]] void list_item_fields(StatementRecord& r) {
     if (!cx_.settings.items && list_plain_item(r)) return;
+    list_any_item_fields(r);
+  }
+
+  [[gnu::noinline]] void list_any_item_fields(StatementRecord& r) {
     if (cx_.settings.items) raw_text([&](std::FILE* f) { trace_items(cx_, f, r.fields); });
     list_address();
     uint32_t group = 0;
