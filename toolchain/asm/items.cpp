@@ -275,8 +275,10 @@ bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a, 
 
 // settle_fields for the usual statement, whose fields are all numbers: the
 // same steps on a small array of numbers, left in `a` (`count` of them).
-// False when it does not apply (the list is untouched then).
-bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count, int& bits) {
+// False when it does not apply (the list is untouched then). Made part of
+// its callers: it runs once per statement.
+__attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f,
+                                                          Number* a, size_t& count, int& bits) {
   if (settle_by_plan(cx, f, a, count, bits)) return true;
   const size_t n = f.size();
   if (n > kMostNumbers) return false;
@@ -313,8 +315,9 @@ bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a, 
 }
 
 // The settled numbers as fields with their value expressions; `to` may hold
-// fields of its own, which are replaced.
-void store_numbers(AsmContext& cx, std::vector<ItemField>& to, const Number* a, size_t count) {
+// fields of its own, which are replaced. Made part of its callers.
+__attribute__((always_inline)) inline void store_numbers(AsmContext& cx, std::vector<ItemField>& to,
+                                                         const Number* a, size_t count) {
   to.clear();
   if (to.capacity() < count) to.reserve(count);
   for (size_t i = 0; i < count; ++i) {

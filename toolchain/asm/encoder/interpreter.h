@@ -69,9 +69,11 @@ void add_constant_field(Host& host, Record* record, int first, int last, int32_t
 // Queues a form's fixed fields on the record. A host may instead place them
 // among the statement's fields at once when the record has nothing queued
 // (place_fixed_fields gives true then): the same fields as the flush that
-// follows, as nothing in between looks at the statement's fields.
+// follows, as nothing in between looks at the statement's fields. Made part
+// of its callers: it runs once per form.
 template <class Host>
-void add_fixed_fields(Host& host, Record* record, uint16_t begin, uint16_t count) {
+__attribute__((always_inline)) inline void add_fixed_fields(Host& host, Record* record, uint16_t begin,
+                                                           uint16_t count) {
   if constexpr (requires { host.place_fixed_fields(record, begin, count); }) {
     if (host.place_fixed_fields(record, begin, count)) return;
   }
@@ -81,9 +83,10 @@ void add_fixed_fields(Host& host, Record* record, uint16_t begin, uint16_t count
   }
 }
 
-// The pack actions of one class on its operand record.
+// The pack actions of one class on its operand record (made part of the
+// class handler: it runs once or twice per operand).
 template <class Host>
-void add_class_fields(Host& host, const ClassDesc& k, Record* record) {
+__attribute__((always_inline)) inline void add_class_fields(Host& host, const ClassDesc& k, Record* record) {
   for (int i = 0; i < k.field_count; ++i) {
     const ClassField& f = kClassFields[k.field_begin + i];
     FieldValue v;
