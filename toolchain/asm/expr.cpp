@@ -467,7 +467,8 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
 }
 
 void eval_in_place(AsmContext& cx, ExprRef& slot) {
-  if (is_const(slot.get())) return;  // a constant folds to itself
+  // A constant folds to itself, and so does a label that stays a name.
+  if (is_const(slot.get()) || label_stays(cx, slot.get())) return;
   ExprRef r = eval_expr(cx, slot);
   if (r.get() != slot.get()) slot = std::move(r);
 }

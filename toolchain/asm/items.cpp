@@ -20,7 +20,7 @@ void substitute_position(AsmExpr* e, int32_t position, int depth) {
     e->value = position;
     return;
   }
-  if (is_symbol_ref(e) || e->op == OP_EQU_PC) return;
+  if (is_symbol_ref(e) || e->op == OP_EQU_PC || e->op == OP_CONST) return;  // a constant has no operands
   substitute_position(e->left, position, depth + 1);
   substitute_position(e->right, position, depth + 1);
 }
@@ -154,8 +154,15 @@ void sort_fields(std::vector<ItemField>& f) {
 }  // namespace
 
 void add_field(AsmContext& cx, int first, int width, ExprRef value) {
-  remove_overlapped(cx.statement_fields, first, width);
-  cx.statement_fields.emplace_back(uint8_t(first), uint8_t(width), std::move(value));
+  std::vector<ItemField>& f = cx.statement_fields;
+  const int last = first + width - 1;
+  for (const ItemField& x : f) {
+    if (overlaps(x, first, last)) {
+      remove_overlapped(f, first, width);
+      break;
+    }
+  }
+  f.emplace_back(uint8_t(first), uint8_t(width), std::move(value));
 }
 
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {

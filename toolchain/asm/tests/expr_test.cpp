@@ -189,6 +189,15 @@ TEST_F(ExprTest, NamesBesideANumber) {
     }
   }
   current_seg(cx_).uncertain = 0;
+  // A name folded in place: kept while it stays a name, else its value.
+  ExprRef slot = make_symbol_ref(cx_, rel.symbol);
+  AsmExpr* kept = slot.get();
+  eval_in_place(cx_, slot);
+  EXPECT_EQ(slot.get(), kept);
+  slot = make_symbol_ref(cx_, fixed.symbol);
+  eval_in_place(cx_, slot);
+  ASSERT_TRUE(is_const(slot.get()));
+  EXPECT_EQ(slot->value, 0x250);
   // An equate's name gives its value in its place.
   ExprRef of_equate = eval_expr(cx_, op(OP_AND, make_symbol_ref(cx_, eq), c(255)));
   ASSERT_TRUE(is_const(of_equate.get()));
@@ -197,6 +206,17 @@ TEST_F(ExprTest, NamesBesideANumber) {
   eval_expr(cx_, op(OP_AND, make_symbol_ref(cx_, later), c(255)));
   EXPECT_EQ(later->kind, SYM_LABEL);
   EXPECT_EQ(later->scope, SCOPE_EXTERNAL);
+  SymbolEntry* last = sym_add(cx_, "last", SYM_UNDEFINED);
+  slot = make_symbol_ref(cx_, last);
+  eval_in_place(cx_, slot);
+  EXPECT_EQ(last->scope, SCOPE_EXTERNAL);
+  // An external label referred to at the end is written to the object.
+  SymbolEntry* xref = sym_add(cx_, "xref", SYM_UNDEFINED);
+  xref->kind = SYM_LABEL;
+  xref->scope = SCOPE_EXTERNAL;
+  slot = make_symbol_ref(cx_, xref);
+  eval_in_place(cx_, slot);
+  EXPECT_EQ(xref->defined, 1);
 }
 
 TEST_F(ExprTest, UndefinedNamesAtTheEnd) {
