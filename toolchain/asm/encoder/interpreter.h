@@ -221,8 +221,9 @@ void run_form_check(Host& host, const FormDesc& f, Record* first, Record* second
   }
 }
 
+// Made part of the class handler action that runs it (once per operand).
 template <class Host>
-void run_class_handler(Host& host, int class_id) {
+__attribute__((always_inline)) inline void run_class_handler(Host& host, int class_id) {
   const ClassDesc& k = kClasses[class_id];
   if (k.shape == OperandShape::Combined) {
     Record* record = host.stack_value(0);
