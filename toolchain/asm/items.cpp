@@ -248,8 +248,9 @@ bool make_plan(SettlePlan& p, uint64_t firsts, uint64_t widths, size_t n) {
 
 // settle_numbers by the plan of the list's layout. False when the list does
 // not qualify (an expression, more fields than a plan holds, a field of no
-// width); nothing is reported then.
-bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a, size_t& count, int& bits) {
+// width); nothing is reported then. Made part of its callers.
+__attribute__((always_inline)) inline bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f,
+                                                          Number* a, size_t& count, int& bits) {
   const size_t n = f.size();
   if (n == 0 || n > size_t(SettlePlan::kMost)) return false;
   const ItemField* x = f.data();
