@@ -89,6 +89,8 @@ inline void place_constant(std::vector<ItemField>& f, int first, int width, int3
   f.emplace_back(uint8_t(first), uint8_t(width), value);
 }
 
+}  // namespace
+
 // An action whose value or bit positions are expressions.
 __attribute__((noinline)) void apply_expression_action(AsmContext& cx, AsmPackAction& a, int32_t position) {
   // A constant value holds no position.
@@ -113,8 +115,6 @@ __attribute__((noinline)) void apply_expression_action(AsmContext& cx, AsmPackAc
   if (a.value) add_field(cx, first, last - first + 1, std::move(a.value));
   else add_constant_field(cx, first, last - first + 1, a.constant);
 }
-
-}  // namespace
 
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
   // Newest first: among one flush the oldest action wins where two overlap.

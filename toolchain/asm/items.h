@@ -38,6 +38,8 @@ inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t fi
   a.last_per_position = last_per_position;
 }
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
+// One action of a flush whose value or bit positions are expressions.
+void apply_expression_action(AsmContext& cx, AsmPackAction& a, int32_t position);
 void add_field(AsmContext& cx, int first, int width, ExprRef value);
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value);
 // The same with its usual case (no field overlapped, room in the list) done
@@ -57,6 +59,21 @@ inline void place_constant_field(AsmContext& cx, int first, int width, int32_t v
     return;
   }
   f.emplace_back(uint8_t(first), uint8_t(width), value);
+}
+// apply_pack_actions in its caller.
+inline void flush_pack_actions(AsmContext& cx, TokenValue& record, int32_t position) {
+  // Newest first: among one flush the oldest action wins where two overlap.
+  for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
+    AsmPackAction& a = *it;
+    if (a.value || a.first_bit || a.last_bit) {
+      apply_expression_action(cx, a, position);
+      continue;
+    }
+    const int32_t first = a.first_base + a.first_per_position * position;
+    const int32_t last = a.last_base + a.last_per_position * position;
+    place_constant_field(cx, first, last - first + 1, a.constant);
+  }
+  record.pack.clear();
 }
 // Sorts, folds, range-checks and merges the statement's pending fields; each
 // settled field has its value expression.

@@ -80,8 +80,8 @@ class ParserHost final : public asm_encoder::EncoderHost {
     if (is_const(e.get())) return e->value;
     return constant_value(r).value_or(0);
   }
-  void apply_pack_actions(asm_encoder::Record* r, int position, int mask) override {
-    if (!tv(r)->pack.empty()) ::apply_pack_actions(cx_, *tv(r), position, mask);
+  void apply_pack_actions(asm_encoder::Record* r, int position, int) override {
+    if (!tv(r)->pack.empty()) flush_pack_actions(cx_, *tv(r), position);
   }
   // Fixed fields flushed from an empty queue are placed newest first, so the
   // oldest wins where two overlap, as the flush would place them.
