@@ -290,9 +290,13 @@ __attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const 
   if (settle_by_plan(cx, f, a, count, bits)) return true;
   const size_t n = f.size();
   if (n > kMostNumbers) return false;
+  const ItemField* x = f.data();
+  // Kept rolled: unrolled, the compiler loses the bound above and warns of
+  // writes past `a`.
+#pragma GCC unroll 1
   for (size_t i = 0; i < n; ++i) {
-    if (f[i].value) return false;
-    a[i] = Number{f[i].first, f[i].width, f[i].constant};
+    if (x[i].value) return false;
+    a[i] = Number{x[i].first, x[i].width, x[i].constant};
   }
   // Ordered as sort_fields orders them. A flush places an operand's fields
   // newest first, so they often come in falling order: reversed then.
@@ -533,7 +537,7 @@ void parse_octal(AsmContext& cx, int32_t* out, std::string_view text) {
   *out = int32_t(v);
 }
 
-static void bad_swap(AsmContext& cx, int count) {
+[[noreturn]] static void bad_swap(AsmContext& cx, int count) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "Internal Error (xxxx) - Illegal swap value %d - swapbyte\n", count);
   asm_fatal(cx, buf);
