@@ -47,10 +47,12 @@ inline uint32_t action_before_predicates_at(int state, int terminal) {
   return direct::kReduceBeforePredicate[state];
 }
 
-// `nonterminal` is a rule's left side: always inside the goto rows.
+// `nonterminal` is a rule's left side: always inside the goto rows. The
+// state a reduction uncovers always has a transition on the rule's left
+// side, so the slot is the state's own and its owner is not tested.
 inline int goto_at(int state, int nonterminal) {
   const velmora::lalr::Slot& slot = direct::kGotoSlots[direct::kGotoBase[state] + nonterminal];
-  return slot.check == state ? static_cast<int>(target(slot.entry)) : -1;
+  return static_cast<int>(target(slot.entry));
 }
 
 // The rare and long parts of a slot copy stay out of the parse loop.
@@ -584,18 +586,21 @@ bool keyword_acceptable(AsmContext& cx, int code) {
   if (cx.preprocessing) {
     return true;
   }
-  const velmora::lalr::Tables& t = tables();
   const AsmParserState& st = parser_state(cx);
-  if (t.acceptable(st.state, code)) {
+  const int state = st.state;
+  if (kind(action_at(state, code)) != velmora::lalr::kError) {
     return true;
   }
   // The parser tests the state's predicates before it acts on the token, so
   // a word the state takes once a predicate is inserted is a keyword too (a
   // mnemonic after a label written without a colon).
-  for (uint16_t p : t.predicates(st.state)) {
-    const uint32_t e = t.action(st.state, p);
-    if (velmora::lalr::kind(e) == velmora::lalr::kShift &&
-        t.acceptable(static_cast<int>(velmora::lalr::target(e)), code)) {
+  if (!st.tests_predicates[state]) {
+    return false;
+  }
+  for (int32_t i = direct::kPredicateStart[state]; i < direct::kPredicateStart[state + 1]; ++i) {
+    const uint32_t e = action_at(state, direct::kPredicateTerms[i]);
+    if (kind(e) == velmora::lalr::kShift &&
+        kind(action_at(static_cast<int>(target(e)), code)) != velmora::lalr::kError) {
       return true;
     }
   }

@@ -819,7 +819,7 @@ void take_token_text(AsmContext& cx) {
 namespace {
 
 template <bool kView>
-void scan(AsmContext& cx) {
+[[gnu::noinline]] void scan(AsmContext& cx) {
   if (cx.pushed_count > 0) {
     AsmContext::PushedToken& t = cx.pushed[0];
     cx.token = t.code;
@@ -898,7 +898,49 @@ void scan(AsmContext& cx) {
 }  // namespace
 
 void scan_token(AsmContext& cx) { scan<false>(cx); }
-void scan_token_viewing(AsmContext& cx) { scan<true>(cx); }
+// Punctuation, the line's end and a comment before it need nothing past
+// their first character: the parser's scan reads them here, in a frame far
+// smaller than the full scan's, and leaves every other token to it. (No
+// name note can match here: a noted name starts with a name's character.)
+void scan_token_viewing(AsmContext& cx) {
+  if (cx.pushed_count == 0) {
+    const char* line = cx.line.c_str();
+    const char* p = line + cx.scan_pos;
+    for (;;) {
+      while (is_blank(*p)) ++p;
+      const unsigned char c = static_cast<unsigned char>(*p);
+      const size_t start = size_t(p - line);
+      switch (kLeads.lead[c]) {
+        case LEAD_PUNCTUATION:
+          cx.token_start = start;
+          cx.scan_pos = start + 1;
+          cx.token = kLeads.punctuation[c];
+          return;
+        case LEAD_CR:
+          cx.token_start = start;
+          cx.scan_pos = start + 1;
+          cx.token = T_END_OF_STATEMENT;
+          return;
+        case LEAD_END:
+          cx.token_start = start;
+          cx.scan_pos = start;
+          cx.token = T_END_OF_INPUT;
+          return;
+        case LEAD_COMMENT: {
+          size_t j = 1;
+          while (p[j] && p[j] != '\r') ++j;
+          p += j;
+          continue;
+        }
+        default:
+          cx.scan_pos = start;  // the full scan starts at the token
+          break;
+      }
+      break;
+    }
+  }
+  scan<true>(cx);
+}
 
 bool is_local_label_name(AsmContext& cx, std::string_view name) {
   if (!name.empty() && name.back() == '?') return true;

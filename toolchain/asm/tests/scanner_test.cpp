@@ -241,6 +241,29 @@ TEST_F(ScannerTest, ViewedNameTexts) {
   EXPECT_EQ(cx_.token_value.text, "xy");
 }
 
+// The parser's scan reads punctuation, comments and the line's end itself
+// and hands every other token to the full scan: both scans cut each line
+// into the same tokens at the same places, with or without a line end.
+TEST_F(ScannerTest, ParserScanCutsAsTheFullScan) {
+  const char* lines[] = {"ld a,(ix+3) ; note", "  ,  ;c", ")(][:#\\", "x\t,\t\ty", ";only", "", ",",
+                         "a ; b ; c", "1+2-3/4^5~6", "ld (hl),'a' ;x", "  \t", ".5,\"s\";,", "lbl: ret"};
+  auto cut = [&](const std::string& line, bool viewing) {
+    cx_.line = line;
+    reset_scanner(cx_);
+    std::vector<std::vector<size_t>> out;
+    do {
+      viewing ? scan_token_viewing(cx_) : scan_token(cx_);
+      out.push_back({size_t(cx_.token), cx_.token_start, cx_.scan_pos});
+    } while (cx_.token != END && out.size() < 40);
+    return out;
+  };
+  for (const char* l : lines) {
+    for (const std::string& line : {std::string(l), std::string(l) + "\r\n", std::string(l) + "\r"}) {
+      EXPECT_EQ(cut(line, true), cut(line, false)) << line;
+    }
+  }
+}
+
 // The line pre-scan's first name is not read and looked up again by the
 // scanner when the scanner meets the same name: a different line, a longer
 // name, an apostrophe behind "AF" and a name defined in between must each
