@@ -1104,10 +1104,19 @@ class ListingWriter : public AsmExtension {
   }
 
   // The common line: a source line whose only record is an item of its
-  // own, listed as the loop above would list it; false (nothing done) for
-  // any other line.
+  // own (after a label of its own, perhaps), listed as the loop above would
+  // list it; false (nothing done) for any other line.
   bool list_single_item_line() {
     StatementRecord* r = cursor_;
+    StatementRecord* label = nullptr;
+    if (r->kind == STMT_LABEL) {
+      // A label on the item's own line: listed first, as the loop would.
+      label = r;
+      r = r->next_in_run;
+      if (!r || r == limit_ || label->line != line_number_ || label->file != file_index_ ||
+          (label->stream_marks & STREAM_DEFERRED) || !label->messages.empty())
+        return false;
+    }
     if (r->kind != STMT_ITEM || r->line != line_number_ || r->file != file_index_ || file_index_ == 0) return false;
     if ((r->stream_marks & STREAM_DEFERRED) || !r->messages.empty() || printed_ || expansion_) return false;
     // The next record must start another line and no expansion group.
@@ -1115,6 +1124,7 @@ class ListingWriter : public AsmExtension {
     if (next && next != limit_ && (next->file < 0 || (next->file == file_index_ && next->line == line_number_)))
       return false;
     cursor_ = r->next_in_run;
+    if (label) list_statement(label);
     if (r->owner && r->owner->kind == SYM_SEGMENT) segment_ = r->owner;
     list_item(r);  // as list_statement would, outside a dry pass
     if (!printed_) list_source_line();

@@ -579,20 +579,27 @@ class ObjectSpill : public AsmExtension {
     if (r.kind != STMT_ITEM || r.location != location) return false;
     size_t fields = r.fields.size();
     if (fields > 64) return false;
-    for (const ItemField& f : r.fields)
-      if (!is_const(f.value.get()) || f.width < 1 || f.width > 32) return false;
     // LR, then per field its width (one byte: below 128) and its value's
-    // low `width` bits left-aligned in whole bytes.
+    // low `width` bits left-aligned in whole bytes. The bytes are made as
+    // the fields are looked at: a field that is not such a constant stops
+    // it before anything is committed.
     uint8_t* out = bytes_.room(1 + 5 * fields);
     uint8_t* p = out;
     *p++ = uint8_t(om::LR);
     for (const ItemField& f : r.fields) {
+      const AsmExpr* e = f.value.get();
       int width = f.width;
+      if (!is_const(e) || width < 1 || width > 32) return false;
       int bytes = (width + 7) / 8;
-      uint64_t v = width >= 32 ? uint32_t(f.value->value) : (uint64_t(uint32_t(f.value->value)) & ((uint64_t(1) << width) - 1));
+      uint64_t v = width >= 32 ? uint32_t(e->value) : (uint64_t(uint32_t(e->value)) & ((uint64_t(1) << width) - 1));
       v <<= (bytes * 8 - width);
       *p++ = uint8_t(width);
-      for (int i = bytes - 1; i >= 0; --i) *p++ = uint8_t(v >> (8 * i));
+      switch (bytes) {
+        case 4: *p++ = uint8_t(v >> 24); [[fallthrough]];
+        case 3: *p++ = uint8_t(v >> 16); [[fallthrough]];
+        case 2: *p++ = uint8_t(v >> 8); [[fallthrough]];
+        default: *p++ = uint8_t(v);
+      }
     }
     bytes_.commit(size_t(p - out));
     location = r.location + uint32_t(item_size_without_pad(r));
@@ -1179,7 +1186,7 @@ std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx) {
 }
 
 void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r) {
-  if (r.kind != STMT_ITEM && r.kind != STMT_DATA && r.kind != STMT_LOCATION && r.kind != STMT_STRUCT_ORG) return;
+  if (!spills_data(r)) return;
   if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg || !os.object) return;
   static_cast<ObjectSpill*>(os.object.get())->add(cx, os, r);
 }

@@ -39,6 +39,10 @@ std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx);
 // Writes a done record's data-part bytes to the spill; for a record that
 // waits, leaves its place (the end writes it from the record).
 void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r);
+// Whether the record has any data-part bytes for spill_data_record.
+inline bool spills_data(const StatementRecord& r) {
+  return r.kind == STMT_ITEM || r.kind == STMT_DATA || r.kind == STMT_LOCATION || r.kind == STMT_STRUCT_ORG;
+}
 void spill_data_hole(AsmContext& cx, StatementRecord& r);
 // A record that waited, done now: its bytes fill its hole.
 void fill_data_hole(AsmContext& cx, StatementRecord& r);

@@ -195,7 +195,41 @@ bool left_as_is(const AsmExpr* e, int depth = 0) {
   }
 }
 
+// final_tree and left_as_is in one walk, for the common field (labels of
+// relocatable segments under operators that fold only constants): true
+// when both would answer true, the labels met in `labels` as final_tree
+// leaves them. False says nothing: the two walks decide.
+bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& labels, int depth = 0) {
+  if (!e || depth > 200) return false;
+  switch (e->op) {
+    case OP_CONST:
+      return true;
+    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      SymbolEntry* s = e->symbol;
+      if (!s || e->aux) return false;
+      if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) {
+        labels.push_back(s);
+        return true;
+      }
+      if (!final_label(cx, s) || s->place->seg->absolute) return false;
+      labels.push_back(s);
+      return true;
+    }
+    case OP_ADD: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL: case OP_MUL:
+      return !(is_const(e->left) && is_const(e->right)) && final_as_is(cx, e->left, labels, depth + 1) &&
+             final_as_is(cx, e->right, labels, depth + 1);
+    default:
+      return false;
+  }
+}
+
 bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slot, int width, bool keep) {
+  os.labels.clear();
+  if (final_as_is(cx, slot.get(), os.labels)) {
+    for (SymbolEntry* s : os.labels)
+      if (s->scope == SCOPE_EXTERNAL) os.externals.insert(s);
+    return true;
+  }
   os.labels.clear();
   if (!final_tree(cx, slot.get(), os.labels, r->kind != STMT_EQUATE)) return false;
   if (!left_as_is(slot.get())) {
@@ -606,7 +640,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
       note_debug_walk(os.debug, r);
       if (genobj) {
         if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) spill_data_hole(cx, *r);
-        else spill_data_record(cx, os, *r);
+        else if (spills_data(*r)) spill_data_record(cx, os, *r);
       }
       if (ready) ++os.records_done;
       if (r == end) break;

@@ -210,6 +210,14 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       {"include_not_found", {{"t.asm", plain(0, 80) + " INCLUDE \"missing.inc\"\n" + plain(100, 80)}}, {}, false},
       {"debug_switch", {{"t.asm", plain(0, 100)}}, {"-debug"}, false},
       {"items_switch", {{"t.asm", plain(0, 40)}}, {"-items"}, false},
+      // Labels on the lines of their items: plain, with a message on the
+      // label or on the item, alone on a line, with listing off, in
+      // another segment and on an item listed the long way (a float).
+      {"labelled_items",
+       {{"t.asm", plain(0, 40) + "l1: NOP\nl2: LD A,300\ndup: INC A\ndup: DEC A\nl3:\n LD A,l3\n" + plain(100, 40) +
+                      " NOLIST\nl4: PUSH BC\n LIST\n SEGMENT DATA\nl5: LD A,(IX+5)\n SEGMENT CODE\nl6: JP NZ,l5\n" +
+                      "l7: DF 1.5\nl8 LD HL,l7\n" + plain(200, 40)}},
+       {}},
       {"nolist", {{"t.asm", plain(0, 200)}}, {"-nolist"}},
       {"nogenobj", {{"t.asm", plain(0, 200)}}, {"-nogenobj"}},
       {"pagelength0", {{"t.asm", plain(0, 200)}}, {"-pagelength:0"}},
