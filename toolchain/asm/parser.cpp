@@ -475,14 +475,15 @@ bool source_text_follows(AsmContext& cx, const char* text) {
   return true;
 }
 
-bool parser_predicate_holds(AsmContext& cx, int n) {
-  AsmParserState& st = parser_state(cx);
+namespace {
+
+// The predicates that read the source text ahead. Kept apart from the
+// others: their lists of texts are set up on entry, which the predicates
+// about the stack and the mode should not pay for.
+__attribute__((noinline)) bool text_predicate_holds(AsmContext& cx, int n) {
   switch (n) {
     case 0:
-      return cx.adl && follows_any(cx, {",IX", ",IY", ",BC", ",DE", ",SP"});
-    case 1:
-    case 23:
-      return cx.adl;
+      return follows_any(cx, {",IX", ",IY", ",BC", ",DE", ",SP"});
     case 2:
       return follows_any(cx, {",HL", ",A"});
     case 3:
@@ -500,14 +501,32 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
       return !follows_any(cx, {",HL", ",A"});
     case 18:
       return follows_any(cx, {",BC", ",DE", ",IX", ",IY", ",SP"});
-    case 19:
-      return true;
     case 20:
       return follows_any(cx, {"(IX", "(IY"});
     case 21:
       return source_text_follows(cx, "(HL");
     case 22:
       return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-"});
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool parser_predicate_holds(AsmContext& cx, int n) {
+  AsmParserState& st = parser_state(cx);
+  switch (n) {
+    case 0:
+      return cx.adl && text_predicate_holds(cx, n);
+    case 1:
+    case 23:
+      return cx.adl;
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 21: case 22:
+      return text_predicate_holds(cx, n);
+    case 19:
+      return true;
     case 24: {
       const bool ends = cx.token == T_COMMA || cx.token == T_END_OF_STATEMENT ||
                         (cx.token == T_RPAREN && st.paren_depth == 0);
