@@ -418,6 +418,42 @@ TEST(ParserText, SourceTextFollowsIgnoresBlanksAndCase) {
   release_parser_state(cx);
 }
 
+// Each predicate that reads the text ahead, where it holds and where not.
+TEST(ParserText, TextPredicatesReadWhatFollows) {
+  struct Case {
+    int n;
+    const char* ahead;
+    bool holds;
+  } cases[] = {
+      {0, " , ix", true},   {0, ",hl", false},    {2, ",hl", true},      {2, ",b", false},
+      {3, "(c)", false},    {3, "(ix+1)", true},  {4, "(hl)", false},    {4, "b", true},
+      {5, "(iy-2)", true},  {5, "(hl)", false},   {17, ",a", false},     {17, ",b", true},
+      {18, ",sp", true},    {18, ",hl", false},   {19, "", true},        {20, "(iy", true},
+      {20, "(hl", false},   {21, "(hl", true},    {21, "(ix", false},    {22, "(ix-", true},
+      {22, "(ix)", false},
+  };
+  AsmContext cx;
+  cx.adl = true;
+  auto holds = [&](int n, const char* ahead) {
+    cx.line = std::string(ahead) + "\r\n";
+    cx.scan_pos = 0;
+    return parser_predicate_holds(cx, n);
+  };
+  for (const Case& c : cases) EXPECT_EQ(holds(c.n, c.ahead), c.holds) << c.n << " " << c.ahead;
+  for (int n = 6; n <= 11; ++n) {
+    EXPECT_TRUE(holds(n, "(nn)")) << n;
+    EXPECT_FALSE(holds(n, "(hl)")) << n;
+    EXPECT_FALSE(holds(n, "nn")) << n;
+  }
+  for (int n = 12; n <= 16; ++n) {
+    EXPECT_TRUE(holds(n, "iyl")) << n;
+    EXPECT_FALSE(holds(n, "h")) << n;
+  }
+  cx.adl = false;
+  EXPECT_FALSE(holds(0, ",ix"));
+  release_parser_state(cx);
+}
+
 // The program end to end: the parser's exit paths reach the process status.
 class ParserProgram : public ::testing::Test {
  protected:
