@@ -254,7 +254,7 @@ bool in_range(int32_t v, int width) {
 }
 
 // Whether the record's output is final now (its location is settled).
-bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
+[[gnu::always_inline]] inline bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
   if (r->owner && r->owner->seg && !(r->stream_marks & (STREAM_SETTLED | STREAM_DEFERRED))) return false;
   switch (r->kind) {
     case STMT_ITEM:
@@ -493,7 +493,7 @@ void reset_record(StatementRecord& r) {
 
 // Takes a record out of its segment's list; its storage is reused (an
 // equate record stays, as equate-location nodes point at it).
-void release_record(AsmContext& cx, OutputStream& os, StatementRecord* r, const SymbolEntry*& cached,
+[[gnu::always_inline]] inline void release_record(AsmContext& cx, OutputStream& os, StatementRecord* r, const SymbolEntry*& cached,
                     SegmentStream*& cached_stream) {
   if (r->owner && r->owner->seg) {
     Segment& s = *r->owner->seg;

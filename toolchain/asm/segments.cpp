@@ -105,10 +105,6 @@ StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segm
   return &r;
 }
 
-StatementRecord* append_statement(AsmContext& cx, int kind) {
-  return append_statement_to(cx, kind, cx.current_segment);
-}
-
 void add_segment_clause(std::vector<SegmentClause>& list, const TokenValue& value, SegmentClause::Type type) {
   list.push_back(SegmentClause{type, value});
 }

@@ -28,11 +28,13 @@ void align_statement(AsmContext& cx, int32_t alignment);
 // new one divides (an old alignment of 1 is replaced).
 void raise_segment_alignment(Segment& seg, int32_t alignment);
 
-// Appends a record of `kind` for the current line to the current segment and
-// the run's list; the caller fills the kind-specific fields.
-StatementRecord* append_statement(AsmContext& cx, int kind);
-// The same for a segment other than the current one.
+// Appends a record of `kind` for the current line to `segment` and the run's
+// list; the caller fills the kind-specific fields.
 StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment);
+// The same for the current segment.
+inline StatementRecord* append_statement(AsmContext& cx, int kind) {
+  return append_statement_to(cx, kind, cx.current_segment);
+}
 
 // Block allocation kinds (data kinds of the block directives).
 void allocate_block(AsmContext& cx, int kind, ExprRef* count);
