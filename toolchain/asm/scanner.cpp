@@ -818,21 +818,21 @@ void take_token_text(AsmContext& cx) {
 
 namespace {
 
-template <bool kView>
-[[gnu::noinline]] void scan(AsmContext& cx) {
-  if (cx.pushed_count > 0) {
-    AsmContext::PushedToken& t = cx.pushed[0];
-    cx.token = t.code;
-    if (t.has_value) {
-      cx.token_value = std::move(t.value);  // the slot is spent
-      cx.token_text_view = {};
-    }
-    if (cx.pushed_count == 2) cx.pushed[0] = std::move(cx.pushed[1]);
-    --cx.pushed_count;
-    return;
+// Serves the newest pushed-back token.
+[[gnu::noinline]] void serve_pushed(AsmContext& cx) {
+  AsmContext::PushedToken& t = cx.pushed[0];
+  cx.token = t.code;
+  if (t.has_value) {
+    cx.token_value = std::move(t.value);  // the slot is spent
+    cx.token_text_view = {};
   }
-  const char* line = cx.line.c_str();
-  const char* p = line + cx.scan_pos;
+  if (cx.pushed_count == 2) cx.pushed[0] = std::move(cx.pushed[1]);
+  --cx.pushed_count;
+}
+
+// Reads the next token of `line` from p on.
+template <bool kView>
+[[gnu::noinline]] void scan_at(AsmContext& cx, const char* line, const char* p) {
   for (;;) {
     // Blanks and the comment only separate tokens: they are passed over.
     while (is_blank(*p)) ++p;
@@ -897,6 +897,20 @@ template <bool kView>
 
 }  // namespace
 
+namespace {
+
+template <bool kView>
+void scan(AsmContext& cx) {
+  if (cx.pushed_count > 0) {
+    serve_pushed(cx);
+    return;
+  }
+  const char* line = cx.line.c_str();
+  scan_at<kView>(cx, line, line + cx.scan_pos);
+}
+
+}  // namespace
+
 void scan_token(AsmContext& cx) { scan<false>(cx); }
 // Punctuation, the line's end and a comment before it need nothing past
 // their first character: the parser's scan reads them here, in a frame far
@@ -933,13 +947,12 @@ void scan_token_viewing(AsmContext& cx) {
           continue;
         }
         default:
-          cx.scan_pos = start;  // the full scan starts at the token
-          break;
+          scan_at<true>(cx, line, p);
+          return;
       }
-      break;
     }
   }
-  scan<true>(cx);
+  serve_pushed(cx);
 }
 
 bool is_local_label_name(AsmContext& cx, std::string_view name) {
