@@ -422,16 +422,7 @@ class ListingRows : public AsmExtension {
     return v;
   }
   // A text of the current row, valid until the next row is begun.
-  std::string_view read_view() {
-    uint32_t n = read_number();
-    if (end_ - pos_ < n && !ensure_slow(n)) {
-      failed_ = true;
-      return {};
-    }
-    std::string_view v(block_.data() + pos_, n);
-    pos_ += n;
-    return v;
-  }
+  std::string_view read_view() { return read_bytes(read_number()); }
   // Makes a row readable without refilling (the few rows longer than
   // kRowRoom refill as they are read); false at the end.
   bool begin_row() {

@@ -36,6 +36,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The start of a source row in the listing of NOP and comment lines: the
+// code column (a NOP's address and byte) and the line number.
+std::string row_head(const std::string& line, size_t number, uint32_t& address) {
+  char column[32] = "";
+  if (line == " NOP") std::snprintf(column, sizeof column, "%06X 00 ", address++);
+  char head[64];
+  std::snprintf(head, sizeof head, "%-25s  A %5zu    ", column, number);
+  return head;
+}
+
+// The listing's rows against the expected text; where they differ, the
+// first differing byte with some text around it.
+::testing::AssertionResult rows_equal(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  size_t k = 0;
+  while (k < got.size() && got[k] == expected[k]) ++k;
+  return ::testing::AssertionFailure() << "rows differ at byte " << k << ":\n"
+                                       << got.substr(k - std::min<size_t>(k, 80), 200) << "\nexpected:\n"
+                                       << expected.substr(k - std::min<size_t>(k, 80), 200);
+}
+
 // A run whose records are made line by line, as the line loop would make
 // them, against a source file that the listing pass reads again.
 class ListingTest : public ::testing::Test {
@@ -371,24 +392,14 @@ TEST_F(VexaasmOutputTest, SourceRowsOfEveryLengthKeepTheirLayout) {
   std::string expected;
   uint32_t address = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    char column[32] = "";
-    if (lines[i] == " NOP") std::snprintf(column, sizeof column, "%06X 00 ", address++);
-    char head[64];
-    std::snprintf(head, sizeof head, "%-25s  A %5zu    ", column, i + 1);
-    expected += head + lines[i].substr(0, 512 - 33) + "\n";
+    expected += row_head(lines[i], i + 1, address) + lines[i].substr(0, 512 - 33) + "\n";
   }
   std::string lst = read_file(dir_ / "rows.lst");
   size_t at = lst.find("Source ");
   ASSERT_NE(at, std::string::npos) << lst.substr(0, 400);
   at = lst.find('\n', at) + 1;
   ASSERT_GE(lst.size(), at + expected.size());
-  std::string got = lst.substr(at, expected.size());
-  if (got != expected) {
-    size_t k = 0;
-    while (k < got.size() && got[k] == expected[k]) ++k;
-    FAIL() << "rows differ at byte " << k << ":\n" << got.substr(k - std::min<size_t>(k, 80), 200) << "\nexpected:\n"
-           << expected.substr(k - std::min<size_t>(k, 80), 200);
-  }
+  EXPECT_TRUE(rows_equal(lst.substr(at, expected.size()), expected));
   EXPECT_EQ(lst.compare(at + expected.size(), 11, "\n\nErrors: 0"), 0) << lst.substr(at + expected.size(), 80);
 }
 
@@ -444,13 +455,7 @@ TEST_F(VexaasmOutputTest, RowsKeepTheirTextAndNumberHoweverTheLineWasRead) {
   size_t at = lst.find("Source ");
   ASSERT_NE(at, std::string::npos) << lst.substr(0, 400);
   at = lst.find('\n', at) + 1;
-  std::string got = lst.substr(at, expected.size());
-  if (got != expected) {
-    size_t k = 0;
-    while (k < got.size() && got[k] == expected[k]) ++k;
-    FAIL() << "rows differ at byte " << k << ":\n" << got.substr(k - std::min<size_t>(k, 80), 200) << "\nexpected:\n"
-           << expected.substr(k - std::min<size_t>(k, 80), 200);
-  }
+  EXPECT_TRUE(rows_equal(lst.substr(at, expected.size()), expected));
 }
 
 // Source rows go to the page layout in runs, written as they stand when
@@ -472,10 +477,7 @@ TEST_F(VexaasmOutputTest, PagesSplitSourceRowsWhereverTheyFall) {
   std::vector<std::string> rows;
   uint32_t address = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    char column[32] = "";
-    if (lines[i] == " NOP") std::snprintf(column, sizeof column, "%06X 00 ", address++);
-    char head[64];
-    std::snprintf(head, sizeof head, "%-25s  A %5zu    ", column, i + 1);
+    const std::string head = row_head(lines[i], i + 1, address);
     std::string text = lines[i];
     if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     else text = text.substr(0, 132 - 33) + "\n";

@@ -67,6 +67,22 @@ class ParserTest : public ::testing::Test {
     }
     return found;
   }
+  // Parses one line and checks the error count it adds and the bytes of
+  // the newest item record.
+  void expect_item(const char* text, const std::vector<uint8_t>& bytes, int errors) {
+    const int before = cx_.errors;
+    parse(text);
+    EXPECT_EQ(cx_.errors, before + errors) << text << "\n" << console();
+    const StatementRecord* r = nullptr;
+    for (const StatementRecord* s = cx_.first_statement; s; s = s->next_in_run) {
+      if (s->kind == STMT_ITEM) {
+        r = s;
+      }
+    }
+    ASSERT_NE(r, nullptr) << text;
+    bool constant = false;
+    EXPECT_EQ(fields_to_bytes(r->fields, &constant), bytes) << text;
+  }
   SymbolEntry* label(const char* name) {
     SymbolEntry* s = sym_lookup(cx_, name, 0);
     return s && s->kind == SYM_LABEL ? s : nullptr;
@@ -238,20 +254,7 @@ TEST_F(ParserTest, InstructionsThroughTheFormRules) {
       {" LD A,(1234h", {0x3A, 0x34, 0x12}, 1}, // the missing ")" is supplied
       {" NOP", {0x00}, 0},
   };
-  for (const Case& c : cases) {
-    const int before = cx_.errors;
-    parse(c.text);
-    EXPECT_EQ(cx_.errors, before + c.errors) << c.text << "\n" << console();
-    const StatementRecord* r = nullptr;
-    for (const StatementRecord* s = cx_.first_statement; s; s = s->next_in_run) {
-      if (s->kind == STMT_ITEM) {
-        r = s;
-      }
-    }
-    ASSERT_NE(r, nullptr) << c.text;
-    bool constant = false;
-    EXPECT_EQ(fields_to_bytes(r->fields, &constant), c.bytes) << c.text;
-  }
+  for (const Case& c : cases) expect_item(c.text, c.bytes, c.errors);
   EXPECT_NE(console().find("Missing \")\" detected"), std::string::npos) << console();
 }
 
@@ -272,20 +275,7 @@ TEST_F(ParserTest, PredicatesChooseTheForm) {
       {"here LD A,B", {0x78}, 0},
       {" LD A,(IX+5", {0xDD, 0x7E, 0x05}, 1},
   };
-  for (const Case& c : cases) {
-    const int before = cx_.errors;
-    parse(c.text);
-    EXPECT_EQ(cx_.errors, before + c.errors) << c.text << "\n" << console();
-    const StatementRecord* r = nullptr;
-    for (const StatementRecord* s = cx_.first_statement; s; s = s->next_in_run) {
-      if (s->kind == STMT_ITEM) {
-        r = s;
-      }
-    }
-    ASSERT_NE(r, nullptr) << c.text;
-    bool constant = false;
-    EXPECT_EQ(fields_to_bytes(r->fields, &constant), c.bytes) << c.text;
-  }
+  for (const Case& c : cases) expect_item(c.text, c.bytes, c.errors);
 }
 
 TEST_F(ParserTest, FloatingAndIntegerItemsInOneList) {
