@@ -14,12 +14,6 @@
 
 namespace {
 
-Segment* segment_of(SymbolEntry* s) {
-  if (!s) return nullptr;
-  if (s->kind == SYM_SEGMENT || s->kind == SYM_STRUCT || s->kind == SYM_UNION) return s->seg.get();
-  return nullptr;
-}
-
 void warn_uncertain_pc(AsmContext& cx) {
   if (cx.current_segment && cx.current_segment->seg->uncertain)
     asm_warning(cx, 106, "Program counter uncertain at this point, using best estimate.");
