@@ -405,7 +405,9 @@ TEST_F(ObjectOutputTest, StartAddressOnlyWhenEndNamesOne) {
     for (int part : {9, 0, 1, 2, 3, 5, 6}) lib.set_part(part, m);
     EXPECT_TRUE(host.fatals.empty()) << host.fatals.front();
     EXPECT_EQ(lib.start_address.set, with_start);
-    if (with_start) EXPECT_EQ(lib.start_address.value, 0x201u);
+    if (with_start) {
+      EXPECT_EQ(lib.start_address.value, 0x201u);
+    }
     lib.close_module(m);
   }
 }

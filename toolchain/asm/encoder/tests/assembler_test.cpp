@@ -107,7 +107,9 @@ TEST(Assembler, EncodesEveryCaseLine) {
       EXPECT_EQ(o.bytes, cells[2]);
       EXPECT_EQ(o.messages, messages);
     }
-    if (!cells[4].empty()) EXPECT_EQ(o.instruction_number, std::stoi(cells[4]));
+    if (!cells[4].empty()) {
+      EXPECT_EQ(o.instruction_number, std::stoi(cells[4]));
+    }
     ++checked;
   }
   EXPECT_GT(checked, 300);
