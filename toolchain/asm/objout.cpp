@@ -1191,6 +1191,15 @@ void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r) {
   static_cast<ObjectSpill*>(os.object.get())->add(cx, os, r);
 }
 
+void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last) {
+  if (!os.object) return;
+  auto* spill = static_cast<ObjectSpill*>(os.object.get());
+  for (StatementRecord* r = first;; r = r->next_in_run) {
+    if (spills_data(*r) && r->owner && r->owner->kind == SYM_SEGMENT && r->owner->seg) spill->add(cx, os, *r);
+    if (r == last) break;
+  }
+}
+
 void spill_data_hole(AsmContext& cx, StatementRecord& r) {
   if (r.kind != STMT_ITEM && r.kind != STMT_DATA) return;
   if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return;

@@ -44,6 +44,9 @@ inline bool spills_data(const StatementRecord& r) {
   return r.kind == STMT_ITEM || r.kind == STMT_DATA || r.kind == STMT_LOCATION || r.kind == STMT_STRUCT_ORG;
 }
 void spill_data_hole(AsmContext& cx, StatementRecord& r);
+// spill_data_record for each done record from `first` to `last` (inclusive)
+// of the run's list.
+void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last);
 // A record that waited, done now: its bytes fill its hole.
 void fill_data_hole(AsmContext& cx, StatementRecord& r);
 

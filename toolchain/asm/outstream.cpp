@@ -630,6 +630,8 @@ void attempt(AsmContext& cx, OutputStream& os) {
   // ready, waiting when those that are not can wait, else the end.
   StatementRecord* stop = nullptr;
   bool genobj = os.object && cx.settings.genobj;
+  StatementRecord* spill_first = nullptr;  // the done lines not yet spilled
+  StatementRecord* spill_last = nullptr;
   for (StatementRecord* g = first; g;) {
     bool ready = true, can = true;
     StatementRecord* end = nullptr;  // the group's last record
@@ -653,11 +655,20 @@ void attempt(AsmContext& cx, OutputStream& os) {
       stop = g;
       break;
     }
+    // The object bytes of done lines go to the spill a run of lines at a
+    // time; a line that waits ends the run (the spill keeps their order).
+    if (ready) {
+      if (!spill_first) spill_first = g;
+      spill_last = end;
+    } else if (genobj && spill_first) {
+      spill_data_run(cx, os, spill_first, spill_last);
+      spill_first = nullptr;
+    }
     for (StatementRecord* r = g;; r = r->next_in_run) {
       bool wait = !(r->stream_marks & STREAM_READY);
       r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
       note_debug_walk(os.debug, r);
-      if (genobj) {
+      if (genobj && !ready) {
         if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) spill_data_hole(cx, *r);
         else if (spills_data(*r)) spill_data_record(cx, os, *r);
       }
@@ -667,6 +678,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
     if (!ready) os.waiting.push_back({g, end});
     g = next;
   }
+  if (genobj && spill_first) spill_data_run(cx, os, spill_first, spill_last);
   for (StatementRecord* r = stop; r; r = r->next_in_run) r->stream_marks &= uint16_t(~(STREAM_SETTLED | STREAM_READY));
   os.limit = stop;
   os.attempt_every = stop == first ? std::min(os.attempt_every * 2, kMostBetween) : os.first_attempt;
