@@ -803,7 +803,8 @@ class ListingWriter : public AsmExtension {
       file_index_ = f.index;
       line_ = next_line_;
       printed_ = false;
-      list_records_for_line();
+      // The common line first, in line here; any other line the long way.
+      if (!more() || !list_single_item_line()) list_records_for_line();
       rows_->row_done();
     }
     limit_ = nullptr;
@@ -1056,7 +1057,6 @@ class ListingWriter : public AsmExtension {
       wait_line();
       return;
     }
-    if (!dry_ && !rendering_ && more() && list_single_item_line()) return;
     std::vector<std::string>& messages = dry_ ? dry_messages_ : messages_;
     messages.clear();
     while (more()) {
@@ -1096,8 +1096,9 @@ class ListingWriter : public AsmExtension {
 
   // The common line: a source line whose only record is an item of its
   // own (after a label of its own, perhaps), listed as the loop above would
-  // list it; false (nothing done) for any other line.
-  bool list_single_item_line() {
+  // list it; false (nothing done) for any other line (a line that waits
+  // among them). Only while rows are made, not in a dry pass.
+  [[gnu::always_inline]] bool list_single_item_line() {
     StatementRecord* r = cursor_;
     StatementRecord* label = nullptr;
     if (r->kind == STMT_LABEL) {
