@@ -488,7 +488,7 @@ void note_debug_walk(DebugWalkPrefix& d, const StatementRecord* r) {
 
 // A record as made, its lists keeping their storage for the next use.
 static_assert(sizeof(StatementRecord) == 208, "reset_record sets every member of a statement record");
-void reset_record(StatementRecord& r) {
+[[gnu::always_inline]] inline void reset_record(StatementRecord& r) {
   r.kind = 0;
   r.line = 0;
   r.file = 0;
