@@ -21,26 +21,7 @@
 #include "span.h"
 #include "values.h"
 
-#if __has_include("encoder.h")
-#include "encoder.h"
-#define VELMORA_OUTSTREAM_HAS_ENCODER 1
-#endif
-
 namespace {
-
-// span_displacement_width, read straight from the instruction's table
-// entry: the window's every item asks.
-int jump_width(const StatementRecord& r) {
-#ifdef VELMORA_OUTSTREAM_HAS_ENCODER
-  if (!r.instruction) return 0;
-  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
-  ptrdiff_t n = e - asm_encoder::instruction_table;
-  if (n < 0 || n >= asm_encoder::kInstructionCount) return 0;
-  return e->relative_branch ? e->displacement_width : 0;
-#else
-  return span_displacement_width(r);
-#endif
-}
 
 constexpr int32_t kMostBetween = 1 << 20;  // when lines keep waiting, attempts thin out
 
@@ -389,7 +370,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         cut = i;
         break;
       }
-      int width = jump_width(*r);
+      int width = span_displacement_width(*r);
       if (width < 1) continue;
       cx.current_statement = r;
       if (!is_local_target(cx, r) || !last_field_without_pad(*r) || !jump_labels(cx, os, r, segment)) {

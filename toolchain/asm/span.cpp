@@ -46,10 +46,13 @@ bool padded_instruction(int n) {
 // instruction (0 when it has none).
 int displacement_width(const StatementRecord& r) {
 #ifdef VELMORA_SPAN_HAS_ENCODER
-  int n = item_instruction_number(r);
+  // Read from the instruction's table entry directly: the streamed output
+  // asks for every item.
+  if (!r.instruction) return 0;
+  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
+  ptrdiff_t n = e - asm_encoder::instruction_table;
   if (n < 0 || n >= asm_encoder::kInstructionCount) return 0;
-  const auto& e = asm_encoder::instruction_table[n];
-  return e.relative_branch ? e.displacement_width : 0;
+  return e->relative_branch ? e->displacement_width : 0;
 #else
   int n = item_instruction_number(r);
   return n == kInstrJr || n == kInstrDjnz ? 8 : 0;
