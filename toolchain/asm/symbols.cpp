@@ -238,6 +238,12 @@ void bind_equate(AsmContext& cx, SymbolEntry* entry, const ExprRef& expr) {
   entry->expr = expr;
   if (SymbolEntry* self = self_reference(expr.get(), expr.get(), 0)) {
     asm_error(cx, 5, "Label \"%s\" not defined.", self->name.c_str());
+    // Kept, a value that names itself would loop every later use of the
+    // name (folding it in place would even make the tree its own child);
+    // the name reads as 0, as a reference to itself does.
+    ExprRef zero = make_const(0);
+    self->expr = zero;
+    entry->expr = zero;
     return;
   }
   StatementRecord* r = append_statement(cx, STMT_EQUATE);

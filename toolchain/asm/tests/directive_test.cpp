@@ -169,3 +169,30 @@ TEST_F(DirectiveTest, ListingPageDirectives) {
   EXPECT_NE(assemble(" PRINT SIDEWAYS\n"), 0);
   EXPECT_NE(output().find("ERROR (540) Unknown PRINT directive"), std::string::npos) << output();
 }
+
+// An equate whose value names itself, directly or through another equate,
+// is refused and reads as 0 from then on; using it later must neither loop
+// nor crash.
+TEST_F(DirectiveTest, EquatesNamingThemselvesReadAsZero) {
+  struct Case {
+    const char* source;
+    const char* error;
+    const char* row;  // the code column of the DB line
+  };
+  const Case cases[] = {
+      {"loop3 .equ loop3+2\n DB loop3\n", "ERROR (505) Label \"loop3\" not defined.", "000000 00  "},
+      {"loop3 .set loop3+2\nnext .set loop3+2\n DB next\n", "ERROR (505) Label \"loop3\" not defined.", "000000 02  "},
+      {"a1 .equ b1+1\nb1 .equ a1+1\n DB a1,b1\n", "ERROR (505) Label \"b1\" not defined.", "000000 0100  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    write("self.asm", c.source);
+    std::string out;
+    ASSERT_EQ(run_vexaasm(dir_, {"-cpu:VEXAP53", "-list", "self.asm"}, &out), 255) << out;
+    EXPECT_NE(out.find(c.error), std::string::npos) << out;
+    std::ifstream f(dir_ / "self.lst");
+    std::stringstream lst;
+    lst << f.rdbuf();
+    EXPECT_NE(lst.str().find(c.row), std::string::npos) << lst.str();
+  }
+}

@@ -116,6 +116,7 @@ TEST_F(SymbolsTest, Equates) {
   sv.expr = make_expr(cx_, OP_ADD, make_symbol_ref(cx_, self.symbol), make_const(1));
   define_equate(cx_, self.symbol, false, sv);
   EXPECT_NE(output().find("ERROR (505) Label \"loop\" not defined."), std::string::npos);
+  EXPECT_EQ(value_of(cx_, make_symbol_ref(cx_, self.symbol).get()), 0);
   // A two-equate cycle is not caught at definition, but folding ends.
   TokenValue a = name("ca"), b = name("cb");
   PreprocessorValue av;
