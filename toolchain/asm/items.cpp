@@ -39,12 +39,7 @@ void add_pack_action(AsmContext&, TokenValue& record, const ExprRef& first_bit, 
 
 void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value) {
-  AsmPackAction& a = record.pack.emplace_back();
-  a.value = value;
-  a.first_base = first_base;
-  a.first_per_position = first_per_position;
-  a.last_base = last_base;
-  a.last_per_position = last_per_position;
+  append_pack_action(record, first_base, first_per_position, last_base, last_per_position).value = value;
 }
 
 void make_pack_room(std::vector<AsmPackAction>& pack) {

@@ -13,10 +13,6 @@ void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bi
 // The same with the bit positions as numbers: base + per_position * P.
 void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value);
-// Grows a pending-action list (kept out of line: the lists keep their room
-// from statement to statement).
-__attribute__((noinline)) void make_pack_room(std::vector<AsmPackAction>& pack);
-// The same with a constant value, kept as a number until the fields settle.
 // A constant's value node: the context's shared node for the value when its
 // entry holds this value, else a new one that takes the entry over. Constant
 // nodes are never changed once made, so any number of tokens and fields may
@@ -27,15 +23,26 @@ inline const ExprRef& shared_const(AsmContext& cx, int32_t value) {
   return node;
 }
 
-inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
-                                     int32_t last_base, int32_t last_per_position, int32_t value) {
+// Grows a pending-action list (kept out of line: the lists keep their room
+// from statement to statement).
+__attribute__((noinline)) void make_pack_room(std::vector<AsmPackAction>& pack);
+// A new action at the end of the record's list, with its bit positions as
+// numbers; the caller gives it its value.
+inline AsmPackAction& append_pack_action(TokenValue& record, int32_t first_base, int32_t first_per_position,
+                                         int32_t last_base, int32_t last_per_position) {
   if (record.pack.size() == record.pack.capacity()) make_pack_room(record.pack);
   AsmPackAction& a = record.pack.emplace_back();
-  a.constant = value;
   a.first_base = first_base;
   a.first_per_position = first_per_position;
   a.last_base = last_base;
   a.last_per_position = last_per_position;
+  return a;
+}
+// The same as add_pack_action with a constant value, kept as a number until
+// the fields settle.
+inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
+                                     int32_t last_base, int32_t last_per_position, int32_t value) {
+  append_pack_action(record, first_base, first_per_position, last_base, last_per_position).constant = value;
 }
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
 // One action of a flush whose value or bit positions are expressions.
