@@ -193,6 +193,25 @@ struct Number {
 };
 constexpr size_t kMostNumbers = 16;
 
+// A small array of settling fields ordered as sort_fields orders them
+// (stable, by first bit). A flush places an operand's fields newest first,
+// so they often come in falling order: reversed then.
+template <typename Field>
+inline void order_by_first(Field* a, size_t n) {
+  size_t falling = 1;
+  while (falling < n && a[falling].first < a[falling - 1].first) ++falling;
+  if (falling == n) {
+    for (size_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(a[i], a[j]);
+    return;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    Field moving = a[i];
+    size_t j = i;
+    for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
+    a[j] = moving;
+  }
+}
+
 // The plan of a layout: settle_numbers' order and merges worked out once on
 // the layout. False when the layout has a field of no width (such a field
 // takes the long way).
@@ -293,20 +312,7 @@ __attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const 
     if (x[i].value) return false;
     a[i] = Number{x[i].first, x[i].width, x[i].constant};
   }
-  // Ordered as sort_fields orders them. A flush places an operand's fields
-  // newest first, so they often come in falling order: reversed then.
-  size_t falling = 1;
-  while (falling < n && a[falling].first < a[falling - 1].first) ++falling;
-  if (falling == n) {
-    for (size_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(a[i], a[j]);
-  } else {
-    for (size_t i = 1; i < n; ++i) {
-      Number moving = a[i];
-      size_t j = i;
-      for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
-      a[j] = moving;
-    }
-  }
+  order_by_first(a, n);
   for (size_t i = 0; i < n; ++i) check_constant(cx, a[i].value, a[i].width);
   size_t out = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -351,13 +357,7 @@ size_t settle_mixed(AsmContext& cx, std::vector<ItemField>& f, Mixed* a) {
     const ItemField& x = f[i];
     a[i] = Mixed{x.first, x.width, int8_t(x.value ? int(i) : -1), x.constant};
   }
-  // Ordered as sort_fields orders them (stable, by first bit).
-  for (size_t i = 1; i < n; ++i) {
-    Mixed moving = a[i];
-    size_t j = i;
-    for (; j > 0 && moving.first < a[j - 1].first; --j) a[j] = a[j - 1];
-    a[j] = moving;
-  }
+  order_by_first(a, n);
   size_t out = 0;
   for (size_t i = 0; i < n; ++i) {
     Mixed x = a[i];
