@@ -48,18 +48,13 @@ void make_pack_room(std::vector<AsmPackAction>& pack) {
 
 namespace {
 
-inline bool overlaps(const ItemField& x, int first, int last) {
-  int xl = x.first + x.width - 1;
-  return (x.first >= first && x.first <= last) || (x.first <= first && xl >= first);
-}
-
 // A new field replaces every pending field it overlaps; it is added last.
 void remove_overlapped(std::vector<ItemField>& f, int first, int width) {
   int last = first + width - 1;
   size_t out = 0;
   const size_t n = f.size();
   for (size_t i = 0; i < n; ++i) {
-    if (overlaps(f[i], first, last)) continue;
+    if (field_overlaps(f[i], first, last)) continue;
     if (out != i) f[out] = std::move(f[i]);
     ++out;
   }
@@ -70,18 +65,16 @@ __attribute__((noinline)) void make_field_room(std::vector<ItemField>& f) {
   f.reserve(f.capacity() < 4 ? 8 : 2 * f.capacity());
 }
 
-// add_constant_field's steps, with the usual case (nothing overlapped, room
-// in the list) decided inline.
-inline void place_constant(std::vector<ItemField>& f, int first, int width, int32_t value) {
+// Makes way for a new field: the pending fields it overlaps are removed (the
+// usual case, none overlapped, is decided without moving anything).
+inline void make_way(std::vector<ItemField>& f, int first, int width) {
   const int last = first + width - 1;
   for (const ItemField& x : f) {
-    if (overlaps(x, first, last)) {
+    if (field_overlaps(x, first, last)) {
       remove_overlapped(f, first, width);
-      break;
+      return;
     }
   }
-  if (f.size() == f.capacity()) make_field_room(f);
-  f.emplace_back(uint8_t(first), uint8_t(width), value);
 }
 
 }  // namespace
@@ -112,18 +105,7 @@ __attribute__((noinline)) void apply_expression_action(AsmContext& cx, AsmPackAc
 }
 
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
-  // Newest first: among one flush the oldest action wins where two overlap.
-  for (auto it = record.pack.rbegin(); it != record.pack.rend(); ++it) {
-    AsmPackAction& a = *it;
-    if (a.value || a.first_bit || a.last_bit) {
-      apply_expression_action(cx, a, position);
-      continue;
-    }
-    int32_t first = a.first_base + a.first_per_position * position;
-    int32_t last = a.last_base + a.last_per_position * position;
-    place_constant(cx.statement_fields, first, last - first + 1, a.constant);
-  }
-  record.pack.clear();
+  flush_pack_actions(cx, record, position);
 }
 
 namespace {
@@ -150,18 +132,15 @@ void sort_fields(std::vector<ItemField>& f) {
 
 void add_field(AsmContext& cx, int first, int width, ExprRef value) {
   std::vector<ItemField>& f = cx.statement_fields;
-  const int last = first + width - 1;
-  for (const ItemField& x : f) {
-    if (overlaps(x, first, last)) {
-      remove_overlapped(f, first, width);
-      break;
-    }
-  }
+  make_way(f, first, width);
   f.emplace_back(uint8_t(first), uint8_t(width), std::move(value));
 }
 
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value) {
-  place_constant(cx.statement_fields, first, width, value);
+  std::vector<ItemField>& f = cx.statement_fields;
+  make_way(f, first, width);
+  if (f.size() == f.capacity()) make_field_room(f);
+  f.emplace_back(uint8_t(first), uint8_t(width), value);
 }
 
 namespace {

@@ -47,6 +47,11 @@ inline void add_constant_pack_action(AsmContext&, TokenValue& record, int32_t fi
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t mask);
 // One action of a flush whose value or bit positions are expressions.
 void apply_expression_action(AsmContext& cx, AsmPackAction& a, int32_t position);
+// Whether field x shares a bit with bits first..last.
+inline bool field_overlaps(const ItemField& x, int first, int last) {
+  const int xl = x.first + x.width - 1;
+  return (x.first >= first && x.first <= last) || (x.first <= first && xl >= first);
+}
 void add_field(AsmContext& cx, int first, int width, ExprRef value);
 void add_constant_field(AsmContext& cx, int first, int width, int32_t value);
 // The same with its usual case (no field overlapped, room in the list) done
@@ -55,8 +60,7 @@ inline void place_constant_field(AsmContext& cx, int first, int width, int32_t v
   std::vector<ItemField>& f = cx.statement_fields;
   const int last = first + width - 1;
   for (const ItemField& x : f) {
-    const int xl = x.first + x.width - 1;
-    if ((x.first >= first && x.first <= last) || (x.first <= first && xl >= first)) {
+    if (field_overlaps(x, first, last)) {
       add_constant_field(cx, first, width, value);
       return;
     }

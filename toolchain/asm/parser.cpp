@@ -58,7 +58,6 @@ inline int goto_at(int state, int nonterminal) {
 // The rare and long parts of a slot copy stay out of the parse loop.
 __attribute__((noinline)) void assign_text(std::string& to, const std::string& from) { to = from; }
 __attribute__((noinline)) void assign_pack(TokenValue& to, const TokenValue& from) { to.pack = from.pack; }
-__attribute__((noinline)) void clear_pack(TokenValue& v) { v.pack.clear(); }
 [[noreturn]] __attribute__((noinline)) void stack_overflow(AsmContext& cx) {
   asm_fatal(cx, "<<<<< Parser Stack Overflow >>>>>\n");
 }
@@ -161,16 +160,6 @@ inline void copy_text_or_view(AsmParserState& st, int slot, const TokenValue& fr
   copy_text(st.values[slot].text, from.text);
 }
 
-// Empties a slot (as clear_value does).
-inline void clear_slot(TokenValue& v) {
-  v.expr.reset();
-  v.symbol = nullptr;
-  v.text.clear();
-  v.number = 0;
-  v.spare[0] = v.spare[1] = v.spare[2] = v.spare[3] = 0;
-  if (!v.pack.empty()) clear_pack(v);
-}
-
 // Gives a stack slot a copy of the record (the token value, a stack entry,
 // or a record of an action's); without a record the slot is cleared, so no
 // value of an earlier line survives in it.
@@ -180,7 +169,7 @@ inline void store_value(AsmContext& cx, AsmParserState& st, int slot, const Toke
     return;
   }
   if (!value) {
-    clear_slot(to);
+    clear_value(to);
     st.views[slot] = {};
     return;
   }
@@ -443,6 +432,8 @@ bool top_folds_to(AsmContext& cx, int32_t n) {
 }
 
 }  // namespace
+
+__attribute__((noinline)) void clear_pack(TokenValue& v) { v.pack.clear(); }
 
 AsmParserState& make_parser_state(AsmContext& cx) {
   if (!cx.parser_state) {

@@ -64,6 +64,11 @@ struct AsmParserState : AsmExtension {
   PreprocessorValue pp_result;
 };
 
+// Empties a record's pending actions: out of line, as it is rare and long
+// (the actions hold expressions), so clear_value stays small for the parse
+// loop.
+void clear_pack(TokenValue& v);
+
 // Empties a value record in place, keeping its buffers for reuse.
 inline void clear_value(TokenValue& v) {
   v.expr.reset();
@@ -71,7 +76,7 @@ inline void clear_value(TokenValue& v) {
   v.text.clear();
   v.number = 0;
   v.spare[0] = v.spare[1] = v.spare[2] = v.spare[3] = 0;
-  v.pack.clear();
+  if (!v.pack.empty()) clear_pack(v);
 }
 
 // Makes the context's parser state on first use.
