@@ -10,13 +10,13 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core.h"
 #include "engine.h"
 #include "memory.h"
+#include "pipeline_text.h"
 #include "registers.h"
 
 using namespace vexa;
@@ -56,15 +56,6 @@ uint64_t hashMemory() {
     h = (h ^ w) * 1099511628211ull;
   }
   return h;
-}
-
-std::string pipelineText() {
-  std::ostringstream o;
-  o << "hold " << engine.holdCount << " cd " << engine.fetchCountdown;
-  const PipelineSlot* s = engine.head;
-  for (int i = 0; i < kStageCount; ++i, s = s->next)
-    if (!s->bubble) o << " [" << i << ' ' << std::hex << s->address << std::dec << '@' << s->stage << ']';
-  return o.str();
 }
 
 void prepare(const RunSetup& setup) {

@@ -8,13 +8,13 @@
 
 #include <cstring>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core.h"
 #include "engine.h"
 #include "memory.h"
+#include "pipeline_text.h"
 #include "registers.h"
 
 using namespace vexa;
@@ -40,12 +40,7 @@ Observed observe() {
   o.cycles = cycleCounter;
   o.archPc = engine.archPc;
   o.flags = engine.boundaryFlags;
-  std::ostringstream p;
-  p << "hold " << engine.holdCount << " cd " << engine.fetchCountdown;
-  const PipelineSlot* s = engine.head;
-  for (int i = 0; i < kStageCount; ++i, s = s->next)
-    if (!s->bubble) p << " [" << i << ' ' << std::hex << s->address << std::dec << '@' << s->stage << ']';
-  o.pipeline = p.str();
+  o.pipeline = pipelineText();
   o.memory.assign(codeStorage(), codeStorage() + kArea);
   return o;
 }
