@@ -956,6 +956,26 @@ class ListingWriter : public AsmExtension {
     return q && q->file == file_index_ && q->line == line_number_ ? q : nullptr;
   }
 
+  // What a line is listed from besides its text and records: kept for a
+  // line that waits and put back when it is listed later.
+  struct LineState {
+    int line_number = 0, file_index = 0, include_depth = 0;
+    bool listing_on = true, suppressed = false, skip_line = false;
+    SymbolEntry* segment = nullptr;
+  };
+  LineState line_state() const {
+    return {line_number_, file_index_, include_depth_, listing_on_, suppressed_, skip_line_, segment_};
+  }
+  void set_line_state(const LineState& s) {
+    line_number_ = s.line_number;
+    file_index_ = s.file_index;
+    include_depth_ = s.include_depth;
+    listing_on_ = s.listing_on;
+    suppressed_ = s.suppressed;
+    skip_line_ = s.skip_line;
+    segment_ = s.segment;
+  }
+
   // A line whose records wait (their values are known only later): a mark
   // in the rows, the state it starts from, and a pass that lists nothing
   // but leaves the state as listing the line would.
@@ -963,13 +983,7 @@ class ListingWriter : public AsmExtension {
     WaitingLine w;
     w.first = cursor_;
     w.line.assign(line_);
-    w.line_number = line_number_;
-    w.file_index = file_index_;
-    w.include_depth = include_depth_;
-    w.listing_on = listing_on_;
-    w.suppressed = suppressed_;
-    w.skip_line = skip_line_;
-    w.segment = segment_;
+    w.state = line_state();
     rows_->type(ROW_WAITING);
     rows_->number(uint32_t(waiting_.size()));
     std::swap(rows_, scratch_rows_);
@@ -988,9 +1002,8 @@ class ListingWriter : public AsmExtension {
   // those whose records are all done, their rows then stored in the stream.
   void list_waiting_lines(bool all) {
     std::string_view saved_line = line_;
-    int saved_number = line_number_, saved_file = file_index_, saved_depth = include_depth_;
-    bool saved_on = listing_on_, saved_suppressed = suppressed_, saved_skip = skip_line_, saved_printed = printed_;
-    SymbolEntry* saved_segment = segment_;
+    LineState saved_state = line_state();
+    bool saved_printed = printed_;
     StatementRecord* saved_cursor = cursor_;
     const StatementRecord* saved_limit = limit_;
     for (size_t i = first_open_; i < waiting_.size(); ++i) {
@@ -1002,13 +1015,7 @@ class ListingWriter : public AsmExtension {
         if (!done) continue;
       }
       line_ = w.line;
-      line_number_ = w.line_number;
-      file_index_ = w.file_index;
-      include_depth_ = w.include_depth;
-      listing_on_ = w.listing_on;
-      suppressed_ = w.suppressed;
-      skip_line_ = w.skip_line;
-      segment_ = w.segment;
+      set_line_state(w.state);
       printed_ = false;
       expansion_ = false;
       column_.clear();
@@ -1030,14 +1037,8 @@ class ListingWriter : public AsmExtension {
     }
     while (first_open_ < waiting_.size() && (waiting_[first_open_].stored || waiting_[first_open_].rows)) ++first_open_;
     line_ = saved_line;
-    line_number_ = saved_number;
-    file_index_ = saved_file;
-    include_depth_ = saved_depth;
-    listing_on_ = saved_on;
-    suppressed_ = saved_suppressed;
-    skip_line_ = saved_skip;
+    set_line_state(saved_state);
     printed_ = saved_printed;
-    segment_ = saved_segment;
     cursor_ = saved_cursor;
     limit_ = saved_limit;
   }
@@ -1536,9 +1537,7 @@ class ListingWriter : public AsmExtension {
     StatementRecord* first = nullptr;
     StatementRecord* end = nullptr;
     std::string line;
-    int line_number = 0, file_index = 0, include_depth = 0;
-    bool listing_on = true, suppressed = false, skip_line = false;
-    SymbolEntry* segment = nullptr;
+    LineState state;
     std::unique_ptr<ListingRows> rows;
     bool stored = false;  // listed while the source was read, its rows in the stream
     uint64_t at = 0;
