@@ -1273,12 +1273,18 @@ class ListingWriter : public AsmExtension {
     std::free(text);
   }
 
-  // An item record (not in a dry pass), its segment taken.
-  [[gnu::always_inline]] void list_item(StatementRecord* r) {
+  // An item or data record about to be shown: its location, and the
+  // statement and segment its values are read for.
+  [[gnu::always_inline]] void enter_statement(StatementRecord* r) {
     location_ = r->location;
     cx_.current_statement = r;
     cx_.message_statement = r;
     cx_.current_segment = segment_ ? segment_ : cx_.current_segment;
+  }
+
+  // An item record (not in a dry pass), its segment taken.
+  [[gnu::always_inline]] void list_item(StatementRecord* r) {
+    enter_statement(r);
     // Its fields are shown at the size the item has without a branch's pad.
     uint16_t saved = r->size;
     r->size = uint16_t(item_size_without_pad(*r));
@@ -1298,10 +1304,7 @@ class ListingWriter : public AsmExtension {
         list_item(r);
         break;
       case STMT_DATA:
-        location_ = r->location;
-        cx_.current_statement = r;
-        cx_.message_statement = r;
-        cx_.current_segment = segment_ ? segment_ : cx_.current_segment;
+        enter_statement(r);
         if (active()) list_data(*r);
         break;
       case STMT_LOCATION:
