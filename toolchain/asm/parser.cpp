@@ -513,9 +513,6 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
     case 1:
     case 23:
       return cx.adl;
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 21: case 22:
-      return text_predicate_holds(cx, n);
     case 19:
       return true;
     case 24: {
@@ -545,7 +542,7 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
       return !top.symbol || label_at_line_start(cx, top);
     }
     default:
-      return false;
+      return text_predicate_holds(cx, n);  // the rest read the text ahead
   }
 }
 
