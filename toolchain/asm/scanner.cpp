@@ -897,21 +897,15 @@ template <bool kView>
 
 }  // namespace
 
-namespace {
-
-template <bool kView>
-void scan(AsmContext& cx) {
+void scan_token(AsmContext& cx) {
   if (cx.pushed_count > 0) {
     serve_pushed(cx);
     return;
   }
   const char* line = cx.line.c_str();
-  scan_at<kView>(cx, line, line + cx.scan_pos);
+  scan_at<false>(cx, line, line + cx.scan_pos);
 }
 
-}  // namespace
-
-void scan_token(AsmContext& cx) { scan<false>(cx); }
 // Punctuation, the line's end and a comment before it need nothing past
 // their first character: the parser's scan reads them here, in a frame far
 // smaller than the full scan's, and leaves every other token to it. (No
