@@ -337,15 +337,9 @@ void put_packed(std::vector<DirectiveState::PackedWord>& table, const DirectiveS
   table[i] = k;
 }
 
-int initial_index(char c) {
-  if (c >= 'a' && c <= 'z') return c - 'a';
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  return c == '_' ? 26 : -1;
-}
-
 void add_line_keyword(DirectiveState& st, const std::string& text) {
-  const int initial = initial_index(text[0]);
-  if (initial < 0) return;  // no word the quick test takes starts so
+  if (!quick(text[0], Q_LEAD)) return;  // no word the quick test takes starts so
+  const uint8_t initial = kQuick.initial[static_cast<unsigned char>(text[0])];
   st.line_keyword_lengths[initial] |= uint32_t{1} << std::min<size_t>(text.size(), 31);
   if (text.size() > 16) {
     std::string upper = text;
