@@ -282,6 +282,14 @@ uint32_t module_mau(AsmContext& cx) {
   return space ? space->space->mau_width : 8;
 }
 
+// `value`'s low `width` bits moved to the top of ceil(width/8) bytes: an
+// item field's form in the data part, its bytes taken highest first.
+inline uint64_t left_aligned(uint32_t value, int width) {
+  int bytes = (width + 7) / 8;
+  uint64_t v = width >= 32 ? value : (uint64_t(value) & ((uint64_t(1) << width) - 1));
+  return v << (bytes * 8 - width);
+}
+
 // The object spill's bytes: held in memory, written to its file in large
 // blocks. A failed write marks it failed (the end of assembly reports that
 // as the object's own write failure).
@@ -522,8 +530,7 @@ class DataWriter {
   // Bits `value`'s low `width` bits, left-aligned in ceil(width/8) bytes.
   void put_left_aligned(uint32_t value, int width) {
     int bytes = (width + 7) / 8;
-    uint64_t v = width >= 32 ? value : (uint64_t(value) & ((uint64_t(1) << width) - 1));
-    v <<= (bytes * 8 - width);
+    uint64_t v = left_aligned(value, width);
     for (int i = bytes - 1; i >= 0; --i) put(int((v >> (8 * i)) & 0xff));
   }
   // Out of line: put() stays small enough to be inlined everywhere.
@@ -591,8 +598,7 @@ class ObjectSpill : public AsmExtension {
       int width = f.width;
       if (!is_const(e) || width < 1 || width > 32) return false;
       int bytes = (width + 7) / 8;
-      uint64_t v = width >= 32 ? uint32_t(e->value) : (uint64_t(uint32_t(e->value)) & ((uint64_t(1) << width) - 1));
-      v <<= (bytes * 8 - width);
+      uint64_t v = left_aligned(uint32_t(e->value), width);
       *p++ = uint8_t(width);
       switch (bytes) {
         case 4: *p++ = uint8_t(v >> 24); [[fallthrough]];
