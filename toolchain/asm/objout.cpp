@@ -1191,17 +1191,22 @@ std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx) {
   return std::make_unique<ObjectSpill>(f);
 }
 
+namespace {
+// Whether the spill takes the record: one with data-part bytes, in a segment.
+bool spilled(const StatementRecord& r) {
+  return spills_data(r) && r.owner && r.owner->kind == SYM_SEGMENT && r.owner->seg;
+}
+}  // namespace
+
 void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r) {
-  if (!spills_data(r)) return;
-  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg || !os.object) return;
-  static_cast<ObjectSpill*>(os.object.get())->add(cx, os, r);
+  if (spilled(r) && os.object) static_cast<ObjectSpill*>(os.object.get())->add(cx, os, r);
 }
 
 void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last) {
   if (!os.object) return;
   auto* spill = static_cast<ObjectSpill*>(os.object.get());
   for (StatementRecord* r = first;; r = r->next_in_run) {
-    if (spills_data(*r) && r->owner && r->owner->kind == SYM_SEGMENT && r->owner->seg) spill->add(cx, os, *r);
+    if (spilled(*r)) spill->add(cx, os, *r);
     if (r == last) break;
   }
 }
