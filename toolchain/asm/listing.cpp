@@ -639,24 +639,18 @@ class PageLayout {
       right_prefix_ = left;
       header_made_ = true;
     }
+    // The prefix (at most 127 bytes) and the number right-aligned in 3,
+    // cut at the same place a formatted 128 bytes would be.
     char right[160];
-    size_t n;
-    if (right_prefix_.size() + 11 < 128) {
-      std::memcpy(right, right_prefix_.data(), right_prefix_.size());
-      n = right_prefix_.size();
-      char number[16];
-      char* end = std::to_chars(number, number + sizeof number, page_number_).ptr;
-      size_t k = size_t(end - number);
-      for (; k < 3; ++k) right[n++] = ' ';
-      k = size_t(end - number);
-      std::memcpy(right + n, number, k);
-      n += k;
-    } else {
-      // Cut at the same place a formatted 128 bytes would be.
-      n = size_t(std::snprintf(right, 128, "%s     %s     page: %3d", cx_.date_text.c_str(), cx_.time_text.c_str(),
-                               page_number_));
-      n = std::min<size_t>(n, 127);
-    }
+    size_t n = right_prefix_.size();
+    std::memcpy(right, right_prefix_.data(), n);
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number, page_number_).ptr;
+    size_t k = size_t(end - number);
+    for (; k < 3; ++k) right[n++] = ' ';
+    k = size_t(end - number);
+    std::memcpy(right + n, number, k);
+    n = std::min<size_t>(n + k, 127);
     int pad = cx_.settings.page_width - int(banner_.size()) - int(n);
     out_buf_.append(up_to_nul(banner_));
     if (pad > 0) out_buf_.append(size_t(pad), ' ');

@@ -263,6 +263,41 @@ TEST_F(ListingTest, PageLengthZeroGivesOneHeaderAndNoFormFeeds) {
   EXPECT_NE(got.find("Lines Assembled: 120\n"), std::string::npos);
 }
 
+// A page header's date, time and page number are cut at 127 bytes, on
+// every page, wherever the cut falls: before, inside or after the number.
+class ListingDateTest : public ListingTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ListingDateTest, LongDateTextIsCutTheSameOnEveryPage) {
+  size_t date_length = GetParam();
+  {
+    std::vector<std::string> lines(40, " NOP");
+    source(lines);
+    cx_.settings.page_length = 20;
+    cx_.date_text = std::string(date_length, 'd');
+    cx_.time_text = "12:34:56";
+    for (int i = 1; i <= 40; ++i) {
+      at_line(i);
+      code({0x00});
+    }
+    std::string got = listing();
+    int pages = 0;
+    for (size_t at = 0; (at = got.find(cx_.date_text.substr(0, 20), at)) != std::string::npos; ++pages) {
+      size_t start = got.rfind('\n', at);
+      start = start == std::string::npos ? 0 : start + 1;
+      size_t end = got.find('\n', at);
+      char number[8];
+      std::snprintf(number, sizeof number, "%3d", pages + 1);
+      std::string right = (cx_.date_text + "     " + cx_.time_text + "     page: " + number).substr(0, 127);
+      std::string line = got.substr(start, end - start);
+      ASSERT_GE(line.size(), right.size());
+      EXPECT_EQ(line.substr(line.size() - right.size()), right);
+      at = end;
+    }
+    EXPECT_GE(pages, 2);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cuts, ListingDateTest, ::testing::Values(90u, 100u, 102u, 103u, 110u, 130u));
+
 TEST_F(ListingTest, ListingThatCannotBeCreatedIsReportedOnly) {
   source({" NOP"});
   at_line(1);
