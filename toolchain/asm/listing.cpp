@@ -1546,10 +1546,6 @@ class ListingWriter : public AsmExtension {
   bool dry_ = false, rendering_ = false;
 };
 
-namespace {
-
-}  // namespace
-
 AsmOutputState& output_state(AsmContext& cx) {
   if (!cx.output_state) cx.output_state = std::make_unique<AsmOutputState>();
   return static_cast<AsmOutputState&>(*cx.output_state);
