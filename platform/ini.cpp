@@ -258,6 +258,16 @@ std::vector<std::string> IniFile::keyNames(const std::string& section) const {
   return names;
 }
 
+std::vector<std::string> IniFile::keyList(const std::string& section) const {
+  std::vector<std::string> names;
+  for (const auto& s : sections_) {
+    if (!s.hasHeader || !equalsNoCase(s.name, section)) continue;
+    for (const auto& l : s.lines)
+      if (!l.key.empty()) names.push_back(l.key);
+  }
+  return names;
+}
+
 int profileIntOf(const std::string& value) {
   size_t i = 0;
   while (i < value.size() && isBlank(value[i])) ++i;
@@ -327,6 +337,12 @@ std::vector<std::string> profileKeyNames(const std::string& path, const std::str
   IniFile ini;
   ini.load(path);
   return ini.keyNames(section);
+}
+
+std::vector<std::string> profileKeyList(const std::string& path, const std::string& section) {
+  IniFile ini;
+  ini.load(path);
+  return ini.keyList(section);
 }
 
 }  // namespace velmora::platform

@@ -44,6 +44,10 @@ class IniFile {
   std::vector<std::string> sectionNames() const;
   // Key names of the section in file order, each once; empty for a missing one.
   std::vector<std::string> keyNames(const std::string& section) const;
+  // Key names of the section in file order with duplicates kept, one entry
+  // per key line, as a profile reader's key list gives them (reading each
+  // name back yields the first value of that name, once per entry).
+  std::vector<std::string> keyList(const std::string& section) const;
 
  private:
   struct Line {
@@ -82,5 +86,6 @@ std::vector<std::string> profileSectionNames(const std::string& path);
 // False when change answers false or the file cannot be written.
 bool profileUpdate(const std::string& path, const std::function<bool(IniFile&)>& change);
 std::vector<std::string> profileKeyNames(const std::string& path, const std::string& section);
+std::vector<std::string> profileKeyList(const std::string& path, const std::string& section);
 
 }  // namespace velmora::platform

@@ -56,6 +56,9 @@ TEST(IniFile, ReadsProfileSemantics) {
   EXPECT_EQ(ini.keyNames("paths"),
             (std::vector<std::string>{"Include", "Quoted", "Single", "Half", "Empty", "NoEquals", "Eq", "Late"}));
   EXPECT_TRUE(ini.keyNames("none").empty());
+  EXPECT_EQ(ini.keyList("PATHS"), (std::vector<std::string>{"Include", "Quoted", "Single", "Half", "Empty",
+                                                            "NoEquals", "include", "Eq", "Late"}));
+  EXPECT_TRUE(ini.keyList("none").empty());
 }
 
 TEST(IniFile, WritesKeepOrderCommentsAndUseLf) {
