@@ -1,0 +1,183 @@
+// Driver settings; see settings.h.
+#include "settings.h"
+
+#include "folders.h"
+#include "ini.h"
+#include "utilities.h"
+
+#include <mutex>
+#include <unistd.h>
+
+namespace velmora::driver {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string hostIniName() { return nameOf(platform::executablePath()) + ".ini"; }
+
+struct Paths {
+  std::mutex guard;
+  std::string scriptPath;
+  std::string settingsFolder;
+};
+
+Paths& paths() {
+  static Paths* p = new Paths;  // left alive: reads may come during unload
+  return *p;
+}
+
+std::string currentFolder() {
+  std::string buf(4096, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return "/";
+  return buf.c_str();
+}
+
+}  // namespace
+
+IniFile::IniFile(const std::string& path)
+    : path_(path.empty() ? folderOf(platform::executablePath()) + hostIniName() : path) {}
+
+IniFile::IniFile(const std::string& folder, const std::string& name) {
+  std::string f = folder.empty() ? folderOf(platform::executablePath()) : folder;
+  std::string n = name.empty() ? hostIniName() : name;
+  if (n.find('.') == std::string::npos) n += ".ini";
+  if (!f.empty() && f.back() != '/') f += '/';
+  path_ = f + n;
+}
+
+bool IniFile::getString(const platform::IniFile& doc, const std::string& section, const std::string& key,
+                        const std::string& def, std::string& value) {
+  std::string v;
+  if (section.empty() || key.empty() || !doc.getString(section, key, v)) {
+    value = def;
+    return false;
+  }
+  if (v.size() > kProfileBufferSize - 1) v.resize(kProfileBufferSize - 1);
+  if (v.empty() || v == kMissingMarker) {
+    value = def;
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+uint16_t IniFile::getKeyNames(const platform::IniFile& doc, const std::string& section,
+                              std::vector<std::string>& names) {
+  names.clear();
+  if (section.empty()) return 0;
+  // The list passes one buffer: each name with its terminator, the list's
+  // own terminator at the end; a name that no longer fits is cut.
+  size_t room = kProfileBufferSize - 1;
+  for (auto& name : doc.keyList(section)) {
+    if (room <= 1) break;
+    if (name.size() + 1 > room) name.resize(room - 1);
+    room -= name.size() + 1;
+    names.push_back(std::move(name));
+  }
+  return static_cast<uint16_t>(names.size());
+}
+
+bool IniFile::getString(const std::string& section, const std::string& key, const std::string& def,
+                        std::string& value) const {
+  platform::IniFile doc;
+  doc.load(path_);
+  return getString(doc, section, key, def, value);
+}
+
+int IniFile::getInt(const std::string& section, const std::string& key, int def) const {
+  if (section.empty() || key.empty()) return def;
+  return platform::profileGetInt(path_, section, key, def);
+}
+
+uint16_t IniFile::getKeyNames(const std::string& section, std::vector<std::string>& names) const {
+  platform::IniFile doc;
+  doc.load(path_);
+  return getKeyNames(doc, section, names);
+}
+
+std::string settingsFolder() {
+  Paths& p = paths();
+  std::lock_guard<std::mutex> g(p.guard);
+  if (p.settingsFolder.empty()) p.settingsFolder = platform::installSubdir("config") + "/";
+  return p.settingsFolder;
+}
+
+std::string commandScriptPath() {
+  Paths& p = paths();
+  std::lock_guard<std::mutex> g(p.guard);
+  return p.scriptPath;
+}
+
+void setCommandScriptPath(const std::string& path) {
+  std::string folder = folderOfPath(path);
+  Paths& p = paths();
+  std::lock_guard<std::mutex> g(p.guard);
+  p.scriptPath = path;
+  p.settingsFolder = folder;
+}
+
+static std::string settingsFile(const std::string& file) {
+  return compareNoCase(file, kDriverIni) == 0 ? settingsFolder() + kDriverIni : file;
+}
+
+int readDriverSetting(const std::string& section, const std::string& key, int def, const std::string& file) {
+  return IniFile(settingsFile(file)).getInt(section, key, def);
+}
+
+std::string readDriverSettingText(const std::string& section, const std::string& key, const std::string& file) {
+  std::string value;
+  IniFile(settingsFile(file)).getString(section, key, "", value);
+  return value;
+}
+
+void splitList(const std::string& text, char separator, std::vector<std::string>& list) {
+  list.clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    std::string piece = text.substr(start, end - start);
+    list.push_back(trim(piece, " \t"));
+    start = end + 1;
+  }
+}
+
+std::string folderOfPath(const std::string& path) {
+  if (path.empty()) return {};
+  std::string p = path;
+  for (auto& ch : p)
+    if (ch == '\\') ch = '/';
+  // The folder part: everything up to the last separator; "." and ".." name
+  // folders themselves.
+  std::string name = nameOf(p);
+  std::string folder = (name == "." || name == "..") ? p : folderOf(p);
+  if (folder.empty() || folder[0] != '/') folder = currentFolder() + "/" + folder;
+
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= folder.size()) {
+    size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    std::string part = folder.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = "/";
+  for (const auto& part : parts) out += part + "/";
+  return out;
+}
+
+}  // namespace velmora::driver

@@ -1,0 +1,90 @@
+// Helpers of the driver core's tests: temporary folders with files, and a
+// scripted link that records requests and answers set replies.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link.h"
+
+namespace velmora::driver::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-drv-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path_ = ::mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(*this / name, std::ios::binary) << text;
+    return *this / name;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ScriptedLink : public ObLink {
+ public:
+  ScriptedLink() { kind_ = 3; }
+  uint32_t sendCommand(const std::string& request, uint32_t extraMs) override {
+    std::string reply;
+    return sendQuery(request, reply, extraMs);
+  }
+  uint32_t sendQuery(const std::string& request, std::string& reply, uint32_t) override {
+    std::lock_guard<std::mutex> g(guard);
+    requests.push_back(request);
+    auto found = replies.find(request);
+    if (found != replies.end()) {
+      if (found->second.first == 0) reply = found->second.second;
+      return found->second.first;
+    }
+    reply = defaultReply;
+    return 0;
+  }
+  uint32_t open(const ObLinkParams*) override { return 0; }
+  uint32_t close() override { return 0; }
+  int abort() override { return 1; }
+
+  std::mutex guard;
+  std::vector<std::string> requests;
+  std::map<std::string, std::pair<uint32_t, std::string>> replies;
+  std::string defaultReply;
+};
+
+// The error-text file is read from the settings folder of its first use, so
+// every test of one process that asks for an error text uses this folder.
+inline const std::string& errorTextFolder() {
+  static TempDir* dir = [] {
+    auto* d = new TempDir;
+    d->write("ICEError.ini",
+             "[DTL ERROR]\n0=No script for this command.\n"
+             "[DTLI ERROR]\n4=Target timed out.\n6=\n"
+             "[WINSOCK ERROR]\n625=Socket refused.\n"
+             "[COM ERROR]\n2=No link.\n");
+    return d;
+  }();
+  return dir->path();
+}
+
+}  // namespace velmora::driver::test
