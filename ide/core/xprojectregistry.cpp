@@ -261,3 +261,14 @@ bool XProjectRegistry::removeListener(XIProjectRegistryListener* listener) {
 void XProjectRegistry::clearCreationExtender(XIProjectCreationExtender* extender) {
     if (m_extender == extender) m_extender = nullptr;
 }
+
+// The factory interface's defaults for factories that keep no format names.
+const std::set<std::string>& XIProjectFactory::getPersisterNames() const {
+    static const std::set<std::string> none;
+    return none;
+}
+
+const std::set<std::string>& XIProjectFactory::listSecondaryNames() const {
+    static const std::set<std::string> none;
+    return none;
+}

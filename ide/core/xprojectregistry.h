@@ -71,6 +71,7 @@ public:
     void setCreationExtender(XIProjectCreationExtender* extender) { m_extender = extender; }
     void clearCreationExtender(XIProjectCreationExtender* extender);
     void setProjectFactory(XIProjectFactory* factory) { m_factory = factory; }
+    XIProjectFactory* getProjectFactory() const { return m_factory; }
 
 private:
     struct Pending {

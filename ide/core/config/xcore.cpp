@@ -2,6 +2,7 @@
 // objects.
 #include "xcore.h"
 
+#include <atomic>
 #include <new>
 
 #include "xappoptions.h"
@@ -60,7 +61,24 @@ SupportSwitchMgr* Core::getSupportSwitchMgr() {
     return m_supportSwitchMgr.get();
 }
 
-FlashDataExtension* Core::getFlashDataExtension() {
-    if (!m_flashDataExtension) makePart(m_flashDataExtension, "FlashDataExtension");
+namespace {
+std::atomic<Core::FlashDataExtensionCreator> g_flashCreator{nullptr};
+}  // namespace
+
+void Core::setFlashDataExtensionCreator(FlashDataExtensionCreator creator) { g_flashCreator = creator; }
+
+XIFlashDataExtension* Core::getFlashDataExtension() {
+    if (!m_flashDataExtension) {
+        FlashDataExtensionCreator creator = g_flashCreator;
+        if (creator == nullptr) {
+            makePart(m_flashDataExtension, "FlashDataExtension");
+        } else {
+            try {
+                m_flashDataExtension.reset(creator());
+            } catch (const std::bad_alloc&) {
+            }
+            if (!m_flashDataExtension) throw XuNullObjectException("FlashDataExtension", kSource);
+        }
+    }
     return m_flashDataExtension.get();
 }

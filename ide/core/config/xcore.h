@@ -21,7 +21,7 @@
 class AppOptions;
 class SupportSwitchMgr;
 class TraceRegistry;
-class FlashDataExtension;
+class XIFlashDataExtension;
 
 class Core : public XuSingleton<Core> {
 public:
@@ -34,7 +34,15 @@ public:
     // They take no lock: they run on the user-interface thread.
     AppOptions* getAppOptions();
     SupportSwitchMgr* getSupportSwitchMgr();
-    FlashDataExtension* getFlashDataExtension();
+    // The project model's extension when the project library has given
+    // its creator (setFlashDataExtensionCreator), else a base extension
+    // that answers nothing.
+    XIFlashDataExtension* getFlashDataExtension();
+
+    // The project library sits above this one; it hands its creator down
+    // once, before the first request.
+    using FlashDataExtensionCreator = XIFlashDataExtension* (*)();
+    static void setFlashDataExtensionCreator(FlashDataExtensionCreator creator);
 
 private:
     friend class XuSingleton<Core>;
@@ -43,5 +51,5 @@ private:
     std::unique_ptr<AppOptions> m_appOptions;
     std::unique_ptr<SupportSwitchMgr> m_supportSwitchMgr;
     TraceRegistry* m_traceRegistry = nullptr;  // one counted reference
-    std::unique_ptr<FlashDataExtension> m_flashDataExtension;
+    std::unique_ptr<XIFlashDataExtension> m_flashDataExtension;
 };

@@ -124,7 +124,7 @@ TEST_F(CoreNoMemoryTest, GettersReportThePartThatCannotBeMade) {
         void* (*get)(Core*);
     } cases[] = {
         {"SupportSwitchMgr", sizeof(SupportSwitchMgr), [](Core* c) -> void* { return c->getSupportSwitchMgr(); }},
-        {"FlashDataExtension", sizeof(FlashDataExtension),
+        {"FlashDataExtension", sizeof(XIFlashDataExtension),
          [](Core* c) -> void* { return c->getFlashDataExtension(); }},
     };
     for (const auto& c : cases) {

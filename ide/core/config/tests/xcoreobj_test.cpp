@@ -150,7 +150,7 @@ TEST_F(CoreTest, LifetimeOverTheBuildTreeInstallation) {
         EXPECT_FALSE(SupportSwitchMgr::isEnabled("ShowTrace", false));
         EXPECT_TRUE(SupportSwitchMgr::isEnabled("ShowTrace", true));
 
-        FlashDataExtension* flash = core->getFlashDataExtension();
+        XIFlashDataExtension* flash = core->getFlashDataExtension();
         ASSERT_NE(flash, nullptr);
         EXPECT_EQ(core->getFlashDataExtension(), flash);
         EXPECT_NE(dynamic_cast<XIFlashDataExtension*>(flash), nullptr);
