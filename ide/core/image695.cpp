@@ -421,19 +421,24 @@ bool IeeeAbsFile::getAddressRange(uint32_t& lowest, uint32_t& highest, uint8_t s
     m_repeatCount = 0;
     m_ended = false;
     uint32_t low = 0xFFFFFFFF, high = 0;
-    bool found = false;
+    bool found = false, readable = true;
     for (;;) {
         uint8_t kind = 0;
         uint32_t start = 0, length = 0;
         int r = readBlock(kind, start, nullptr, length, 0);
         if (r == EndOfData) break;
-        if (r != Ok) return false;
+        if (r != Ok) {
+            readable = false;
+            break;
+        }
         if (length > 0 && (sectionKind == 255 || kind == sectionKind)) {
             found = true;
             low = std::min(low, start);
             high = std::max(high, start + length - 1);
         }
     }
+    // The pass in progress goes on where it was whatever this one met: a
+    // caller that reads blocks and asks between them must not start over.
     m_currentAddress = kept.currentAddress;
     m_loadRemaining = kept.loadRemaining;
     m_repeatCount = kept.repeatCount;
@@ -441,7 +446,7 @@ bool IeeeAbsFile::getAddressRange(uint32_t& lowest, uint32_t& highest, uint8_t s
     m_currentSection = kept.currentSection;
     m_ended = kept.ended;
     seekTo(kept.position);
-    if (!found) return false;
+    if (!readable || !found) return false;
     lowest = low;
     highest = high;
     return true;

@@ -229,6 +229,42 @@ TEST(IeeeAbsFile, AddressRangeKeepsThePass)
     EXPECT_EQ(high, 0x77u);
 }
 
+// A failed range query leaves the pass where it was, so a reader that asks
+// for the range between blocks meets the bad record instead of starting over.
+TEST(IeeeAbsFile, FailedRangeKeepsThePass)
+{
+    ImageDir dir;
+    Layout noTrailer;
+    noTrailer.trailer = false;
+    Bytes bytes = image(section(0, 3), {0x20, 0xE6}, noTrailer);
+    // The module end's offset, the last of the header's eight, lies past the file.
+    const Bytes past = num4(0x10000);
+    const size_t moduleEndOffset = 18 + 7 * 8 + 3;  // header, seven entries, "AS W 7"
+    ASSERT_EQ(bytes[moduleEndOffset], 0x84);
+    std::copy(past.begin(), past.end(), bytes.begin() + moduleEndOffset);
+    std::string path = dir.write("loop.abs", bytes);
+    const std::string expect = "Bad record in file " + path;
+
+    IeeeAbsFile plain(path);
+    std::vector<Block> blocks;
+    EXPECT_EQ(allBlocks(plain, blocks, 64), IeeeAbsFile::BadRecord);
+    EXPECT_EQ(plain.errorText(), expect);
+
+    IeeeAbsFile asking(path);
+    uint32_t low = 0, high = 0;
+    int r = IeeeAbsFile::Ok;
+    int calls = 0;
+    for (; calls < 100 && r == IeeeAbsFile::Ok; ++calls) {
+        EXPECT_FALSE(asking.getAddressRange(low, high));
+        uint8_t kind;
+        uint32_t start, length;
+        r = asking.readBlock(kind, start, nullptr, length, 0);
+    }
+    EXPECT_EQ(r, IeeeAbsFile::BadRecord);
+    EXPECT_LT(calls, 100);
+    EXPECT_EQ(asking.errorText(), expect);
+}
+
 TEST(IeeeAbsFile, DataPartLastReadsToTheEnd)
 {
     ImageDir dir;
