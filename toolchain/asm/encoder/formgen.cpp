@@ -287,6 +287,7 @@ struct Form {
   int mask = 0;
   std::string check = "None";
   std::string cpu;
+  std::string given_text;  // text="...": the metric text when it differs from the operands
   bool code_mark = false;
   bool stmt = false;
   bool bare = false;
@@ -449,6 +450,13 @@ void read_forms(const std::string& path) {
         i = j + 1;
         continue;
       }
+      if (opts.compare(i, 6, "text=\"") == 0) {
+        j = opts.find('"', i + 6);
+        if (j == std::string::npos) fail(l.where, "unterminated form text");
+        f.given_text = opts.substr(i + 6, j - i - 6);
+        i = j + 1;
+        continue;
+      }
       while (j < opts.size() && !std::isspace(static_cast<unsigned char>(opts[j]))) ++j;
       std::string o = opts.substr(i, j - i);
       i = j;
@@ -505,6 +513,10 @@ void read_forms(const std::string& path) {
       f.text = f.mnemonic + " {";
       for (size_t i = 0; i < f.operands.size(); ++i) f.text += (i ? "," : "") + f.operands[i];
       f.text += "}";
+      if (!f.given_text.empty()) {
+        if (f.given_text.rfind(f.mnemonic + " {", 0) != 0) fail(f.where, "the given text must name " + f.mnemonic);
+        f.text = f.given_text;
+      }
       if (f.operands.empty()) {
         f.shape = with_operands.count(f.mnemonic) ? "EmptyList" : "NoOperands";
       } else if (f.suffix != 0 && suffix_groups.count(f.base)) {

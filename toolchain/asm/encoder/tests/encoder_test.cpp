@@ -262,6 +262,7 @@ TEST(Forms, MetricsCountFormTextsAndClassNames) {
   assemble(host, "LD B,C");
   assemble(host, "TST A,(HL)");
   assemble(host, "TST (HL)");
+  assemble(host, "JP.SIL 123456H");
   EXPECT_EQ(host.metrics["2:NEG {}"], 1);
   EXPECT_EQ(host.metrics["2:NEG {AM_A}"], 2);
   EXPECT_EQ(host.metrics["2:INIM {}"], 1);
@@ -271,6 +272,9 @@ TEST(Forms, MetricsCountFormTextsAndClassNames) {
   EXPECT_EQ(host.metrics["2:LD {AM_r,AM_r}"], 1);
   EXPECT_EQ(host.metrics["1:AM_r"], 2);
   EXPECT_EQ(host.metrics["1:AM_A"], 3);  // NEG A twice, TST A once
+  // The 24-bit jump keeps the text its form has always been counted under.
+  EXPECT_EQ(host.metrics["2:JP.SIL {AM_label_byte3}"], 1);
+  EXPECT_EQ(host.metrics.count("2:JP.SIL {AM_label24_byte3}"), 0u);
   for (const auto& [key, count] : host.metrics) EXPECT_EQ(key.find("LDIR"), std::string::npos) << key;
 }
 
