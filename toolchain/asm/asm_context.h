@@ -42,6 +42,10 @@ struct AsmSettings {
   bool metrics = false;
   bool macfirst = true;
   int macro_depth_limit = 50;
+  // Lines one line of the file may expand into, nested calls included: a
+  // macro that calls itself twice would otherwise double its work with each
+  // level of depth.
+  int64_t macro_line_limit = 100000;
   int tab_width = 4;
   char macro_delimiters[2] = {'{', '}'};
   int cpu = -1;

@@ -72,6 +72,10 @@ struct DirectiveState : AsmExtension {
   MacroCallFrame frames[kCallStackSize];
   int32_t macro_depth = 0;
   int32_t call_counter = 0;
+  // The expansion of the current line of the file: the macro called there
+  // and the lines queued for it so far (bounded by macro_line_limit).
+  SymbolEntry* expansion_root = nullptr;
+  int64_t expanded_lines = 0;
 
   // Conditional assembly, innermost level last.
   std::vector<CondLevel> conditions;

@@ -610,8 +610,19 @@ bool try_macro_call(AsmContext& cx, const std::string& name) {
   DirectiveState& st = directive_state(cx);
   if (cx.settings.cpu == 0 && same_text_nocase(m->name, "ldir"))
     asm_warning(cx, 65, "LDIR instruction replaced by equivalent macro");
+  if (!cx.current_macro_line) {  // a call on a line of the file starts a new expansion
+    st.expansion_root = m;
+    st.expanded_lines = 0;
+  }
   if (st.macro_depth >= cx.settings.macro_depth_limit || st.macro_depth >= DirectiveState::kCallStackSize) {
     asm_error(cx, 29, "Macro Call depth too deep");
+    return true;
+  }
+  st.expanded_lines += int64_t(definition(m).body.size());
+  if (st.expanded_lines > cx.settings.macro_line_limit) {
+    asm_error(cx, 29, "Macro expansion of \"%s\" exceeds %lld lines", st.expansion_root->name.c_str(),
+              static_cast<long long>(cx.settings.macro_line_limit));
+    abandon_expansion(cx);
     return true;
   }
   ++st.call_counter;
@@ -720,12 +731,13 @@ void expand_macro(AsmContext& cx, SymbolEntry* macro) {
                         std::make_move_iterator(lines.end()));
 }
 
-void macro_exit(AsmContext& cx) {
+namespace {
+
+// Drops queued expansion lines, up to and including the first ENDMACRO line
+// or all of them, keeping the conditional levels that the dropped lines
+// would have opened and closed in balance.
+void drop_queued_lines(AsmContext& cx, bool to_first_endmacro) {
   DirectiveState& st = directive_state(cx);
-  if (cx.macro_queue.empty()) {
-    asm_error(cx, 30, "Unexpected MACEXIT directive");
-    return;
-  }
   const std::string saved_line = cx.line;
   while (!cx.macro_queue.empty()) {
     QueuedLine q = std::move(cx.macro_queue.front());
@@ -745,13 +757,29 @@ void macro_exit(AsmContext& cx) {
       close_condition(cx);
     } else if (is_conditional_opener(code)) {
       st.conditions.push_back(CondLevel{0, true, false, true});
-    } else if (code == T_PRE_ENDMACRO) {
+    } else if (code == T_PRE_ENDMACRO && to_first_endmacro) {
       break;
     }
   }
   cx.line = saved_line;
   cx.scan_pos = 0;
+}
+
+}  // namespace
+
+void macro_exit(AsmContext& cx) {
+  DirectiveState& st = directive_state(cx);
+  if (cx.macro_queue.empty()) {
+    asm_error(cx, 30, "Unexpected MACEXIT directive");
+    return;
+  }
+  drop_queued_lines(cx, true);
   if (st.macro_depth > 0) --st.macro_depth;
+}
+
+void abandon_expansion(AsmContext& cx) {
+  drop_queued_lines(cx, false);
+  directive_state(cx).macro_depth = 0;
 }
 
 void finish_macro_line(AsmContext& cx) {

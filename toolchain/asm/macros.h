@@ -22,6 +22,8 @@ bool try_macro_call(AsmContext& cx, const std::string& name);
 int parse_macro_arguments(AsmContext& cx, SymbolEntry* macro);
 void expand_macro(AsmContext& cx, SymbolEntry* macro);
 void macro_exit(AsmContext& cx);
+// Ends every expansion under way: the lines still queued are dropped.
+void abandon_expansion(AsmContext& cx);
 void finish_macro_line(AsmContext& cx);
 // Whether parameter n (from 1) of the innermost call received an argument.
 bool macro_argument_given(AsmContext& cx, int n);

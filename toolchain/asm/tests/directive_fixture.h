@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class DirectiveRun : public ::testing::Test {
     write("t.asm", source);
     cx_ = std::make_unique<AsmContext>();
     cx_->out = out_;
+    if (prepare) prepare(*cx_);
     std::vector<std::string> args = {"vexaasm", "-quiet", "-nolist", "-nogenobj", "-cpu:VEXAP53"};
     for (auto& e : extra) args.push_back(e);
     args.push_back("t.asm");
@@ -45,6 +47,9 @@ class DirectiveRun : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     return asm_main(*cx_, int(argv.size()), argv.data());
   }
+
+  // Runs on each new context before the driver starts (settings no switch reaches).
+  std::function<void(AsmContext&)> prepare;
 
   // Console output of the last run.
   std::string output() { return stream_text(out_); }

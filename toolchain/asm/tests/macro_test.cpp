@@ -73,6 +73,38 @@ TEST_F(MacroTest, RecursionStopsAtTheDepthLimit) {
   EXPECT_EQ(bytes(), (Bytes{1, 1, 1, 1, 1, 2}));
 }
 
+// Calls that branch multiply: the depth limit alone lets a macro that calls
+// itself twice expand 2^50 times. One line of the file expands into at most
+// macro_line_limit lines; past that the expansion is dropped with an error
+// naming the macro called on that line, and the next line of the file goes on.
+TEST_F(MacroTest, ExpansionOfOneLineIsBounded) {
+  EXPECT_LT(assemble("M0 MACRO\nM0\nM0\nENDM\nM0\n  DB 7\n"), 0);
+  EXPECT_NE(output().find("ERROR (529) Macro expansion of \"M0\" exceeds 100000 lines"), std::string::npos);
+  EXPECT_EQ(bytes(), Bytes{7});
+
+  prepare = [](AsmContext& c) { c.settings.macro_line_limit = 5000; };
+  std::string chain;  // C0 calls C1 twice, C1 calls C2 twice, ...
+  for (int i = 0; i < 24; ++i)
+    chain += "C" + std::to_string(i) + " MACRO\n C" + std::to_string(i + 1) + "\n C" + std::to_string(i + 1) + "\n ENDM\n";
+  chain += "C24 MACRO\n DB 1\n ENDM\n";
+  EXPECT_LT(assemble(chain + "  C0\n  DB 7\n"), 0);
+  EXPECT_NE(output().find("ERROR (529) Macro expansion of \"C0\" exceeds 5000 lines"), std::string::npos);
+  EXPECT_EQ(bytes().back(), 7);
+
+  // Conditionals opened by the lines read before the bound are closed by the
+  // dropped ones; a tree within the bound (511 calls of 7 lines) is whole,
+  // on every line of the file.
+  const std::string tree = "T MACRO n\n IF n>0\n T n-1\n T n-1\n ELSE\n DB 1\n ENDIF\n ENDM\n";
+  EXPECT_LT(assemble(tree + "  T 9\n  DB 7\n"), 0);
+  EXPECT_NE(output().find("Macro expansion of \"T\" exceeds"), std::string::npos);
+  EXPECT_EQ(output().find("ERROR (512)"), std::string::npos) << "conditional levels left open";
+  EXPECT_EQ(bytes().back(), 7);
+  ASSERT_EQ(assemble(tree + "  T 8\n  T 8\n  DB 7\n"), 0) << output();
+  Bytes whole(2 * 256, 1);
+  whole.push_back(7);
+  EXPECT_EQ(bytes(), whole);
+}
+
 TEST_F(MacroTest, MacfirstChoosesBetweenMacroAndKeyword) {
   ASSERT_EQ(assemble("NOP: MACRO\n"
                      "  DB 0AAh\n"
