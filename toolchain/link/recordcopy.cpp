@@ -430,11 +430,13 @@ void RecordCopier::copy_attribute(OmModule* m) {
             number();
             number();
             break;
+        // An equate carries two numbers; a third item, a number or a name,
+        // only when one follows before the next record.
         case 16:
             small();
             small();
             if (number_follows(m, end_)) number();
-            else text();
+            else if (item_follows(m, end_)) text();
             break;
         case 19:
             number();

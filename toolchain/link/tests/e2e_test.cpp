@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,6 +314,55 @@ TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
         if (std::string(name) == "dbg.obj") want.insert(want.end(), {0x99, 0x98});
         EXPECT_EQ(data, want) << console.str();
     }
+}
+
+// What a Debug build of an assembly project does: a module assembled with
+// -debug (labels, an equate, the CPU's own equate, line records) links with
+// -DEBUG into an absolute file and Intel hex. The debug records read back
+// through the object-module library with the addresses binding fixed.
+TEST_F(EndToEnd, AssembledDebugInformationLinksIntoAbsoluteFileAndHex) {
+    write_file(dir / "m.asm",
+               "        .global main\n"
+               "COUNT   EQU 5\n"
+               "        SEGMENT CODE\n"
+               "main:   LD A,COUNT\n"
+               "loop:   DEC A\n"
+               "        JR NZ,loop\n"
+               "        RET\n");
+    write_file(dir / "m.cmd", "-FORMAT=INTEL,OMF695\n-DEBUG\nRANGE ROM $0 - $FFFF\nLOCATE CODE AT $1200\nm = m.obj\n");
+    std::string text;
+    ASSERT_EQ(run("vexaasm", "-CPU=VEXAR26 -debug m.asm", text), 0) << text;
+    ASSERT_EQ(run("vexalink", "@m.cmd", text), 0) << text;
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+    EXPECT_NE(read_file(dir / "m.hex").find(":061200003E053D20FDC9"), std::string::npos) << read_file(dir / "m.hex");
+
+    std::ostringstream console;
+    LinkContext back(console);
+    back.lib.set_data_buffer_size(64);
+    back.output_data = [](LinkContext&, const DataRun&) {};
+    std::map<std::string, std::pair<uint32_t, uint32_t>> symbols;  // name: attribute, value
+    std::vector<std::pair<uint32_t, uint32_t>> lines;              // line, address
+    try {
+        objlib::OmModule* m = back.lib.open_module(1, (dir / "m.lod").string(), "rb");
+        ASSERT_NE(m, nullptr);
+        back.lib.set_part(9, m);
+        for (int part : {0, 1, 2, 3, 4, 5}) back.lib.set_part(part, m);
+        back.lib.flush_data();
+        for (const auto& v : m->variables) {
+            if (v->name[0] != 'N') continue;
+            // Line records (7), equates (16) and labels (19); the others are
+            // the output's own attributes.
+            if (v->attr_number == 7) lines.emplace_back(v->attr_values[0], v->value);
+            else if (v->attr_number == 16 || v->attr_number == 19) symbols[v->symbol_name] = {v->attr_number, v->value};
+        }
+    } catch (const LinkExit& e) {
+        FAIL() << "read back ended with " << e.status << "\n" << console.str();
+    }
+    EXPECT_EQ(back.errors(), 0) << console.str();
+    using Symbols = std::map<std::string, std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(symbols, (Symbols{{"COUNT", {16, 5}}, {"_VEXAR26", {16, 1}}, {"main", {19, 0x1200}}, {"loop", {19, 0x1202}}}));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::pair<uint32_t, uint32_t>>{{4, 0x1200}, {5, 0x1202}, {6, 0x1203}, {7, 0x1205}}));
 }
 
 // The absolute file's data: bit fields that are not whole bytes, a field
