@@ -137,13 +137,15 @@ bool ChildProcess::start(const SpawnOptions& o) {
   else if (o.errors == Stream::Null)
     posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
 
-  // A group of its own, an empty signal mask and default handling of the
-  // signals a parent commonly ignores.
+  // A group of its own (unless the caller keeps it in its own), an empty
+  // signal mask and default handling of the signals a parent commonly ignores.
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
   for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
-  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (o.ownGroup) flags |= POSIX_SPAWN_SETPGROUP;
+  posix_spawnattr_setflags(&s.attr, flags);
   posix_spawnattr_setpgroup(&s.attr, 0);
   posix_spawnattr_setsigmask(&s.attr, &none);
   posix_spawnattr_setsigdefault(&s.attr, &defaults);
@@ -168,6 +170,7 @@ bool ChildProcess::start(const SpawnOptions& o) {
   closeAll();
   std::lock_guard<std::mutex> g(guard_);
   pid_ = pid;
+  ownGroup_ = o.ownGroup;
   reaped_ = false;
   cancelled_ = false;
   status_ = ExitStatus{};
@@ -287,8 +290,8 @@ bool ChildProcess::kill(int signal) {
   std::lock_guard<std::mutex> g(guard_);
   if (pid_ <= 0 || reaped_) return false;
   cancelled_ = true;
-  // The child leads its own group: end it and everything it started.
-  if (::kill(-pid_, signal) != 0) ::kill(pid_, signal);
+  // A child that leads its own group: end it and everything it started.
+  if (!ownGroup_ || ::kill(-pid_, signal) != 0) ::kill(pid_, signal);
   return true;
 }
 

@@ -2,8 +2,9 @@
 //
 // A child is started with posix_spawn from an argument vector, never through
 // a shell, so no text the user typed can change what runs. Its working folder
-// is set for the child alone. Each child leads a process group of its own, so
-// cancelling it also ends whatever it started (make's compilers, say).
+// is set for the child alone. Each child leads a process group of its own
+// unless asked to stay in the caller's, so cancelling it also ends whatever
+// it started (make's compilers, say).
 #pragma once
 #include <cstdint>
 #include <csignal>
@@ -30,6 +31,10 @@ struct SpawnOptions {
   Stream errors = Stream::Pipe;
   // The child's standard error goes wherever its standard output goes.
   bool mergeErrors = false;
+  // False: the child stays in the caller's process group, so whatever ends
+  // the caller's group (a cancelled build, a terminal's interrupt) reaches
+  // the child too; kill() then ends the child alone.
+  bool ownGroup = true;
   // When not negative, the child's standard output (error) is this
   // descriptor, e.g. the write end of a pipe the caller reads itself; it
   // overrides output (errors).
@@ -76,7 +81,8 @@ class ChildProcess {
   bool hasEnded();
   const ExitStatus& status() const { return status_; }
 
-  // Sends signal (SIGKILL by default) to the child's process group and marks
+  // Sends signal (SIGKILL by default) to the child's process group (to the
+  // child alone when it stays in the caller's group) and marks
   // the child cancelled. Safe from another thread while one waits. False when
   // the child has already been reaped or was never started.
   bool kill(int signal = SIGKILL);
@@ -86,6 +92,7 @@ class ChildProcess {
   void closeFd(int& fd);
   std::mutex guard_;  // pid_, reaped_, cancelled_ between kill() and reaping
   pid_t pid_ = -1;
+  bool ownGroup_ = true;
   bool reaped_ = false;
   bool cancelled_ = false;
   ExitStatus status_;
