@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(60));
     return 0;
   }
+  if (mode == "pgid") {
+    std::printf("%d\n", static_cast<int>(getpgrp()));
+    return 0;
+  }
   if (mode == "sleep" && argc > 2) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
     return 0;

@@ -179,6 +179,24 @@ TEST(Process, KillEndsTheWholeGroup) {
   EXPECT_FALSE(child.kill());  // nothing left to kill
 }
 
+TEST(Process, AChildCanStayInTheCallersGroup) {
+  SpawnOptions own = helper({"pgid"});
+  RunResult r = runProcess(own);
+  EXPECT_NE(std::stoi(r.output), static_cast<int>(getpgrp()));
+  SpawnOptions shared = helper({"pgid"});
+  shared.ownGroup = false;
+  r = runProcess(shared);
+  EXPECT_EQ(std::stoi(r.output), static_cast<int>(getpgrp()));
+  // Killing it ends the child alone, not the group it shares with us.
+  ChildProcess child;
+  SpawnOptions sleeper = helper({"sleep", "60000"});
+  sleeper.ownGroup = false;
+  ASSERT_TRUE(child.start(sleeper));
+  EXPECT_TRUE(child.kill());
+  ASSERT_TRUE(child.wait(5000));
+  EXPECT_EQ(child.status().signal, SIGKILL);
+}
+
 TEST(Process, TimeoutKillsAndDestructorReaps) {
   auto r = runProcess(helper({"sleep", "10000"}), 100);
   EXPECT_TRUE(r.started);
