@@ -141,6 +141,11 @@ void ObDevice::raiseError(uint32_t code, bool raise, const char* text) {
   if (raise) throw ObDriverInterfaceError(code);
 }
 
+void ObDevice::reportStatus(const char* text) {
+  if (ObStatusCallback callback = statusCallback_)
+    if (text && *text) callback(text);
+}
+
 void ObDevice::requireState(uint32_t mask) {
   int32_t s = state_;
   if ((mask & OB_NEED_OPEN) && s == OB_STATE_CLOSED) raiseError(OB_NO_COMMUNICATION);
@@ -164,7 +169,10 @@ bool ObDevice::errorTextWithFile(uint32_t code, char* text, uint32_t size) {
 // --- events -------------------------------------------------------------
 
 void ObDevice::postSignal(int32_t code) {
-  signalCode_ = code;
+  {
+    std::lock_guard<std::mutex> g(signalGuard_);
+    signals_.push_back(code);
+  }
   signalEvent_.set();
 }
 
@@ -186,9 +194,22 @@ void ObDevice::queueEvent(int32_t code) {
 }
 
 bool ObDevice::waitSignal(int32_t* code, int32_t timeoutMs) {
-  if (!signalEvent_.wait(timeoutMs)) return false;
-  if (code) *code = signalCode_;
-  return true;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(signalGuard_);
+      if (!signals_.empty()) {
+        if (code) *code = signals_.front();
+        signals_.pop_front();
+        return true;
+      }
+    }
+    // Set by a post, or by stopEventThread to wake the thread.
+    if (!signalEvent_.wait(timeoutMs)) return false;
+    if (!eventThreadRunning_) {
+      std::lock_guard<std::mutex> g(signalGuard_);
+      if (signals_.empty()) return false;
+    }
+  }
 }
 
 int32_t ObDevice::dispatchSignal(int32_t code) {
@@ -259,6 +280,10 @@ void ObDevice::startEventThread() {
     r.devices.push_back(this);
   }
   signalEvent_.reset();
+  {
+    std::lock_guard<std::mutex> g(signalGuard_);
+    signals_.clear();  // what came before the thread is stale
+  }
   eventThreadRunning_ = true;
   eventThread_ = std::thread([this] { eventThreadBody(); });
 }

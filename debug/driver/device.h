@@ -143,6 +143,8 @@ class ObDevice {
   // to the status callback and, when raise is set, throws it. 0 only stores.
   void raiseError(uint32_t code, bool raise = true, const char* text = nullptr);
   uint32_t lastError() const { return lastError_; }
+  // Passes a text to the status callback, leaving the last error alone.
+  void reportStatus(const char* text);
   void setStatusCallback(ObStatusCallback callback) { statusCallback_ = callback; }
 
   // The target's identification as the handle keeps it: device id in the
@@ -198,7 +200,10 @@ class ObDevice {
 
   std::atomic<int32_t> state_{OB_STATE_CLOSED};
   std::atomic<uint32_t> lastError_{0};
-  std::atomic<int32_t> signalCode_{-1};
+  // Posted signals not yet dispatched, oldest first: a halt reported just
+  // before a stop must not be lost to it.
+  std::mutex signalGuard_;
+  std::deque<int32_t> signals_;
   std::atomic<ObStatusCallback> statusCallback_{nullptr};
   std::atomic<bool> eventThreadRunning_{false};
   std::thread eventThread_;

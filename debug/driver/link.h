@@ -7,6 +7,7 @@
 // one link at a time, the current link, which the command layer and the
 // device operations exchange through.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,7 @@ class ObLink {
   virtual uint32_t getLinkKind() { return kind_; }
   // cancel points to a word that becomes 1 to cancel; message is in and out.
   virtual uint32_t downloadFirmware(const ObLinkParams* params, const uint8_t* image, uint32_t length,
-                                    uint32_t* bytesDone, const volatile int32_t* cancel,
+                                    uint32_t* bytesDone, const std::atomic<int32_t>* cancel,
                                     std::string& message) {
     (void)params, (void)image, (void)length, (void)bytesDone, (void)cancel, (void)message;
     return 0xFFFFFFFFu;  // not supported

@@ -46,7 +46,7 @@ inline std::string readAll(const std::string& path) {
 
 class ScriptedLink : public ObLink {
  public:
-  ScriptedLink() { kind_ = 3; }
+  explicit ScriptedLink(uint32_t kind = 3) { kind_ = kind; }
   uint32_t sendCommand(const std::string& request, uint32_t extraMs) override {
     std::string reply;
     return sendQuery(request, reply, extraMs);
