@@ -80,32 +80,32 @@ void multiply8(uint32_t a, uint32_t b, uint32_t& dest, int mode) {
   if (mode == 1) dest = (a & 0xFF) * (b & 0xFF);
 }
 
+// The decimal adjust after an addition or subtraction of two BCD bytes: a
+// correction of 06h when the low digit overflowed (HC) or exceeds 9, of 60h
+// when the high digit overflowed (CF) or A exceeds 99h; added after an
+// addition, subtracted after a subtraction (N). CF records the 60h, HC the
+// low digit's carry or borrow of the correction; N stays.
 void decimalAdjust() {
-  uint32_t a = readRegister(A);
-  uint32_t n = readRegister(N), c = readRegister(CF), h = readRegister(HC);
-  uint32_t hi = a >> 4, lo = a & 15;
-  struct Row { uint8_t n, c, h, hiLo, hiHi, loLo, loHi, add, newC, newH; };
-  static const Row rows[] = {
-      {0, 0, 0, 0x0, 0x8, 0xA, 0xF, 0x06, 0, 1}, {0, 0, 0, 0x9, 0xF, 0xA, 0xF, 0x66, 1, 1},
-      {0, 0, 0, 0xA, 0xF, 0x0, 0x9, 0x60, 1, 0}, {0, 0, 1, 0x0, 0x9, 0x0, 0x3, 0x06, 0, 0},
-      {0, 1, 0, 0x0, 0x2, 0x0, 0x9, 0x60, 1, 0}, {0, 1, 0, 0x0, 0x2, 0xA, 0xF, 0x66, 1, 1},
-      {0, 1, 0, 0x3, 0x3, 0x0, 0x3, 0x66, 1, 0}, {1, 0, 1, 0x0, 0x8, 0xA, 0xF, 0xFA, 0, 1},
-      {1, 1, 0, 0x7, 0xF, 0x0, 0x9, 0xA0, 1, 0}, {1, 1, 1, 0x6, 0x6, 0x6, 0xF, 0x9A, 1, 1},
-      {1, 1, 1, 0x7, 0xF, 0xA, 0xF, 0x9A, 1, 1},
-  };
-  for (const Row& row : rows) {
-    if (row.n == n && row.c == c && row.h == h && hi >= row.hiLo && hi <= row.hiHi && lo >= row.loLo &&
-        lo <= row.loHi) {
-      a = (a + row.add) & 0xFF;
-      writeRegister(A, a);
-      flag(CF, row.newC);
-      flag(HC, row.newH);
-      break;
-    }
+  const uint32_t a = readRegister(A);
+  const bool subtract = readRegister(N), half = readRegister(HC);
+  bool carry = cf();
+  uint32_t correction = 0;
+  if (half || (a & 15) > 9) correction |= 0x06;
+  if (carry || a > 0x99) {
+    correction |= 0x60;
+    carry = true;
   }
-  flag(Z, a == 0);
-  flag(S, a & 0x80);
-  flag(V, evenParity(a));
+  const uint32_t low = a & 15;
+  const bool newHalf = subtract ? low < (correction & 15) : low + (correction & 15) > 15;
+  const uint32_t r = (subtract ? a - correction : a + correction) & 0xFF;
+  writeRegister(A, r);
+  alu_detail::Flags fl;
+  fl.set(CF, carry);
+  fl.set(HC, newHalf);
+  fl.set(S, r & 0x80);
+  fl.set(Z, r == 0);
+  fl.set(V, evenParity(r));
+  fl.commit();
 }
 
 }  // namespace vexa

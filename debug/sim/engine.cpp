@@ -1341,8 +1341,9 @@ void enterInterrupt(uint32_t target) {
   } else {
     uint32_t sps = (readRegister(SPS) - 2) & 0xFFFF;
     writeRegister(SPS, sps);
+    // Where the 16-bit stack's pops read it back: page 0.
     uint8_t units[2] = {uint8_t(r), uint8_t(r >> 8)};
-    writeMemory(0x80000000u | ((readRegister(MBASE) << 16) + sps), units, 2);
+    writeMemory(0x80000000u | sps, units, 2);
     writeRegister(PC, (readRegister(PC) & 0xFF0000) | (target & 0xFFFF));
     cost = 2;
   }

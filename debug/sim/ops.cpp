@@ -602,6 +602,13 @@ OP(pushUpperLatch) {
   push(byteOf(readRegister(SRC0), 2));
 }
 OP(pushHigh) { UNUSED; push(byteOf(readRegister(SRC0), 1)); }
+// In 16-bit mode the step that latches the source was skipped: latch it
+// here, as PEA does, so the two low bytes pushed are the register's.
+OP(pushHighLatchShort) {
+  UNUSED;
+  if (!longMode()) writeRegister(SRC0, readWord(r.operand[0].reg));
+  push(byteOf(readRegister(SRC0), 1));
+}
 OP(pushLow) { UNUSED; push(byteOf(readRegister(SRC0), 0)); }
 OP(popLow) { UNUSED; writeByteOf(r.operand[0].reg, 0, pop()); }
 OP(popHigh) { UNUSED; writeByteOf(r.operand[0].reg, 1, pop()); }
@@ -779,7 +786,7 @@ OP(rstPushHigh) { UNUSED; push(byteOf(returnAddress(), 1)); }
 OP(rstPushLowJump) {
   UNUSED;
   push(byteOf(returnAddress(), 0));
-  writeRegister(PC, b[0] & 0x38);
+  setPcByAdl(b[0] & 0x38);
   redirectToPC();
 }
 OP(rstMixedJumpLong) {

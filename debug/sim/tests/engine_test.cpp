@@ -119,7 +119,8 @@ TEST_F(Engine, InterruptEntryByMode) {
     SCOPED_TRACE(testing::Message() << "MADL " << c.madl << " ADL " << c.adl);
     EXPECT_EQ(readRegister(SPL), c.spl);
     EXPECT_EQ(readRegister(SPS), c.sps);
-    uint32_t at = c.madl || c.adl ? c.spl : 0x010000 + c.sps;
+    // The 16-bit stack lies in page 0, where its pops read it, whatever MBASE.
+    uint32_t at = c.madl || c.adl ? c.spl : c.sps;
     EXPECT_EQ(get(at, uint32_t(c.stack.size())), c.stack);
     EXPECT_EQ(cycleCounter - before, c.cost);
     EXPECT_EQ(readRegister(PC), c.pc);

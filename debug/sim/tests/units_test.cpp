@@ -155,13 +155,23 @@ TEST_F(SimUnits, RotateShiftAndDecimalAdjust) {
   EXPECT_EQ(readRegister(Z), 1u);
   EXPECT_EQ(readRegister(V), 1u);
 
-  // N = 0, CF = 1, HC = 1 never changes A.
+  // After an addition with both digits carried out (N = 0, CF = 1,
+  // HC = 1) the adjust adds 66h and keeps the carry, as the instruction set
+  // documents it.
   for (uint32_t a : {0x00u, 0x45u, 0x9Au, 0xFFu}) {
     writeRegister(F, 0x11);
     writeRegister(A, a);
     decimalAdjust();
-    EXPECT_EQ(readRegister(A), a);
+    EXPECT_EQ(readRegister(A), (a + 0x66) & 0xFF);
+    EXPECT_EQ(readRegister(CF), 1u);
   }
+  // After a subtraction the correction is subtracted and HC is its borrow.
+  writeRegister(F, 0x12);  // N, HC: 15h - 08h left 0Dh
+  writeRegister(A, 0x0D);
+  decimalAdjust();
+  EXPECT_EQ(readRegister(A), 0x07u);
+  EXPECT_EQ(readRegister(HC), 0u);
+  EXPECT_EQ(readRegister(N), 1u);
   uint32_t p = 0;
   multiply8(0x1FF, 0xFF, p, 1);
   EXPECT_EQ(p, 0xFE01u);
