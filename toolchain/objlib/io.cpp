@@ -141,11 +141,17 @@ std::string OmContext::om_get_name(OmModule* m) {
     return name;
 }
 
-std::FILE* OmContext::om_open_file(const std::string& name, const char* mode) {
-    std::FILE* f = std::fopen(name.c_str(), mode);
-    if (!f && search_dir1) f = std::fopen((*search_dir1 + path_separator + name).c_str(), mode);
-    if (!f && search_dir2) f = std::fopen((*search_dir2 + path_separator + name).c_str(), mode);
+std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
+                                   std::string* opened_as) {
+    std::string path = name;
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    for (const auto* dir : {&search_dir1, &search_dir2}) {
+        if (f || !*dir) continue;
+        path = **dir + path_separator + name;
+        f = std::fopen(path.c_str(), mode);
+    }
     if (!f) return nullptr;
+    if (opened_as) *opened_as = path;
     if (std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
     return f;
 }

@@ -55,7 +55,8 @@ OmModule* OmContext::open_module(int file_number, const std::string& name,
         fatal(18);
         return nullptr;
     }
-    std::FILE* f = om_open_file(name, mode.c_str());
+    std::string path;
+    std::FILE* f = om_open_file(name, mode.c_str(), &path);
     if (!f) return nullptr;
     auto owned = std::make_unique<OmModule>();
     OmModule* m = owned.get();
@@ -63,6 +64,7 @@ OmModule* OmContext::open_module(int file_number, const std::string& name,
     m->stream = f;
     m->file_number = file_number;
     m->file_name = name;
+    m->path = path;
     m->mode = mode;
     m->open = true;
     by_file_number_[file_number] = m;
@@ -427,9 +429,11 @@ void OmContext::read_header_part(OmModule* m) {
 
 void OmContext::read_info_part(OmModule* m, int part, long end) {
     if (m->is_library()) {
+        // A library's own parts hold attribute records, each optionally
+        // preceded by the name record of its attribute variable.
         while (!m->at_eof && m->read_position < end) {
             int b = om_get_byte(m);
-            if (b != om::AT || m->at_eof) {
+            if ((b != om::AT && b != om::NN) || m->at_eof) {
                 om_unget_byte(b, m);
                 break;
             }

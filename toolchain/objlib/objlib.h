@@ -126,6 +126,7 @@ struct OmModule {
     std::FILE* stream = nullptr;
     int file_number = 0;
     std::string file_name, mode;
+    std::string path;  // where the file was found along the search folders
     bool open = false;
     OmVariable* buckets[om::kVariableBuckets] = {};
     std::vector<std::unique_ptr<OmVariable>> variables;  // owner of every variable
@@ -322,7 +323,10 @@ public:
     long om_unget_byte(int byte, OmModule* m);
     uint32_t om_get_number(OmModule* m);
     std::string om_get_name(OmModule* m);
-    std::FILE* om_open_file(const std::string& name, const char* mode);
+    // Opens name as given, else under search_dir1, else under search_dir2;
+    // opened_as (when given) receives the path that was opened.
+    std::FILE* om_open_file(const std::string& name, const char* mode,
+                            std::string* opened_as = nullptr);
     static int name_cmp(const char* a, const char* b);
     static int name_cmp(const std::string& a, const std::string& b) {
         return name_cmp(a.c_str(), b.c_str());
@@ -344,6 +348,9 @@ public:
     uint32_t variable_value(OmVariable* v, GlobalSymbol** unresolved = nullptr);
     std::optional<std::string> read_variable_name(OmModule* m);
     void set_part(int part, OmModule* m);
+    // Positions the module's stream for reading at a file offset (fatal 16
+    // when the seek fails).
+    bool om_seek(OmModule* m, long offset) { return seek(m, offset); }
     long locate_part(OmModule* m);
     int part_at_position(OmModule* m);
     OmDirectoryEntry* add_directory_entry(OmModule* library, OmModule* member, int number);

@@ -625,7 +625,11 @@ void OmContext::read_bb(OmModule* m) {
                 break;
             }
             e->block_size = n;
-            e->member_flag = static_cast<uint16_t>(om_get_number(m));
+            uint32_t flag = om_get_number(m);
+            e->member_flag = static_cast<uint16_t>(flag);
+            // A removed member keeps its bytes and its block until the
+            // library is rebuilt: its flag keeps the linker away from it.
+            e->deleted = flag != 0;
             e->offset = om_get_number(m);
             e->length = om_get_number(m);
             break;

@@ -127,9 +127,11 @@ TEST_F(IoTest, SearchPathOrder) {
     dir.write("two/only.obj", obj("E1"));
     lib.search_dir1 = dir.path() + "/one";
     lib.search_dir2 = dir.path() + "/two";
-    std::FILE* f = lib.om_open_file("only.obj", "rb");
+    std::string found;
+    std::FILE* f = lib.om_open_file("only.obj", "rb", &found);
     ASSERT_NE(f, nullptr);
     std::fclose(f);
+    EXPECT_EQ(found, dir.path() + "/two/only.obj");  // where it was found, not the name
     EXPECT_EQ(lib.om_open_file("nowhere.obj", "rb"), nullptr);
     EXPECT_TRUE(host.fatals.empty());
     EXPECT_TRUE(host.warnings.empty());

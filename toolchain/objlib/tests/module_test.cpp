@@ -193,6 +193,45 @@ TEST_F(ModuleTest, LibraryDirectory) {
     EXPECT_EQ(lib.libraries(), nullptr);
 }
 
+TEST_F(ModuleTest, LibraryPartsAndRemovedMembers) {
+    // The librarian's layout: every number in five bytes, each attribute
+    // record of parts 0 and 1 led by its name record, and a removed
+    // member's block flagged 1 at its second field.
+    auto n = [](uint32_t v) { return "#32:" + std::to_string(v); };
+    auto attribute = [&](uint32_t k, uint32_t kind, const std::string& items) {
+        return "F0 " + n(k) + " 'ATN_" + std::to_string(k) + "' F1 CE " + n(k) + " " + n(0) + " " +
+               n(kind) + " " + items;
+    };
+    std::string part0 = attribute(37, 37, n(1) + " " + n(0)) + " " + attribute(38, 38, n(4)) + " " +
+                        attribute(39, 39, n(2));
+    std::string part1 = attribute(50, 50, n(2024) + " " + n(5) + " " + n(6) + " " + n(7) + " " + n(8) +
+                                              " " + n(9)) +
+                        " " + attribute(150, 51, n(0) + " " + n(0) + " " + n(0) + " " + n(0) + " " + n(0) +
+                                                     " " + n(0) + " 'lib.lib = +a.obj'") +
+                        " " + attribute(52, 52, n(1));
+    std::string block2 = "F8 14 " + n(0) + " " + n(1) + " " + n(512) + " " + n(256) + " E8 " + n(1) + " 'alpha' F9";
+    std::string block3 = "F8 14 " + n(0) + " " + n(0) + " " + n(768) + " " + n(256) + " E8 " + n(1) + " 'beta' F9";
+    std::string text = "E0 'LIBRARY' 'lib.lib' EC " + n(0) + " " + n(0);
+    size_t at0 = obj(text).size() + 4 * 12, at1 = at0 + obj(part0).size();
+    size_t at2 = at1 + obj(part1).size(), at3 = at2 + obj(block2).size();
+    size_t at[] = {at0, at1, at2, at3};
+    for (uint32_t k = 0; k < 4; ++k) text += " E2 D7 " + n(k) + " " + n(static_cast<uint32_t>(at[k]));
+    text += " " + part0 + " " + part1 + " " + block2 + " " + block3;
+    OmModule* m = open_bytes(lib, dir, obj(text), 1, "lib.lib");
+    lib.set_part(9, m);
+    EXPECT_TRUE(host.fatals.empty()) << host.fatals[0].text;
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings[0].text;
+    EXPECT_EQ(m->format_type, 4);
+    EXPECT_EQ(m->creation_date, "05/06/2024 07:08:09");
+    EXPECT_EQ(m->comments, std::vector<std::string>{"lib.lib = +a.obj"});
+    EXPECT_EQ(m->execution_status, 1);
+    ASSERT_EQ(m->directories.size(), 2u);
+    EXPECT_TRUE(m->directories[0]->deleted);
+    EXPECT_FALSE(m->directories[1]->deleted);
+    EXPECT_EQ(m->directories[1]->publics[0].second, "beta");
+    EXPECT_EQ(m->path, m->file_name);  // found under its own name
+}
+
 TEST_F(ModuleTest, LibraryMemberPartsAreOffsetByTheMember) {
     // A member module stored at offset 100 of a file: its W values are
     // relative to the member, but a W value of 0 stays 0.
