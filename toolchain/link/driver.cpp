@@ -30,6 +30,22 @@ void LinkContext::link_exit(int status) {
     throw LinkExit{status};
 }
 
+std::vector<OmModule*> LinkContext::linked_modules() const {
+    std::vector<OmModule*> list;
+    for (OmModule* m : modules) {
+        // A member loaded from a library is in `modules` too, behind the
+        // command line's files; it is listed with its library.
+        if (m->directory) continue;
+        if (!m->is_library()) {
+            list.push_back(m);
+            continue;
+        }
+        for (auto& e : m->directories)
+            if (e && e->loaded && e->member && !e->deleted) list.push_back(e->member);
+    }
+    return list;
+}
+
 void LinkContext::remember_output_file(const std::string& name) {
     created_outputs.insert(created_outputs.begin(), name);
 }

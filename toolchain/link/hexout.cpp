@@ -162,16 +162,7 @@ void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
                 for (objlib::OmBinding* f = b.get(); f; f = f->next_fragment.get()) f->current = f->base;
             for (auto& c : seg->copy_entries) c.current = c.address;
         }
-    std::vector<OmModule*> linked;
-    for (OmModule* m : link_.modules) {
-        if (!m->is_library()) {
-            linked.push_back(m);
-            continue;
-        }
-        for (auto& entry : m->directories)
-            if (entry && entry->loaded && entry->member && !entry->deleted)
-                linked.push_back(entry->member);
-    }
+    const std::vector<OmModule*> linked = link_.linked_modules();
     auto saved_hook = link_.output_data;
     link_.output_data = [this, &hook](LinkContext&, const DataRun& run) {
         if (hook) {

@@ -63,18 +63,7 @@ void IeeeOutput::patch_part_pointer(int part, uint32_t value) {
     if (std::fseek(out_, 0, SEEK_END) != 0) link_.lib.fatal(16);
 }
 
-std::vector<OmModule*> IeeeOutput::linked_modules() const {
-    std::vector<OmModule*> list;
-    for (OmModule* m : link_.modules) {
-        if (!m->is_library()) {
-            list.push_back(m);
-            continue;
-        }
-        for (auto& e : m->directories)
-            if (e && e->loaded && e->member && !e->deleted) list.push_back(e->member);
-    }
-    return list;
-}
+std::vector<OmModule*> IeeeOutput::linked_modules() const { return link_.linked_modules(); }
 
 void IeeeOutput::number_modules() {
     if (numbered_) return;

@@ -75,6 +75,9 @@ public:
     std::function<void(LinkContext&, const std::string&)> command_parser;
     CommandParser parser{*this};
     std::vector<OmModule*> modules;  // loaded modules, in load order
+    // The modules that make up the image, each once: a library's loaded
+    // members at the library's place.
+    std::vector<OmModule*> linked_modules() const;
     int file_counter = 0;
     // The output writer's data hook (S-records, hex); called for each run.
     std::function<void(LinkContext&, const DataRun&)> output_data;

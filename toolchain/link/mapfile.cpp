@@ -411,14 +411,7 @@ void LinkMap::write_segments_within_space(std::ostream& out) {
 void LinkMap::write_segments_within_modules(std::ostream& out) {
     out << fmt("%c\nSEGMENTS WITHIN MODULES:\n", title()) << "========================";
     std::vector<const OmModule*> modules;
-    for (const OmModule* m : link_.modules) {
-        if (m->is_library()) {
-            for (auto& e : m->directories)
-                if (e && e->loaded && e->member && !e->deleted) modules.push_back(e->member);
-            continue;
-        }
-        modules.push_back(m);
-    }
+    for (const OmModule* m : link_.linked_modules()) modules.push_back(m);
     sort_by_name(modules, [](const OmModule* m) { return m->module_name; });
     for (const OmModule* m : modules) write_module_segments(out, m);
 }

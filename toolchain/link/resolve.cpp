@@ -333,15 +333,7 @@ void LinkCore::reread_externals() {
 // bound. The first module that gives one sets it.
 void LinkCore::reread_start_address() {
     auto& lib = link_.lib;
-    std::vector<OmModule*> linked;
-    for (OmModule* m : link_.modules) {
-        if (!m->is_library()) {
-            linked.push_back(m);
-            continue;
-        }
-        for (auto& e : m->directories)
-            if (e && e->loaded && e->member && !e->deleted) linked.push_back(e->member);
-    }
+    const std::vector<OmModule*> linked = link_.linked_modules();
     for (OmModule* m : linked) {
         objlib::OmVariable* w6 = lib.find_variable("W6", m);
         if (!w6 || w6->value == 0 || m->file_name.empty()) continue;
