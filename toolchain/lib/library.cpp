@@ -83,6 +83,11 @@ void LibContext::lbr_open_library(std::string name) {
     library_name_ = name;
     member_names_.clear();
     if (lbr_module_size(m) == 0) lib.fatal(69);
+    // A module said to lie past the end of the file means a damaged
+    // directory: changing the library would copy or fill that much.
+    const uint64_t size = lbr_module_size(m);
+    for (const auto& e : m->directories)
+        if (uint64_t{e->offset} + e->length > size) lib.fatal(61);
     find_slot_area();
     // Named again in the same run, a library keeps the backup of its first
     // opening: a failed run puts back the library it found.

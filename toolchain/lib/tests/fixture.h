@@ -7,11 +7,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "librarian.h"
 #include "writer.h"
 
@@ -20,14 +20,13 @@ namespace velmora::lib::test {
 namespace fs = std::filesystem;
 
 inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    platform::readFile(p.string(), bytes);
+    return bytes;
 }
 
 inline void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
+    ASSERT_TRUE(platform::writeFileAtomic(p.string(), bytes)) << p;
 }
 
 // A host for reading files back: counts what the library reports.

@@ -342,6 +342,23 @@ TEST_F(Library, AFileThatIsNoLibraryIsLeftAlone) {
         << r.output;
     EXPECT_EQ(read_file(dir / "a.lib"), a);
     EXPECT_FALSE(fs::exists(dir / "a.bak"));
+    // An empty file is taken as an empty library.
+    write_file(dir / "empty.lib", "");
+    r = run("empty.lib = +a.obj");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("created"), std::string::npos) << r.output;
+    EXPECT_NE(read_library(dir / "empty.lib").find("a.asm"), nullptr);
+    // Nor is a library whose directory puts a module past its end.
+    ASSERT_EQ(run("QUIET d.lib = +a.obj").status, 0);
+    std::string damaged = read_file(dir / "d.lib");
+    size_t slot2 = 26 + 12 * 2 + 8;  // W2's value behind "d.lib"'s header: the block's offset
+    size_t block = be32(damaged, slot2);
+    damaged[block + 17 + 1] = '\x7F';  // the module length, now about 2 GB
+    write_file(dir / "d.lib", damaged);
+    r = run("d.lib = +a.obj");
+    EXPECT_NE(r.output.find("FATAL ERROR (1061)"), std::string::npos) << r.output;
+    EXPECT_EQ(exit_code(r.status), 255);
+    EXPECT_EQ(read_file(dir / "d.lib"), damaged);
     // A module that cannot be opened leaves the library as it is.
     ASSERT_EQ(run("QUIET l.lib = +a.obj").status, 0);
     std::string bytes = read_file(dir / "l.lib");

@@ -4,10 +4,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 
+#include "files.h"
 #include "process.h"
 #include "webembed.h"
 
@@ -17,13 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    platform::readFile(p.string(), bytes);
+    return bytes;
 }
 
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void write_file(const fs::path& p, const std::string& bytes) {
+    ASSERT_TRUE(platform::writeFileAtomic(p.string(), bytes)) << p;
+}
 
 const char* const kHead =
     "/* THIS IS AN AUTOMATICALLY GENERATED FILE */\n"
