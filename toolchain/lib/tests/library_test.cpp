@@ -348,6 +348,10 @@ TEST_F(Library, AFileThatIsNoLibraryIsLeftAlone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.find("created"), std::string::npos) << r.output;
     EXPECT_NE(read_library(dir / "empty.lib").find("a.asm"), nullptr);
+    // A library named like its own backup gets none rather than be emptied.
+    r = run("x.bak = +a.obj");
+    EXPECT_NE(r.output.find("WARNING (901)"), std::string::npos) << r.output;
+    EXPECT_NE(read_library(dir / "x.bak").find("a.asm"), nullptr);
     // Nor is a library whose directory puts a module past its end.
     ASSERT_EQ(run("QUIET d.lib = +a.obj").status, 0);
     std::string damaged = read_file(dir / "d.lib");
