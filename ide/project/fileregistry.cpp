@@ -408,8 +408,10 @@ bool FileRegistry::readXml(const std::string& xml, const std::string& modifiedBy
     if (!projectxml::open(xml, "files", e)) return false;
     for (const XuXmlTextEntry& c : e.children) {
         if (!XuString::equalsNoCase(c.name, "file")) continue;
-        File file;
-        if (!file.readXml(projectxml::child(xml, c), modifiedBy, createdBy)) return false;
+        File file(this);
+        const bool read = file.readXml(projectxml::child(xml, c), modifiedBy, createdBy);
+        file.getImpl()->m_pRegistry = nullptr;  // registered by addFile below
+        if (!read) return false;
         // A file element without a path is skipped.
         if (!file.getImpl()->m_path.empty()) addFile(file, true);
     }

@@ -22,6 +22,20 @@ constexpr std::size_t kBlockSize = 16384;
 
 std::int32_t now() { return static_cast<std::int32_t>(std::time(nullptr)); }
 
+// The canonical form of a path. An absolute path needs no look at the file
+// system for it, which keeps the include scan of a large project quick.
+std::string canonicalPath(const std::string& path) {
+    if (path.empty() || (path[0] != '/' && path[0] != '\\')) return XuPath::canonical(path);
+    std::string normal = path;
+    return XuPath::normalize(normal, false);
+}
+
+// The folder of an absolute path with its trailing '/'.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? XuPath::directoryOf(path) : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 bool getFileLastWriteTime(const std::string& path, std::int64_t& out) {
@@ -39,8 +53,8 @@ bool getFileLastWriteTime(const std::string& path, std::int64_t& out) {
 // FileImpl
 
 FileImpl::FileImpl(const std::string& path) {
-    m_path = XuPath::canonical(path);
-    m_fileType = classifyFileName(XuPath::fileNameOf(path, true, true));
+    m_path = canonicalPath(path);
+    m_fileType = classifyFileName(m_path.substr(m_path.rfind('/') + 1));
     getFileLastWriteTime(path, m_lastWriteTime);
 }
 
@@ -190,18 +204,14 @@ bool FileImpl::scanDependencies(std::vector<std::string>& chain, bool force) {
     in.reset();
 
     Project* project = m_pRegistry->getProject();
-    const std::string folder = XuPath::directoryOf(m_path);
+    const std::string folder = folderOf(m_path);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string given = names[i];
         std::string name = given;
         XuPath::toSlashes(name);
-        if (!XuPath::isAbsolute(name)) {
-            std::string absolute;
-            if (XuPath::makeAbsolute(name, folder, absolute)) name = absolute;
-        }
-        if (XuFile::exists(name)) {
-            name = XuPath::canonical(name);
-        } else {
+        if (!name.empty() && name[0] != '/') name = folder + name;
+        name = canonicalPath(name);
+        if (!XuFile::exists(name)) {
             std::string searched = given;
             XuPath::toSlashes(searched);
             if (!parser->findInSearchPaths(searched, kinds[i], project->getDirectory(true))) continue;
@@ -243,6 +253,11 @@ bool FileImpl::scanDependencies(std::vector<std::string>& chain, bool force) {
 // File
 
 File::File(const std::string& path) : m_pImpl(new FileImpl(path)) { ++m_pImpl->m_referenceCount; }
+
+File::File(FileRegistry* registry) : m_pImpl(new FileImpl()) {
+    m_pImpl->m_pRegistry = registry;
+    ++m_pImpl->m_referenceCount;
+}
 
 File::File(const File& other) : m_pImpl(other.m_pImpl) {
     if (m_pImpl) ++m_pImpl->m_referenceCount;

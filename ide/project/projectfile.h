@@ -63,6 +63,9 @@ class File : public IXmlPersistable {
 public:
     File() = default;
     explicit File(const std::string& path);
+    // An empty entry of the registry, to be read from a "file" element: a
+    // relative path then resolves against the registry's folder.
+    explicit File(FileRegistry* registry);
     File(const File& other);
     ~File() override;
     File& operator=(const File& other);

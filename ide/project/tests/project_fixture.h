@@ -33,7 +33,9 @@ namespace projecttest {
 struct Prompts : XIPromptRouterHandler {
     std::vector<std::string> messages;
     std::vector<std::string> questions;
+    std::vector<std::string> filePrompts;
     int answer = -1;
+    std::string folderAnswer;  // taken by the text prompt when not empty
     bool showMessage(const std::string& text, int) override {
         messages.push_back(text);
         return true;
@@ -43,9 +45,17 @@ struct Prompts : XIPromptRouterHandler {
         if (answer >= 0) *a = answer;
         return true;
     }
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
+    bool promptText(const std::string&, std::string& text, bool& canceled) override {
+        if (folderAnswer.empty()) return false;
+        text = folderAnswer;
+        canceled = false;
+        return true;
+    }
+    bool promptFileName(const std::string& title, bool, bool, const XPromptFileFilters&, std::string&,
+                        bool& canceled) override {
+        filePrompts.push_back(title);
+        canceled = true;
+        return true;
     }
     bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
     bool setProgressStep(int, int) override { return false; }

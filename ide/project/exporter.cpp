@@ -1,0 +1,110 @@
+// The project export script.
+#include "exporter.h"
+
+#include "files.h"
+#include "fileregistry.h"
+#include "project.h"
+#include "projectservices.h"
+#include "xinstall.h"
+#include "xupath.h"
+
+const char* const ProjectExporter::SCRIPT_EXTENSION = ".prx";
+const char* const ProjectExporter::FILE_FILTER = "Exported Projects (.prx) |*.prx||";
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool holdsLineEnd(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+void ProjectExporter::addOption(const std::string& configuration, const std::string& tool, const std::string& option,
+                                const std::string& value) {
+    m_options[configuration][tool].emplace(option, value);
+}
+
+void ProjectExporter::fill(Project* project) {
+    projectName = project->getName();
+    displayTarget = TargetConf::displayTarget();
+    projectType = project->getType();
+    std::vector<std::string> paths;
+    project->getFileRegistry()->getFilesByFilterKey(paths, std::string());
+    for (const std::string& path : paths) {
+        File f = project->getFileRegistry()->getFile(path);
+        if (f.checkValid() && !f.isExternal()) addFile(f.getPathName());
+    }
+    std::vector<std::string> configurations;
+    project->getConfigurations()->getNames(configurations);
+    for (const std::string& name : configurations) {
+        Configuration* cfg = project->findConfiguration(name);
+        if (!cfg) continue;
+        for (const auto& tool : cfg->getToolList()->tools()) {
+            std::map<std::string, std::string> values;
+            tool->getOptions()->getValueMap(values);
+            for (const auto& [key, value] : values) addOption(name, tool->getName(), key, value);
+        }
+    }
+}
+
+bool ProjectExporter::write(const std::string& pathIn) const {
+    // Every text that goes into the script, so that none with a line end
+    // slips through.
+    std::vector<std::string> texts{projectName, displayTarget, projectType};
+    texts.insert(texts.end(), m_files.begin(), m_files.end());
+    for (const auto& [configuration, tools] : m_options) {
+        texts.push_back(configuration);
+        for (const auto& [tool, options] : tools) {
+            texts.push_back(tool);
+            for (const auto& [option, value] : options) {
+                texts.push_back(option);
+                texts.push_back(value);
+            }
+        }
+    }
+    for (const std::string& t : texts)
+        if (holdsLineEnd(t)) {
+            std::string shown = t;
+            for (char& c : shown)
+                if (c == '\r' || c == '\n') c = ' ';
+            projectservices::notice("Unable to export the project: the text '" + shown +
+                                        "' holds a line end, which a command script cannot carry.",
+                                    3);
+            return false;
+        }
+
+    const std::string rule = ";" + std::string(53, '-');
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+    line(rule);
+    line("; Project Export File -- " + projectName);
+    line(rule);
+    line("");
+    line("; to set working directory, uncomment and complete the following line");
+    line(";cd \"c:\\somepath\"");
+    line("");
+    line("; create the project");
+    line("new project " + quoted(projectName) + " " + quoted(displayTarget) + " " + quoted(projectType));
+    line("");
+    line("; add files to the project");
+    for (const std::string& f : m_files) line("add file " + quoted(f));
+    line("");
+    line("; set project options");
+    for (const auto& [configuration, tools] : m_options) {
+        line("set config " + quoted(configuration));
+        for (const auto& [tool, options] : tools)
+            for (const auto& [option, value] : options) line("option " + tool + " " + option + " = " + value);
+        line("");
+    }
+    std::string path = pathIn;
+    XuPath::toSlashes(path);
+    if (!XuPath::isAbsolute(path, true, true)) path = XuPath::canonical(path);
+    return velmora::platform::writeFileAtomic(path, out);
+}

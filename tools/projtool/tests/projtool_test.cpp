@@ -1,0 +1,160 @@
+// projtool run as a new user runs it: creating, saving, opening older and
+// legacy projects, exporting and listing files, in a folder of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core_test_util.h"
+#include "legacy_writer.h"
+#include "process.h"
+
+namespace fs = std::filesystem;
+using velmora::platform::RunResult;
+using velmora::platform::SpawnOptions;
+
+namespace {
+
+class ProjtoolTest : public ::testing::Test {
+protected:
+    RunResult projtool(std::vector<std::string> args) {
+        SpawnOptions options;
+        options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool"};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.workDir = dir.path();
+        options.mergeErrors = true;
+        options.environment = {"VELMORA_CONFIG_HOME=" + dir / "user"};
+        return velmora::platform::runProcess(options, 60000);
+    }
+    static bool has(const RunResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
+    std::string read(const std::string& name) { return coretest::readFile(dir / name); }
+
+    coretest::FileDir dir;
+};
+
+}  // namespace
+
+TEST_F(ProjtoolTest, NewSaveAndOpenOfAnOlderProject) {
+    RunResult r = projtool({"new", "w/demo", "Assembly Only", "Executable", "VexaR26"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::string text = read("w/demo.velmoraproj");
+    EXPECT_EQ(text.rfind("<project type=\"Executable\" project-type=\"Assembly Only\" configuration=\"Debug\" "
+                         "created-by=\"d:5.3.0:23020901\" modified-by=\"d:5.3.0:23020901\" Velmora=\"",
+                         0),
+              0u)
+        << text.substr(0, 300);
+    EXPECT_NE(text.find("\n<cpu>VexaR26</cpu>\n\n<!-- file information -->\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 10), "</project>");
+
+    r = projtool({"save", "w/demo.velmoraproj"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_EQ(read("w/demo.velmoraproj"), text);
+
+    // An older file keeps a backup and is saved in the current form.
+    std::string old = text;
+    old.replace(old.find("modified-by=\"d:5.3.0:23020901\""), 30, "modified-by=\"c:4.10.0:04100503\"");
+    coretest::writeFile(dir / "w/demo.velmoraproj", old);
+    r = projtool({"open", "w/demo"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "The existing file has been renamed to demo.velmorabak.  The current project data has been "
+                       "updated."))
+        << r.output;
+    EXPECT_EQ(read("w/demo.velmorabak"), old);
+    EXPECT_NE(read("w/demo.velmoraproj").find("modified-by=\"d:5.3.0:23020901\""), std::string::npos);
+}
+
+TEST_F(ProjtoolTest, RefusedFilesExitNonZeroAndChangeNothing) {
+    ASSERT_EQ(projtool({"new", "p", "Standard", "Executable", "VexaP53"}).status.code, 0);
+    const std::string text = read("p.velmoraproj");
+    const struct {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"modified-by=\"d:5.3.0:23020901\"", "modified-by=\"a:3.0:01010101\"",
+         "' is no longer supported. Project load aborted."},
+        {"modified-by=\"d:5.3.0:23020901\"", "modified-by=\"\"",
+         "Required attribute 'modified-by' contains invalid data.  Project load aborted."},
+        {"<project type=\"Executable\"", "<project", "Project file format is unsupported.  Load failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string bad = text;
+        bad.replace(bad.find(c.from), std::string(c.from).size(), c.to);
+        coretest::writeFile(dir / "bad.velmoraproj", bad);
+        RunResult r = projtool({"open", "bad.velmoraproj"});
+        EXPECT_EQ(r.status.code, 1);
+        EXPECT_TRUE(has(r, c.message)) << r.output;
+        EXPECT_EQ(read("bad.velmoraproj"), bad);
+        EXPECT_FALSE(fs::exists(dir / "bad.velmorabak"));
+    }
+    EXPECT_EQ(projtool({"open", "missing"}).status.code, 1);
+    EXPECT_EQ(projtool({"bogus"}).status.code, 1);
+}
+
+TEST_F(ProjtoolTest, LegacyProjectIsConvertedBesideTheOriginal) {
+    projecttest::LegacyWriter pro;
+    pro.record("Name=motor").record("Type=Executable").record("Current=Debug").record("File=main.asm|0");
+    pro.record("Config=Debug").record("Target=Motor Board");
+    pro.record("Tool=General").option("StringOption,cpu,CPU,REBUILDALL,VexaR26");
+    pro.record("Tool=Linker").option("StringOption,exeform,Executable Formats,RELINK,IEEE 695|Intel Hex32 - Records");
+    pro.record("HASWVLIST").record("WVLIST").number(1).record("WVAL").number(2).record("counter").number(1).number(0);
+    pro.save(dir / "motor.pro");
+    coretest::writeFile(dir / "main.asm", " NOP\n");
+
+    RunResult r = projtool({"open", "motor"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "The project has been successfully converted and saved to file motor.velmoraproj (" +
+                           dir.path() + "/)."))
+        << r.output;
+    EXPECT_EQ(read("motor.pro"), pro.bytes());
+    const std::string text = read("motor.velmoraproj");
+    EXPECT_NE(text.find("<cpu>VexaR26</cpu>"), std::string::npos);
+    EXPECT_NE(text.find("change-action=\"build\">OMF695,INTEL32</option>"), std::string::npos) << text;
+    EXPECT_NE(text.find("main.asm</file>"), std::string::npos);
+    EXPECT_NE(text.find("counter"), std::string::npos);
+
+    // A cut file is refused and leaves nothing behind.
+    projecttest::LegacyWriter cut;
+    cut.record("Name=cut").record("Type=Executable").record("Current=Debug").record("Config=Debug");
+    std::string bytes = cut.bytes();
+    bytes.resize(bytes.size() - 3);
+    coretest::writeFile(dir / "cut.pro", bytes);
+    r = projtool({"open", "cut.pro"});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_TRUE(has(r, "Unexpected End-of-File reading file: ")) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "cut.velmoraproj"));
+}
+
+TEST_F(ProjtoolTest, ExportScriptAndFileList) {
+    ASSERT_EQ(projtool({"new", "demo", "Standard", "Executable", "VexaP53"}).status.code, 0);
+    coretest::writeFile(dir / "main.c", "#include \"defs.h\"\n#include <stdio.h>\n");
+    coretest::writeFile(dir / "defs.h", "#include \"more.h\"\n");
+    coretest::writeFile(dir / "more.h", "\n");
+    std::string text = read("demo.velmoraproj");
+    text.replace(text.find("<files>\n"), 8, "<files>\n<file filter-key=\"\">main.c</file>\n");
+    coretest::writeFile(dir / "demo.velmoraproj", text);
+
+    RunResult r = projtool({"files", "demo.velmoraproj"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "0 member " + dir / "main.c\n")) << r.output;
+    EXPECT_TRUE(has(r, "2 external " + dir / "defs.h\n")) << r.output;
+    EXPECT_TRUE(has(r, "2 external " + dir / "more.h\n")) << r.output;
+
+    r = projtool({"export", "demo.velmoraproj", "demo.prx"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::string script = read("demo.prx");
+    const std::string head = ";-----------------------------------------------------\n"
+                             "; Project Export File -- demo\n"
+                             ";-----------------------------------------------------\n\n"
+                             "; to set working directory, uncomment and complete the following line\n"
+                             ";cd \"c:\\somepath\"\n\n"
+                             "; create the project\n"
+                             "new project \"demo\" \"";
+    EXPECT_EQ(script.substr(0, head.size()), head);
+    EXPECT_NE(script.find("\" \"Executable\"\n\n; add files to the project\nadd file \"" + dir / "main.c" +
+                          "\"\n\n; set project options\nset config \"Debug\"\noption Assembler define = _DEBUG=1,_VEXA=1\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\n\nset config \"Release\"\n"), std::string::npos);
+    EXPECT_EQ(script.substr(script.size() - 2), "\n\n");
+}
