@@ -987,6 +987,7 @@ class ListingWriter : public AsmExtension {
     std::swap(rows_, scratch_rows_);
     scratch_rows_->clear();
     w.end = cursor_;
+    for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run) waiting_line_of_[r] = waiting_.size();
     waiting_.push_back(std::move(w));
   }
 
@@ -995,18 +996,38 @@ class ListingWriter : public AsmExtension {
   // rows of its own: all of them (the end), or while the source is read
   // those whose records are all done, their rows then stored in the stream.
   void list_waiting_lines(bool all) {
+    std::vector<size_t> lines;
+    for (size_t i = first_open_; i < waiting_.size(); ++i) lines.push_back(i);
+    list_waiting_lines(lines, all);
+    waiting_line_of_.clear();
+  }
+  // The same for the lines that hold one of `done`, records done just now.
+  void list_waiting_lines(const std::vector<StatementRecord*>& done) {
+    std::vector<size_t> lines;
+    for (StatementRecord* r : done) {
+      auto it = waiting_line_of_.find(r);
+      if (it != waiting_line_of_.end()) lines.push_back(it->second);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    list_waiting_lines(lines, false);
+  }
+
+ private:
+  void list_waiting_lines(const std::vector<size_t>& lines, bool all) {
     std::string_view saved_line = line_;
     LineState saved_state = line_state();
     bool saved_printed = printed_;
     StatementRecord* saved_cursor = cursor_;
     const StatementRecord* saved_limit = limit_;
-    for (size_t i = first_open_; i < waiting_.size(); ++i) {
+    for (size_t i : lines) {
       WaitingLine& w = waiting_[i];
       if (w.rows || w.stored) continue;
       if (!all) {
         bool done = true;
         for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run) done = done && (r->stream_marks & STREAM_DONE);
         if (!done) continue;
+        for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run) waiting_line_of_.erase(r);
       }
       line_ = w.line;
       set_line_state(w.state);
@@ -1037,6 +1058,7 @@ class ListingWriter : public AsmExtension {
     limit_ = saved_limit;
   }
 
+ public:
   // The rows of waiting line n, once every line was listed.
   ListingRows* waiting_rows(uint32_t n) {
     if (n >= waiting_.size()) return nullptr;
@@ -1542,6 +1564,8 @@ class ListingWriter : public AsmExtension {
   };
   size_t first_open_ = 0;  // waiting_ before it are listed
   std::vector<WaitingLine> waiting_;
+  // The waiting line each record of a waiting line belongs to, until listed.
+  std::unordered_map<const StatementRecord*, size_t> waiting_line_of_;
   std::unique_ptr<ListingRows> scratch_rows_ = std::make_unique<ListingRows>(nullptr);
   bool dry_ = false, rendering_ = false;
 };
@@ -1634,7 +1658,9 @@ ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill) {
   return static_cast<ListingWriter*>(st.listing_writer.get());
 }
 
-void listing_stream_waiting_done(AsmContext& cx) { listing_stream_writer(cx, nullptr)->list_waiting_lines(false); }
+void listing_stream_waiting_done(AsmContext& cx, const std::vector<StatementRecord*>& done) {
+  listing_stream_writer(cx, nullptr)->list_waiting_lines(done);
+}
 
 StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line) {
   ListingWriter* w = listing_stream_writer(cx, nullptr);

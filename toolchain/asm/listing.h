@@ -68,8 +68,9 @@ bool listing_pass(AsmContext& cx);
 class ListingWriter;
 ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill);
 StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line);
-// Lists the lines that waited whose records are all done now.
-void listing_stream_waiting_done(AsmContext& cx);
+// Lists the lines that waited whose records are all done now; `done` holds
+// the records done since the last time.
+void listing_stream_waiting_done(AsmContext& cx, const std::vector<StatementRecord*>& done);
 
 // Effects of the listing directives on the page settings, for their rule
 // actions: PW and PL check their value's range (warning 586 with the value

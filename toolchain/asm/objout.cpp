@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -292,7 +293,8 @@ inline uint64_t left_aligned(uint32_t value, int width) {
 
 // The object spill's bytes: held in memory, written to its file in large
 // blocks. A failed write marks it failed (the end of assembly reports that
-// as the object's own write failure).
+// as the object's own write failure). Without a file the bytes stay in
+// memory.
 class SpillBytes {
  public:
   explicit SpillBytes(std::FILE* file) : file_(file) {}
@@ -328,10 +330,16 @@ class SpillBytes {
     return !failed_;
   }
   std::FILE* file() const { return file_; }
+  // The bytes from `offset` on, when they are kept in memory.
+  const uint8_t* kept(long offset) {
+    drain();
+    return memory_.data() + offset;
+  }
 
  private:
   void write(const uint8_t* data, size_t n) {
-    if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    if (!file_) memory_.insert(memory_.end(), data, data + n);
+    else if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) failed_ = true;
     written_ += long(n);
   }
 
@@ -340,6 +348,7 @@ class SpillBytes {
   size_t held_ = 0;
   long written_ = 0;
   bool failed_ = false;
+  std::vector<uint8_t> memory_;  // without a file
 };
 
 // The data part's records of one statement: a new location when it does
@@ -632,40 +641,50 @@ class ObjectSpill : public AsmExtension {
   }
 
   // A record that waited, done now: its bytes in a run of their own, in
-  // its hole's place.
+  // its hole's place. They are kept in memory: lines complete in any order,
+  // so reading them back from the spill would read all over it.
   void fill_hole(AsmContext& cx, OutputStream& os, StatementRecord& r) {
     auto it = holes_.find(&r);
     if (it == holes_.end()) return;
     auto [s, index] = it->second;
     holes_.erase(it);
-    if (bytes_.failed()) return;
-    close_chunk(os);
     SpillPiece& piece = os.segments[s].pieces[index];
-    long start = bytes_.position();
+    long start = fills_.position();
     uint32_t location = piece.hole_location;
-    write_record(cx, r.owner, r, location);
+    write_record(cx, r.owner, r, location, fills_);
     piece.offset = start;
-    piece.length = bytes_.position() - start;
+    piece.length = fills_.position() - start;
     piece.hole = nullptr;
-    chunk_start_ = bytes_.position();
+    piece.kept = true;
   }
 
   // Copies a run of the spill to the module through its writer (position,
   // checksum and last byte kept as byte() keeps them); false when the spill
   // cannot be read. A failed write is the writer's to report; the copy
-  // stops there.
+  // stops there. A segment's runs lie in order in the spill, between those
+  // of the other segments: they are read through a few windows of it.
   bool copy(const SpillPiece& piece, ObjectWriter& to, const velmora::objlib::OmModule* m) {
-    if (!bytes_.drain() || std::fflush(bytes_.file()) != 0 || !m->stream) return false;
-    int fd = fileno(bytes_.file());
-    uint8_t buf[1 << 15];
+    if (!m->stream) return false;
+    if (piece.kept) {
+      to.bytes(fills_.kept(piece.offset), size_t(piece.length));
+      return true;
+    }
+    if (read_from_ != bytes_.position()) {
+      // Written to since the windows were read: they may be old.
+      if (!bytes_.drain() || std::fflush(bytes_.file()) != 0) return false;
+      read_from_ = bytes_.position();
+      for (ReadWindow& w : windows_) w.at = -1;
+    }
     long offset = piece.offset, length = piece.length;
     while (length > 0) {
-      ssize_t n = ::pread(fd, buf, size_t(std::min<long>(length, long(sizeof buf))), offset);
-      if (n <= 0) return false;
-      to.bytes(buf, size_t(n));
+      const ReadWindow* w = window_at(offset);
+      if (!w) return false;
+      size_t from = size_t(offset - w->at);
+      size_t n = std::min(size_t(length), w->bytes.size() - from);
+      to.bytes(w->bytes.data() + from, n);
       if (ferror_unlocked(m->stream)) return true;
-      offset += n;
-      length -= n;
+      offset += long(n);
+      length -= long(n);
     }
     return true;
   }
@@ -673,11 +692,14 @@ class ObjectSpill : public AsmExtension {
   // Writes a record's data at `location` (moved past it), with the record
   // and its segment current as the end would have them.
   void write_record(AsmContext& cx, SymbolEntry* s, StatementRecord& r, uint32_t& location) {
+    write_record(cx, s, r, location, bytes_);
+  }
+  void write_record(AsmContext& cx, SymbolEntry* s, StatementRecord& r, uint32_t& location, SpillBytes& to) {
     SymbolEntry* segment = cx.current_segment;
     StatementRecord* statement = cx.current_statement;
     cx.current_segment = s;
     cx.current_statement = &r;
-    DataWriter(cx, bytes_, module_mau(cx)).record(s, r, location);
+    DataWriter(cx, to, module_mau(cx)).record(s, r, location);
     cx.current_segment = segment;
     cx.current_statement = statement;
   }
@@ -693,6 +715,35 @@ class ObjectSpill : public AsmExtension {
 
  private:
   SpillBytes bytes_;
+  SpillBytes fills_{nullptr};  // the bytes of records that waited
+  // Windows of the spill read back at the end; the one used least lately
+  // is read anew.
+  struct ReadWindow {
+    long at = -1;
+    std::vector<uint8_t> bytes;
+    uint64_t used = 0;
+  };
+  static constexpr size_t kReadWindow = size_t(1) << 16;
+  std::array<ReadWindow, 4> windows_;
+  uint64_t window_uses_ = 0;
+  long read_from_ = -1;  // the spill's length when the windows were read
+
+  const ReadWindow* window_at(long offset) {
+    ReadWindow* pick = &windows_[0];
+    for (ReadWindow& w : windows_) {
+      if (w.at >= 0 && offset >= w.at && offset < w.at + long(w.bytes.size())) {
+        w.used = ++window_uses_;
+        return &w;
+      }
+      if (w.used < pick->used) pick = &w;
+    }
+    pick->bytes.resize(kReadWindow);
+    ssize_t n = ::pread(fileno(bytes_.file()), pick->bytes.data(), kReadWindow, offset);
+    pick->at = n > 0 ? offset : -1;
+    pick->bytes.resize(n > 0 ? size_t(n) : 0);
+    pick->used = ++window_uses_;
+    return n > 0 ? pick : nullptr;
+  }
   const SymbolEntry* chunk_segment_ = nullptr;
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are

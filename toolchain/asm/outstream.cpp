@@ -541,36 +541,94 @@ void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
   }
 }
 
+// What a record that is not ready waits for: the first label in its values
+// whose place is not final yet, or the equate record whose location is
+// not; null when nothing that can still change holds it (an operator the
+// early fold does not take, a value out of range, a message its fold
+// reports): such a line waits to the end.
+const void* held_by(AsmContext& cx, const AsmExpr* e, int depth = 0) {
+  if (!e || depth > 200) return nullptr;
+  switch (e->op) {
+    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      SymbolEntry* s = e->symbol;
+      if (!s || e->aux || (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) || final_label(cx, s)) return nullptr;
+      return s;
+    }
+    case OP_EQU_PC: {
+      auto* st = static_cast<const StatementRecord*>(e->aux);
+      return st && !(st->stream_marks & (STREAM_SETTLED | STREAM_DONE | STREAM_DEFERRED)) ? st : nullptr;
+    }
+    default:
+      if (const void* held = held_by(cx, e->left, depth + 1)) return held;
+      return held_by(cx, e->right, depth + 1);
+  }
+}
+
+// Parks waiting line `i` on what holds `r`, a record of it that is not ready.
+void park(AsmContext& cx, OutputStream& os, size_t i, const StatementRecord* r) {
+  const void* held = nullptr;
+  for (const ItemField& f : r->fields)
+    if (!held) held = held_by(cx, f.value.get());
+  for (const DataEntry& d : r->data)
+    if (!held) held = held_by(cx, d.value.get());
+  if (!held) held = held_by(cx, r->expr.get());
+  if (held) os.parked[held].push_back(i);
+}
+
+// The place of a label or of an equate record is final now: the lines
+// parked on it are looked at again.
+void wake(OutputStream& os, const void* key) {
+  auto it = os.parked.find(key);
+  if (it == os.parked.end()) return;
+  os.woken.insert(os.woken.end(), it->second.begin(), it->second.end());
+  os.parked.erase(it);
+}
+
 // Completes the lines that waited whose values are known now: their object
-// bytes fill their holes, their rows are listed, their records go.
+// bytes fill their holes, their rows are listed, their records go. Only
+// the lines woken since the last time are looked at; one still held is
+// parked again on what holds it now.
 void complete_waiting(AsmContext& cx, OutputStream& os) {
-  bool any = false;
+  if (os.woken.empty()) return;
+  std::vector<size_t> woken = std::move(os.woken);
+  os.woken.clear();
+  std::sort(woken.begin(), woken.end());
+  woken.erase(std::unique(woken.begin(), woken.end()), woken.end());
   bool genobj = os.object && cx.settings.genobj;
-  for (size_t i = os.waiting_open; i < os.waiting_detached; ++i) {
+  std::vector<size_t> done;
+  std::vector<StatementRecord*> done_records;
+  for (size_t i : woken) {
+    if (i >= os.waiting_detached) {
+      os.woken.push_back(i);  // still in the run's list: looked at once out of it
+      continue;
+    }
     OutputStream::Waiting& w = os.waiting[i];
     if (!w.first) continue;
-    bool ready = true;
-    for (StatementRecord* r = w.first; r && ready; r = r->next_in_run)
-      ready = (r->stream_marks & STREAM_DONE) || record_ready(cx, os, r);
-    if (!ready) continue;
+    const StatementRecord* holder = nullptr;
+    for (StatementRecord* r = w.first; r && !holder; r = r->next_in_run)
+      if (!(r->stream_marks & STREAM_DONE) && !record_ready(cx, os, r)) holder = r;
+    if (holder) {
+      park(cx, os, i, holder);
+      continue;
+    }
     for (StatementRecord* r = w.first; r; r = r->next_in_run) {
       if (!(r->stream_marks & STREAM_DEFERRED)) continue;
       r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
       if (genobj) fill_data_hole(cx, *r);
       ++os.records_done;
+      done_records.push_back(r);
     }
-    any = true;
+    done.push_back(i);
   }
-  if (!any) return;
+  if (done.empty()) return;
   if (os.listing) {
     EndPhase end(cx);
-    listing_stream_waiting_done(cx);
+    listing_stream_waiting_done(cx, done_records);
   }
   const SymbolEntry* cached = nullptr;
   SegmentStream* cached_stream = nullptr;
-  for (size_t i = os.waiting_open; i < os.waiting_detached; ++i) {
+  for (size_t i : done) {
     OutputStream::Waiting& w = os.waiting[i];
-    if (!w.first || !(w.first->stream_marks & STREAM_DONE)) continue;
     for (StatementRecord* r = w.first; r;) {
       StatementRecord* next = r->next_in_run;
       release_record(cx, os, r, cached, cached_stream);
@@ -617,6 +675,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
     bool ready = true, can = true;
     StatementRecord* end = nullptr;  // the group's last record
     StatementRecord* next = nullptr;
+    StatementRecord* holder = nullptr;  // its first record not ready
     for (StatementRecord* r = g;; r = r->next_in_run) {
       if (r != g && (r->stream_marks & STREAM_GROUP_START)) {
         next = r;
@@ -625,6 +684,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
       end = r;
       if (record_ready(cx, os, r)) r->stream_marks |= STREAM_READY;
       if (!(r->stream_marks & STREAM_READY)) {
+        if (ready) holder = r;
         ready = false;
         can = can && can_wait(r);
       } else if (r->kind == STMT_INCLUDE) {
@@ -654,9 +714,16 @@ void attempt(AsmContext& cx, OutputStream& os) {
         else if (spills_data(*r)) spill_data_record(cx, os, *r);
       }
       if (ready) ++os.records_done;
+      if (!os.parked.empty()) {
+        if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
+        else if (r->kind == STMT_EQUATE) wake(os, r);
+      }
       if (r == end) break;
     }
-    if (!ready) os.waiting.push_back({g, end});
+    if (!ready) {
+      os.waiting.push_back({g, end});
+      park(cx, os, os.waiting.size() - 1, holder);
+    }
     g = next;
   }
   if (genobj && spill_first) spill_data_run(cx, os, spill_first, spill_last);

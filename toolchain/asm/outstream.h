@@ -49,6 +49,7 @@ struct SpillPiece {
   long offset = 0, length = 0;
   const StatementRecord* hole = nullptr;
   uint32_t hole_location = 0;  // the data part's location before it
+  bool kept = false;           // a hole filled: its bytes are held in memory
 };
 
 // What the end of assembly needs to know of a segment whose records left.
@@ -92,6 +93,12 @@ struct OutputStream : AsmExtension {
   std::vector<Waiting> waiting;
   size_t waiting_detached = 0;  // the entries before it are out of the list
   size_t waiting_open = 0;      // the entries before it are completed
+  // A waiting line is looked at again only when what held it may have
+  // changed: each is parked on the label (or equate record) it waits for,
+  // and woken when that label's or record's place becomes final. A line
+  // held by nothing that can change stays parked to the end.
+  std::unordered_map<const void*, std::vector<size_t>> parked;
+  std::vector<size_t> woken;  // waiting lines to look at again
   bool spills_open = false;
   bool listing = false;                  // the listing's row writer runs
   int64_t records_done = 0;              // records completed while the source was read
