@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <list>
+#include <unordered_map>
 
 #include "items.h"
 #include "listing.h"
@@ -283,52 +284,299 @@ void shift_following_statements(AsmContext& cx, StatementRecord* statement, int 
   clear_pending_labels(cx);
 }
 
+namespace {
+
+// One segment's records while its jumps are sized, in order. A jump that
+// grows moves everything after it; walking the rest of the segment at each
+// growth would make the sizing quadratic in the segment's length. Instead
+// the moves are carried along lazily: the sizing looks at the jumps in
+// order, so the records before the one looked at are brought up to date as
+// it passes them (the walk of shift_following_statements, taken up where
+// it stopped), and a label further on reads its place as it will be once
+// the walk reaches it: where it stands plus the growth so far, changed by
+// each alignment between. Each pass over the jumps thus walks the segment
+// once.
+//
+// That reading ahead holds only where a walk moves things uniformly, so a
+// segment with a structure ORG or a typed alignment (whose labels take the
+// aligned place only when a walk reaches them), a jump whose value reads an
+// equate's location or a MAP, or an alignment out of step with the record
+// before it, is sized with a walk at every growth, as before.
+class SegmentLayout {
+ public:
+  SegmentLayout(AsmContext& cx, SymbolEntry* segment) : cx_(cx), seg_(*segment->seg) {
+    for (StatementRecord* r = seg_.first; r; r = r->next_in_segment) records_.push_back(r);
+    lazy_ = can_follow_lazily();
+    distance_ = seg_.top - seg_.location;
+  }
+
+  const std::vector<StatementRecord*>& records() const { return records_; }
+
+  // Record i is about to be measured or re-encoded: it and the records
+  // before it stand where the growths so far put them.
+  void reach(size_t i) {
+    if (lazy_) walk_to(i + 1);
+  }
+
+  // Record i (reached) grew by `growth` units: the records after it move.
+  void grew(size_t i, int growth) {
+    if (growth == 0) return;
+    if (!lazy_) {
+      shift_following_statements(cx_, records_[i], growth);
+      return;
+    }
+    StatementRecord* r = records_[i];
+    growth_ += growth;
+    running_ = r->location + r->size;
+    if (next_ == records_.size()) at_end();  // nothing follows: the segment ends here
+  }
+
+  // Every record stands where the growths put it; the next pass starts.
+  void settle() {
+    if (!lazy_) return;
+    walk_to(records_.size());
+    next_ = 0;
+    growth_ = 0;
+  }
+
+  // The value of `e` as record i (reached, current) sees it, the labels
+  // ahead read where they will stand.
+  int64_t value(const AsmExpr* e) {
+    if (!lazy_ || growth_ == 0) return value_of(cx_, e);
+    patched_.clear();
+    patch(e, 0);
+    int64_t v = value_of(cx_, e);
+    for (auto& [s, offset] : patched_) s->offset = offset;
+    return v;
+  }
+
+  // Runs `re_encode` with the labels ahead where they will stand (the
+  // re-encoding reads the item's current bytes).
+  template <class F>
+  int with_labels_ahead(const AsmExpr* e, F&& re_encode) {
+    if (!lazy_ || growth_ == 0) return re_encode();
+    patched_.clear();
+    patch(e, 0);
+    int growth = re_encode();
+    for (auto& [s, offset] : patched_) s->offset = offset;
+    return growth;
+  }
+
+ private:
+  static uint32_t aligned(uint32_t location, uint32_t a) { return (location + a - 1) / a * a; }
+  static uint32_t alignment_of(const StatementRecord& r) { return uint32_t(r.words[0] > 0 ? r.words[0] : 1); }
+
+  // Whether every move can be followed lazily (see the class comment).
+  bool can_follow_lazily() {
+    bool known = false;  // `running` is known: a walk reaching here would have set it
+    uint32_t running = 0;
+    for (size_t i = 0; i < records_.size(); ++i) {
+      const StatementRecord& r = *records_[i];
+      switch (r.kind) {
+        case STMT_ITEM: case STMT_DATA: case STMT_COMPUTED_BLOCK:
+          running = r.location + r.size;
+          known = true;
+          break;
+        case STMT_LOCATION: case STMT_SEGMENT_SWITCH:
+          running = r.location;
+          known = true;
+          break;
+        case STMT_STRUCT_ORG: case STMT_TYPED_ALIGN:
+          return false;
+        case STMT_ALIGN:
+          if (known && r.location != running) return false;
+          running = aligned(r.location, alignment_of(r));
+          if (alignment_of(r) > 1) alignments_.push_back(i);
+          break;
+        case STMT_LABEL:
+          if (!r.symbol) break;
+          if (!label_at_.emplace(r.symbol, i).second) return false;  // one label, two records
+          running = r.symbol->offset;
+          known = true;
+          break;
+        default:
+          break;
+      }
+      if (r.kind == STMT_ITEM && span_displacement_width(r) >= 1)
+        for (const ItemField& f : r.fields)
+          if (!followable(f.value.get(), 0)) return false;
+    }
+    return true;
+  }
+
+  // Whether value_of reads nothing in `e` but constants, the statement's
+  // own place and size, and labels.
+  bool followable(const AsmExpr* e, int depth) const {
+    if (!e) return true;
+    if (depth > 200) return false;
+    switch (e->op) {
+      case OP_EQU_PC: case OP_MAP:
+        return false;
+      case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+        const SymbolEntry* s = e->symbol;
+        if (s && (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU))
+          return s->expr.get() == e || followable(s->expr.get(), depth + 1);
+        return true;
+      }
+      default:
+        return followable(e->left, depth + 1) && followable(e->right, depth + 1);
+    }
+  }
+
+  // Puts each label of the segment that `e` reads and the walk has not
+  // reached where the walk will put it, noting its place to put back.
+  void patch(const AsmExpr* e, int depth) {
+    if (!e || depth > 200) return;
+    if (is_symbol_ref(e) && e->symbol) {
+      SymbolEntry* s = e->symbol;
+      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) {
+        if (s->expr.get() != e) patch(s->expr.get(), depth + 1);
+        return;
+      }
+      auto it = label_at_.find(s);
+      if (it == label_at_.end() || it->second < next_) return;
+      for (const auto& p : patched_)
+        if (p.first == s) return;
+      patched_.push_back({s, s->offset});
+      s->offset += uint32_t(growth_ahead(it->second));
+      return;
+    }
+    patch(e->left, depth + 1);
+    patch(e->right, depth + 1);
+  }
+
+  // What record i (not reached) will move by: the growth so far, changed
+  // by each alignment before it.
+  int64_t growth_ahead(size_t i) const {
+    int64_t g = growth_;
+    auto from = std::lower_bound(alignments_.begin(), alignments_.end(), next_);
+    for (auto it = from; it != alignments_.end() && *it < i && g != 0; ++it) {
+      const StatementRecord& r = *records_[*it];
+      uint32_t a = alignment_of(r);
+      g = int64_t(aligned(r.location + uint32_t(g), a)) - int64_t(aligned(r.location, a));
+    }
+    return g;
+  }
+
+  // The walk of shift_following_statements over the records before `end`.
+  void walk_to(size_t end) {
+    if (growth_ == 0) {
+      next_ = std::max(next_, end);
+      return;
+    }
+    for (; next_ < end && growth_ != 0; ++next_) {
+      StatementRecord* r = records_[next_];
+      switch (r->kind) {
+        case STMT_ITEM: case STMT_DATA: case STMT_COMPUTED_BLOCK:
+          r->location += uint32_t(growth_);
+          running_ = r->location + r->size;
+          break;
+        case STMT_LOCATION: case STMT_SEGMENT_SWITCH:
+          r->location += uint32_t(growth_);
+          running_ = r->location;
+          break;
+        case STMT_ALIGN: {
+          uint32_t a = alignment_of(*r);
+          uint32_t old_aligned = aligned(r->location, a);
+          r->location = running_;
+          running_ = aligned(running_, a);
+          growth_ = int64_t(running_) - int64_t(old_aligned);
+          break;
+        }
+        case STMT_LABEL:
+          if (r->symbol) {
+            r->symbol->offset += uint32_t(growth_);
+            running_ = r->symbol->offset;
+          }
+          break;
+        case STMT_EQUATE:
+          r->location = running_;
+          break;
+        default:
+          break;
+      }
+      if (next_ + 1 == records_.size()) at_end();
+    }
+    if (growth_ == 0) next_ = std::max(next_, end);
+  }
+
+  void at_end() {
+    seg_.location = running_;
+    seg_.top = seg_.location + distance_;
+  }
+
+  AsmContext& cx_;
+  Segment& seg_;
+  std::vector<StatementRecord*> records_;
+  bool lazy_ = false;
+  uint32_t distance_ = 0;                                // top - location, kept by every move
+  std::unordered_map<const SymbolEntry*, size_t> label_at_;  // each label's record
+  std::vector<size_t> alignments_;                       // the alignments above 1, in order
+  size_t next_ = 0;       // the first record the walk has not reached
+  int64_t growth_ = 0;    // what it moves by
+  uint32_t running_ = 0;  // the walk's running location
+  std::vector<std::pair<SymbolEntry*, uint32_t>> patched_;
+};
+
+}  // namespace
+
 void resolve_span_dependent(AsmContext& cx) {
   SymbolEntry* segment = cx.current_segment;
   if (!segment || !segment->seg) return;
-  std::vector<SpanCandidate> candidates;
+  SegmentLayout layout(cx, segment);
+  const std::vector<StatementRecord*>& records = layout.records();
+  struct Candidate {
+    SpanCandidate span;
+    size_t at;  // its record's place in the segment
+  };
+  std::vector<Candidate> candidates;
   int n = 0;
-  for (StatementRecord* r = segment->seg->first; r; r = r->next_in_segment) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    StatementRecord* r = records[i];
     if (r->kind != STMT_ITEM) continue;
     int width = displacement_width(*r);
     if (width < 1) continue;
     cx.current_statement = r;
     cx.message_statement = r;
     if (is_local_target(cx, r)) {
-      candidates.push_back(SpanCandidate{width, ++n, last_field_without_pad(*r) != nullptr, r});
+      candidates.push_back({SpanCandidate{width, ++n, last_field_without_pad(*r) != nullptr, r}, i});
     } else if (!r->fields.empty()) {
       SpanCandidate once{width, 0, true, r};
+      layout.reach(i);
       for (;;) {
         int growth = relax_branch(cx, r, &once);
-        shift_following_statements(cx, r, growth);
+        layout.grew(i, growth);
         if (growth == 0) break;
       }
     }
   }
+  layout.settle();
   bool changed = true;
   while (changed) {
     changed = false;
-    for (SpanCandidate& c : candidates) {
-      StatementRecord* r = c.statement;
-      if (!c.has_field) continue;
+    for (Candidate& c : candidates) {
+      StatementRecord* r = c.span.statement;
+      if (!c.span.has_field) continue;
       const ItemField* field = last_field_without_pad(*r);
       if (!field) continue;
+      layout.reach(c.at);
       cx.current_statement = r;
       cx.message_statement = r;
       uint16_t saved = r->size;
       r->size = uint16_t(item_size_without_pad(*r));
-      int64_t d = value_of(cx, field->value.get());
+      int64_t d = layout.value(field->value.get());
       r->size = saved;
-      if (fits(d, c.width)) continue;
+      if (fits(d, c.span.width)) continue;
       if (cx.settings.sdiopt) {
-        int growth = relax_branch(cx, r, &c);
-        shift_following_statements(cx, r, growth);
+        int growth = layout.with_labels_ahead(field->value.get(), [&] { return relax_branch(cx, r, &c.span); });
+        layout.grew(c.at, growth);
         if (growth != 0) changed = true;
       } else {
         statement_error(cx, 35, "Range Error");
-        c.has_field = false;
+        c.span.has_field = false;
       }
     }
+    layout.settle();
   }
   cx.current_statement = nullptr;
 }
