@@ -7,9 +7,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "asm_context.h"
@@ -133,6 +135,72 @@ void BM_AssembleFile(benchmark::State& state) {
   std::filesystem::remove(listing);
 }
 BENCHMARK(BM_AssembleFile)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The code people and compilers write: ordinary instructions (loads,
+// arithmetic, bit operations, I/O) with a label every ten lines. Shape 0
+// jumps and calls to the block's own label; shape 1 to labels anywhere in
+// the file, before and after (a line waits for a label far ahead); shape 2
+// also has its relative jumps go anywhere (those out of reach become
+// absolute at the end and move everything after them). In every shape JR
+// and DJNZ otherwise go to the next label.
+std::string make_mix(int lines, int shape) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("bench_mix_" + std::to_string(getpid()) + "_" + std::to_string(shape) + ".asm"))
+                         .string();
+  static const char* const kOrdinary[] = {"LD A,B",   "LD HL,1234H", "ADD A,(IX+5)", "AND 0FH",   "BIT 3,C",
+                                          "OUT (12H),A", "IN A,(C)", "SET 1,(HL)",   "LD (IY+2),A", "SUB E",
+                                          "RLC B",    "XOR A",       "PUSH BC",      "POP BC",    "INC DE"};
+  std::mt19937 random(7);
+  int labels = std::max(1, lines / 10);
+  auto anywhere = [&] { return int(random() % unsigned(labels)); };
+  std::ofstream out(path);
+  for (int i = 0; i < lines; ++i) {
+    int block = i / 10, next = std::min(labels - 1, block + 1);
+    switch (i % 10) {
+      case 0: out << 'L' << block << ":\tLD A,B\n"; break;
+      case 3: out << "\tJP NZ,L" << (shape == 0 ? block : anywhere()) << '\n'; break;
+      case 4: out << "\tJR NZ,L" << (shape == 2 ? anywhere() : next) << '\n'; break;
+      case 6: out << "\tCALL L" << (shape == 0 ? block : anywhere()) << '\n'; break;
+      case 8: out << "\tDJNZ L" << (shape == 2 ? anywhere() : next) << '\n'; break;
+      default: out << '\t' << kOrdinary[random() % (sizeof kOrdinary / sizeof *kOrdinary)] << '\n'; break;
+    }
+  }
+  return path;
+}
+
+// A whole `vexaasm -nolist` run over the mix: arguments lines and shape.
+// Twice the lines should take at most 2.2 times as long, shape 1 at most
+// 1.3 times shape 0 and shape 2 at most twice shape 0.
+void BM_AssembleMix(benchmark::State& state) {
+  int lines = int(state.range(0));
+  std::string path = make_mix(lines, int(state.range(1)));
+  std::string object = path.substr(0, path.size() - 4) + ".obj";
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", nolist = "-nolist", quiet = "-quiet";
+  for (auto _ : state) {
+    AsmContext cx;
+    cx.out = sink;
+    enable_output_streaming(cx);
+    char* argv[] = {arg0.data(), cpu.data(), nolist.data(), quiet.data(), path.data(), nullptr};
+    benchmark::DoNotOptimize(asm_main(cx, 5, argv));
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+  std::fclose(sink);
+  std::filesystem::current_path(home);
+  std::filesystem::remove(path);
+  std::filesystem::remove(object);
+}
+BENCHMARK(BM_AssembleMix)
+    ->ArgNames({"lines", "shape"})
+    ->Args({100000, 0})
+    ->Args({200000, 0})
+    ->Args({100000, 1})
+    ->Args({200000, 1})
+    ->Args({100000, 2})
+    ->Args({200000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }
 BENCHMARK(BM_AssembleLines)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,10 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,11 @@
 #include "core.h"
 #include "link.h"
 #include "mapfile.h"
+#ifdef VELMORA_BENCH_HAS_ASM
+#include "asm_context.h"
+#include "driver.h"
+#include "outstream.h"
+#endif
 #include "writer.h"
 
 using namespace velmora;
@@ -104,6 +112,84 @@ void BM_LinkManyModules(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LinkManyModules)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchmark::kMillisecond)->Complexity();
+
+#ifdef VELMORA_BENCH_HAS_ASM
+// Modules as a project builds them: n sources of about 400 instructions
+// with a label every ten lines and relative jumps between them, each
+// calling five other modules' public functions, assembled by vexaasm into
+// `dir`. Answers the linker command file that links them into Intel hex.
+std::string assemble_project(const std::string& dir, int n) {
+    std::mt19937 random(3);
+    static const char* const kOrdinary[] = {"LD A,B", "LD HL,1234H", "ADD A,(IX+5)", "AND 0FH",  "BIT 3,C",
+                                            "INC DE", "PUSH BC",     "POP BC",       "XOR A",    "LD (IY+2),A"};
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        std::string m = std::to_string(i);
+        int callees[5];
+        std::string xref;
+        for (int& c : callees) {
+            c = int(random() % unsigned(n));
+            if (c == i) c = (c + 1) % n;
+            xref += (xref.empty() ? " XREF f" : ",f") + std::to_string(c);
+        }
+        std::ofstream src(m + ".asm");
+        src << " XDEF f" << m << "\n" << xref << "\n SEGMENT CODE\nf" << m << ":\n";
+        for (int k = 0; k < 400; ++k) {
+            if (k % 80 == 40) src << " CALL f" << callees[k / 80] << "\n";
+            else if (k % 10 == 0) src << "m" << k << ": " << kOrdinary[random() % 10] << "\n";
+            else if (k % 10 == 5 && k % 80 != 45) src << " JR NZ,m" << (k - 5) << "\n";
+            else src << " " << kOrdinary[random() % 10] << "\n";
+        }
+        src << " RET\n SEGMENT DATA\nv" << m << ": DS 4\n";
+        src.close();
+        AsmContext cx;
+        cx.out = sink;
+        enable_output_streaming(cx);
+        std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", nolist = "-nolist", quiet = "-quiet", name = m + ".asm";
+        char* argv[] = {arg0.data(), cpu.data(), nolist.data(), quiet.data(), name.data(), nullptr};
+        asm_main(cx, 5, argv);
+        objects += (objects.empty() ? "" : ",") + m + ".obj";
+    }
+    std::fclose(sink);
+    std::filesystem::current_path(home);
+    std::string commands = dir + "/project.lnk";
+    std::ofstream(commands) << "-FORMAT=INTEL\n-QUIET\nRANGE ROM $000000 : $3FFFFF\nRANGE RAM $400000 : $4FFFFF\n"
+                               "CHANGE CODE = ROM\nCHANGE DATA = RAM\n"
+                            << dir << "/out = " << objects << "\n";
+    return commands;
+}
+
+// A whole vexalink run over a project of n modules (assembled once before
+// the runs), writing Intel hex and the map: twice the modules should take
+// twice as long.
+void BM_LinkProjectToIntelHex(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "link-project-XXXXXX").string();
+    std::string dir = mkdtemp(tmpl.data());
+    std::string commands = assemble_project(dir, n);
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // the objects are named relative to it
+    for (auto _ : state) {
+        std::ostringstream sink;
+        link::LinkContext link(sink);
+        try {
+            link::link_main(link, {"@" + commands});
+        } catch (const link::LinkExit& e) {
+            if (e.status != 0) {
+                state.SkipWithError("the link failed");
+                break;
+            }
+        }
+    }
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LinkProjectToIntelHex)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+#endif
 
 }  // namespace
 

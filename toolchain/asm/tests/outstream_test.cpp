@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +258,49 @@ TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
   // Each is completed once its label is defined, the last ones at the end.
   EXPECT_LE(o.left, 2u);
   EXPECT_GT(o.done, 60 * 40);
+}
+
+// A source shaped like real code: a label every ten lines, jumps and calls
+// to labels anywhere before or after, relative jumps to the next label or,
+// in the second source, anywhere (those out of reach become absolute at the
+// end, moving everything after them), with alignments and a second segment
+// between. Streamed, lines wait for labels far ahead and complete as those
+// are defined, in any order.
+TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
+  for (bool far_jr : {false, true}) {
+    std::mt19937 random(far_jr ? 11 : 7);
+    const int labels = 400;
+    auto anywhere = [&] { return "L" + std::to_string(random() % labels); };
+    std::string source = " XREF ext\n";
+    for (int i = 0; i < labels * 10; ++i) {
+      std::string next = "L" + std::to_string(std::min(labels - 1, i / 10 + 1));
+      switch (i % 10) {
+        case 0: source += "L" + std::to_string(i / 10) + ":\tLD A,B\n"; break;
+        case 2:
+          source += i % 370 == 2   ? " ALIGN 4\n"
+                    : i % 530 == 2 ? " SEGMENT DATA\n DW " + anywhere() + "\n SEGMENT CODE\n"
+                                   : " INC DE\n";
+          break;
+        case 3: source += "\tJP NZ," + anywhere() + "\n"; break;
+        case 4: source += "\tJR NZ," + (far_jr ? anywhere() : next) + "\n"; break;
+        case 6: source += "\tCALL " + anywhere() + "\n"; break;
+        case 7: source += i % 90 == 7 ? "\tCALL ext\n" : "\tLD HL," + anywhere() + "+2\n"; break;
+        case 8: source += "\tDJNZ " + (far_jr ? anywhere() : next) + "\n"; break;
+        default: source += "\tADD A,(IX+5)\n"; break;
+      }
+    }
+    std::string name = far_jr ? "far_jr" : "far_refs";
+    Outputs o = same_both_ways(name, {{"t.asm", source}});
+    EXPECT_EQ(o.code, 0) << o.console;
+    if (!far_jr) {
+      EXPECT_GT(o.waiting, size_t(labels));
+      EXPECT_GT(o.done, labels * 10 / 2);  // the far jumps hold nothing
+      EXPECT_LT(o.left, o.waiting / 4);    // most waiting lines complete before the end
+    }
+    Outputs every32 = run(name + "32", {{"t.asm", source}}, {}, true, 32);
+    EXPECT_EQ(every32.listing, o.listing);
+    EXPECT_EQ(every32.object, o.object);
+  }
 }
 
 // A source long enough that the listing's rows go to the spill and come

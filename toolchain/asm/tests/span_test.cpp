@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,103 @@ TEST_F(SpanTest, AJumpThatNoLongerReachesAfterAnotherGrewGrowsInTheNextPass) {
   EXPECT_EQ(p.label("X")->offset, 0x83u);
   EXPECT_EQ(p.label("Z")->offset, 0xEAu);
   EXPECT_EQ(p.cx.current_segment->seg->location, 0xEAu);
+}
+
+// Random segments of code, reserved space, alignments and jumps to labels
+// before and after them, sized by the assembler and by a small model of
+// the same rule: in passes over the jumps in order, a jump whose target is
+// out of reach in the layout as it stands grows, and every place after it
+// is laid out again from the sizes.
+TEST_F(SpanTest, RandomSegmentsSizeAsTheLayoutModelSays) {
+  struct Element {
+    enum Kind { Code, Reserve, Align, Label, Jump } kind;
+    int n = 0;            // bytes, alignment, label number, or the jump's target label
+    bool djnz = false;
+    StatementRecord* record = nullptr;
+  };
+  std::mt19937 random(16);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    int labels = 4 + int(random() % 40);
+    int reach = int(random() % 3);  // how far the jumps' targets lie
+    std::vector<Element> program;
+    int defined = 0;
+    int length = 20 + int(random() % 300);
+    for (int i = 0; i < length; ++i) {
+      int pick = int(random() % 100);
+      if (pick < 15 && defined < labels) program.push_back({Element::Label, defined++});
+      else if (pick < 40) {
+        int target = reach == 0 ? std::min(labels - 1, defined + int(random() % 2)) : int(random() % labels);
+        program.push_back({Element::Jump, target, random() % 3 == 0});
+      } else if (pick < 48) program.push_back({Element::Reserve, int(random() % (reach == 2 ? 120 : 30))});
+      else if (pick < 53) program.push_back({Element::Align, 1 << (1 + random() % 5)});
+      else program.push_back({Element::Code, 1 + int(random() % 4)});
+    }
+    while (defined < labels) program.push_back({Element::Label, defined++});
+
+    Program p(out_, round % 4 == 3);
+    for (Element& e : program) {
+      switch (e.kind) {
+        case Element::Code: e.record = p.code(std::vector<int>(size_t(e.n), 0)); break;
+        case Element::Reserve: p.reserve(e.n); break;
+        case Element::Align:  // as the directive does
+          clear_pending_labels(p.cx);
+          align_statement(p.cx, e.n);
+          break;
+        case Element::Label: p.define("T" + std::to_string(e.n)); break;
+        case Element::Jump:
+          e.record = p.jump(e.djnz ? 0x10 : 0x18, "T" + std::to_string(e.n), e.djnz ? kInstrDjnz : kInstrJr);
+          break;
+      }
+    }
+    p.settle();
+
+    // The model: sizes of the jumps, places laid out from them.
+    const int address = round % 4 == 3 ? 3 : 2;
+    std::vector<bool> grown(program.size(), false);
+    std::vector<int64_t> at(program.size()), place(static_cast<size_t>(labels));
+    auto lay_out = [&] {
+      int64_t here = 0;
+      for (size_t i = 0; i < program.size(); ++i) {
+        const Element& e = program[i];
+        at[i] = here;
+        switch (e.kind) {
+          case Element::Code: case Element::Reserve: here += e.n; break;
+          case Element::Align: here = (here + e.n - 1) / e.n * e.n; break;
+          case Element::Label: place[size_t(e.n)] = here; break;
+          case Element::Jump: here += !grown[i] ? 2 : (e.djnz ? 2 : 1) + address; break;
+        }
+      }
+    };
+    lay_out();
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t i = 0; i < program.size(); ++i) {
+        if (program[i].kind != Element::Jump || grown[i]) continue;
+        int64_t d = place[size_t(program[i].n)] - (at[i] + 2);
+        if (d >= -128 && d <= 127) continue;
+        grown[i] = true;
+        changed = true;
+        lay_out();
+      }
+    }
+    for (size_t i = 0; i < program.size(); ++i) {
+      const Element& e = program[i];
+      if (e.kind == Element::Label) EXPECT_EQ(p.label("T" + std::to_string(e.n))->offset, uint32_t(at[i])) << i;
+      if (e.record) EXPECT_EQ(e.record->location, uint32_t(at[i])) << i;
+      if (e.kind == Element::Jump) EXPECT_EQ(e.record->size, grown[i] ? (e.djnz ? 2 : 1) + address : 2) << i;
+    }
+    int64_t end = 0;
+    lay_out();
+    for (size_t i = 0; i < program.size(); ++i) {
+      const Element& e = program[i];
+      end = e.kind == Element::Align ? (at[i] + e.n - 1) / e.n * e.n
+            : e.kind == Element::Label ? end
+            : at[i] + (e.kind == Element::Jump ? (grown[i] ? (e.djnz ? 2 : 1) + address : 2) : e.n);
+    }
+    EXPECT_EQ(p.cx.current_segment->seg->location, uint32_t(end));
+    EXPECT_EQ(p.cx.errors, 0);
+  }
 }
 
 TEST_F(SpanTest, DjnzBecomesDecAndJumpAndLaterLabelsMove) {
