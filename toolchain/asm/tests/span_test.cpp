@@ -220,9 +220,15 @@ TEST_F(SpanTest, RandomSegmentsSizeAsTheLayoutModelSays) {
     }
     for (size_t i = 0; i < program.size(); ++i) {
       const Element& e = program[i];
-      if (e.kind == Element::Label) EXPECT_EQ(p.label("T" + std::to_string(e.n))->offset, uint32_t(at[i])) << i;
-      if (e.record) EXPECT_EQ(e.record->location, uint32_t(at[i])) << i;
-      if (e.kind == Element::Jump) EXPECT_EQ(e.record->size, grown[i] ? (e.djnz ? 2 : 1) + address : 2) << i;
+      if (e.kind == Element::Label) {
+        EXPECT_EQ(p.label("T" + std::to_string(e.n))->offset, uint32_t(at[i])) << i;
+      }
+      if (e.record) {
+        EXPECT_EQ(e.record->location, uint32_t(at[i])) << i;
+      }
+      if (e.kind == Element::Jump) {
+        EXPECT_EQ(e.record->size, grown[i] ? (e.djnz ? 2 : 1) + address : 2) << i;
+      }
     }
     int64_t end = 0;
     lay_out();
