@@ -1,0 +1,2 @@
+/* placeholder */
+typedef unsigned int size_t;
