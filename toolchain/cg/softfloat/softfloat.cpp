@@ -263,6 +263,66 @@ uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result) {
   return r;
 }
 
+int float_round_single(const SoftFloat* a, SoftFloat* result) {
+  if (float_is_zero(*a)) {
+    *result = *a;
+    return 0;
+  }
+  uint32_t sign = a->w[0] & 1;
+  if (is_infinite(*a)) {
+    *result = *a;
+    return 1;
+  }
+  int e = float_exponent(*a);
+  uint64_t m = mantissa_of(*a);  // 53 bits, hidden bit at 52
+  // Keep 24 significant bits: drop 29, rounding to nearest, ties to even.
+  uint64_t kept = m >> 29;
+  uint64_t rest = m & ((uint64_t{1} << 29) - 1);
+  uint64_t half = uint64_t{1} << 28;
+  if (rest > half || (rest == half && (kept & 1))) ++kept;
+  if (kept >> 24) {
+    kept >>= 1;
+    ++e;
+  }
+  if (e > 1023 + 127) {
+    *result = sign ? kFloatNegInf : kFloatPosInf;
+    return 1;
+  }
+  if (e < 1023 - 126) {
+    *result = pack(sign, 0, 0);
+    return 2;
+  }
+  *result = pack(sign, uint32_t(e), (kept << 29) & kFracMask);
+  return 0;
+}
+
+int float_to_unsigned_truncated(const SoftFloat* a, uint32_t* result) {
+  *result = 0;
+  if (float_is_zero(*a)) return 0;
+  int e = float_exponent(*a) - 1023;  // value = 1.f x 2^e
+  if (e < 0) return 0;
+  if (float_sign(*a) || e > 31 || is_infinite(*a)) return 1;
+  *result = uint32_t(mantissa_of(*a) >> (52 - e));
+  return 0;
+}
+
+int float_to_int_truncated(const SoftFloat* a, int32_t* result) {
+  *result = 0;
+  if (float_is_zero(*a)) return 0;
+  int e = float_exponent(*a) - 1023;
+  if (e < 0) return 0;
+  if (e > 31 || is_infinite(*a)) return 1;
+  uint64_t magnitude = mantissa_of(*a) >> (52 - e);
+  if (float_sign(*a)) {
+    if (magnitude > 0x80000000u) return 1;
+    *result = int32_t(0u - uint32_t(magnitude));
+  } else {
+    if (magnitude > 0x7fffffffu) return 1;
+    *result = int32_t(magnitude);
+  }
+  return 0;
+}
+
 int float_add_digit(char c, FloatAccumulator* acc, int* status) {
   int digit = c - '0';
   if (acc->digits < 15) {

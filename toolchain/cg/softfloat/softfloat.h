@@ -50,6 +50,14 @@ int float_to_int_rounded(const SoftFloat* a, int32_t* result);
 void float_to_unsigned(const SoftFloat* a, uint32_t* result);
 void float_to_signed(const SoftFloat* a, int32_t* result);
 uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result);
+// The value of IEEE single precision nearest to a (ties to even). A value
+// beyond the single range becomes the infinity of its sign and answers 1;
+// one below the smallest normal single becomes zero and answers 2; else 0.
+int float_round_single(const SoftFloat* a, SoftFloat* result);
+// C's conversions to integers: the fraction is dropped (toward zero).
+// Answer 0 when the value fits, else 1 with the result 0.
+int float_to_int_truncated(const SoftFloat* a, int32_t* result);
+int float_to_unsigned_truncated(const SoftFloat* a, uint32_t* result);
 int float_from_text(const char* text, SoftFloat* result);
 // Writes at most 31 characters and a NUL; returns buffer.
 char* float_to_text(const SoftFloat* a, char* buffer);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -128,6 +130,50 @@ TEST(SoftFloat, Conversions) {
   SoftFloat n;
   float_negate(&f, &n);
   EXPECT_EQ(T(n), "-4.294967295E+9");
+}
+
+// Single rounding and C's truncating conversions against the host's float.
+TEST(SoftFloat, SingleRoundingAndTruncation) {
+  const char* texts[] = {"0.1", "1.0", "3.14159265358979", "16777217", "16777219", "-2.5",
+                         "1e30", "3.4e38", "1.17549435e-38", "123456.789", "0.333333333333333"};
+  for (const char* t : texts) {
+    SoftFloat f = F(t), r;
+    EXPECT_EQ(float_round_single(&f, &r), 0) << t;
+    // The host's single of the same text, in the package's single layout.
+    float host = std::strtof(t, nullptr);
+    uint32_t bits;
+    std::memcpy(&bits, &host, 4);
+    uint32_t expected = (bits >> 31) | (((bits >> 23) & 0xff) << 1) |
+                        (((bits >> 16) & 0x7f) << 9) | ((bits & 0xffff) << 16);
+    uint32_t got;
+    EXPECT_EQ(float_to_single_bits(&r, &got), expected) << t;
+    SoftFloat again;  // a single value stays as it is
+    float_round_single(&r, &again);
+    EXPECT_EQ(again, r) << t;
+  }
+  SoftFloat big = F("1e39"), tiny = F("1e-39"), r;
+  EXPECT_EQ(float_round_single(&big, &r), 1);
+  EXPECT_EQ(r, kFloatPosInf);
+  EXPECT_EQ(float_round_single(&tiny, &r), 2);
+  EXPECT_TRUE(float_is_zero(r));
+  struct {
+    const char* text;
+    int32_t i;
+    int ok;
+  } ints[] = {{"2.9", 2, 0}, {"-2.9", -2, 0}, {"0.99", 0, 0}, {"-2147483648", INT32_MIN, 0},
+              {"2147483648", 0, 1}, {"8388607.5", 8388607, 0}};
+  for (auto& c : ints) {
+    SoftFloat f = F(c.text);
+    int32_t v = 123;
+    EXPECT_EQ(float_to_int_truncated(&f, &v), c.ok) << c.text;
+    EXPECT_EQ(v, c.i) << c.text;
+  }
+  uint32_t u = 0;
+  SoftFloat f = F("4294967295.5");
+  EXPECT_EQ(float_to_unsigned_truncated(&f, &u), 0);
+  EXPECT_EQ(u, 4294967295u);
+  f = F("-1");
+  EXPECT_EQ(float_to_unsigned_truncated(&f, &u), 1);
 }
 
 }  // namespace
