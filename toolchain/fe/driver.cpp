@@ -6,6 +6,7 @@
 #include "fe.h"
 #include "files.h"
 #include "folders.h"
+#include "parser.h"
 #include "ppwriter.h"
 #include "preprocessor.h"
 
@@ -44,10 +45,10 @@ int compile(FeContext& cx) {
   if (!pp.begin(o.source)) {
     cx.diag.report(SrcLoc{}, Msg::CannotOpenSource, o.source.c_str());
   }
-  Token t;
-  do {
-    pp.next(t);
-  } while (t.kind != Tok::Eof);
+  TranslationUnit tu;
+  TypeTable types(o.charSigned);
+  Parser parser(cx, pp, tu, types);
+  parser.run();
   if (o.keepPreprocessed) {
     std::string path = withExtension(o.source, ".i");
     if (!platform::writeFileAtomic(path, kept.text())) {

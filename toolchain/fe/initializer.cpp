@@ -1,0 +1,358 @@
+// Initialisers: brace elision, designators and string literals for
+// character arrays, brought into one Init tree in the shape of the object,
+// with the constant check that objects of static storage need.
+#include "parser.h"
+
+namespace velmora::fe {
+
+namespace {
+
+bool isCharType(const Type* t) {
+  TypeKind k = t->unqual->kind;
+  return k == TypeKind::Char || k == TypeKind::SChar || k == TypeKind::UChar;
+}
+
+// Members that initialisers fill: named ones (unnamed bit-fields are skipped).
+bool fillable(const Type* t, size_t i) {
+  return !t->isRecord() || t->record->fields[i].name != nullptr;
+}
+
+}  // namespace
+
+// The number of element slots of an aggregate (-1: an array of unknown size).
+static int64_t slotCount(const Type* t) {
+  if (t->isArray()) return t->count;
+  if (t->isRecord()) return int64_t(t->record->fields.size());
+  return 1;
+}
+
+static const Type* slotType(const Type* t, size_t i) {
+  if (t->isArray()) return t->base;
+  return t->record->fields[i].type;
+}
+
+Init* Parser::initScalar(const Type* t, Expr* e, bool staticStorage, Symbol* object) {
+  Init* in = tu_.arena.make<Init>();
+  in->loc = e->loc;
+  in->expr = assignConvert(e, t, "initialisation", e->loc);
+  if (staticStorage) checkStaticInit(in, t, object);
+  return in;
+}
+
+Init* Parser::parseInitializer(const Type* t, bool staticStorage, Symbol* object) {
+  if (is(Tok::LBrace)) return parseBraced(t, staticStorage, object);
+  SrcLoc loc = cur_.loc;
+  const char* name = object ? object->name->name.c_str() : "";
+  if (t->isArray() && is(Tok::String)) {
+    Expr* s = stringLiteral();
+    bool wideArray = t->base->unqual->kind == TypeKind::UShort;
+    if (!(isCharType(t->base) && !s->str->wide) && !(wideArray && s->str->wide)) {
+      cx_.diag.report(loc, Msg::InitialiserType, name);
+      return nullptr;
+    }
+    if (t->count >= 0 && int64_t(s->str->units.size()) > t->count) {
+      cx_.diag.report(loc, Msg::StringTooLong, name);
+    }
+    Init* in = tu_.arena.make<Init>();
+    in->loc = loc;
+    in->str = s->str;
+    return in;
+  }
+  Expr* e = parseAssign();
+  if (t->isArray() || (t->isRecord() && !(rvalue(e)->type->isRecord()))) {
+    cx_.diag.report(loc, Msg::InitialiserType, name);
+    return nullptr;
+  }
+  if (t->isRecord() && staticStorage) {
+    cx_.diag.report(loc, Msg::InitialiserNotConstant, name);
+    return nullptr;
+  }
+  return initScalar(t, e, staticStorage, object);
+}
+
+Init* Parser::parseBraced(const Type* t, bool staticStorage, Symbol* object) {
+  SrcLoc loc = cur_.loc;
+  advance();  // {
+  Init* in = nullptr;
+  if (t->isAggregate()) {
+    in = tu_.arena.make<Init>();
+    in->loc = loc;
+    fillAggregate(in, t, staticStorage, object, true, 0);
+  } else {
+    // A scalar in braces.
+    if (is(Tok::RBrace)) {
+      cx_.diag.report(cur_.loc, Msg::ExpectedExpression, spelling(cur_).c_str());
+    } else {
+      in = parseInitializer(t, staticStorage, object);
+      if (accept(Tok::Comma) && !is(Tok::RBrace)) {
+        cx_.diag.report(cur_.loc, Msg::TooManyInitialisers, object ? object->name->name.c_str() : "");
+        skipTo(Tok::RBrace);
+      }
+    }
+  }
+  if (!expect(Tok::RBrace, "\"}\"")) {
+    skipTo(Tok::RBrace);
+    accept(Tok::RBrace);
+  }
+  return in;
+}
+
+// Fills `in` (an aggregate of type t) from the initialisers that follow.
+// Braced: the list of this aggregate's own braces, up to "}". Not braced
+// (brace elision): as many initialisers as the aggregate takes, leaving a
+// designator or a surplus to the enclosing list.
+void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* object,
+                           bool braced, size_t start) {
+  const char* name = object ? object->name->name.c_str() : "";
+  size_t idx = start;
+  int64_t count = slotCount(t);
+  bool isUnion = t->kind == TypeKind::Union;
+  auto full = [&](size_t i) {
+    if (isUnion) return in->unionField >= 0 && i > 0;
+    return count >= 0 && int64_t(i) >= count;
+  };
+  auto skipUnnamed = [&]() {
+    while (t->isRecord() && !isUnion && int64_t(idx) < count && !fillable(t, idx)) ++idx;
+  };
+  // One element at slot i: braces, a nested aggregate without braces, a
+  // string for a character array, or a scalar.
+  auto element = [&](size_t i) {
+    if (t->isArray() && count < 0 && in->elems.size() <= i) in->elems.resize(i + 1);
+    if (in->elems.size() < size_t(std::max<int64_t>(count, 0))) in->elems.resize(size_t(count));
+    if (isUnion) {
+      in->elems.resize(1);
+      in->unionField = int(i);
+    }
+    Init*& slot = in->elems[isUnion ? 0 : i];
+    const Type* st = slotType(t, i);
+    if (is(Tok::LBrace)) {
+      slot = parseBraced(st, staticStorage, object);
+      return;
+    }
+    if (st->isArray() && is(Tok::String)) {
+      slot = parseInitializer(st, staticStorage, object);
+      return;
+    }
+    if (st->isAggregate()) {
+      if (st->isRecord()) {
+        // A structure-typed value initialises the member whole.
+        Expr* e = parseAssign();
+        Expr* r = rvalue(e);
+        if (r->type->isRecord() && r->type->record == st->record) {
+          if (staticStorage) cx_.diag.report(e->loc, Msg::InitialiserNotConstant, name);
+          slot = initScalar(st, e, false, object);
+          return;
+        }
+        // Otherwise the value starts the member's own list.
+        Init* sub = tu_.arena.make<Init>();
+        sub->loc = e->loc;
+        slot = sub;
+        fillFirst(sub, st, staticStorage, object, e);
+        return;
+      }
+      Init* sub = tu_.arena.make<Init>();
+      sub->loc = cur_.loc;
+      slot = sub;
+      fillAggregate(sub, st, staticStorage, object, false, 0);
+      return;
+    }
+    slot = initScalar(st, parseAssign(), staticStorage, object);
+  };
+  for (;;) {
+    if (is(Tok::RBrace) || is(Tok::Eof)) break;
+    if (is(Tok::LBracket) || is(Tok::Dot)) {
+      if (!braced) return;
+      idx = designation(in, t, staticStorage, object) + 1;
+    } else {
+      skipUnnamed();
+      if (full(idx)) {
+        if (!braced) return;
+        cx_.diag.report(cur_.loc, Msg::TooManyInitialisers, name);
+        skipTo(Tok::RBrace);
+        break;
+      }
+      element(idx);
+      ++idx;
+    }
+    skipUnnamed();
+    if (!is(Tok::Comma)) break;
+    if (!braced) {
+      const Token& n = peek(1);
+      if (full(idx) || n.kind == Tok::RBrace || n.kind == Tok::LBracket || n.kind == Tok::Dot) return;
+    }
+    advance();
+  }
+  if (t->isArray() && count >= 0 && in->elems.size() < size_t(count)) in->elems.resize(size_t(count));
+  if (t->isRecord() && !isUnion && in->elems.size() < t->record->fields.size()) {
+    in->elems.resize(t->record->fields.size());
+  }
+}
+
+// Like fillAggregate without braces, with the first initialiser already read.
+void Parser::fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* object, Expr* first) {
+  // Descend to the first scalar of t, which `first` initialises.
+  const Type* st = t;
+  Init* at = in;
+  std::vector<std::pair<Init*, const Type*>> path;
+  while (st->isAggregate()) {
+    size_t i = 0;
+    if (st->isRecord()) {
+      while (i < st->record->fields.size() && !fillable(st, i)) ++i;
+      if (i >= st->record->fields.size()) break;
+    }
+    if (st->kind == TypeKind::Union) {
+      at->elems.resize(1);
+      at->unionField = int(i);
+    } else {
+      size_t n = size_t(std::max<int64_t>(slotCount(st), 1));
+      if (at->elems.size() < n) at->elems.resize(n);
+    }
+    path.emplace_back(at, st);
+    const Type* inner = slotType(st, i);
+    if (!inner->isAggregate()) {
+      at->elems[0 + (st->kind == TypeKind::Union ? 0 : i)] = initScalar(inner, first, staticStorage, object);
+      break;
+    }
+    Init* sub = tu_.arena.make<Init>();
+    sub->loc = first->loc;
+    at->elems[st->kind == TypeKind::Union ? 0 : i] = sub;
+    at = sub;
+    st = inner;
+  }
+  // The rest of each level, innermost first, continues without braces.
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const Type* lt = it->second;
+    size_t first = 0;
+    while (lt->isRecord() && first < lt->record->fields.size() && !fillable(lt, first)) ++first;
+    continueLevel(it->first, lt, staticStorage, object, first + 1);
+  }
+}
+
+// Continues an aggregate without braces from slot `next`, when a comma and
+// an initialiser for it follow.
+void Parser::continueLevel(Init* in, const Type* t, bool staticStorage, Symbol* object,
+                           size_t next) {
+  if (t->kind == TypeKind::Union) return;
+  int64_t count = slotCount(t);
+  while (t->isRecord() && int64_t(next) < count && !fillable(t, next)) ++next;
+  if (count >= 0 && int64_t(next) >= count) return;
+  if (!is(Tok::Comma)) return;
+  const Token& n = peek(1);
+  if (n.kind == Tok::RBrace || n.kind == Tok::LBracket || n.kind == Tok::Dot) return;
+  advance();
+  fillAggregate(in, t, staticStorage, object, false, next);
+}
+
+// "[n]" or ".name" designators, "=", and the initialiser; answers the slot
+// of this level that the first designator chose.
+size_t Parser::designation(Init* in, const Type* t, bool staticStorage, Symbol* object) {
+  const char* name = object ? object->name->name.c_str() : "";
+  if (cx_.options.strict) cx_.diag.report(cur_.loc, Msg::StrictC99, "A designator");
+  size_t idx = 0;
+  SrcLoc loc = cur_.loc;
+  if (accept(Tok::LBracket)) {
+    Expr* e = parseConstantExpr();
+    expect(Tok::RBracket, "\"]\"");
+    int32_t v = 0;
+    if (!t->isArray() || !evalInt(e, v, true) || v < 0 || (t->count >= 0 && v >= t->count)) {
+      cx_.diag.report(loc, Msg::BadDesignator);
+      v = 0;
+    }
+    idx = size_t(v);
+  } else {
+    advance();  // .
+    if (!t->isRecord() || !is(Tok::Identifier)) {
+      cx_.diag.report(loc, Msg::BadDesignator);
+    } else {
+      const Field* f = t->record->find(cur_.ident);
+      if (!f) {
+        cx_.diag.report(cur_.loc, Msg::NoMember, cur_.ident->name.c_str());
+      } else {
+        idx = size_t(f - t->record->fields.data());
+      }
+    }
+    if (is(Tok::Identifier)) advance();
+  }
+  if (t->isArray() && t->count < 0 && in->elems.size() <= idx) in->elems.resize(idx + 1);
+  if (!t->isArray() && t->kind != TypeKind::Union && in->elems.size() < t->record->fields.size()) {
+    in->elems.resize(t->record->fields.size());
+  }
+  if (t->kind == TypeKind::Union) {
+    in->elems.resize(1);
+    in->unionField = int(idx);
+  }
+  if (t->isArray() && in->elems.size() < size_t(std::max<int64_t>(t->count, 0))) {
+    in->elems.resize(size_t(t->count));
+  }
+  Init*& slot = in->elems[t->kind == TypeKind::Union ? 0 : idx];
+  const Type* st = t->isAggregate() ? slotType(t, idx) : t;
+  if (is(Tok::LBracket) || is(Tok::Dot)) {
+    // A deeper designator: into the member, which keeps what it had.
+    if (!st->isAggregate()) {
+      cx_.diag.report(cur_.loc, Msg::BadDesignator);
+      skipTo(Tok::Comma, Tok::RBrace);
+      return idx;
+    }
+    if (!slot || slot->expr || slot->str) {
+      slot = tu_.arena.make<Init>();
+      slot->loc = loc;
+    }
+    size_t inner = designation(slot, st, staticStorage, object);
+    // Initialisers after it continue in the member.
+    continueLevel(slot, st, staticStorage, object, inner + 1);
+    return idx;
+  }
+  expect(Tok::Assign, "\"=\"");
+  if (is(Tok::LBrace)) {
+    slot = parseBraced(st, staticStorage, object);
+  } else if (st->isArray() && is(Tok::String)) {
+    slot = parseInitializer(st, staticStorage, object);
+  } else if (st->isAggregate()) {
+    Init* sub = tu_.arena.make<Init>();
+    sub->loc = cur_.loc;
+    slot = sub;
+    if (st->isRecord()) {
+      Expr* e = parseAssign();
+      Expr* r = rvalue(e);
+      if (r->type->isRecord() && r->type->record == st->record) {
+        slot = initScalar(st, e, false, object);
+        if (staticStorage) cx_.diag.report(e->loc, Msg::InitialiserNotConstant, name);
+      } else {
+        fillFirst(sub, st, staticStorage, object, e);
+      }
+    } else {
+      fillAggregate(sub, st, staticStorage, object, false, 0);
+    }
+  } else {
+    slot = initScalar(st, parseAssign(), staticStorage, object);
+  }
+  return idx;
+}
+
+const Type* Parser::completeArrayFromInit(const Type* t, Init* init) {
+  if (!t->isArray() || t->count >= 0 || !init) return t;
+  int32_t n = init->str ? int32_t(init->str->units.size() + 1) : int32_t(init->elems.size());
+  if (n == 0) {
+    cx_.diag.report(init->loc, Msg::ArraySizeNegative);
+    n = 1;
+  }
+  return tt_.arrayOf(t->base, n);
+}
+
+}  // namespace velmora::fe
+
+#include "consteval.h"
+
+namespace velmora::fe {
+
+void Parser::checkStaticInit(Init* in, const Type* t, Symbol* object) {
+  if (!in || !in->expr) return;
+  ConstValue v;
+  bool ok = evalConstant(in->expr, v);
+  if (ok && v.kind == ConstValue::Kind::Address && t->isIntegerOrEnum() && typeSize(t) < 3) ok = false;
+  if (!ok) {
+    cx_.diag.report(in->loc, Msg::InitialiserNotConstant, object ? object->name->name.c_str() : "");
+  }
+}
+
+}  // namespace velmora::fe

@@ -1,0 +1,206 @@
+// The parser: recursive descent over the preprocessor's tokens, with the
+// semantic checks made as each construct is recognised, so that every
+// expression leaves it typed and with its conversions explicit, every name
+// bound to its declaration, and every initialiser in the shape of its object.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "context.h"
+#include "preprocessor.h"
+#include "types.h"
+
+namespace velmora::fe {
+
+class Parser {
+ public:
+  Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt);
+  // Parses and checks the whole unit into tu.
+  void run();
+
+  // --- used by the constant evaluator and the tests
+  bool evalInt(Expr* e, int32_t& value, bool report);
+
+ private:
+  friend class ConstEval;
+
+  // ----- tokens
+  void fill();
+  const Token& peek(size_t n);
+  void advance();
+  bool is(Tok k) const { return cur_.kind == k; }
+  bool accept(Tok k);
+  bool expect(Tok k, const char* what);
+  void skipTo(Tok a, Tok b = Tok::Eof, Tok c = Tok::Eof);
+  std::string spelling(const Token& t) const;
+  void gatherPragmas();
+
+  // ----- scopes
+  void pushScope();
+  void popScope();
+  int depth() const { return int(scopes_.size()) - 1; }
+  Symbol* lookup(Ident* id) const { return static_cast<Symbol*>(id->binding); }
+  Symbol* lookupInScope(Ident* id) const;
+  void bind(Ident* id, Symbol* s);
+  Symbol* newSymbol(SymKind k, Ident* name, const Type* t, SrcLoc loc);
+  bool isTypedefName(const Token& t) const;
+  bool startsDeclaration(const Token& t) const;
+  bool startsTypeName(const Token& t) const;
+
+  // ----- declarations
+  struct DeclSpec {
+    SrcLoc loc;
+    Storage storage = Storage::None;
+    const Type* type = nullptr;
+    uint8_t quals = 0;
+    bool any = false;
+    bool typeGiven = false;
+    bool isInline = false;
+    bool intrinsic = false;
+    bool stackArgs = false;
+    uint32_t funcFlags = 0;
+    bool hasAt = false;
+    uint32_t at = 0;
+    int align = 0;
+    bool declaredTag = false;
+  };
+  struct FuncInfo {
+    std::vector<Param> params;
+    std::vector<Ident*> identifiers;  // an old-style identifier list
+    bool variadic = false;
+    bool prototype = false;
+    SrcLoc loc;
+  };
+  struct DeclNode {
+    std::vector<uint8_t> pointers;  // qualifiers of each "*", outermost first
+    std::unique_ptr<DeclNode> nested;
+    Ident* name = nullptr;
+    SrcLoc nameLoc;
+    struct Suffix {
+      bool function = false;
+      int32_t count = -1;
+      std::shared_ptr<FuncInfo> fn;
+    };
+    std::vector<Suffix> suffixes;
+  };
+  bool parseDeclSpec(DeclSpec& ds, bool allowStorage);
+  const Type* resolveTypeSpec(DeclSpec& ds, int counts[], const Type* named, SrcLoc loc);
+  const Type* parseRecord(DeclSpec& ds);
+  const Type* parseEnum(DeclSpec& ds);
+  void parseExtension(DeclSpec& ds);
+  void parseDeclarator(DeclNode& d, bool allowAbstract);
+  void parseDeclaratorNode(DeclNode& d, bool allowAbstract);
+  void parseSuffixes(DeclNode& d);
+  std::shared_ptr<FuncInfo> parseParameters();
+  const Type* buildType(const DeclNode& d, const Type* base, const DeclSpec& ds,
+                        const FuncInfo** innerFn);
+  const Type* parseTypeName();
+  const Type* adjustParameter(const Type* t);
+  void parseExternal();
+  void parseDeclaration(bool fileScope, std::vector<Symbol*>* out);
+  Symbol* declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLoc loc, bool hasInit);
+  void functionDefinition(const DeclSpec& ds, const DeclNode& d, const Type* type,
+                          const FuncInfo* fn);
+  void completeRecord(Record* r);
+  void attachAttributes(Symbol* s, const DeclSpec& ds);
+
+  // ----- initialisers
+  Init* parseInitializer(const Type* t, bool staticStorage, Symbol* object);
+  Init* parseBraced(const Type* t, bool staticStorage, Symbol* object);
+  void fillAggregate(Init* into, const Type* t, bool staticStorage, Symbol* object, bool braced,
+                     size_t start);
+  void fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* object, Expr* first);
+  void continueLevel(Init* in, const Type* t, bool staticStorage, Symbol* object, size_t next);
+  size_t designation(Init* in, const Type* t, bool staticStorage, Symbol* object);
+  Init* initScalar(const Type* t, Expr* e, bool staticStorage, Symbol* object);
+  const Type* completeArrayFromInit(const Type* t, Init* init);
+  void checkStaticInit(Init* in, const Type* t, Symbol* object);
+
+  // ----- statements
+  Stmt* parseStatement();
+  Stmt* parseCompound(bool newScope);
+  Stmt* newStmt(SK k, SrcLoc loc);
+  Stmt* parseAsm();
+  void addPendingOptions(std::vector<Stmt*>& items);
+
+  // ----- expressions
+  Expr* parseExpr();
+  Expr* parseAssign();
+  Expr* parseConditional();
+  Expr* parseBinary(int minPrec);
+  Expr* parseCast();
+  Expr* parseUnary();
+  Expr* parsePostfix(Expr* e);
+  Expr* parsePrimary();
+  Expr* parseConstantExpr();
+  Expr* parseSizeof(SrcLoc loc);
+  Expr* stringLiteral();
+  Expr* callExpr(Expr* fn, SrcLoc loc);
+
+  // ----- semantic helpers
+  Expr* newExpr(EK k, const Type* t, SrcLoc loc);
+  Expr* intConst(uint32_t v, const Type* t, SrcLoc loc);
+  Expr* floatConst(const SoftFloat& f, const Type* t, SrcLoc loc);
+  Expr* rvalue(Expr* e);
+  Expr* promote(Expr* e);
+  const Type* arithmeticResult(const Type* a, const Type* b);
+  Expr* convert(Expr* e, const Type* t, bool implicit = true);
+  Expr* assignConvert(Expr* e, const Type* t, const char* context, SrcLoc loc);
+  Expr* scalarCondition(Expr* e, const char* what);
+  Expr* binary(Op op, Expr* a, Expr* b, SrcLoc loc);
+  Expr* unary(Op op, Expr* a, SrcLoc loc);
+  Expr* assign(Op op, Expr* a, Expr* b, SrcLoc loc);
+  Expr* incDec(EK k, Expr* a, SrcLoc loc);
+  Expr* addressOf(Expr* a, SrcLoc loc);
+  Expr* deref(Expr* a, SrcLoc loc);
+  Expr* member(Expr* a, Ident* name, bool arrow, SrcLoc loc);
+  Expr* conditional(Expr* c, Expr* a, Expr* b, SrcLoc loc);
+  bool isNullPointer(Expr* e) const;
+  bool checkModifiable(Expr* e, SrcLoc loc);
+  uint32_t normalize(uint32_t v, const Type* t) const;
+  void markUse(Expr* e);
+  Symbol* implicitFunction(Ident* name, SrcLoc loc);
+  Symbol* funcNameSymbol(SrcLoc loc);
+  void reportRange(SrcLoc loc, Msg m, ...);
+
+  // Deepest nesting of declarators, statements and parenthesised
+  // expressions; deeper input is refused before the stack runs out.
+  static constexpr uint32_t kMaxNesting = 256;
+
+  FeContext& cx_;
+  Preprocessor& pp_;
+  TranslationUnit& tu_;
+  TypeTable& tt_;
+  Token cur_;
+  std::deque<Token> ahead_;
+  std::vector<PragmaOption> pendingOptions_;
+
+  struct TagBinding {
+    Record* record = nullptr;
+    EnumInfo* en = nullptr;
+    int scope = 0;
+    TagBinding* prev = nullptr;
+  };
+  struct ScopeRecord {
+    std::vector<std::pair<Ident*, Symbol*>> names;  // the binding each name had before
+    std::vector<std::pair<Ident*, TagBinding*>> tags;
+  };
+  std::vector<ScopeRecord> scopes_;
+  std::deque<TagBinding> tagStore_;
+  TagBinding* findTag(Ident* id) const { return static_cast<TagBinding*>(id->tagBinding); }
+
+  // The function being parsed.
+  FunctionDef* fn_ = nullptr;
+  std::vector<SwitchInfo*> switches_;
+  int loops_ = 0;
+  int breakables_ = 0;
+  uint32_t serial_ = 0;
+  uint32_t nesting_ = 0;
+  bool unevaluated_ = false;  // inside sizeof
+  Ident* funcNameId_;
+};
+
+}  // namespace velmora::fe
