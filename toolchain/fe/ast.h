@@ -169,6 +169,7 @@ struct TopItem {
   Symbol* sym = nullptr;
   std::string option;
   SrcLoc loc;
+  bool definition = false;  // a function's definition
 };
 
 class Arena {

@@ -6,7 +6,9 @@
 #include "fe.h"
 #include "files.h"
 #include "folders.h"
+#include "lower.h"
 #include "parser.h"
+#include "passargs.h"
 #include "ppwriter.h"
 #include "preprocessor.h"
 
@@ -14,13 +16,7 @@ namespace velmora::fe {
 
 namespace {
 
-std::string stripQuotes(std::string s) {
-  std::string out;
-  for (char c : s) {
-    if (c != '"') out += c;
-  }
-  return out;
-}
+std::string stripQuotes(const std::string& s) { return ir::strip_quotes(s); }
 
 // The base name of a path with a new extension ("dir/a.c", ".i" -> "a.i").
 std::string withExtension(const std::string& path, const std::string& ext) {
@@ -28,6 +24,15 @@ std::string withExtension(const std::string& path, const std::string& ext) {
   auto dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   return name + ext;
+}
+
+// The intermediate file: in the TEMPATH folder when one is set.
+std::string intermediatePath(const FeOptions& o) {
+  std::string name = o.ir1.empty() ? withExtension(o.source, ".ir1") : o.ir1;
+  if (o.tempFolder.empty()) return name;
+  auto slash = name.rfind('/');
+  std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  return joinPath(o.tempFolder, file);
 }
 
 int exitStatus(const FeContext& cx) {
@@ -47,8 +52,21 @@ int compile(FeContext& cx) {
   }
   TranslationUnit tu;
   TypeTable types(o.charSigned);
-  Parser parser(cx, pp, tu, types);
+  ir::IrModule module(o.source);
+  IrTypeMap irTypes(module, o);
+  Parser parser(cx, pp, tu, types, irTypes);
   parser.run();
+  std::string ir1 = intermediatePath(o);
+  if (cx.diag.errors() == 0) {
+    lowerUnit(cx, tu, types, irTypes);
+  }
+  if (cx.diag.errors() == 0) {
+    std::string error;
+    if (!ir::write_ir_file(module, ir1, &error)) {
+      cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, (ir1 + ": " + error).c_str());
+    }
+  }
+  if (cx.diag.errors() > 0) platform::removeFile(ir1);  // a failed run leaves no .ir1
   if (o.keepPreprocessed) {
     std::string path = withExtension(o.source, ".i");
     if (!platform::writeFileAtomic(path, kept.text())) {
@@ -59,12 +77,7 @@ int compile(FeContext& cx) {
 }
 
 int feMain(int argc, char** argv) {
-  std::vector<std::string> args;
-  if (const char* env = std::getenv("OSTRAARG")) {
-    args = splitArguments(env);
-  } else {
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  }
+  std::vector<std::string> args = ir::pass_arguments(argc, argv);
   FeContext cx;
   cx.installInclude = platform::installSubdir("include");
   try {
@@ -85,6 +98,10 @@ int feMain(int argc, char** argv) {
     cx.diag.setMaxErrors(cx.options.maxErrors);
     return compile(cx);
   } catch (const FeFatal&) {
+    return 255;
+  } catch (const std::exception& e) {
+    // Memory exhausted, or a module the writer refused: never a crash.
+    std::printf("vexafe : ERROR (3) %s\n", e.what());
     return 255;
   }
 }

@@ -18,11 +18,6 @@ class FeContext;
 // The program entry.
 int feMain(int argc, char** argv);
 
-// The words of OSTRAARG or of the command line: a blank or a TAB ends a
-// word, each separator on its own; a double quote starts a stretch, quotes
-// kept, that runs to the next double quote.
-std::vector<std::string> splitArguments(const std::string& text);
-
 // Applies a pass option list ("106:X=0,18,") to the context's options.
 // Values outside what the target supports are fatal messages.
 void applyOptions(FeContext& cx, const std::string& list);

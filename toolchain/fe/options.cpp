@@ -6,6 +6,7 @@
 
 #include "context.h"
 #include "fe.h"
+#include "passargs.h"
 
 namespace velmora::fe {
 
@@ -197,58 +198,8 @@ void applyOne(FeContext& cx, int id, const std::string& value) {
 
 }  // namespace
 
-std::vector<std::string> splitArguments(const std::string& text) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == ' ' || c == '\t') {
-      words.push_back(cur);
-      cur.clear();
-      any = false;
-      continue;
-    }
-    any = true;
-    if (c == '"') {
-      size_t close = text.find('"', i + 1);
-      if (close == std::string::npos) close = text.size() - 1;
-      cur += text.substr(i, close - i + 1);
-      i = close;
-      continue;
-    }
-    cur += c;
-  }
-  if (any) words.push_back(cur);
-  return words;
-}
-
 void applyOptions(FeContext& cx, const std::string& list) {
-  size_t i = 0, n = list.size();
-  while (i < n) {
-    std::string idText;
-    while (i < n && list[i] != ':' && list[i] != ',') idText += list[i++];
-    std::string value;
-    if (i < n && list[i] == ':') {
-      ++i;
-      while (i < n && list[i] != ',') {
-        if (list[i] == '"') {
-          size_t close = list.find('"', i + 1);
-          if (close == std::string::npos) close = n;
-          value += list.substr(i + 1, close - i - 1);
-          i = close < n ? close + 1 : n;
-          continue;
-        }
-        value += list[i++];
-      }
-    }
-    if (i < n && list[i] == ',') ++i;
-    while (i < n && list[i] == ' ') ++i;
-    char* end = nullptr;
-    long id = std::strtol(idText.c_str(), &end, 10);
-    if (idText.empty() || end == idText.c_str()) continue;  // not a number: ignored
-    applyOne(cx, int(id), value);
-  }
+  ir::cg_parse_options(list, [&](int id, const std::string& value) { applyOne(cx, id, value); });
 }
 
 }  // namespace velmora::fe

@@ -14,8 +14,9 @@ constexpr size_t kMaxParameters = 127;
 
 }  // namespace
 
-Parser::Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt)
-    : cx_(cx), pp_(pp), tu_(tu), tt_(tt) {
+Parser::Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt,
+               IrTypeMap& irTypes)
+    : cx_(cx), pp_(pp), tu_(tu), tt_(tt), irTypes_(irTypes) {
   scopes_.emplace_back();
   funcNameId_ = cx.idents.get("__func__");
 }
@@ -453,7 +454,7 @@ const Type* Parser::parseRecord(DeclSpec& ds) {
       }
     }
     expect(Tok::RBrace, "\"}\"");
-    completeRecord(r);
+    irTypes_.layOut(r);
   } else if (!tag) {
     cx_.diag.report(cur_.loc, Msg::Expected, "\"{\"", spelling(cur_).c_str());
   }
@@ -1031,7 +1032,7 @@ void Parser::functionDefinition(const DeclSpec& ds, const DeclNode& d, const Typ
       (!params.empty() || !type->base->isVoid())) {
     cx_.diag.report(d.nameLoc, Msg::InterruptSignature);
   }
-  tu_.items.push_back(TopItem{s, "", d.nameLoc});
+  tu_.items.push_back(TopItem{s, "", d.nameLoc, true});
   FunctionDef* fn = tu_.arena.make<FunctionDef>();
   fn->sym = s;
   fn->loc = d.nameLoc;

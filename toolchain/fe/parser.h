@@ -10,6 +10,7 @@
 
 #include "ast.h"
 #include "context.h"
+#include "irtypes.h"
 #include "preprocessor.h"
 #include "types.h"
 
@@ -17,7 +18,7 @@ namespace velmora::fe {
 
 class Parser {
  public:
-  Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt);
+  Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt, IrTypeMap& irTypes);
   // Parses and checks the whole unit into tu.
   void run();
 
@@ -104,7 +105,6 @@ class Parser {
   Symbol* declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLoc loc, bool hasInit);
   void functionDefinition(const DeclSpec& ds, const DeclNode& d, const Type* type,
                           const FuncInfo* fn);
-  void completeRecord(Record* r);
   void attachAttributes(Symbol* s, const DeclSpec& ds);
 
   // ----- initialisers
@@ -174,6 +174,7 @@ class Parser {
   Preprocessor& pp_;
   TranslationUnit& tu_;
   TypeTable& tt_;
+  IrTypeMap& irTypes_;
   Token cur_;
   std::deque<Token> ahead_;
   std::vector<PragmaOption> pendingOptions_;

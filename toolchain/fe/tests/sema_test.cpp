@@ -13,6 +13,8 @@ namespace {
 struct Parsed {
   TestContext t;
   TranslationUnit tu;
+  ir::IrModule module{"t.c"};
+  std::unique_ptr<IrTypeMap> irTypes;
   std::unique_ptr<TypeTable> types;
   std::unique_ptr<Preprocessor> pp;
   std::unique_ptr<Parser> parser;
@@ -22,7 +24,8 @@ std::unique_ptr<Parsed> parse(const std::string& text) {
   auto p = std::make_unique<Parsed>();
   p->types = std::make_unique<TypeTable>(true);
   p->pp = std::make_unique<Preprocessor>(p->t.cx);
-  p->parser = std::make_unique<Parser>(p->t.cx, *p->pp, p->tu, *p->types);
+  p->irTypes = std::make_unique<IrTypeMap>(p->module, p->t.cx.options);
+  p->parser = std::make_unique<Parser>(p->t.cx, *p->pp, p->tu, *p->types, *p->irTypes);
   try {
     p->pp->beginText("t.c", text);
     p->parser->run();

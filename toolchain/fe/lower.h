@@ -1,0 +1,22 @@
+// Lowering: the checked translation unit becomes the intermediate module.
+//
+// File-scope objects are declared where first needed (their initialisers
+// folded to constants and addresses by C's rules), every record through a
+// tag symbol at the start, functions each in blocks of their own: the
+// procedure, its parameters, labels and variables declared in the first
+// block, then BEGIN, the body in basic blocks, and the one exit
+// "LABEL_DEF exit; RETURN [value]; END" that every return branches to.
+// Conditions, &&, ||, ?:, comma, ++ and -- become branches, labels and
+// temporaries; every conversion is an explicit CONVERT.
+#pragma once
+
+#include "ast.h"
+#include "context.h"
+#include "irtypes.h"
+#include "types.h"
+
+namespace velmora::fe {
+
+void lowerUnit(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types);
+
+}  // namespace velmora::fe
