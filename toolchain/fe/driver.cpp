@@ -6,6 +6,7 @@
 #include "fe.h"
 #include "files.h"
 #include "folders.h"
+#include "listing.h"
 #include "lower.h"
 #include "parser.h"
 #include "passargs.h"
@@ -46,34 +47,46 @@ int compile(FeContext& cx) {
   const FeOptions& o = cx.options;
   Preprocessor pp(cx);
   PpWriter kept(cx.sources);
-  if (o.keepPreprocessed) pp.setObserver(&kept);
-  if (!pp.begin(o.source)) {
-    cx.diag.report(SrcLoc{}, Msg::CannotOpenSource, o.source.c_str());
-  }
+  if (o.keepPreprocessed) pp.addObserver(&kept);
+  ListingRecorder listing(o.expandMacros);
+  if (o.list) pp.addObserver(&listing);
   TranslationUnit tu;
   TypeTable types(o.charSigned);
   ir::IrModule module(o.source);
   IrTypeMap irTypes(module, o);
-  Parser parser(cx, pp, tu, types, irTypes);
-  parser.run();
   std::string ir1 = intermediatePath(o);
-  if (cx.diag.errors() == 0) {
-    lowerUnit(cx, tu, types, irTypes);
-  }
-  if (cx.diag.errors() == 0) {
-    std::string error;
-    if (!ir::write_ir_file(module, ir1, &error)) {
-      cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, (ir1 + ": " + error).c_str());
+  bool fatal = false;
+  try {
+    if (!pp.begin(o.source)) cx.diag.report(SrcLoc{}, Msg::CannotOpenSource, o.source.c_str());
+    Parser parser(cx, pp, tu, types, irTypes);
+    parser.run();
+    if (cx.diag.errors() == 0) lowerUnit(cx, tu, types, irTypes);
+    if (cx.diag.errors() == 0) {
+      std::string error;
+      if (!ir::write_ir_file(module, ir1, &error)) {
+        cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, (ir1 + ": " + error).c_str());
+      }
     }
+  } catch (const FeFatal&) {
+    fatal = true;
   }
-  if (cx.diag.errors() > 0) platform::removeFile(ir1);  // a failed run leaves no .ir1
-  if (o.keepPreprocessed) {
-    std::string path = withExtension(o.source, ".i");
-    if (!platform::writeFileAtomic(path, kept.text())) {
-      cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, path.c_str());
+  // A failed run leaves no intermediate file, not even an old one.
+  if (fatal || cx.diag.errors() > 0) platform::removeFile(ir1);
+  try {
+    if (o.list && !o.listing.empty() &&
+        !platform::writeFileAtomic(o.listing, makeListing(cx, listing))) {
+      cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, o.listing.c_str());
     }
+    if (o.keepPreprocessed) {
+      std::string path = withExtension(o.source, ".i");
+      if (!platform::writeFileAtomic(path, kept.text())) {
+        cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, path.c_str());
+      }
+    }
+  } catch (const FeFatal&) {
+    fatal = true;
   }
-  return exitStatus(cx);
+  return fatal ? 255 : exitStatus(cx);
 }
 
 int feMain(int argc, char** argv) {

@@ -146,7 +146,9 @@ void Preprocessor::pushFile(const SourceFile& f, SrcLoc from) {
   Source s;
   s.lexer = std::make_unique<Lexer>(cx_, f);
   sources_.push_back(std::move(s));
-  if (observer_ && f.path != "<command line>") observer_->enterFile(from, f);
+  if (f.path != "<command line>") {
+    for (PpObserver* o : observers_) o->enterFile(from, f);
+  }
 }
 
 void Preprocessor::pushContext(std::vector<Token> tokens, Macro* m, bool barrier) {
@@ -206,6 +208,9 @@ void Preprocessor::endOfFile() {
   for (auto& c : s.conditionals) {
     cx_.diag.report(c.loc, Msg::UnterminatedConditional, c.directive);
   }
+  if (s.lexer->file().path != "<command line>") {
+    for (PpObserver* o : observers_) o->leaveFile();
+  }
   sources_.pop_back();
 }
 
@@ -216,7 +221,7 @@ void Preprocessor::next(Token& t) {
       if (expandMacro(t)) continue;
     }
     if (t.kind == Tok::Eof) done_ = true;
-    if (observer_) observer_->delivered(t);
+    for (PpObserver* o : observers_) o->delivered(t);
     return;
   }
 }

@@ -43,6 +43,8 @@ class PpObserver {
   virtual ~PpObserver() = default;
   // A file was entered from the #include at `from` (from.line 0: the main file).
   virtual void enterFile(SrcLoc from, const SourceFile& file) { (void)from, (void)file; }
+  // The file entered last has ended.
+  virtual void leaveFile() {}
   // A token handed to the parser.
   virtual void delivered(const Token& t) { (void)t; }
 };
@@ -66,7 +68,7 @@ class Preprocessor {
   std::vector<PragmaOption> takePragmas() { return std::move(pragmas_); }
   bool pragmasPending() const { return !pragmas_.empty(); }
 
-  void setObserver(PpObserver* o) { observer_ = o; }
+  void addObserver(PpObserver* o) { observers_.push_back(o); }
   Macro* findMacro(Ident* id) const { return id->macro; }
   // Decides how "#pragma <name>[:value]" for a switch of the later passes
   // becomes an option item; answers false for names it does not know.
@@ -134,7 +136,7 @@ class Preprocessor {
   std::vector<std::vector<Token>> spare_;  // token lists for reuse
   std::vector<std::unique_ptr<Macro>> macros_;
   std::vector<PragmaOption> pragmas_;
-  PpObserver* observer_ = nullptr;
+  std::vector<PpObserver*> observers_;
   SwitchPragma switchPragma_ = nullptr;
   bool quietRedefine_ = false;
   bool done_ = false;

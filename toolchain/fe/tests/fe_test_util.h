@@ -61,7 +61,7 @@ inline std::string preprocess(TestContext& t, const std::string& text,
                               const std::string& name = "t.c") {
   Preprocessor pp(t.cx);
   PpWriter w(t.cx.sources, false);
-  pp.setObserver(&w);
+  pp.addObserver(&w);
   try {
     pp.beginText(name, text);
     Token tok;

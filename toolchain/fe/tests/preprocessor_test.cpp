@@ -102,7 +102,7 @@ TEST(Preprocessor, IncludeOrder) {
   t.cx.options.systemInclude = {(dir / "std").string()};
   Preprocessor pp(t.cx);
   PpWriter w(t.cx.sources, false);
-  pp.setObserver(&w);
+  pp.addObserver(&w);
   ASSERT_TRUE(pp.begin((dir / "src/main.c").string()));
   Token tok;
   do {
