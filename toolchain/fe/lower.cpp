@@ -174,7 +174,9 @@ IrSymbol* Lowering::global(Symbol* s) {
     // A function defined later in the unit: a plain FUNCTION variable of
     // its name, which writes nothing; the procedure comes with its body.
     IrSymbol* v = m_.variable(s->name->name, irType(s->type), flags);
-    v->lexicalLevel = 0;
+    // An intrinsic keeps its name (level 0 would prefix "_"): the code
+    // generator finds its expansion by that name.
+    v->lexicalLevel = s->intrinsic ? 1 : 0;
     b_.declare(declBlock(), v);
     s->ir = v;
     st = State::Declared;

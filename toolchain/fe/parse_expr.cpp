@@ -1111,15 +1111,17 @@ Expr* Parser::parsePrimary() {
           s = funcNameSymbol(loc);
         } else {
           cx_.diag.report(loc, Msg::Undeclared, id->name.c_str());
-          // Declared as an int in this scope, so it is reported once.
-          s = newSymbol(SymKind::Var, id, tt_.intType(), loc);
-          s->storage = Storage::Auto;
-          bind(id, s);
+          // Declared in this scope so it is reported once: an int variable
+          // in a function, the constant 0 at file scope (where initialisers
+          // want constants), so that one mistake gives one message.
           if (fn_) {
+            s = newSymbol(SymKind::Var, id, tt_.intType(), loc);
+            s->storage = Storage::Auto;
             fn_->locals.push_back(s);
           } else {
-            s->storage = Storage::Static;
+            s = newSymbol(SymKind::EnumConst, id, tt_.intType(), loc);
           }
+          bind(id, s);
         }
       }
       if (s->kind == SymKind::EnumConst) return intConst(uint32_t(s->enumValue), tt_.intType(), loc);

@@ -1,0 +1,123 @@
+// vexafe as vexacc runs it: OSTRAARG or the command line, the pass options,
+// the exit status, the intermediate file (none after an error), the C
+// listing, the kept preprocessed file and the messages at their lines.
+#include <gtest/gtest.h>
+
+#include "fe_test_util.h"
+#include "module.h"
+
+namespace velmora::fe::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Vexafe : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeTempDir("vexafe"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& name, const std::string& text) { writeFile(dir_ / name, text); }
+  // Runs as the driver does: the four arguments in OSTRAARG.
+  int run(const std::string& source, const std::string& options) {
+    std::string env = "\"" + source + "\" \"a.lis\" \"a.ir1\" " + options + " ";
+    return runVexafe(dir_, {}, &out_, env, true);
+  }
+  bool has(const std::string& name) const { return fs::exists(dir_ / name); }
+  fs::path dir_;
+  std::string out_;
+};
+
+TEST_F(Vexafe, DefinesArriveAsZeroAndTheFileReadsBack) {
+  // vexacc -define:A -define:B gives pass 1 "106:B=0,106:A=0,".
+  write("a.c", "#if A == 0 && B == 0\nint main(void) { return 0; }\n#else\n#error not both\n#endif\n");
+  EXPECT_EQ(run("a.c", "106:B=0,106:A=0,"), 0) << out_;
+  EXPECT_EQ(out_, "");
+  ASSERT_TRUE(has("a.ir1"));
+  std::string error;
+  auto m = ir::read_ir_module((dir_ / "a.ir1").string(), &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_STREQ(m->source_name(), "a.c");
+}
+
+TEST_F(Vexafe, ErrorsGiveTheirLineExit255AndNoIntermediateFile) {
+  struct {
+    const char* source;
+    const char* first;  // the first message line
+  } cases[] = {
+      {"int main(void)\n{\n  return x;\n}\n", "a.c(3,10) : ERROR (203) \"x\" undeclared\n"},
+      {"int f(void) {\n  int a = 1\n  return a;\n}\n", "a.c(3,3) : ERROR (200) Expected \";\" before \"return\"\n"},
+      {"#include \"missing.h\"\n", "a.c(1,2) : ERROR (50) Cannot find include file \"missing.h\"\n"},
+      {"int a[-1];\n", "a.c(1,7) : ERROR (215) Array size must be positive\n"},
+      {"\n\nstruct s { int a; } v;\nint g(void) { return v.b; }\n",
+       "a.c(4,23) : ERROR (307) No member named \"b\"\n"},
+  };
+  for (auto& c : cases) {
+    write("a.c", c.source);
+    write("a.ir1", "stale");
+    EXPECT_EQ(run("a.c", ""), 255) << c.source;
+    EXPECT_EQ(out_.substr(0, out_.find('\n') + 1), c.first) << c.source;
+    EXPECT_FALSE(has("a.ir1")) << c.source;
+  }
+}
+
+TEST_F(Vexafe, WarningsAreTheExitStatus) {
+  write("a.c", "int f(void) { int *p = 1; return g() + *p; }\n");
+  EXPECT_EQ(run("a.c", ""), 2) << out_;
+  EXPECT_TRUE(has("a.ir1"));
+  // NOWARN: none reported, none counted.
+  EXPECT_EQ(run("a.c", "233,"), 0) << out_;
+  EXPECT_EQ(out_, "");
+  // "#pragma warning disable" on this pass's own number.
+  write("a.c", "#pragma warning disable 303\nint f(void) { int *p = 1; return *p; }\n");
+  EXPECT_EQ(run("a.c", ""), 0) << out_;
+}
+
+TEST_F(Vexafe, OptionsTheTargetCannotDoAreRefused) {
+  write("a.c", "int x;\n");
+  EXPECT_EQ(run("a.c", "104:64,"), 255);
+  EXPECT_EQ(out_, "vexafe : ERROR (5) DOUBLESIZE of 64 bits is not supported by the Vexa code generator\n");
+  EXPECT_EQ(run("a.c", "5:16,"), 255);
+  EXPECT_EQ(run("a.c", "217:maybe,"), 255);
+  EXPECT_EQ(run("a.c", "5:24,100:8,101:16,102:32,103:32,104:32,120:16,"), 0) << out_;
+  EXPECT_EQ(run("nosuch.c", ""), 255);
+  EXPECT_EQ(out_, "vexafe : ERROR (2) Cannot open source file \"nosuch.c\"\n");
+}
+
+TEST_F(Vexafe, CommandLineTempPathKeepIAndIncludes) {
+  write("inc/h.h", "#define ANSWER 42\n");
+  write("a.c", "#include <h.h>\nint x = ANSWER;\n");
+  fs::create_directories(dir_ / "tmp");
+  // The arguments on the command line; the folder lists split at ';' and ','.
+  std::string console;
+  EXPECT_EQ(runVexafe(dir_, {"a.c", "a.lis", "a.ir1", "31:\"none;inc\",15:tmp,183,"}, &console), 0)
+      << console;
+  EXPECT_TRUE(fs::exists(dir_ / "tmp/a.ir1"));
+  EXPECT_FALSE(has("a.ir1"));
+  EXPECT_EQ(readFile(dir_ / "a.i"), "#line 2 \"a.c\"\nint x = 42;\n");
+}
+
+TEST_F(Vexafe, Listing) {
+  write("h.h", "#define TWICE(x) ((x) * 2)\nint h;\n");
+  write("a.c", "#include \"h.h\"\nint y = TWICE(3);\nint z = q;\n");
+  EXPECT_EQ(run("a.c", "18,"), 255);
+  std::string lis = readFile(dir_ / "a.lis");
+  EXPECT_NE(lis.find("    2  int y = TWICE(3);\n    3  int z = q;\n"
+                     "*** ERROR (203) \"q\" undeclared\n"),
+            std::string::npos)
+      << lis;
+  EXPECT_EQ(lis.find("int h;"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("1 error(s), 0 warning(s)"), std::string::npos) << lis;
+  // With included files and macro expansion.
+  EXPECT_EQ(run("a.c", "18,6,225,"), 255);
+  lis = readFile(dir_ / "a.lis");
+  EXPECT_NE(lis.find("      -- h.h\n    1+ #define TWICE(x) ((x) * 2)\n    2+ int h;\n"), std::string::npos)
+      << lis;
+  EXPECT_NE(lis.find("    2  int y = TWICE(3);\n      = int y = ((3) * 2);\n"), std::string::npos) << lis;
+  // Pages: a heading with the page number.
+  EXPECT_EQ(run("a.c", "18,227,"), 255);
+  lis = readFile(dir_ / "a.lis");
+  EXPECT_EQ(lis.find("Tarvane Vexa ANSI C Compiler 3.4   a.c   14-Nov-2023 22:13:20   Page 1\n\n"), 0u)
+      << lis;
+}
+
+}  // namespace
+}  // namespace velmora::fe::test
