@@ -1,0 +1,222 @@
+// ObUsbLink; see usblink.h.
+#include "usblink.h"
+
+#include <cstring>
+
+#include "commands.h"
+#include "device.h"
+#include "dfu.h"
+#include "protocol.h"
+#include "settings.h"
+#include "transferlog.h"
+
+namespace velmora::driver {
+
+namespace {
+int hexDigit(uint8_t c) {
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return c - '0';
+}
+uint32_t setting(const char* key, int def) {
+  return static_cast<uint32_t>(readDriverSetting(kSettingsSection, key, def));
+}
+}  // namespace
+
+ObUsbLink::ObUsbLink()
+    : baseTimeout_(setting("DTLiResponseTimeout", 10000)),
+      writeTimeout_(setting("WriteTimeout", 5000)),
+      currentTimeout_(baseTimeout_),
+      retries_(setting("CommRetry", 3)),
+      readPipe_(setting("UsbBulkReadEndPoint", 0)),
+      writePipe_(setting("UsbBulkWriteEndPoint", 1)),
+      receiveSize_(setting("UsbMaxBufferSize", 16384)) {
+  kind_ = OB_LINK_USB;
+}
+
+ObUsbLink::~ObUsbLink() { close(); }
+
+uint32_t ObUsbLink::open(const ObLinkParams* params) {
+  status_ = 0;
+  serial_ = params ? std::string(reinterpret_cast<const char*>(params->data), strnlen(reinterpret_cast<const char*>(params->data), 252)) : "";
+  std::string guid = readDriverSettingText(kSettingsSection, "UsbDriverGUID");
+  if (guid.empty()) return kLinkNoDriverGuid;
+  std::vector<UsbDeviceRecord> cables;
+  if (!UsbDevice::findDevices(guid, cables)) return kLinkNoReply;
+  if (uint32_t rc = device_.open(guid, serial_.empty() ? cables.front().serialNumber : serial_))
+    return kUsbErrorBase + rc;
+  replyEvent_ = std::make_unique<platform::Event>(platform::Event::Reset::Manual);
+  linkDown_ = false;
+  reader_ = std::thread([this] { readerThread(); });
+  return 0;
+}
+
+uint32_t ObUsbLink::close() {
+  if (!replyEvent_) {
+    device_.close();
+    return 0;
+  }
+  if (status_ == 0) sendCommand("RF0=0", 0);
+  linkDown_ = true;
+  device_.cancel();
+  if (reader_.joinable()) reader_.join();
+  replyEvent_->set();
+  {
+    std::lock_guard<std::mutex> g(exchangeGuard_);
+    replyEvent_.reset();
+  }
+  device_.close();
+  return 0;
+}
+
+int ObUsbLink::abort() {
+  device_.cancel();
+  return 1;
+}
+
+uint32_t ObUsbLink::sendCommand(const std::string& request, uint32_t extraMs) {
+  return exchange(request, nullptr, extraMs);
+}
+
+uint32_t ObUsbLink::sendQuery(const std::string& request, std::string& reply, uint32_t extraMs) {
+  return exchange(request, &reply, extraMs);
+}
+
+uint32_t ObUsbLink::exchange(const std::string& request, std::string* reply, uint32_t extraMs) {
+  if (linkDown_) return kLinkDown;
+  try {
+    std::lock_guard<std::mutex> g(exchangeGuard_);
+    if (!replyEvent_) return kLinkNotOpen;
+    if (extraMs) currentTimeout_ = baseTimeout_ + extraMs;
+    logRecord(LOG_REQUEST, request, true);
+    inSending_ = true;
+    std::string packet = framePacket(request);
+    replyEvent_->reset();
+    logRecord(LOG_SEND_TIME, nullptr, 0);
+    uint32_t written = 0;
+    if (uint32_t rc = device_.writePipe(writePipe_, reinterpret_cast<const uint8_t*>(packet.data()),
+                                        static_cast<uint32_t>(packet.size()), &written, writeTimeout_)) {
+      inSending_ = false;
+      return kUsbErrorBase + rc;
+    }
+    if (linkDown_) {
+      inSending_ = false;
+      return kLinkWentDown;
+    }
+    bool replied = false;
+    for (uint32_t i = 0; i < retries_ && !replied; ++i) replied = replyEvent_->wait(currentTimeout_);
+    inSending_ = false;
+    if (!replied) return kLinkNoReply;
+    logRecord(LOG_TIMES, nullptr, 0);
+    uint32_t status = status_;
+    if (status == 0 && reply) *reply = replyData_;
+    if (status == 0) replyEvent_->reset();
+    return status;
+  } catch (...) {
+    inSending_ = false;
+    return kLinkException;
+  }
+}
+
+void ObUsbLink::readerThread() {
+  std::string buffer;
+  while (!linkDown_) {
+    buffer.assign(2 * receiveSize_, '\0');
+    uint32_t got = 0;
+    uint32_t rc = device_.readPipe(readPipe_, reinterpret_cast<uint8_t*>(buffer.data()), receiveSize_, &got,
+                                   kUsbWaitForever);
+    if (rc) {
+      // The cable is gone when it no longer answers a descriptor request.
+      if (device_.probe() != 0) broadcastSignal(OB_SIGNAL_NOT_RESPONDING);
+      linkDown_ = true;
+      status_ = kUsbErrorBase + rc;
+      if (replyEvent_) replyEvent_->set();
+      break;
+    }
+    logRecord(LOG_RECEIVE_TIME, nullptr, 0);
+    // A packet shorter than its length field and kind and status carries
+    // nothing to act on.
+    if (got < 5) continue;
+    uint32_t length = static_cast<uint8_t>(buffer[0]) | static_cast<uint8_t>(buffer[1]) << 8;
+    if (length < 5) continue;
+    if (got >= length) {
+      buffer.resize(length);
+    } else {
+      buffer.resize(2 * length, '\0');
+      uint32_t more = 0;
+      rc = device_.readPipe(readPipe_, reinterpret_cast<uint8_t*>(buffer.data()) + got, 2 * length - got, &more,
+                            kUsbWaitForever);
+      if (rc) {
+        linkDown_ = true;
+        status_ = kUsbErrorBase + rc;
+        if (replyEvent_) replyEvent_->set();
+        break;
+      }
+      buffer.resize(length);
+    }
+    status_ = 0;
+    logRecord(LOG_PACKET, buffer);
+    handlePacket(buffer);
+  }
+}
+
+void ObUsbLink::handlePacket(const std::string& packet) {
+  status_ = 0;
+  int kind = packetKind(packet);
+  if (kind == 0) {
+    uint8_t s = static_cast<uint8_t>((hexDigit(static_cast<uint8_t>(packet[3])) << 4) + hexDigit(static_cast<uint8_t>(packet[4])));
+    if (s == 0) {
+      std::string data = replyData(packet);
+      decodeReplyData(data);
+      replyData_ = std::move(data);
+    } else {
+      status_ = s <= 14 ? 0x20000000u + s : s <= 127 ? 0x2000000Fu : 0x20000080u;
+    }
+    if (replyEvent_) replyEvent_->set();
+  } else if (kind == 1) {
+    int8_t code = static_cast<int8_t>(packet[3]);
+    if (code == OB_SIGNAL_NOT_RESPONDING && inSending_) {
+      logCommandName("NOTRESP EVENT, m_inSending is true");
+      status_ = kLinkDown;
+    } else {
+      if (code == OB_SIGNAL_NOT_RESPONDING) logCommandName("NOTRESP EVENT, calling EIDEventCallback");
+      broadcastSignal(code);
+    }
+  }
+}
+
+uint32_t ObUsbLink::downloadFirmware(const ObLinkParams* params, const uint8_t* image, uint32_t length,
+                                     uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message) {
+  std::string guid = readDriverSettingText(kSettingsSection, "UsbDriverGUID");
+  std::string serial = params ? std::string(reinterpret_cast<const char*>(params->data),
+                                            strnlen(reinterpret_cast<const char*>(params->data), 252))
+                              : std::string();
+  uint32_t progress = 0;
+  uint32_t rc = dfuDownload(device_, guid, serial, image, length, &progress, &message, cancel, 32767);
+  if (bytesDone) *bytesDone = progress;
+  return rc;
+}
+
+uint32_t ObUsbLink::setTargetClock(uint32_t clockHz) {
+  // A clock below 9 Hz gives no rate to divide by.
+  if (clockHz < 9) return 1;
+  uint32_t rate = clockHz / 8 > 115200 ? 115200 : static_cast<uint32_t>(clockHz * 0.9 * 0.125);
+  if (rate == 0) return 1;
+  uint32_t delay = std::min<uint32_t>(10000000 / rate, 10000);
+  std::string a, b, c, fa, fb, fc;
+  if (lookupCommandScript("SET_TARGET_RESET_DELAY", a) || lookupCommandScript("SET_TARGET_COMWAIT", b) ||
+      lookupCommandScript("SET_TARGET_BAUDRATE", c))
+    return 1;
+  if (formatCommand(fa, a, delay) || formatCommand(fb, b, delay) ||
+      formatCommand(fc, c, (rate >> 16) & 0xFF, (rate >> 8) & 0xFF, rate & 0xFF))
+    return kTemplateMismatch;
+  return sendCommand(fa + fb + fc, 0);
+}
+
+uint32_t ObUsbLink::synchronize() {
+  std::string templ;
+  if (uint32_t rc = lookupCommandScript("SYNCHRONIZE_WDB", templ)) return rc;
+  return sendCommand(templ, 0);
+}
+
+}  // namespace velmora::driver
