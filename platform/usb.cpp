@@ -1,5 +1,6 @@
 // Raw USB access; see usb.h.
 #include "usb.h"
+#include "immortal.h"
 
 #include <libusb.h>
 #include <poll.h>
@@ -380,7 +381,7 @@ struct Backends {
 };
 
 Backends& backends() {
-  static Backends* b = new Backends;
+  static Backends* b = makeImmortal<Backends>();
   return *b;
 }
 

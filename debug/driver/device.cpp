@@ -1,5 +1,6 @@
 // The device object and its target events; see device.h.
 #include "device.h"
+#include "immortal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry* r = new Registry;  // left alive: link threads may broadcast during unload
+  static Registry* r = platform::makeImmortal<Registry>();  // left alive: link threads may broadcast during unload
   return *r;
 }
 

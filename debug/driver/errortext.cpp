@@ -1,5 +1,6 @@
 // Error codes and their texts; see errortext.h.
 #include "errortext.h"
+#include "immortal.h"
 
 #include "settings.h"
 #include "utilities.h"
@@ -67,7 +68,7 @@ std::string cut(std::string text) {
 // The error-text file's reader, made once on the settings folder of its
 // first use: a later open that moves the settings folder does not move it.
 const IniFile& errorTextReader() {
-  static const IniFile* reader = new IniFile(settingsFolder(), kErrorTextIni);
+  static const IniFile* reader = platform::makeImmortal<IniFile>(settingsFolder(), kErrorTextIni);
   return *reader;
 }
 

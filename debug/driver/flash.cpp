@@ -1,5 +1,6 @@
 // Flash programming primitives; see flash.h.
 #include "flash.h"
+#include "immortal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +36,7 @@ struct FlashState {
 };
 
 FlashState& state() {
-  static FlashState* s = new FlashState;
+  static FlashState* s = platform::makeImmortal<FlashState>();
   return *s;
 }
 

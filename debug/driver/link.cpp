@@ -1,5 +1,6 @@
 // The current link; see link.h.
 #include "link.h"
+#include "immortal.h"
 
 namespace velmora::driver {
 
@@ -11,7 +12,7 @@ struct Current {
 };
 
 Current& current() {
-  static Current* c = new Current;  // left alive: link threads may still ask during unload
+  static Current* c = platform::makeImmortal<Current>();  // left alive: link threads may still ask during unload
   return *c;
 }
 

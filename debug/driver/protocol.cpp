@@ -1,5 +1,6 @@
 // The target protocol layer; see protocol.h.
 #include "protocol.h"
+#include "immortal.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,7 +40,7 @@ struct Layer {
 };
 
 Layer& layer() {
-  static Layer* l = new Layer;  // left alive: link threads may still use it during unload
+  static Layer* l = platform::makeImmortal<Layer>();  // left alive: link threads may still use it during unload
   return *l;
 }
 
@@ -103,6 +104,14 @@ uint32_t closeLink() {
 }
 
 bool linkBeingOpened() { return layer().linkBeingOpened; }
+
+namespace {
+// When the library unloads (or the process ends) with a link still open,
+// the link is shut down first, so that none of its threads outlives the code.
+struct ShutDownAtUnload {
+  ~ShutDownAtUnload() { closeLink(); }
+} shutDownAtUnload;
+}  // namespace
 
 uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image, uint32_t length,
                                uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message) {

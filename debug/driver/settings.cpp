@@ -1,5 +1,6 @@
 // Driver settings; see settings.h.
 #include "settings.h"
+#include "immortal.h"
 
 #include "folders.h"
 #include "ini.h"
@@ -31,7 +32,7 @@ struct Paths {
 };
 
 Paths& paths() {
-  static Paths* p = new Paths;  // left alive: reads may come during unload
+  static Paths* p = platform::makeImmortal<Paths>();  // left alive: reads may come during unload
   return *p;
 }
 

@@ -1,5 +1,6 @@
 // The transfer log; see transferlog.h.
 #include "transferlog.h"
+#include "immortal.h"
 
 #include "files.h"
 #include "folders.h"
@@ -24,7 +25,7 @@ struct Log {
 };
 
 Log& theLog() {
-  static Log* log = new Log;  // left alive: link threads may log during unload
+  static Log* log = platform::makeImmortal<Log>();  // left alive: link threads may log during unload
   return *log;
 }
 

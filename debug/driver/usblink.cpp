@@ -160,17 +160,24 @@ void ObUsbLink::readerThread() {
   }
 }
 
+uint32_t replyStatusOf(const std::string& packet) {
+  if (packet.size() < 5) return 0x2000000Fu;
+  uint8_t s = static_cast<uint8_t>((hexDigit(static_cast<uint8_t>(packet[3])) << 4) + hexDigit(static_cast<uint8_t>(packet[4])));
+  if (s == 0) return 0;
+  return s <= 14 ? 0x20000000u + s : s <= 127 ? 0x2000000Fu : 0x20000080u;
+}
+
 void ObUsbLink::handlePacket(const std::string& packet) {
   status_ = 0;
   int kind = packetKind(packet);
   if (kind == 0) {
-    uint8_t s = static_cast<uint8_t>((hexDigit(static_cast<uint8_t>(packet[3])) << 4) + hexDigit(static_cast<uint8_t>(packet[4])));
+    uint32_t s = replyStatusOf(packet);
     if (s == 0) {
       std::string data = replyData(packet);
       decodeReplyData(data);
       replyData_ = std::move(data);
     } else {
-      status_ = s <= 14 ? 0x20000000u + s : s <= 127 ? 0x2000000Fu : 0x20000080u;
+      status_ = s;
     }
     if (replyEvent_) replyEvent_->set();
   } else if (kind == 1) {
@@ -191,6 +198,9 @@ uint32_t ObUsbLink::downloadFirmware(const ObLinkParams* params, const uint8_t* 
   std::string serial = params ? std::string(reinterpret_cast<const char*>(params->data),
                                             strnlen(reinterpret_cast<const char*>(params->data), 252))
                               : std::string();
+  // A session on "any cable" upgrades the first one, as its link opened it.
+  std::vector<UsbDeviceRecord> cables;
+  if (serial.empty() && UsbDevice::findDevices(guid, cables)) serial = cables.front().serialNumber;
   uint32_t progress = 0;
   uint32_t rc = dfuDownload(device_, guid, serial, image, length, &progress, &message, cancel, 32767);
   if (bytesDone) *bytesDone = progress;

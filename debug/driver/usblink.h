@@ -14,6 +14,9 @@
 
 namespace velmora::driver {
 
+// The link status of a reply packet's two status characters (0: success).
+uint32_t replyStatusOf(const std::string& packet);
+
 class ObUsbLink : public ObLink {
  public:
   ObUsbLink();

@@ -32,7 +32,7 @@ const char* kScripts =
     "[BRKSET_ID0]\nt=BS0 %x%x%x\n"
     "[BRKCLR_ONE]\nt=BC %x\n";
 
-struct Driver : ::testing::Test {
+struct TestDriverModule : ::testing::Test {
   void SetUp() override {
     const char* home = std::getenv("VELMORA_HOME");
     oldHome = home ? home : "";
@@ -119,7 +119,7 @@ struct Driver : ::testing::Test {
 // A session as a host runs it: open with settings beside the script file,
 // connect, run, a stop from the hardware, a failing operation and its text,
 // a close that wakes the host's event thread, and the transfer log.
-TEST_F(Driver, ASessionFromOpenToClose) {
+TEST_F(TestDriverModule, ASessionFromOpenToClose) {
   dir.write("driver.ini", "[EMULINK]\nLog=1\n");
   dir.write("ICEError.ini", "[DTL ERROR]\n0=The script file has no such command.\n");
   ObHandle* h = openSession();
@@ -177,7 +177,7 @@ TEST_F(Driver, ASessionFromOpenToClose) {
   EXPECT_NE(log.find("Command: GET_REG5\n"), std::string::npos) << log;
 }
 
-TEST_F(Driver, OpenFailures) {
+TEST_F(TestDriverModule, OpenFailures) {
   int error = -1;
   EXPECT_EQ(open(&config, onStatus, nullptr), nullptr);
   EXPECT_EQ(open(nullptr, onStatus, &error), nullptr);
@@ -193,7 +193,7 @@ TEST_F(Driver, OpenFailures) {
   EXPECT_EQ(error, 2);
 }
 
-TEST_F(Driver, ControlDispatch) {
+TEST_F(TestDriverModule, ControlDispatch) {
   ObHandle* h = openSession();
   ASSERT_EQ(connect(h), 0);
   setReply("G21", 0, "\x00\x00\x00\x00", 4);
@@ -225,7 +225,7 @@ TEST_F(Driver, ControlDispatch) {
   EXPECT_EQ(close(h), 0);
 }
 
-TEST_F(Driver, MemoryEventsAndBreakpoints) {
+TEST_F(TestDriverModule, MemoryEventsAndBreakpoints) {
   ObHandle* h = openSession();
   ASSERT_EQ(connect(h), 0);
   const char data[] = "VEXA";
@@ -274,7 +274,7 @@ TEST_F(Driver, MemoryEventsAndBreakpoints) {
   EXPECT_EQ(close(h), 0);
 }
 
-TEST_F(Driver, BadHandlesAndVersions) {
+TEST_F(TestDriverModule, BadHandlesAndVersions) {
   ObHandle closed{};
   char buf[8] = "";
   EXPECT_EQ(lastError(&closed, buf, sizeof buf), 1);
@@ -304,7 +304,7 @@ TEST_F(Driver, BadHandlesAndVersions) {
 
 // Without driver.ini, without the script file and without error texts,
 // every failure still comes back as a code with a text.
-TEST_F(Driver, MissingFilesGiveCodesAndTexts) {
+TEST_F(TestDriverModule, MissingFilesGiveCodesAndTexts) {
   std::string absent = dir / "absent/none.ini";
   config.scriptPath = issueToken(absent.c_str());
   ObHandle* h = openSession();

@@ -36,7 +36,9 @@ const char* kScripts =
     "[TARGET_STATUS]\nt=TS;\n"
     "[CONFIGURE_FLASH_INTRAM]\nt=FI;\n"
     "[CONFIGURE_FLASH_EXTRAM]\nt=FX;\n"
-    "[GET_REG21]\nt=RR 15;\n";
+    "[GET_REG21]\nt=RR 15;\n"
+    "[LOAD_EXTWRITE_FLASH_BYDATA_AGENT]\nt=XLD %X %X %X %X %X %X #B;\n"
+    "[WRITE_EXT_FLASH_BLOCK_FROM_RAM]\nt=XWB %X %X %X %X %X %X #B;\n";
 
 struct Protocol : ::testing::Test {
   void SetUp() override {
@@ -211,4 +213,37 @@ TEST_F(Protocol, FlashPrimitives) {
   link->requests.clear();
   EXPECT_EQ(unprotectFlash(), 0u);
   EXPECT_EQ(link->requests, (std::vector<std::string>{"RI FA 1;$"}));
+}
+
+TEST_F(Protocol, AgentStatusFromTheLoadReply) {
+  configure(200);
+  uint8_t agent[2] = {0xAA, 0xBB}, data[1] = {0x42};
+  link->replies["XLD 2 0 0 0 0 0 \xAA\xBB;"] = {0, "\x05\x00\x00"s};
+  link->defaultReply = "\x01";
+  EXPECT_EQ(writeExternalFlashByData(0x100, data, 1, agent, 2, 0, 0, 2, true), 0u);
+  EXPECT_EQ(agentStatusByData(), 5);
+  link->replies["XLD 2 0 0 0 0 0 \xAA\xBB;"] = {0, "\x05\x80\x00"s};
+  EXPECT_EQ(writeExternalFlashByData(0x100, data, 1, agent, 2, 0, 0, 2, true), 0u);
+  EXPECT_EQ(agentStatusByData(), -1);
+  link->requests.clear();
+  EXPECT_EQ(writeExternalFlashByData(0x100, data, 1, agent, 2, 0, 0, 2, false), 0u);
+  EXPECT_EQ(link->requests.front().substr(0, 3), "XLD");  // no agent loaded: loaded again
+  link->defaultReply = "";
+  EXPECT_EQ(writeExternalFlashByData(0x100, data, 1, agent, 2, 0, 0, 2, false), kFlashExternalWriteRefused);
+}
+
+TEST_F(Protocol, TargetStatusBytes) {
+  struct Device : ObUsbDevice {
+  } device;
+  struct Case {
+    char byte;
+    int32_t state;
+  } cases[] = {{'\xA0', OB_STATE_HALTED}, {'\x80', OB_STATE_STOPPED}, {'\xFF', OB_STATE_RESET}, {'\x00', OB_STATE_RUNNING}};
+  for (const auto& c : cases) {
+    device.setState(OB_STATE_RUNNING);
+    link->replies["TS;"] = {0, std::string(1, c.byte)};
+    int32_t state = -1;
+    EXPECT_EQ(device.getTargetStatus(&state), 0);
+    EXPECT_EQ(state, c.state) << int(uint8_t(c.byte));
+  }
 }

@@ -1,0 +1,90 @@
+// The fake debug cable: a USB device, as the USB layer sees it, whose target
+// is our own simulator (bin/vexasim.so, loaded by full path).
+//
+// It answers the descriptors and the DFU class requests, takes request
+// packets on its out pipe, runs their command texts in a small command
+// language of its own (items ended by ";", hexadecimal operands, a block
+// of raw bytes after the operand that counts it, "$" closing a request) and
+// queues reply and event packets on its in pipe. Over the simulator's
+// memory it keeps the CPU's flash controller (internal I/O F5h-FFh), the
+// flash pages and the information page, where programming only clears bits.
+// Its identity (ids, serial number, packet size, versions) comes from a
+// small INI file. Tests add faults through FakeFaults.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "usb.h"
+
+namespace velmora::fakecable {
+
+struct Identity {
+  uint16_t vendorId = 0x1A71;
+  uint16_t productId = 16;
+  std::string serial = "VEYL0001";
+  std::string guid = "5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55";
+  uint32_t packetSize = 4224;
+  uint8_t hardwareVersion = 2;
+  uint8_t firmwareMajor = 1;
+  uint8_t firmwareMinor = 4;
+  uint16_t deviceId = 0x0053;
+  uint8_t revision = 1;
+  std::string cpu = "VexaP53";
+  uint32_t clockHz = 20000000;
+  uint32_t flashSize = 131072;
+  uint32_t pageSize = 1024;
+};
+
+// Reads the identity from an INI file (section "Identity"); missing keys
+// keep their defaults.
+Identity readIdentity(const std::string& path);
+
+// What tests make go wrong.
+struct FakeFaults {
+  int dropReplies = 0;         // requests answered with nothing
+  uint8_t replyStatus = 0;     // status of the next reply, then 0 again
+  bool shortWrites = false;    // out transfers take one byte less
+  uint8_t dfuBlockStatus = 0;  // bStatus reported while blocks are polled
+  bool dfuNeverIdle = false;   // the download polls never reach dfuDNLOAD-IDLE
+  bool dfuStatusSticky = false;  // DFU_CLRSTATUS leaves the status
+  bool failStatusRequests = false;  // DFU_GETSTATUS fails as a transfer
+};
+
+// The reply-data coding of the cable: hex pairs, runs of four and more
+// bytes as counted runs.
+std::string encodeReplyData(const std::string& bytes);
+
+class FakeCable : public platform::UsbBackend, public std::enable_shared_from_this<FakeCable> {
+ public:
+  // simulatorPath: the simulator library by full path.
+  FakeCable(Identity identity, std::string simulatorPath);
+  ~FakeCable() override;
+  // False (with the reason) when the simulator cannot be loaded.
+  bool start(std::string* error = nullptr);
+
+  bool list(std::vector<platform::UsbDeviceInfo>& out) override;
+  std::unique_ptr<platform::UsbHandle> open(const std::string& path) override;
+
+  FakeFaults& faults() { return faults_; }
+  // Block numbers and lengths of the DFU downloads received.
+  std::vector<std::pair<uint16_t, uint32_t>> dfuBlocks();
+  uint8_t firmwareMajor();
+  uint8_t firmwareMinor();
+  // The request texts received, for tests.
+  std::vector<std::string> requests();
+  // Runs one command text as the cable does; the reply data, or a status.
+  uint8_t execute(const std::string& text, std::string& reply);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  FakeFaults faults_;
+};
+
+}  // namespace velmora::fakecable

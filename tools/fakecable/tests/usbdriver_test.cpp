@@ -1,0 +1,377 @@
+// The USB debug driver against the fake cable: USB access, the USB link and
+// the firmware download in this process, and obVexaUsb.so loaded by a host
+// as the IDE loads it, talking to the fake over its socket.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "dfu.h"
+#include "errortext.h"
+#include "dynlib.h"
+#include "fakecable.h"
+#include "obrecords.h"
+#include "protocol.h"
+#include "settings.h"
+#include "tokens.h"
+#include "usbaccess.h"
+#include "usblink.h"
+
+using namespace velmora;
+using namespace velmora::driver;
+using fakecable::FakeCable;
+
+namespace {
+
+const std::string kGuid = "5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-usb-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void copyConfig(const std::string& name) const {
+    std::filesystem::copy_file(std::string(VELMORA_BUILD_DIR) + "/config/" + name, *this / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(*this / name) << text; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::shared_ptr<FakeCable> startCable() {
+  auto cable = std::make_shared<FakeCable>(fakecable::Identity{}, std::string(VELMORA_BUILD_DIR) + "/bin/vexasim.so");
+  std::string error;
+  EXPECT_TRUE(cable->start(&error)) << error;
+  return cable;
+}
+
+struct InProcess : ::testing::Test {
+  void SetUp() override {
+    cable = startCable();
+    platform::setUsbBackend(cable);
+    dir.copyConfig("driver.ini");
+    dir.copyConfig("ICEError.ini");
+    dir.copyConfig("VexaFlash.ini");
+    setCommandScriptPath(dir / "VexaFlash.ini");
+    dfuTiming() = DfuTiming{0, 0, 0, 0, 0, false};
+  }
+  void TearDown() override {
+    endCurrentLink();
+    platform::setUsbBackend(nullptr);
+    setCommandScriptPath("");
+  }
+  TempFolder dir;
+  std::shared_ptr<FakeCable> cable;
+};
+
+class NoCables : public platform::UsbBackend {
+ public:
+  bool list(std::vector<platform::UsbDeviceInfo>& out) override {
+    out.clear();
+    return true;
+  }
+  std::unique_ptr<platform::UsbHandle> open(const std::string&) override { return nullptr; }
+};
+
+}  // namespace
+
+TEST_F(InProcess, UsbDeviceErrors) {
+  UsbDevice device;
+  EXPECT_EQ(device.open(kGuid, "nope"), USB_NO_SERIAL);
+  EXPECT_EQ(device.open(kGuid, "veyl0001"), 0u);  // serial numbers match in any case
+  EXPECT_EQ(device.pipeCount(), 2u);
+  uint8_t buf[16];
+  uint32_t n = 0;
+  EXPECT_EQ(device.readPipe(1, buf, sizeof buf, &n, 100), USB_WRONG_DIRECTION);
+  EXPECT_EQ(device.readPipe(5, buf, sizeof buf, &n, 100), USB_NOT_OPEN);
+  EXPECT_EQ(device.readPipe(0, buf, sizeof buf, &n, 20), USB_TIMEOUT);
+  cable->faults().shortWrites = true;
+  std::string packet = framePacket("TS;");
+  EXPECT_EQ(device.writePipe(1, reinterpret_cast<const uint8_t*>(packet.data()), static_cast<uint32_t>(packet.size()), &n,
+                             100),
+            USB_WRITE_SHORT);
+  cable->faults().shortWrites = false;
+  device.cancel();
+  EXPECT_EQ(device.readPipe(0, buf, sizeof buf, &n, kUsbWaitForever), USB_CANCELLED);
+  device.close();
+  platform::setUsbBackend(std::make_shared<NoCables>());
+  EXPECT_EQ(device.open(kGuid, "VEYL0001"), USB_NOT_FOUND);
+  EXPECT_EQ(usbErrorText(22), "Failed to enumerate USB devices from the registry");
+  EXPECT_EQ(parseGuid("{" + kGuid + "}"), std::vector<uint8_t>(16, 0));
+}
+
+TEST_F(InProcess, LinkExchangesAndStatuses) {
+  auto link = std::make_shared<ObUsbLink>();
+  ObLinkParams params{};
+  params.kind = 3;
+  ASSERT_EQ(link->open(&params), 0u);
+  setCurrentLink(link);
+  std::string reply;
+  EXPECT_EQ(link->sendQuery("ID;", reply, 0), 0u);
+  EXPECT_EQ(reply, std::string("\x53\x00\x01", 3));
+  struct Case {
+    uint8_t status;
+    uint32_t code;
+  } cases[] = {{0x0A, 0x2000000A}, {0x7F, 0x2000000F}, {0xFF, 0x20000080}};
+  for (const auto& c : cases) {
+    cable->faults().replyStatus = c.status;
+    EXPECT_EQ(link->sendCommand("TS;", 0), c.code);
+  }
+  EXPECT_EQ(replyStatusOf(std::string("\x07\x00\x00G0", 5)), 0x2000000Fu);
+  EXPECT_EQ(link->sendCommand("TS;", 20000), 0u);
+  EXPECT_EQ(link->currentResponseTimeout(), 10000u + 20000u);  // kept for later exchanges
+  EXPECT_EQ(link->sendCommand("TS;", 0), 0u);
+  EXPECT_EQ(link->currentResponseTimeout(), 30000u);
+  // setTargetClock: 20 MHz gives rate 115200 and delay 86; 921600 Hz gives
+  // 103680 and 96; below 9 Hz nothing is sent.
+  EXPECT_EQ(link->setTargetClock(20000000), 0u);
+  EXPECT_EQ(cable->requests().back(), "DLY;CW;BAUD 01C200;");
+  EXPECT_EQ(link->setTargetClock(921600), 0u);
+  EXPECT_EQ(cable->requests().back(), "DLY;CW;BAUD 019500;");
+  size_t before = cable->requests().size();
+  EXPECT_EQ(link->setTargetClock(8), 1u);
+  EXPECT_EQ(cable->requests().size(), before);
+  endCurrentLink();
+}
+
+TEST_F(InProcess, NoRetriesMeansNoWait) {
+  dir.write("driver.ini", "[EMULINK]\nUsbDriverGUID=" + kGuid + "\nCommRetry=0\n");
+  ObUsbLink link;
+  ObLinkParams params{};
+  params.kind = 3;
+  ASSERT_EQ(link.open(&params), 0u);
+  EXPECT_EQ(link.sendCommand("TS;", 0), kLinkNoReply);
+  dir.write("driver.ini", "[EMULINK]\n");
+  ObUsbLink noGuid;
+  EXPECT_EQ(noGuid.open(&params), kLinkNoDriverGuid);
+}
+
+TEST_F(InProcess, FirmwareDownloadInBlocks) {
+  UsbDevice device;
+  std::string message;
+  uint32_t progress = 0;
+  std::vector<uint8_t> image(10000, 0x11);
+  image[0] = 2;
+  image[1] = 7;
+  EXPECT_EQ(dfuDownload(device, kGuid, "VEYL0001", image.data(), 10000, &progress, &message, nullptr, 32767), 0u)
+      << message;
+  EXPECT_EQ(progress, 10000u);
+  using Blocks = std::vector<std::pair<uint16_t, uint32_t>>;
+  EXPECT_EQ(cable->dfuBlocks(), (Blocks{{0, 4096}, {1, 4096}, {2, 1808}, {3, 0}}));
+  EXPECT_EQ(cable->firmwareMajor(), 2);
+  EXPECT_EQ(cable->firmwareMinor(), 7);
+  EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(InProcess, FirmwareDownloadCases) {
+  using Blocks = std::vector<std::pair<uint16_t, uint32_t>>;
+  UsbDevice device;
+  std::string message;
+  uint32_t progress = 0;
+  // An empty image sends only the closing block.
+  EXPECT_EQ(dfuDownload(device, kGuid, "VEYL0001", nullptr, 0, &progress, &message, nullptr, 32767), 0u);
+  EXPECT_EQ(cable->dfuBlocks(), (Blocks{{0, 0}}));
+  // A tolerated status during the blocks does not stop the download; the
+  // strict check at the end fails it.
+  std::vector<uint8_t> image(5000, 0x22);
+  cable->faults().dfuBlockStatus = 7;
+  cable->faults().dfuStatusSticky = true;
+  message.clear();
+  EXPECT_EQ(dfuDownload(device, kGuid, "VEYL0001", image.data(), 5000, &progress, &message, nullptr, 32767),
+            kUsbErrorBase + 7);
+  EXPECT_EQ(progress, 5000u);
+  EXPECT_NE(message.find("The USB programmed memory failed verification."), std::string::npos) << message;
+  EXPECT_NE(message.find("Error encountered while attempting to download the firmware"), std::string::npos);
+  cable->faults() = fakecable::FakeFaults{};
+  // A cancel during a block ends after it; the closing block still goes.
+  std::atomic<int32_t> cancel{1};
+  size_t sent = cable->dfuBlocks().size();
+  EXPECT_EQ(dfuDownload(device, kGuid, "VEYL0001", image.data(), 5000, &progress, &message, &cancel, 32767), 0u);
+  Blocks after = cable->dfuBlocks();
+  EXPECT_EQ(Blocks(after.begin() + static_cast<long>(sent), after.end()), (Blocks{{0, 4096}, {1, 0}}));
+  // A cable whose status requests fail is not fit for the upgrade.
+  cable->faults().failStatusRequests = true;
+  message.clear();
+  EXPECT_EQ(dfuDownload(device, kGuid, "VEYL0001", image.data(), 5000, &progress, &message, nullptr, 32767),
+            uint32_t{USB_CONTROL_FAILED});
+  EXPECT_EQ(message,
+            "\r\nThe device selected is not compatible with the firmware upgrade option.\r\nFailed to initialize USB "
+            "DFU data transfer");
+  // A block whose polls never settle is sent 21 times, then the download ends.
+  cable->faults() = fakecable::FakeFaults{};
+  cable->faults().dfuNeverIdle = true;
+  sent = cable->dfuBlocks().size();
+  EXPECT_EQ(dfuDownload(device, kGuid, "VEYL0001", image.data(), 100, &progress, &message, nullptr, 32767),
+            kDfuNeverReady);
+  EXPECT_EQ(cable->dfuBlocks().size() - sent, 21u);
+}
+
+// --- obVexaUsb.so ------------------------------------------------------------------
+
+namespace {
+
+std::mutex statusGuard;
+std::vector<std::string> statusTexts;
+void onStatus(const char* text) {
+  std::lock_guard<std::mutex> g(statusGuard);
+  statusTexts.push_back(text);
+}
+
+struct UsbDriverModule : ::testing::Test {
+  void SetUp() override {
+    cable = startCable();
+    server = std::make_unique<platform::UsbSocketServer>(cable, dir / "usb.sock");
+    std::string error;
+    ASSERT_TRUE(server->start(&error)) << error;
+    ::setenv("VELMORA_FAKE_USB", (dir / "usb.sock").c_str(), 1);
+    dir.copyConfig("driver.ini");
+    dir.copyConfig("ICEError.ini");
+    dir.copyConfig("VexaFlash.ini");
+    script = dir / "VexaFlash.ini";
+    ASSERT_TRUE(lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obVexaUsb.so")) << lib.error();
+    open = lib.function<ObOpenFn>("ob_Open");
+    close = lib.function<ObCloseFn>("ob_Close");
+    control = lib.function<ObControlFn>("ob_Control");
+    readMem = lib.function<ObReadMemFn>("ob_ReadMem");
+    writeMem = lib.function<ObWriteMemFn>("ob_WriteMem");
+    setEvent = lib.function<ObSetEventFn>("ob_SetEvent");
+    getEvent = lib.function<ObGetEventFn>("ob_GetEvent");
+    config.hostWord0 = 3;
+    config.byteOrder = 2;
+    config.linkKind = OB_LINK_USB;  // empty serial: the first cable
+    config.scriptPath = platform::issueToken(script.c_str());
+    statusTexts.clear();
+  }
+  void TearDown() override {
+    ::unsetenv("VELMORA_FAKE_USB");
+    server->stop();
+  }
+  ObHandle* openSession(int expectError = 0) {
+    int error = -1;
+    ObHandle* h = open(&config, onStatus, &error);
+    EXPECT_EQ(error, expectError);
+    return h;
+  }
+  int connect(ObHandle* h) {
+    ObControlBlock b{};
+    b.code = OB_CTL_CONNECT;
+    ObTargetSettings s{};
+    s.size = sizeof s;
+    std::strcpy(s.cpuName, "VEXAP53");
+    s.clockFrequency = s.debugClock = 20000000;
+    s.adlMode = 1;
+    s.resetPc = 0;
+    s.splStack = 0xFFFF00;
+    s.spsStack = 0xFF00;
+    s.agentRamAddress = 0xFFC000;
+    s.agentRamSize = 4096;
+    std::memcpy(b.params, &s, sizeof s);
+    return control(h, b);
+  }
+  int controlWith(ObHandle* h, uint32_t code, std::initializer_list<uint32_t> params, uint32_t v1 = 0, uint32_t v2 = 0) {
+    ObControlBlock b{};
+    b.code = code;
+    b.value1 = v1;
+    b.value2 = v2;
+    size_t i = 0;
+    for (uint32_t p : params) b.params[i++] = p;
+    return control(h, b);
+  }
+  static std::string lastStatus() {
+    std::lock_guard<std::mutex> g(statusGuard);
+    return statusTexts.empty() ? std::string() : statusTexts.back();
+  }
+  int32_t readRegister(ObHandle* h, uint32_t id) {
+    int32_t value = -1;
+    EXPECT_EQ(controlWith(h, OB_CTL_READ_REGISTER, {0, id, platform::issueToken(&value)}), 0);
+    platform::releaseTokenOf(&value);
+    return value;
+  }
+
+  TempFolder dir;
+  std::shared_ptr<FakeCable> cable;
+  std::unique_ptr<platform::UsbSocketServer> server;
+  std::string script;
+  platform::DynamicLibrary lib;
+  ObOpenFn open;
+  ObCloseFn close;
+  ObControlFn control;
+  ObReadMemFn readMem;
+  ObWriteMemFn writeMem;
+  ObSetEventFn setEvent;
+  ObGetEventFn getEvent;
+  ObConfigBlock config{};
+};
+
+}  // namespace
+
+// A session on the fake cable: versions, connect, a program run to a
+// breakpoint, registers, a mass erase and a flash program read back, a
+// firmware upgrade and the new version in the next session.
+TEST_F(UsbDriverModule, ASessionOnTheFakeCable) {
+  ObHandle* h = openSession();
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(platform::tokenTarget<char>(h->versionText), "HW: 2 FW: 1.4");
+  ASSERT_EQ(connect(h), 0);
+  EXPECT_EQ(h->targetId, 0x00530001u);
+
+  const uint8_t program[] = {0x3E, 0x2A, 0x00, 0x76};  // LD A,2Ah; NOP; HALT
+  ASSERT_EQ(writeMem(h, 0, 0, 0xFFE000, sizeof program, 0, program), 0);
+  ASSERT_EQ(controlWith(h, OB_CTL_WRITE_REGISTER, {0, 21, 0xFFE000}), 0);
+  ObEventSpec bp{};
+  bp.kind = OB_KIND_BREAKPOINT;
+  bp.subKind = OB_BP_ADDRESS;
+  bp.eventNumber = 1;
+  bp.address = 0xFFE002;
+  ASSERT_EQ(setEvent(h, &bp), 0);
+  ASSERT_EQ(controlWith(h, OB_CTL_RUN, {}, 0, 0), 0);
+  ObEventRecord event{};
+  ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
+  EXPECT_EQ(event.code, OB_EVENT_BREAK);
+  EXPECT_EQ(readRegister(h, 0), 0x2A);
+  EXPECT_EQ(readRegister(h, 21), 0xFFE002);
+
+  // Mass erase, then 16 bytes programmed at 0 read back.
+  ASSERT_EQ(controlWith(h, OB_CTL_ERASE_INTERNAL_FLASH, {0, 0xFFFFFFFFu}), 0) << lastStatus();
+  uint8_t back[16] = {};
+  void* target = back;
+  ASSERT_EQ(readMem(h, 0, 0, 0, 16, 0, &target), 0);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 16), std::vector<uint8_t>(16, 0xFF));
+  uint8_t data[16];
+  for (int i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(0xA0 + i);
+  ASSERT_EQ(controlWith(h, OB_CTL_PROGRAM_INTERNAL_FLASH, {0, 0, platform::issueToken(data), 16}), 0);
+  ASSERT_EQ(readMem(h, 0, 0, 0, 16, 0, &target), 0);
+  EXPECT_EQ(std::memcmp(back, data, 16), 0);
+
+  // The firmware upgrade closes the session's device; a new session shows
+  // the new version.
+  std::vector<uint8_t> image(10000, 0x5A);
+  image[0] = 3;
+  image[1] = 1;
+  ASSERT_EQ(controlWith(h, OB_CTL_UPGRADE_FIRMWARE, {platform::issueToken(image.data()), 10000}), 0) << lastStatus();
+  using Blocks = std::vector<std::pair<uint16_t, uint32_t>>;
+  EXPECT_EQ(cable->dfuBlocks(), (Blocks{{0, 4096}, {1, 4096}, {2, 1808}, {3, 0}}));
+  EXPECT_EQ(close(h), 0);
+  ObHandle* again = openSession();
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(platform::tokenTarget<char>(again->versionText), "HW: 2 FW: 3.1");
+  EXPECT_EQ(close(again), 0);
+}
+
+TEST_F(UsbDriverModule, WithoutACableOpenFails) {
+  ::setenv("VELMORA_FAKE_USB", (dir / "nothing-here.sock").c_str(), 1);
+  EXPECT_EQ(openSession(2), nullptr);
+  std::lock_guard<std::mutex> g(statusGuard);
+  ASSERT_FALSE(statusTexts.empty());
+  EXPECT_EQ(statusTexts.back().rfind("COM ERROR 3: ", 0), 0u) << statusTexts.back();
+}
+
