@@ -1,8 +1,6 @@
 // Helpers of the driver core's tests: temporary folders with files, and a
 // scripted link that records requests and answers set replies.
 #pragma once
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -11,32 +9,17 @@
 #include <vector>
 
 #include "link.h"
+#include "test_util.h"
 
 namespace velmora::driver::test {
 
-class TempDir {
+// The platform tests' temporary folder, with files written into it.
+class TempDir : public velmora::platform::test::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-drv-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path_ = ::mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   std::string write(const std::string& name, const std::string& text) const {
     std::ofstream(*this / name, std::ios::binary) << text;
     return *this / name;
   }
-
- private:
-  std::string path_;
 };
 
 inline std::string readAll(const std::string& path) {

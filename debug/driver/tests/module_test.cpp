@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 
+#include "driver_binding.h"
 #include "driver_test_util.h"
 #include "dynlib.h"
 #include "obrecords.h"
@@ -32,21 +33,13 @@ const char* kScripts =
     "[BRKSET_ID0]\nt=BS0 %x%x%x\n"
     "[BRKCLR_ONE]\nt=BC %x\n";
 
-struct TestDriverModule : ::testing::Test {
+struct TestDriverModule : ::testing::Test, velmora::driver::test::DriverBinding {
   void SetUp() override {
     const char* home = std::getenv("VELMORA_HOME");
     oldHome = home ? home : "";
     ::setenv("VELMORA_HOME", dir.path().c_str(), 1);  // logs go to this installation
     ASSERT_TRUE(lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obTestDriver.so")) << lib.error();
-    open = lib.function<ObOpenFn>("ob_Open");
-    close = lib.function<ObCloseFn>("ob_Close");
-    control = lib.function<ObControlFn>("ob_Control");
-    readMem = lib.function<ObReadMemFn>("ob_ReadMem");
-    writeMem = lib.function<ObWriteMemFn>("ob_WriteMem");
-    setEvent = lib.function<ObSetEventFn>("ob_SetEvent");
-    clearEvent = lib.function<ObClearEventFn>("ob_ClearEvent");
-    getEvent = lib.function<ObGetEventFn>("ob_GetEvent");
-    lastError = lib.function<ObGetLastErrorFn>("ob_GetLastError");
+    ASSERT_TRUE(bind(lib));
     setReply = lib.function<void (*)(const char*, unsigned, const void*, int)>("obTest_SetReply");
     setAnswer = lib.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");
     postSignal = lib.function<void (*)(int)>("obTest_PostSignal");
@@ -97,15 +90,6 @@ struct TestDriverModule : ::testing::Test {
   TempDir dir;
   std::string oldHome;
   velmora::platform::DynamicLibrary lib;
-  ObOpenFn open;
-  ObCloseFn close;
-  ObControlFn control;
-  ObReadMemFn readMem;
-  ObWriteMemFn writeMem;
-  ObSetEventFn setEvent;
-  ObClearEventFn clearEvent;
-  ObGetEventFn getEvent;
-  ObGetLastErrorFn lastError;
   void (*setReply)(const char*, unsigned, const void*, int);
   void (*setAnswer)(const char*, unsigned);
   void (*postSignal)(int);

@@ -10,6 +10,8 @@
 #include <future>
 
 #include "dfu.h"
+#include "driver_binding.h"
+#include "driver_test_util.h"
 #include "errortext.h"
 #include "dynlib.h"
 #include "fakecable.h"
@@ -28,23 +30,13 @@ namespace {
 
 const std::string kGuid = "5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55";
 
-class TempFolder {
+// A temporary settings folder with the installation's driver files.
+class TempFolder : public test::TempDir {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-usb-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   void copyConfig(const std::string& name) const {
     std::filesystem::copy_file(std::string(VELMORA_BUILD_DIR) + "/config/" + name, *this / name,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(*this / name) << text; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 std::shared_ptr<FakeCable> startCable() {
@@ -226,7 +218,7 @@ void onStatus(const char* text) {
   statusTexts.push_back(text);
 }
 
-struct UsbDriverModule : ::testing::Test {
+struct UsbDriverModule : ::testing::Test, test::DriverBinding {
   void SetUp() override {
     cable = startCable();
     server = std::make_unique<platform::UsbSocketServer>(cable, dir / "usb.sock");
@@ -238,13 +230,7 @@ struct UsbDriverModule : ::testing::Test {
     dir.copyConfig("VexaFlash.ini");
     script = dir / "VexaFlash.ini";
     ASSERT_TRUE(lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obVexaUsb.so")) << lib.error();
-    open = lib.function<ObOpenFn>("ob_Open");
-    close = lib.function<ObCloseFn>("ob_Close");
-    control = lib.function<ObControlFn>("ob_Control");
-    readMem = lib.function<ObReadMemFn>("ob_ReadMem");
-    writeMem = lib.function<ObWriteMemFn>("ob_WriteMem");
-    setEvent = lib.function<ObSetEventFn>("ob_SetEvent");
-    getEvent = lib.function<ObGetEventFn>("ob_GetEvent");
+    ASSERT_TRUE(bind(lib));
     config.hostWord0 = 3;
     config.byteOrder = 2;
     config.linkKind = OB_LINK_USB;  // empty serial: the first cable
@@ -302,13 +288,6 @@ struct UsbDriverModule : ::testing::Test {
   std::unique_ptr<platform::UsbSocketServer> server;
   std::string script;
   platform::DynamicLibrary lib;
-  ObOpenFn open;
-  ObCloseFn close;
-  ObControlFn control;
-  ObReadMemFn readMem;
-  ObWriteMemFn writeMem;
-  ObSetEventFn setEvent;
-  ObGetEventFn getEvent;
   ObConfigBlock config{};
 };
 
