@@ -33,6 +33,7 @@ class ObUsbLink : public ObLink {
   uint32_t synchronize() override;
 
   uint32_t currentResponseTimeout() const { return currentTimeout_; }
+  bool isDown() const { return linkDown_; }
 
  private:
   uint32_t exchange(const std::string& request, std::string* reply, uint32_t extraMs);

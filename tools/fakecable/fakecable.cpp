@@ -443,6 +443,7 @@ const std::vector<FakeCable::Impl::Command>& FakeCable::Impl::commands() {
        }},
       // run control
       {"GO", 0, -1, false, [](I& f, const Item&, std::string&) { f.startRunLater = true; }},
+      {"STOP", 0, -1, true, ack},  // run by execute itself: it ends the run thread
       {"STEP", 0, -1, false, [](I& f, const Item&, std::string&) {
          if (!f.atHalt()) f.stepInto(1);
        }},
@@ -605,6 +606,8 @@ std::vector<std::string> FakeCable::requests() {
 
 uint8_t FakeCable::execute(const std::string& text, std::string& reply) { return impl_->execute(text, reply); }
 
+void FakeCable::injectPacket(const std::string& bytes) { impl_->queuePacket(bytes); }
+
 namespace {
 
 class FakeHandle : public platform::UsbHandle {
@@ -624,6 +627,7 @@ class FakeHandle : public platform::UsbHandle {
     if (aborted_) return platform::UsbResult::Cancelled;
     if (endpoint == kOutPipe) return write(data, length, transferred);
     if (endpoint != kInPipe) return platform::UsbResult::Stalled;
+    if (cable_->faults().failReads) return platform::UsbResult::Failed;
     std::unique_lock<std::mutex> g(f_.pipe);
     auto ready = [&] { return aborted_ || !f_.in.empty(); };
     if (timeoutMs == 0) f_.queued.wait(g, ready);

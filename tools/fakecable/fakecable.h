@@ -53,6 +53,7 @@ struct FakeFaults {
   bool dfuNeverIdle = false;   // the download polls never reach dfuDNLOAD-IDLE
   bool dfuStatusSticky = false;  // DFU_CLRSTATUS leaves the status
   bool failStatusRequests = false;  // DFU_GETSTATUS fails as a transfer
+  bool failReads = false;      // reads of the in pipe fail
 };
 
 // The reply-data coding of the cable: hex pairs, runs of four and more
@@ -77,6 +78,8 @@ class FakeCable : public platform::UsbBackend, public std::enable_shared_from_th
   uint8_t firmwareMinor();
   // The request texts received, for tests.
   std::vector<std::string> requests();
+  // Puts raw bytes on the in pipe, as if the cable had sent them.
+  void injectPacket(const std::string& bytes);
   // Runs one command text as the cable does; the reply data, or a status.
   uint8_t execute(const std::string& text, std::string& reply);
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "dfu.h"
 #include "driver_binding.h"
@@ -354,3 +355,38 @@ TEST_F(UsbDriverModule, WithoutACableOpenFails) {
   EXPECT_EQ(statusTexts.back().rfind("COM ERROR 3: ", 0), 0u) << statusTexts.back();
 }
 
+
+TEST_F(InProcess, LinkReaderCases) {
+  dir.write("driver.ini", "[EMULINK]\nUsbDriverGUID=" + kGuid +
+                              "\nUsbMaxBufferSize=4096\nDTLiResponseTimeout=100\nCommRetry=1\n");
+  auto link = std::make_shared<ObUsbLink>();
+  ObLinkParams params{};
+  params.kind = 3;
+  ASSERT_EQ(link->open(&params), 0u);
+  // A reply longer than one read comes in two and is handled as one packet.
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 37 % 251);
+  std::string text = "SP 1 FF0000;WB BB8 " + bytes + ";";
+  ASSERT_EQ(link->sendCommand(text, 0), 0u);
+  std::string reply;
+  ASSERT_EQ(link->sendQuery("SP 1 FF0000;RB BB8;", reply, 0), 0u);
+  EXPECT_TRUE(reply == bytes) << reply.size();
+  // Packets too short to carry a kind and status are dropped.
+  cable->injectPacket(std::string("\x03\x00\x00", 3));
+  EXPECT_EQ(link->sendQuery("ID;", reply, 0), 0u);
+  EXPECT_EQ(reply, std::string("\x53\x00\x01", 3));
+  // "Not responding" during an exchange does not wake the sender.
+  cable->faults().dropReplies = 1;
+  cable->injectPacket(std::string("\x05\x00\x01\x03\x00", 5));
+  EXPECT_EQ(link->sendCommand("TS;", 0), kLinkNoReply);
+  // After a failed read the link is down: requests fail without being sent,
+  // and the close sends nothing.
+  cable->faults().failReads = true;
+  cable->injectPacket(std::string("\x05\x00\x01\x02\x00", 5));  // wakes the waiting read
+  for (int i = 0; i < 1000 && !link->isDown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(link->isDown());
+  size_t sent = cable->requests().size();
+  EXPECT_EQ(link->sendCommand("TS;", 0), kLinkDown);
+  link->close();
+  EXPECT_EQ(cable->requests().size(), sent);
+}
