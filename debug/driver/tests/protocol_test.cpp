@@ -37,6 +37,7 @@ const char* kScripts =
     "[CONFIGURE_FLASH_INTRAM]\nt=FI;\n"
     "[CONFIGURE_FLASH_EXTRAM]\nt=FX;\n"
     "[GET_REG21]\nt=RR 15;\n"
+    "[GET_ALL_REGS]\nt=RA;\n"
     "[LOAD_EXTWRITE_FLASH_BYDATA_AGENT]\nt=XLD %X %X %X %X %X %X #B;\n"
     "[WRITE_EXT_FLASH_BLOCK_FROM_RAM]\nt=XWB %X %X %X %X %X %X #B;\n";
 
@@ -246,4 +247,21 @@ TEST_F(Protocol, TargetStatusBytes) {
     EXPECT_EQ(device.getTargetStatus(&state), 0);
     EXPECT_EQ(state, c.state) << int(uint8_t(c.byte));
   }
+}
+
+TEST_F(Protocol, RegisterImageLongerThanTheHostsIsRefused) {
+  struct Device : ObUsbDevice {
+  } device;
+  device.setState(OB_STATE_STOPPED);
+  link->replies["RR 15;"] = {0, "\x02\xE0\xFF\x00"s};
+  std::vector<uint8_t> image(kRegisterImageSize, 0xEE);
+  link->replies["RA;"] = {0, std::string(kRegisterImageSize - 4, '\x11')};
+  EXPECT_EQ(device.readAllRegisters(image.data()), 0);
+  EXPECT_EQ(image[0], 0x02);
+  EXPECT_EQ(image[4], 0x11);
+  link->replies["RA;"] = {0, std::string(kRegisterImageSize - 3, '\x22')};
+  std::fill(image.begin(), image.end(), 0xEE);
+  EXPECT_EQ(device.readAllRegisters(image.data()), 1);
+  EXPECT_EQ(device.lastError(), 11u);
+  EXPECT_EQ(image, std::vector<uint8_t>(kRegisterImageSize, 0xEE));  // nothing copied
 }
