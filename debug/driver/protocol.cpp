@@ -61,12 +61,6 @@ uint32_t linkKind() {
   return link ? link->getLinkKind() : OB_LINK_NONE;
 }
 
-int hexValue(uint8_t c) {
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return c - '0';
-}
-
 }  // namespace
 
 // --- link ------------------------------------------------------------------
@@ -142,10 +136,16 @@ int packetKind(const std::string& packet) { return packet.empty() ? 255 : static
 
 std::string replyData(const std::string& packet) { return packet.size() < 4 ? std::string() : packet.substr(3); }
 
+int hexCharValue(uint8_t c) {
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return c - '0';
+}
+
 void decodeReplyData(std::string& data) {
   std::string out;
   auto pair = [&](size_t i) {
-    return static_cast<char>(((hexValue(byteAt(data, i)) << 4) | hexValue(byteAt(data, i + 1))) & 0xFF);
+    return static_cast<char>(((hexCharValue(byteAt(data, i)) << 4) | hexCharValue(byteAt(data, i + 1))) & 0xFF);
   };
   for (size_t i = 6; i < data.size();) {
     uint8_t b = byteAt(data, i);

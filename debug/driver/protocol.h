@@ -61,6 +61,9 @@ std::string framePacket(const std::string& text);
 int packetKind(const std::string& packet);
 // The packet from offset 3 on; empty for fewer than 4 bytes.
 std::string replyData(const std::string& packet);
+// The value of one character of a hex pair or reply status: 10-15 for a-f
+// and A-F, otherwise its distance from '0' (so any byte has a value).
+int hexCharValue(uint8_t c);
 // Replaces data by the decoding of its bytes from index 6 on.
 void decodeReplyData(std::string& data);
 

@@ -13,11 +13,6 @@
 namespace velmora::driver {
 
 namespace {
-int hexDigit(uint8_t c) {
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return c - '0';
-}
 uint32_t setting(const char* key, int def) {
   return static_cast<uint32_t>(readDriverSetting(kSettingsSection, key, def));
 }
@@ -162,7 +157,7 @@ void ObUsbLink::readerThread() {
 
 uint32_t replyStatusOf(const std::string& packet) {
   if (packet.size() < 5) return 0x2000000Fu;
-  uint8_t s = static_cast<uint8_t>((hexDigit(static_cast<uint8_t>(packet[3])) << 4) + hexDigit(static_cast<uint8_t>(packet[4])));
+  uint8_t s = static_cast<uint8_t>((hexCharValue(static_cast<uint8_t>(packet[3])) << 4) + hexCharValue(static_cast<uint8_t>(packet[4])));
   if (s == 0) return 0;
   return s <= 14 ? 0x20000000u + s : s <= 127 ? 0x2000000Fu : 0x20000080u;
 }
