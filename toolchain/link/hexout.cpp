@@ -26,13 +26,6 @@ std::string printf_text(const char* format, ...) {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-// The record checksum of an Intel hex record: two's complement of the sum.
-uint8_t hex_sum(const std::vector<uint8_t>& bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    return static_cast<uint8_t>(-sum);
-}
-
 std::string extended_address_record(uint16_t upper) {
     return hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
 }
@@ -47,21 +40,22 @@ int hex_value(int c) {
 }  // namespace
 
 std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes;
-    bytes.push_back(static_cast<uint8_t>(data.size()));
-    bytes.push_back(static_cast<uint8_t>(address >> 8));
-    bytes.push_back(static_cast<uint8_t>(address));
-    bytes.push_back(type);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    std::string out = ":";
-    for (uint8_t b : bytes) {
-        out += kHexDigits[b >> 4];
-        out += kHexDigits[b & 15];
-    }
-    uint8_t sum = hex_sum(bytes);
-    out += kHexDigits[sum >> 4];
-    out += kHexDigits[sum & 15];
-    out += "\n";
+    // ':', then count, address, type, the data and the checksum as pairs of
+    // hex digits, then the line end: made in place, two digits a byte.
+    const uint8_t head[4] = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                             static_cast<uint8_t>(address), type};
+    std::string out(1 + 2 * (4 + data.size() + 1) + 1, '\n');
+    char* p = out.data();
+    *p++ = ':';
+    uint8_t sum = 0;
+    auto put = [&](uint8_t b) {
+        *p++ = kHexDigits[b >> 4];
+        *p++ = kHexDigits[b & 15];
+        sum = static_cast<uint8_t>(sum + b);
+    };
+    for (uint8_t b : head) put(b);
+    for (uint8_t b : data) put(b);
+    put(static_cast<uint8_t>(-sum));
     return out;
 }
 
@@ -335,18 +329,8 @@ void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
 
 void TextOutput::write_hex_data_record(std::FILE* f, uint32_t address, const uint8_t* bytes, size_t n) {
     put_upper_address(f, address);
-    record_sum_ = 0;
-    std::string out = ":";
-    put_hex_byte(out, static_cast<uint8_t>(n));
-    put_hex_byte(out, static_cast<uint8_t>(address >> 8));
-    put_hex_byte(out, static_cast<uint8_t>(address));
-    put_hex_byte(out, 0);
-    put_data_bytes(out, bytes, n, intel_checksum);
-    uint8_t sum = static_cast<uint8_t>(-record_sum_);
-    out += kHexDigits[sum >> 4];
-    out += kHexDigits[sum & 15];
-    out += "\n";
-    put(f, out);
+    for (size_t i = 0; i < n; ++i) intel_checksum += bytes[i];
+    put(f, hex_record(0, static_cast<uint16_t>(address), std::vector<uint8_t>(bytes, bytes + n)));
 }
 
 void TextOutput::write_pending_hex() {
@@ -463,10 +447,11 @@ bool TextOutput::read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& ent
     uint32_t marker = 0, upper = 0;
     char line[1024];
     std::rewind(f);
-    while (std::fgets(line, sizeof line, f)) {
-        size_t len = std::strlen(line);
-        long line_end = std::ftell(f);
-        long line_start = line_end - static_cast<long>(len);
+    // Where each line starts, counted as the lines are read (asking the
+    // stream for its place would cost a system call a record).
+    long line_start = 0;
+    for (size_t len = 0; std::fgets(line, sizeof line, f); line_start += static_cast<long>(len)) {
+        len = std::strlen(line);
         if (line[0] == '%') {
             marker = static_cast<uint32_t>(std::strtoul(line + 1, nullptr, 16));
             continue;
@@ -494,23 +479,71 @@ bool TextOutput::read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& ent
 
 namespace {
 
-bool read_data(std::FILE* f, const HexRecordEntry& e, std::vector<uint8_t>& out) {
-    out.clear();
-    if (std::fseek(f, e.data_position, SEEK_SET) != 0) return false;
-    for (unsigned i = 0; i < e.count; ++i) {
-        int hi = hex_value(std::fgetc(f)), lo = hex_value(std::fgetc(f));
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+// The temporary file read back by position through a few small windows of
+// it: the records are taken in address order, which visits each section's
+// records in file order but the sections in another, so a window serves a
+// section's records with one read.
+class TempReader {
+ public:
+    explicit TempReader(std::FILE* f) : f_(f) {}
+    // The byte at `at`, or -1 past the end or when the file cannot be read.
+    int at(long at) {
+        const char* p = span(at, 1);
+        return p ? static_cast<unsigned char>(*p) : -1;
+    }
+    // The `n` bytes (at most a window) from `at` on, or null when they are
+    // not all there.
+    const char* span(long at, size_t n) {
+        Window* pick = &windows_[0];
+        for (Window& w : windows_) {
+            if (at >= w.start && at + static_cast<long>(n) <= w.start + static_cast<long>(w.held)) {
+                w.used = ++uses_;
+                return w.bytes + (at - w.start);
+            }
+            if (w.used < pick->used) pick = &w;
+        }
+        pick->used = ++uses_;
+        pick->start = at;
+        pick->held = 0;
+        if (n > sizeof pick->bytes || std::fseek(f_, at, SEEK_SET) != 0) return nullptr;
+        pick->held = std::fread(pick->bytes, 1, sizeof pick->bytes, f_);
+        return pick->held >= n ? pick->bytes : nullptr;
+    }
+
+ private:
+    struct Window {
+        long start = 0;
+        size_t held = 0;
+        uint64_t used = 0;
+        char bytes[4096];
+    };
+    std::FILE* f_;
+    Window windows_[8];
+    uint64_t uses_ = 0;
+};
+
+bool read_data(TempReader& f, const HexRecordEntry& e, std::vector<uint8_t>& out) {
+    out.resize(e.count);
+    const size_t length = 2 * size_t(e.count);
+    const char* text = f.span(e.data_position, length);
+    for (size_t i = 0; i < e.count; ++i) {
+        long at = e.data_position + static_cast<long>(2 * i);
+        int hi = hex_value(text ? static_cast<unsigned char>(text[2 * i]) : f.at(at));
+        int lo = hex_value(text ? static_cast<unsigned char>(text[2 * i + 1]) : f.at(at + 1));
+        if (hi < 0 || lo < 0) {
+            out.resize(i);
+            return false;
+        }
+        out[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
     return true;
 }
 
 // The rest of a record's text as read: data and checksum.
-bool read_rest(std::FILE* f, const HexRecordEntry& e, std::string& out) {
+bool read_rest(TempReader& f, const HexRecordEntry& e, std::string& out) {
     out.clear();
-    if (std::fseek(f, e.data_position, SEEK_SET) != 0) return false;
     int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') out += static_cast<char>(c);
+    for (long at = e.data_position; (c = f.at(at)) >= 0 && c != '\n'; ++at) out += static_cast<char>(c);
     out += "\n";
     return true;
 }
@@ -540,8 +573,9 @@ bool TextOutput::close_sorted_output(OutputFile& file, const std::string& hex_na
     return true;
 }
 
-bool TextOutput::write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+bool TextOutput::write_sorted_hex(std::FILE* temp_file, std::vector<HexRecordEntry>& entries,
                                   const std::string& hex_name) {
+    TempReader temp(temp_file);
     OutputFile file;
     if (!open_sorted_output(file, hex_name)) return false;
     std::FILE* out = file.get();
@@ -595,8 +629,9 @@ bool TextOutput::write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& 
     return close_sorted_output(file, hex_name);
 }
 
-bool TextOutput::write_padded_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+bool TextOutput::write_padded_hex(std::FILE* temp_file, std::vector<HexRecordEntry>& entries,
                                   const std::string& hex_name) {
+    TempReader temp(temp_file);
     auto& lib = link_.lib;
     OutputFile file;
     if (!open_sorted_output(file, hex_name)) return false;

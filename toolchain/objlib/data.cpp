@@ -296,7 +296,8 @@ void OmContext::read_ld(OmModule* m) {
 
 void OmContext::read_lr(OmModule* m) {
     for (long last = -1; list_continues(m, last);) {
-        int b = peek_byte(m);
+        // The byte list_continues looked at, as peek_byte would give it again.
+        int b = m->stream ? m->last_byte : peek_byte(m);
         uint32_t mau = data.mau_size ? data.mau_size : 8;
         if (b <= 0x84) {
             uint32_t n = om_get_number(m);

@@ -22,13 +22,18 @@ int OmContext::peek_byte(OmModule* m) {
     // Looking for an optional field at the very end of the file is not a
     // read past it: the list simply ends there.
     if (m && m->stream && !m->at_eof) {
-        int c = std::getc(m->stream);
+        // One read and one push back: what reading the byte with
+        // om_get_byte and handing it back with om_unget_byte leave behind.
+        int c = getc_unlocked(m->stream);
         if (c == EOF) {
             std::clearerr(m->stream);
             m->at_eof = true;
             return 0;
         }
-        std::ungetc(c, m->stream);
+        if (std::ungetc(c, m->stream) == EOF) fatal(84);
+        m->last_byte = c;
+        m->previous_read_checksum = m->read_checksum;
+        return c;
     }
     int b = om_get_byte(m);
     if (!m->at_eof) om_unget_byte(b, m);
