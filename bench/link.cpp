@@ -115,9 +115,10 @@ BENCHMARK(BM_LinkManyModules)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchm
 
 #ifdef VELMORA_BENCH_HAS_ASM
 // Modules as a project builds them: n sources of about 400 instructions
-// with a label every ten lines and relative jumps between them, each
-// calling five other modules' public functions, assembled by vexaasm into
-// `dir`. Answers the linker command file that links them into Intel hex.
+// (24-bit code) with a label every ten lines and relative jumps between
+// them, each calling five other modules' public functions, assembled by
+// vexaasm into `dir`. Answers the linker command file that links them into
+// Intel hex with extended linear addresses.
 std::string assemble_project(const std::string& dir, int n) {
     std::mt19937 random(3);
     static const char* const kOrdinary[] = {"LD A,B", "LD HL,1234H", "ADD A,(IX+5)", "AND 0FH",  "BIT 3,C",
@@ -136,7 +137,7 @@ std::string assemble_project(const std::string& dir, int n) {
             xref += (xref.empty() ? " XREF f" : ",f") + std::to_string(c);
         }
         std::ofstream src(m + ".asm");
-        src << " XDEF f" << m << "\n" << xref << "\n SEGMENT CODE\nf" << m << ":\n";
+        src << " .ASSUME ADL=1\n XDEF f" << m << "\n" << xref << "\n SEGMENT CODE\nf" << m << ":\n";
         for (int k = 0; k < 400; ++k) {
             if (k % 80 == 40) src << " CALL f" << callees[k / 80] << "\n";
             else if (k % 10 == 0) src << "m" << k << ": " << kOrdinary[random() % 10] << "\n";
@@ -156,7 +157,7 @@ std::string assemble_project(const std::string& dir, int n) {
     std::fclose(sink);
     std::filesystem::current_path(home);
     std::string commands = dir + "/project.lnk";
-    std::ofstream(commands) << "-FORMAT=INTEL\n-QUIET\nRANGE ROM $000000 : $3FFFFF\nRANGE RAM $400000 : $4FFFFF\n"
+    std::ofstream(commands) << "-FORMAT=INTEL32\n-QUIET\nRANGE ROM $000000 : $3FFFFF\nRANGE RAM $400000 : $4FFFFF\n"
                                "CHANGE CODE = ROM\nCHANGE DATA = RAM\n"
                             << dir << "/out = " << objects << "\n";
     return commands;
@@ -178,8 +179,8 @@ void BM_LinkProjectToIntelHex(benchmark::State& state) {
         try {
             link::link_main(link, {"@" + commands});
         } catch (const link::LinkExit& e) {
-            if (e.status != 0) {
-                state.SkipWithError("the link failed");
+            if (e.status != 0 || link.warnings() || link.errors()) {
+                state.SkipWithError("the link was not clean");
                 break;
             }
         }

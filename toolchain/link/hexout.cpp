@@ -457,12 +457,23 @@ bool TextOutput::read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& ent
             continue;
         }
         if (line[0] != ':') continue;
+        // The record's leading fields: count, address, type (and a type 4
+        // record's value), each a fixed number of hex digits.
+        auto field = [&](size_t at, size_t digits, unsigned& out) {
+            out = 0;
+            for (size_t i = at; i < at + digits; ++i) {
+                int v = hex_value(static_cast<unsigned char>(line[i]));
+                if (v < 0) return false;
+                out = out * 16 + static_cast<unsigned>(v);
+            }
+            return true;
+        };
         unsigned count = 0, address = 0, type = 0;
-        if (std::sscanf(line + 1, "%2X%4X%2X", &count, &address, &type) != 3) return false;
+        if (len < 9 || !field(1, 2, count) || !field(3, 4, address) || !field(7, 2, type)) return false;
         if (type == 1) continue;
         if (type == 4) {
             unsigned value = 0;
-            if (std::sscanf(line + 9, "%4X", &value) != 1) return false;
+            if (len < 13 || !field(9, 4, value)) return false;
             upper = value;
             continue;
         }
