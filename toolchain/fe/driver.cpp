@@ -46,6 +46,7 @@ int exitStatus(const FeContext& cx) {
 int compile(FeContext& cx) {
   const FeOptions& o = cx.options;
   Preprocessor pp(cx);
+  pp.setSwitchPragma(&passSwitchPragma);
   PpWriter kept(cx.sources);
   if (o.keepPreprocessed) pp.addObserver(&kept);
   ListingRecorder listing(o.expandMacros);

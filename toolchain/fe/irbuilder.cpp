@@ -20,6 +20,13 @@ void markUses(IrNode* n) {
 
 }  // namespace
 
+// A LINK counts its children, so that walks by count see them too.
+IrNode* IrBuilder::link(IrNode* first, IrNode* second) {
+  IrNode* n = m_.link(first, second);
+  n->operandCount = int8_t(second ? 2 : 1);
+  return n;
+}
+
 IrBlock* IrBuilder::newBlock() {
   IrBlock* b = m_.add_block(level_);
   if (blockList_) {
@@ -50,13 +57,13 @@ IrNode* IrBuilder::assign(IrNode* destination, IrNode* source) {
 
 IrNode* IrBuilder::call(IrNode* callee, const std::vector<IrNode*>& args) {
   IrNode* chain = m_.node(nk::EOA);
-  for (IrNode* a : args) chain = m_.link(a, chain);  // the first argument ends up last
+  for (IrNode* a : args) chain = link(a, chain);  // the first argument ends up last
   return node(nk::FCALL, {callee, chain});
 }
 
 IrNode* IrBuilder::callStatement(IrNode* callee, const std::vector<IrNode*>& args) {
   IrNode* chain = m_.node(nk::EOA);
-  for (IrNode* a : args) chain = m_.link(a, chain);
+  for (IrNode* a : args) chain = link(a, chain);
   return statement(nk::CALL, {callee, chain});
 }
 
@@ -81,7 +88,7 @@ IrNode* IrBuilder::caseStatement(IrNode* selector, IrSymbol* defaultLabel,
   IrNode* chain = nullptr;
   for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
     IrNode* select = node(nk::SELECT, {m_.int_datum(it->first), m_.ident(it->second)});
-    chain = m_.link(select, chain);
+    chain = link(select, chain);
   }
   IrNode* n = statement(nk::CASE, {selector, m_.ident(defaultLabel), chain});
   endBlock();

@@ -91,6 +91,7 @@ class IrBuilder {
   ir::IrNode* call(ir::IrNode* callee, const std::vector<ir::IrNode*>& args);
   ir::IrNode* string(const std::string& bytes, bool wide);
   ir::IrNode* node(int32_t nodeClass, std::initializer_list<ir::IrNode*> children);
+  ir::IrNode* link(ir::IrNode* first, ir::IrNode* second);
 
   // The parse-stack depth the code generator needs to select a tree, about
   // two entries per pending operator and operand.

@@ -121,3 +121,31 @@ void Preprocessor::doPragma(const Token& at, std::vector<Token> line) {
 }
 
 }  // namespace velmora::fe
+
+#include "switches.h"
+
+namespace velmora::fe {
+
+bool passSwitchPragma(const std::string& name, const std::string* value, std::string& item,
+                      std::string& error) {
+  // Only a switch of pass 2 or 3 named in full.
+  cc::SwitchLookup r = cc::cc_lookup_switch(name);
+  if (r.result != cc::SwitchLookup::Found || name != r.row->name) return false;
+  const cc::SwitchRow* row = r.row;
+  if (!(row->flags & (cc::SW_OPTIMIZER | cc::SW_CODE_GEN))) return false;
+  // A value goes to the pass as written ("padbranch:OFF" is one a pass takes
+  // although the command line gives none); a required one must be there.
+  if (!value && (row->flags & cc::SW_ARG_REQUIRED)) {
+    error = "the switch needs a value";
+    return true;
+  }
+  item = std::to_string(row->id);
+  if (value) {
+    bool quote = value->find_first_of(" ,") != std::string::npos && value->find('"') == std::string::npos;
+    item += ":" + (quote ? "\"" + *value + "\"" : *value);
+  }
+  item += ",";
+  return true;
+}
+
+}  // namespace velmora::fe

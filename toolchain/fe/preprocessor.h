@@ -18,6 +18,11 @@ namespace velmora::fe {
 
 class FeContext;
 
+// "#pragma <switch>[:value]" for the switches of passes 2 and 3 in the
+// compiler driver's switch table (the Preprocessor's SwitchPragma).
+bool passSwitchPragma(const std::string& name, const std::string* value, std::string& item,
+                      std::string& error);
+
 struct Macro {
   Ident* name = nullptr;
   bool function = false;

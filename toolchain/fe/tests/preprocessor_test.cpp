@@ -158,21 +158,31 @@ TEST(Preprocessor, TrigraphsSplicesAndLinePlaces) {
 TEST(Preprocessor, Pragmas) {
   TestContext t;
   Preprocessor pp(t.cx);
+  pp.setSwitchPragma(&passSwitchPragma);
   pp.beginText("t.c",
                "#pragma segment MYSEG\n#pragma warning disable 431\n"
-               "_Pragma(\"warning push\") x\n#pragma warning bogus\n");
+               "_Pragma(\"warning push\") x\n#pragma warning bogus\n"
+               "#pragma optsize\n#pragma padbranch:OFF\n#pragma noopt:1\n#pragma list\n"
+               "#pragma code:a b\n#pragma code\n");
   Token tok;
   do {
     pp.next(tok);
   } while (tok.kind != Tok::Eof);
   auto p = pp.takePragmas();
-  ASSERT_EQ(p.size(), 3u);
+  ASSERT_EQ(p.size(), 7u);
   EXPECT_EQ(p[0].text, "72:MYSEG,");
   EXPECT_EQ(p[1].text, "231:DISABLE 431,");
   EXPECT_EQ(p[2].text, "231:PUSH,");
+  // Switches of passes 2 and 3 by their driver identifiers.
+  EXPECT_EQ(p[3].text, "13,");
+  EXPECT_EQ(p[4].text, "229:OFF,");
+  EXPECT_EQ(p[5].text, "12:1,");
+  EXPECT_EQ(p[6].text, "124:\"a b\",");
   EXPECT_EQ(t.messages,
             "t.c(4,9) : ERROR (75) Bad #pragma warning: expected push, pop, enable, "
-            "disable, once or error\n");
+            "disable, once or error\n"
+            "t.c(8,9) : WARNING (74) Unknown #pragma \"list\" ignored\n"
+            "t.c(10,9) : ERROR (75) Bad #pragma code: the switch needs a value\n");
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+/* x++ as a value: a temporary takes the old value. */
+int next(int *p) { return (*p)++; }

@@ -1,0 +1,2 @@
+/* A char returned from a long function is widened here. */
+long widen(char c) { return c; }
