@@ -63,13 +63,21 @@ void set_children(IrNode* n, std::initializer_list<IrNode*> children) {
 
 }  // namespace
 
+const char* IrModule::statement_file(std::string_view file) {
+  if (!lastFileText_ || file != lastFile_) {
+    lastFile_.assign(file);
+    lastFileText_ = text(file);
+  }
+  return lastFileText_;
+}
+
 IrNode* IrModule::add_statement(IrBlock* block, int32_t nodeClass, std::initializer_list<IrNode*> children,
                                 std::string_view file, int32_t line) {
   auto* n = pools_->make<IrNode>(IrPool::Main);
   n->length = IrNode::kStatementSize;
   n->nodeClass = nodeClass;
   set_children(n, children);
-  n->sourceFile = text(file);
+  n->sourceFile = statement_file(file);
   n->line = line;
   append_statement(block, n);
   return n;

@@ -109,8 +109,13 @@ class IrModule {
   IrType* argument(IrSymbol* parameter, IrType* type);
 
  private:
+  // The file name of the statements, kept once while it stays the same.
+  const char* statement_file(std::string_view file);
+
   std::unique_ptr<IrPools> pools_;
   const char* sourceName_;
+  std::string lastFile_;
+  const char* lastFileText_ = nullptr;
 
   friend std::unique_ptr<IrModule> read_ir_module(const std::string&, std::string*, int);
 };

@@ -134,7 +134,13 @@ class Writer {
     node_image(n, image);
     image[0] = n->length;
     store32(image + 20, 0);
-    store32(image + 28, intern(n->sourceFile ? n->sourceFile : module_.source_name()));
+    // Statements in a row mostly name one file: its reference is kept.
+    const char* file = n->sourceFile ? n->sourceFile : module_.source_name();
+    if (file != lastFile_) {
+      lastFile_ = file;
+      lastFileRef_ = intern(file);
+    }
+    store32(image + 28, lastFileRef_);
     store32(image + 32, uint32_t(n->line));
     append(image, sizeof image);
     if (n->nodeClass == nk::DECLARATION) {
@@ -488,6 +494,8 @@ class Writer {
   std::string out_;
   std::string strings_;
   std::unordered_map<std::string, uint32_t> stringRefs_;
+  const char* lastFile_ = nullptr;
+  uint32_t lastFileRef_ = 0;
   std::unordered_map<const IrSymbol*, uint32_t> written_;
   std::unordered_set<const IrSymbol*> announced_;
   std::vector<std::pair<const IrSymbol*, size_t>> symbolPatches_;
