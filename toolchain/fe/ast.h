@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "diag.h"
@@ -176,10 +177,18 @@ class Arena {
  public:
   template <class T>
   T* make() {
-    auto p = std::make_unique<T>();
-    T* raw = p.get();
-    keep_.push_back(std::shared_ptr<void>(p.release(), [](void* v) { delete static_cast<T*>(v); }));
-    return raw;
+    if constexpr (std::is_same_v<T, Symbol>) {
+      return &symbols_.emplace_back();
+    } else if constexpr (std::is_same_v<T, Stmt>) {
+      return &stmts_.emplace_back();
+    } else if constexpr (std::is_same_v<T, Init>) {
+      return &inits_.emplace_back();
+    } else {
+      auto p = std::make_unique<T>();
+      T* raw = p.get();
+      keep_.push_back(std::shared_ptr<void>(p.release(), [](void* v) { delete static_cast<T*>(v); }));
+      return raw;
+    }
   }
   Expr* expr() {
     exprs_.emplace_back();
@@ -192,6 +201,9 @@ class Arena {
 
  private:
   std::deque<Expr> exprs_;
+  std::deque<Symbol> symbols_;
+  std::deque<Stmt> stmts_;
+  std::deque<Init> inits_;
   std::deque<std::vector<Expr*>> ptrArrays_;
   std::vector<std::shared_ptr<void>> keep_;
 };

@@ -117,23 +117,36 @@ IrNode* IrBuilder::string(const std::string& bytes, bool wide) {
   return m_.string_datum(wide ? dk::WIDE_STRING : dk::STRING, bytes);
 }
 
-int IrBuilder::depth(IrNode* n) {
+int IrBuilder::depth(const IrNode* n) {
   if (!n) return 0;
-  auto it = depth_.find(n);
-  if (it != depth_.end()) return it->second;
-  int d;
-  if (n->nodeClass == nk::DATUM) {
-    d = 3;  // a frame variable is REF, IX, offset
-  } else if (n->nodeClass == nk::LINK) {
+  if (n->nodeClass == nk::DATUM) return 3;  // a frame variable is REF, IX, offset
+  if (n->nodeClass == nk::LINK) {
     // Arguments reduce one by one: the list holds one entry.
-    d = std::max(depth(n->child[0]), 2 + depth(n->child[1]));
-  } else {
-    d = 0;
-    for (int i = 0; i < n->operandCount && i < 3; ++i) d = std::max(d, 2 * i + depth(n->child[i]));
-    d += 2;
+    return std::max(depth(n->child[0]), 2 + depth(n->child[1]));
   }
-  depth_[n] = d;
-  return d;
+  int d = 0;
+  for (int i = 0; i < n->operandCount && i < 3; ++i) d = std::max(d, 2 * i + depth(n->child[i]));
+  return d + 2;
+}
+
+namespace {
+
+// Counts the nodes of a tree, stopping at `stop`.
+int countNodes(const IrNode* n, int stop) {
+  if (!n) return 0;
+  int c = 1;
+  int slots = n->nodeClass == nk::LINK ? 2 : n->operandCount;
+  for (int i = 0; i < slots && i < 3 && c < stop; ++i) c += countNodes(n->child[i], stop - c);
+  return c;
+}
+
+}  // namespace
+
+bool IrBuilder::deeperThan(const IrNode* n, int limit) {
+  // Each node adds at most 2 + 2 x (its child's position) <= 6 entries to a
+  // DATUM's 3.
+  if (countNodes(n, limit / 6 + 1) <= limit / 6) return false;
+  return depth(n) > limit;
 }
 
 }  // namespace velmora::fe

@@ -95,7 +95,10 @@ class IrBuilder {
 
   // The parse-stack depth the code generator needs to select a tree, about
   // two entries per pending operator and operand.
-  int depth(ir::IrNode* n);
+  int depth(const ir::IrNode* n);
+  // Whether the tree needs more than `limit`: small trees are known not to
+  // without walking them twice.
+  bool deeperThan(const ir::IrNode* n, int limit);
 
  private:
   ir::IrNode* statement(int32_t nodeClass, std::initializer_list<ir::IrNode*> children);
@@ -108,7 +111,6 @@ class IrBuilder {
   int32_t level_ = 0;
   std::string file_;
   int32_t line_ = 0;
-  std::unordered_map<const ir::IrNode*, int> depth_;
 };
 
 }  // namespace velmora::fe

@@ -9,6 +9,7 @@
 // of a kind in one chain), records a FORWARD_REF to their tag symbol.
 #pragma once
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "layout.h"
@@ -53,7 +54,7 @@ class IrTypeMap {
   const FeOptions& options_;
   ir::TargetSettings settings_;
   ir::TypeLayout layout_;
-  std::map<const Type*, ir::IrType*> cache_;
+  std::unordered_map<const Type*, ir::IrType*> cache_;
   std::map<const Field*, ir::IrSymbol*> members_;
   std::map<TypeKind, ir::IrType*> integers_;
   ir::IrType* float_ = nullptr;

@@ -129,8 +129,21 @@ class Lowering {
   std::vector<IrSymbol*> locals_;  // temporaries and templates, declared after the body
   IrSymbol* exit_ = nullptr;
   IrSymbol* result_ = nullptr;
-  std::vector<IrSymbol*> breaks_;
-  std::vector<IrSymbol*> continues_;
+  // A jump target made when the first jump to it is: loops and switches
+  // whose break or continue nobody uses define no label for it.
+  struct Target {
+    IrSymbol* label = nullptr;
+  };
+  IrSymbol* use(Target& t) {
+    if (!t.label) t.label = newLabel();
+    return t.label;
+  }
+  void define(Target& t) {
+    if (t.label) b_.defineLabel(t.label);
+  }
+  std::vector<Target*> breaks_;
+  std::vector<Target*> continues_;
+  const Stmt* finalReturn_ = nullptr;  // the body's last statement, when a return
   int calls_ = 0;
   uint32_t labelCount_ = 0;
   uint32_t tempCount_ = 0;
@@ -286,6 +299,12 @@ void Lowering::collectGlobals(Stmt* s, std::vector<Symbol*>& out) {
 void Lowering::findReachable() {
   // Every function but an inline one is written; an inline one when code
   // that is written names it.
+  bool anyInline = false;
+  for (FunctionDef* f : tu_.functions) anyInline |= f->sym->isInline;
+  if (!anyInline) {
+    for (FunctionDef* f : tu_.functions) reachable_.insert(f->sym);
+    return;
+  }
   std::vector<Symbol*> work;
   for (FunctionDef* f : tu_.functions) {
     if (!f->sym->isInline) work.push_back(f->sym);
@@ -306,7 +325,9 @@ void Lowering::findReachable() {
     std::vector<Symbol*> refs;
     collectGlobals(f->body->body, refs);
     for (Symbol* l : f->body->locals) collectGlobals(l->init, refs);
+    std::unordered_set<const Symbol*> seen;
     for (Symbol* r : refs) {
+      if (!seen.insert(r).second) continue;
       if (r->kind == SymKind::Func) work.push_back(r);
       if (r->kind == SymKind::Var && r->init) {
         std::vector<Symbol*> inner;
@@ -451,7 +472,7 @@ void Lowering::lowerFunction(FunctionDef* fn) {
     collectGlobals(fn->body, refs);
     for (Symbol* l : fn->locals) collectGlobals(l->init, refs);
     for (Symbol* r : refs) {
-      if (r != fs) global(r);
+      if (r != fs && state_[r] != State::Declared) global(r);
     }
   }
   fnBlocks_.clear();
@@ -494,6 +515,11 @@ void Lowering::lowerFunction(FunctionDef* fn) {
   if (!rt->isVoid()) result_ = rt->isRecord() ? frameTemp(rt) : temp(rt);
   // The body, in blocks after the declarations.
   b_.newBlock();
+  finalReturn_ = nullptr;
+  if (fn->body && !fn->body->items.empty() && fn->body->items.back()->kind == SK::Return &&
+      !(fs->name->name == "main" && result_ && rt->isIntegerOrEnum())) {
+    finalReturn_ = fn->body->items.back();
+  }
   statement(fn->body);
   if (fs->name->name == "main" && result_ && rt->isIntegerOrEnum()) {
     // Falling off the end of main returns 0.
@@ -563,52 +589,52 @@ void Lowering::statement(Stmt* s) {
     case SK::For: {
       if (s->kind == SK::For && s->other) statement(s->other);
       IrSymbol* top = newLabel();
-      IrSymbol* cont = newLabel();
-      IrSymbol* test = newLabel();
-      IrSymbol* brk = newLabel();
+      IrSymbol* test = s->expr ? newLabel() : nullptr;
+      Target cont, brk;
       place(s->loc);
-      if (s->expr) b_.branch(test);
+      if (test) b_.branch(test);
       b_.defineLabel(top);
-      breaks_.push_back(brk);
-      continues_.push_back(cont);
+      breaks_.push_back(&brk);
+      continues_.push_back(&cont);
       statement(s->body);
       breaks_.pop_back();
       continues_.pop_back();
       place(s->loc);
-      b_.defineLabel(cont);
+      define(cont);
       if (s->step) effect(s->step);
-      b_.defineLabel(test);
-      if (s->expr) {
+      if (test) {
+        b_.defineLabel(test);
         branchIf(s->expr, true, top);
       } else {
         b_.branch(top);
       }
-      b_.defineLabel(brk);
+      define(brk);
       break;
     }
     case SK::Do: {
       IrSymbol* top = newLabel();
-      IrSymbol* cont = newLabel();
-      IrSymbol* brk = newLabel();
+      Target cont, brk;
       b_.defineLabel(top);
-      breaks_.push_back(brk);
-      continues_.push_back(cont);
+      breaks_.push_back(&brk);
+      continues_.push_back(&cont);
       statement(s->body);
       breaks_.pop_back();
       continues_.pop_back();
       place(s->loc);
-      b_.defineLabel(cont);
+      define(cont);
       branchIf(s->expr, true, top);
-      b_.defineLabel(brk);
+      define(brk);
       break;
     }
     case SK::Switch: {
-      IrSymbol* brk = newLabel();
+      Target brk;
       IrNode* selector = value(s->expr);
-      IrSymbol* deflt = brk;
+      IrSymbol* deflt = nullptr;
       if (s->sw->defaultLabel) {
         deflt = newLabel();
         s->sw->defaultLabel->ir = deflt;
+      } else {
+        deflt = use(brk);
       }
       std::vector<std::pair<int32_t, IrSymbol*>> cases;
       for (auto& c : s->sw->cases) {
@@ -625,10 +651,10 @@ void Lowering::statement(Stmt* s) {
       } else {
         b_.caseStatement(selector, deflt, cases);
       }
-      breaks_.push_back(brk);
+      breaks_.push_back(&brk);
       statement(s->body);
       breaks_.pop_back();
-      b_.defineLabel(brk);
+      define(brk);
       break;
     }
     case SK::Case:
@@ -642,10 +668,10 @@ void Lowering::statement(Stmt* s) {
       break;
     case SK::Goto: b_.branch(static_cast<IrSymbol*>(s->label->ir)); break;
     case SK::Break:
-      if (!breaks_.empty()) b_.branch(breaks_.back());
+      if (!breaks_.empty()) b_.branch(use(*breaks_.back()));
       break;
     case SK::Continue:
-      if (!continues_.empty()) b_.branch(continues_.back());
+      if (!continues_.empty()) b_.branch(use(*continues_.back()));
       break;
     case SK::Return:
       if (s->expr) {
@@ -658,7 +684,8 @@ void Lowering::statement(Stmt* s) {
         }
       }
       place(s->loc);
-      b_.branch(exit_);
+      // The exit follows the body's last statement.
+      if (s != finalReturn_) b_.branch(exit_);
       break;
     case SK::Asm: b_.passthru(s->text); break;
     case SK::Option: b_.option(s->text); break;
@@ -783,7 +810,7 @@ IrNode* Lowering::convertNode(IrNode* n, const Type* from, const Type* to) {
 }
 
 IrNode* Lowering::spill(IrNode* n, const Type* t) {
-  if (b_.depth(n) <= kMaxTreeDepth || !t->isScalar()) return n;
+  if (!t->isScalar() || !b_.deeperThan(n, kMaxTreeDepth)) return n;
   IrSymbol* v = temp(t);
   b_.assign(b_.variable(v), n);
   return b_.variable(v);

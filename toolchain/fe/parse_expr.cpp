@@ -525,11 +525,13 @@ Expr* Parser::binary(Op op, Expr* a, Expr* b, SrcLoc loc) {
       !unevaluated_) {
     cx_.diag.report(loc, Msg::DivisionByZero);
   }
+  // A signed operand made unsigned by the usual conversions (not by a cast).
+  auto signedMadeUnsigned = [&](Expr* x) {
+    return x->kind == EK::Convert && x->implicit && x->a->type->isIntegerOrEnum() &&
+           isSignedInt(x->a->type, tt_) && intWidth(x->a->type) >= intWidth(t);
+  };
   if (isComparison(op) && t->isIntegerOrEnum() && !isSignedInt(t, tt_) &&
-      ((a->kind == EK::Convert && a->a->type->isIntegerOrEnum() && isSignedInt(a->a->type, tt_) &&
-        intWidth(a->a->type) >= intWidth(t)) ||
-       (b->kind == EK::Convert && b->a->type->isIntegerOrEnum() && isSignedInt(b->a->type, tt_) &&
-        intWidth(b->a->type) >= intWidth(t)))) {
+      (signedMadeUnsigned(a) || signedMadeUnsigned(b))) {
     cx_.diag.report(loc, Msg::CompareSignedness);
   }
   Expr* e = newExpr(EK::Binary, result, loc);
@@ -776,6 +778,7 @@ Symbol* Parser::implicitFunction(Ident* name, SrcLoc loc) {
   s->linkage = Linkage::External;
   ScopeRecord& file = scopes_.front();
   file.names.emplace_back(name, nullptr);
+  file.bound.insert(name);
   if (!lookup(name)) name->binding = s;
   tu_.items.push_back(TopItem{s, "", loc});
   return s;

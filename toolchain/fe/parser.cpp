@@ -102,14 +102,12 @@ void Parser::popScope() {
 }
 
 Symbol* Parser::lookupInScope(Ident* id) const {
-  for (auto& e : scopes_.back().names) {
-    if (e.first == id) return lookup(id);
-  }
-  return nullptr;
+  return scopes_.back().bound.count(id) ? lookup(id) : nullptr;
 }
 
 void Parser::bind(Ident* id, Symbol* s) {
   scopes_.back().names.emplace_back(id, lookup(id));
+  scopes_.back().bound.insert(id);
   id->binding = s;
 }
 

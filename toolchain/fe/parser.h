@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ast.h"
@@ -187,6 +188,7 @@ class Parser {
   };
   struct ScopeRecord {
     std::vector<std::pair<Ident*, Symbol*>> names;  // the binding each name had before
+    std::unordered_set<const Ident*> bound;         // the names bound in this scope
     std::vector<std::pair<Ident*, TagBinding*>> tags;
   };
   std::vector<ScopeRecord> scopes_;

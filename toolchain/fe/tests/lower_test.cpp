@@ -65,8 +65,6 @@ TEST(Lower, FunctionShapeAndReturn) {
             "  DATUM _t1\n"
             "  CONVERT s8\n"
             "    DATUM a\n"
-            "BRANCH\n"
-            "  DATUM F__1\n"
             "-- block 2\n"
             "LABEL F__1\n"
             "RETURN\n"
@@ -94,7 +92,7 @@ TEST(Lower, CallsWriteTheFirstArgumentLast) {
 
 TEST(Lower, LogicalOperatorsBecomeBranches) {
   std::string d = body("int f(int a, int b) { return a && b; }\n");
-  // t = 1; if (!a) goto skip... no: branch to the end when both hold.
+  // t = 1; when both hold, to the end; t = 0.
   EXPECT_NE(d.find("ASSIGN\n  DATUM _t2\n  CONVERT s24\n    DATUM 1\n"), std::string::npos) << d;
   EXPECT_NE(d.find("BRANCH\n  DATUM F__3\n  BOOL_NOT\n    DATUM a\n"), std::string::npos) << d;
   EXPECT_NE(d.find("BRANCH\n  DATUM F__2\n  DATUM b\n"), std::string::npos) << d;
@@ -151,15 +149,15 @@ TEST(Lower, SwitchIsOneCaseStatement) {
       "int f(int x) { switch (x) { case 3: return 1; case -1: return 2; default: return 0; } }\n");
   EXPECT_NE(d.find("CASE\n"
                    "  DATUM x\n"
-                   "  DATUM F__3\n"
+                   "  DATUM F__2\n"
                    "  LINK\n"
                    "    SELECT\n"
                    "      DATUM 3\n"
-                   "      DATUM F__4\n"
+                   "      DATUM F__3\n"
                    "    LINK\n"
                    "      SELECT\n"
                    "        DATUM -1\n"
-                   "        DATUM F__5\n"),
+                   "        DATUM F__4\n"),
             std::string::npos)
       << d;
 }

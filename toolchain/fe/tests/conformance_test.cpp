@@ -1,0 +1,145 @@
+// The conformance set (tests/conformance): one program per area, each
+// printing its results, with the output expected of it.
+//
+// - The expected outputs are the host's answers: each program is compiled
+//   for the host (long as 32 bits, results that do not depend on int's
+//   width) and must print exactly its .expected file.
+// - Each program passes vexafe without a message, and its intermediate file
+//   keeps to the selection grammar's shapes.
+// - On the target: vexacc -asm -link -of:intel, then simrun with UART0's
+//   output, must print the same. This needs the whole chain (vexacg, the
+//   run-time library's start-up and crt.lib, simrun's UART output); while a
+//   part is missing the test is skipped and says which.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fe.h"
+#include "fe_test_util.h"
+#include "ir_shapes.h"
+
+namespace velmora::fe::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kConformance = fs::path(VELMORA_TEST_DATA) / "tests/conformance";
+const std::string kBuild = VELMORA_BUILD_DIR;
+
+std::vector<std::string> programs() {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(kConformance)) {
+    if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs a program (path) in dir with argv; its standard output and error in *out.
+int run(const fs::path& dir, const std::string& exe, std::vector<std::string> args, std::string* out) {
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string outPath = (dir / "run.out").string();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) *out = readFile(outPath);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What of the chain is not there yet ("" when all of it is).
+std::string missingChain(bool needUart) {
+  for (const char* p : {"vexacc", "vexacg", "vexaasm", "vexalink", "simrun"}) {
+    if (!fs::exists(kBuild + "/bin/" + p)) return std::string("bin/") + p + " is not built";
+  }
+  for (const char* f : {"lib/std/startup.obj", "lib/std/crt.lib"}) {
+    if (!fs::exists(kBuild + "/" + f)) return std::string(f) + " (the run-time library) is not built";
+  }
+  if (needUart) {
+    std::string usage;
+    run(fs::temp_directory_path(), kBuild + "/bin/simrun", {}, &usage);
+    if (usage.find("-uart0") == std::string::npos) return "simrun cannot pass UART0's output yet";
+  }
+  return "";
+}
+
+class Conformance : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Conformance, HostPrintsTheExpectedOutput) {
+  const std::string name = GetParam();
+  auto dir = makeTempDir("fe_conf_host");
+  std::string out;
+  ASSERT_EQ(run(dir, VELMORA_C_COMPILER,
+                {"-std=c99", "-O0", "-w", "-I", kConformance.string(),
+                 (kConformance / (name + ".c")).string(), "-o", "prog"},
+                &out),
+            0)
+      << out;
+  ASSERT_EQ(run(dir, (dir / "prog").string(), {}, &out), 0);
+  EXPECT_EQ(out, readFile(kConformance / (name + ".expected")));
+  fs::remove_all(dir);
+}
+
+TEST_P(Conformance, FrontEndAcceptsItWithinTheGrammar) {
+  const std::string name = GetParam();
+  auto dir = makeTempDir("fe_conf_fe");
+  fs::copy_file(kConformance / (name + ".c"), dir / (name + ".c"));
+  fs::copy_file(kConformance / "conf.h", dir / "conf.h");
+  std::string out;
+  EXPECT_EQ(runVexafe(dir, {name + ".c", name + ".lis", name + ".ir1", ""}, &out), 0) << out;
+  EXPECT_EQ(out, "");
+  std::string error;
+  auto m = ir::read_ir_module((dir / (name + ".ir1")).string(), &error);
+  ASSERT_TRUE(m) << error;
+  ir::IrModule scratch("");
+  ShapeChecker checker(scratch);
+  for (const std::string& p : checker.check(*m)) ADD_FAILURE() << name << ": " << p;
+  fs::remove_all(dir);
+}
+
+TEST_P(Conformance, TargetPrintsTheExpectedOutput) {
+  std::string missing = missingChain(true);
+  if (!missing.empty()) GTEST_SKIP() << "the conformance set runs on the simulator once the chain exists: " << missing;
+  const std::string name = GetParam();
+  auto dir = makeTempDir("fe_conf_target");
+  fs::copy_file(kConformance / (name + ".c"), dir / (name + ".c"));
+  fs::copy_file(kConformance / "conf.h", dir / "conf.h");
+  std::string out;
+  ASSERT_EQ(run(dir, kBuild + "/bin/vexacc", {"-asm", "-link", "-of:intel", name + ".c"}, &out), 0) << out;
+  ASSERT_EQ(run(dir, kBuild + "/bin/simrun",
+                {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out),
+            0)
+      << out;
+  std::string expected = readFile(kConformance / (name + ".expected"));
+  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Conformance, ::testing::ValuesIn(programs()),
+                         [](const auto& info) { return info.param; });
+
+// The first thing a new user tries: main returns fib(20).
+TEST(ConformanceFib, MainReturnsFib20InHL) {
+  std::string missing = missingChain(false);
+  if (!missing.empty()) GTEST_SKIP() << "fib runs on the simulator once the chain exists: " << missing;
+  auto dir = makeTempDir("fe_fib");
+  fs::copy_file(fs::path(VELMORA_TEST_DATA) / "tests/data/fib.c", dir / "fib.c");
+  std::string out;
+  ASSERT_EQ(run(dir, kBuild + "/bin/vexacc", {"-asm", "-link", "-of:intel", "fib.c"}, &out), 0) << out;
+  ASSERT_EQ(run(dir, kBuild + "/bin/simrun", {"fib.hex"}, &out), 0) << out;
+  EXPECT_NE(out.find("HALT"), std::string::npos) << out;
+  EXPECT_NE(out.find("HL=001A6D"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velmora::fe::test
