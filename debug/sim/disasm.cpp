@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "memory.h"
+#include "softfloat.h"
 
 namespace vexa {
 
@@ -228,6 +229,57 @@ void fillMemory(const char* addressText, const char* values, int unitBytes, int 
     writeMemory(address, data.data() + done, piece);
     address = (address & 0xE0000000u) | ((address + piece) & 0x1FFFFFFFu);
     done += piece;
+  }
+}
+
+namespace {
+// IEEE 754 single-precision bits and the soft format's single field order
+// (sign in bit 0, exponent in bits 1-8, fraction bits 22-16 in bits 9-15,
+// 15-0 in bits 16-31).
+uint32_t softSingleOf(uint32_t ieee) {
+  return (ieee >> 31) | ((ieee >> 23) & 0xFF) << 1 | ((ieee >> 16) & 0x7F) << 9 | (ieee & 0xFFFF) << 16;
+}
+uint32_t ieeeOf(uint32_t soft) {
+  return (soft & 1) << 31 | ((soft >> 1) & 0xFF) << 23 | ((soft >> 9) & 0x7F) << 16 | (soft >> 16);
+}
+}  // namespace
+
+std::string dumpFloats(const char* addressText, int count) {
+  if (count <= 0) return {};
+  std::vector<uint8_t> data(size_t(count) * 4);
+  readMemory(parseAddressText(addressText), data.data(), uint32_t(data.size()));
+  std::string out;
+  char text[40];
+  for (int i = 0; i < count; ++i) {
+    uint32_t ieee = 0;
+    for (int k = 3; k >= 0; --k) ieee = (ieee << 8) | data[size_t(i) * 4 + size_t(k)];
+    SoftFloat value;
+    float_from_single_bits(softSingleOf(ieee), &value);
+    if (!out.empty()) out += ' ';
+    out += float_to_text(&value, text);
+  }
+  return out;
+}
+
+void fillFloats(const char* addressText, const char* values, int count) {
+  if (count <= 0 || !values) return;
+  uint32_t address = parseAddressText(addressText);
+  const char* p = values;
+  for (int i = 0; i < count; ++i) {
+    // A values text with fewer values than the count ends the fill early.
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    SoftFloat value;
+    const int status = float_from_text(std::string(p, std::strcspn(p, " ")).c_str(), &value);
+    if (status != kFloatOk && status != kFloatPrecisionLost) break;
+    uint32_t soft = 0;
+    float_to_single_bits(&value, &soft);
+    const uint32_t ieee = ieeeOf(soft);
+    const uint8_t bytes[4] = {uint8_t(ieee), uint8_t(ieee >> 8), uint8_t(ieee >> 16), uint8_t(ieee >> 24)};
+    writeMemory(address, bytes, 4);
+    address = (address & 0xE0000000u) | ((address + 4) & 0x1FFFFFFFu);
+    const char* space = std::strchr(p, ' ');
+    p = space ? space + 1 : p + std::strlen(p);
   }
 }
 

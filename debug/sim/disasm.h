@@ -35,6 +35,10 @@ std::string hexText8(uint32_t value);
 std::string dumpMemory(const char* addressText, int unitBytes, int count);
 std::string readPointer(const char* addressText, int unitBytes, int count);
 void fillMemory(const char* addressText, const char* values, int unitBytes, int count);
+// 32-bit floating values as decimal texts, and decimal texts stored as
+// 32-bit floating values.
+std::string dumpFloats(const char* addressText, int count);
+void fillFloats(const char* addressText, const char* values, int count);
 
 }  // namespace vexa
 #pragma GCC visibility pop

@@ -11,6 +11,9 @@
 #include "core.h"
 #include "disasm.h"
 #include "memory.h"
+#include "observe.h"
+#include "peripherals.h"
+#include "stimulus.h"
 
 namespace vexa {
 
@@ -108,9 +111,6 @@ inline void fetchSix(uint32_t f, uint8_t* out) {
   else
     readMemory(f, out, 6);
 }
-
-void clockPeripherals(uint32_t) {}
-void stepInterruptFiles() {}
 
 void appendTrace(uint32_t f, bool fetched) {
   char b[96];
@@ -277,6 +277,12 @@ struct MemoClock {
   uint8_t start;        // the walk's first slot
   uint8_t singleWalk;   // held or at a boundary: the walk visits only start
   uint8_t boundary;     // the clock ends at a boundary (flag 1)
+  // The run loop looks at the boundary flags after this clock (a boundary
+  // it tests for a breakpoint before it goes on).
+  uint8_t loopCheck;
+  // The clock's end steps the interrupt files (every clock that is held or
+  // does not end at a boundary).
+  uint8_t stepsFiles;
   uint8_t firstCall;
   uint8_t callCount;
   uint8_t number;       // the clock's place in the segment
@@ -458,9 +464,10 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
 // The end of a clock after the walk.
 __attribute__((always_inline)) inline void clockTail(PipelineSlot* start, uint32_t* advanced = nullptr) {
   EngineState& e = engine;
+  const uint32_t hooks = engineHooks;
   if (e.skipPeripheralClock)
     e.skipPeripheralClock = 0;
-  else
+  else if (hooks & kHookPeripherals)
     clockPeripherals(1);
 
   if (e.boundaryFlags & 1) {
@@ -473,13 +480,13 @@ __attribute__((always_inline)) inline void clockTail(PipelineSlot* start, uint32
   }
   if (e.holdCount != 0) {
     --e.holdCount;
-    stepInterruptFiles();
+    if (hooks & kHookInterruptFiles) stepInterruptFiles();
     return;
   }
   if (e.boundaryFlags & 1) return;
   // A full walk ended at the old head; the next slot becomes the head.
   e.head = start;
-  stepInterruptFiles();
+  if (hooks & kHookInterruptFiles) stepInterruptFiles();
   if (e.fetchCountdown != 0) {
     if (--e.fetchCountdown == 0) {
       advancePc(e.fetchLength);
@@ -514,6 +521,8 @@ template <bool Rec = false>
 __attribute__((always_inline)) inline void clockFast() {
   EngineState& e = engine;
   const uint32_t f = readRegister(PC) & 0xFFFFFF;
+  const uint32_t hooks = engineHooks;
+  if (__builtin_expect(hooks & kHookProfiling, 0)) countProfiledClock(f);
   bool fetched = false;
   PipelineSlot* start;
   MemoClock* mc = nullptr;
@@ -529,6 +538,7 @@ __attribute__((always_inline)) inline void clockFast() {
     mc->firstCall = g.callCount;
     mc->callCount = 0;
     mc->advanceBy = 0;
+    mc->loopCheck = 0;
   }
   if (e.holdCount == 0) {
     PipelineSlot& h = *e.head;
@@ -575,6 +585,7 @@ __attribute__((always_inline)) inline void clockFast() {
   } else {
     start = e.head;
   }
+  if (__builtin_expect(hooks & kHookInputFiles, 0)) stepInputFiles();
   ++cycleCounter;
   releaseBusSignalsIfDriven();
 
@@ -600,6 +611,7 @@ __attribute__((always_inline)) inline void clockFast() {
   }
 
   if (__builtin_expect(traceOn, 0)) appendTrace(f, fetched);
+  if (__builtin_expect(hooks & kHookTrace, 0)) traceClock(f);
   if (Rec) {
     mc->afterWalk = captureOccupancy();
     clockTail(start, &mc->advanceBy);
@@ -647,6 +659,14 @@ inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
   return true;
 }
 
+// The per-clock work at the end of a replayed clock: the peripherals'
+// clock, and for a folded clock (which neither retires nor ends at a
+// boundary) the interrupt files' step too.
+inline void lightClockEnd(uint32_t hooks, bool folded) {
+  if (hooks & kHookPeripherals) clockPeripherals(1);
+  if (folded && (hooks & kHookInterruptFiles)) stepInterruptFiles();
+}
+
 // Replays a matching segment; returns the clocks done (the whole segment,
 // or fewer when it went differently and was finished clock by clock).
 __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
@@ -655,9 +675,20 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
   uint32_t flushes = e.flushes;
   const MemoClock* const first = g.clocks;
   const MemoClock* const last = first + (g.replayClocks - 1);
+  const uint32_t hooks = engineHooks;
   for (const MemoClock* mcp = first;; ++mcp) {
     const MemoClock& mc = *mcp;
-    cycleCounter += mc.cycles;
+    if (__builtin_expect(hooks != 0, 0)) {
+      // The clocks folded into this one end before it starts; with
+      // peripherals or interrupt files they are stepped one by one.
+      for (uint32_t k = 1; k < mc.cycles; ++k) {
+        ++cycleCounter;
+        lightClockEnd(hooks, true);
+      }
+      ++cycleCounter;
+    } else {
+      cycleCounter += mc.cycles;
+    }
     if (mc.fetch) {
       const uint32_t f = readRegister(PC) & 0xFFFFFF;
       if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
@@ -718,7 +749,12 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       e.stageAdjust = 0;
     }
     if (mcp == last) break;
-    e.skipPeripheralClock = 0;
+    if (mc.loopCheck && mayStopAt(e.archPc)) {
+      // A boundary with a breakpoint: the run loop tests it.
+      restoreOccupancy(mc.afterWalk);
+      clockTail(&e.slots[mc.start]);
+      return mc.number + 1u;
+    }
     if (mc.boundary) {
       // The interrupt check of a boundary: a delay counts down as
       // recorded; an interrupt that may be taken ends the replay here.
@@ -729,6 +765,15 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         clockTail(&e.slots[mc.start]);
         return mc.number + 1u;
       }
+    }
+    if (__builtin_expect(hooks != 0, 0)) {
+      if (e.skipPeripheralClock)
+        e.skipPeripheralClock = 0;
+      else
+        lightClockEnd(hooks, false);
+      if (mc.stepsFiles && (hooks & kHookInterruptFiles)) stepInterruptFiles();
+    } else {
+      e.skipPeripheralClock = 0;
     }
     if (mc.advanceBy) advancePc(mc.advanceBy);
   }
@@ -776,8 +821,12 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     ++done;
     MemoClock& mc = g.clocks[g.clockCount - 1];
     mc.boundary = mc.afterWalk.boundaryFlags & 1;
+    mc.stepsFiles = mc.afterWalk.holdCount != 0 || !mc.boundary;
     if ((e.boundaryFlags & 3) == 0) continue;
-    if (policy == 0 || e.flushes != flushes || g.clockCount >= kSoftClocks || g.callCount >= kSoftCalls) {
+    mc.loopCheck = 1;
+    // A boundary with a breakpoint ends the segment: the run loop tests it.
+    if (policy == 0 || e.flushes != flushes || g.clockCount >= kSoftClocks || g.callCount >= kSoftCalls ||
+        mayStopAt(e.archPc)) {
       ended = true;
       break;
     }
@@ -862,7 +911,7 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
     if (n != g->clockCount) return done;
     // The run loop's checks after a step, then its next step's look-up.
     const uint32_t run = runState.load(std::memory_order_relaxed);
-    if (!(e.boundaryFlags & policy) || (run != 1 && run != 2) || breakpointHit(e.archPc) ||
+    if (!(e.boundaryFlags & policy) || (run != 1 && run != 2) || mayStopAt(e.archPc) ||
         e.flushes == lookedUpAt) {
       chainFrom = g;
       return done;
@@ -885,7 +934,8 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
 // are the ones it makes after that many clocks, the boundary's among them.
 __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t policy) {
   EngineState& e = engine;
-  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits) {
+  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits &&
+      !(engineHooks & kHeavyHooks)) {
     lookedUpAt = e.flushes;
     if (__builtin_expect(!segments, 0)) {
       segments.reset(new Segment[kMemoSegments]);
@@ -931,6 +981,7 @@ int clockOnce() {
 int clockOnceLiteral() {
   EngineState& e = engine;
   const uint32_t f = readRegister(PC) & 0xFFFFFF;
+  countProfiledClock(f);
   bool fetched = false;
   const InstructionForm* form = &bubbleForm;
   uint8_t longMode = 0;
@@ -956,6 +1007,7 @@ int clockOnceLiteral() {
     e.fetchLength = length;
     fetched = true;
   }
+  stepInputFiles();
   ++cycleCounter;
   releaseBusSignals();
   busDriven = false;
@@ -1009,6 +1061,7 @@ int clockOnceLiteral() {
   }
 
   if (traceOn) appendTrace(f, fetched);
+  if (engineHooks & kHookTrace) traceClock(f);
 
   if (e.skipPeripheralClock)
     e.skipPeripheralClock = 0;
@@ -1159,11 +1212,6 @@ void restartInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t) 
 
 // Run loops.
 
-// No breakpoints exist yet. The memoised segments of the stepping and
-// resuming loops run through boundaries without asking this; breakpoints
-// must make those loops end segments at every boundary (policy 0).
-bool breakpointHit(uint32_t) { return false; }
-
 namespace {
 inline bool stopRequested() {
   uint32_t r = runState.load(std::memory_order_relaxed);
@@ -1307,10 +1355,9 @@ void runToAddress(const char* text) {
 
 // Reset.
 
-void resetPeripherals() { std::memset(interruptBytes, 0, sizeof interruptBytes); }
-
 void resetTarget() {
   flushPipeline();
+  rewindStimulusFiles();
   resetRegisters();
   busDriven = true;  // the reset values of the bus signals are 0
   engine.archPc = 0;
@@ -1348,7 +1395,7 @@ void enterInterrupt(uint32_t target) {
     cost = 2;
   }
   cycleCounter += cost;
-  clockPeripherals(cost);
+  if (engineHooks & kHookPeripherals) clockPeripherals(cost);
   redirectToPC();
 }
 

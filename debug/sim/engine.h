@@ -171,7 +171,6 @@ void runWhileInRange(uint32_t low, uint32_t high);
 void runToAddress(const char* text);
 bool isCallAt(uint32_t address);
 bool isReturnAt(uint32_t address);
-bool breakpointHit(uint32_t address);
 
 void resetTarget();
 
@@ -179,7 +178,6 @@ void resetTarget();
 void acceptInterrupt();
 void enterInterrupt(uint32_t target);
 void illegalInstructionTrap();
-void resetPeripherals();
 
 // Per-clock trace for tests and timing questions: when enabled, every call
 // of clockOnce appends one line (cycle counter, fetch, hold, the slots that

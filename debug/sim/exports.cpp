@@ -8,10 +8,16 @@
 #include <new>
 #include <vector>
 
+#include "commands.h"
 #include "core.h"
 #include "disasm.h"
 #include "engine.h"
+#include "loaders.h"
 #include "memory.h"
+#include "observe.h"
+#include "peripherals.h"
+#include "softfloat.h"
+#include "stimulus.h"
 
 #define VEXA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -27,28 +33,14 @@ bool equalNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// A decimal number as the command language reads it: optional blanks and
-// sign, digits with an optional point, an optional exponent, an optional F
-// or L suffix.
-bool isDecimalNumber(const char* p) {
-  if (!p) return false;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '+' || *p == '-') ++p;
-  int digits = 0;
-  while (std::isdigit((unsigned char)*p)) ++p, ++digits;
-  if (*p == '.') {
-    ++p;
-    while (std::isdigit((unsigned char)*p)) ++p, ++digits;
-  }
-  if (digits == 0) return false;
-  if (*p == 'e' || *p == 'E') {
-    ++p;
-    if (*p == '+' || *p == '-') ++p;
-    if (!std::isdigit((unsigned char)*p)) return false;
-    while (std::isdigit((unsigned char)*p)) ++p;
-  }
-  if (*p == 'f' || *p == 'F' || *p == 'l' || *p == 'L') ++p;
-  return *p == 0;
+// The clock text: a decimal number as the command language reads it (an
+// optional sign, digits with an optional point and exponent, an optional F
+// or L suffix) that fits the soft floating format.
+bool isClockRate(const char* text) {
+  if (!text) return false;
+  SoftFloat value;
+  const int status = float_from_text(text, &value);
+  return status == kFloatOk || status == kFloatPrecisionLost;
 }
 
 // The library's 12288-byte text buffer bounds a disassembly to 2048 lines.
@@ -67,7 +59,7 @@ VEXA_EXPORT void init_target(const char* cpuName, const char* clockText) {
       break;
     }
   if (!found) logMessage(kMessageError, "Unsupported CPU type\n");
-  if (!isDecimalNumber(clockText)) logMessage(kMessageError, "Invalid CLOCK rate");
+  if (!isClockRate(clockText)) logMessage(kMessageError, "Invalid CLOCK rate");
   // A library never ends its host: when the simulated memory cannot be had
   // the failure is reported and memory stays absent (reads give zeros).
   try {
@@ -77,6 +69,7 @@ VEXA_EXPORT void init_target(const char* cpuName, const char* clockText) {
     logMessage(kMessageError, "Simulator is out of memory\r");
   }
   initPortMap();
+  forgetPeripheralInstances();
 }
 
 VEXA_EXPORT void reset_target(void) { resetTarget(); }
@@ -87,7 +80,46 @@ VEXA_EXPORT int stepinto_target(unsigned count) { return stepInto(count); }
 
 VEXA_EXPORT void stop_target(void) { runState.store(0, std::memory_order_relaxed); }
 
-VEXA_EXPORT void terminate_target(void) { logMessage(kMessageInfo, "Terminating Target...\r"); }
+// Ends the session before the host unloads the library. A file that does
+// not close is reported; the host process goes on.
+VEXA_EXPORT void terminate_target(void) {
+  logMessage(kMessageInfo, "Terminating Target...\r");
+  emptyTraceRing();
+  closeStimulusFiles();
+  unloadPeripherals();
+}
+
+VEXA_EXPORT void upload_target(const char* path, uint32_t kind) {
+  try {
+    uploadImage(path, kind);
+  } catch (const std::bad_alloc&) {
+    logMessage(kMessageError, "Simulator is out of memory\r");
+  }
+}
+
+VEXA_EXPORT void DoCommand(SimCommand* record) { doCommand(record); }
+
+VEXA_EXPORT int DriverThreadEntry(SimCommand* record) { return commandThread(record); }
+
+VEXA_EXPORT void set_bp_target(uint32_t address, int32_t passCount, uint32_t temporary) {
+  setBreakpoint(address, passCount, temporary);
+}
+
+VEXA_EXPORT void cancel_bp_target(uint32_t address) { cancelBreakpoint(address); }
+
+VEXA_EXPORT void* Tperipheral_open(const char* name, uint32_t instance, void* callback) {
+  try {
+    return openPeripheral(name, instance, callback);
+  } catch (const std::bad_alloc&) {
+    logMessage(kMessageError, "Simulator is out of memory\r");
+    return nullptr;
+  }
+}
+
+VEXA_EXPORT uint32_t Tperipheral_close(const char* name, uint32_t instance) {
+  closePeripheral(name, instance);
+  return 0;
+}
 
 VEXA_EXPORT uint32_t* get_status_target(uint32_t* word) {
   if (word) *word = runState.load(std::memory_order_relaxed);

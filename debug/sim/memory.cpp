@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "observe.h"
 
 namespace vexa {
 
@@ -101,10 +102,12 @@ void writeMemory(uint32_t address, const uint8_t* source, uint32_t count) {
 uint8_t readDataUnit(uint32_t address) {
   uint8_t v = 0;
   readMemory(address, &v, 1);
+  if (traceRecording && runState.load(std::memory_order_relaxed) != 0) recordReadAccess(address, v);
   return v;
 }
 
 void writeDataUnit(uint32_t address, uint32_t value) {
+  if (traceRecording && runState.load(std::memory_order_relaxed) != 0) recordWriteAccess(address, value);
   uint8_t v = uint8_t(value);
   writeMemory(address, &v, 1);
 }
@@ -112,10 +115,13 @@ void writeDataUnit(uint32_t address, uint32_t value) {
 // Port map.
 
 namespace {
-uint8_t unimplementedRead(uint32_t) { return 0; }
-void unimplementedWrite(uint32_t, uint8_t) {}
-uint8_t controllerRead(uint32_t port) { return interruptBytes[port & 15]; }
-void controllerWrite(uint32_t port, uint8_t byte) { interruptBytes[port & 15] = byte; }
+uint32_t unimplementedRead(uint32_t) { return 0; }
+uint32_t unimplementedWrite(uint32_t, uint32_t) { return 0; }
+uint32_t controllerRead(uint32_t port) { return interruptBytes[port & 15]; }
+uint32_t controllerWrite(uint32_t port, uint32_t byte) {
+  interruptBytes[port & 15] = uint8_t(byte);
+  return 0;
+}
 
 const PortEntry* portMap[256];
 }  // namespace
@@ -131,23 +137,22 @@ void initPortMap() {
 
 void mapPort(uint32_t port, const PortEntry* entry) { portMap[port & 0xFF] = entry ? entry : &unimplementedPort; }
 
+const PortEntry* portEntry(uint32_t port) { return portMap[port & 0xFF] ? portMap[port & 0xFF] : &unimplementedPort; }
+
 uint8_t portRead(uint32_t port) {
   if (port & 0xFF00) return 0xFF;
-  const PortEntry* e = portMap[port & 0xFF] ? portMap[port & 0xFF] : &unimplementedPort;
-  return uint8_t(e->read(port));
+  return uint8_t(portEntry(port)->read(port));
 }
 
 void portWrite(uint32_t port, uint8_t byte) {
   if (port & 0xFF00) return;
-  const PortEntry* e = portMap[port & 0xFF] ? portMap[port & 0xFF] : &unimplementedPort;
-  e->write(port, byte);
+  portEntry(port)->write(port, byte);
 }
 
 uint8_t portPeek(uint32_t port, uint32_t* destination) {
   uint8_t v = 0xFF;
   if (!(port & 0xFF00)) {
-    const PortEntry* e = portMap[port & 0xFF] ? portMap[port & 0xFF] : &unimplementedPort;
-    v = uint8_t(e->peek(port));
+    v = uint8_t(portEntry(port)->peek(port));
   }
   if (destination) *destination = (*destination & 0xFFFFFF00u) | v;
   return v;

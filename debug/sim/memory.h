@@ -7,6 +7,7 @@
 // through the 256-entry port map to the peripheral models instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,8 @@ void allocateMemory();
 void releaseMemory();
 void readMemory(uint32_t address, uint8_t* destination, uint32_t count);
 void writeMemory(uint32_t address, const uint8_t* source, uint32_t count);
+// One unit of an instruction's memory cycle (or of an input file), entered
+// in the clock's trace lists while the trace channel records.
 uint8_t readDataUnit(uint32_t address);
 void writeDataUnit(uint32_t address, uint32_t value);
 
@@ -55,17 +58,20 @@ void writeDataUnit(uint32_t address, uint32_t value);
 extern uint8_t* codeDataUnits;
 inline uint8_t* codeStorage() { return codeDataUnits; }
 
-// One entry of the port map: a built-in entry or a peripheral model.
+// One entry of the port map: a built-in entry or a peripheral model's
+// read, write and side-effect-free read (its getsfr), with the model
+// interface's types.
 struct PortEntry {
-  uint8_t (*read)(uint32_t port);
-  void (*write)(uint32_t port, uint8_t byte);
-  uint8_t (*peek)(uint32_t port);
+  uint32_t (*read)(uint32_t port);
+  uint32_t (*write)(uint32_t port, uint32_t byte);
+  uint32_t (*peek)(uint32_t port);
 };
 extern const PortEntry unimplementedPort;
 extern const PortEntry interruptControllerPort;
 
 void initPortMap();
 void mapPort(uint32_t port, const PortEntry* entry);
+const PortEntry* portEntry(uint32_t port);
 uint8_t portRead(uint32_t port);
 void portWrite(uint32_t port, uint8_t byte);
 uint8_t portPeek(uint32_t port, uint32_t* destination);

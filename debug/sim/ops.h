@@ -7,6 +7,7 @@
 #include "decoder.h"
 #include "engine.h"
 #include "memory.h"
+#include "observe.h"
 
 #pragma GCC visibility push(hidden)
 namespace vexa::ops {
@@ -43,13 +44,17 @@ inline void writeByteOf(RegisterId r, int k, uint32_t v) {
 inline uint32_t byteOf(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 
 // One memory unit of the data space for an instruction: drives the bus
-// signals and holds the fetch.
+// signals and holds the fetch. Straight to storage unless the trace channel
+// records the clock's accesses.
 inline void memoryRead(uint32_t address) {
   busDriven = true;
   writeRegister(MREQ, 0);
   writeRegister(RD, 0);
   const uint8_t* storage = codeStorage();
-  writeRegister(DATA_IN, storage ? storage[address & 0xFFFFFF] : readDataUnit(0x80000000u | (address & 0xFFFFFF)));
+  if (storage && !traceRecording)
+    writeRegister(DATA_IN, storage[address & 0xFFFFFF]);
+  else
+    writeRegister(DATA_IN, readDataUnit(0x80000000u | (address & 0xFFFFFF)));
   holdFetch();
 }
 
@@ -58,7 +63,7 @@ inline void memoryWrite(uint32_t address, uint32_t byte) {
   writeRegister(MREQ, 0);
   writeRegister(WR, 0);
   uint8_t* storage = codeStorage();
-  if (storage)
+  if (storage && !traceRecording)
     storage[address & 0xFFFFFF] = uint8_t(byte);
   else
     writeDataUnit(0x80000000u | (address & 0xFFFFFF), byte);

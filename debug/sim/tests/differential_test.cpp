@@ -16,6 +16,8 @@
 #include "core.h"
 #include "engine.h"
 #include "memory.h"
+#include "observe.h"
+#include "peripherals.h"
 #include "pipeline_text.h"
 #include "registers.h"
 
@@ -58,9 +60,31 @@ uint64_t hashMemory() {
   return h;
 }
 
+// Breakpoints that every run carries, with pass counts so that some
+// arrivals pass and a one-shot one: where a program has an instruction
+// there, the run loops stop at it on every engine alike.
+struct Stop {
+  uint32_t address;
+  int32_t passCount;
+  uint32_t temporary;
+};
+constexpr Stop kStops[] = {{0x000A, 3, 0}, {0x0010, 0, 1}, {0x0044, 5, 0}, {0x0102, 1, 0}};
+
+void setStops() {
+  for (const Stop& b : kStops)
+    while (breakpointAt(b.address)) cancelBreakpoint(b.address);
+  for (const Stop& b : kStops) setBreakpoint(b.address, b.passCount, b.temporary);
+}
+
 void prepare(const RunSetup& setup) {
   cpuIndex = setup.cpu;
   initPortMap();
+  forgetPeripheralInstances();
+  // Two clocked model instances (ports 10h-17h, interrupt sources 0 and 1)
+  // on every run: the programs' port reads see their clock counters.
+  openPeripheral("Ttest", 0, nullptr);
+  openPeripheral("Ttest", 1, nullptr);
+  setStops();
   std::memset(codeStorage(), 0, 0x1000000);
   std::memset(interruptBytes, 0, sizeof interruptBytes);
   engine.interruptDelay = 0;
@@ -188,8 +212,12 @@ struct Differential : ::testing::Test {
   void SetUp() override {
     allocateMemory();
     setClockTrace(false);
+    setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
   }
   void TearDown() override {
+    unloadPeripherals();
+    for (const Stop& b : kStops)
+      while (breakpointAt(b.address)) cancelBreakpoint(b.address);
     setLiteralEngine(false);
     cpuIndex = 0;
     initPortMap();

@@ -14,6 +14,8 @@
 #include "core.h"
 #include "engine.h"
 #include "memory.h"
+#include "observe.h"
+#include "peripherals.h"
 #include "pipeline_text.h"
 #include "registers.h"
 
@@ -53,8 +55,20 @@ struct Rewrite {
   uint8_t value;
 };
 
+// Breakpoints inside the loops (one with a pass count, one one-shot) that
+// every run sets anew: the replays must stop where the literal engine does.
+constexpr uint32_t kStopAddresses[] = {0x0004, 0x0009};
+
+void setStops() {
+  for (uint32_t a : kStopAddresses)
+    while (breakpointAt(a)) cancelBreakpoint(a);
+  setBreakpoint(0x0004, 9, 0);
+  setBreakpoint(0x0009, 2, 1);
+}
+
 std::vector<Observed> runProgram(const Bytes& code, bool literal, const std::vector<uint32_t>& runs,
                                  const std::vector<Rewrite>& rewrites) {
+  setStops();
   std::memset(codeStorage(), 0, kArea);
   std::memset(interruptBytes, 0, sizeof interruptBytes);
   engine.interruptDelay = 0;
@@ -101,8 +115,15 @@ struct SegmentReplay : ::testing::Test {
     allocateMemory();
     initPortMap();
     setClockTrace(false);
+    // Two clocked model instances: the replays clock them clock by clock.
+    setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
+    openPeripheral("Ttest", 0, nullptr);
+    openPeripheral("Ttest", 1, nullptr);
   }
   void TearDown() override {
+    unloadPeripherals();
+    for (uint32_t a : kStopAddresses)
+      while (breakpointAt(a)) cancelBreakpoint(a);
     setLiteralEngine(false);
     setSegmentMemo(true);
   }

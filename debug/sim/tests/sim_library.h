@@ -30,6 +30,13 @@ struct SimLibrary {
   uint32_t (*disassemble_target)(uint32_t, char*, int16_t, uint32_t*, uint32_t*, uint32_t) = nullptr;
   StatusCallback (*set_stat_callback)(StatusCallback) = nullptr;
   int (*tGetVersionString)(char**) = nullptr;
+  void (*set_bp_target)(uint32_t, int32_t, uint32_t) = nullptr;
+  void (*cancel_bp_target)(uint32_t) = nullptr;
+  void (*upload_target)(const char*, uint32_t) = nullptr;
+  void (*DoCommand)(void*) = nullptr;
+  int (*DriverThreadEntry)(void*) = nullptr;
+  void* (*Tperipheral_open)(const char*, uint32_t, void*) = nullptr;
+  uint32_t (*Tperipheral_close)(const char*, uint32_t) = nullptr;
 
   explicit SimLibrary(const char* file) {
     std::string path = std::string(VELMORA_BUILD_DIR) + "/bin/" + file;
@@ -55,6 +62,13 @@ struct SimLibrary {
     bind(disassemble_target, "disassemble_target");
     bind(set_stat_callback, "set_stat_callback");
     bind(tGetVersionString, "tGetVersionString");
+    bind(set_bp_target, "set_bp_target");
+    bind(cancel_bp_target, "cancel_bp_target");
+    bind(upload_target, "upload_target");
+    bind(DoCommand, "DoCommand");
+    bind(DriverThreadEntry, "DriverThreadEntry");
+    bind(Tperipheral_open, "Tperipheral_open");
+    bind(Tperipheral_close, "Tperipheral_close");
   }
   ~SimLibrary() {
     if (handle) dlclose(handle);

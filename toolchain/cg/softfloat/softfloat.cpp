@@ -323,6 +323,27 @@ int float_to_int_truncated(const SoftFloat* a, int32_t* result) {
   return 0;
 }
 
+SoftFloat* float_from_single_bits(uint32_t bits, SoftFloat* result) {
+  const uint32_t sign = bits & 1, e = (bits >> 1) & 0xff;
+  uint64_t f = (uint64_t((bits >> 9) & 0x7f) << 16) | (bits >> 16);
+  if (e == 255) {
+    *result = sign ? kFloatNegInf : kFloatPosInf;
+  } else if (e == 0 && f == 0) {
+    *result = pack(sign, 0, 0);
+  } else if (e == 0) {
+    // A denormal: f x 2^-149, normalised so its top bit is the hidden one.
+    int exponent = 1023 - 126;
+    while (!(f & (uint64_t{1} << 23))) {
+      f <<= 1;
+      --exponent;
+    }
+    *result = pack(sign, uint32_t(exponent), (f & 0x7fffff) << 29);
+  } else {
+    *result = pack(sign, e - 127 + 1023, f << 29);
+  }
+  return result;
+}
+
 int float_add_digit(char c, FloatAccumulator* acc, int* status) {
   int digit = c - '0';
   if (acc->digits < 15) {

@@ -58,6 +58,10 @@ int float_round_single(const SoftFloat* a, SoftFloat* result);
 // Answer 0 when the value fits, else 1 with the result 0.
 int float_to_int_truncated(const SoftFloat* a, int32_t* result);
 int float_to_unsigned_truncated(const SoftFloat* a, uint32_t* result);
+// The inverse: a single in the field order of float_to_single_bits (sign in
+// bit 0, exponent in bits 1..8, fraction bits 22..16 in bits 9..15 and
+// 15..0 in bits 16..31) as a soft value; exponent 255 gives an infinity.
+SoftFloat* float_from_single_bits(uint32_t bits, SoftFloat* result);
 int float_from_text(const char* text, SoftFloat* result);
 // Writes at most 31 characters and a NUL; returns buffer.
 char* float_to_text(const SoftFloat* a, char* buffer);

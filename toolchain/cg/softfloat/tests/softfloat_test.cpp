@@ -177,3 +177,28 @@ TEST(SoftFloat, SingleRoundingAndTruncation) {
 }
 
 }  // namespace
+
+TEST(SoftFloat, SinglesBackToSoftValues) {
+  // Every single a value converts to comes back as the same single; the
+  // texts are the host's own answers for those singles.
+  const struct {
+    const char* text;
+    const char* back;
+  } cases[] = {{"1.0", "1.0"}, {"-2.5", "-2.5"}, {"0.1", "0.100000001490116"}, {"3.4e38", "3.39999995214436E+38"},
+               {"0", "0"}};
+  for (const auto& c : cases) {
+    SoftFloat f = F(c.text), back;
+    uint32_t bits = 0;
+    float_to_single_bits(&f, &bits);
+    float_from_single_bits(bits, &back);
+    EXPECT_EQ(T(back), c.back) << c.text;
+    uint32_t again = 0;
+    EXPECT_EQ(float_to_single_bits(&back, &again), bits) << c.text;
+  }
+  SoftFloat f;
+  float_from_single_bits(kSinglePosInf, &f);
+  EXPECT_EQ(f, kFloatPosInf);
+  // The smallest denormal single, 2^-149.
+  float_from_single_bits(1u << 16, &f);
+  EXPECT_EQ(T(f), "1.40129846432482E-45");
+}

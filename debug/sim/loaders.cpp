@@ -1,0 +1,440 @@
+// Image loaders; see loaders.h.
+#include "loaders.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "disasm.h"
+#include "engine.h"
+#include "memory.h"
+#include "registers.h"
+
+namespace vexa {
+
+namespace {
+
+// A start address goes through its address text, as a host's would.
+void applyStart(uint32_t value) {
+  writeRegister(PC, parseAddressText(formatAddressText(value).c_str()));
+  redirectToPC();
+}
+
+// ---------------------------------------------------------------------------
+// IEEE 695 absolute.
+
+struct Ieee695Reader {
+  struct Stop {};  // ends the reader; the status holds why
+
+  std::vector<uint8_t> file;
+  size_t position = 0;
+  uint32_t status = 0;
+  uint32_t parts[8] = {};
+  uint32_t bitsPerUnit = 8, unitsPerAddress = 1, byteOrder = 0;
+  struct Section {
+    uint8_t letter = 0;
+    uint32_t width = 8;
+  } sections[255];
+  int current = -1;
+  uint32_t spaceBits = 0, unitWidth = 8, loadAddress = 0, repeat = 1;
+
+  [[noreturn]] void fail(uint32_t bit) {
+    status |= bit;
+    throw Stop{};
+  }
+  bool atEnd() const { return position >= file.size(); }
+  uint8_t peek() {
+    if (atEnd()) fail(kBadRecord);
+    return file[position];
+  }
+  uint8_t byte() {
+    const uint8_t b = peek();
+    ++position;
+    return b;
+  }
+  void expect(uint8_t b) {
+    if (byte() != b) fail(kBadRecord);
+  }
+  static bool isRecordCode(uint8_t b) { return b >= 0xE0 && b <= 0xFD; }
+
+  uint32_t number() {
+    const uint8_t b = byte();
+    if (b < 0x80) return b;
+    uint32_t v = 0;
+    for (int n = b - 0x80; n > 0; --n) v = v << 8 | byte();
+    return v;
+  }
+
+  void name() {
+    const uint8_t b = byte();
+    uint32_t length;
+    if (b < 0x80)
+      length = b;
+    else if (b == 0xDE)
+      length = byte();
+    else if (b == 0xDF)
+      length = uint32_t(byte()) << 8 | byte();
+    else
+      fail(kBadString);
+    if (file.size() - position < length) fail(kBadRecord);
+    position += length;
+  }
+
+  uint8_t sectionIndex() {
+    const uint32_t index = number() & 0xFF;
+    if (index >= 255) fail(kBadRecord);  // the table has entries 0 to 254
+    return uint8_t(index);
+  }
+
+  void select(uint8_t index) {
+    if (index == current) return;
+    current = index;
+    unitWidth = sections[index].width;
+    spaceBits = 0;
+    for (const MemorySpace& s : memorySpaces)
+      if (s.letter == char(sections[index].letter)) spaceBits = s.spaceBits;
+  }
+
+  // The end of part i: the nearest offset of another part after it (0: the
+  // part runs to the end of the file).
+  size_t endOf(int i) const {
+    size_t end = 0;
+    for (uint32_t o : parts)
+      if (o > parts[i] && (end == 0 || o < end)) end = o;
+    return end;
+  }
+  bool partGoesOn(size_t end) const { return end ? position != end : !atEnd(); }
+
+  void header() {
+    expect(0xE0);  // MB
+    name();
+    name();
+    expect(0xEC);  // AD
+    bitsPerUnit = number();
+    unitsPerAddress = number();
+    if (!atEnd() && (peek() == 0xCC || peek() == 0xCD)) byteOrder = byte() - 0xCC;
+    for (auto& s : sections) s.width = bitsPerUnit;
+    unitWidth = bitsPerUnit;
+    for (uint32_t i = 0; i < 8; ++i) {
+      expect(0xE2);
+      expect(0xD7);
+      if (byte() != i) fail(kBadRecord);
+      parts[i] = number();
+    }
+  }
+
+  void sectionPart() {
+    if (parts[2] == 0) {
+      status |= kNoSections;
+      return;
+    }
+    position = parts[2];
+    for (const size_t end = endOf(2); partGoesOn(end);) {
+      expect(0xE6);  // ST
+      const uint8_t index = sectionIndex();
+      expect(0xC1);
+      expect(0xD3);
+      const uint8_t kind = byte();
+      if (kind != 0xD0 && kind != 0xD2) fail(kBadRecord);
+      name();
+      number();
+      number();
+      sections[index].letter = uint8_t(number());
+      expect(0xE2);  // ASL
+      expect(0xCC);
+      if (sectionIndex() != index) fail(kBadRecord);
+      number();
+      expect(0xE2);  // ASF
+      expect(0xC6);
+      if (sectionIndex() != index) fail(kBadRecord);
+      const int16_t h = int16_t(number());
+      if (h > 0) sections[index].width = bitsPerUnit / uint32_t(h);
+      if (h < 0) sections[index].width = uint32_t(-h) * bitsPerUnit;
+    }
+  }
+
+  void environmentPart() {
+    if (parts[1] == 0) return;
+    position = parts[1];
+    for (const size_t end = endOf(1); partGoesOn(end);) {
+      const uint8_t code = byte();
+      if (code == 0xE2) {
+        expect(0xCE);  // ASN
+        number();
+        number();
+      } else if (code == 0xEE) {
+        number();
+        expect(0xEF);
+      } else if (code == 0xF0) {  // NN
+        number();
+        name();
+      } else if (code == 0xF1) {  // ATN
+        expect(0xCE);
+        number();
+        number();
+        switch (number()) {
+          case 50:
+            for (int k = 0; k < 5 && !atEnd() && !isRecordCode(peek()); ++k) {
+              if (k == 0) number();
+              number();
+            }
+            break;
+          case 51: case 55: name(); break;
+          case 52: case 53: case 56: number(); break;
+          case 54:
+            number();
+            number();
+            number();
+            if (!atEnd() && peek() > 0x84) name();
+            break;
+          default: break;
+        }
+      } else {
+        fail(kBadRecord);
+      }
+    }
+  }
+
+  void dataPart() {
+    if (parts[5] == 0) {
+      status |= kNoData;
+      return;
+    }
+    position = parts[5];
+    loadAddress = 0;
+    repeat = 1;
+    for (const size_t end = endOf(5); partGoesOn(end);) {
+      const uint8_t code = byte();
+      if (code == 0xE2) {
+        expect(0xD0);  // ASP
+        const uint8_t index = sectionIndex();
+        loadAddress = number();
+        select(index);
+      } else if (code == 0xE5) {  // SB
+        select(sectionIndex());
+      } else if (code == 0xED) {  // LD
+        const uint32_t units = number();
+        const uint64_t bytes = uint64_t(units) * (unitWidth / 8);
+        if (bytes >= 128) fail(kLoadOverflow);
+        if (file.size() - position < bytes) fail(kBadRecord);
+        const uint8_t* data = file.data() + position;
+        position += size_t(bytes);
+        // A repeat that would run past the end of the space is a bad
+        // record, not a write that wraps around it over and over.
+        const MemorySpace& space = spaceOfAddress(spaceBits);
+        if (uint64_t(loadAddress & space.addressMask) + uint64_t(units) * repeat > uint64_t(space.highest) + 1)
+          fail(kBadRecord);
+        for (uint32_t r = 0; r < repeat; ++r) {
+          writeMemory(spaceBits | loadAddress, data, units);
+          loadAddress += units;
+        }
+        repeat = 1;
+      } else if (code == 0xF7) {
+        repeat = number();
+      } else if (code == 0xEE) {
+        number();
+        expect(0xEF);
+      } else {
+        fail(kBadRecord);
+      }
+    }
+  }
+
+  bool trailerPart(uint32_t& start) {
+    if (parts[6] == 0) {
+      status |= kNoTrailer;
+      return false;
+    }
+    position = parts[6];
+    expect(0xE2);  // ASG
+    expect(0xC7);
+    if (peek() == 0xBE) {
+      byte();
+      start = number();
+      if (peek() != 0xBF) select(sectionIndex());
+      expect(0xBF);
+    } else {
+      start = number();
+      if (!atEnd() && !isRecordCode(peek())) select(sectionIndex());
+    }
+    return true;
+  }
+};
+
+constexpr uint32_t kErrorBits = kBadRecord | kBadFileName | kBadString | kNameMemory | kLoadOverflow;
+
+const char* ieeeMessage(uint32_t status) {
+  const struct {
+    uint32_t bit;
+    const char* text;
+  } messages[] = {
+      {kBadRecord, "Bad record encountered in file \"%s\""},
+      {kBadFileName, "Bad or missing filename \"%s\""},
+      {kBadString, "Bad string encountered in file \"%s\""},
+      {kNameMemory, "OMF695 load is out of memory processing file \"%s\""},
+      {kLoadOverflow, "Buffer overflow while processing file \"%s\""},
+  };
+  for (const auto& m : messages)
+    if (status & m.bit) return m.text;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// S-records and Intel hex: text lines of hexadecimal fields.
+
+// A hex digit as the readers take it: '0'-'9', else the upper-case
+// character less 55 (so 'A'-'F' are 10-15; other characters give other
+// values, which the checksum usually catches).
+uint32_t digitValue(char c) {
+  if (c >= '0' && c <= '9') return uint32_t(c - '0');
+  return uint32_t(std::toupper((unsigned char)c) - 55) & 0xFF;
+}
+
+uint32_t field(const std::string& line, size_t at, size_t digits) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < digits; ++i) v = v << 4 | digitValue(line[at + i]);
+  return v;
+}
+
+// Lines of a text file, read whole, without their line ends. False at the
+// end of the file; `failed` tells a read error from the end.
+bool nextLine(std::FILE* file, std::string& line, bool& failed) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') line += char(c);
+  if (c == EOF && line.empty()) {
+    failed = std::ferror(file) != 0;
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void readSRecords(const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    logMessage(kMessageError, "Can't open file %s!", path);
+    return;
+  }
+  std::string line;
+  bool failed = false;
+  while (nextLine(file, line, failed)) {
+    const char type = line.size() >= 2 && line[0] == 'S' ? line[1] : 0;
+    size_t addressDigits = 0;
+    if (type == '3' || type == '7') addressDigits = 8;
+    if (type == '2' || type == '8') addressDigits = 6;
+    if (type == '0' || type == '1' || type == '9') addressDigits = 4;
+    // The count must say how long the line is.
+    const uint32_t count = addressDigits && line.size() >= 4 ? field(line, 2, 2) : 0;
+    if (!addressDigits || count < addressDigits / 2 + 1 || line.size() != 4 + 2 * size_t(count)) {
+      logMessage(kMessageError, "File contains invalid S-records");
+      break;
+    }
+    const uint32_t address = field(line, 4, addressDigits);
+    std::vector<uint8_t> data(count - addressDigits / 2 - 1);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(field(line, 4 + addressDigits + 2 * i, 2));
+    const uint32_t recorded = field(line, line.size() - 2, 2);
+    uint32_t sum = count + (address >> 24) + ((address >> 16) & 0xFF) + ((address >> 8) & 0xFF) + (address & 0xFF);
+    for (uint8_t b : data) sum += b;
+    const uint32_t computed = ~sum & 0xFF;
+    if (computed != recorded) {
+      logMessage(kMessageError, "Checksum error: %02x vs. %02x", recorded, computed);
+      break;
+    }
+    if (type == '1' || type == '2' || type == '3')
+      writeMemory(address, data.data(), uint32_t(data.size()));
+    else if (type != '0')
+      applyStart(address);
+  }
+  if (failed) logMessage(kMessageError, "Can't open file %s!", path);
+  std::fclose(file);
+}
+
+void readIntelHex(const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    logMessage(kMessageError, "Can't open file %s!", path);
+    return;
+  }
+  std::string line;
+  bool failed = false;
+  uint32_t base = 0;
+  while (nextLine(file, line, failed)) {
+    const uint32_t count = line.size() >= 3 ? field(line, 1, 2) : 0;
+    if (line.empty() || line[0] != ':' || line.size() != 11 + 2 * size_t(count)) {
+      logMessage(kMessageError, "File contains invalid hex records");
+      break;
+    }
+    const uint32_t address = field(line, 3, 4);
+    const std::string type = line.substr(7, 2);
+    std::vector<uint8_t> data(count);
+    for (size_t i = 0; i < count; ++i) data[i] = uint8_t(field(line, 9 + 2 * i, 2));
+    const uint32_t recorded = field(line, 9 + 2 * count, 2);
+    uint32_t sum = count + (address >> 8) + (address & 0xFF) + field(line, 7, 2);
+    for (uint8_t b : data) sum += b;
+    const uint32_t computed = (0x100 - (sum & 0xFF)) & 0xFF;
+    if (computed != recorded) {
+      logMessage(kMessageError, "Checksum error: %02x vs. %02x", recorded, computed);
+      break;
+    }
+    auto word = [&](size_t at) { return count > at + 1 ? uint32_t(data[at]) << 8 | data[at + 1] : 0; };
+    if (type == "00") {
+      writeMemory(base + address, data.data(), count);
+    } else if (type == "02") {
+      base = word(0) * 16;
+    } else if (type == "04") {
+      base = word(0) * 65536;
+    } else if (type == "05") {
+      applyStart(word(0) << 16 | word(2));
+    } else if (type == "03") {
+      applyStart(word(0) * 16 + word(2));  // CS x 16 + IP
+    } else if (type == "01") {
+      break;
+    }
+  }
+  if (failed) logMessage(kMessageError, "Can't open file %s!", path);
+  std::fclose(file);
+}
+
+}  // namespace
+
+uint32_t readIeee695Absolute(const char* path, uint32_t& start, bool& haveStart) {
+  Ieee695Reader r;
+  haveStart = false;
+  std::FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
+  if (!file) return kBadFileName;
+  uint8_t chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) r.file.insert(r.file.end(), chunk, chunk + n);
+  std::fclose(file);
+  try {
+    r.header();
+    r.sectionPart();
+    r.environmentPart();
+    r.dataPart();
+    haveStart = r.trailerPart(start);
+  } catch (const Ieee695Reader::Stop&) {
+  }
+  return r.status;
+}
+
+void uploadImage(const char* path, uint32_t kind) {
+  const char* name = path ? path : "";
+  if (kind == 0) {
+    logMessage(kMessageInfo, "Loading S-Record file \"%s\"\r", name);
+    readSRecords(name);
+  } else if (kind == 1) {
+    logMessage(kMessageInfo, "Loading Intel Hex-Record file \"%s\"\r", name);
+    readIntelHex(name);
+  } else {
+    logMessage(kMessageInfo, "Loading IEEE-695 Absolute file \"%s\"\r", name);
+    uint32_t start = 0;
+    bool haveStart = false;
+    const uint32_t status = readIeee695Absolute(name, start, haveStart);
+    if (const char* message = ieeeMessage(status & kErrorBits)) logMessage(kMessageError, message, name);
+    if (haveStart) applyStart(start);
+  }
+}
+
+}  // namespace vexa
