@@ -1,0 +1,321 @@
+// Operands: the small constructors and tests code selection shares, the
+// equality of operands, their assembler text, and the text of a line of a
+// section list.
+#include <cinttypes>
+#include <cstring>
+
+#include "context.h"
+
+namespace velmora::cg {
+
+IrType* int_type_for(CgContext& cx, int64_t n) {
+  if (n >= -128 && n <= 127) return cx.int8_type;
+  if (n >= -32768 && n <= 32767) return cx.int16_type;
+  if (n >= -8388608 && n <= 8388607) return cx.int24_type;
+  return cx.int32_type;
+}
+
+CgOperand* new_operand(CgContext& cx, uint32_t mode) {
+  CgOperand* op = cx.pools.make<CgOperand>(ir::IrPool::Main);
+  op->isOperand = 1;
+  op->mode = mode;
+  return op;
+}
+
+void make_int_immediate(CgContext& cx, CgOperand& op, int32_t n) {
+  op.isOperand = 1;
+  op.operandClass = 3;
+  op.value = op.value2 = n;
+  op.symbol = nullptr;
+  op.value3 = 0;
+  op.opFlags &= ~0x600u;
+  op.mode = am::IMMSCALAR;
+  op.type = int_type_for(cx, n);
+}
+
+void make_float_immediate(CgContext& cx, CgOperand& op, const char* text) {
+  op.isOperand = 1;
+  float_from_text(text, &op.floatValue);
+  op.type = cx.double_type;
+  op.mode = am::FLOAT_IMM;
+}
+
+void make_local_label(CgContext& cx, CgOperand& op) {
+  IrSymbol* label = cx.pools.make<IrSymbol>(ir::IrPool::Main);
+  label->symbolKind = ir::sk::LABEL;
+  label->length = ir::symbol_length_for_kind(ir::sk::LABEL);
+  label->name = cx.pools.pool_strdup(("L__" + std::to_string(cx.labelCounter++)).c_str());
+  label->flags = (label->flags & ~ir::lf::IMPORT) | ir::lf::LOCAL;
+  op.isOperand = 1;
+  op.labelName = label->name;
+  op.mode = am::SYMADDR;
+  op.symbol = label;
+  op.value = 0;
+  op.opFlags &= ~0x600u;
+}
+
+void make_case_entry(CgContext& cx, CgOperand& result, const CgOperand& value, const CgOperand& label) {
+  result.isOperand = 1;
+  result.mode = 0;
+  auto* e = static_cast<CgCaseEntry*>(cx.pools.mem_alloc(sizeof(CgCaseEntry)));
+  e->value = value.value;
+  e->label = label.symbol;
+  result.case_list = e;
+}
+
+ImportEntry* find_import(CgContext& cx, const CgOperand& op) {
+  if (!op.symbol || !op.symbol->name) return nullptr;
+  for (ImportEntry& e : cx.imports)
+    if (e.name == op.symbol->name) {
+      e.referenced = true;
+      return &e;
+    }
+  return nullptr;
+}
+
+int is_power_of_two_immediate(const CgOperand& op, int low, int high) {
+  int64_t v;
+  if (op.mode == am::IMMSCALAR) {
+    v = op.value;
+  } else if (op.mode == am::FLOAT_IMM) {
+    int32_t n;
+    float_to_int_rounded(&op.floatValue, &n);
+    SoftFloat back;
+    float_from_int(n, &back);
+    if (!(back == op.floatValue)) return 0;
+    v = n;
+  } else {
+    return 0;
+  }
+  if (v <= 0) return 0;
+  int k = 0;
+  while ((int64_t(1) << (k + 1)) <= v) ++k;
+  return v == (int64_t(1) << k) && k >= low && k <= high;
+}
+
+namespace {
+bool volatile_at_front(IrType* t) {
+  for (int guard = 0; t && t->typeKind == ir::tk::AUX_TYPE && guard < 256; ++guard) {
+    if (t->aux_attribute() == ir::qa::VOLATILE) return true;
+    t = t->aux_qualified();
+  }
+  return false;
+}
+}  // namespace
+
+int is_volatile_operand(const CgOperand& op) {
+  if (op.mode == am::IMMSCALAR) return 0;
+  if (op.mode == am::ABSADDR && op.symbol) return (op.symbol->flags & ir::vf::VOLATILE) ? 1 : 0;
+  return volatile_at_front(op.type) ? 1 : 0;
+}
+
+void strip_volatile(CgContext& cx, CgOperand& op) {
+  if (!op.type || op.type->typeKind != ir::tk::AUX_TYPE || !is_volatile_operand(op)) return;
+  IrType* t = op.type;
+  IrType* first = nullptr;
+  IrType** link = &first;
+  for (; t && t->typeKind == ir::tk::AUX_TYPE; t = t->aux_qualified()) {
+    if (t->aux_attribute() == ir::qa::VOLATILE) continue;
+    auto* copy = static_cast<IrType*>(cx.pools.mem_alloc(sizeof(IrType)));
+    *copy = *t;
+    *link = copy;
+    link = &copy->ref[2];
+  }
+  *link = t;
+  op.type = first;
+}
+
+int register_number(const CgRegister* r) {
+  if (!r) return 0;
+  return r->number;
+}
+
+int same_operand(const CgOperand& a, const CgOperand& b) {
+  if (a.mode != b.mode) return 0;
+  if ((a.mode & am::REGDIR) && a.reg && register_number(a.reg) != register_number(b.reg)) return 0;
+  if ((a.mode & am::INDEXREG) && a.indexReg && register_number(a.indexReg) != register_number(b.indexReg))
+    return 0;
+  if ((a.mode & am::SYMADDR) == am::SYMADDR || (a.mode & am::IMMSCALAR))
+    if (a.symbol != b.symbol || a.value != b.value) return 0;
+  return 1;
+}
+
+// --- operand text
+
+char* operand_text(const CgOperandImage* op, char* buffer) {
+  if ((op->mode & am::SYMADDR) == am::SYMADDR && op->symbol) {
+    const char* name = op->symbol->name ? op->symbol->name : "";
+    if (op->value > 0)
+      std::snprintf(buffer, 256, "%s+%ld", name, long(op->value));
+    else if (op->value < 0)
+      std::snprintf(buffer, 256, "%s%ld", name, long(op->value));
+    else
+      std::snprintf(buffer, 256, "%s", name);
+  } else {
+    std::snprintf(buffer, 256, "%ld", long(op->value));
+  }
+  return buffer;
+}
+
+namespace text {
+
+namespace {
+const char* reg_name(const CgOperandImage* op) { return op->reg && op->reg->name ? op->reg->name : ""; }
+}  // namespace
+
+char* register_name(char* b, const CgOperandImage* op) {
+  std::snprintf(b, 256, "%s", reg_name(op));
+  return b;
+}
+char* register_indirect(char* b, const CgOperandImage* op) {
+  std::snprintf(b, 256, "(%s)", reg_name(op));
+  return b;
+}
+char* immediate(char* b, const CgOperandImage* op) {
+  std::snprintf(b, 256, "%%%" PRIX32, uint32_t(op->value));
+  return b;
+}
+char* register_plus(char* b, const CgOperandImage* op) {
+  std::snprintf(b, 256, "%s+%%%" PRIX32, reg_name(op), uint32_t(op->value));
+  return b;
+}
+char* indexed_ix(char* b, const CgOperandImage* op) {
+  std::snprintf(b, 256, "(%s+%%%" PRIX32 ")", "IX", uint32_t(op->value));
+  return b;
+}
+char* indexed_iy(char* b, const CgOperandImage* op) {
+  std::snprintf(b, 256, "(%s+%%%" PRIX32 ")", "IY", uint32_t(op->value));
+  return b;
+}
+char* address(char* b, const CgOperandImage* op) { return operand_text(op, b); }
+char* memory(char* b, const CgOperandImage* op) {
+  char inner[256];
+  std::snprintf(b, 256, "(%s)", operand_text(op, inner));
+  return b;
+}
+char* condition(char* b, const CgOperandImage* op) {
+  static const char* const names[] = {"NZ", "Z", "NC", "C", "PO", "PE", "P", "M"};
+  std::snprintf(b, 256, "%s", names[(op->mode >> 24) & 7]);
+  return b;
+}
+char* alternate_pair(char* b, const CgOperandImage*) {
+  std::snprintf(b, 256, "AF'");
+  return b;
+}
+
+namespace {
+template <int N>
+char* fixed(char* b, const CgOperandImage*) {
+  static const char* const names[] = {"A", "BC", "DE", "HL", "SP", "IX", "IY", "AF", "I", "R", "MB", "IXH", "IXL",
+                                      "IYH", "IYL"};
+  std::snprintf(b, 256, "%s", names[N]);
+  return b;
+}
+template <int N>
+char* fixed_ind(char* b, const CgOperandImage*) {
+  static const char* const names[] = {"(HL)", "(BC)", "(DE)", "(SP)", "(IX)", "(IY)"};
+  std::snprintf(b, 256, "%s", names[N]);
+  return b;
+}
+}  // namespace
+
+OperandTextRoutine fixed_register(int number) {
+  switch (number) {
+    case reg::A: return fixed<0>;
+    case reg::BC: return fixed<1>;
+    case reg::DE: return fixed<2>;
+    case reg::HL: return fixed<3>;
+    case reg::SP: return fixed<4>;
+    case reg::IX: return fixed<5>;
+    case reg::IY: return fixed<6>;
+    case reg::AF: return fixed<7>;
+    case reg::I: return fixed<8>;
+    case reg::R: return fixed<9>;
+    case reg::MB: return fixed<10>;
+    case 26: return fixed<11>;
+    case 27: return fixed<12>;
+    case 28: return fixed<13>;
+    case 29: return fixed<14>;
+    default: return nullptr;
+  }
+}
+
+OperandTextRoutine fixed_indirect(int number) {
+  switch (number) {
+    case reg::HL: return fixed_ind<0>;
+    case reg::BC: return fixed_ind<1>;
+    case reg::DE: return fixed_ind<2>;
+    case reg::SP: return fixed_ind<3>;
+    case reg::IX: return fixed_ind<4>;
+    case reg::IY: return fixed_ind<5>;
+    default: return nullptr;
+  }
+}
+
+}  // namespace text
+
+// --- instruction text
+
+char* format_operand(char* buffer, const CgInstrForm* form, int position, const CgOperandImage* op) {
+  for (const CgOperandKind* k = form ? form->operands[position] : nullptr; k; k = k->next) {
+    bool match = k->mode == op->mode || (k->mode == am::SYMADDR && op->mode == am::IMMSCALAR) ||
+                 (k->mode == am::IMMSCALAR && op->mode == am::SYMADDR);
+    if (match && k->text) return k->text(buffer, op);
+  }
+  std::snprintf(buffer, 256, "?????");
+  return buffer;
+}
+
+namespace {
+
+// An inline-assembly line: ".REG" with the register allocated to its
+// pseudo register, else the text with its variable references expanded.
+// Debug records take the same way, for their ".REG" lines.
+bool print_inline_asm(CgContext& cx, std::FILE* file, const CgInstr* e) {
+  if (!e->directive) return false;
+  bool asmLine = std::strcmp(e->directive->name, ".DEFINE_ASM") == 0;
+  if (!asmLine && std::strcmp(e->directive->name, ".DEFINE_DEBUG") != 0) return false;
+  const char* t = e->text ? e->text : "";
+  if (std::strncmp(t, ".REG", 4) == 0) {
+    const CgRegister* r = e->extra.reg;
+    std::fprintf(file, ".REG %d\n", r && r->kind != 3 ? int(r->number) : -1);
+    return true;
+  }
+  std::string line = asmLine ? expand_asm_text(cx, t) : std::string(t);
+  if (line.empty() || line.back() != '\n') line.push_back('\n');
+  std::fputs(line.c_str(), file);
+  return true;
+}
+
+}  // namespace
+
+void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
+  std::FILE* f = file ? file : cx.console;
+  if (e->kind == CgInstr::Instruction) {
+    const char* mnemonic = e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
+    if (file)
+      std::fprintf(f, "\t%s\t", mnemonic);
+    else
+      std::fprintf(f, "\t%d: %s\t", e->number, mnemonic);
+    bool spill = false, unspill = false;
+    char buffer[256];
+    for (int i = 0; i < e->operandCount && i < 3; ++i) {
+      const CgOperandImage* op = e->operands[i];
+      if (!op || op->mode == 0) continue;
+      std::fputs(format_operand(buffer, e->form, i, op), f);
+      if (i != e->operandCount - 1) std::fputc(',', f);
+      spill = spill || (op->opFlags & 0x200);
+      unspill = unspill || (op->opFlags & 0x400);
+    }
+    if (spill)
+      std::fputs("\t; spill", f);
+    else if (unspill)
+      std::fputs("\t; unspill", f);
+    std::fputc('\n', f);
+    return;
+  }
+  if (print_inline_asm(cx, f, e)) return;
+  std::fprintf(f, "%s\n", e->text ? e->text : "");
+}
+
+}  // namespace velmora::cg

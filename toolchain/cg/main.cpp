@@ -1,0 +1,14 @@
+// vexacg: the code generator, the compiler's third pass.
+#include <cstdio>
+
+#include "context.h"
+
+int main(int argc, char** argv) {
+  try {
+    velmora::cg::CgContext cx;
+    return velmora::cg::cg_main(cx, argc, argv);
+  } catch (...) {
+    std::fputs("VEXACG: Internal Error(0x83BAF1):\n\tPlease contact Technical Support\n", stdout);
+    return 255;
+  }
+}
