@@ -1,6 +1,9 @@
-// Simulated instructions per second of the Vexa simulator on ordinary code:
-// a loop of loads, arithmetic, stores and jumps, run clock by clock through
-// the cycle-accurate engine.
+// Simulated instructions per second of the Vexa simulator: ordinary code (a
+// loop of loads, arithmetic, stores and jumps), the same loop while a
+// debugger session watches it (breakpoints outside the loop, clocked
+// peripheral models), and tight loops whose branches are taken (DJNZ, JR cc,
+// JP cc, CALL and RET) run to their HALT, in pairs of sizes; all clock by
+// clock through the cycle-accurate engine.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +11,8 @@
 #include "core.h"
 #include "engine.h"
 #include "memory.h"
+#include "observe.h"
+#include "peripherals.h"
 #include "registers.h"
 
 namespace {
@@ -69,6 +74,87 @@ void BM_NopStream(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
 }
 BENCHMARK(BM_NopStream)->Unit(benchmark::kMillisecond);
+
+// The ordinary loop as a debugger session runs it: two breakpoints outside
+// the loop and two clocked instances of the test model (bin/Ttest.so).
+void BM_OrdinaryLoopObserved(benchmark::State& state) {
+  setUp(kLoop, 1);
+  setBreakpoint(0x000100, 0, 0);
+  setBreakpoint(0x000200, 0, 0);
+  if (!openPeripheral("Ttest", 0, nullptr) || !openPeripheral("Ttest", 1, nullptr)) {
+    state.SkipWithError("bin/Ttest.so is not there");
+    return;
+  }
+  const uint32_t perIteration = 2000000;
+  const uint64_t startBoundaries = engine.boundaries;
+  for (auto _ : state) runClocks(perIteration);
+  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+  unloadPeripherals();
+  cancelBreakpoint(0x000100);
+  cancelBreakpoint(0x000200);
+}
+BENCHMARK(BM_OrdinaryLoopObserved)->Unit(benchmark::kMillisecond);
+
+// Runs a program from reset in 16-bit mode to its HALT (a breakpoint
+// there stops resume_target's loop) once per iteration.
+void runToHalt(benchmark::State& state, const std::vector<uint8_t>& code, uint32_t haltAt) {
+  allocateMemory();
+  initPortMap();
+  writeMemory(0, code.data(), uint32_t(code.size()));
+  setBreakpoint(haltAt, 0, 0);
+  const uint64_t startBoundaries = engine.boundaries;
+  for (auto _ : state) {
+    resetTarget();
+    resumeTarget();
+    if (engine.archPc != haltAt) state.SkipWithError("the program did not reach its HALT");
+  }
+  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+  cancelBreakpoint(haltAt);
+}
+
+// ADD A,B / XOR C / LD C,A / DJNZ, 256 times, inside INC DE / LD A,D /
+// CP n / JR NZ: n x 256 x 1029 instructions (16.8 million for n = 40h).
+void BM_BranchingLoop(benchmark::State& state) {
+  const uint8_t n = uint8_t(state.range(0));
+  const std::vector<uint8_t> code = {
+      0x11, 0x00, 0x00,  // LD DE,0
+      0x06, 0x00,        // outer: LD B,0
+      0x80,              // inner: ADD A,B
+      0xA9,              // XOR C
+      0x4F,              // LD C,A
+      0x10, 0xFB,        // DJNZ inner
+      0x13,              // INC DE
+      0x7A,              // LD A,D
+      0xFE, n,           // CP n
+      0x20, 0xF3,        // JR NZ,outer
+      0x76,              // HALT
+  };
+  runToHalt(state, code, 0x10);
+}
+BENCHMARK(BM_BranchingLoop)->Arg(0x10)->Arg(0x20)->Arg(0x30)->Arg(0x40)->Unit(benchmark::kMillisecond);
+
+// A call in every pass: CALL sub (ADD A,B / RET) / DJNZ, 256 times, inside
+// INC DE / LD A,D / CP n / JP NZ.
+void BM_CallLoop(benchmark::State& state) {
+  const uint8_t n = uint8_t(state.range(0));
+  const std::vector<uint8_t> code = {
+      0x11, 0x00, 0x00,  // LD DE,0
+      0x31, 0x00, 0xF0,  // LD SP,F000h
+      0x06, 0x00,        // outer: LD B,0
+      0xCD, 0x18, 0x00,  // inner: CALL sub
+      0x10, 0xFB,        // DJNZ inner
+      0x13,              // INC DE
+      0x7A,              // LD A,D
+      0xFE, n,           // CP n
+      0xC2, 0x06, 0x00,  // JP NZ,outer
+      0x76,              // HALT
+      0x00, 0x00, 0x00,
+      0x80,              // sub: ADD A,B
+      0xC9,              // RET
+  };
+  runToHalt(state, code, 0x14);
+}
+BENCHMARK(BM_CallLoop)->Arg(0x08)->Arg(0x10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

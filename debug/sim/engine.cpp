@@ -316,6 +316,10 @@ constexpr uint32_t kMemoSegments = 1024;  // two ways per index
 
 struct Segment {
   bool valid = false;
+  // Replays in a row that went differently from the recording (a segment
+  // recorded for code that has since changed, say); two make it invalid, so
+  // that it is recorded anew.
+  uint8_t divergences = 0;
   // Which boundary flags the run loop clears and goes on after (0: the
   // segment ends at its first boundary).
   uint8_t policy;
@@ -667,6 +671,9 @@ inline void lightClockEnd(uint32_t hooks, bool folded) {
   if (folded && (hooks & kHookInterruptFiles)) stepInterruptFiles();
 }
 
+// Set by a replay that went differently from its recording.
+bool replayDiverged = false;
+
 // Replays a matching segment; returns the clocks done (the whole segment,
 // or fewer when it went differently and was finished clock by clock).
 __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
@@ -695,6 +702,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         --cycleCounter;  // the clock itself runs from its start
         restoreOccupancy(mc.atEntry);
         clockFast();
+        replayDiverged = true;
         return mc.number + 1u;
       }
       // The fetch buffer is scratch of the clock that fetches; the replay
@@ -744,6 +752,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
           }
         }
         finishClockAfterCall(s, mc, m->pendingAfter);
+        replayDiverged = true;
         return mc.number + 1u;
       }
       e.stageAdjust = 0;
@@ -802,6 +811,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
   }
   g.valid = false;
+  g.divergences = 0;
   g.next = nullptr;
   g.policy = policy;
   g.pc = readRegister(PC) & 0xFFFFFF;
@@ -906,8 +916,14 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   EngineState& e = engine;
   uint32_t done = 0;
   for (;;) {
+    replayDiverged = false;
     const uint32_t n = replaySegment(*g);
     done += n;
+    if (replayDiverged) {
+      if (++g->divergences >= 2) g->valid = false;
+      return done;
+    }
+    g->divergences = 0;
     if (n != g->clockCount) return done;
     // The run loop's checks after a step, then its next step's look-up.
     const uint32_t run = runState.load(std::memory_order_relaxed);
@@ -1279,8 +1295,20 @@ int stepIntoWith(uint32_t count) {
 }
 }  // namespace
 
-int resumeTarget() { return literalEngine ? resumeWith<true>() : resumeWith<false>(); }
-int stepInto(uint32_t count) { return literalEngine ? stepIntoWith<true>(count) : stepIntoWith<false>(count); }
+// Every run operation hands the models their clocks before it returns, so
+// the host finds them up to date.
+struct PeripheralSync {
+  ~PeripheralSync() { syncPeripherals(); }
+};
+
+int resumeTarget() {
+  PeripheralSync sync;
+  return literalEngine ? resumeWith<true>() : resumeWith<false>();
+}
+int stepInto(uint32_t count) {
+  PeripheralSync sync;
+  return literalEngine ? stepIntoWith<true>(count) : stepIntoWith<false>(count);
+}
 
 bool isCallAt(uint32_t address) {
   DecodeResult d = decodeAt(address);
@@ -1293,6 +1321,7 @@ bool isReturnAt(uint32_t address) {
 }
 
 int stepOver() {
+  PeripheralSync sync;
   uint32_t p = engine.archPc;
   engine.boundaryFlags = 0;
   if (!isCallAt(p)) {
@@ -1317,12 +1346,14 @@ int stepOver() {
 }
 
 void runWhileInRange(uint32_t low, uint32_t high) {
+  PeripheralSync sync;
   while (stepOver() == 1 && !stopRequested() && low <= engine.archPc && engine.archPc <= high) {
   }
   runState.store(0, std::memory_order_relaxed);
 }
 
 void stepOut() {
+  PeripheralSync sync;
   runState.store(2, std::memory_order_relaxed);
   for (;;) {
     uint32_t a = engine.archPc;
@@ -1332,6 +1363,7 @@ void stepOut() {
 }
 
 void runToAddress(const char* text) {
+  PeripheralSync sync;
   // The disassembler build has no command thread to set the run state.
   if (kDisassemblerBuild) runState.store(1, std::memory_order_relaxed);
   const uint32_t t = parseAddressText(text);
@@ -1400,6 +1432,7 @@ void enterInterrupt(uint32_t target) {
 }
 
 void acceptInterrupt() {
+  syncPeripherals();  // the models' requests as of this clock
   int byteIndex = -1, bit = 0;
   for (int i = 0; i < 6; ++i)
     if (interruptBytes[8 + i]) {

@@ -6,6 +6,7 @@
 
 #include "core.h"
 #include "observe.h"
+#include "peripherals.h"
 
 namespace vexa {
 
@@ -141,17 +142,20 @@ const PortEntry* portEntry(uint32_t port) { return portMap[port & 0xFF] ? portMa
 
 uint8_t portRead(uint32_t port) {
   if (port & 0xFF00) return 0xFF;
+  syncPeripherals();
   return uint8_t(portEntry(port)->read(port));
 }
 
 void portWrite(uint32_t port, uint8_t byte) {
   if (port & 0xFF00) return;
+  syncPeripherals();
   portEntry(port)->write(port, byte);
 }
 
 uint8_t portPeek(uint32_t port, uint32_t* destination) {
   uint8_t v = 0xFF;
   if (!(port & 0xFF00)) {
+    syncPeripherals();
     v = uint8_t(portEntry(port)->peek(port));
   }
   if (destination) *destination = (*destination & 0xFFFFFF00u) | v;

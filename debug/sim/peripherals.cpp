@@ -149,6 +149,7 @@ void closeInstance(ModelEntry& model, uint32_t instance) {
 void setPeripheralFolder(const std::string& folder) { folderOverride = folder; }
 
 void* openPeripheral(const char* text, uint32_t instance, void* callback) {
+  syncPeripherals();
   const std::string name = modelName(text);
   ModelEntry* model = findModel(name);
   if (!model) {
@@ -171,6 +172,7 @@ void* openPeripheral(const char* text, uint32_t instance, void* callback) {
 }
 
 void closePeripheral(const char* text, uint32_t instance) {
+  syncPeripherals();
   ModelEntry* model = findModel(modelName(text));
   if (!model) return;
   closeInstance(*model, instance);
@@ -178,11 +180,17 @@ void closePeripheral(const char* text, uint32_t instance) {
     models.erase(std::find_if(models.begin(), models.end(), [&](const auto& m) { return m.get() == model; }));
 }
 
-void clockPeripherals(uint32_t cycles) {
+uint32_t pendingPeripheralClocks = 0;
+
+void syncPeripherals() {
+  const uint32_t cycles = pendingPeripheralClocks;
+  if (cycles == 0) return;
+  pendingPeripheralClocks = 0;
   for (size_t i = instances.size(); i-- > 0;) instances[i].entry->clk(cycles, instances[i].instance);
 }
 
 void resetPeripherals() {
+  syncPeripherals();
   auto resetEntry = [](ModelEntry& m) {
     for (uint32_t n = 0; n < 32; ++n)
       if (m.openMask & (1u << n)) m.reset(n);
@@ -192,6 +200,7 @@ void resetPeripherals() {
 }
 
 void unloadPeripherals() {
+  syncPeripherals();
   for (auto& m : models)
     for (uint32_t n = 0; n < 32; ++n) closeInstance(*m, n);
   models.clear();
@@ -200,6 +209,7 @@ void unloadPeripherals() {
 }
 
 void forgetPeripheralInstances() {
+  syncPeripherals();
   instances.clear();
   updateHook();
 }

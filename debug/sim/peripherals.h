@@ -17,8 +17,14 @@ namespace vexa {
 void* openPeripheral(const char* name, uint32_t instance, void* callback);
 void closePeripheral(const char* name, uint32_t instance);
 
-// Engine services.
-void clockPeripherals(uint32_t cycles);
+// Engine services. The engine's clocks reach the models in batches: they
+// are counted here and handed to every open instance at once before
+// anything can see the models' state (a port access, an interrupt being
+// taken, the end of a run). A model advances by n clocks as by n single
+// ones, so what a program and its host see is the same.
+extern uint32_t pendingPeripheralClocks;
+inline void clockPeripherals(uint32_t cycles) { pendingPeripheralClocks += cycles; }
+void syncPeripherals();
 void resetPeripherals();
 // Closes every open instance, then unloads every model library.
 void unloadPeripherals();
