@@ -75,6 +75,12 @@ inline bool string_datum_resolved(int32_t datumKind) {
   return datumKind == dk::STRING || datumKind == dk::WIDE_STRING;
 }
 
+// A symbol of these kinds is followed in the file by its type tree.
+inline bool symbol_has_type_tree(int32_t symbolKind) {
+  return symbolKind == sk::TYPE || symbolKind == sk::VARIABLE || symbolKind == sk::PROCEDURE ||
+         symbolKind == sk::MEMBER || symbolKind == sk::TYPED;
+}
+
 // Flags of a variable symbol.
 namespace vf {
 enum : uint32_t {

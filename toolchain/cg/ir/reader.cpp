@@ -441,17 +441,7 @@ IrSymbol* IrFileReader::read_ir_symbol() {
   s->raw[0] = length;
   read_exact(s->raw + 2, length - 2u, "a symbol record", at);
   decode_symbol(s, at);
-  switch (s->symbolKind) {
-    case sk::TYPE:
-    case sk::VARIABLE:
-    case sk::PROCEDURE:
-    case sk::MEMBER:
-    case sk::TYPED:
-      s->type = read_ir_type();
-      break;
-    default:
-      break;
-  }
+  if (symbol_has_type_tree(s->symbolKind)) s->type = read_ir_type();
   return s;
 }
 

@@ -336,17 +336,9 @@ class Writer {
     written_.emplace(s, uint32_t(at));
     out_.push_back(char(r[0]));
     append(r + 2, s->length - 2u);
-    switch (s->symbolKind) {
-      case sk::TYPE:
-      case sk::VARIABLE:
-      case sk::PROCEDURE:
-      case sk::MEMBER:
-      case sk::TYPED:
-        if (!s->type) fail("symbol \"" + name_of(s) + "\" without a type");
-        write_type(s->type);
-        break;
-      default:
-        break;
+    if (symbol_has_type_tree(s->symbolKind)) {
+      if (!s->type) fail("symbol \"" + name_of(s) + "\" without a type");
+      write_type(s->type);
     }
   }
 
