@@ -276,3 +276,21 @@ using ObGetEventFn = decltype(&ob_GetEvent);
 using ObGetLastErrorFn = decltype(&ob_GetLastError);
 using ObGetDllInfoFn = decltype(&tGetDllInfo);
 using ObGetVersionStringFn = decltype(&tGetVersionString);
+
+// --- The simulator driver's further exports ------------------------------
+// obVexaSim also exports the simulator's cycle counter and its two UARTs.
+// A UART's output reaches the host's sink as texts of one byte; the host
+// feeds typed input through the send function tOpenComm hands back.
+typedef void (*ObUartSinkFn)(const char* text, int length);
+
+extern "C" {
+int tGetClockCycles(uint32_t* cycles);
+int tSetClockCycles(uint32_t cycles);
+int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send);
+int tCloseComm(const char* name);
+}
+
+using ObGetClockCyclesFn = decltype(&tGetClockCycles);
+using ObSetClockCyclesFn = decltype(&tSetClockCycles);
+using ObOpenCommFn = decltype(&tOpenComm);
+using ObCloseCommFn = decltype(&tCloseComm);

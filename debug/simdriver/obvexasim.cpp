@@ -1,0 +1,46 @@
+// obVexaSim.so: the simulator driver. The driver core's exported layer over
+// ObSimDevice, registered when the library is loaded, and the driver's own
+// exports: the simulator's cycle counter and its two UARTs.
+#include <new>
+#include <string>
+
+#include "device.h"
+#include "obrecords.h"
+#include "simdevice.h"
+#include "simtarget.h"
+#include "uartrouting.h"
+#include "utilities.h"
+
+using namespace velmora;
+using namespace velmora::simdriver;
+
+#define OB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+  driver::registerDeviceFactory([]() -> driver::ObDevice* { return new (std::nothrow) ObSimDevice; });
+  driver::registerDriverInfo({"1.00", "23020901", "Simulator Obrin Layer DLL version %s (%s)"});
+  return true;
+}();
+
+}  // namespace
+
+OB_EXPORT int tGetClockCycles(uint32_t* cycles) { return readClockCycles(cycles) ? 1 : 0; }
+
+OB_EXPORT int tSetClockCycles(uint32_t cycles) { return writeClockCycles(cycles) ? 1 : 0; }
+
+OB_EXPORT int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send) {
+  if (name) attachUart(name, sink, send);
+  return 1;
+}
+
+OB_EXPORT int tCloseComm(const char* name) {
+  if (!name) return 1;
+  const std::string n = name;
+  if (driver::compareNoCase(n, "UART0") == 0 || driver::compareNoCase(n, "UART1") == 0)
+    detachUart(n);
+  else if (driver::compareNoCase(n, "ALL") == 0)
+    detachUart("ALLDEVICES");
+  return 1;
+}

@@ -1,0 +1,593 @@
+// bin/obVexaSim.so loaded as a host loads it, its exports bound by name and
+// its records built as the IDE builds them, over the stand-in simulator
+// bin/fakesim.so, which records every call the driver makes.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dynlib.h"
+#include "obrecords.h"
+#include "test_util.h"
+#include "tokens.h"
+
+namespace {
+
+using velmora::platform::DynamicLibrary;
+using velmora::platform::issueToken;
+using velmora::platform::test::binPath;
+using velmora::platform::test::TempDir;
+
+// The device states the status control reports.
+enum : int32_t { OB_STATE_RUNNING = 2, OB_STATE_STOPPED = 3, OB_STATE_HALTED = 4 };
+
+std::mutex messageGuard;
+std::vector<std::string> messages;
+void onMessage(const char* text) {
+  std::lock_guard<std::mutex> g(messageGuard);
+  messages.push_back(text);
+}
+bool said(const std::string& text) {
+  std::lock_guard<std::mutex> g(messageGuard);
+  for (const auto& m : messages)
+    if (m == text) return true;
+  return false;
+}
+
+std::mutex sinkGuard;
+std::string sunk[2];
+std::vector<int> sunkLengths;
+void sink0(const char* text, int length) {
+  std::lock_guard<std::mutex> g(sinkGuard);
+  sunk[0].append(text, static_cast<size_t>(length));
+  sunkLengths.push_back(length);
+}
+void sink1(const char* text, int length) {
+  std::lock_guard<std::mutex> g(sinkGuard);
+  sunk[1].append(text, static_cast<size_t>(length));
+}
+
+struct SimDriver : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(fake.open(binPath("fakesim.so"))) << fake.error();
+    ASSERT_TRUE(driver.open(binPath("obVexaSim.so"))) << driver.error();
+    open = driver.function<ObOpenFn>("ob_Open");
+    close = driver.function<ObCloseFn>("ob_Close");
+    control = driver.function<ObControlFn>("ob_Control");
+    readMem = driver.function<ObReadMemFn>("ob_ReadMem");
+    writeMem = driver.function<ObWriteMemFn>("ob_WriteMem");
+    setEvent = driver.function<ObSetEventFn>("ob_SetEvent");
+    clearEvent = driver.function<ObClearEventFn>("ob_ClearEvent");
+    getEvent = driver.function<ObGetEventFn>("ob_GetEvent");
+    lastError = driver.function<ObGetLastErrorFn>("ob_GetLastError");
+    getCycles = driver.function<ObGetClockCyclesFn>("tGetClockCycles");
+    setCycles = driver.function<ObSetClockCyclesFn>("tSetClockCycles");
+    openComm = driver.function<ObOpenCommFn>("tOpenComm");
+    closeComm = driver.function<ObCloseCommFn>("tCloseComm");
+    ASSERT_TRUE(open && close && control && readMem && writeMem && setEvent && clearEvent && getEvent &&
+                lastError && getCycles && setCycles && openComm && closeComm);
+    fakeCalls = fake.function<int (*)(char*, int)>("fake_calls");
+    fake.function<void (*)()>("fake_clear")();
+    fake.function<void (*)(int)>("fake_setStatus")(-1);
+    waitRunning = fake.function<bool (*)(int)>("fake_waitRunning");
+    running = fake.function<bool (*)()>("fake_running");
+    hit = fake.function<void (*)()>("fake_hit");
+    messages.clear();
+    for (auto& s : sunk) s.clear();
+    sunkLengths.clear();
+    config.hostWord0 = 3;
+    config.byteOrder = 2;
+    setOpenText(bin() + "|SimCore=fakesim.so|SimUART=Tuart.so|SimTimer=Ttimer.so");
+  }
+  void TearDown() override {
+    for (ObHandle* h : handles) close(h);
+    velmora::platform::releaseToken(config.scriptPath);
+  }
+
+  static std::string bin() { return std::string(VELMORA_BUILD_DIR) + "/bin"; }
+  void setOpenText(const std::string& text) {
+    openText = text;
+    config.scriptPath = issueToken(openText.c_str());
+  }
+  ObHandle* openSession(int* error = nullptr) {
+    int e = -1;
+    ObHandle* h = open(&config, onMessage, &e);
+    if (error) *error = e;
+    if (h) handles.push_back(h);
+    return h;
+  }
+  void closeSession(ObHandle* h) {
+    std::erase(handles, h);
+    EXPECT_EQ(close(h), 0);
+  }
+  int connect(ObHandle* h, const char* cpu = "VexaR26", uint32_t clock = 20000000, uint32_t size = 1136) {
+    ObControlBlock b{};
+    b.code = OB_CTL_CONNECT;
+    ObTargetSettings s{};
+    s.size = size;
+    std::strncpy(s.cpuName, cpu, sizeof s.cpuName);
+    s.clockFrequency = clock;
+    std::memcpy(b.params, &s, sizeof s);
+    return control(h, b);
+  }
+  ObHandle* connected(const char* cpu = "VexaR26") {
+    ObHandle* h = openSession();
+    EXPECT_NE(h, nullptr);
+    if (h) {
+      EXPECT_EQ(connect(h, cpu), 0);
+    }
+    clearCalls();
+    return h;
+  }
+  int run(ObHandle* h, uint32_t resetFlag, uint32_t stopFlag) {
+    ObControlBlock b{};
+    b.code = OB_CTL_RUN;
+    b.value1 = resetFlag;
+    b.value2 = stopFlag;
+    return control(h, b);
+  }
+  int ctl(ObHandle* h, uint32_t code, uint32_t value1 = 0, std::vector<uint32_t> params = {}) {
+    ObControlBlock b{};
+    b.code = code;
+    b.value1 = value1;
+    for (size_t i = 0; i < params.size(); ++i) b.params[i] = params[i];
+    return control(h, b);
+  }
+  int32_t status(ObHandle* h) {
+    int32_t s = -1;
+    const uint32_t token = issueToken(&s);
+    EXPECT_EQ(ctl(h, OB_CTL_TARGET_STATUS, 0, {token}), 0);
+    velmora::platform::releaseToken(token);
+    return s;
+  }
+  int breakpoint(ObHandle* h, uint32_t number, uint32_t address) {
+    ObEventSpec e{};
+    e.kind = OB_KIND_BREAKPOINT;
+    e.subKind = OB_BP_ADDRESS;
+    e.eventNumber = number;
+    e.address = address;
+    return setEvent(h, &e);
+  }
+  // The next queued event's code, or 0 when none is queued (wait: block).
+  int32_t event(ObHandle* h, bool wait = false) {
+    ObEventRecord r{};
+    return getEvent(h, &r, 100, wait) == 0 ? r.code : 0;
+  }
+  std::string calls() {
+    std::vector<char> buf(static_cast<size_t>(fakeCalls(nullptr, 0)) + 1);
+    fakeCalls(buf.data(), static_cast<int>(buf.size()));
+    return buf.data();
+  }
+  void clearCalls() { fake.function<void (*)()>("fake_clear")(); }
+  std::string errorText(ObHandle* h) {
+    char text[256] = "";
+    lastError(h, text, sizeof text);
+    return text;
+  }
+
+  DynamicLibrary fake, driver;
+  ObOpenFn open;
+  ObCloseFn close;
+  ObControlFn control;
+  ObReadMemFn readMem;
+  ObWriteMemFn writeMem;
+  ObSetEventFn setEvent;
+  ObClearEventFn clearEvent;
+  ObGetEventFn getEvent;
+  ObGetLastErrorFn lastError;
+  ObGetClockCyclesFn getCycles;
+  ObSetClockCyclesFn setCycles;
+  ObOpenCommFn openComm;
+  ObCloseCommFn closeComm;
+  int (*fakeCalls)(char*, int);
+  bool (*waitRunning)(int);
+  bool (*running)();
+  void (*hit)();
+  std::string openText;
+  ObConfigBlock config{};
+  std::vector<ObHandle*> handles;
+};
+
+TEST_F(SimDriver, BadOpenTextsLoadNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "bin");
+  std::filesystem::copy_file(binPath("fakesim.so"), dir / "x.so");
+  const std::string texts[] = {
+      bin() + "|SimUART=Tuart.so",
+      bin() + "|SimCore=|SimUART=Tuart.so",
+      dir / "bin" + "|SimCore=../x.so",
+      dir.path() + "|SimCore=bin/../x.so",
+      bin() + "|SimCore=missing.so",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    setOpenText(text);
+    messages.clear();
+    int error = -1;
+    EXPECT_EQ(openSession(&error), nullptr);
+    EXPECT_EQ(error, 2);
+    EXPECT_TRUE(said("Failed to load simulator DLL"));
+  }
+  EXPECT_EQ(dlopen((dir / "x.so").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_EQ(calls(), "");
+
+  // A record the driver cannot use at all.
+  int error = -1;
+  EXPECT_EQ(open(nullptr, onMessage, &error), nullptr);
+  EXPECT_EQ(error, 2);
+  config.byteOrder = 1;
+  messages.clear();
+  EXPECT_EQ(openSession(&error), nullptr);
+  EXPECT_TRUE(said("Invalid Parameter"));
+}
+
+TEST_F(SimDriver, MissingExportFailsWithItsOwnCode) {
+  setOpenText(bin() + "|SimCore=fakesim_nostop.so|SimUART=Tuart.so");
+  int error = -1;
+  EXPECT_EQ(openSession(&error), nullptr);
+  EXPECT_EQ(error, 2);
+  EXPECT_TRUE(said("Failed to get procedure address"));
+}
+
+TEST_F(SimDriver, WindowsNameAndDefaultFolder) {
+  for (const std::string& text : {bin() + "|SimCore=fakesim.dll", std::string("|SimCore=fakesim.so")}) {
+    setOpenText(text);
+    ObHandle* h = openSession();
+    ASSERT_NE(h, nullptr) << text;
+    EXPECT_EQ(connect(h), 0);
+    closeSession(h);
+  }
+}
+
+TEST_F(SimDriver, ConnectInitialisesOnceAndOpensTheModels) {
+  ObHandle* h = openSession();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(connect(h, "VexaR17", 20000000), 0);
+  EXPECT_EQ(calls(),
+            "init_target VexaR17 20.0000\n"
+            "Tperipheral_open Tuart 0 with callback\n"
+            "Tperipheral_open Tuart 1 with callback\n"
+            "Tperipheral_open Ttimer 0\nTperipheral_open Ttimer 1\n"
+            "Tperipheral_open Ttimer 2\nTperipheral_open Ttimer 3\n");
+  EXPECT_EQ(status(h), OB_STATE_STOPPED);
+  clearCalls();
+  EXPECT_EQ(connect(h, "VexaR17", 20000000), 0);
+  EXPECT_EQ(calls(), "");
+  EXPECT_EQ(connect(h, "VexaR17", 20000000, 1000), 1);
+  EXPECT_EQ(errorText(h), "Invalid Parameter");
+  closeSession(h);
+  EXPECT_EQ(calls(), "terminate_target\n");
+
+  // Each binding initialises anew; the clock in megahertz; no UART model.
+  struct Case {
+    const char* uart;
+    uint32_t clock;
+    const char* expected;
+  } cases[] = {
+      {"", 0, "init_target VexaR26 0.0000\n"},
+      {"Tuart.so", 18432000, "init_target VexaR26 18.4320\n"},
+  };
+  for (const Case& c : cases) {
+    setOpenText(bin() + "|SimCore=fakesim.so|SimUART=" + c.uart + "|SimTimer=Ttimer.so");
+    clearCalls();
+    h = openSession();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(connect(h, "VexaR26", c.clock), 0);
+    const std::string got = calls();
+    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got;
+    EXPECT_EQ(got.find("Tuart") != std::string::npos, *c.uart != 0) << got;
+    EXPECT_NE(got.find("Tperipheral_open Ttimer 3\n"), std::string::npos) << got;
+    closeSession(h);
+  }
+}
+
+TEST_F(SimDriver, RunToABreakpointAndStop) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(breakpoint(h, 1, 0x1234), 0);
+  EXPECT_EQ(run(h, 1, 0), 0);  // reset and go
+  ASSERT_TRUE(waitRunning(5000));
+  EXPECT_EQ(status(h), OB_STATE_RUNNING);
+  hit();
+  EXPECT_EQ(event(h, true), OB_EVENT_BREAK);
+  EXPECT_EQ(status(h), OB_STATE_STOPPED);
+  EXPECT_EQ(calls(),
+            "set_bp_target 1234 0 0\nreset_target\nresume_target\nresume_target ends at a breakpoint\n");
+
+  // A stop the host asks for queues no event.
+  EXPECT_EQ(run(h, 0, 0), 0);
+  ASSERT_TRUE(waitRunning(5000));
+  EXPECT_EQ(run(h, 0, 1), 0);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(event(h), 0);
+  // Stopping a stopped target does not reach the simulator.
+  clearCalls();
+  EXPECT_EQ(run(h, 0, 1), 0);
+  EXPECT_EQ(calls(), "");
+  // Reset and stop: in reset, then stopped, no event.
+  EXPECT_EQ(run(h, 1, 1), 0);
+  EXPECT_EQ(calls(), "reset_target\n");
+  EXPECT_EQ(event(h), 0);
+  EXPECT_EQ(writeMem(h, 0, 0, 0, 1, 0, "x"), 0);  // stopped
+}
+
+TEST_F(SimDriver, GoThenStopAtOnceLeavesNothingRunning) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(run(h, 0, 0), 0);
+    ASSERT_EQ(run(h, 0, 1), 0);
+    ASSERT_FALSE(running()) << i;
+  }
+  EXPECT_FALSE(waitRunning(50));
+  EXPECT_EQ(event(h), 0);
+}
+
+TEST_F(SimDriver, GoFromAnAddress) {
+  // Not yet connected, the program counter cannot be written: the go fails
+  // and nothing runs.
+  ObHandle* h = openSession();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(ctl(h, OB_CTL_GO_FROM, 0x2000), 1);
+  EXPECT_EQ(errorText(h), "Unable to perform operation while target is running");
+  EXPECT_EQ(calls(), "");
+  EXPECT_EQ(connect(h), 0);
+  clearCalls();
+  EXPECT_EQ(ctl(h, OB_CTL_GO_FROM, 0x2000), 0);
+  ASSERT_TRUE(waitRunning(5000));
+  EXPECT_EQ(run(h, 0, 1), 0);
+  EXPECT_EQ(calls(), "set_register_target 0 21 2000\nresume_target\nstop_target\nresume_target ends\n");
+}
+
+TEST_F(SimDriver, BreakpointTable) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(breakpoint(h, 51, 0x100), 1);  // index 50
+  EXPECT_EQ(errorText(h), "Invalid Parameter");
+  EXPECT_EQ(breakpoint(h, 0, 0x100), 1);   // index -1
+  EXPECT_EQ(calls(), "");
+
+  EXPECT_EQ(breakpoint(h, 1, 0x100), 0);
+  EXPECT_EQ(breakpoint(h, 1, 0x200), 0);  // the same index: the old one goes first
+  EXPECT_EQ(breakpoint(h, 50, 0x300), 0);
+  clearEvent(h, 1);
+  clearEvent(h, 1);  // already free
+  EXPECT_EQ(calls(),
+            "set_bp_target 100 0 0\ncancel_bp_target 100\nset_bp_target 200 0 0\nset_bp_target 300 0 0\n"
+            "cancel_bp_target 200\n");
+
+  EXPECT_EQ(breakpoint(h, 2, 0x400), 0);
+  clearCalls();
+  EXPECT_EQ(ctl(h, OB_CTL_BREAKPOINTS, 0), 0);  // the simulator forgets them
+  EXPECT_EQ(calls(), "cancel_bp_target 400\ncancel_bp_target 300\n");
+  clearCalls();
+  EXPECT_EQ(ctl(h, OB_CTL_BREAKPOINTS, 1), 0);  // and learns them again
+  EXPECT_EQ(calls(),
+            "cancel_bp_target 400\nset_bp_target 400 0 0\ncancel_bp_target 300\nset_bp_target 300 0 0\n");
+
+  ObEventSpec other{};
+  other.kind = OB_KIND_BREAKPOINT;
+  other.subKind = OB_BP_COMPLEX_0;
+  other.eventNumber = 3;
+  EXPECT_EQ(setEvent(h, &other), 2);
+  other.kind = OB_KIND_TRIGGER;
+  EXPECT_EQ(setEvent(h, &other), 2);
+  EXPECT_EQ(ctl(h, OB_CTL_ERASE_INTERNAL_FLASH), 2);
+  EXPECT_EQ(ctl(h, 9999), 2);
+}
+
+TEST_F(SimDriver, BreakpointsChangeWhileTheProgramRuns) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  auto setPc = fake.function<void (*)(uint32_t, uint32_t)>("fake_setRegister");
+  setPc(21, 0x123);
+  EXPECT_EQ(run(h, 0, 0), 0);
+  ASSERT_TRUE(waitRunning(5000));
+  EXPECT_EQ(breakpoint(h, 1, 0x500), 0);
+  ASSERT_TRUE(waitRunning(5000));  // it goes on
+  EXPECT_EQ(status(h), OB_STATE_RUNNING);
+  EXPECT_EQ(calls(),
+            "resume_target\nstop_target\nresume_target ends\nset_bp_target 500 0 0\nresume_target\n");
+  EXPECT_EQ(event(h), 0);
+
+  // Paused where a breakpoint stands: that is where it stops.
+  setPc(21, 0x500);
+  clearEvent(h, 1);
+  EXPECT_EQ(breakpoint(h, 2, 0x500), 0);
+  EXPECT_EQ(event(h, true), OB_EVENT_BREAK);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(status(h), OB_STATE_STOPPED);
+}
+
+TEST_F(SimDriver, RegisterFileRecord) {
+  uint32_t words[22];
+  for (uint32_t i = 0; i < 22; ++i) words[i] = 0xA0A0A0u + i * 0x010101u;
+  fake.function<void (*)(const uint32_t*)>("fake_setRegisterFile")(words);
+  fake.function<void (*)(uint32_t, uint32_t)>("fake_setRegister")(21, 0x00ABCDEF);
+  for (const char* cpu : {"VexaN44", "VEXAR17"}) {
+    SCOPED_TRACE(cpu);
+    const bool wide = std::string(cpu) == "VEXAR17";
+    ObHandle* h = connected(cpu);
+    ASSERT_NE(h, nullptr);
+    uint8_t record[100];
+    std::memset(record, 0xEE, sizeof record);
+    EXPECT_EQ(ctl(h, OB_CTL_READ_ALL_REGISTERS, 0, {issueToken(record)}), 0);
+    uint32_t pc;
+    std::memcpy(&pc, record, 4);
+    EXPECT_EQ(pc, 0x00ABCDEFu);
+    EXPECT_EQ(record[4], 0xA0);            // A
+    EXPECT_EQ(record[5], 0xA1);            // F
+    EXPECT_EQ(record[6], 0xA2);            // BC, low byte first
+    EXPECT_EQ(record[8], 0xA2);
+    EXPECT_EQ(record[32], 0xAC);           // I
+    EXPECT_EQ(record[33], wide ? 0xAC : 0xAD);
+    const int r = wide ? 34 : 33, pcAt = wide ? 45 : 44;
+    EXPECT_EQ(record[r], 0xAD);            // R
+    EXPECT_EQ(record[pcAt], 0xB5);         // PC
+    EXPECT_EQ(record[pcAt + 2], 0xB5);
+    for (int i = pcAt + 3; i < 96; ++i) EXPECT_EQ(record[i], 0) << i;
+    for (int i = 96; i < 100; ++i) EXPECT_EQ(record[i], 0xEE) << i;
+    closeSession(h);  // a new binding initialises again
+  }
+}
+
+TEST_F(SimDriver, MemoryAndRegisters) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(writeMem(h, 1, 0, 0x100, 3, 0, "abc"), 0);
+  char back[4] = {};
+  void* ref = back;
+  EXPECT_EQ(readMem(h, 1, 0, 0x100, 3, 0, &ref), 0);
+  EXPECT_STREQ(back, "abc");
+  EXPECT_EQ(writeMem(h, 1, 0, 0x100, 0, 0, nullptr), 0);
+  EXPECT_EQ(writeMem(h, 1, 0, 0x100, 3, 0, nullptr), 1);
+  EXPECT_EQ(calls(), "set_mau_target 1 100 3\nget_mau_target 1 100 3\n");
+
+  EXPECT_EQ(ctl(h, OB_CTL_WRITE_REGISTER, 0, {0, 3, 0x123456}), 0);
+  int32_t value = 0;
+  EXPECT_EQ(ctl(h, OB_CTL_READ_REGISTER, 0, {0, 3, issueToken(&value)}), 0);
+  EXPECT_EQ(value, 0x123456);
+  EXPECT_EQ(ctl(h, OB_CTL_READ_REGISTER, 0, {0, 3, 0}), 1);
+
+  // While the program runs, only a stopped target's operations are refused.
+  EXPECT_EQ(run(h, 0, 0), 0);
+  EXPECT_EQ(readMem(h, 1, 0, 0x100, 3, 0, &ref), 1);
+  EXPECT_EQ(errorText(h), "Unable to perform operation while target is running");
+  EXPECT_EQ(ctl(h, OB_CTL_WRITE_REGISTER, 0, {0, 3, 1}), 1);
+  ObEventSpec step{};
+  step.kind = OB_KIND_STEP;
+  EXPECT_EQ(setEvent(h, &step), 1);
+  EXPECT_EQ(run(h, 0, 1), 0);
+
+  // Steps: one break each.
+  clearCalls();
+  EXPECT_EQ(setEvent(h, &step), 0);
+  EXPECT_EQ(setEvent(h, &step), 0);
+  EXPECT_EQ(event(h), OB_EVENT_BREAK);
+  EXPECT_EQ(event(h), OB_EVENT_BREAK);
+  EXPECT_EQ(event(h), 0);
+  EXPECT_EQ(calls(), "stepinto_target 1\nstepinto_target 1\n");
+}
+
+TEST_F(SimDriver, StatusFromTheSimulator) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  auto force = fake.function<void (*)(int)>("fake_setStatus");
+  force(3);
+  EXPECT_EQ(status(h), OB_STATE_HALTED);
+  force(4);
+  EXPECT_EQ(status(h), OB_STATE_RUNNING);
+  force(0);
+  EXPECT_EQ(status(h), OB_STATE_STOPPED);
+  // Connecting where the simulator reports a halt: the device is halted.
+  force(3);
+  EXPECT_EQ(connect(h), 1);
+  EXPECT_EQ(run(h, 0, 0), 1);
+  EXPECT_EQ(errorText(h), "Target is in HALT or SLEEP");
+  force(-1);
+}
+
+TEST_F(SimDriver, UartRouting) {
+  ObUartSinkFn send0 = nullptr, send1 = nullptr, untouched = sink1;
+  EXPECT_EQ(openComm("uart0", sink0, &send0), 1);
+  EXPECT_EQ(openComm("UART1", sink1, &send1), 1);
+  EXPECT_EQ(openComm("UART2", sink0, &untouched), 1);
+  EXPECT_EQ(untouched, sink1);
+  ASSERT_TRUE(send0 && send1);
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  auto transmit = fake.function<void (*)(uint32_t, uint32_t)>("fake_transmit");
+  auto pushed = [&](uint32_t channel) {
+    char text[64];
+    fake.function<int (*)(uint32_t, char*, int)>("fake_pushed")(channel, text, sizeof text);
+    return std::string(text);
+  };
+  transmit(0, 'H');
+  transmit(0, 'i');
+  transmit(1, '!');
+  EXPECT_EQ(sunk[0], "Hi");
+  EXPECT_EQ(sunkLengths, (std::vector<int>{1, 1}));
+  EXPECT_EQ(sunk[1], "!");
+  send0("abc", 3);
+  send1("x", 1);
+  EXPECT_EQ(pushed(0), "abc");
+  EXPECT_EQ(pushed(1), "x");
+
+  EXPECT_EQ(closeComm("uart1"), 1);
+  transmit(1, '?');  // no sink: dropped
+  EXPECT_EQ(sunk[1], "!");
+  send1("y", 1);  // the other sink keeps the host input
+  EXPECT_EQ(pushed(1), "xy");
+  EXPECT_EQ(closeComm("bogus"), 1);
+  EXPECT_EQ(closeComm("ALL"), 1);
+  transmit(0, 'Z');
+  send0("d", 1);
+  EXPECT_EQ(sunk[0], "Hi");
+  EXPECT_EQ(pushed(0), "abc");
+}
+
+// A sink that is running when the host detaches it finishes first.
+std::promise<void>* sinkEntered;
+std::shared_future<void>* sinkRelease;
+void blockingSink(const char*, int) {
+  sinkEntered->set_value();
+  sinkRelease->wait();
+}
+
+TEST_F(SimDriver, CloseCommWaitsForARunningSink) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  sinkEntered = &entered;
+  sinkRelease = &released;
+  ObUartSinkFn send = nullptr;
+  ASSERT_EQ(openComm("UART0", blockingSink, &send), 1);
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  auto transmit = fake.function<void (*)(uint32_t, uint32_t)>("fake_transmit");
+  auto transmitting = std::async(std::launch::async, [&] { transmit(0, 'A'); });
+  entered.get_future().wait();
+  auto closing = std::async(std::launch::async, [&] { return closeComm("UART0"); });
+  EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  release.set_value();
+  EXPECT_EQ(closing.get(), 1);
+  transmitting.get();
+}
+
+TEST_F(SimDriver, CloseEndsTheRunBeforeTerminating) {
+  ObHandle* h = connected();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(run(h, 0, 0), 0);
+  ASSERT_TRUE(waitRunning(5000));
+  closeSession(h);
+  EXPECT_EQ(calls(), "resume_target\nstop_target\nresume_target ends\nterminate_target\n");
+}
+
+TEST_F(SimDriver, CycleCounterAndVersions) {
+  uint32_t cycles = 7;
+  EXPECT_EQ(getCycles(&cycles), 0);  // no simulator yet
+  EXPECT_EQ(setCycles(5), 0);
+  ObHandle* h = openSession();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(setCycles(1234), 1);
+  EXPECT_EQ(getCycles(&cycles), 1);
+  EXPECT_EQ(cycles, 1234u);
+  closeSession(h);
+  EXPECT_EQ(getCycles(&cycles), 0);
+
+  char text[128], version[16], build[16];
+  char* p = text;
+  EXPECT_EQ(driver.function<ObGetVersionStringFn>("tGetVersionString")(&p), 1);
+  EXPECT_STREQ(text, "Simulator Obrin Layer DLL version 1.00 (23020901)");
+  char *v = version, *b = build;
+  EXPECT_EQ(driver.function<ObGetDllInfoFn>("tGetDllInfo")(&v, &b), 1);
+  EXPECT_STREQ(version, "1.00");
+  EXPECT_STREQ(build, "23020901");
+}
+
+}  // namespace
