@@ -42,9 +42,16 @@ class TimerChannel {
   uint8_t read(uint32_t offset);
   uint8_t peek(uint32_t offset) const;
   void write(uint32_t offset, uint8_t value);
-  // Advances a running channel by that many clocks.
+  // Advances a running channel by that many clocks. Called for every
+  // simulated clock, so the clocks between two prescaled ticks only add up.
   void clock(uint32_t cycles) {
-    if (regs_.control & 1) advance(cycles);
+    if (!(regs_.control & 1)) return;
+    const uint32_t sum = regs_.accumulator + cycles;
+    if (((sum & 0xFFFF) >> regs_.shift) == 0) {
+      regs_.accumulator = static_cast<uint16_t>(sum);
+      return;
+    }
+    advance(cycles);
   }
 
   TimerRegisters& registers() { return regs_; }

@@ -54,7 +54,10 @@ MODEL_EXPORT uint32_t Tuart_close(uint32_t instance) {
 }
 
 MODEL_EXPORT uint32_t Tuart_clk(uint32_t cycles, uint32_t instance) {
-  if (UartChannel* c = channelOf(instance)) c->clock(cycles);
+  // Every clock of the simulation: the channel table is the simulator
+  // thread's own, so a plain load will do.
+  if (instance < kChannels)
+    if (UartChannel* c = channels[instance].load(std::memory_order_relaxed)) c->clock(cycles);
   return 0;
 }
 

@@ -203,7 +203,7 @@ void UartChannel::setRequest(bool on) {
 
 // --- clock ---------------------------------------------------------------
 
-void UartChannel::clock(uint32_t cycles) {
+void UartChannel::tick(uint32_t cycles) {
   if (transmitClocks_) {
     if (transmitClocks_ > cycles) {
       transmitClocks_ -= cycles;

@@ -77,7 +77,10 @@ class UartChannel {
   uint8_t read(uint32_t offset);
   uint8_t peek(uint32_t offset) const;
   void write(uint32_t offset, uint8_t value);
-  void clock(uint32_t cycles);
+  // Called for every simulated clock: an idle channel answers at once.
+  void clock(uint32_t cycles) {
+    if (transmitClocks_ | regs_.count | inputPending_.load(std::memory_order_relaxed)) tick(cycles);
+  }
 
   // Host operations (UartApiOperation); runs on the host's thread.
   uint32_t api(uint32_t operation, intptr_t argument);
@@ -110,7 +113,8 @@ class UartChannel {
   void sourceDisabled(uint32_t source);
   void setRequest(bool on);
 
-  // The receive side of the clock.
+  // The clock of a channel with something to do; its receive side.
+  void tick(uint32_t cycles);
   void receiveTick(uint32_t cycles);
   bool takeInput(uint8_t& byte);
   void pushFifo(uint8_t byte);
