@@ -294,3 +294,13 @@ using ObGetClockCyclesFn = decltype(&tGetClockCycles);
 using ObSetClockCyclesFn = decltype(&tSetClockCycles);
 using ObOpenCommFn = decltype(&tOpenComm);
 using ObCloseCommFn = decltype(&tCloseComm);
+
+// The register-file record of OB_CTL_READ_ALL_REGISTERS on the simulator:
+// word 0 the program counter, then from byte 4 the registers A, F, BC, DE,
+// HL, A', F', BC', DE', HL', IX, IY, I, R, ADL, MADL, MBASE, IEF1, IEF2,
+// SPL, SPS and PC packed, each in this many low bytes (I in two on the
+// VexaR17), zero up to byte 95.
+inline constexpr uint8_t kObRegisterRecordWidths[22] = {1, 1, 3, 3, 3, 1, 1, 3, 3, 3, 3,
+                                                        3, 1, 1, 1, 1, 1, 1, 1, 3, 2, 3};
+inline constexpr uint32_t kObRegisterRecordI = 12;
+inline constexpr uint32_t kObRegisterRecordPacked = 92;

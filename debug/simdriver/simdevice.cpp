@@ -204,14 +204,13 @@ int ObSimDevice::readAllRegisters(void* buffer) {
     requireState(OB_NEED_OPEN | OB_NEED_NOT_HALTED | OB_NEED_STOPPED);
     uint32_t words[kRegisterFileWords] = {};
     check(simulator().readRegisterFile(words));
-    // A, F, BC, DE, HL, A', F', BC', DE', HL', IX, IY, I, R, ADL, MADL,
-    // MBASE, IEF1, IEF2, SPL, SPS, PC: the low bytes each field keeps.
-    uint8_t widths[kRegisterFileWords] = {1, 1, 3, 3, 3, 1, 1, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 3, 2, 3};
-    if (target_ && compareNoCase(target_->cpuName(), kWideICpu) == 0) widths[12] = 2;
-    uint8_t packed[kRegisterRecordPacked] = {};
+    const bool wideI = target_ && compareNoCase(target_->cpuName(), kWideICpu) == 0;
+    uint8_t packed[kObRegisterRecordPacked] = {};
     size_t at = 0;
-    for (uint32_t r = 0; r < kRegisterFileWords; ++r)
-      for (uint32_t b = 0; b < widths[r] && at < sizeof packed; ++b) packed[at++] = static_cast<uint8_t>(words[r] >> (8 * b));
+    for (uint32_t r = 0; r < kRegisterFileWords; ++r) {
+      const uint32_t width = r == kObRegisterRecordI && wideI ? 2u : kObRegisterRecordWidths[r];
+      for (uint32_t b = 0; b < width && at < sizeof packed; ++b) packed[at++] = static_cast<uint8_t>(words[r] >> (8 * b));
+    }
     std::memcpy(static_cast<uint8_t*>(buffer) + 4, packed, sizeof packed);
     int32_t pc = 0;
     readRegisterBody(0, kProgramCounterRegister, &pc);

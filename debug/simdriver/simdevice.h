@@ -21,9 +21,6 @@ namespace velmora::simdriver {
 class ObSimDevice : public driver::ObDevice {
  public:
   static constexpr uint32_t kBreakpoints = 50;
-  // The register-file record of read-all-registers: the program counter,
-  // then the registers packed, zero up to byte 95.
-  static constexpr uint32_t kRegisterRecordPacked = 92;
 
   ObSimDevice();
   ~ObSimDevice() override;
