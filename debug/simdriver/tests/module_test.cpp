@@ -591,3 +591,81 @@ TEST_F(SimDriver, CycleCounterAndVersions) {
 }
 
 }  // namespace
+
+// The driver over the real simulator and its models, called as the IDE
+// calls it: open with the IDE's open text, connect, attach UART0, write a
+// program that prints "Hi", set a breakpoint where it ends, reset and go.
+TEST(SimulatorSession, HiToABreakpoint) {
+  DynamicLibrary driver;
+  ASSERT_TRUE(driver.open(binPath("obVexaSim.so"))) << driver.error();
+  auto open = driver.function<ObOpenFn>("ob_Open");
+  auto close = driver.function<ObCloseFn>("ob_Close");
+  auto control = driver.function<ObControlFn>("ob_Control");
+  auto writeMem = driver.function<ObWriteMemFn>("ob_WriteMem");
+  auto setEvent = driver.function<ObSetEventFn>("ob_SetEvent");
+  auto getEvent = driver.function<ObGetEventFn>("ob_GetEvent");
+  auto openComm = driver.function<ObOpenCommFn>("tOpenComm");
+  auto getCycles = driver.function<ObGetClockCyclesFn>("tGetClockCycles");
+
+  const std::string text = std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
+  ObConfigBlock config{};
+  config.hostWord0 = 3;
+  config.byteOrder = 2;
+  config.scriptPath = issueToken(text.c_str());
+  messages.clear();
+  int error = -1;
+  ObHandle* h = open(&config, onMessage, &error);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(error, 0);
+
+  ObControlBlock connect{};
+  connect.code = OB_CTL_CONNECT;
+  ObTargetSettings settings{};
+  settings.size = 1136;
+  std::strcpy(settings.cpuName, "VexaR26");
+  settings.clockFrequency = 20000000;
+  std::memcpy(connect.params, &settings, sizeof settings);
+  EXPECT_EQ(control(h, connect), 0);
+
+  for (auto& s : sunk) s.clear();
+  ObUartSinkFn send = nullptr;
+  EXPECT_EQ(openComm("uart0", sink0, &send), 1);
+
+  // JP.LIL start; start: LD A,'H'; OUT0 (C0h),A; LD A,'i'; OUT0 (C0h),A;
+  // done: JR done (at 00000Fh)
+  const uint8_t hi[] = {0x5B, 0xC3, 0x05, 0x00, 0x00, 0x3E, 'H', 0xED, 0x39,
+                        0xC0, 0x3E, 'i',  0xED, 0x39, 0xC0, 0x18, 0xFE};
+  EXPECT_EQ(writeMem(h, 1, 0, 0, sizeof hi, 0, hi), 0);
+  ObEventSpec breakpoint{};
+  breakpoint.kind = OB_KIND_BREAKPOINT;
+  breakpoint.subKind = OB_BP_ADDRESS;
+  breakpoint.eventNumber = 1;
+  breakpoint.address = 0x0F;
+  EXPECT_EQ(setEvent(h, &breakpoint), 0);
+  ObControlBlock run{};
+  run.code = OB_CTL_RUN;
+  run.value1 = 1;
+  EXPECT_EQ(control(h, run), 0);
+
+  ObEventRecord event{};
+  ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
+  EXPECT_EQ(event.code, OB_EVENT_BREAK);
+  {
+    std::lock_guard<std::mutex> g(sinkGuard);
+    EXPECT_EQ(sunk[0], "Hi");
+  }
+  int32_t pc = 0;
+  ObControlBlock read{};
+  read.code = OB_CTL_READ_REGISTER;
+  read.params[0] = 0;
+  read.params[1] = 21;
+  read.params[2] = issueToken(&pc);
+  EXPECT_EQ(control(h, read), 0);
+  EXPECT_EQ(pc, 0x0F);
+  uint32_t cycles = 0;
+  EXPECT_EQ(getCycles(&cycles), 1);
+  EXPECT_GT(cycles, 10u);
+  EXPECT_EQ(close(h), 0);
+  velmora::platform::releaseToken(config.scriptPath);
+  velmora::platform::releaseToken(read.params[2]);
+}
