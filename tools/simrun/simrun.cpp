@@ -8,10 +8,12 @@
 #include <cstring>
 #include <ostream>
 
+#include "driverrun.h"
 #include "dynlib.h"
 #include "folders.h"
 #include "image695.h"
 #include "imagehex.h"
+#include "report.h"
 
 namespace velmora::simrun {
 
@@ -23,10 +25,18 @@ constexpr uint32_t kCodeSpace = 1;
 
 const char* const kUsage =
     "usage: simrun [-cpu NAME] [-max-cycles N] [-dump ADDR,LEN]... IMAGE\n"
+    "       simrun -driver [-cpu NAME] [-uart0 pty] [-uart1 pty] [-break ADDR] [-max-cycles N]\n"
+    "              [-dump ADDR,LEN]... IMAGE\n"
     "  IMAGE       an Intel hex (.hex), S-record (.srec) or IEEE 695 absolute (.lod) file\n"
     "  -cpu        the simulated CPU (default VexaR26)\n"
-    "  -max-cycles the cycle bound of the run (default 10000000)\n"
-    "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n";
+    "  -max-cycles the cycle bound of the run (default 10000000; with -driver none)\n"
+    "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n"
+    "  -driver     run under the simulator driver, as a debug session does, until the\n"
+    "              breakpoint, the cycle bound or Ctrl-C; UART output goes to the\n"
+    "              standard output\n"
+    "  -uart0 pty  bridge UART0 (-uart1: UART1) to a new pseudo-terminal, whose path\n"
+    "              is printed; a terminal on it talks to the program\n"
+    "  -break      stop at the code address ADDR (hexadecimal)\n";
 
 std::string extensionOf(const std::string& fileName) {
     auto slash = fileName.rfind('/');
@@ -98,12 +108,6 @@ bool parseDecimal(const std::string& text, uint32_t& value) {
     return true;
 }
 
-std::string hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 // The simulator's exports, bound by name.
 struct Simulator {
     using StatusCallback = void (*)(const char*);
@@ -165,36 +169,10 @@ void onSimulatorMessage(const char* text) {
     *messageStream << "sim: " << line << "\n";
 }
 
-void printRegisters(std::ostream& out, const uint32_t (&r)[22]) {
-    struct Field {
-        const char* name;
-        int index, digits;
-    };
-    static const Field kLines[][6] = {
-        {{"A", 0, 2}, {"F", 1, 2}, {"BC", 2, 6}, {"DE", 3, 6}, {"HL", 4, 6}, {nullptr, 0, 0}},
-        {{"A'", 5, 2}, {"F'", 6, 2}, {"BC'", 7, 6}, {"DE'", 8, 6}, {"HL'", 9, 6}, {nullptr, 0, 0}},
-        {{"IX", 10, 6}, {"IY", 11, 6}, {"SPL", 19, 6}, {"SPS", 20, 4}, {"PC", 21, 6}, {nullptr, 0, 0}},
-        {{"I", 12, 4}, {"R", 13, 2}, {"MBASE", 16, 2}, {"ADL", 14, 1}, {"MADL", 15, 1}, {"IEF1", 17, 1}},
-    };
-    for (const auto& line : kLines) {
-        const char* sep = "";
-        for (const Field& f : line) {
-            if (!f.name) break;
-            out << sep << f.name << "=" << hex(r[f.index], f.digits);
-            sep = "  ";
-        }
-        out << "\n";
-    }
-}
-
-void printDump(std::ostream& out, Simulator& sim, uint32_t address, uint32_t length) {
+void printMemory(std::ostream& out, Simulator& sim, uint32_t address, uint32_t length) {
     std::vector<uint8_t> bytes(length);
     if (length) sim.get_mau_target(0, address, length, bytes.data());
-    for (uint32_t i = 0; i < length; i += 16) {
-        out << hex((address + i) & 0xFFFFFF, 6) << ":";
-        for (uint32_t j = i; j < length && j < i + 16; ++j) out << " " << hex(bytes[j], 2);
-        out << "\n";
-    }
+    printDump(out, address, bytes);
 }
 
 }  // namespace
@@ -245,6 +223,8 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
 int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string cpu = "VexaR26", image;
     uint32_t maxCycles = kDefaultMaxCycles;
+    bool maxCyclesGiven = false, underDriver = false;
+    DriverRunOptions driverRun;
     std::vector<std::pair<uint32_t, uint32_t>> dumps;
     auto usage = [&](const std::string& why) {
         err << "simrun: " << why << "\n" << kUsage;
@@ -265,6 +245,16 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
             if (!value(cpu) || cpu.empty()) return usage("-cpu needs a CPU name");
         } else if (a == "-max-cycles") {
             if (!value(v) || !parseDecimal(v, maxCycles)) return usage("-max-cycles needs a number from 1 to 4294967295");
+            maxCyclesGiven = true;
+        } else if (a == "-driver") {
+            underDriver = true;
+        } else if (a == "-uart0" || a == "-uart1") {
+            if (!value(v) || v != "pty") return usage(a + " needs the word pty");
+            driverRun.uartPty[a == "-uart1"] = true;
+        } else if (a == "-break") {
+            if (!value(v) || !parseHex(v, driverRun.breakAddress) || driverRun.breakAddress > 0xFFFFFF)
+                return usage("-break needs a code address in hexadecimal");
+            driverRun.hasBreak = true;
         } else if (a == "-dump") {
             auto comma = value(v) ? v.find(',') : std::string::npos;
             uint32_t address = 0, length = 0;
@@ -281,12 +271,22 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
     }
     if (image.empty()) return usage("no image given");
+    if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1]))
+        return usage("-uart0, -uart1 and -break need -driver");
 
     std::vector<ImageBlock> blocks;
     std::string error;
     if (!readImage(image, blocks, error)) {
         err << "simrun: " << error << "\n";
         return 1;
+    }
+
+    if (underDriver) {
+        driverRun.cpu = cpu;
+        driverRun.maxCycles = maxCyclesGiven ? maxCycles : 0;
+        driverRun.dumps = dumps;
+        driverRun.image = image;
+        return runUnderDriver(driverRun, blocks, out, err);
     }
 
     Simulator sim;
@@ -339,7 +339,7 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         out << "No HALT within " << maxCycles << " cycles; stopped at " << hex(regs[21], 6) << "\n";
     printRegisters(out, regs);
     out << "Cycles: " << cycles << "\n";
-    for (auto [address, length] : dumps) printDump(out, sim, address, length);
+    for (auto [address, length] : dumps) printMemory(out, sim, address, length);
     if (!halted) {
         err << "simrun: the program did not halt within " << maxCycles << " cycles\n";
         return 1;

@@ -32,7 +32,8 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
 // The program: parses the arguments (argv[0] is the program name), runs the
 // image and writes the report to out and failures to err. The exit status:
 // 0 when the program halted, 1 on any failure (bad image, missing simulator,
-// cycle bound reached), 2 on a bad command line.
+// cycle bound reached), 2 on a bad command line. With -driver the image runs
+// under the simulator driver instead (driverrun.h).
 int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace velmora::simrun

@@ -2,9 +2,12 @@
 // vexalink and run by simrun in a temporary folder, with the final
 // registers, memory and cycle count checked; and simrun alone on images
 // written here by hand (Intel hex, S-records, broken and missing files).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "process.h"
 #include "simrun.h"
 
 namespace {
@@ -55,6 +59,16 @@ struct SimrunTool : ::testing::Test {
         ASSERT_EQ(run("vexalink", "@sum.lnk"), 0) << text;
         ASSERT_TRUE(fs::exists(dir / "sum.hex"));
         ASSERT_TRUE(fs::exists(dir / "sum.lod"));
+    }
+
+    // Copies a program of tests/programs into the test folder, assembles and
+    // links it into name.hex.
+    void buildProgram(const std::string& name) {
+        fs::path programs = fs::path(VELMORA_TEST_DATA) / "tests" / "programs";
+        for (const char* ext : {".asm", ".lnk"}) fs::copy_file(programs / (name + ext), dir / (name + ext));
+        ASSERT_EQ(run("vexaasm", "-cpu:VexaR26 -quiet " + name + ".asm"), 0) << text;
+        ASSERT_EQ(run("vexalink", "@" + name + ".lnk"), 0) << text;
+        ASSERT_TRUE(fs::exists(dir / (name + ".hex")));
     }
 };
 
@@ -156,6 +170,87 @@ TEST_F(SimrunTool, BadCommandLinesAndAnUnknownCpu) {
     EXPECT_EQ(run("simrun", "-bogus small.hex"), 2) << text;
     EXPECT_EQ(run("simrun", "-cpu XYZ small.hex"), 1) << text;
     EXPECT_TRUE(says("sim: Unsupported CPU type")) << text;
+}
+
+// Under the simulator driver, as a debug session runs: UART output on the
+// console, the run ended by the breakpoint.
+TEST_F(SimrunTool, DriverRunsToABreakpoint) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("hi"));
+    ASSERT_EQ(run("simrun", "-driver -break F hi.hex"), 0) << text;
+    EXPECT_TRUE(says("Loaded 17 bytes in 1 block from hi.hex\nHi\nBreakpoint at 00000F after ")) << text;
+    EXPECT_TRUE(says("A=69")) << text;
+    EXPECT_TRUE(says("PC=00000F")) << text;
+    EXPECT_TRUE(says("ADL=1")) << text;
+    EXPECT_TRUE(says("\nCycles: ")) << text;
+}
+
+TEST_F(SimrunTool, DriverStopsAtTheCycleBound) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
+    EXPECT_EQ(run("simrun", "-driver -max-cycles 20000 -break 1000 echo.hex"), 1) << text;
+    EXPECT_TRUE(says("No breakpoint within 20000 cycles; stopped at 0000")) << text;
+    EXPECT_TRUE(says("simrun: the program did not reach its breakpoint within 20000 cycles")) << text;
+}
+
+// A user's terminal on the pseudo-terminal of UART0 types to the echo
+// program and sees its answer; Ctrl-C ends the run with the report.
+TEST_F(SimrunTool, DriverEchoesThroughAPseudoTerminal) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
+    velmora::platform::ChildProcess simrun;
+    velmora::platform::SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/simrun", "-driver", "-uart0", "pty", "-uart1", "pty",
+                    "echo.hex"};
+    options.workDir = dir.string();
+    options.mergeErrors = true;
+    ASSERT_TRUE(simrun.start(options)) << simrun.error();
+    std::string output;
+    auto collect = [&](int64_t ms) {
+        simrun.readOutput([&](const char* data, size_t size, bool) { output.append(data, size); }, ms);
+    };
+    // Both paths come at once, then the image loads.
+    for (int i = 0; i < 200 && output.find("\nLoaded ") == std::string::npos; ++i) collect(50);
+    const size_t at = output.find("UART0: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    ASSERT_NE(output.find("UART1: /dev/pts/"), std::string::npos) << output;
+    const std::string path = output.substr(at + 7, output.find('\n', at) - at - 7);
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+
+    const int terminal = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0) << path;
+    const std::string typed = "abc, Hello 42!";
+    ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string seen;
+    while (seen.size() < typed.size()) {
+        pollfd p{terminal, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        char buffer[64];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(seen, "ABC, HELLO 42!");
+    ::close(terminal);
+
+    ASSERT_TRUE(simrun.kill(SIGINT));
+    collect(20000);
+    ASSERT_TRUE(simrun.wait(20000));
+    EXPECT_TRUE(simrun.status().exited) << output;
+    EXPECT_EQ(simrun.status().code, 130) << output;
+    EXPECT_NE(output.find("Interrupted at 0000"), std::string::npos) << output;
+    EXPECT_NE(output.find("PC=0000"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nCycles: "), std::string::npos) << output;
+}
+
+TEST_F(SimrunTool, DriverCommandLines) {
+    writeFile(dir / "small.hex", kSmallHex);
+    EXPECT_EQ(run("simrun", "-uart0 pty small.hex"), 2) << text;
+    EXPECT_TRUE(says("-uart0, -uart1 and -break need -driver")) << text;
+    EXPECT_EQ(run("simrun", "-break 10 small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-driver -uart1 tty small.hex"), 2) << text;
+    EXPECT_TRUE(says("-uart1 needs the word pty")) << text;
+    EXPECT_EQ(run("simrun", "-driver -break xyz small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-driver -break 1000000 small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-driver -max-cycles 0 small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-driver absent.hex"), 1) << text;
 }
 
 TEST(SimrunImage, ReadsBlocksOfAnIntelHexFile) {
