@@ -103,12 +103,15 @@ void runToHalt(benchmark::State& state, const std::vector<uint8_t>& code, uint32
   writeMemory(0, code.data(), uint32_t(code.size()));
   setBreakpoint(haltAt, 0, 0);
   const uint64_t startBoundaries = engine.boundaries;
+  uint64_t cycles = 0;
   for (auto _ : state) {
     resetTarget();
     resumeTarget();
     if (engine.archPc != haltAt) state.SkipWithError("the program did not reach its HALT");
+    cycles += cycleCounter;
   }
   state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+  state.counters["cycles/instruction"] = double(cycles) / double(engine.boundaries - startBoundaries);
   cancelBreakpoint(haltAt);
 }
 

@@ -23,9 +23,6 @@ struct BreakpointEntry {
 };
 constexpr int kBreakpoints = 64;
 BreakpointEntry breakpoints[kBreakpoints];
-// Entries in use per low address byte: most boundaries find 0 here and
-// never scan the table.
-uint8_t breakpointFilter[256];
 
 BreakpointEntry* firstAt(uint32_t address) {
   if (breakpointsInUse == 0 || breakpointFilter[address & 0xFF] == 0) return nullptr;
@@ -42,6 +39,7 @@ void release(BreakpointEntry& b) {
 }  // namespace
 
 uint32_t breakpointsInUse = 0;
+uint8_t breakpointFilter[256];
 
 void setBreakpoint(uint32_t address, int32_t passCount, uint32_t temporary) {
   for (BreakpointEntry& b : breakpoints)

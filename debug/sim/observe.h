@@ -38,8 +38,13 @@ bool breakpointHit(uint32_t address);
 // Whether a breakpoint is set at the address (no arrival counted): the
 // memoised segments end their replay there so that the run loop tests it.
 extern uint32_t breakpointsInUse;
+// Entries in use per low address byte: most boundaries find 0 here and
+// never look at the table.
+extern uint8_t breakpointFilter[256];
 bool breakpointAt(uint32_t address);
-inline bool mayStopAt(uint32_t address) { return breakpointsInUse != 0 && breakpointAt(address); }
+inline bool mayStopAt(uint32_t address) {
+  return breakpointsInUse != 0 && breakpointFilter[address & 0xFF] != 0 && breakpointAt(address);
+}
 
 // Profiling.
 void profilingOn();

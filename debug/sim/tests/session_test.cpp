@@ -111,6 +111,7 @@ struct Session : ::testing::Test {
 
   // The bundled example, assembled and linked into .hex, .srec and .lod.
   void buildExample() {
+    if (!fs::exists(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexalink")) GTEST_SKIP() << "no assembler and linker built";
     const fs::path example = fs::path(VELMORA_BUILD_DIR) / "src" / "examples" / "sum";
     fs::copy_file(example / "sum.asm", dir / "sum.asm");
     std::ifstream in(example / "sum.lnk");
@@ -138,6 +139,7 @@ constexpr uint32_t kHaltAt = 0x25;  // the example's HALT
 // reset to a breakpoint at its HALT and leaves the sum in HL.
 TEST_F(Session, ExampleLoadsInEachKindAndStopsAtItsHalt) {
   ASSERT_NO_FATAL_FAILURE(buildExample());
+  if (IsSkipped()) return;
   const struct {
     const char* name;
     uint32_t kind;
@@ -167,6 +169,7 @@ TEST_F(Session, ExampleLoadsInEachKindAndStopsAtItsHalt) {
 // Profiling over the subroutine and a trace of the copy, read back as text.
 TEST_F(Session, ProfileAndTraceOfTheExample) {
   ASSERT_NO_FATAL_FAILURE(buildExample());
+  if (IsSkipped()) return;
   sim.upload_target((dir / "sum.hex").string().c_str(), 1);
   sim.set_bp_target(kHaltAt, 0, 0);
   Command region(84);
