@@ -312,7 +312,10 @@ bool nextLine(std::FILE* file, std::string& line, bool& failed) {
   return true;
 }
 
-void readSRecords(const char* path) {
+// Runs `record` over the lines of a text image until it returns false or
+// the file ends; a file that does not open, or a read error, is reported.
+template <class Record>
+void readTextImage(const char* path, Record record) {
   std::FILE* file = std::fopen(path, "r");
   if (!file) {
     logMessage(kMessageError, "Can't open file %s!", path);
@@ -320,7 +323,14 @@ void readSRecords(const char* path) {
   }
   std::string line;
   bool failed = false;
-  while (nextLine(file, line, failed)) {
+  while (nextLine(file, line, failed) && record(line)) {
+  }
+  if (failed) logMessage(kMessageError, "Can't open file %s!", path);
+  std::fclose(file);
+}
+
+void readSRecords(const char* path) {
+  readTextImage(path, [](const std::string& line) {
     const char type = line.size() >= 2 && line[0] == 'S' ? line[1] : 0;
     size_t addressDigits = 0;
     if (type == '3' || type == '7') addressDigits = 8;
@@ -330,7 +340,7 @@ void readSRecords(const char* path) {
     const uint32_t count = addressDigits && line.size() >= 4 ? field(line, 2, 2) : 0;
     if (!addressDigits || count < addressDigits / 2 + 1 || line.size() != 4 + 2 * size_t(count)) {
       logMessage(kMessageError, "File contains invalid S-records");
-      break;
+      return false;
     }
     const uint32_t address = field(line, 4, addressDigits);
     std::vector<uint8_t> data(count - addressDigits / 2 - 1);
@@ -341,31 +351,23 @@ void readSRecords(const char* path) {
     const uint32_t computed = ~sum & 0xFF;
     if (computed != recorded) {
       logMessage(kMessageError, "Checksum error: %02x vs. %02x", recorded, computed);
-      break;
+      return false;
     }
     if (type == '1' || type == '2' || type == '3')
       writeMemory(address, data.data(), uint32_t(data.size()));
     else if (type != '0')
       applyStart(address);
-  }
-  if (failed) logMessage(kMessageError, "Can't open file %s!", path);
-  std::fclose(file);
+    return true;
+  });
 }
 
 void readIntelHex(const char* path) {
-  std::FILE* file = std::fopen(path, "r");
-  if (!file) {
-    logMessage(kMessageError, "Can't open file %s!", path);
-    return;
-  }
-  std::string line;
-  bool failed = false;
   uint32_t base = 0;
-  while (nextLine(file, line, failed)) {
+  readTextImage(path, [&base](const std::string& line) {
     const uint32_t count = line.size() >= 3 ? field(line, 1, 2) : 0;
     if (line.empty() || line[0] != ':' || line.size() != 11 + 2 * size_t(count)) {
       logMessage(kMessageError, "File contains invalid hex records");
-      break;
+      return false;
     }
     const uint32_t address = field(line, 3, 4);
     const std::string type = line.substr(7, 2);
@@ -377,7 +379,7 @@ void readIntelHex(const char* path) {
     const uint32_t computed = (0x100 - (sum & 0xFF)) & 0xFF;
     if (computed != recorded) {
       logMessage(kMessageError, "Checksum error: %02x vs. %02x", recorded, computed);
-      break;
+      return false;
     }
     auto word = [&](size_t at) { return count > at + 1 ? uint32_t(data[at]) << 8 | data[at + 1] : 0; };
     if (type == "00") {
@@ -391,11 +393,10 @@ void readIntelHex(const char* path) {
     } else if (type == "03") {
       applyStart(word(0) * 16 + word(2));  // CS x 16 + IP
     } else if (type == "01") {
-      break;
+      return false;
     }
-  }
-  if (failed) logMessage(kMessageError, "Can't open file %s!", path);
-  std::fclose(file);
+    return true;
+  });
 }
 
 }  // namespace

@@ -215,14 +215,19 @@ const char* const kInterruptMissing = "Interrupt file \"%s\" not defined";
 const char* const kInputMissing = "Input file \"%s\" not defined";
 const char* const kOutputMissing = "Output file/window \"%s\" not defined";
 
+// The file of a new entry, opened for reading; null (and the host told
+// with the kind's message) when it does not open.
+std::FILE* openStimulus(const char* path, const char* failure) {
+  std::FILE* file = path && *path ? std::fopen(path, "r") : nullptr;
+  if (!file) logMessage(kMessageError, failure, path ? path : "");
+  return file;
+}
+
 }  // namespace
 
 void defineInterruptFile(const char* path, uint32_t once, uint32_t interrupt) {
-  std::FILE* file = path && *path ? std::fopen(path, "r") : nullptr;
-  if (!file) {
-    logMessage(kMessageError, "Cannot open interrupt file \"%s\"", path ? path : "");
-    return;
-  }
+  std::FILE* file = openStimulus(path, "Cannot open interrupt file \"%s\"");
+  if (!file) return;
   InterruptFileEntry e;
   e.name = path;
   e.once = once;
@@ -237,11 +242,8 @@ void disableInterruptFile(const char* name) { setEnabled(interruptFiles, name, f
 void deleteInterruptFile(const char* name) { deleteEntry(interruptFiles, name, kInterruptMissing); }
 
 void defineInputFile(const char* path, uint32_t once, const char* target, uint32_t targetKind) {
-  std::FILE* file = path && *path ? std::fopen(path, "r") : nullptr;
-  if (!file) {
-    logMessage(kMessageError, "Cannot open input file \"%s\"", path ? path : "");
-    return;
-  }
+  std::FILE* file = openStimulus(path, "Cannot open input file \"%s\"");
+  if (!file) return;
   InputFileEntry e;
   e.name = path;
   e.once = once;
