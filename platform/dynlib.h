@@ -34,6 +34,12 @@ class DynamicLibrary {
   F function(const std::string& name) {
     return reinterpret_cast<F>(symbol(name));
   }
+  // Sets entry to the exported function; false (entry null) when missing.
+  template <class F>
+  bool bind(F& entry, const std::string& name) {
+    entry = function<F>(name);
+    return entry != nullptr;
+  }
   // The reason of the last failure, naming the library's file.
   const std::string& error() const { return error_; }
 

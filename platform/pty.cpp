@@ -43,7 +43,8 @@ bool PseudoTerminal::open() {
   ::cfmakeraw(&mode);
   if (::tcsetattr(terminal_, TCSANOW, &mode) != 0) return fail("cannot set raw mode");
   const int flags = ::fcntl(master_, F_GETFL);
-  if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return fail("cannot set the terminal non-blocking");
+  if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
+    return fail("cannot set the terminal non-blocking");
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return fail("cannot make a wake-up pipe");
   wakeRead_ = pipeFds[0];

@@ -209,7 +209,8 @@ int ObSimDevice::readAllRegisters(void* buffer) {
     size_t at = 0;
     for (uint32_t r = 0; r < kRegisterFileWords; ++r) {
       const uint32_t width = r == kObRegisterRecordI && wideI ? 2u : kObRegisterRecordWidths[r];
-      for (uint32_t b = 0; b < width && at < sizeof packed; ++b) packed[at++] = static_cast<uint8_t>(words[r] >> (8 * b));
+      for (uint32_t b = 0; b < width && at < sizeof packed; ++b)
+        packed[at++] = static_cast<uint8_t>(words[r] >> (8 * b));
     }
     std::memcpy(static_cast<uint8_t*>(buffer) + 4, packed, sizeof packed);
     int32_t pc = 0;

@@ -48,12 +48,6 @@ void setCycleExports(uint32_t* (*get)(uint32_t*), void (*set)(uint32_t)) {
   g.setCycles = set;
 }
 
-template <class F>
-bool bindExport(platform::DynamicLibrary& library, F& entry, const char* name) {
-  entry = reinterpret_cast<F>(library.symbol(name));
-  return entry != nullptr;
-}
-
 }  // namespace
 
 bool simulatorInitialised() { return globals().initialised; }
@@ -97,20 +91,20 @@ int SimCoreTarget::bind(const std::string& openText) {
   Exports& x = x_;
   platform::DynamicLibrary& l = library_;
   const bool bound =
-      bindExport(l, x.Tperipheral_open, "Tperipheral_open") &&
-      bindExport(l, x.Tperipheral_close, "Tperipheral_close") && bindExport(l, x.DoCommand, "DoCommand") &&
-      bindExport(l, x.init_target, "init_target") && bindExport(l, x.reset_target, "reset_target") &&
-      bindExport(l, x.upload_target, "upload_target") && bindExport(l, x.resume_target, "resume_target") &&
-      bindExport(l, x.stop_target, "stop_target") && bindExport(l, x.set_bp_target, "set_bp_target") &&
-      bindExport(l, x.cancel_bp_target, "cancel_bp_target") &&
-      bindExport(l, x.stepinto_target, "stepinto_target") && bindExport(l, x.get_mau_target, "get_mau_target") &&
-      bindExport(l, x.set_mau_target, "set_mau_target") &&
-      bindExport(l, x.get_register_target, "get_register_target") &&
-      bindExport(l, x.set_register_target, "set_register_target") &&
-      bindExport(l, x.get_cycles_target, "get_cycles_target") &&
-      bindExport(l, x.set_cycles_target, "set_cycles_target") &&
-      bindExport(l, x.get_status_target, "get_status_target") &&
-      bindExport(l, x.get_regfile_target, "get_regfile_target");
+      l.bind(x.Tperipheral_open, "Tperipheral_open") &&
+      l.bind(x.Tperipheral_close, "Tperipheral_close") && l.bind(x.DoCommand, "DoCommand") &&
+      l.bind(x.init_target, "init_target") && l.bind(x.reset_target, "reset_target") &&
+      l.bind(x.upload_target, "upload_target") && l.bind(x.resume_target, "resume_target") &&
+      l.bind(x.stop_target, "stop_target") && l.bind(x.set_bp_target, "set_bp_target") &&
+      l.bind(x.cancel_bp_target, "cancel_bp_target") &&
+      l.bind(x.stepinto_target, "stepinto_target") && l.bind(x.get_mau_target, "get_mau_target") &&
+      l.bind(x.set_mau_target, "set_mau_target") &&
+      l.bind(x.get_register_target, "get_register_target") &&
+      l.bind(x.set_register_target, "set_register_target") &&
+      l.bind(x.get_cycles_target, "get_cycles_target") &&
+      l.bind(x.set_cycles_target, "set_cycles_target") &&
+      l.bind(x.get_status_target, "get_status_target") &&
+      l.bind(x.get_regfile_target, "get_regfile_target");
   if (!bound) throw TargetException(SIM_PROCEDURE_MISSING);
   setCycleExports(x.get_cycles_target, x.set_cycles_target);
   setSimulatorInitialised(false);
@@ -125,7 +119,7 @@ int SimCoreTarget::initTarget(const char* cpuName, uint32_t clockHz) {
   x_.init_target(cpuName, clock);
   setSimulatorInitialised(true);
   cpuName_ = cpuName;
-  if (!bindExport(library_, x_.terminate_target, "terminate_target")) return SIM_COMMAND_FAILED;
+  if (!library_.bind(x_.terminate_target, "terminate_target")) return SIM_COMMAND_FAILED;
 
   if (!uartModel_.empty()) {
     const std::string model = modelNameOf(uartModel_);

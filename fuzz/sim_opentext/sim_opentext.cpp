@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string library = simulatorLibraryName(t);
   if (endsWithDll(t.simCore)) {
-    if (library != t.simCore.substr(0, t.simCore.size() - 4) + ".so") fail("a .dll name did not become .so", text);
+    if (library != t.simCore.substr(0, t.simCore.size() - 4) + ".so")
+      fail("a .dll name did not become .so", text);
   } else if (library != t.simCore) {
     fail("a library name changed", text);
   }

@@ -48,18 +48,13 @@ struct Driver {
       error = library.error();
       return false;
     }
-    const bool ok = bind(open, "ob_Open") && bind(close, "ob_Close") && bind(control, "ob_Control") &&
-                    bind(writeMem, "ob_WriteMem") && bind(readMem, "ob_ReadMem") &&
-                    bind(setEvent, "ob_SetEvent") && bind(getEvent, "ob_GetEvent") &&
-                    bind(getCycles, "tGetClockCycles") && bind(openComm, "tOpenComm") &&
-                    bind(closeComm, "tCloseComm");
+    const bool ok = library.bind(open, "ob_Open") && library.bind(close, "ob_Close") &&
+                    library.bind(control, "ob_Control") && library.bind(writeMem, "ob_WriteMem") &&
+                    library.bind(readMem, "ob_ReadMem") && library.bind(setEvent, "ob_SetEvent") &&
+                    library.bind(getEvent, "ob_GetEvent") && library.bind(getCycles, "tGetClockCycles") &&
+                    library.bind(openComm, "tOpenComm") && library.bind(closeComm, "tCloseComm");
     if (!ok) error = library.error();
     return ok;
-  }
-  template <class F>
-  bool bind(F& f, const char* name) {
-    f = library.function<F>(name);
-    return f != nullptr;
   }
 };
 

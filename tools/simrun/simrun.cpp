@@ -127,18 +127,15 @@ struct Simulator {
             error = library.error();
             return false;
         }
-        bool ok = bind(init_target, "init_target") && bind(reset_target, "reset_target") &&
-                  bind(stepinto_target, "stepinto_target") && bind(get_cycles_target, "get_cycles_target") &&
-                  bind(get_register_target, "get_register_target") &&
-                  bind(get_regfile_target, "get_regfile_target") && bind(get_mau_target, "get_mau_target") &&
-                  bind(set_mau_target, "set_mau_target") && bind(set_stat_callback, "set_stat_callback");
+        bool ok = library.bind(init_target, "init_target") && library.bind(reset_target, "reset_target") &&
+                  library.bind(stepinto_target, "stepinto_target") &&
+                  library.bind(get_cycles_target, "get_cycles_target") &&
+                  library.bind(get_register_target, "get_register_target") &&
+                  library.bind(get_regfile_target, "get_regfile_target") &&
+                  library.bind(get_mau_target, "get_mau_target") && library.bind(set_mau_target, "set_mau_target") &&
+                  library.bind(set_stat_callback, "set_stat_callback");
         if (!ok) error = library.error();
         return ok;
-    }
-    template <class F>
-    bool bind(F& f, const char* name) {
-        f = library.function<F>(name);
-        return f != nullptr;
     }
     uint32_t cycles() {
         uint32_t w = 0;

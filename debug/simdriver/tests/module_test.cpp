@@ -607,7 +607,8 @@ TEST(SimulatorSession, HiToABreakpoint) {
   auto openComm = driver.function<ObOpenCommFn>("tOpenComm");
   auto getCycles = driver.function<ObGetClockCyclesFn>("tGetClockCycles");
 
-  const std::string text = std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
+  const std::string text =
+      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
   ObConfigBlock config{};
   config.hostWord0 = 3;
   config.byteOrder = 2;
