@@ -10,6 +10,11 @@
 #include "symbols.h"
 #include "values.h"
 
+#if __has_include("encoder.h")
+#include "encoder.h"
+#define VELMORA_ITEMS_HAS_ENCODER 1
+#endif
+
 namespace {
 
 // Replaces every position placeholder of the tree by the position.
@@ -605,4 +610,33 @@ void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& f
     phase_error(cx, 88, buf);
   }
   std::fputs("\n", out);
+}
+
+std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit) {
+  std::vector<uint8_t> out(6, 0);
+  int end = 0;
+  for (const ItemField& f : item.fields) {
+    end = std::max(end, f.first + f.width);
+    uint32_t v = uint32_t(value_of(cx, f.value.get()));
+    for (int i = 0; i < f.width; ++i) {
+      int bit = f.first + f.width - 1 - i;
+      if (bit < 0 || bit >= 48) continue;
+      uint8_t mask = uint8_t(0x80 >> (bit % 8));
+      if (i < 32 && ((v >> i) & 1)) out[size_t(bit / 8)] |= mask;
+      else out[size_t(bit / 8)] &= uint8_t(~mask);
+    }
+  }
+  if (end_bit) *end_bit = end;
+  return out;
+}
+
+int item_instruction_number(const StatementRecord& r) {
+#ifdef VELMORA_ITEMS_HAS_ENCODER
+  if (!r.instruction) return -1;
+  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
+  ptrdiff_t n = e - asm_encoder::instruction_table;
+  if (n >= 0 && n < asm_encoder::kInstructionCount) return int(n);
+#endif
+  (void)r;
+  return -1;
 }

@@ -5,6 +5,7 @@
 // is 0x80 of byte 0); a field's value ends in its last bit.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "asm_context.h"
 
@@ -100,3 +101,11 @@ ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int coun
 std::vector<uint8_t> fields_to_bytes(const std::vector<ItemField>& fields, bool* all_constant);
 void fold_item_fields(AsmContext& cx, std::vector<ItemField>& fields);
 void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& fields);
+
+// What a settled statement record's item holds: the current byte values of
+// its fields, most significant bit first, in a 6-byte buffer (*end_bit gets
+// the highest end bit of its fields), and the instruction number it was
+// encoded as (-1: none). The span code, the listing and the object writer
+// read items through these.
+std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit);
+int item_instruction_number(const StatementRecord& r);

@@ -1581,17 +1581,6 @@ void install_output_hooks(AsmContext& cx) {
   cx.instruction_entry = &instruction_entry_of;
 }
 
-int item_instruction_number(const StatementRecord& r) {
-#ifdef VELMORA_LISTING_HAS_ENCODER
-  if (!r.instruction) return -1;
-  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
-  ptrdiff_t n = e - asm_encoder::instruction_table;
-  if (n >= 0 && n < asm_encoder::kInstructionCount) return int(n);
-#endif
-  (void)r;
-  return -1;
-}
-
 void set_start_address(AsmContext& cx, const ExprRef& address) {
   AsmOutputState& st = output_state(cx);
   st.start_address = address;

@@ -81,5 +81,3 @@ void set_listing_page_length(AsmContext& cx, const ExprRef& value);
 void set_listing_tab_width(AsmContext& cx, const ExprRef& value);
 void listing_print_option(AsmContext& cx, const std::string& word);
 
-// The instruction number a statement record's item was encoded as (-1: none).
-int item_instruction_number(const StatementRecord& r);

@@ -1153,24 +1153,6 @@ int space_character(const SymbolEntry* space) {
 
 void write_expression(AsmContext& cx, ObjectWriter& w, const AsmExpr* e) { write_expr(cx, w, e); }
 
-std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit) {
-  std::vector<uint8_t> out(6, 0);
-  int end = 0;
-  for (const ItemField& f : item.fields) {
-    end = std::max(end, f.first + f.width);
-    uint32_t v = uint32_t(value_of(cx, f.value.get()));
-    for (int i = 0; i < f.width; ++i) {
-      int bit = f.first + f.width - 1 - i;
-      if (bit < 0 || bit >= 48) continue;
-      uint8_t mask = uint8_t(0x80 >> (bit % 8));
-      if (i < 32 && ((v >> i) & 1)) out[size_t(bit / 8)] |= mask;
-      else out[size_t(bit / 8)] &= uint8_t(~mask);
-    }
-  }
-  if (end_bit) *end_bit = end;
-  return out;
-}
-
 bool write_object_file(AsmContext& cx, const std::string& path) {
   std::string temp = path + ".tmp" + std::to_string(::getpid());
   AsmObjectHost host(cx);

@@ -26,10 +26,6 @@ struct OutputStream;
 // with exit code 1 after error 523.
 bool write_object_file(AsmContext& cx, const std::string& path);
 
-// The current byte values of an item's fields, most significant bit first,
-// in a 6-byte buffer; *end_bit gets the highest end bit of its fields.
-std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit);
-
 // Writes an expression in IEEE 695 form (operators after their operands).
 void write_expression(AsmContext& cx, velmora::objlib::ObjectWriter& w, const AsmExpr* e);
 

@@ -7,9 +7,8 @@
 #include <unordered_map>
 
 #include "items.h"
-#include "listing.h"
+#include "listing.h"  // the output state holds the branch scratch records
 #include "messages.h"
-#include "objout.h"
 #include "segments.h"
 #include "symbols.h"
 #include "values.h"
