@@ -108,31 +108,34 @@ void run_lines(benchmark::State& state, bool parse) {
 }
 void BM_AssembleLines(benchmark::State& state) { run_lines(state, true); }
 
-// A whole vexaasm run with its object file and listing (written to the
-// temporary directory), as a build runs it: streamed, as the program does.
-void BM_AssembleFile(benchmark::State& state) {
-  int lines = int(state.range(0));
-  std::string path = make_source(lines);
-  std::string object = path.substr(0, path.size() - 4) + ".obj";
-  std::string listing = path.substr(0, path.size() - 4) + ".lst";
+// Whole vexaasm runs over `path` with the listing switch given, in process
+// and streamed as the program streams; the outputs are named in the working
+// directory, so the runs work in the temporary one. Their outputs are
+// removed afterwards.
+void run_vexaasm(benchmark::State& state, const std::string& path, std::string listing_switch, int lines) {
   std::FILE* sink = std::fopen("/dev/null", "w");
-  // The outputs are named in the working directory: work in the temporary one.
   std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", list = "-list", quiet = "-quiet";
+  std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", quiet = "-quiet", source = path;
   for (auto _ : state) {
     AsmContext cx;
     cx.out = sink;
     enable_output_streaming(cx);
-    char* argv[] = {arg0.data(), cpu.data(), list.data(), quiet.data(), path.data(), nullptr};
+    char* argv[] = {arg0.data(), cpu.data(), listing_switch.data(), quiet.data(), source.data(), nullptr};
     benchmark::DoNotOptimize(asm_main(cx, 5, argv));
   }
   state.SetItemsProcessed(state.iterations() * lines);
   std::fclose(sink);
   std::filesystem::current_path(home);
-  std::filesystem::remove(path);
-  std::filesystem::remove(object);
-  std::filesystem::remove(listing);
+  std::string stem = path.substr(0, path.size() - 4);
+  for (const char* extension : {".asm", ".obj", ".lst"}) std::filesystem::remove(stem + extension);
+}
+
+// A whole vexaasm run with its object file and listing (written to the
+// temporary directory), as a build runs it.
+void BM_AssembleFile(benchmark::State& state) {
+  int lines = int(state.range(0));
+  run_vexaasm(state, make_source(lines), "-list", lines);
 }
 BENCHMARK(BM_AssembleFile)->Arg(200000)->Unit(benchmark::kMillisecond);
 
@@ -173,24 +176,7 @@ std::string make_mix(int lines, int shape) {
 // 1.3 times shape 0 and shape 2 at most twice shape 0.
 void BM_AssembleMix(benchmark::State& state) {
   int lines = int(state.range(0));
-  std::string path = make_mix(lines, int(state.range(1)));
-  std::string object = path.substr(0, path.size() - 4) + ".obj";
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", nolist = "-nolist", quiet = "-quiet";
-  for (auto _ : state) {
-    AsmContext cx;
-    cx.out = sink;
-    enable_output_streaming(cx);
-    char* argv[] = {arg0.data(), cpu.data(), nolist.data(), quiet.data(), path.data(), nullptr};
-    benchmark::DoNotOptimize(asm_main(cx, 5, argv));
-  }
-  state.SetItemsProcessed(state.iterations() * lines);
-  std::fclose(sink);
-  std::filesystem::current_path(home);
-  std::filesystem::remove(path);
-  std::filesystem::remove(object);
+  run_vexaasm(state, make_mix(lines, int(state.range(1))), "-nolist", lines);
 }
 BENCHMARK(BM_AssembleMix)
     ->ArgNames({"lines", "shape"})

@@ -242,4 +242,29 @@ bool fileWriteTime(const std::string& path, uint64_t& ticks) {
   return true;
 }
 
+WindowedReader::WindowedReader(int fd, size_t windows, size_t window)
+    : fd_(fd), size_(window), windows_(windows ? windows : 1) {}
+
+const uint8_t* WindowedReader::bytes(int64_t at, size_t n) {
+    if (at < 0 || n > size_) return nullptr;
+    Window* pick = &windows_[0];
+    for (Window& w : windows_) {
+        if (w.at >= 0 && at >= w.at && at + int64_t(n) <= w.at + int64_t(w.data.size())) {
+            w.used = ++uses_;
+            return w.data.data() + (at - w.at);
+        }
+        if (w.used < pick->used) pick = &w;
+    }
+    pick->data.resize(size_);
+    ssize_t got = ::pread(fd_, pick->data.data(), size_, at);
+    pick->data.resize(got > 0 ? size_t(got) : 0);
+    pick->at = got > 0 ? at : -1;
+    pick->used = ++uses_;
+    return pick->data.size() >= n && got > 0 ? pick->data.data() : nullptr;
+}
+
+void WindowedReader::forget() {
+    for (Window& w : windows_) w.at = -1;
+}
+
 }  // namespace velmora::platform

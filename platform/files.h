@@ -47,4 +47,29 @@ uint64_t fileTimeFromUnix(int64_t seconds, uint32_t nanoseconds = 0);
 // The last-write time of path; false when it cannot be had.
 bool fileWriteTime(const std::string& path, uint64_t& ticks);
 
+// A file read back by position through a few windows of it, the one used
+// least lately read anew; for files written once and then read out of
+// order, where a read per request would cost a system call each. Reads do
+// not move the file's own position. A window holds `window` bytes.
+class WindowedReader {
+ public:
+    explicit WindowedReader(int fd, size_t windows = 4, size_t window = size_t(1) << 16);
+    // The `n` bytes from `at` on, or null when they are not all in the file
+    // or n is larger than a window. Valid until the next call.
+    const uint8_t* bytes(int64_t at, size_t n);
+    // Forgets what was read (the file has changed).
+    void forget();
+
+ private:
+    struct Window {
+        int64_t at = -1;
+        std::vector<uint8_t> data;
+        uint64_t used = 0;
+    };
+    int fd_;
+    size_t size_;
+    std::vector<Window> windows_;
+    uint64_t uses_ = 0;
+};
+
 }  // namespace velmora::platform

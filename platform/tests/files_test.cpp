@@ -138,3 +138,33 @@ TEST(Files, AtomicWriteFollowsSymbolicLinks) {
   EXPECT_EQ(got, "new");
   fs::remove_all(dir);
 }
+
+// Reads by position through a few small windows: any place, in any order,
+// across window edges and up to the file's end; what is not all there is
+// refused; a file that changed is read anew once forgotten.
+TEST(Files, WindowedReaderReadsAnyPlace) {
+  TempDir dir;
+  std::string f = dir / "spill";
+  std::string data;
+  for (int i = 0; i < 1000; ++i) data += char('A' + i * 7 % 26);
+  ASSERT_TRUE(writeFileAtomic(f, data));
+  int fd = ::open(f.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  WindowedReader reader(fd, 3, 64);
+  for (int64_t at : {0, 5, 999, 500, 63, 64, 60, 130, 7, 936, 0, 400}) {
+    size_t n = size_t(std::min<int64_t>(64, 1000 - at));
+    const uint8_t* p = reader.bytes(at, n);
+    ASSERT_NE(p, nullptr) << at;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), n), data.substr(size_t(at), n)) << at;
+  }
+  EXPECT_EQ(reader.bytes(990, 20), nullptr);   // past the end
+  EXPECT_EQ(reader.bytes(1000, 1), nullptr);
+  EXPECT_EQ(reader.bytes(0, 65), nullptr);     // more than a window
+  EXPECT_EQ(reader.bytes(-1, 1), nullptr);
+  ASSERT_NE(reader.bytes(0, 64), nullptr);
+  ASSERT_EQ(::pwrite(fd, "zz", 2, 5), 2);
+  EXPECT_EQ(*reader.bytes(5, 1), uint8_t(data[5]));  // still the window just read
+  reader.forget();
+  EXPECT_EQ(*reader.bytes(5, 1), uint8_t('z'));
+  ::close(fd);
+}

@@ -1,12 +1,12 @@
 // The assembler's object output: header, parts and records of the module,
 // the expression writer and the byte image of items.
 #include "objout.h"
+#include "files.h"
 #include "outputtime.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -673,15 +673,14 @@ class ObjectSpill : public AsmExtension {
       // Written to since the windows were read: they may be old.
       if (!bytes_.drain() || std::fflush(bytes_.file()) != 0) return false;
       read_from_ = bytes_.position();
-      for (ReadWindow& w : windows_) w.at = -1;
+      windows_.forget();
     }
     long offset = piece.offset, length = piece.length;
     while (length > 0) {
-      const ReadWindow* w = window_at(offset);
-      if (!w) return false;
-      size_t from = size_t(offset - w->at);
-      size_t n = std::min(size_t(length), w->bytes.size() - from);
-      to.bytes(w->bytes.data() + from, n);
+      size_t n = std::min(size_t(length), kReadWindow);
+      const uint8_t* bytes = windows_.bytes(offset, n);
+      if (!bytes) return false;
+      to.bytes(bytes, n);
       if (ferror_unlocked(m->stream)) return true;
       offset += long(n);
       length -= long(n);
@@ -716,34 +715,10 @@ class ObjectSpill : public AsmExtension {
  private:
   SpillBytes bytes_;
   SpillBytes fills_{nullptr};  // the bytes of records that waited
-  // Windows of the spill read back at the end; the one used least lately
-  // is read anew.
-  struct ReadWindow {
-    long at = -1;
-    std::vector<uint8_t> bytes;
-    uint64_t used = 0;
-  };
+  // The spill read back at the end, through a few windows of it.
   static constexpr size_t kReadWindow = size_t(1) << 16;
-  std::array<ReadWindow, 4> windows_;
-  uint64_t window_uses_ = 0;
+  velmora::platform::WindowedReader windows_{fileno(bytes_.file()), 4, kReadWindow};
   long read_from_ = -1;  // the spill's length when the windows were read
-
-  const ReadWindow* window_at(long offset) {
-    ReadWindow* pick = &windows_[0];
-    for (ReadWindow& w : windows_) {
-      if (w.at >= 0 && offset >= w.at && offset < w.at + long(w.bytes.size())) {
-        w.used = ++window_uses_;
-        return &w;
-      }
-      if (w.used < pick->used) pick = &w;
-    }
-    pick->bytes.resize(kReadWindow);
-    ssize_t n = ::pread(fileno(bytes_.file()), pick->bytes.data(), kReadWindow, offset);
-    pick->at = n > 0 ? offset : -1;
-    pick->bytes.resize(n > 0 ? size_t(n) : 0);
-    pick->used = ++window_uses_;
-    return n > 0 ? pick : nullptr;
-  }
   const SymbolEntry* chunk_segment_ = nullptr;
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include "files.h"
+
 namespace velmora::link {
 
 namespace {
@@ -496,41 +498,17 @@ namespace {
 // section's records with one read.
 class TempReader {
  public:
-    explicit TempReader(std::FILE* f) : f_(f) {}
+    explicit TempReader(std::FILE* f) : windows_(fileno(f), 8, 4096) {}
     // The byte at `at`, or -1 past the end or when the file cannot be read.
     int at(long at) {
-        const char* p = span(at, 1);
-        return p ? static_cast<unsigned char>(*p) : -1;
+        const uint8_t* p = windows_.bytes(at, 1);
+        return p ? *p : -1;
     }
-    // The `n` bytes (at most a window) from `at` on, or null when they are
-    // not all there.
-    const char* span(long at, size_t n) {
-        Window* pick = &windows_[0];
-        for (Window& w : windows_) {
-            if (at >= w.start && at + static_cast<long>(n) <= w.start + static_cast<long>(w.held)) {
-                w.used = ++uses_;
-                return w.bytes + (at - w.start);
-            }
-            if (w.used < pick->used) pick = &w;
-        }
-        pick->used = ++uses_;
-        pick->start = at;
-        pick->held = 0;
-        if (n > sizeof pick->bytes || std::fseek(f_, at, SEEK_SET) != 0) return nullptr;
-        pick->held = std::fread(pick->bytes, 1, sizeof pick->bytes, f_);
-        return pick->held >= n ? pick->bytes : nullptr;
-    }
+    // The `n` bytes from `at` on, or null when they are not all there.
+    const char* span(long at, size_t n) { return reinterpret_cast<const char*>(windows_.bytes(at, n)); }
 
  private:
-    struct Window {
-        long start = 0;
-        size_t held = 0;
-        uint64_t used = 0;
-        char bytes[4096];
-    };
-    std::FILE* f_;
-    Window windows_[8];
-    uint64_t uses_ = 0;
+    platform::WindowedReader windows_;
 };
 
 bool read_data(TempReader& f, const HexRecordEntry& e, std::vector<uint8_t>& out) {
