@@ -294,25 +294,26 @@ inline uint64_t left_aligned(uint32_t value, int width) {
 // The object spill's bytes: held in memory, written to its file in large
 // blocks. A failed write marks it failed (the end of assembly reports that
 // as the object's own write failure). Without a file the bytes stay in
-// memory.
+// memory, gathered in a small block.
 class SpillBytes {
  public:
-  explicit SpillBytes(std::FILE* file) : file_(file) {}
+  explicit SpillBytes(std::FILE* file)
+      : file_(file), capacity_(file ? kObjectBuffer : kKeptBlock), buffer_(std::make_unique<uint8_t[]>(capacity_)) {}
   ~SpillBytes() {
     if (file_) std::fclose(file_);
   }
   SpillBytes(const SpillBytes&) = delete;
   SpillBytes& operator=(const SpillBytes&) = delete;
 
-  // Room for `n` bytes (at most kObjectBuffer) at the end; commit() keeps
+  // Room for `n` bytes (at most kKeptBlock) at the end; commit() keeps
   // those of them written.
   uint8_t* room(size_t n) {
-    if (n > kObjectBuffer - held_) drain();
+    if (n > capacity_ - held_) drain();
     return buffer_.get() + held_;
   }
   void commit(size_t n) { held_ += n; }
   void append(const uint8_t* data, size_t n) {
-    if (n > kObjectBuffer) {
+    if (n > capacity_) {
       drain();
       write(data, n);
       return;
@@ -343,8 +344,10 @@ class SpillBytes {
     written_ += long(n);
   }
 
+  static constexpr size_t kKeptBlock = size_t(1) << 12;
   std::FILE* file_;
-  std::unique_ptr<uint8_t[]> buffer_ = std::make_unique<uint8_t[]>(kObjectBuffer);
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t held_ = 0;
   long written_ = 0;
   bool failed_ = false;
