@@ -13,6 +13,7 @@
 #include <string>
 
 #include "context.h"
+#include "machine.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string srcPath = velmora::fuzz::scratchFolder() + "/t.src";
   static std::FILE* sink = std::fopen("/dev/null", "w");
   velmora::cg::CgContext cx(sink);
+  velmora::cg::CgMachine machine(cx);
   cx.programDir = velmora::fuzz::scratchFolder();
   cx.sw.intSrc = 0;  // no source file to interleave
   std::string list = "17," + options;

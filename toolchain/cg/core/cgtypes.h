@@ -106,6 +106,29 @@ struct CgRegister {
   CgRegisterClass* pclass;
 };
 
+// A pseudo-register class: the kinds of values its registers serve for and
+// the fixed registers they may be coloured into. The classes of a run lie in
+// one array in index order (the machine description's), which is how a
+// pseudo register's number is counted.
+struct CgRegisterList {
+  CgRegister* reg;
+  CgRegisterList* next;
+};
+struct CgRegisterClass {
+  const char* name;
+  int8_t width;              // bits of every register of the class
+  uint32_t argumentMask;     // type kinds taken as register arguments; bit 30 outgoing, bit 31 incoming
+  uint32_t localMask;        // type kinds taken as register locals
+  uint32_t temporaryMask;    // type kinds taken as temporaries
+  int32_t localLimit;
+  int32_t localsUsed;
+  int32_t index;
+  int32_t count;             // pseudo registers made so far: the next one's index
+  const uint8_t* allowed;    // the fixed registers it may take (8 bytes)
+  uint8_t* working;          // this function's copy (7 bytes), made on first use
+  CgRegisterList* registers; // newest first
+};
+
 inline constexpr int kFixedRegisters = 54;  // NONE and 1 to 53
 // Numbers of the fixed registers the core names.
 namespace reg {

@@ -1,10 +1,12 @@
 // The context of a run and the tables it starts from: the memory-space
 // table, the fixed registers with their relations, the configuration keys;
 // and the stand-ins of the services other folders build.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
 #include "context.h"
+#include "vexa_isa.h"
 
 namespace velmora::cg {
 
@@ -21,7 +23,7 @@ struct SpaceRow {
 struct RegisterRow {
   int number;
   const char* name;
-  int width, saved, special, index;
+  int width, saved, special;
   const char* relations;
 };
 #include "cg_registers_table.inc"
@@ -41,6 +43,12 @@ CgServices& stand_in_services() {
 
 }  // namespace
 
+int fixed_register_number(std::string_view name) {
+  for (const RegisterRow& row : kRegisterRows)
+    if (name == row.name) return row.number;
+  return -1;
+}
+
 const ConfigKey* config_key_table(size_t* count) {
   *count = sizeof kConfigKeys / sizeof kConfigKeys[0];
   return kConfigKeys;
@@ -51,7 +59,9 @@ const ConfigKey* config_key_table(size_t* count) {
 CgOperation* CgServices::gen_op(CgContext& cx, int, std::initializer_list<const CgOperand*>) {
   internal_error(cx, 5, 3);
 }
-CgOperation* CgServices::gen_debug_op(CgContext& cx, const std::string&, CgRegister*) { internal_error(cx, 5, 3); }
+CgOperation* CgServices::gen_debug_op(CgContext& cx, std::string_view, const std::string&, CgRegister*) {
+  internal_error(cx, 5, 3);
+}
 void CgServices::gen_instr(CgContext& cx, int, std::initializer_list<const CgOperand*>) { internal_error(cx, 9, 0); }
 const CgInstrDescriptor* CgServices::find_instruction(const std::string&) { return nullptr; }
 const CgInstrForm* CgServices::match_instr_form(CgContext&, CgInstr*) { return nullptr; }
@@ -73,7 +83,7 @@ CgContext::CgContext(std::FILE* consoleStream) : console(consoleStream), service
     r.saved = uint8_t(row.saved);
     r.special = uint8_t(row.special);
     r.number = int16_t(row.number);
-    r.index = int16_t(row.index);
+    r.index = int16_t(std::max(vexa_isa::register_code(row.name), 0));
     r.operand = &registerOperands[row.number];
   }
   for (const RegisterRow& row : kRegisterRows) {

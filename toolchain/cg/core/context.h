@@ -59,6 +59,8 @@ struct ConfigKey {
   int32_t defaultValue;
 };
 const ConfigKey* config_key_table(size_t* count);
+// The number of the fixed register of that name (A, BC, IYL ...); -1 for none.
+int fixed_register_number(std::string_view name);
 
 // Switches the pass options set.
 struct CgSwitches {
@@ -250,6 +252,8 @@ struct CgContext {
 // The whole run; answers the exit status (0 to 255).
 int cg_main(CgContext& cx, int argc, char** argv);
 [[noreturn]] void cg_exit(CgContext& cx, int status);
+// The folder of the running program, where "Vexa.ini" is looked for.
+std::string exe_directory();
 // The interrupt handler's files: set when each is opened.
 void set_interrupt_files(const std::string& output, const std::string& intermediate);
 void install_interrupt_handler();
@@ -369,6 +373,11 @@ void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> a
 int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* entry,
                      const std::vector<EmitArg>& args, size_t& cursor);
 void emit_module_end(CgContext& cx);
+// The index of the current source file in the file table, which EMIT and the
+// machine instructions share; a file it has not seen is added. -1 when the
+// table is full and the file is new.
+inline constexpr size_t kMaxSourceFiles = 200;
+int32_t source_file_index(CgContext& cx);
 // The longest line written for a string before it is split: the assembler
 // reads lines of up to 4092 characters.
 inline constexpr size_t kMaxStringLine = 4000;

@@ -48,6 +48,12 @@ const char* heap_name(CgContext& cx, const std::string& name) { return cx.pools.
 
 }  // namespace
 
+std::string exe_directory() {
+  std::string exe = platform::executablePath();
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? exe : exe.substr(0, slash);
+}
+
 void set_interrupt_files(const std::string& output, const std::string& intermediate) {
   replace(interruptOutput, output);
   replace(interruptIntermediate, intermediate);
@@ -139,10 +145,7 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     if (args.size() < 3) internal_error(cx, 5, 7);
     int warnings = 0;
     if (scan_decimal(args[2], warnings)) cx.warnings = warnings;
-    if (cx.programDir.empty()) {
-      std::string exe = platform::executablePath();
-      cx.programDir = exe.substr(0, exe.rfind('/'));
-    }
+    if (cx.programDir.empty()) cx.programDir = exe_directory();
     load_config_defaults(cx);
     read_config_file(cx, cx.programDir + "/Vexa.ini");
     if (args.size() > 3) apply_option_list(cx, args[3], &cx.optionText);

@@ -27,7 +27,7 @@ void record(CgContext& cx, const char* name, std::initializer_list<EmitArg> args
     CgRegister* reg = nullptr;
     if (!list.empty())
       if (CgRegister* const* r = std::get_if<CgRegister*>(&list.back().v)) reg = *r;
-    cx.services->gen_debug_op(cx, text, reg);
+    cx.services->gen_debug_op(cx, name, text, reg);
   } else {
     EMIT(cx, name, args);
   }
@@ -102,7 +102,7 @@ void gen_line_number(CgContext& cx, int32_t line) {
     size_t cursor = 0;
     std::vector<EmitArg> args{EmitArg(line)};
     format_directive(cx, text, find_directive(cx, ".SYM_LINE_NUMBER"), args, cursor);
-    cx.services->gen_debug_op(cx, text, nullptr);
+    cx.services->gen_debug_op(cx, ".SYM_LINE_NUMBER", text, nullptr);
     cx.lastLine = line;
   }
 }

@@ -12,6 +12,22 @@
 
 namespace velmora::cg {
 
+int32_t source_file_index(CgContext& cx) {
+  if (cx.file && cx.lastFileSeen != cx.file) {
+    int32_t found = -1;
+    for (size_t i = 0; i < cx.files.size() && found < 0; ++i)
+      if (cx.files[i].name == cx.file) found = int32_t(i);
+    if (found < 0) {
+      if (cx.files.size() >= kMaxSourceFiles) return -1;
+      cx.files.push_back(SourceFile{cx.file, nullptr, 0});
+      found = int32_t(cx.files.size() - 1);
+    }
+    cx.lastFileSeen = cx.file;
+    cx.lastFileIndex = found;
+  }
+  return cx.lastFileIndex < 0 ? 0 : cx.lastFileIndex;
+}
+
 namespace {
 
 #include "cg_directives_table.inc"
@@ -100,22 +116,12 @@ void append_line(CgContext& cx, CgInstr* line) {
 
 // The index of the current source file in the file table.
 int32_t file_index(CgContext& cx) {
-  if (cx.file && cx.lastFileSeen != cx.file) {
-    cx.lastFileSeen = cx.file;
-    int32_t found = -1;
-    for (size_t i = 0; i < cx.files.size() && found < 0; ++i)
-      if (cx.files[i].name == cx.file) found = int32_t(i);
-    if (found < 0) {
-      if (cx.files.size() >= 200) {
-        std::fputs("\n***** EMIT - file stack overflow *****\n", cx.console);
-        cg_exit(cx, 1);
-      }
-      cx.files.push_back(SourceFile{cx.file, nullptr, 0});
-      found = int32_t(cx.files.size() - 1);
-    }
-    cx.lastFileIndex = found;
+  int32_t index = source_file_index(cx);
+  if (index < 0) {
+    std::fputs("\n***** EMIT - file stack overflow *****\n", cx.console);
+    cg_exit(cx, 1);
   }
-  return cx.lastFileIndex < 0 ? 0 : cx.lastFileIndex;
+  return index;
 }
 
 bool printable(uint32_t c) { return c >= 32 && c <= 126; }

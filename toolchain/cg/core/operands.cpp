@@ -127,7 +127,12 @@ void strip_volatile(CgContext& cx, CgOperand& op) {
 
 int register_number(const CgRegister* r) {
   if (!r) return 0;
-  return r->number;
+  if (r->kind != 3 || !r->pclass) return r->number;
+  // A pseudo register follows the registers of every class before its own.
+  const CgRegisterClass* first = r->pclass - r->pclass->index;
+  int n = kFixedRegisters;
+  for (int i = 0; i < r->pclass->index; ++i) n += first[i].count;
+  return n + r->index;
 }
 
 int same_operand(const CgOperand& a, const CgOperand& b) {

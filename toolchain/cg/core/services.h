@@ -12,6 +12,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "cgtypes.h"
 
@@ -19,6 +20,7 @@ namespace velmora::cg {
 
 struct CgContext;
 struct CgOperation;  // an abstract operation of the function's list (machine description)
+class CgMachine;     // the machine description's state of a run
 
 class CgServices {
  public:
@@ -27,9 +29,10 @@ class CgServices {
   // --- operation list
   // Appends operation `operation` with copies of the operands' images.
   virtual CgOperation* gen_op(CgContext& cx, int operation, std::initializer_list<const CgOperand*> operands);
-  // Appends a DEBUG operation (275) whose directive text is already formatted;
-  // reg is the register a ".SYM_REG" record names.
-  virtual CgOperation* gen_debug_op(CgContext& cx, const std::string& text, CgRegister* reg);
+  // Appends a DEBUG operation (275) of the directive whose text is already
+  // formatted; reg is the register a ".SYM_REG" record names.
+  virtual CgOperation* gen_debug_op(CgContext& cx, std::string_view directive, const std::string& text,
+                                    CgRegister* reg);
 
   // --- machine instructions
   // Appends a machine instruction of the descriptor to the current section.
@@ -38,6 +41,9 @@ class CgServices {
   virtual const CgInstrDescriptor* find_instruction(const std::string& mnemonic);
   // The form the instruction's operands take; null when none fits.
   virtual const CgInstrForm* match_instr_form(CgContext& cx, CgInstr* instruction);
+
+  // The machine description, once a folder that builds it is installed.
+  virtual CgMachine* machine() { return nullptr; }
 
   // --- phases of the per-function pipeline
   virtual void jmpopt(CgContext&) {}

@@ -1,0 +1,389 @@
+// The operation dispatcher, the intrinsic entries and the register-use
+// records.
+//
+// At a function's end the operation list becomes machine instructions: the
+// dispatcher writes labels, inline assembly, debug records and case values
+// itself and hands every other operation to its expansion routine (code
+// selection's). A routine may leave an operation's result in a register of
+// its choice and say so by rewriting operand 0; the dispatcher then moves it
+// to where the operation wants it. The register-use records, with their
+// live ranges and weighted costs, are what the register allocator colours.
+#include <cstring>
+
+#include "machine.h"
+#include "vexa_isa.h"
+
+namespace velmora::cg {
+
+namespace {
+
+// The operations whose routines always leave the result where it belongs.
+bool no_transfer_operation(int n) {
+  return (n >= 9 && n <= 14) || n == 19 || (n >= 38 && n <= 42) || (n >= 61 && n <= 65) || (n >= 84 && n <= 88) ||
+         (n >= 107 && n <= 111) || n == 117 || n == 118 || n == 124 || (n >= 153 && n <= 231) ||
+         (n >= 234 && n <= 271);
+}
+
+const CgIntrinsic kIntrinsics[] = {
+    {"REFER", 2},     {"REFERNEXT", 2}, {"GETREG32", 1},  {"REFERNEXT32", 2}, {"REFER32", 3},      {"ISINTIO", 2},
+    {"ISEXTIO", 2},   {"IOCHECK8", 1},  {"IOCHECK16", 1}, {"IOCHECK24", 1},   {"IOCHECK32", 1},    {"__ei", 0},
+    {"__di", 0},      {"__SET_VECTOR", 2}, {"LOADARGS32", 2}, {"LOADARGS32_ARITH", 2}, {nullptr, 0}};
+
+// The width in bits a register operand's value has, for the transfer of
+// its further register parts.
+int value_bits(const CgOperand& o) {
+  if (is_double_type(o)) return 64;
+  if (is_float_type(o) || is_int32_type(o)) return 32;
+  if (is_int16_type(o)) return 16;
+  if (is_int24_type(o) || is_pointer_type(o) || is_array_type(o)) return 24;
+  return 0;
+}
+
+bool same_image(const CgOperandImage& a, const CgOperandImage& b) {
+  return a.mode == b.mode && a.reg == b.reg && a.value == b.value && a.symbol == b.symbol &&
+         a.indexReg == b.indexReg && a.value2 == b.value2 && a.value3 == b.value3 &&
+         std::memcmp(&a.floatValue, &b.floatValue, sizeof a.floatValue) == 0 && a.bitWidth == b.bitWidth &&
+         a.bitOffset == b.bitOffset && a.operandClass == b.operandClass && a.type == b.type &&
+         a.opFlags == b.opFlags;
+}
+
+void emit_case_value(CgContext& cx, const CgOperation* o) {
+  auto* datum = cx.pools.make<ir::IrDatum>(ir::IrPool::Main);
+  datum->datumKind = ir::dk::INTEGER;
+  datum->intValue = o->integer;
+  auto* node = cx.pools.make<ir::IrNode>(ir::IrPool::Main);
+  node->nodeClass = ir::nk::DATUM;
+  node->datum = datum;
+  IrType* type = o->width == 8 ? cx.int8_type : o->width == 16 ? cx.int16_type : cx.int24_type;
+  node->type = type;
+  const ir::IrNode* cursor = node;
+  int32_t total = 0;
+  emit_initializer_value(cx, type, cursor, total);
+}
+
+}  // namespace
+
+// --- register transfers
+
+namespace {
+// The move operation of a value's type.
+int move_operation_of(CgContext& cx, const CgOperand& source) {
+  if (is_array_type(source) || is_record_type(source)) {
+    IrType* p = is_near_space(source)    ? cx.near_pointer_type
+                : is_far_space(source)   ? cx.far_pointer_type
+                : is_rom_space(source)   ? cx.const_pointer_type
+                : is_bank0_space(source) ? cx.bank0_pointer_type
+                : is_bank1_space(source) ? cx.bank1_pointer_type
+                                         : cx.char_pointer_type;
+    int bits = cx.layout.type_bits(p);
+    return bits == 8 ? op::scalarMOVE8 : bits == 16 ? op::scalarMOVE16 : bits == 32 ? op::scalarMOVE32 : -1;
+  }
+  if (is_bit_type(source)) return op::scalarMOVE1;
+  if (is_int8_type(source)) return op::scalarMOVE8;
+  if (is_int16_type(source)) return op::scalarMOVE16;
+  if (is_int24_type(source)) return op::scalarMOVE24;
+  if (is_int32_type(source)) return op::scalarMOVE32;
+  if (is_float_type(source)) return op::floatMOVE32;
+  if (is_double_type(source)) return op::floatMOVE64;
+  return -1;
+}
+
+bool position_takes(const CgInstrForm* f, int position, uint32_t mode) {
+  for (const CgOperandKind* k = f->operands[position]; k; k = k->next)
+    if (k->mode == mode) return true;
+  return false;
+}
+}  // namespace
+
+void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source) {
+  int move = move_operation_of(cx, source);
+  Section& s = cx.sections[cx.current];
+  for (int pass = -1; pass < ins::kCount && move >= 0; ++pass) {
+    const CgInstrDescriptor* d = instruction_descriptor(pass < 0 ? ins::LD : pass);
+    for (auto* n = static_cast<const CgFormNode*>(d->forms); n; n = n->next) {
+      int form = form_number(n->form);
+      if (form_move_operation(form) != move) continue;
+      if (!position_takes(n->form, kMoveDestination, destination.mode) ||
+          !position_takes(n->form, kMoveSource, source.mode) || !vexa_isa::fits_displacement(destination.value))
+        continue;
+      CgInstr probe{};
+      probe.kind = CgInstr::Instruction;
+      probe.instruction = d;
+      probe.operandCount = d->operandCount;
+      CgOperandImage dst = destination, src = source;
+      for (auto& slot : probe.operands) slot = empty_operand(cx);
+      probe.operands[kMoveDestination] = &dst;
+      probe.operands[kMoveSource] = &src;
+      uint32_t access = 0;
+      int chosen = -1;
+      if (semantic_routine(cx, &probe, nullptr, nullptr, &access, &chosen) != 0) continue;
+      auto* instr = cx.pools.make<CgInstr>(ir::IrPool::Main);
+      *instr = probe;
+      for (int i = 0; i < 2; ++i) {
+        auto* copy = cx.pools.make<CgOperandImage>(ir::IrPool::Main);
+        *copy = i == kMoveDestination ? static_cast<CgOperandImage&>(destination) : static_cast<CgOperandImage&>(source);
+        copy->opFlags = (copy->opFlags & ~0xFFu) | kImageCopy;
+        instr->operands[i] = copy;
+      }
+      instr->form = n->form;
+      instr->fileIndex = 0;
+      instr->line = uint16_t(cx.line);
+      instr->location = s.location;
+      instr->prev = s.last;
+      instr->next = nullptr;
+      if (s.last)
+        s.last->next = instr;
+      else
+        s.first = instr;
+      s.last = instr;
+      return;
+    }
+  }
+  // No one instruction does it: the move expansions of code selection.
+  bool eight = is_int8_type(source) || is_int8_type(destination);
+  const CgOperationDescriptor& d = operation_descriptor(cx, eight ? op::scalarMOVE8 : op::scalarMOVE24);
+  if (!d.semantic_subroutine) internal_error(cx, 52, 1);
+  CgOperand* items[4] = {&destination, &source, nullptr, nullptr};
+  int32_t numbers[2] = {};
+  d.semantic_subroutine(cx, items, numbers);
+}
+
+// --- dispatch
+
+void expand_operations(CgContext& cx) {
+  CgMachine& m = machine(cx);
+  while (CgOperation* o = m.head) {
+    dispatch_operation(cx, o);
+    // The operation leaves the list only once it is done, so that a run that
+    // ends inside it still frees it with the rest.
+    m.head = free_operation(o);
+    if (m.head) m.head->prev = nullptr;
+  }
+  m.head = m.tail = nullptr;
+}
+
+void dispatch_operation(CgContext& cx, CgOperation* o) {
+  CgMachine& m = machine(cx);
+  cx.line = o->line;
+  cx.file = o->file;
+  switch (o->number) {
+    case op::LABEL: {
+      const CgOperand* label = o->operands[0];
+      const char* name = label && label->symbol && label->symbol->name ? label->symbol->name : "";
+      EMIT(cx, ".DEFINE_LABEL", {name, label});
+      return;
+    }
+    case op::ASM:
+      emit_asm_text(cx, o->text.c_str());
+      return;
+    case op::DEBUG:
+      EMIT(cx, ".DEFINE_DEBUG", {o->text});
+      if (o->text.find(".REG") != std::string::npos && cx.sections[cx.current].last)
+        cx.sections[cx.current].last->extra.reg = o->reg;
+      return;
+    case op::CASEVAL:
+      emit_case_value(cx, o);
+      return;
+    default:
+      break;
+  }
+  const CgOperationDescriptor& d = *o->descriptor;
+  if (!d.semantic_subroutine) internal_error(cx, 52, 1);
+  if (o->number == op::CALL && o->argument_registers) {
+    std::memcpy(m.callArguments, o->argument_registers, kFixedSetBytes);
+    delete[] o->argument_registers;
+    o->argument_registers = nullptr;
+  }
+  if (d.operand_count > 4) internal_error(cx, 52, 0);
+  CgOperand items[4]{};
+  CgOperand* passed[4] = {};
+  int32_t numbers[2] = {};
+  if (o->number == op::IRETURN) {
+    items[0].value = o->integer;
+    numbers[0] = o->integer;
+  } else {
+    for (int i = 0; i < d.operand_count; ++i) {
+      if (o->operands[i]) items[i] = *o->operands[i];
+      items[i].isOperand = 1;
+    }
+    for (int i = 0; i < d.operand_count; ++i) passed[i] = &items[i];
+    if (d.operand_count == 3 && op::is_dereference(o->number)) {
+      numbers[0] = items[2].value;
+      passed[2] = nullptr;
+    }
+    if (d.operand_count == 4 && op::is_bitfield(o->number)) {
+      numbers[0] = items[2].value;
+      numbers[1] = items[3].value;
+      passed[2] = passed[3] = nullptr;
+    }
+  }
+  d.semantic_subroutine(cx, passed, numbers);
+
+  if (no_transfer_operation(o->number) || !o->operands[0] || same_image(items[0], *o->operands[0])) return;
+  CgOperand& t = items[1];
+  t = *o->operands[0];
+  t.isOperand = 1;
+  gen_transfer(cx, t, items[0]);
+  if (items[0].mode != am::REGDIR || t.mode != am::REGDIR || !t.reg) return;
+  int w = std::abs(int(t.reg->width));
+  int bits = value_bits(t);
+  if (w <= 0 || bits <= w) return;
+  for (int part = 1; part < bits / w; ++part) {
+    GET2ND(cx, t, t);
+    GET2ND(cx, items[0], items[0]);
+    gen_transfer(cx, t, items[0]);
+  }
+}
+
+// --- intrinsics
+
+const CgIntrinsic* intrinsic_table() { return kIntrinsics; }
+
+int find_intrinsic(std::string_view name) {
+  for (int i = 0; kIntrinsics[i].name; ++i)
+    if (name == kIntrinsics[i].name) return i;
+  return -1;
+}
+
+void set_intrinsic_body(CgContext& cx, int index, CgIntrinsicBody body) {
+  if (index < 0 || index >= 16) internal_error(cx, 51, 0);
+  machine(cx).intrinsics[size_t(index)] = body;
+}
+
+int call_intrinsic(CgContext& cx, int index, CgOperand* const* items) {
+  if (index < 0 || index >= 16 || !machine(cx).intrinsics[size_t(index)]) internal_error(cx, 51, 0);
+  CgOperand* args[3] = {};
+  for (int i = 0; i < kIntrinsics[index].arguments; ++i) args[i] = items[i];
+  return machine(cx).intrinsics[size_t(index)](cx, args);
+}
+
+// --- register uses
+
+CgRegisterUse* new_register_use(CgContext& cx, int number) {
+  CgMachine& m = machine(cx);
+  auto* u = new CgRegisterUse{};
+  u->number = number;
+  u->reg = register_by_number(cx, number);
+  u->next = m.uses;
+  m.uses = u;
+  return u;
+}
+
+void insert_use_range(CgLiveRange** list, CgLiveRange* range, void* owner) {
+  for (CgLiveRange* r = *list; r; r = r->next)
+    if (r->first == range->first && r->last == range->last) {
+      delete range;
+      return;
+    }
+  range->owner = owner;
+  CgLiveRange** at = list;
+  while (*at && (*at)->first->number > range->first->number) at = &(*at)->next;
+  range->next = *at;
+  *at = range;
+}
+
+CgRegisterUse* record_register_use(CgContext& cx, int number, CgInstr* from, CgInstr* to, int count, int depth,
+                                   void* owner) {
+  CgMachine& m = machine(cx);
+  auto settle = [](CgInstr* e) {
+    while (e && !is_instruction_or_label(e) && e->kind != CgInstr::AsmInstruction) e = e->next;
+    return instruction_of(e);
+  };
+  from = settle(from);
+  to = settle(to);
+  CgRegisterUse* u = nullptr;
+  for (CgRegisterUse* k = m.uses; k && !u; k = k->next)
+    if (k->number == number) u = k;
+  if (!u) u = new_register_use(cx, number);
+  if (from && to) {
+    if (from->number > to->number) std::swap(from, to);
+    bool absorbed = false;
+    for (CgLiveRange* r = u->ranges; r && !absorbed; r = r->next) {
+      int f = from->number, t = to->number, s = r->first->number, e = r->last->number;
+      absorbed = true;
+      if (s <= f && t <= e) {
+      } else if (f <= s && e <= t) {
+        r->first = from;
+        r->last = to;
+      } else if (f >= s && f <= e && t > e) {
+        r->last = to;
+      } else if (f < s && t >= s && t <= e) {
+        r->first = from;
+      } else if (next_instruction(to) == r->first) {
+        r->first = from;
+      } else if (prev_instruction(from) == r->last) {
+        r->last = to;
+      } else if (r->first == from) {
+        if (t > e) r->last = to;
+      } else if (r->last == to) {
+        if (f < s) r->first = from;
+      } else {
+        absorbed = false;
+      }
+    }
+    if (!absorbed) insert_use_range(&u->ranges, new CgLiveRange{from, to, owner, nullptr}, owner);
+  }
+  CgRegister* r = u->reg;
+  uint32_t weight = find_relation(r, VARIABLE_REG) || find_relation(r, ARG_REG) ? 25 : 1;
+  uint32_t cost = u->cost + uint32_t(depth * 10 + 1) * uint32_t(count) * weight;
+  u->cost = uint16_t(cost);
+  return u;
+}
+
+namespace {
+void free_interferences(CgRegisterUse* u) {
+  for (CgInterference* i = u->interferences; i;) {
+    CgInterference* next = i->next;
+    delete i;
+    i = next;
+  }
+  u->interferences = nullptr;
+}
+}  // namespace
+
+void reset_register_uses(CgRegisterUse* first) {
+  for (CgRegisterUse* u = first; u; u = u->next) {
+    u->spillSlot = -1;
+    free_interferences(u);
+  }
+}
+
+void free_register_uses(CgContext& cx, CgRegisterUse* first) {
+  CgMachine* m = cx.services ? cx.services->machine() : nullptr;
+  for (CgRegisterUse* u = first; u;) {
+    CgRegisterUse* next = u->next;
+    free_interferences(u);
+    for (CgLiveRange* r = u->ranges; r;) {
+      CgLiveRange* n = r->next;
+      delete r;
+      r = n;
+    }
+    delete u;
+    u = next;
+  }
+  if (m && m->uses == first) m->uses = nullptr;
+}
+
+CgRegisterUse* find_register_use(CgRegisterUse* first, const CgRegister* reg) {
+  int n = register_number(reg);
+  for (CgRegisterUse* u = first; u; u = u->next)
+    if (u->number == n) return u;
+  return nullptr;
+}
+
+bool register_uses_interfere(const CgRegisterUse* a, const CgRegisterUse* b) {
+  for (CgInterference* i = a->interferences; i; i = i->next) {
+    if (i->use == b) return true;
+    if (b->spillSlot != -1 && i->use->spillSlot == b->spillSlot) return true;
+  }
+  return false;
+}
+
+CgRegisterUse* find_interfering_use(const CgRegisterUse* a, const CgRegister* reg) {
+  int n = register_number(reg);
+  for (CgInterference* i = a->interferences; i; i = i->next)
+    if (i->use->number == n) return i->use;
+  return nullptr;
+}
+
+}  // namespace velmora::cg
