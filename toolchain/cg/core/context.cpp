@@ -30,6 +30,8 @@ struct RegisterRow {
 
 #include "cg_config_keys_table.inc"
 
+#include "cg_runtime_table.inc"
+
 const char* const kRelationNames[] = {"PARENT", "SON", "NEXT", "PREVIOUS", "SAME", "ALIAS", "NOT_PARENT",
                                       "NOT_SON", "NOT_NEXT", "NOT_PREVIOUS", "NOT_SAME", "NOT_ALIAS_NAME",
                                       "ATTACH", "RETURN_REG", "ARG_REG", "VARIABLE_REG", "DYNAMIC_BASE",
@@ -52,6 +54,25 @@ int fixed_register_number(std::string_view name) {
 const ConfigKey* config_key_table(size_t* count) {
   *count = sizeof kConfigKeys / sizeof kConfigKeys[0];
   return kConfigKeys;
+}
+
+const RuntimeRoutine* runtime_routine_table(size_t* count) {
+  *count = std::size(kRuntime);
+  return kRuntime;
+}
+
+bool register_set_of_names(const char* names, uint8_t set[7]) {
+  std::memset(set, 0, 7);
+  std::stringstream list(names);
+  std::string name;
+  while (list >> name) {
+    const RegisterRow* found = nullptr;
+    for (const RegisterRow& row : kRegisterRows)
+      if (name == row.name) found = &row;
+    if (!found || found->number == 0) return false;
+    set[found->number / 8] |= uint8_t(0x80 >> (found->number % 8));
+  }
+  return true;
 }
 
 // --- the stand-ins

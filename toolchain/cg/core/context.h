@@ -62,6 +62,22 @@ const ConfigKey* config_key_table(size_t* count);
 // The number of the fixed register of that name (A, BC, IYL ...); -1 for none.
 int fixed_register_number(std::string_view name);
 
+// A run-time routine with its register contract (runtime.tab): the fixed
+// registers it reads and writes, as blank-separated names, and the call
+// flag, set only for __indcall.
+struct RuntimeRoutine {
+  const char* name;
+  const char* reads;
+  const char* writes;
+  int flag;
+};
+// The run-time routines in table order.
+const RuntimeRoutine* runtime_routine_table(size_t* count);
+// Fills a register bit set (register n at bit 7 - n mod 8 of byte n div 8)
+// with the fixed registers a contract text names; false when a name is no
+// fixed register.
+bool register_set_of_names(const char* names, uint8_t set[7]);
+
 // Switches the pass options set.
 struct CgSwitches {
   int32_t pageSize = 4096;

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <span>
 
 #include "context.h"
 
@@ -17,8 +18,6 @@ namespace velmora::cg {
 using namespace ir;
 
 namespace {
-
-#include "cg_runtime_table.inc"
 
 IrType* integer(CgContext& cx, int32_t low, int32_t high) {
   IrType* t = cx.pools.make<IrType>(IrPool::Main);
@@ -225,7 +224,10 @@ bool cg_startup(CgContext& cx) {
     op.type = w == 1 ? cx.bit_type : w <= 8 ? cx.int8_type : w <= 16 ? cx.int16_type : w <= 24 ? cx.int24_type
                                                                                                 : cx.int32_type;
   }
-  for (const char* name : kRuntime) {
+  size_t routines = 0;
+  const RuntimeRoutine* table = runtime_routine_table(&routines);
+  for (const RuntimeRoutine& routine : std::span(table, routines)) {
+    const char* name = routine.name;
     IrSymbol* s = cx.pools.make<IrSymbol>(IrPool::Main);
     s->symbolKind = sk::VARIABLE;
     s->length = symbol_length_for_kind(sk::VARIABLE);
