@@ -85,6 +85,7 @@ void ChildProcess::closeFd(int& fd) {
 
 bool ChildProcess::start(const SpawnOptions& o) {
   error_.clear();
+  errorNumber_ = 0;
   if (pid_ > 0) {
     error_ = "A child process was already started";
     return false;
@@ -106,6 +107,7 @@ bool ChildProcess::start(const SpawnOptions& o) {
   auto failWith = [&](const std::string& what, int err) {
     closeAll();
     error_ = what + ": " + std::strerror(err);
+    errorNumber_ = err;
     return false;
   };
   if (o.input == Stream::Pipe && ::pipe2(inPipe, O_CLOEXEC) != 0) return failWith("pipe", errno);

@@ -61,6 +61,8 @@ class ChildProcess {
   // (the program missing or not executable, the working folder missing, ...).
   bool start(const SpawnOptions& options);
   const std::string& error() const { return error_; }
+  // The system's error number of the failed start (0 when none).
+  int errorNumber() const { return errorNumber_; }
   pid_t pid() const { return pid_; }
 
   // Writes to the child's standard input (input == Pipe); false when the
@@ -98,6 +100,7 @@ class ChildProcess {
   ExitStatus status_;
   int in_ = -1, out_ = -1, err_ = -1;
   std::string error_;
+  int errorNumber_ = 0;
 };
 
 struct RunResult {

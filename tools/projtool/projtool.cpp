@@ -4,9 +4,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
+#include "buildnames.h"
+#include "buildrun.h"
+#include "debugdata.h"
 #include "exporter.h"
+#include "makefile.h"
+#include "optionvalues.h"
+#include "projectservices.h"
 #include "fileregistry.h"
 #include "headless.h"
 #include "project.h"
@@ -29,7 +36,12 @@ const char* const kUsage =
     "       projtool open <project>\n"
     "       projtool save <project>\n"
     "       projtool export <project> <script.prx>\n"
-    "       projtool files <project>\n";
+    "       projtool files <project>\n"
+    "       projtool build <project>\n"
+    "       projtool rebuild <project>\n"
+    "       projtool clean <project>\n"
+    "       projtool makefile <project>\n"
+    "       projtool compile <project> <file>\n";
 
 // Prints what the broker receives and what the router is asked, as the
 // Command page shows them while scripts run; questions keep their preset
@@ -39,7 +51,19 @@ public:
     explicit Console(std::ostream& out) : m_out(out) {}
 
     bool messagePosted(const std::string&, const XOutputMessage& m) override {
-        print(m.text);
+        // A build's output arrives in pieces as the tools write it; lines
+        // the model posts end in a line end of their own.
+        std::string text = m.text;
+        const bool wholeLine = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+        if (!wholeLine) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_out << text << std::flush;
+            return true;
+        }
+        text.resize(text.size() - 2);
+        if (text == "Build succeeded." || text == "Build failed." || text == "Build canceled by user.")
+            m_lastStatus = text;
+        print(text);
         return true;
     }
     void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
@@ -64,12 +88,21 @@ public:
     bool resetProgressCancel(int) override { return false; }
     bool endProgress(int) override { return false; }
 
+    // The status line of the last build that ended.
+    std::string lastStatus() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastStatus;
+    }
+
 private:
     void print(std::string text) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_out << text << std::endl;
     }
     std::ostream& m_out;
+    std::mutex m_mutex;  // build output arrives on the build's threads
+    std::string m_lastStatus;
 };
 
 std::string absolute(const std::string& path) {
@@ -103,6 +136,7 @@ public:
     Project* open(const std::string& path) {
         return projects()->loadProject(absolute(path), true) ? active() : nullptr;
     }
+    std::string lastBuildStatus() { return m_console.lastStatus(); }
     // A project still modified is saved before the tool ends.
     bool finish() {
         Project* project = active();
@@ -153,6 +187,83 @@ bool cmdFiles(Session& s, const std::vector<std::string>& a, std::ostream& out) 
     return true;
 }
 
+// The main frame's build commands: the project is saved first, a library is
+// always built from fresh objects, and the tool waits for the build to end.
+bool runBuild(Session& s, const std::vector<std::string>& a, bool rebuild) {
+    Project* project = s.open(a[1]);
+    if (!project) return false;
+    const std::string path = project->getPathNameForTools(true);
+    if (rebuild || project->getType() == Project::TYPE_STATIC_LIBRARY) {
+        initBuildSettings(path);
+        if (rebuild)
+            deleteIntermediateFiles(path, std::string());
+        else
+            cleanObjectFiles(path, std::string());
+        deleteOutputFiles(path, std::string());
+    }
+    project->save(false);
+    initBuildSettings(path);
+    if (!buildProject(path, BUILD_CHANGED, std::string())) return false;
+    waitForBuilds(-1);
+    return s.lastBuildStatus() == "Build succeeded.";
+}
+
+bool cmdBuild(Session& s, const std::vector<std::string>& a, std::ostream&) { return runBuild(s, a, false); }
+bool cmdRebuild(Session& s, const std::vector<std::string>& a, std::ostream&) { return runBuild(s, a, true); }
+
+bool cmdClean(Session& s, const std::vector<std::string>& a, std::ostream&) {
+    Project* project = s.open(a[1]);
+    if (!project) return false;
+    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+    {
+        XStateGuard building = states->enterState("building");
+        CoreRef core;
+        core->getOutputBroker()->postLine("Build",
+                                          "Deleting intermediate files and output files for project '" +
+                                              project->getName() + " - " + project->getActiveConfigurationName() +
+                                              "'.",
+                                          1);
+        const std::string path = initBuildSettings(project->getPathNameForTools(true));
+        deleteIntermediateFiles(path, std::string());
+        deleteOutputFiles(path, std::string());
+    }
+    XuSingleton<XStateRegistry>::release();
+    return true;
+}
+
+bool cmdMakefile(Session& s, const std::vector<std::string>& a, std::ostream& out) {
+    Project* project = s.open(a[1]);
+    if (!project) return false;
+    const std::string path = initBuildSettings(project->getPathNameForTools(true));
+    const std::string makefile = getOutputDirectory(path, std::string()) + getProjectBaseName(path) +
+                                 getBuildConfigurationName(path, std::string()) + ".mak";
+    if (!writeMakefile(path, makefile, std::string())) return false;
+    out << makefile << std::endl;
+    return true;
+}
+
+bool cmdCompile(Session& s, const std::vector<std::string>& a, std::ostream&) {
+    Project* project = s.open(a[1]);
+    if (!project) return false;
+    File file = project->getFileRegistry()->getFile(absolute(a[2]));
+    if (!file.checkValid() || file.isExternal()) {
+        CoreRef core;
+        core->getPromptRouter()->showMessage(a[2] + "\n\nCannot build file because it is not part of the project",
+                                             XPROMPT_INFORMATION);
+        return false;
+    }
+    const int type = file.getFileType();
+    std::string tool;
+    if (type == FILE_C || (type == FILE_WEB && isDraxiFamily())) tool = tools::COMPILER;
+    if (type == FILE_ASM) tool = tools::ASSEMBLER;
+    if (tool.empty()) return false;
+    project->save(false);
+    const std::string path = initBuildSettings(project->getPathNameForTools(true));
+    if (!buildFile(path, file.getPathName(), tool, std::string())) return false;
+    waitForBuilds(-1);
+    return s.lastBuildStatus() == "Build succeeded.";
+}
+
 struct Entry {
     Command run;
     std::size_t leastArguments;
@@ -162,7 +273,9 @@ struct Entry {
 const std::map<std::string, Entry>& commands() {
     static const std::map<std::string, Entry> table = {
         {"new", {cmdNew, 4, 5}},         {"open", {cmdOpen, 2, 2}},   {"save", {cmdSave, 2, 2}},
-        {"export", {cmdExport, 3, 3}},   {"files", {cmdFiles, 2, 2}},
+        {"export", {cmdExport, 3, 3}},   {"files", {cmdFiles, 2, 2}},     {"build", {cmdBuild, 2, 2}},
+        {"rebuild", {cmdRebuild, 2, 2}}, {"clean", {cmdClean, 2, 2}},     {"makefile", {cmdMakefile, 2, 2}},
+        {"compile", {cmdCompile, 3, 3}},
     };
     return table;
 }

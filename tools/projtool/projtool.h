@@ -1,6 +1,8 @@
 // projtool: a developer tool that does without a display what the IDE's
-// project menus do: create, open (converting older and legacy files), save
-// and export projects, and list a project's files with their dependencies.
+// project and build menus do: create, open (converting older and legacy
+// files), save and export projects, list a project's files with their
+// dependencies, and build, rebuild, clean or compile one file of a project,
+// waiting for the build to end.
 //
 // It runs as a command script would: the application state "commands
 // running" is active, every line the output broker receives and every
