@@ -124,13 +124,13 @@ bool getObjectFileList(const std::string& projectPath, std::vector<std::string>&
             if (!object.empty()) files.push_back(object);
         }
         if (types.empty() && type == FILE_WEB && draxi)
-            files.push_back("$(WORKDIR)/" + webOutputName(XuPath::fileNameOf(path, true, true), ".c"));
+            files.push_back("$(WORKDIR)/" + webOutputName(pathFileName(path), ".c"));
         if ((types.empty() || types.count(FILE_LISTING)) &&
             (type == FILE_C || type == FILE_CPP || type == FILE_ASM || type == FILE_WEB))
             for (const std::string& extension : getFileTypeGroup(FILE_LISTING))
-                files.push_back(folder + XuPath::fileNameOf(path, true, false) + extension);
+                files.push_back(folder + pathFileName(path, false) + extension);
         if (types.empty() && source && type != FILE_ASM)
-            files.push_back(folder + XuPath::fileNameOf(path, true, false) + ".src");
+            files.push_back(folder + pathFileName(path, false) + ".src");
     }
     return true;
 }

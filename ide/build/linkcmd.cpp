@@ -502,7 +502,7 @@ bool writeObjectLibraryModules(const std::string& projectPath, std::vector<std::
         if (!f.checkValid() || f.isExternal()) continue;
         const int type = f.getFileType();
         if (type == FILE_LIBRARY || type == FILE_OBJECT) {
-            kept.push_back(XuPath::canonical(f.getPathName()));
+            kept.push_back(toolPathName(f.getPathName()));
             continue;
         }
         const std::string object = objectFileName(f, folder);
@@ -516,7 +516,7 @@ bool writeObjectLibraryModules(const std::string& projectPath, std::vector<std::
         XuPath::toSlashes(m);
         std::string absolute;
         if (XuPath::makeAbsolute(m, project->getDirectory(false), absolute)) m = absolute;
-        inputs.push_back(XuPath::canonical(m));
+        inputs.push_back(toolPathName(m));
     }
     return true;
 }
@@ -657,7 +657,7 @@ bool getMiddlewareLinkFiles(const std::string& projectPath, Configuration* cfg, 
         for (const std::string& f : files) {
             bool inProject = false;
             for (const std::string& in : inputs)
-                if (XuString::equalsNoCase(XuPath::fileNameOf(f), XuPath::fileNameOf(in))) inProject = true;
+                if (XuString::equalsNoCase(pathFileName(f), pathFileName(in))) inProject = true;
             if (!inProject) kept.push_back(f);
         }
         files = kept;
@@ -899,7 +899,7 @@ bool writeLibrarianCommandFile(const std::string& projectPath, const std::string
         if (f.isBuildSource())
             name = objectFileName(f, folder);
         else if (f.getFileType() == FILE_OBJECT)
-            name = folder + XuPath::fileNameOf(path, true, true);
+            name = folder + pathFileName(path);
         if (name.empty()) continue;
         if (!first) out += "\\\n";
         out += " +\"" + name + "\"";

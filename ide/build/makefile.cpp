@@ -86,6 +86,10 @@ std::string makeRulePath(const std::string& path) {
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {
+    // The old file goes first: a build file is made again each build, and
+    // renaming over an existing file makes the file system flush the new
+    // one on the spot, which costs more than writing it.
+    velmora::platform::removeFile(path);
     if (velmora::platform::writeFileAtomic(path, text)) return true;
     velmora::platform::removeFile(path);
     return false;
@@ -126,8 +130,10 @@ std::string substituted(std::string text, const std::vector<std::pair<std::strin
 
 }  // namespace
 
-bool writeMakefile(const std::string& projectPath, const std::string& makefilePath,
-                   const std::string& configurationName) {
+namespace {
+
+bool composeMakefile(const std::string& projectPath, const std::string& makefilePath,
+                     const std::string& configurationName) {
     Project* project = findBuildProject(projectPath);
     Configuration* cfg = project ? project->findConfiguration(configurationName) : nullptr;
     if (!cfg) return false;
@@ -320,10 +326,10 @@ bool writeMakefile(const std::string& projectPath, const std::string& makefilePa
         const std::string object = objectFileName(f, workSlash);
         if (object.empty()) continue;
         if (holdsLineEnd(path)) return false;
-        std::string source = XuPath::canonical(path);
+        std::string source = toolPathName(path);
         const int type = f.getFileType();
         if (type == FILE_WEB && draxi) {
-            const std::string cFile = webOutputName(XuPath::fileNameOf(path, true, true), ".c");
+            const std::string cFile = webOutputName(pathFileName(path), ".c");
             line(out, "$(WORKDIR_ESCSPACE)/" + makeRulePath(cFile) + " :  \\");
             line(out, "            " + makeRulePath(substituted(path, {{projectDir, "PRJDIR_ESCSPACE"}})));
             line(out, "\t $(WEBTOC) " + makeShellWord("$(WORKDIR)") + " " +
@@ -341,7 +347,7 @@ bool writeMakefile(const std::string& projectPath, const std::string& makefilePa
         for (const std::string& dependency : dependencies) {
             if (holdsLineEnd(dependency)) return false;
             const bool registered = registry->isRegistered(dependency);
-            const std::string shown = registered ? substituted(XuPath::canonical(dependency), depSubstitutions)
+            const std::string shown = registered ? substituted(toolPathName(dependency), depSubstitutions)
                                                  : dependency;
             out += "  \\\n            " + makeRulePath(shown);
         }
@@ -358,4 +364,14 @@ bool writeMakefile(const std::string& projectPath, const std::string& makefilePa
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeMakefile(const std::string& projectPath, const std::string& makefilePath,
+                   const std::string& configurationName) {
+    if (composeMakefile(projectPath, makefilePath, configurationName)) return true;
+    // A makefile of an earlier state of the project must not stay to be run.
+    velmora::platform::removeFile(makefilePath);
+    return false;
 }

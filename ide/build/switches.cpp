@@ -42,6 +42,23 @@ std::string withoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+}  // namespace
+
+std::string pathFileName(const std::string& path, bool keepExtension) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return keepExtension ? name : withoutExtension(name);
+}
+
+std::string toolPathName(const std::string& path) {
+    const bool plain = !path.empty() && path[0] == '/' && path.find('\\') == std::string::npos &&
+                       path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+                       path.find("/../") == std::string::npos && path.back() != '.' && path.back() != '/';
+    return plain ? path : XuPath::canonical(path);
+}
+
+namespace {
+
 // The CPU name the tools take: the CPU's family for the Pella family.
 std::string cpuSwitchName(Project* project) {
     CoreRef core;
@@ -198,7 +215,7 @@ std::string objectFileName(File& file, const std::string& outputFolder) {
     if (file.isExternal() || !file.isBuildSource()) return std::string();
     std::string folder = outputFolder;
     XuPath::addTrailingSeparator(folder);
-    const std::string name = XuPath::fileNameOf(path, true, true);
+    const std::string name = pathFileName(path);
     if (file.getFileType() == FILE_WEB && isDraxiFamily()) return folder + webOutputName(name, ".obj");
     return folder + withoutExtension(name) + ".obj";
 }
@@ -209,7 +226,7 @@ std::string assemblySourceName(File& file, const std::string& outputFolder) {
     if (file.getFileType() == FILE_ASM) return path;
     std::string folder = outputFolder;
     XuPath::addTrailingSeparator(folder);
-    const std::string name = XuPath::fileNameOf(path, true, true);
+    const std::string name = pathFileName(path);
     if (file.getFileType() == FILE_WEB && isDraxiFamily()) return folder + webOutputName(name, ".src");
     return folder + withoutExtension(name) + ".src";
 }

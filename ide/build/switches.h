@@ -29,6 +29,13 @@ std::string expandLibraryNamePattern(const std::string& spec, Configuration* con
 std::string modelObjectName(const std::string& baseName, Configuration* configuration, bool busVariant);
 std::string findFileInFolders(const std::vector<std::string>& folders, const std::string& fileName);
 std::string webOutputName(const std::string& fileName, const std::string& extension);
+// A path's last part by the text alone, with or without its extension. The
+// registry's paths are whole already: the build asks no file system for
+// the names of its thousands of files.
+std::string pathFileName(const std::string& path, bool keepExtension = true);
+// A path as the tools are given it: as it stands when absolute and plain,
+// else the core's canonical form.
+std::string toolPathName(const std::string& path);
 std::string objectFileName(File& file, const std::string& outputFolder);
 std::string assemblySourceName(File& file, const std::string& outputFolder);
 std::string substituteMakeVariable(const std::string& text, const std::string& path, const std::string& variable);

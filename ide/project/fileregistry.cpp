@@ -117,6 +117,7 @@ namespace {
 // end would release them, and it stops pointing at the registry.
 void letGo(std::unique_ptr<File>& handle, bool releaseDependencies) {
     FileImpl* impl = handle ? handle->getImpl() : nullptr;
+    if (impl) impl->m_listedIn = nullptr;
     if (impl && impl->m_referenceCount > 1 && impl->m_pRegistry) {
         if (releaseDependencies) impl->releaseDependencies();
         impl->m_pRegistry = nullptr;
@@ -194,6 +195,7 @@ bool FileRegistry::addFile(File& file, bool notify) {
     auto handle = std::make_unique<File>(file);
     File& stored = *handle;
     m_files.emplace(key, std::move(handle));
+    if (stored.getImpl()) stored.getImpl()->m_listedIn = this;
     m_fileList.push_back(key);
     stored.setRegistry(this);
     if (!stored.isExternal()) m_modified = true;
@@ -250,6 +252,8 @@ void FileRegistry::removeAll() {
     std::map<std::string, std::unique_ptr<File>> dying;
     dying.swap(m_files);
     m_fileList.clear();
+    for (auto& [key, handle] : dying)
+        if (handle && handle->getImpl()) handle->getImpl()->m_listedIn = nullptr;
     for (auto& [key, handle] : dying) letGo(handle, !m_destroying);
     dying.clear();
     m_removedPaths.clear();
@@ -292,11 +296,7 @@ File FileRegistry::findFileByImpl(const FileImpl* impl) {
 bool FileRegistry::contains(const FileImpl* impl) {
     if (impl == nullptr) return false;
     XuMutexLock lock(&m_mutex);
-    auto it = m_files.find(impl->m_path);
-    if (it != m_files.end() && it->second->getImpl() == impl) return true;
-    for (const auto& [key, handle] : m_files)
-        if (handle->getImpl() == impl) return true;
-    return false;
+    return impl->m_listedIn == this;
 }
 
 bool FileRegistry::isRegistered(const std::string& path) {

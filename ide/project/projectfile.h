@@ -53,6 +53,10 @@ public:
     // Set when the registry let the entry go while handles still held it;
     // the entry then no longer points at the registry, which may go first.
     bool m_removed = false;
+    // The registry whose list holds the entry now (under its mutex): a
+    // handle checks this on every use, where a look-up by path would cost
+    // a search of the list.
+    FileRegistry* m_listedIn = nullptr;
 
 private:
     void scanText(const char* data, std::size_t size, std::vector<std::string>& found, std::vector<int>& kinds,

@@ -50,7 +50,7 @@ class Console : public XIOutputBrokerListener, public XIPromptRouterHandler {
 public:
     explicit Console(std::ostream& out) : m_out(out) {}
 
-    bool messagePosted(const std::string&, const XOutputMessage& m) override {
+    bool messagePosted(const std::string& category, const XOutputMessage& m) override {
         // A build's output arrives in pieces as the tools write it; lines
         // the model posts end in a line end of their own.
         std::string text = m.text;
@@ -61,8 +61,11 @@ public:
             return true;
         }
         text.resize(text.size() - 2);
-        if (text == "Build succeeded." || text == "Build failed." || text == "Build canceled by user.")
+        if (text == "Build succeeded." || text == "Build failed." || text == "Build canceled by user.") {
+            // The status bar's copy of the build's last line is not shown twice.
+            if (category == "Notice") return true;
             m_lastStatus = text;
+        }
         print(text);
         return true;
     }
@@ -166,11 +169,12 @@ bool cmdSave(Session& s, const std::vector<std::string>& a, std::ostream&) {
 }
 
 bool cmdExport(Session& s, const std::vector<std::string>& a, std::ostream&) {
+    const std::string script = absolute(a[2]);
     Project* project = s.open(a[1]);
     if (!project) return false;
     ProjectExporter exporter;
     exporter.fill(project);
-    return exporter.write(absolute(a[2]));
+    return exporter.write(script);
 }
 
 bool cmdFiles(Session& s, const std::vector<std::string>& a, std::ostream& out) {
@@ -243,9 +247,11 @@ bool cmdMakefile(Session& s, const std::vector<std::string>& a, std::ostream& ou
 }
 
 bool cmdCompile(Session& s, const std::vector<std::string>& a, std::ostream&) {
+    // Named from the folder the tool started in; opening moves into the project's.
+    const std::string filePath = absolute(a[2]);
     Project* project = s.open(a[1]);
     if (!project) return false;
-    File file = project->getFileRegistry()->getFile(absolute(a[2]));
+    File file = project->getFileRegistry()->getFile(filePath);
     if (!file.checkValid() || file.isExternal()) {
         CoreRef core;
         core->getPromptRouter()->showMessage(a[2] + "\n\nCannot build file because it is not part of the project",

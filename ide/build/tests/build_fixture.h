@@ -21,6 +21,7 @@
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
 #include "xprojectregistry.h"
+#include "xstateregistry.h"
 #include "xupath.h"
 
 namespace buildtest {
@@ -76,11 +77,19 @@ protected:
         XuPath::changeDirectory(VELMORA_BUILD_DIR);
     }
 
-    // A make of the test's own in the installation's bin folder.
-    void fakeMake(const std::string& script) {
-        const fs::path make = install / "bin" / "make";
-        std::ofstream(make) << "#!/bin/sh\n" << script << "\n";
-        fs::permissions(make, fs::perms::owner_all);
+    // A program of the test's own in the installation's bin folder.
+    void fakeTool(const std::string& name, const std::string& script) {
+        const fs::path program = install / "bin" / name;
+        fs::remove(program);
+        std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    void fakeMake(const std::string& script) { fakeTool("make", script); }
+    static bool building() {
+        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+        const bool on = states->isStateActive("building");
+        XuSingleton<XStateRegistry>::release();
+        return on;
     }
     std::string write(const std::string& name, const std::string& text) {
         return coretest::writeFile((project / name).string(), text);

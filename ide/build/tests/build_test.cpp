@@ -23,6 +23,12 @@ TEST_F(BuildTest, OutputNames) {
     EXPECT_EQ(getBuildConfigurationName(path, ""), "_Debug");
 
     Configuration* cfg = p->getActiveConfiguration();
+    // A relative output folder lies in the project's folder, wherever the
+    // IDE's working folder is.
+    cfg->setOption("General", "outputdir", "out/x");
+    XuPath::changeDirectory(dir.path());
+    EXPECT_EQ(getOutputDirectory(path, ""), project.string() + "/out/x/");
+    EXPECT_TRUE(fs::is_directory(project / "out" / "x"));
     cfg->setOption("General", "outputdir", "");
     cfg->setOption("Linker", "of", "");
     cfg->setOption("Linker", "exeform", "IEEE 695,Intel Hex32 - Records");
@@ -239,6 +245,14 @@ TEST_F(BuildTest, RefusedBuilds) {
     EXPECT_NE(lines.buildText().find("CreateProcess failed with error code = 2\r\n"), std::string::npos);
     EXPECT_NE(lines.buildText().find("Build failed."), std::string::npos);
     EXPECT_EQ(XuPath::currentDirectory(true), ideFolder);
+
+    // A line end in a value would end a make rule early: no makefile, no run.
+    const fs::path makefile = project / "Debug" / "refused_Debug.mak";
+    ASSERT_TRUE(fs::exists(makefile));
+    p->getActiveConfiguration()->setOption("Assembler", "define", "A=1\nall:");
+    EXPECT_FALSE(buildProject(path, BUILD_CHANGED, ""));
+    EXPECT_NE(lines.buildText().find("Unable to create make file. Build aborted.\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(makefile));
 }
 
 TEST_F(BuildTest, LibrariesAndSingleFileBuilds) {
@@ -275,4 +289,29 @@ TEST_F(BuildTest, LibrariesAndSingleFileBuilds) {
     EXPECT_TRUE(deleteOutputFiles(path, ""));
     EXPECT_FALSE(fs::exists(project / "Debug" / "one.obj"));
     EXPECT_FALSE(fs::exists(project / "Debug" / "parts.lib"));
+}
+
+TEST_F(BuildTest, WebFilesGoThroughTheConverterFirst) {
+    Project* p = create("web", "Standard", "Executable", "VexaR26");
+    ASSERT_NE(p, nullptr);
+    const std::string path = p->getPathName();
+    // The compiler driver stands in: it names the file it was given.
+    fakeTool("vexacc", "for a; do last=$a; done; echo \"compiling $last\"; exit 0");
+    write("index.html", "<html>&'\"</html>\n");
+    addMember(p, "index.html");
+    ASSERT_TRUE(buildFile(path, (project / "index.html").string(), "", ""));
+    ASSERT_TRUE(waitForBuilds(30000));
+    EXPECT_NE(lines.buildText().find("compiling " + (project / "index_html.c").string()), std::string::npos)
+        << lines.buildText();
+    EXPECT_NE(lines.buildText().find("Build succeeded."), std::string::npos);
+    EXPECT_NE(read("index_html.c").find("0x3c,0x68"), std::string::npos) << read("index_html.c");
+
+    // A converter that fails still ends the build.
+    lines.build.clear();
+    fs::remove(project / "index.html");
+    fs::remove(project / "index_html.c");
+    ASSERT_TRUE(buildFile(path, (project / "index.html").string(), "", ""));
+    ASSERT_TRUE(waitForBuilds(30000));
+    EXPECT_FALSE(building());
+    EXPECT_EQ(lines.buildText().find("compiling"), std::string::npos) << lines.buildText();
 }

@@ -158,3 +158,68 @@ TEST_F(ProjtoolTest, ExportScriptAndFileList) {
     EXPECT_NE(script.find("\n\nset config \"Release\"\n"), std::string::npos);
     EXPECT_EQ(script.substr(script.size() - 2), "\n\n");
 }
+
+// A new user's first build, in a folder whose name holds a blank, through
+// make and the real assembler and linker.
+TEST_F(ProjtoolTest, BuildCompileAndCleanOfAnAssemblyProject) {
+    ASSERT_EQ(projtool({"new", "my dir/demo", "Assembly Only", "Executable", "VexaR26"}).status.code, 0);
+    std::string text = read("my dir/demo.velmoraproj");
+    text.replace(text.find("<files>\n"), 8, "<files>\n<file filter-key=\"\">a.asm</file>\n");
+    coretest::writeFile(dir / "my dir/demo.velmoraproj", text);
+    coretest::writeFile(dir / "my dir/defs.inc", "VALUE EQU 1234H\n");
+    const std::string source = " INCLUDE \"defs.inc\"\n SEGMENT CODE\n LD HL,VALUE\n LD A,(IX+5)\n LD B,C\n";
+    coretest::writeFile(dir / "my dir/a.asm", source);
+
+    RunResult r = projtool({"build", "my dir/demo.velmoraproj"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "------- demo  Configuration: Debug -------\n")) << r.output;
+    EXPECT_TRUE(has(r, "0 warning(s)\n0 error(s)\nBuild succeeded.\n")) << r.output;
+    const std::string makefile = read("my dir/Debug/demo_Debug.mak");
+    const std::size_t rule = makefile.find("a.obj :");
+    ASSERT_NE(rule, std::string::npos) << makefile;
+    EXPECT_NE(makefile.find("defs.inc", rule), std::string::npos) << makefile;
+    const std::string linkcmd = read("my dir/Debug/demo_Debug.linkcmd");
+    for (const char* line : {"-FORMAT=OMF695,INTEL32\n", "RANGE ROM $000000 : $01FFFF\n", " \"./a.obj\"",
+                             "define _SYS_CLK_FREQ = 20000000\n"})
+        EXPECT_NE(linkcmd.find(line), std::string::npos) << line << "\n" << linkcmd;
+    // LD HL,1234H; LD A,(IX+5); LD B,C as the instruction set encodes them.
+    EXPECT_EQ(read("my dir/Debug/demo.hex").rfind(":07000000213412DD7E0541F1", 0), 0u)
+        << read("my dir/Debug/demo.hex");
+
+    // One file alone.
+    fs::remove(dir / "my dir/Debug/a.obj");
+    r = projtool({"compile", "my dir/demo.velmoraproj", "my dir/a.asm"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "my dir/Debug/a.obj"));
+
+    // An error in the source fails the build and the tool.
+    coretest::writeFile(dir / "my dir/a.asm", source + " DB 256\n");
+    r = projtool({"build", "my dir/demo.velmoraproj"});
+    EXPECT_EQ(r.status.code, 1) << r.output;
+    EXPECT_TRUE(has(r, "1 error(s)\nBuild failed.\n")) << r.output;
+
+    r = projtool({"clean", "my dir/demo.velmoraproj"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    for (const char* product : {"a.obj", "demo.hex", "demo.lod"})
+        EXPECT_FALSE(fs::exists(dir / ("my dir/Debug/" + std::string(product)))) << product;
+}
+
+// The bundled example builds through its project, and the image computes
+// what the example is written to give.
+TEST_F(ProjtoolTest, BundledExampleBuildsThroughItsProject) {
+    const fs::path example = fs::path(VELMORA_BUILD_DIR) / "src" / "examples" / "sum";
+    for (const char* name : {"sum.asm", "sum.velmoraproj"}) fs::copy_file(example / name, dir / name);
+    RunResult r = projtool({"build", "sum.velmoraproj"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "0 warning(s)\n0 error(s)\nBuild succeeded.\n")) << r.output;
+    EXPECT_NE(read("Debug/sum_Debug.linkcmd").find("LOCATE CODE AT $000000\nDEFINE __stack = HIGHADDR OF RAM + 1\n"),
+              std::string::npos);
+
+    SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/simrun", "-cpu", "VexaR26", "Debug/sum.hex"};
+    options.workDir = dir.path();
+    options.mergeErrors = true;
+    const RunResult run = velmora::platform::runProcess(options, 60000);
+    ASSERT_EQ(run.status.code, 0) << run.output;
+    EXPECT_TRUE(has(run, "HL=0004D8")) << run.output;  // 1 + 4 + ... + 225
+}
