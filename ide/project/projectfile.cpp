@@ -207,6 +207,9 @@ bool FileImpl::scanDependencies(std::vector<std::string>& chain, bool force) {
     const std::string folder = folderOf(m_path);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string given = names[i];
+        // No file is named with a zero byte; the system would open the name
+        // up to it, and the rest would make a new name each level deeper.
+        if (given.find('\0') != std::string::npos) continue;
         std::string name = given;
         XuPath::toSlashes(name);
         if (!name.empty() && name[0] != '/') name = folder + name;
