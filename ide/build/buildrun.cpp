@@ -291,8 +291,13 @@ void copyFixFiles(Project* project, Configuration* cfg) {
     }
 }
 
-bool buildProject(const std::string& projectPath, int mode, const std::string& configurationName) {
-    Project* project = findBuildProject(projectPath);
+namespace {
+
+// The project and configuration a build asks for, with the CPU able to
+// build; false (and the reason in the build output) otherwise.
+bool findBuildConfiguration(const std::string& projectPath, const std::string& configurationName, Project*& project,
+                            Configuration*& cfg) {
+    project = findBuildProject(projectPath);
     if (!project) {
         writeBuildOutput("Unable to access project. Aborting build.");
         return false;
@@ -301,11 +306,20 @@ bool buildProject(const std::string& projectPath, int mode, const std::string& c
         writeBuildOutput("The currently selected CPU is not supported. Aborting build.");
         return false;
     }
-    Configuration* cfg = project->findConfiguration(configurationName);
+    cfg = project->findConfiguration(configurationName);
     if (!cfg) {
         writeBuildOutput("Unable to access configuation to build. Aborting build.");
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool buildProject(const std::string& projectPath, int mode, const std::string& configurationName) {
+    Project* project = nullptr;
+    Configuration* cfg = nullptr;
+    if (!findBuildConfiguration(projectPath, configurationName, project, cfg)) return false;
     if (XuString::equalsNoCase(project->getType(), Project::TYPE_EXECUTABLE)) {
         CoreRef core;
         if (cfg->optionText(tools::DEBUGGER, "target").empty() || !core->getTargetRegistry()->getCurrentTarget()) {
@@ -378,20 +392,9 @@ void cancelBuild(const std::string& projectPath, const std::string& configuratio
 
 bool buildFile(const std::string& projectPath, const std::string& filePath, const std::string& toolName,
                const std::string& configurationName) {
-    Project* project = findBuildProject(projectPath);
-    if (!project) {
-        writeBuildOutput("Unable to access project. Aborting build.");
-        return false;
-    }
-    if (!project->isCpuSupported(std::string())) {
-        writeBuildOutput("The currently selected CPU is not supported. Aborting build.");
-        return false;
-    }
-    Configuration* cfg = project->findConfiguration(configurationName);
-    if (!cfg) {
-        writeBuildOutput("Unable to access configuation to build. Aborting build.");
-        return false;
-    }
+    Project* project = nullptr;
+    Configuration* cfg = nullptr;
+    if (!findBuildConfiguration(projectPath, configurationName, project, cfg)) return false;
     const std::string path = project->getPathNameForTools(true);
     if (findRecord(path, filePath)) {
         writeBuildOutput("A build of this file is already running. Build aborted.");

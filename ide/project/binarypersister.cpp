@@ -254,14 +254,7 @@ void endOfBlock(Project* project, Configuration* cfg, FileState& file, BlockStat
     if (!block.directives.empty() && block.optimisation) {
         if (writeConvFile(project, cfg->getName(), block.directives)) file.optimisationFile = true;
     }
-    cfg->setOption(tools::LINKER, "exeform", legacyExeform(cfg->optionText(tools::LINKER, "exeform"), false));
-    const bool listing = cfg->optionBool(tools::ASSEMBLER, "list") || cfg->optionBool(tools::COMPILER, "keeplst");
-    cfg->setOptionBool(tools::ASSEMBLER, "list", listing);
-    cfg->setOptionBool(tools::COMPILER, "keeplst", listing);
-    cfg->setOptionBool(tools::LINKER, "startuplnkcmds",
-                       XuString::equalsNoCase(cfg->optionText(tools::LINKER, "startuptype"), "Standard"));
-    if (cfg->hasOption(tools::COMPILER, "regvar") && cfg->getOptionType(tools::COMPILER, "regvar") == OPTION_STRING)
-        cfg->setOption(tools::COMPILER, "regvar", legacyRegvar(cfg->optionText(tools::COMPILER, "regvar")));
+    convertLegacyToolOptions(cfg, false);
 }
 
 }  // namespace

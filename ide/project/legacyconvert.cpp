@@ -603,13 +603,7 @@ void BinaryProjectPersister::convertConfigurationOptions(Project* project) {
         const bool directives = !cfg->optionText(tools::LINKER, "directives").empty();
         cfg->setOptionBool(tools::LINKER, "useadddirectives", directives);
         directivesNote = directivesNote || directives;
-        cfg->setOption(tools::LINKER, "exeform", legacyExeform(cfg->optionText(tools::LINKER, "exeform"), true));
-        const bool listing = cfg->optionBool(tools::ASSEMBLER, "list") || cfg->optionBool(tools::COMPILER, "keeplst");
-        cfg->setOptionBool(tools::ASSEMBLER, "list", listing);
-        cfg->setOptionBool(tools::COMPILER, "keeplst", listing);
-        cfg->setOptionBool(tools::LINKER, "startuplnkcmds", is(newStartup, "Standard"));
-        if (cfg->hasOption(tools::COMPILER, "regvar") && cfg->getOptionType(tools::COMPILER, "regvar") == OPTION_STRING)
-            cfg->setOption(tools::COMPILER, "regvar", legacyRegvar(cfg->optionText(tools::COMPILER, "regvar")));
+        convertLegacyToolOptions(cfg, true);
         if (assemblyOnly && cfg->hasOption(tools::LINKER, "warnoverlap"))
             cfg->setOptionBool(tools::LINKER, "warnoverlap", false);
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+class Configuration;
 class Project;
 
 // The executable formats of an older "exeform" text: each token that names
@@ -14,6 +15,12 @@ std::string legacyExeform(const std::string& old, bool commaPerDroppedLead);
 // The register-variable setting of an older text: "Normal", "Off" or
 // "Aggressive".
 std::string legacyRegvar(const std::string& old);
+// The conversions every older configuration gets: its executable formats in
+// the current form (legacyExeform), one listing switch for assembler and
+// compiler (on when either was), the start-up linker commands on with the
+// "Standard" start-up type, and the register-variable text in its current
+// form.
+void convertLegacyToolOptions(Configuration* configuration, bool commaPerDroppedLead);
 // The migration notes shown after older projects were converted.
 extern const char* const kAddedDirectivesNote;
 extern const char* const kOptimisationSettingsNote;

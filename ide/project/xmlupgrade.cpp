@@ -270,6 +270,18 @@ std::string legacyRegvar(const std::string& old) {
     return "Normal";
 }
 
+void convertLegacyToolOptions(Configuration* cfg, bool commaPerDroppedLead) {
+    cfg->setOption(tools::LINKER, "exeform",
+                   legacyExeform(cfg->optionText(tools::LINKER, "exeform"), commaPerDroppedLead));
+    const bool listing = cfg->optionBool(tools::ASSEMBLER, "list") || cfg->optionBool(tools::COMPILER, "keeplst");
+    cfg->setOptionBool(tools::ASSEMBLER, "list", listing);
+    cfg->setOptionBool(tools::COMPILER, "keeplst", listing);
+    cfg->setOptionBool(tools::LINKER, "startuplnkcmds",
+                       XuString::equalsNoCase(cfg->optionText(tools::LINKER, "startuptype"), "Standard"));
+    if (cfg->hasOption(tools::COMPILER, "regvar") && cfg->getOptionType(tools::COMPILER, "regvar") == OPTION_STRING)
+        cfg->setOption(tools::COMPILER, "regvar", legacyRegvar(cfg->optionText(tools::COMPILER, "regvar")));
+}
+
 void XmlProjectPersister::upgradeLoadedProject(const std::string& stamp, Project* project) {
     CoreRef core;
     std::vector<std::string> names;
@@ -324,14 +336,7 @@ void XmlProjectPersister::upgradeLoadedProject(const std::string& stamp, Project
             const bool directives = !cfg->optionText(tools::LINKER, "directives").empty();
             anyDirectives = anyDirectives || directives;
             cfg->setOptionBool(tools::LINKER, "useadddirectives", directives);
-            cfg->setOption(tools::LINKER, "exeform", legacyExeform(cfg->optionText(tools::LINKER, "exeform"), false));
-            const bool listing = cfg->optionBool(tools::ASSEMBLER, "list") || cfg->optionBool(tools::COMPILER, "keeplst");
-            cfg->setOptionBool(tools::ASSEMBLER, "list", listing);
-            cfg->setOptionBool(tools::COMPILER, "keeplst", listing);
-            cfg->setOptionBool(tools::LINKER, "startuplnkcmds",
-                               XuString::equalsNoCase(cfg->optionText(tools::LINKER, "startuptype"), "Standard"));
-            if (cfg->hasOption(tools::COMPILER, "regvar") && cfg->getOptionType(tools::COMPILER, "regvar") == 0)
-                cfg->setOption(tools::COMPILER, "regvar", legacyRegvar(cfg->optionText(tools::COMPILER, "regvar")));
+            convertLegacyToolOptions(cfg, false);
             if (project->isAssemblyOnly()) cfg->setOptionBool(tools::LINKER, "warnoverlap", false);
 
             // C: the old target converted into a current one.
