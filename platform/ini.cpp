@@ -94,7 +94,9 @@ IniFile IniFile::parse(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string raw = text.substr(pos, end - pos);
     pos = end + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Every CR before the LF belongs to the line end: a CR kept in the line
+    // would read as the line end once the document is written with LF.
+    while (!raw.empty() && raw.back() == '\r') raw.pop_back();
 
     std::string t = trim(raw);
     if (!t.empty() && t[0] == '[') {

@@ -71,21 +71,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkRoundTrip(ini);
     }
 
+    // The per-call functions read the whole file at every call: one value of
+    // each section is enough to reach them.
     const std::string path = velmora::fuzz::writeFile("f.ini", text);
     for (const std::string& section : velmora::platform::profileSectionNames(path))
-        for (const std::string& key : velmora::platform::profileKeyList(path, section))
+        for (const std::string& key : velmora::platform::profileKeyList(path, section)) {
             (void)velmora::platform::profileGetInt(path, section, key, -1);
+            break;
+        }
     XuIniFile settings(path);
     std::vector<std::string> names;
     settings.getSectionNames(names);
     for (const std::string& section : names) {
         std::vector<std::string> keys;
         settings.getKeyNames(section, keys);
-        for (const std::string& key : keys) {
-            std::string value;
-            settings.readString(section, key, "", value);
-            (void)settings.readInt(section, key, 0);
-        }
+        if (keys.empty()) continue;
+        std::string value;
+        settings.readString(section, keys.front(), "", value);
+        (void)settings.readInt(section, keys.back(), 0);
     }
 
     // The key store's sections name keys below a root.

@@ -38,16 +38,22 @@ struct Outcome {
 uint64_t hashMemory() {
     uint64_t h = 1469598103934665603ull;
     const uint8_t* m = codeStorage();
-    for (uint32_t i = 0; i < kWatched; ++i) h = (h ^ m[i]) * 1099511628211ull;
+    for (uint32_t i = 0; i < kWatched; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, m + i, 8);
+        h = (h ^ w) * 1099511628211ull;
+    }
     return h;
 }
 
-void record(std::vector<Outcome>& out) {
+// The memory is compared after the single steps and after each run of
+// clocks only: hashing it at every instruction would cost most of the time.
+void record(std::vector<Outcome>& out, bool withMemory) {
     Outcome o;
     std::memcpy(o.registers, registerStorage, sizeof o.registers);
     o.cycles = cycleCounter;
     o.archPc = engine.archPc;
-    o.memoryHash = hashMemory();
+    o.memoryHash = withMemory ? hashMemory() : 0;
     out.push_back(o);
 }
 
@@ -74,12 +80,12 @@ std::vector<Outcome> run(bool literal, uint32_t cpu, uint32_t adl, uint8_t reque
     runState = 0;
     for (int i = 0; i < kSteps; ++i) {
         stepInto(1);
-        record(out);
+        record(out, i == kSteps - 1);
     }
     for (uint32_t clocks : kRuns) {
         runState = 1;
         stepInto(clocks);
-        record(out);
+        record(out, true);
     }
     runState = 0;
     setLiteralEngine(false);

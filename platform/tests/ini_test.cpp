@@ -61,6 +61,16 @@ TEST(IniFile, ReadsProfileSemantics) {
   EXPECT_TRUE(ini.keyList("none").empty());
 }
 
+// A line that ends in several CRs (a file passed through a converter twice)
+// reads as the same line, so the document writes the same values it read.
+TEST(IniFile, CarriageReturnsBeforeTheLineEndAreAllTheLineEnd) {
+  IniFile ini = IniFile::parse("[B]\r\ny=2\r\r\n; note\r\r\r\nz=3\r\r");
+  EXPECT_EQ(get(ini, "B", "y"), "2");
+  EXPECT_EQ(get(ini, "B", "z"), "3");
+  EXPECT_EQ(ini.text(), "[B]\ny=2\n; note\nz=3\n");
+  EXPECT_EQ(IniFile::parse(ini.text()).text(), ini.text());
+}
+
 TEST(IniFile, WritesKeepOrderCommentsAndUseLf) {
   IniFile ini = IniFile::parse("; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
   EXPECT_TRUE(ini.setString("a", "X", "10"));   // existing key keeps its spelling and place
