@@ -44,8 +44,9 @@ struct AsmSettings {
   int macro_depth_limit = 50;
   // Lines one line of the file may expand into, nested calls included: a
   // macro that calls itself twice would otherwise double its work with each
-  // level of depth.
+  // level of depth. And the lines all expansions of a run may make.
   int64_t macro_line_limit = 100000;
+  int64_t macro_total_limit = 1000000;
   int tab_width = 4;
   char macro_delimiters[2] = {'{', '}'};
   int cpu = -1;

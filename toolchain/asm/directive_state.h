@@ -73,9 +73,11 @@ struct DirectiveState : AsmExtension {
   int32_t macro_depth = 0;
   int32_t call_counter = 0;
   // The expansion of the current line of the file: the macro called there
-  // and the lines queued for it so far (bounded by macro_line_limit).
+  // and the lines queued for it so far (bounded by macro_line_limit); the
+  // lines queued by all expansions (bounded by macro_total_limit).
   SymbolEntry* expansion_root = nullptr;
   int64_t expanded_lines = 0;
+  int64_t all_expanded_lines = 0;
 
   // Conditional assembly, innermost level last.
   std::vector<CondLevel> conditions;

@@ -618,10 +618,17 @@ bool try_macro_call(AsmContext& cx, const std::string& name) {
     asm_error(cx, 29, "Macro Call depth too deep");
     return true;
   }
-  st.expanded_lines += int64_t(definition(m).body.size());
-  if (st.expanded_lines > cx.settings.macro_line_limit) {
-    asm_error(cx, 29, "Macro expansion of \"%s\" exceeds %lld lines", st.expansion_root->name.c_str(),
-              static_cast<long long>(cx.settings.macro_line_limit));
+  const int64_t lines = int64_t(definition(m).body.size());
+  st.expanded_lines += lines;
+  st.all_expanded_lines += lines;
+  if (st.expanded_lines > cx.settings.macro_line_limit || st.all_expanded_lines > cx.settings.macro_total_limit) {
+    if (st.expanded_lines > cx.settings.macro_line_limit)
+      asm_error(cx, 29, "Macro expansion of \"%s\" exceeds %lld lines", st.expansion_root->name.c_str(),
+                static_cast<long long>(cx.settings.macro_line_limit));
+    else
+      asm_error(cx, 29, "Macro expansion of \"%s\" exceeds the %lld lines of all expansions",
+                st.expansion_root->name.c_str(), static_cast<long long>(cx.settings.macro_total_limit));
+    st.all_expanded_lines -= lines;  // the refused call queues nothing
     abandon_expansion(cx);
     return true;
   }

@@ -3,6 +3,8 @@
 // MACFIRST, MACEXIT and the errors of the macro directives.
 #include "directive_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using MacroTest = DirectiveRun;
@@ -103,6 +105,24 @@ TEST_F(MacroTest, ExpansionOfOneLineIsBounded) {
   Bytes whole(2 * 256, 1);
   whole.push_back(7);
   EXPECT_EQ(bytes(), whole);
+
+  // All the expansions of a run are bounded too: many lines of the file,
+  // each within its own bound, cannot add up to unbounded work.
+  prepare = [](AsmContext& c) {
+    c.settings.macro_line_limit = 5000;
+    c.settings.macro_total_limit = 12000;
+  };
+  const size_t before = output().size();
+  EXPECT_LT(assemble(tree + "  T 8\n  T 8\n  T 8\n  T 8\n  DB 7\n"), 0);
+  const std::string said = output().substr(before);
+  EXPECT_NE(said.find("ERROR (529) Macro expansion of \"T\" exceeds the 12000 lines of all expansions"),
+            std::string::npos);
+  EXPECT_EQ(said.find("exceeds 5000 lines"), std::string::npos);
+  const Bytes all = bytes();
+  EXPECT_EQ(all.back(), 7);
+  const auto ones = std::count(all.begin(), all.end(), 1);
+  EXPECT_GE(ones, 3 * 256);
+  EXPECT_LT(ones, 4 * 256);  // the fourth tree is cut short
 }
 
 TEST_F(MacroTest, MacfirstChoosesBetweenMacroAndKeyword) {
