@@ -11,22 +11,14 @@
 
 #include "fuzz_support.h"
 #include "image695.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    velmora::fuzz::prepare();
-    return 0;
-}
+#include "image_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::fuzz::InputReader in(data, size);
     const uint8_t choice = in.byte();
     static const int capacities[] = {0, -1, 1, 16, 255, 1024, 4096, 65536};
-    const int capacity = capacities[choice & 7];
-    uint32_t split1 = 0, split2 = 0;
-    if (choice & 8) {
-        split1 = in.number(3);
-        split2 = in.number(3);
-    }
+    const velmora::fuzz::BlockRequest request = velmora::fuzz::blockRequest(in, choice, capacities);
+    const int capacity = request.capacity;
     const uint8_t kind = in.byte();
     const std::string path = velmora::fuzz::writeFile("f.lod", in.rest());
     IeeeAbsFile file(path);
@@ -37,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t sectionKind = 0;
         uint32_t start = 0, length = 0;
         int r = file.readBlock(sectionKind, start, capacity > 0 ? buffer.data() : nullptr, length, capacity,
-                               split1, split2);
+                               request.split1, request.split2);
         if (r != IeeeAbsFile::Ok) break;
         (void)file.progressPercent();
         (void)file.getAddressRange(low, high, kind);

@@ -6,14 +6,10 @@
 // be written outside the scratch folder. Where the kernel offers no such
 // confinement, path separators in the input become "_" instead.
 #include <algorithm>
-#include <sstream>
 #include <string>
 
-#include "assemble_fixture.h"
 #include "fuzz_support.h"
-#include "link.h"
-
-using namespace velmora::link;
+#include "link_run.h"
 
 namespace {
 bool confined = false;
@@ -40,16 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string commands(reinterpret_cast<const char*>(data), size);
     if (!confined) std::replace_if(commands.begin(), commands.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     velmora::fuzz::writeFile("f.cmd", commands);
-    std::ostringstream console;
-    {
-        velmora::fuzz::InScratch here;
-        LinkContext link(console);
-        try {
-            link_main(link, {"@f.cmd"});
-        } catch (const LinkExit&) {
-            // Every run ends this way, with its status.
-        }
-    }
-    velmora::fuzz::clearScratch();
+    velmora::fuzz::runLink("f.cmd");
     return 0;
 }

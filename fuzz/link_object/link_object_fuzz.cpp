@@ -5,14 +5,10 @@
 // Input: a byte choosing the options (bit 0 -DEBUG, bit 1 the relocatable
 // object output, bit 2 -FULL map, bit 3 the input linked after the other
 // module), then the object module.
-#include <sstream>
 #include <string>
 
-#include "assemble_fixture.h"
 #include "fuzz_support.h"
-#include "link.h"
-
-using namespace velmora::link;
+#include "link_run.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::prepare();
@@ -39,16 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     commands += "RANGE ROM $0 - $FFFF\nRANGE RAM $10000 - $1FFFF\n";
     commands += choice & 8 ? "out = b.obj, f.obj\n" : "out = f.obj, b.obj\n";
     velmora::fuzz::writeFile("f.cmd", commands);
-    std::ostringstream console;
-    {
-        velmora::fuzz::InScratch here;
-        LinkContext link(console);
-        try {
-            link_main(link, {"@f.cmd"});
-        } catch (const LinkExit&) {
-            // Every run ends this way, with its status.
-        }
-    }
-    velmora::fuzz::clearScratch();
+    velmora::fuzz::runLink("f.cmd");
     return 0;
 }

@@ -8,11 +8,6 @@
 
 using namespace velmora::link;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    velmora::fuzz::prepare();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path =
         velmora::fuzz::writeFile("f.obj", std::string_view(reinterpret_cast<const char*>(data), size));

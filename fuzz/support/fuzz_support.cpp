@@ -139,6 +139,12 @@ bool confineWrites() {
 
 }  // namespace velmora::fuzz
 
+// The set-up of a target that needs nothing more than the scratch folder.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) {
+    velmora::fuzz::prepare();
+    return 0;
+}
+
 // The C library makes its unnamed temporary files in /tmp, which a confined
 // target may not write: here they are made in the scratch folder instead
 // (the programs keep their command logs and the like in them).

@@ -1,7 +1,8 @@
 // What the fuzz targets share: a scratch folder that is the current folder
 // while inputs run, an input reader, and the confinement of file writes.
 //
-// A target's LLVMFuzzerInitialize calls prepare() once; each input that
+// A target's LLVMFuzzerInitialize calls prepare() once (a target that
+// defines none gets one that does only that); each input that
 // leaves files behind ends with clearScratch(), so no input sees another's
 // files. A program that reads and writes in its current folder runs inside
 // an InScratch, which makes the scratch folder current for the input only
