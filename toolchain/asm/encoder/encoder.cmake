@@ -10,7 +10,7 @@ set(_enc_out ${CMAKE_CURRENT_BINARY_DIR}/encoder)
 file(MAKE_DIRECTORY ${_enc_out})
 
 add_executable(vexa_formgen ${_enc}/formgen.cpp)
-target_include_directories(vexa_formgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/tabletext)
+target_include_directories(vexa_formgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/tabletext ${_enc}/isa)
 set_target_properties(vexa_formgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_enc_out})
 
 set(VEXA_FORM_GRAMMAR ${_enc_out}/forms.grammar)
@@ -25,7 +25,8 @@ add_custom_target(vexa_forms DEPENDS ${_enc_out}/forms_table.cpp ${VEXA_FORM_GRA
 set(VELMORA_ASM_FORM_GRAMMAR ${VEXA_FORM_GRAMMAR})
 
 target_sources(velmora_asm PRIVATE ${_enc}/encoder.cpp ${_enc_out}/forms_table.cpp)
-target_include_directories(velmora_asm PUBLIC ${_enc})
+# isa/ holds what the code generator shares: register and condition codes, ranges.
+target_include_directories(velmora_asm PUBLIC ${_enc} ${_enc}/isa)
 # The operand separator's action works on the assembler's context.
 if(EXISTS ${_enc}/../asm_context.h)
   target_sources(velmora_asm PRIVATE ${_enc}/encoder_actions.cpp)

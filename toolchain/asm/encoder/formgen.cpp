@@ -12,6 +12,7 @@
 //     format of lalrgen, each rule naming the encoder action that runs it.
 // Any inconsistency stops the build with a message naming the row.
 #include "tabletext.h"
+#include "vexa_isa.h"
 
 #include <cctype>
 #include <cstdint>
@@ -226,6 +227,10 @@ void read_classes(const std::string& path) {
     } else if (op.rfind("cond:", 0) == 0) {
       k.shape = "Condition";
       k.accepts = op.substr(5);
+      // A condition's class code carries the instruction set's code.
+      int code = vexa_isa::condition_code(k.accepts);
+      if (code < 0 || k.keep || uint32_t(k.code) != 0xC0000000u + (uint32_t(code) << 24))
+        fail(l.where, "condition " + k.accepts + " does not carry its code");
     } else if (op == "AF'") {
       k.shape = "AfPrime";
       k.accepts = "AF'";
@@ -643,9 +648,13 @@ std::map<std::string, std::string> kRegisterTokens = {
     {"R", "REG_R"},   {"MB", "REG_MB"}, {"IXH", "REG_IXH"}, {"IXL", "REG_IXL"}, {"IYH", "REG_IYH"},
     {"IYL", "REG_IYL"}, {"NZ", "CC_NZ"}, {"Z", "CC_Z"},     {"NC", "CC_NC"},    {"PO", "CC_PO"},
     {"PE", "CC_PE"},  {"P", "CC_P"},    {"M", "CC_M"}};
-std::map<std::string, int> kRegisterCodes = {{"B", 0},  {"C", 1},  {"D", 2},  {"E", 3},  {"H", 4},
-                                             {"L", 5},  {"A", 7},  {"BC", 0}, {"DE", 1}, {"HL", 2},
-                                             {"SP", 3}, {"AF", 3}, {"IX", 8}, {"IY", 9}};
+// The register codes are the instruction set's, which the code generator
+// shares.
+const std::map<std::string, int> kRegisterCodes = [] {
+  std::map<std::string, int> codes;
+  for (const vexa_isa::RegisterCode& r : vexa_isa::kRegisterCodes) codes[std::string(r.name)] = r.code;
+  return codes;
+}();
 
 struct Guard {
   int pred = -1, pred_last = -1;  // predicate, or a range for register sets

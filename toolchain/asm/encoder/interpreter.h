@@ -15,6 +15,7 @@
 #include <string>
 
 #include "encoder.h"
+#include "vexa_isa.h"
 
 namespace asm_encoder::interpret {
 
@@ -148,28 +149,27 @@ void run_class_check(Host& host, const ClassDesc& k, Record* record) {
   if (k.check == ClassCheck::Offset) {
     // Only an absolute offset is known to be out of range; the value as
     // written counts, before a minus form negates it.
-    if (value && host.is_absolute(record) && (*value < -128 || *value > 127))
+    if (value && host.is_absolute(record) && !vexa_isa::fits_displacement(*value))
       host.asm_error(102, with_operand_number(host, "Offset in operand %d is out of range"));
     return;
   }
   if (!value) return;  // not known yet: the field range check takes over
   int32_t v = *value;
   switch (k.check) {
-    case ClassCheck::Byte: {
-      uint32_t high = static_cast<uint32_t>(v) & 0xFFFFFF00u;
-      if (high != 0xFFFFFF00u && high != 0)
+    case ClassCheck::Byte:
+      if (!vexa_isa::fits_byte(v))
         host.asm_error(101, with_operand_number(host, "Value is out of range for operand %d"));
       break;
-    }
     case ClassCheck::Bit:
-      if (v < 0 || v > 7)
+      if (!vexa_isa::is_bit_number(v))
         host.asm_error(102, with_operand_number(host, "Bit number number is out of range [0..7] in operand %d"));
       break;
     case ClassCheck::Restart:
-      if (v < 0 || v > 56 || v % 8 != 0) host.asm_error(103, "Invalid operand to RST");
+      if (!vexa_isa::is_restart_vector(v)) host.asm_error(103, "Invalid operand to RST");
       break;
     case ClassCheck::InterruptMode:
-      if (v < 0 || v > 2) host.asm_error(102, with_operand_number(host, "Operand %d must be 0, 1, or 2"));
+      if (!vexa_isa::is_interrupt_mode(v))
+        host.asm_error(102, with_operand_number(host, "Operand %d must be 0, 1, or 2"));
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "context.h"
+#include "vexa_isa.h"
 
 namespace velmora::cg {
 
@@ -199,8 +200,8 @@ char* memory(char* b, const CgOperandImage* op) {
   return b;
 }
 char* condition(char* b, const CgOperandImage* op) {
-  static const char* const names[] = {"NZ", "Z", "NC", "C", "PO", "PE", "P", "M"};
-  std::snprintf(b, 256, "%s", names[(op->mode >> 24) & 7]);
+  std::string_view name = vexa_isa::kConditionNames[(op->mode >> 24) & 7];
+  std::snprintf(b, 256, "%.*s", int(name.size()), name.data());
   return b;
 }
 char* alternate_pair(char* b, const CgOperandImage*) {

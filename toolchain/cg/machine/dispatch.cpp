@@ -15,14 +15,13 @@
 
 namespace velmora::cg {
 
-namespace {
-
-// The operations whose routines always leave the result where it belongs.
 bool no_transfer_operation(int n) {
   return (n >= 9 && n <= 14) || n == 19 || (n >= 38 && n <= 42) || (n >= 61 && n <= 65) || (n >= 84 && n <= 88) ||
          (n >= 107 && n <= 111) || n == 117 || n == 118 || n == 124 || (n >= 153 && n <= 231) ||
          (n >= 234 && n <= 271);
 }
+
+namespace {
 
 const CgIntrinsic kIntrinsics[] = {
     {"REFER", 2},     {"REFERNEXT", 2}, {"GETREG32", 1},  {"REFERNEXT32", 2}, {"REFER32", 3},      {"ISINTIO", 2},
@@ -45,6 +44,18 @@ bool same_image(const CgOperandImage& a, const CgOperandImage& b) {
          std::memcmp(&a.floatValue, &b.floatValue, sizeof a.floatValue) == 0 && a.bitWidth == b.bitWidth &&
          a.bitOffset == b.bitOffset && a.operandClass == b.operandClass && a.type == b.type &&
          a.opFlags == b.opFlags;
+}
+
+// An ASM operation keeps its text as a format, every "%" doubled; what goes
+// out is what the format prints: the text as the user wrote it.
+std::string formatted_asm_text(const std::string& stored) {
+  std::string out;
+  out.reserve(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    out.push_back(stored[i]);
+    if (stored[i] == '%' && i + 1 < stored.size() && stored[i + 1] == '%') ++i;
+  }
+  return out;
 }
 
 void emit_case_value(CgContext& cx, const CgOperation* o) {
@@ -174,7 +185,7 @@ void dispatch_operation(CgContext& cx, CgOperation* o) {
       return;
     }
     case op::ASM:
-      emit_asm_text(cx, o->text.c_str());
+      emit_asm_text(cx, formatted_asm_text(o->text).c_str());
       return;
     case op::DEBUG:
       EMIT(cx, ".DEFINE_DEBUG", {o->text});

@@ -108,6 +108,7 @@ struct Tables {
   CompiledForm compiled[ins::kForms];
   int trialOrder[ins::kForms];  // form numbers, instruction by instruction in trial order
   CgFormNode nodes[ins::kForms];
+  const char* notation[ins::kForms][2];
   std::deque<CgOperandKind> kinds;
   std::deque<TreeNode> trees;
 };
@@ -386,6 +387,8 @@ const Tables& tables() {
           if (std::strcmp(operation_rows()[o].name, r.move) == 0) c.move = o;
       CgInstrForm& f = t->forms[r.form];
       f.lengthBits = uint8_t(r.size);
+      t->notation[r.form][0] = r.operand[0];
+      t->notation[r.form][1] = r.operand[1];
       for (int p = 0; p < c.positions; ++p) {
         c.alternatives[p] = parse_position(r.operand[p]);
         // An operand that a check tests for A is any register to the template.
@@ -512,6 +515,11 @@ const CgInstrForm* instruction_form(int number) {
 }
 int form_number(const CgInstrForm* form) { return form_index(form); }
 int form_move_operation(int form) { return form >= 0 && form < ins::kForms ? tables().compiled[form].move : -1; }
+int form_instruction(int form) { return form >= 0 && form < ins::kForms ? tables().compiled[form].instruction : -1; }
+std::string_view form_operand_notation(int form, int position) {
+  if (form < 0 || form >= ins::kForms || position < 0 || position > 1) return "";
+  return tables().notation[form][position];
+}
 
 const CgInstrDescriptor* find_instruction_descriptor(std::string_view mnemonic) {
   for (const CgInstrDescriptor& d : tables().descriptors)

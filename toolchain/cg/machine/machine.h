@@ -104,6 +104,10 @@ CgOperation* make_operation(CgContext& cx, int number, const CgOpArgs& args);
 CgOperation* gen_op(CgContext& cx, int number, const CgOpArgs& args);
 CgOperation* gen_op(CgContext& cx, int number, std::initializer_list<const CgOperand*> operands);
 CgOperation* insert_op_after(CgContext& cx, CgOperation* after, int number, const CgOpArgs& args);
+// A DEBUG operation of a directive and its arguments, formatted at once; a
+// ".SYM_REG" record keeps the register it names (its last argument). An
+// unknown directive ends the run in the directive lookup.
+CgOperation* gen_debug(CgContext& cx, std::string_view directive, std::initializer_list<EmitArg> args);
 // Frees the operation's operand copies and the record; the operation that
 // followed it.
 CgOperation* free_operation(CgOperation* operation);
@@ -214,6 +218,10 @@ const CgInstrDescriptor* find_instruction_descriptor(std::string_view mnemonic);
 // which positions take the destination and the source: -1 for none.
 int form_move_operation(int form);
 inline constexpr int kMoveDestination = 0, kMoveSource = 1;
+// A form's instruction, and what its template asks of an operand position in
+// the table's notation ("" for a position the form does not have).
+int form_instruction(int form);
+std::string_view form_operand_notation(int form, int position);
 
 // The shared empty operand of absent positions.
 CgOperandImage* empty_operand(CgContext& cx);
@@ -251,6 +259,9 @@ void write_operand_field(uint8_t* buffer, const CgOperandField& field, const CgI
 // Copies a value from one operand to another: one instruction whose form
 // moves a value of the source's type, or the 8- or 24-bit move expansion.
 void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source);
+// The operations whose expansion leaves the result where the operation wants
+// it: the dispatcher moves no result after them.
+bool no_transfer_operation(int number);
 void expand_operations(CgContext& cx);
 void dispatch_operation(CgContext& cx, CgOperation* op);
 

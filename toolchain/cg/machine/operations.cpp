@@ -168,6 +168,20 @@ CgOperation* insert_op_after(CgContext& cx, CgOperation* after, int number, cons
   return o;
 }
 
+CgOperation* gen_debug(CgContext& cx, std::string_view directive, std::initializer_list<EmitArg> list) {
+  const DirectiveEntry* entry = find_directive(cx, directive);
+  std::vector<EmitArg> args(list);
+  std::string text;
+  size_t cursor = 0;
+  format_directive(cx, text, entry, args, cursor);
+  CgOpArgs a;
+  a.directive = directive;
+  a.text = text;
+  if (directive == ".SYM_REG" && !args.empty())
+    if (CgRegister* const* r = std::get_if<CgRegister*>(&args.back().v)) a.reg = *r;
+  return gen_op(cx, op::DEBUG, a);
+}
+
 CgOperation* free_operation(CgOperation* o) {
   if (!o) return nullptr;
   CgOperation* next = o->next;

@@ -221,6 +221,17 @@ TEST_F(OperationList, LineMarksPrecedeCodeAndFollowLabels) {
   EXPECT_EQ(m.head->next->number, 20);
 }
 
+TEST_F(OperationList, DebugRecordsAreFormattedAtOnce) {
+  CgOperation* line = gen_debug(cx, ".SYM_LINE", {17});
+  EXPECT_EQ(line->text, ".LINE 17\n");
+  CgOperation* reg = gen_debug(cx, ".SYM_REG", {8, R("BC")});
+  EXPECT_EQ(reg->reg, R("BC"));
+  EXPECT_EQ(reg->text, ".REG 8\n");
+  cx.line = 3;
+  EXPECT_EQ(exit_status([&] { gen_debug(cx, ".NO_SUCH_RECORD", {}); }), -1);
+  EXPECT_NE(console().find("Illegal directive \".NO_SUCH_RECORD\""), std::string::npos);
+}
+
 TEST_F(OperationList, FreeingReturnsTheNextOperation) {
   CgOperand a = reg("A");
   CgOperation* first = gen_op(cx, op::scalarMOVE8, {&a, &a});
