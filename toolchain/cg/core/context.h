@@ -394,6 +394,9 @@ void emit_module_end(CgContext& cx);
 // table is full and the file is new.
 inline constexpr size_t kMaxSourceFiles = 200;
 int32_t source_file_index(CgContext& cx);
+// Appends a line (a directive or an instruction) to the current section,
+// with the current source line.
+void append_line(CgContext& cx, CgInstr* line);
 // The longest line written for a string before it is split: the assembler
 // reads lines of up to 4092 characters.
 inline constexpr size_t kMaxStringLine = 4000;

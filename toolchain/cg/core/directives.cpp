@@ -28,6 +28,18 @@ int32_t source_file_index(CgContext& cx) {
   return cx.lastFileIndex < 0 ? 0 : cx.lastFileIndex;
 }
 
+void append_line(CgContext& cx, CgInstr* line) {
+  Section& s = cx.sections[cx.current];
+  line->line = uint16_t(cx.line);
+  line->next = nullptr;
+  line->prev = s.last;
+  if (s.last)
+    s.last->next = line;
+  else
+    s.first = line;
+  s.last = line;
+}
+
 namespace {
 
 #include "cg_directives_table.inc"
@@ -102,17 +114,6 @@ CgInstr* new_line(CgContext& cx, const DirectiveEntry* entry, int32_t location) 
   return line;
 }
 
-void append_line(CgContext& cx, CgInstr* line) {
-  Section& s = cx.sections[cx.current];
-  line->line = uint16_t(cx.line);
-  line->next = nullptr;
-  line->prev = s.last;
-  if (s.last)
-    s.last->next = line;
-  else
-    s.first = line;
-  s.last = line;
-}
 
 // The index of the current source file in the file table.
 int32_t file_index(CgContext& cx) {

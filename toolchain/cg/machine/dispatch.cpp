@@ -108,7 +108,6 @@ bool position_takes(const CgInstrForm* f, int position, uint32_t mode) {
 
 void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source) {
   int move = move_operation_of(cx, source);
-  Section& s = cx.sections[cx.current];
   for (int pass = -1; pass < ins::kCount && move >= 0; ++pass) {
     const CgInstrDescriptor* d = instruction_descriptor(pass < 0 ? ins::LD : pass);
     for (auto* n = static_cast<const CgFormNode*>(d->forms); n; n = n->next) {
@@ -138,15 +137,8 @@ void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source) {
       }
       instr->form = n->form;
       instr->fileIndex = 0;
-      instr->line = uint16_t(cx.line);
-      instr->location = s.location;
-      instr->prev = s.last;
-      instr->next = nullptr;
-      if (s.last)
-        s.last->next = instr;
-      else
-        s.first = instr;
-      s.last = instr;
+      instr->location = cx.sections[cx.current].location;
+      append_line(cx, instr);
       return;
     }
   }

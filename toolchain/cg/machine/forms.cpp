@@ -665,14 +665,8 @@ void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*
   int32_t file = source_file_index(cx);
   if (file < 0) internal_error(cx, 9, 2);
   instr->fileIndex = uint8_t(file);
-  instr->line = uint16_t(cx.line);
   instr->location = s.location;
-  instr->prev = s.last;
-  if (s.last)
-    s.last->next = instr;
-  else
-    s.first = instr;
-  s.last = instr;
+  append_line(cx, instr);
 }
 
 int instr_length(CgContext& cx, CgInstr* instr) {

@@ -88,6 +88,32 @@ const std::map<int, std::pair<const char*, const char*>> kChosenOperands = {
     {725, {"BC", nullptr}},
 };
 
+// The instructions of an assembler listing: source line -> bits of object
+// code.
+std::map<int, int> listed_lengths(const fs::path& listing) {
+  std::map<int, int> lengths;
+  std::ifstream in(listing);
+  // PC, object bytes, the include mark and the source line number.
+  std::regex row(R"(^([0-9A-F]{6}) ([0-9A-F ]+?)\s+[A-Z]?\s+(\d+)\s)");
+  std::string l;
+  while (std::getline(in, l)) {
+    std::smatch mt;
+    if (!std::regex_search(l, mt, row)) continue;
+    std::string bytes = mt[2];
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+    lengths[std::stoi(mt[3])] = int(bytes.size()) * 4;
+  }
+  return lengths;
+}
+
+platform::RunResult assemble(const fs::path& dir, const std::string& file) {
+  platform::SpawnOptions o;
+  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexaasm").string(), "-cpu:VexaR26", "-list", file};
+  o.workDir = dir.string();
+  o.mergeErrors = true;
+  return platform::runProcess(o, 120000);
+}
+
 struct Candidates {
   std::vector<CgOperand> operands;
   std::vector<bool> absent;
@@ -215,14 +241,8 @@ TEST_F(AllForms, EveryFormAssemblesAsLongAsItSays) {
         }
         gen_instr(cx, number, {a, b});
         EXPECT_EQ(form_number(last()->form), form);
-        char* buf = nullptr;
-        size_t size = 0;
-        std::FILE* f = open_memstream(&buf, &size);
-        print_instr(cx, f, last());
-        std::fclose(f);
-        std::string printed(buf, size);
-        std::free(buf);
-        text += printed.substr(0, printed.size() - 1) + "\t; form " + std::to_string(form) + "\n";
+        std::string line_text = printed(last());
+        text += line_text.substr(0, line_text.size() - 1) + "\t; form " + std::to_string(form) + "\n";
         formOfLine[++line] = form;
       }
     if (!built) takenEarlier[form] = firstTaker;
@@ -231,29 +251,14 @@ TEST_F(AllForms, EveryFormAssemblesAsLongAsItSays) {
   EXPECT_EQ(takenEarlier, kTakenEarlier);
 
   std::ofstream(dir / "forms.src") << text;
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexaasm").string(), "-cpu:VexaR26", "-list", "forms.src"};
-  o.workDir = dir.string();
-  o.mergeErrors = true;
-  platform::RunResult r = platform::runProcess(o, 120000);
+  platform::RunResult r = assemble(dir, "forms.src");
   EXPECT_EQ(r.status.code, 0) << r.output;
-
-  // PC, object bytes, the include mark and the source line number.
-  std::ifstream listing(dir / "forms.lst");
-  ASSERT_TRUE(listing) << r.output;
-  std::regex row(R"(^([0-9A-F]{6}) ([0-9A-F ]+?)\s+[A-Z]?\s+(\d+)\s)");
-  std::string l;
+  std::map<int, int> lengths = listed_lengths(dir / "forms.lst");
   size_t seen = 0;
-  while (std::getline(listing, l)) {
-    std::smatch mt;
-    if (!std::regex_search(l, mt, row)) continue;
-    auto it = formOfLine.find(std::stoi(mt[3]));
-    if (it == formOfLine.end()) continue;
-    std::string bytes = mt[2];
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
-    int form = it->second;
+  for (const auto& [source, form] : formOfLine) {
+    if (!lengths.count(source)) continue;
     int expected = kDisagree.count(form) ? kDisagree.at(form).bits : instruction_form(form)->lengthBits;
-    EXPECT_EQ(int(bytes.size()) * 4, expected) << l;
+    EXPECT_EQ(lengths[source], expected) << "form " << form;
     ++seen;
   }
   EXPECT_EQ(seen, formOfLine.size());
@@ -270,35 +275,20 @@ TEST_F(AllForms, EveryBareInstructionIsTheAssemblers) {
   for (int n = 0; n < ins::kCount; ++n) {
     if (instruction_descriptor(n)->operandCount || n == ins::RCF || n == ins::CLRA) continue;
     gen_instr(cx, n, {});
-    char* buf = nullptr;
-    size_t size = 0;
-    std::FILE* f = open_memstream(&buf, &size);
-    print_instr(cx, f, last());
-    std::fclose(f);
-    text += std::string(buf, size);
-    std::free(buf);
+    text += printed(last());
     instructionOfLine[++line] = n;
   }
   text += "\tEND\n";
   std::ofstream(dir / "bare.src") << text;
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexaasm").string(), "-cpu:VexaR26", "-list", "bare.src"};
-  o.workDir = dir.string();
-  o.mergeErrors = true;
-  platform::RunResult r = platform::runProcess(o, 60000);
+  platform::RunResult r = assemble(dir, "bare.src");
   EXPECT_EQ(r.status.code, 0) << r.output;
-  std::ifstream listing(dir / "bare.lst");
-  std::regex row(R"(^([0-9A-F]{6}) ([0-9A-F ]+?)\s+[A-Z]?\s+(\d+)\s)");
-  std::string l;
+  std::map<int, int> lengths = listed_lengths(dir / "bare.lst");
   size_t seen = 0;
-  while (std::getline(listing, l)) {
-    std::smatch mt;
-    if (!std::regex_search(l, mt, row) || !instructionOfLine.count(std::stoi(mt[3]))) continue;
+  for (const auto& [source, number] : instructionOfLine) {
+    if (!lengths.count(source)) continue;
     CgInstr probe{};
-    probe.instruction = instruction_descriptor(instructionOfLine[std::stoi(mt[3])]);
-    std::string bytes = mt[2];
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
-    EXPECT_EQ(int(bytes.size()) * 4, instr_length(cx, &probe)) << l;
+    probe.instruction = instruction_descriptor(number);
+    EXPECT_EQ(lengths[source], instr_length(cx, &probe)) << probe.instruction->mnemonic;
     ++seen;
   }
   EXPECT_EQ(seen, instructionOfLine.size());

@@ -49,15 +49,7 @@ struct Dispatch : MachineFixture {
   }
   std::vector<std::string> lines() {
     std::vector<std::string> out;
-    for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next) {
-      char* buf = nullptr;
-      size_t size = 0;
-      std::FILE* f = open_memstream(&buf, &size);
-      print_instr(cx, f, e);
-      std::fclose(f);
-      out.emplace_back(buf, size);
-      std::free(buf);
-    }
+    for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next) out.push_back(printed(e));
     return out;
   }
   CgOperand typed(const char* name, IrType* type) {

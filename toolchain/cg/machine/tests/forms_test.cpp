@@ -266,6 +266,9 @@ TEST_F(Forms, LengthIsTheLargerOfFormAndDescriptor) {
   EXPECT_EQ(instr_length(cx, last()), 8);
   gen_instr(cx, ins::RETI, {});
   EXPECT_EQ(instr_length(cx, last()), 16);
+  CgOperand a = reg("A"), nn = mem(symbol("n"));
+  gen_instr(cx, ins::LD, {&a, &nn});
+  EXPECT_EQ(instr_length(cx, last()), 32);
   CgOperand hl = reg("HL"), x = mem(symbol("x"));
   gen_instr(cx, ins::LD_LIL, {&hl, &x});  // form 706: 40 bits, the descriptor 8
   EXPECT_EQ(form_number(last()->form), 706);
@@ -330,16 +333,8 @@ TEST_F(Forms, InstructionsPrintThroughTheirForms) {
   slot.opFlags = 0x600;
   gen_instr(cx, ins::LD, {&slot, &b});
   std::string text;
-  for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next) {
-    if (e->kind != CgInstr::Instruction) continue;
-    char* buf = nullptr;
-    size_t size = 0;
-    std::FILE* f = open_memstream(&buf, &size);
-    print_instr(cx, f, e);
-    std::fclose(f);
-    text += buf;
-    std::free(buf);
-  }
+  for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next)
+    if (e->kind == CgInstr::Instruction) text += printed(e);
   EXPECT_EQ(text,
             "\tCP\t(HL)\n"
             "\tLD\tA,(IX+%FFFFFFFA)\n"
@@ -349,6 +344,23 @@ TEST_F(Forms, InstructionsPrintThroughTheirForms) {
             "\tRET\t\n"
             "\tEX\tAF,AF'\n"
             "\tLD\t(IX+%4),B\t; spill\n");
+}
+
+TEST_F(Forms, AbsentOperandsPrintNothing) {
+  // A second operand left out leaves the first with its comma; a first one
+  // left out leaves the second alone.
+  CgOperand a = reg("A"), hl = ind("HL");
+  CgInstr* first = probe(ins::CP, {&a, nullptr});
+  first->form = instruction_form(280);
+  CgInstr* second = probe(ins::CP, {nullptr, &hl});
+  second->form = instruction_form(275);
+  EXPECT_EQ(printed(first) + printed(second), "\tCP\tA,\n\tCP\t(HL)\n");
+  // An instruction without operands has no form.
+  gen_instr(cx, ins::EXX, {});
+  EXPECT_EQ(last()->form, nullptr);
+  EXPECT_EQ(instruction_info(last()->instruction).code[0], 0xD9);
+  EXPECT_EQ(instruction_info(instruction_descriptor(ins::NOP)).codeBytes, 1);
+  EXPECT_EQ(instruction_info(instruction_descriptor(ins::NOP)).code[0], 0x00);
 }
 
 TEST_F(Forms, GenInstrCopiesItsOperandsAndCountsLabelUses) {

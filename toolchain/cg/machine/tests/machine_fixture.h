@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "cg_fixture.h"
 #include "machine.h"
@@ -115,6 +117,17 @@ struct MachineFixture : CgFixture {
   }
   // The last line of the current section.
   CgInstr* last() { return cx.sections[cx.current].last; }
+  // A line as print_instr writes it to the assembly file.
+  std::string printed(const CgInstr* e) {
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&buf, &size);
+    print_instr(cx, f, e);
+    std::fclose(f);
+    std::string text(buf, size);
+    std::free(buf);
+    return text;
+  }
   std::string names(const RegisterSet& set) {
     std::string out;
     for (int n = 0; n < set.bytes() * 8; ++n)

@@ -220,6 +220,24 @@ TEST_F(Registers, AClassRegisterIsInASetWhenAllItsCandidatesAre) {
   EXPECT_TRUE(in_register_class(R("C"), abc));
 }
 
+TEST_F(Registers, APseudoRegisterIsNoFixedRegister) {
+  CgOperand hlIy = pseudo(6), indx = pseudo(10);
+  uint8_t hlOrIy[7] = {}, pairs[7] = {}, wide[7] = {};
+  for (int r : {reg::HL, reg::IY}) bitset_set(hlOrIy, r);
+  for (int r : {reg::BC, reg::DE, reg::HL}) bitset_set(pairs, r);
+  for (int r : {reg::BC, reg::DE, reg::HL, reg::IX, reg::IY}) bitset_set(wide, r);
+  EXPECT_TRUE(in_register_class(hlIy.reg, hlOrIy));
+  EXPECT_TRUE(in_register_class(hlIy.reg, wide));
+  EXPECT_FALSE(in_register_class(hlIy.reg, pairs));
+  EXPECT_FALSE(same_register(hlIy.reg, R("HL")));
+  // PC_INDX is class 10, as HL is register 10: still not HL.
+  EXPECT_EQ(indx.reg->number, reg::HL);
+  EXPECT_FALSE(same_register(indx.reg, R("HL")));
+  EXPECT_TRUE(same_register(indx.reg, indx.reg));
+  EXPECT_TRUE(same_register(R("HL"), R("HL")));
+  EXPECT_FALSE(same_register(nullptr, R("HL")));
+}
+
 TEST(RegisterSets, GrowRatherThanWriteOutside) {
   RegisterSet a, b;
   a.set(3);
