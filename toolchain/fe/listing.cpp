@@ -6,6 +6,7 @@
 #include <set>
 
 #include "context.h"
+#include "outputtime.h"
 
 namespace velmora::fe {
 
@@ -28,22 +29,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 std::string listingDate() {
-  std::time_t now = std::time(nullptr);
-  bool fixed = false;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    long long v = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == 0) {
-      now = std::time_t(v);
-      fixed = true;
-    }
-  }
-  std::tm tm{};
-  if (fixed) {
-    gmtime_r(&now, &tm);
-  } else {
-    localtime_r(&now, &tm);
-  }
+  const std::tm tm = platform::outputTime();
   char buf[32];
   std::strftime(buf, sizeof buf, "%d-%b-%Y %H:%M:%S", &tm);
   return buf;

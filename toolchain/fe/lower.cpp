@@ -143,6 +143,15 @@ class Lowering {
   }
   std::vector<Target*> breaks_;
   std::vector<Target*> continues_;
+  // The body of a loop (cont set) or a switch (cont null), with the
+  // targets its break and continue statements jump to.
+  void body(Stmt* s, Target& brk, Target* cont) {
+    breaks_.push_back(&brk);
+    if (cont) continues_.push_back(cont);
+    statement(s);
+    breaks_.pop_back();
+    if (cont) continues_.pop_back();
+  }
   const Stmt* finalReturn_ = nullptr;  // the body's last statement, when a return
   int calls_ = 0;
   uint32_t labelCount_ = 0;
@@ -594,11 +603,7 @@ void Lowering::statement(Stmt* s) {
       place(s->loc);
       if (test) b_.branch(test);
       b_.defineLabel(top);
-      breaks_.push_back(&brk);
-      continues_.push_back(&cont);
-      statement(s->body);
-      breaks_.pop_back();
-      continues_.pop_back();
+      body(s->body, brk, &cont);
       place(s->loc);
       define(cont);
       if (s->step) effect(s->step);
@@ -615,11 +620,7 @@ void Lowering::statement(Stmt* s) {
       IrSymbol* top = newLabel();
       Target cont, brk;
       b_.defineLabel(top);
-      breaks_.push_back(&brk);
-      continues_.push_back(&cont);
-      statement(s->body);
-      breaks_.pop_back();
-      continues_.pop_back();
+      body(s->body, brk, &cont);
       place(s->loc);
       define(cont);
       branchIf(s->expr, true, top);
@@ -651,9 +652,7 @@ void Lowering::statement(Stmt* s) {
       } else {
         b_.caseStatement(selector, deflt, cases);
       }
-      breaks_.push_back(&brk);
-      statement(s->body);
-      breaks_.pop_back();
+      body(s->body, brk, nullptr);
       define(brk);
       break;
     }

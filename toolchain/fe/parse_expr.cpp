@@ -840,9 +840,11 @@ Expr* Parser::parseAssign() {
   }
   SrcLoc loc = cur_.loc;
   advance();
-  if (++nesting_ > kMaxNesting) cx_.diag.report(loc, Msg::NestingTooDeep);
-  Expr* rhs = parseAssign();
-  --nesting_;
+  Expr* rhs;
+  {
+    Nested nested(*this, loc);
+    rhs = parseAssign();
+  }
   return assign(op, lhs, rhs, loc);
 }
 
@@ -909,9 +911,11 @@ Expr* Parser::parseCast() {
       parseInitializer(t, false, nullptr);
       return intConst(0, tt_.intType(), loc);
     }
-    if (++nesting_ > kMaxNesting) cx_.diag.report(loc, Msg::NestingTooDeep);
-    Expr* e = rvalue(parseCast());
-    --nesting_;
+    Expr* e;
+    {
+      Nested nested(*this, loc);
+      e = rvalue(parseCast());
+    }
     const Type* to = t->unqual;
     const Type* from = e->type->unqual;
     bool ok = to->isVoid() ||
@@ -954,11 +958,7 @@ Expr* Parser::parseSizeof(SrcLoc loc) {
 
 Expr* Parser::parseUnary() {
   SrcLoc loc = cur_.loc;
-  if (++nesting_ > kMaxNesting) cx_.diag.report(loc, Msg::NestingTooDeep);
-  struct Unnest {
-    uint32_t& n;
-    ~Unnest() { --n; }
-  } unnest{nesting_};
+  Nested nested(*this, loc);
   switch (cur_.kind) {
     case Tok::PlusPlus: advance(); return incDec(EK::PreInc, parseUnary(), loc);
     case Tok::MinusMinus: advance(); return incDec(EK::PreDec, parseUnary(), loc);
@@ -1162,9 +1162,11 @@ Expr* Parser::parsePrimary() {
     case Tok::String: return stringLiteral();
     case Tok::LParen: {
       advance();
-      if (++nesting_ > kMaxNesting) cx_.diag.report(loc, Msg::NestingTooDeep);
-      Expr* e = parseExpr();
-      --nesting_;
+      Expr* e;
+      {
+        Nested nested(*this, loc);
+        e = parseExpr();
+      }
       expect(Tok::RParen, "\")\"");
       return e;
     }

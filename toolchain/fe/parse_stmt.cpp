@@ -27,13 +27,15 @@ Stmt* Parser::parseCompound(bool newScope) {
   if (newScope) pushScope();
   while (!is(Tok::RBrace) && !is(Tok::Eof)) {
     addPendingOptions(c->items);
+    uint64_t before = taken_;
     if (startsDeclaration(cur_) && !(is(Tok::Identifier) && peek(1).kind == Tok::Colon)) {
       Stmt* d = newStmt(SK::Decl, cur_.loc);
       parseDeclaration(false, &d->decls);
       c->items.push_back(d);
-      continue;
+    } else {
+      c->items.push_back(parseStatement());
     }
-    c->items.push_back(parseStatement());
+    moveOn(before);
   }
   addPendingOptions(c->items);
   if (newScope) popScope();
@@ -86,11 +88,7 @@ Stmt* Parser::parseAsm() {
 
 Stmt* Parser::parseStatement() {
   SrcLoc loc = cur_.loc;
-  if (++nesting_ > kMaxNesting) cx_.diag.report(loc, Msg::NestingTooDeep);
-  struct Unnest {
-    uint32_t& n;
-    ~Unnest() { --n; }
-  } unnest{nesting_};
+  Nested nested(*this, loc);
   switch (cur_.kind) {
     case Tok::LBrace: return parseCompound(true);
     case Tok::Semi: advance(); return newStmt(SK::Null, loc);

@@ -37,6 +37,7 @@ const Token& Parser::peek(size_t n) {
 }
 
 void Parser::advance() {
+  ++taken_;
   if (ahead_.empty()) fill();
   cur_ = ahead_.front();
   ahead_.pop_front();
@@ -388,11 +389,13 @@ const Type* Parser::parseRecord(DeclSpec& ds) {
     }
     while (!is(Tok::RBrace) && !is(Tok::Eof)) {
       DeclSpec fs;
+      uint64_t before = taken_;
       if (!parseDeclSpec(fs, false) || !fs.type) {
         if (!fs.any) {
           cx_.diag.report(cur_.loc, Msg::ExpectedDeclaration, spelling(cur_).c_str());
           skipTo(Tok::Semi, Tok::RBrace);
           accept(Tok::Semi);
+          moveOn(before);
           continue;
         }
         fs.type = tt_.intType();
@@ -540,7 +543,7 @@ void Parser::parseDeclarator(DeclNode& d, bool allowAbstract) {
 }
 
 void Parser::parseDeclaratorNode(DeclNode& d, bool allowAbstract) {
-  if (++nesting_ > kMaxNesting) cx_.diag.report(cur_.loc, Msg::NestingTooDeep);
+  Nested nested(*this, cur_.loc);
   while (accept(Tok::Star)) {
     uint8_t q = 0;
     for (;;) {
@@ -571,7 +574,6 @@ void Parser::parseDeclaratorNode(DeclNode& d, bool allowAbstract) {
     cx_.diag.report(cur_.loc, Msg::ExpectedIdentifier, spelling(cur_).c_str());
   }
   parseSuffixes(d);
-  --nesting_;
 }
 
 void Parser::parseSuffixes(DeclNode& d) {
@@ -1069,7 +1071,11 @@ void Parser::functionDefinition(const DeclSpec& ds, const DeclNode& d, const Typ
 
 void Parser::run() {
   advance();
-  while (!is(Tok::Eof)) parseExternal();
+  while (!is(Tok::Eof)) {
+    uint64_t before = taken_;
+    parseExternal();
+    moveOn(before);
+  }
   if (!pendingOptions_.empty()) {
     for (auto& p : pendingOptions_) tu_.items.push_back(TopItem{nullptr, p.text, p.loc});
     pendingOptions_.clear();

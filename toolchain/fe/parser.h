@@ -170,6 +170,19 @@ class Parser {
   // Deepest nesting of declarators, statements and parenthesised
   // expressions; deeper input is refused before the stack runs out.
   static constexpr uint32_t kMaxNesting = 256;
+  // One level of that nesting for as long as it lives.
+  class Nested {
+   public:
+    Nested(Parser& p, SrcLoc loc) : n_(p.nesting_) {
+      if (++n_ > kMaxNesting) p.cx_.diag.report(loc, Msg::NestingTooDeep);
+    }
+    ~Nested() { --n_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    uint32_t& n_;
+  };
 
   FeContext& cx_;
   Preprocessor& pp_;
@@ -202,6 +215,13 @@ class Parser {
   int breakables_ = 0;
   uint32_t serial_ = 0;
   uint32_t nesting_ = 0;
+  uint64_t taken_ = 0;  // tokens taken so far
+  // Error recovery stops before a closing bracket that may end an enclosing
+  // construct; a loop over a list whose item took no token at all (a stray
+  // ")" or "]") takes one, so that it always moves on.
+  void moveOn(uint64_t before) {
+    if (taken_ == before && !is(Tok::Eof)) advance();
+  }
   bool unevaluated_ = false;  // inside sizeof
   Ident* funcNameId_;
 };

@@ -8,6 +8,7 @@
 #include "context.h"
 #include "files.h"
 #include "literals.h"
+#include "outputtime.h"
 
 namespace velmora::fe {
 
@@ -51,22 +52,7 @@ Preprocessor::~Preprocessor() {
 
 void Preprocessor::definePredefined() {
   // The date and time of the translation: SOURCE_DATE_EPOCH when set.
-  std::time_t now = std::time(nullptr);
-  bool fixed = false;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    long long v = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == 0) {
-      now = std::time_t(v);
-      fixed = true;
-    }
-  }
-  std::tm tm{};
-  if (fixed) {
-    gmtime_r(&now, &tm);
-  } else {
-    localtime_r(&now, &tm);
-  }
+  const std::tm tm = platform::outputTime();
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[64];

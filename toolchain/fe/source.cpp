@@ -54,6 +54,18 @@ std::unique_ptr<SourceFile> SourceManager::make(const std::string& name, std::st
   uint32_t col = 1;
   segs.push_back({0, 1, 1});
   size_t i = 0, n = in.size();
+  // A backslash (or its trigraph) of `width` characters at i that ends its
+  // line is a splice: the line end is skipped with it.
+  auto splice = [&](size_t width) {
+    size_t j = i + width;
+    if (j < n && in[j] == '\r' && j + 1 < n && in[j + 1] == '\n') ++j;
+    if (j >= n || in[j] != '\n') return false;
+    i = j + 1;
+    ++line;
+    col = 1;
+    segs.push_back({uint32_t(out.size()), line, col});
+    return true;
+  };
   // Each step takes one physical character (or a trigraph, a CR LF, a
   // splice) and writes at most one logical character.
   while (i < n) {
@@ -61,35 +73,14 @@ std::unique_ptr<SourceFile> SourceManager::make(const std::string& name, std::st
     if (c == '?' && i + 2 < n && in[i + 1] == '?' && trigraphOf(in[i + 2])) {
       c = trigraphOf(in[i + 2]);
       f->trigraphs = true;
-      if (c == '\\') {
-        // A trigraph backslash can itself start a splice.
-        size_t j = i + 3;
-        if (j < n && in[j] == '\r' && j + 1 < n && in[j + 1] == '\n') ++j;
-        if (j < n && in[j] == '\n') {
-          i = j + 1;
-          ++line;
-          col = 1;
-          segs.push_back({uint32_t(out.size()), line, col});
-          continue;
-        }
-      }
+      if (c == '\\' && splice(3)) continue;
       out += c;
       i += 3;
       col += 3;
       segs.push_back({uint32_t(out.size()), line, col});
       continue;
     }
-    if (c == '\\') {
-      size_t j = i + 1;
-      if (j < n && in[j] == '\r' && j + 1 < n && in[j + 1] == '\n') ++j;
-      if (j < n && in[j] == '\n') {
-        i = j + 1;
-        ++line;
-        col = 1;
-        segs.push_back({uint32_t(out.size()), line, col});
-        continue;
-      }
-    }
+    if (c == '\\' && splice(1)) continue;
     if (c == '\r' && i + 1 < n && in[i + 1] == '\n') {
       ++i;
       continue;  // the LF that follows ends the line

@@ -35,25 +35,9 @@ std::vector<std::string> programs() {
   return names;
 }
 
-// Runs a program (path) in dir with argv; its standard output and error in *out.
+// Runs a program in dir; its standard output and error in *out.
 int run(const fs::path& dir, const std::string& exe, std::vector<std::string> args, std::string* out) {
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string outPath = (dir / "run.out").string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out) *out = readFile(outPath);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return runIn(dir, exe, std::move(args), out, {}, true);
 }
 
 // What of the chain is not there yet ("" when all of it is).

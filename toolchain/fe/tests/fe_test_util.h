@@ -2,9 +2,6 @@
 // kept, the preprocessed text of a source in memory, temporary folders and
 // the real vexafe run in a folder.
 #pragma once
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,9 +15,8 @@
 
 #include "context.h"
 #include "ppwriter.h"
+#include "process.h"
 #include "preprocessor.h"
-
-extern char** environ;
 
 namespace velmora::fe::test {
 
@@ -73,38 +69,38 @@ inline std::string preprocess(TestContext& t, const std::string& text,
   return w.text();
 }
 
-// Runs the build tree's vexafe in `dir` with `args` (OSTRAARG unset);
-// standard output into *console. Answers the exit status.
+// Runs a program (a path, or a name looked up on PATH) in `dir` with
+// `args` and the environment changes of platform::SpawnOptions; its
+// standard output (with its errors when `mergeErrors`) into *out. Answers
+// the exit status, -1 when it did not start or did not exit normally.
+inline int runIn(const std::filesystem::path& dir, const std::string& exe, std::vector<std::string> args,
+                 std::string* out = nullptr, std::vector<std::string> environment = {},
+                 bool mergeErrors = false) {
+  platform::SpawnOptions o;
+  o.argv.push_back(exe);
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.workDir = dir.string();
+  o.environment = std::move(environment);
+  o.mergeErrors = mergeErrors;
+  platform::RunResult r = platform::runProcess(o, 300000);
+  EXPECT_TRUE(r.started) << exe << ": " << r.error;
+  if (out) *out = r.output;
+  return r.status.exited ? r.status.code : -1;
+}
+
+// Runs the build tree's program `name` in `dir` (see runIn).
+inline int runBuilt(const std::filesystem::path& dir, const std::string& name, std::vector<std::string> args,
+                    std::string* out = nullptr) {
+  return runIn(dir, std::string(VELMORA_BUILD_DIR) + "/bin/" + name, std::move(args), out);
+}
+
+// Runs the build tree's vexafe in `dir` with `args`; OSTRAARG unset, or
+// set to `ostraarg` when `useEnv`.
 inline int runVexafe(const std::filesystem::path& dir, std::vector<std::string> args,
                      std::string* console = nullptr, const std::string& ostraarg = "",
                      bool useEnv = false) {
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexafe";
-  std::vector<char*> argv;
-  argv.push_back(exe.data());
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "OSTRAARG=", 9) != 0) envText.push_back(*e);
-  }
-  if (useEnv) envText.push_back("OSTRAARG=" + ostraarg);
-  std::vector<char*> envp;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string outPath = (dir / "stdout.txt").string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  EXPECT_EQ(rc, 0);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (console) *console = readFile(outPath);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return runIn(dir, std::string(VELMORA_BUILD_DIR) + "/bin/vexafe", std::move(args), console,
+               {useEnv ? "OSTRAARG=" + ostraarg : "OSTRAARG"});
 }
 
 }  // namespace velmora::fe::test

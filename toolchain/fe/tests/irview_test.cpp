@@ -13,27 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int runProgram(const fs::path& dir, const std::string& program, std::vector<std::string> args,
-               std::string* out) {
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
-  std::vector<char*> argv{exe.data()};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string outPath = (dir / (program + ".out")).string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  *out = readFile(outPath);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(IrviewDumps, SmallConstructs) {
   if (!fs::exists(std::string(VELMORA_BUILD_DIR) + "/bin/irview")) GTEST_SKIP() << "irview is not built";
   fs::path data = fs::path(VELMORA_TEST_DATA) / "tests/data/irview";
@@ -49,8 +28,8 @@ TEST(IrviewDumps, SmallConstructs) {
     std::string base = src.stem().string();
     fs::copy_file(src, dir / name);
     std::string out;
-    ASSERT_EQ(runProgram(dir, "vexafe", {name, base + ".lis", base + ".ir1", ""}, &out), 0) << name << out;
-    ASSERT_EQ(runProgram(dir, "irview", {base + ".ir1", "/B"}, &out), 0) << name;
+    ASSERT_EQ(runBuilt(dir, "vexafe", {name, base + ".lis", base + ".ir1", ""}, &out), 0) << name << out;
+    ASSERT_EQ(runBuilt(dir, "irview", {base + ".ir1", "/B"}, &out), 0) << name;
     fs::path expected = src;
     expected.replace_extension(".irview");
     EXPECT_EQ(out, readFile(expected)) << name;
