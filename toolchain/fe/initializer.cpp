@@ -108,7 +108,7 @@ void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* 
   int64_t count = slotCount(t);
   bool isUnion = t->kind == TypeKind::Union;
   auto full = [&](size_t i) {
-    if (isUnion) return in->unionField >= 0 && i > 0;
+    if (isUnion) return count == 0 || (in->unionField >= 0 && i > 0);
     return count >= 0 && int64_t(i) >= count;
   };
   auto skipUnnamed = [&]() {
@@ -283,6 +283,12 @@ size_t Parser::designation(Init* in, const Type* t, bool staticStorage, Symbol* 
   }
   if (t->isArray() && in->elems.size() < size_t(std::max<int64_t>(t->count, 0))) {
     in->elems.resize(size_t(t->count));
+  }
+  if (!t->isArray() && idx >= t->record->fields.size()) {
+    // A record without members (one whose definition failed): nothing to
+    // initialise, and the designator has had its message.
+    skipTo(Tok::Comma, Tok::RBrace);
+    return idx;
   }
   Init*& slot = in->elems[t->kind == TypeKind::Union ? 0 : idx];
   const Type* st = t->isAggregate() ? slotType(t, idx) : t;

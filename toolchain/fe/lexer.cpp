@@ -263,7 +263,12 @@ void Lexer::next(Token& t) {
     case '#':
       if (c1 == '#') { k = Tok::HashHash; len = 2; } else k = Tok::Hash;
       break;
-    default: break;
+    default:
+      // A character of no token: a UTF-8 sequence stays one.
+      if (c >= 0xC0) {
+        while ((static_cast<unsigned char>(p_[len]) & 0xC0) == 0x80 && len < 4) ++len;
+      }
+      break;
   }
   t.kind = k;
   t.text = std::string_view(s, size_t(len));

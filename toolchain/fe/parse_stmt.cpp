@@ -307,8 +307,11 @@ Stmt* Parser::parseStatement() {
     return d;
   }
   Stmt* s = newStmt(SK::Expr, loc);
+  int errors = cx_.diag.errors();
   s->expr = parseExpr();
-  if (!expect(Tok::Semi, "\";\"")) {
+  // After a message inside the expression the rest of the statement is
+  // passed over without a second one about the missing ";".
+  if (cx_.diag.errors() > errors ? !accept(Tok::Semi) : !expect(Tok::Semi, "\";\"")) {
     skipTo(Tok::Semi, Tok::RBrace);
     accept(Tok::Semi);
   }

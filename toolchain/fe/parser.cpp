@@ -27,6 +27,11 @@ Parser::Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& 
 void Parser::fill() {
   Token t;
   pp_.next(t);
+  while (t.kind == Tok::Other) {
+    // A character that starts no token of C: reported and passed over.
+    cx_.diag.report(t.loc, Msg::StrayCharacter, spelling(t).c_str());
+    pp_.next(t);
+  }
   if (t.kind == Tok::Identifier && t.ident->keyword != Tok::Identifier) t.kind = t.ident->keyword;
   ahead_.push_back(t);
 }
@@ -58,7 +63,20 @@ bool Parser::accept(Tok k) {
 
 std::string Parser::spelling(const Token& t) const {
   if (t.kind == Tok::Eof) return "end of file";
-  return std::string(t.text);
+  // Control characters and bytes beyond ASCII are shown by their code.
+  std::string out;
+  for (char ch : t.text) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F) {
+      out += ch;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
 }
 
 bool Parser::expect(Tok k, const char* what) {

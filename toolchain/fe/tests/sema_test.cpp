@@ -88,6 +88,20 @@ TEST(Sema, MessagesAtTheirPlace) {
       {"struct s; struct s v;\n", "t.c(1,20) : ERROR (211) \"v\" has an incomplete type\n"},
       {"void f(void) { int x; &x = 0; }\n", "t.c(1,26) : ERROR (300) Expression is not assignable\n"},
       {"int f(void) { return 1 }\n", "t.c(1,24) : ERROR (200) Expected \";\" before \"}\"\n"},
+      // A stray closing bracket is reported once and passed over.
+      {"int x; }\nint y;\n", "t.c(1,8) : ERROR (202) Expected a declaration before \"}\"\n"},
+      {"struct s { int a; ) int b; };\n", "t.c(1,19) : ERROR (202) Expected a declaration before \")\"\n"},
+      {"void f(void) { ] }\n", "t.c(1,16) : ERROR (201) Expected an expression before \"]\"\n"},
+      {"int b @;\nint c \001;\n",
+       "t.c(1,7) : ERROR (158) Stray character \"@\" in the program\n"
+       "t.c(2,7) : ERROR (158) Stray character \"\\x01\" in the program\n"},
+      // A record whose definition failed takes no designated initialiser.
+      {"struct E { ) } e = { .x = 1 };\n",
+       "t.c(1,12) : ERROR (202) Expected a declaration before \")\"\n"
+       "t.c(1,23) : ERROR (307) No member named \"x\"\n"},
+      {"union U { ] } u = { 3 };\n",
+       "t.c(1,11) : ERROR (202) Expected a declaration before \"]\"\n"
+       "t.c(1,21) : ERROR (236) Too many initialisers for \"u\"\n"},
   };
   for (const MessageCase& c : cases) {
     auto p = parse(c.source);
