@@ -96,7 +96,8 @@ class Lowering {
   IrNode* callNode(Expr* e, bool statement);
   IrNode* relation(Expr* e);
   IrNode* boolValue(Expr* e);
-  IrNode* toBool(IrNode* n);
+  // A _Bool temporary holding n != 0 (with negate, n == 0).
+  IrNode* toBool(IrNode* n, bool negate = false);
   IrNode* convertNode(IrNode* n, const Type* from, const Type* to);
   IrNode* spill(IrNode* n, const Type* t);
   void branchIf(Expr* e, bool sense, IrSymbol* target);
@@ -1068,13 +1069,13 @@ IrNode* Lowering::boolValue(Expr* e) {
   return b_.variable(t);
 }
 
-IrNode* Lowering::toBool(IrNode* n) {
+IrNode* Lowering::toBool(IrNode* n, bool negate) {
   const Type* bt = tt_.basic(TypeKind::Bool);
   IrSymbol* t = temp(bt);
   IrSymbol* done = newLabel();
-  b_.assign(b_.variable(t), b_.constant(irType(bt), 0));
+  b_.assign(b_.variable(t), b_.constant(irType(bt), negate ? 1 : 0));
   b_.branch(done, b_.unary(nk::BOOL_NOT, n));
-  b_.assign(b_.variable(t), b_.constant(irType(bt), 1));
+  b_.assign(b_.variable(t), b_.constant(irType(bt), negate ? 0 : 1));
   b_.defineLabel(done);
   return b_.variable(t);
 }
@@ -1244,13 +1245,7 @@ IrNode* Lowering::incDec(Expr* e, bool wantValue) {
     if (t->kind == TypeKind::Bool) {
       if (inc) return b_.constant(irType(t), 1);
       // b-- flips a _Bool.
-      IrSymbol* v = temp(t);
-      IrSymbol* done = newLabel();
-      b_.assign(b_.variable(v), b_.constant(irType(t), 1));
-      b_.branch(done, b_.unary(nk::BOOL_NOT, cur));
-      b_.assign(b_.variable(v), b_.constant(irType(t), 0));
-      b_.defineLabel(done);
-      return b_.variable(v);
+      return toBool(cur, true);
     }
     IrNode* step;
     if (t->isFloating()) {

@@ -86,6 +86,22 @@ Stmt* Parser::parseAsm() {
   return s;
 }
 
+Expr* Parser::parenCondition(const char* what) {
+  expect(Tok::LParen, "\"(\"");
+  Expr* e = scalarCondition(parseExpr(), what);
+  expect(Tok::RParen, "\")\"");
+  return e;
+}
+
+Stmt* Parser::loopBody() {
+  ++loops_;
+  ++breakables_;
+  Stmt* body = parseStatement();
+  --loops_;
+  --breakables_;
+  return body;
+}
+
 Stmt* Parser::parseStatement() {
   SrcLoc loc = cur_.loc;
   Nested nested(*this, loc);
@@ -96,9 +112,7 @@ Stmt* Parser::parseStatement() {
     case Tok::Kw_if: {
       advance();
       Stmt* s = newStmt(SK::If, loc);
-      expect(Tok::LParen, "\"(\"");
-      s->expr = scalarCondition(parseExpr(), "if");
-      expect(Tok::RParen, "\")\"");
+      s->expr = parenCondition("if");
       s->body = parseStatement();
       if (accept(Tok::Kw_else)) s->other = parseStatement();
       return s;
@@ -106,28 +120,16 @@ Stmt* Parser::parseStatement() {
     case Tok::Kw_while: {
       advance();
       Stmt* s = newStmt(SK::While, loc);
-      expect(Tok::LParen, "\"(\"");
-      s->expr = scalarCondition(parseExpr(), "while");
-      expect(Tok::RParen, "\")\"");
-      ++loops_;
-      ++breakables_;
-      s->body = parseStatement();
-      --loops_;
-      --breakables_;
+      s->expr = parenCondition("while");
+      s->body = loopBody();
       return s;
     }
     case Tok::Kw_do: {
       advance();
       Stmt* s = newStmt(SK::Do, loc);
-      ++loops_;
-      ++breakables_;
-      s->body = parseStatement();
-      --loops_;
-      --breakables_;
+      s->body = loopBody();
       if (expect(Tok::Kw_while, "\"while\"")) {
-        expect(Tok::LParen, "\"(\"");
-        s->expr = scalarCondition(parseExpr(), "while");
-        expect(Tok::RParen, "\")\"");
+        s->expr = parenCondition("while");
       } else {
         s->expr = intConst(0, tt_.intType(), loc);
       }
@@ -155,11 +157,7 @@ Stmt* Parser::parseStatement() {
       expect(Tok::Semi, "\";\"");
       if (!is(Tok::RParen)) s->step = parseExpr();
       expect(Tok::RParen, "\")\"");
-      ++loops_;
-      ++breakables_;
-      s->body = parseStatement();
-      --loops_;
-      --breakables_;
+      s->body = loopBody();
       popScope();
       return s;
     }

@@ -358,16 +358,19 @@ const Type* Parser::resolveTypeSpec(DeclSpec& ds, int c[], const Type* named, Sr
   return t;
 }
 
+Ident* Parser::acceptIdentifier() {
+  if (!is(Tok::Identifier)) return nullptr;
+  Ident* id = cur_.ident;
+  advance();
+  return id;
+}
+
 const Type* Parser::parseRecord(DeclSpec& ds) {
   bool isUnion = is(Tok::Kw_union);
   SrcLoc loc = cur_.loc;
   advance();
-  Ident* tag = nullptr;
   SrcLoc tagLoc = cur_.loc;
-  if (is(Tok::Identifier)) {
-    tag = cur_.ident;
-    advance();
-  }
+  Ident* tag = acceptIdentifier();
   Record* r = nullptr;
   if (tag) {
     TagBinding* b = findTag(tag);
@@ -483,12 +486,8 @@ const Type* Parser::parseRecord(DeclSpec& ds) {
 const Type* Parser::parseEnum(DeclSpec& ds) {
   SrcLoc loc = cur_.loc;
   advance();
-  Ident* tag = nullptr;
   SrcLoc tagLoc = cur_.loc;
-  if (is(Tok::Identifier)) {
-    tag = cur_.ident;
-    advance();
-  }
+  Ident* tag = acceptIdentifier();
   EnumInfo* e = nullptr;
   if (tag) {
     TagBinding* b = findTag(tag);

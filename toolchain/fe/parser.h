@@ -34,6 +34,8 @@ class Parser {
   const Token& peek(size_t n);
   void advance();
   bool is(Tok k) const { return cur_.kind == k; }
+  // The identifier that stands here, taken; null when none does.
+  Ident* acceptIdentifier();
   bool accept(Tok k);
   bool expect(Tok k, const char* what);
   void skipTo(Tok a, Tok b = Tok::Eof, Tok c = Tok::Eof);
@@ -151,6 +153,10 @@ class Parser {
   Expr* convert(Expr* e, const Type* t, bool implicit = true);
   Expr* assignConvert(Expr* e, const Type* t, const char* context, SrcLoc loc);
   Expr* scalarCondition(Expr* e, const char* what);
+  // "( condition )" of an if, while or do statement.
+  Expr* parenCondition(const char* what);
+  // The body of a loop, where break and continue may stand.
+  Stmt* loopBody();
   Expr* binary(Op op, Expr* a, Expr* b, SrcLoc loc);
   Expr* unary(Op op, Expr* a, SrcLoc loc);
   Expr* assign(Op op, Expr* a, Expr* b, SrcLoc loc);
