@@ -170,10 +170,20 @@ void applyOne(FeContext& cx, int id, const std::string& value) {
       if (v != "ram" && v != "rom") badValue(cx, value, "CONST");
       break;
     }
-    case kStrTabSz:
-    case kBfPack: {
+    case kStrTabSz: {
       int n;
-      if (!readNumber(value, n)) badValue(cx, value, id == kStrTabSz ? "STRTABSZ" : "BFPACK");
+      if (!readNumber(value, n)) badValue(cx, value, "STRTABSZ");
+      break;
+    }
+    case kBfPack: {
+      // The IDE stores bit-field packing as a word ("tight", "compatible",
+      // "normal") and the driver hands it on as it is; a number is taken too.
+      // The layout itself follows the configuration file, so the value is
+      // only checked here.
+      std::string v = lower(value);
+      int n;
+      if (v != "tight" && v != "compatible" && v != "normal" && !readNumber(value, n))
+        badValue(cx, value, "BFPACK");
       break;
     }
     case kCharSize: checkSize(cx, value, "CHARSIZE", 8); break;

@@ -78,6 +78,10 @@ TEST_F(Vexafe, OptionsTheTargetCannotDoAreRefused) {
   EXPECT_EQ(run("a.c", "5:16,"), 255);
   EXPECT_EQ(run("a.c", "217:maybe,"), 255);
   EXPECT_EQ(run("a.c", "5:24,100:8,101:16,102:32,103:32,104:32,120:16,"), 0) << out_;
+  // Bit-field packing comes from the project as a word; the driver passes it on.
+  for (const char* pack : {"220:compatible,", "220:tight,", "220:Normal,", "220:1,"})
+    EXPECT_EQ(run("a.c", pack), 0) << pack << out_;
+  EXPECT_EQ(run("a.c", "220:loose,"), 255);
   EXPECT_EQ(run("nosuch.c", ""), 255);
   EXPECT_EQ(out_, "vexafe : ERROR (2) Cannot open source file \"nosuch.c\"\n");
 }
