@@ -129,6 +129,7 @@ class LibusbBackend : public UsbBackend {
       UsbDeviceInfo info;
       info.vendorId = d.idVendor;
       info.productId = d.idProduct;
+      info.bcdDevice = d.bcdDevice;
       info.path = pathOf(devices[i]);
       libusb_device_handle* h = nullptr;
       if (libusb_open(devices[i], &h) == 0) {
@@ -348,6 +349,7 @@ class SocketBackend : public UsbBackend {
       UsbDeviceInfo d;
       d.vendorId = static_cast<uint16_t>(r.u32());
       d.productId = static_cast<uint16_t>(r.u32());
+      d.bcdDevice = static_cast<uint16_t>(r.u32());
       d.serial = r.bytes();
       d.interfaceText = r.bytes();
       d.path = r.bytes();
@@ -448,7 +450,7 @@ struct UsbSocketServer::State {
       backend->list(list);
       w.u32(static_cast<uint32_t>(list.size()));
       for (const auto& d : list)
-        w.u32(d.vendorId).u32(d.productId).bytes(d.serial).bytes(d.interfaceText).bytes(d.path);
+        w.u32(d.vendorId).u32(d.productId).u32(d.bcdDevice).bytes(d.serial).bytes(d.interfaceText).bytes(d.path);
       return w.out;
     }
     std::string devicePath = r.bytes();

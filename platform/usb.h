@@ -24,6 +24,7 @@ enum class UsbResult : uint32_t { Ok = 0, Timeout, Cancelled, Failed, NoDevice, 
 struct UsbDeviceInfo {
   uint16_t vendorId = 0;
   uint16_t productId = 0;
+  uint16_t bcdDevice = 0;  // the device's release number
   std::string serial;
   std::string interfaceText;
   std::string path;

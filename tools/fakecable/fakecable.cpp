@@ -577,6 +577,9 @@ bool FakeCable::list(std::vector<platform::UsbDeviceInfo>& out) {
   platform::UsbDeviceInfo d;
   d.vendorId = impl_->identity.vendorId;
   d.productId = impl_->identity.productId;
+  // The release number carries the firmware version in binary-coded decimal.
+  auto bcd = [](unsigned v) { return (v / 10 % 10) << 4 | v % 10; };
+  d.bcdDevice = static_cast<uint16_t>(bcd(firmwareMajor()) << 8 | bcd(firmwareMinor()));
   d.serial = impl_->identity.serial;
   d.interfaceText = impl_->identity.guid;
   d.path = "fake-" + impl_->identity.serial;

@@ -19,6 +19,7 @@
 #include "xttargetregistry.h"
 #include "xuexception.h"
 #include "xupath.h"
+#include "xusbenumerator.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void XCoreConfig::createParts() {
     services.targetRegistry = m_targetRegistry;
     m_debugToolRegistry = check(new (std::nothrow) XDebugToolRegistry(this), "XDebugToolRegistry");
     services.debugToolRegistry = m_debugToolRegistry;
+    m_debugToolRegistry->setUsbEnumerator(std::make_shared<XUsbEnumerator>());
     m_flashData = check(new (std::nothrow) XFlashData(), "XFlashData");
     m_otpData = check(new (std::nothrow) XOtpData(), "XOtpData");
     m_projectRegistry = check(new (std::nothrow) XProjectRegistry(m_outputBroker, m_promptRouter), "XProjectRegistry");

@@ -1,0 +1,134 @@
+// The target-event thread: one per connected link, waiting in the driver
+// for its target events and turning them into the link's state. A break
+// becomes "stopped" with the program counter read and the stop event
+// signalled (after the breakpoint's pass count is counted down); notices
+// reach the user; the status of a long operation goes to the OTP handshake.
+// The thread ends when the driver's wait fails or the connection closes,
+// and whenever it ends it releases every wait on it: the stop event is
+// signalled and a long operation's handshake is given up.
+#include <cstring>
+
+#include "coreref.h"
+#include "targetmessages.h"
+#include "tokens.h"
+#include "xpromptrouter.h"
+#include "xttargetcomm.h"
+
+namespace velmora::target {
+
+namespace {
+
+// The driver's event data: its second word addresses the event's text or
+// status record.
+template <class T>
+const T* eventPayload(const ObEventRecord& record) {
+    const auto* data = velmora::platform::tokenTarget<const uint8_t>(record.data);
+    if (data == nullptr) return nullptr;
+    uint32_t token = 0;
+    std::memcpy(&token, data + 4, 4);
+    return velmora::platform::tokenTarget<const T>(token);
+}
+
+}  // namespace
+
+bool XtTargetComm::startEventThread() {
+    m_eventThreadEnded.reset();
+    m_eventThreadRunning = true;
+    m_eventThread = std::thread([this] {
+        try {
+            eventLoop();
+        } catch (...) {
+        }
+        m_eventThreadRunning = false;
+        m_otpStatus->abandon();
+        m_stopEvent.set();
+        m_eventThreadEnded.set();
+    });
+    return true;
+}
+
+void XtTargetComm::eventLoop() {
+    CoreRef core;
+    uint32_t programCounter = 0;
+    for (;;) {
+        ObEventRecord record{};
+        if (!m_api.getEvent(record, 100, true)) return;
+        const int family = currentFamily();
+        switch (record.code) {
+        case OB_EVENT_MESSAGE:
+            if (const char* text = eventPayload<char>(record)) postTargetMessage(text, 1);
+            break;
+        case OB_EVENT_BREAK:
+        case OB_EVENT_BREAK_260:
+        case OB_EVENT_BREAK_MATCH:
+        case OB_EVENT_PC_OUT_OF_RANGE:
+            handleBreak(record.code, programCounter);
+            break;
+        case OB_EVENT_HALT:
+            if (family == 2)
+                core->getPromptRouter()->showMessage(
+                    "Target processor is in STOP or HALT mode!\n\nPlease provide interrupt/wakeup source to "
+                    "recover\nthe processor or press reset button to reset the emulator.",
+                    XPROMPT_WARNING);
+            else
+                postTargetMessage("Target is in HALT/SLEEP mode!", 1);
+            break;
+        case OB_EVENT_RESET:
+            postTargetMessage("Target reset detected. Debugger may be out of synchronization with the target.\nTo "
+                              "resynchronize, please stop and restart the debug session",
+                              1);
+            break;
+        case OB_EVENT_POWER_LOST:
+            postTargetMessage("Target power loss detected.  Please restart the debugging session.", 1);
+            break;
+        case OB_EVENT_CLOSED:
+            postTargetMessage("Target connection closed", 1);
+            return;
+        case OB_EVENT_STATUS:
+            m_otpStatus->onDriverStatus(eventPayload<ObDriverStatus>(record));
+            break;
+        default: break;
+        }
+    }
+}
+
+void XtTargetComm::handleBreak(int code, uint32_t& programCounter) {
+    XuMutexLock lock(&m_mutex);
+    uint32_t pc = 0;
+    if (readRegister("PC", pc)) programCounter = pc;
+    const int family = currentFamily();
+    if (m_runState == kRunning) {
+        if (code == OB_EVENT_BREAK) {
+            const int slot = findBreakpoint(programCounter);
+            if (slot < 0) {
+                if (family == 1) {
+                    // Not one of ours: the target goes on. A resume the
+                    // driver refuses is reported as the stop it is.
+                    setRunState(kStopped);
+                    if (go(false)) return;
+                }
+            } else {
+                BreakpointSlot& s = m_breakpoints[static_cast<size_t>(slot)];
+                if (--s.remaining > 0) {
+                    setRunState(kStopped);
+                    if (go(false)) return;
+                }
+                s.remaining = s.passCount;
+            }
+        } else if (code == OB_EVENT_BREAK_MATCH || code == OB_EVENT_PC_OUT_OF_RANGE) {
+            setRunState(kStopped);
+            if (family == 2)
+                postTargetMessage(code == OB_EVENT_BREAK_MATCH
+                                      ? "The device breaks on Event Match."
+                                      : "The device breaks because the program counter is out of range.",
+                                  1);
+        }
+        clearAllBreakpoints(true);
+    }
+    m_programCounter = programCounter;
+    if (m_runState != kDisconnected) setRunState(kStopped);
+    m_stopReported = true;
+    m_stopEvent.set();
+}
+
+}  // namespace velmora::target

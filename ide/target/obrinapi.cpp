@@ -1,0 +1,294 @@
+// XtObrinAPI, the UART listener list and the driver space codes.
+#include "obrinapi.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "coreref.h"
+#include "targetmessages.h"
+#include "xcpuregistry.h"
+#include "xustring.h"
+
+namespace velmora::target {
+
+// --- UART listeners -------------------------------------------------------
+
+namespace {
+
+struct UartListeners {
+    std::mutex guard;
+    std::vector<XtIUartListener*> list;
+};
+
+UartListeners& uartListeners() {
+    static UartListeners l;
+    return l;
+}
+
+// Delivery works on a copy taken under the lock, so a listener may add or
+// remove listeners (its own entry included) while it is told.
+void deliver(int uart, const char* data, int length) {
+    std::vector<XtIUartListener*> copy;
+    {
+        std::lock_guard<std::mutex> lock(uartListeners().guard);
+        copy = uartListeners().list;
+    }
+    for (XtIUartListener* l : copy) l->onUartData(uart, data, length);
+}
+
+}  // namespace
+
+void addUartListener(XtIUartListener* listener) {
+    if (listener == nullptr) return;
+    std::lock_guard<std::mutex> lock(uartListeners().guard);
+    auto& list = uartListeners().list;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+    list.push_back(listener);
+}
+
+void removeUartListener(XtIUartListener* listener) {
+    if (listener == nullptr) return;
+    std::lock_guard<std::mutex> lock(uartListeners().guard);
+    auto& list = uartListeners().list;
+    auto it = std::find(list.begin(), list.end(), listener);
+    if (it != list.end()) list.erase(it);
+}
+
+void uart0Receiver(const char* data, int length) { deliver(0, data, length); }
+void uart1Receiver(const char* data, int length) { deliver(1, data, length); }
+
+// --- driver space codes ----------------------------------------------------
+
+int XtObrinAPI::driverSpaceForFamily(int family, int id) {
+    switch (family) {
+    case 1:
+        switch (id) {
+        case 0: case 6: case 11: return 1;
+        case 7: return 2;
+        case 8: case 14: return 3;
+        case 10: return 4;
+        default: return 0;
+        }
+    case 0:
+        switch (id) {
+        case 1: case 8: case 14: return 2;
+        case 2: return 3;
+        case 3: return 4;
+        case 4: return 5;
+        case 10: return 6;
+        case 22: return 7;
+        case 23: return 8;
+        default: return 0;
+        }
+    case 3: return 0;
+    case 4:
+        if (id >= 24 && id <= 56) return 2;
+        switch (id) {
+        case 15: return 1;
+        case 8: case 14: return 2;
+        case 57: return 4;
+        case 58: return 5;
+        case 59: return 6;
+        case 60: return 7;
+        default: return 0;
+        }
+    default:
+        switch (id) {
+        case 5: case 9: case 13: case 21: return 1;
+        case 1: case 2: case 8: case 14: return 2;
+        case 10: return 3;
+        default: return 0;
+        }
+    }
+}
+
+int XtObrinAPI::driverSpace(int spaceId) { return driverSpaceForFamily(currentFamily(), spaceId); }
+
+// --- the binding -------------------------------------------------------------
+
+XtObrinAPI::XtObrinAPI() = default;
+
+XtObrinAPI::~XtObrinAPI() { unload(); }
+
+void XtObrinAPI::clearEntries() {
+    m_open = nullptr;
+    m_close = nullptr;
+    m_control = nullptr;
+    m_writeMem = nullptr;
+    m_readMem = nullptr;
+    m_setEvent = nullptr;
+    m_clearEvent = nullptr;
+    m_getEvent = nullptr;
+    m_closeComm = nullptr;
+    m_openComm = nullptr;
+    m_getClockCycles = nullptr;
+    m_setClockCycles = nullptr;
+}
+
+void XtObrinAPI::setDriverName(const std::string& path) {
+    if (path != m_path) unload();
+    m_path = path;
+}
+
+bool XtObrinAPI::load() {
+    unload();
+    if (!m_library.open(m_path)) return false;
+    m_open = m_library.function<ObOpenFn>("ob_Open");
+    m_close = m_library.function<ObCloseFn>("ob_Close");
+    m_control = m_library.function<ObControlFn>("ob_Control");
+    m_writeMem = m_library.function<ObWriteMemFn>("ob_WriteMem");
+    m_readMem = m_library.function<ObReadMemFn>("ob_ReadMem");
+    m_setEvent = m_library.function<ObSetEventFn>("ob_SetEvent");
+    m_clearEvent = m_library.function<ObClearEventFn>("ob_ClearEvent");
+    m_getEvent = m_library.function<ObGetEventFn>("ob_GetEvent");
+    m_openComm = m_library.function<OpenCommFn>("tOpenComm");
+    m_closeComm = m_library.function<CloseCommFn>("tCloseComm");
+    m_getClockCycles = m_library.function<GetClockCyclesFn>("tGetClockCycles");
+    m_setClockCycles = m_library.function<SetClockCyclesFn>("tSetClockCycles");
+    if (!m_open || !m_close || !m_control || !m_writeMem || !m_readMem || !m_setEvent || !m_clearEvent ||
+        !m_getEvent) {
+        unload();
+        return false;
+    }
+    return true;
+}
+
+bool XtObrinAPI::unload() {
+    if (handle() != nullptr) close();
+    if (!m_library.isOpen()) return false;
+    clearEntries();
+    m_library.close();
+    return true;
+}
+
+ObHandle* XtObrinAPI::handle() const {
+    std::lock_guard<std::mutex> lock(m_handleGuard);
+    return m_handle;
+}
+
+bool XtObrinAPI::open(const ObConfigBlock& block, ObStatusCallback callback) {
+    if (!m_library.isOpen() && !load()) {
+        postTargetMessage(XuString::format("Unable to load %s", m_path.c_str()), 3);
+        m_lastError = 2;
+        return false;
+    }
+    if (handle() != nullptr) close();
+    int error = 0;
+    ObHandle* h = m_open(&block, callback, &error);
+    m_lastError = error;
+    {
+        std::lock_guard<std::mutex> lock(m_handleGuard);
+        m_handle = h;
+    }
+    if (h == nullptr || error != 0) return false;
+    if (m_openComm) {
+        UartDataFn send[2] = {nullptr, nullptr};
+        m_openComm("UART0", uart0Receiver, &send[0]);
+        m_openComm("UART1", uart1Receiver, &send[1]);
+        m_uartSend[0] = send[0];
+        m_uartSend[1] = send[1];
+    }
+    return true;
+}
+
+bool XtObrinAPI::close() {
+    ObHandle* h;
+    {
+        // From here on no new call finds the handle; a getEvent already
+        // inside the driver is woken by the close itself.
+        std::lock_guard<std::mutex> lock(m_handleGuard);
+        if (m_close == nullptr || m_handle == nullptr) return false;
+        h = m_handle;
+        m_handle = nullptr;
+    }
+    if (m_closeComm) {
+        m_closeComm("UART0");
+        m_closeComm("UART1");
+    }
+    m_uartSend[0] = nullptr;
+    m_uartSend[1] = nullptr;
+    const int rc = m_close(h);
+    m_lastError = rc;
+    return rc == 0;
+}
+
+bool XtObrinAPI::control(const ObControlBlock& block) {
+    if (m_control == nullptr) return false;
+    const int rc = m_control(handle(), block);
+    m_lastError = rc;
+    return rc == 0;
+}
+
+bool XtObrinAPI::writeMem(int spaceId, uint32_t address, uint32_t count, const void* buffer) {
+    if (m_writeMem == nullptr) return false;
+    const int rc = m_writeMem(handle(), driverSpace(spaceId), 0, address, count, 0, buffer);
+    m_lastError = rc;
+    return rc == 0;
+}
+
+bool XtObrinAPI::readMem(int spaceId, uint32_t address, uint32_t count, void* buffer) {
+    if (m_readMem == nullptr) return false;
+    void* destination = buffer;
+    const int rc = m_readMem(handle(), driverSpace(spaceId), 0, address, count, 0, &destination);
+    m_lastError = rc;
+    return rc == 0;
+}
+
+bool XtObrinAPI::setEvent(ObEventSpec& spec) {
+    if (m_setEvent == nullptr) return false;
+    const int rc = m_setEvent(handle(), &spec);
+    m_lastError = rc;
+    return rc == 0;
+}
+
+bool XtObrinAPI::clearEvent(int eventId) {
+    if (m_clearEvent == nullptr) return false;
+    m_clearEvent(handle(), eventId);
+    return true;
+}
+
+bool XtObrinAPI::getEvent(ObEventRecord& record, unsigned timeoutMs, bool flag) {
+    if (m_getEvent == nullptr) return false;
+    ObHandle* h = handle();
+    if (h == nullptr) {
+        // The session is gone: the wait fails as the driver's would.
+        m_lastError = 1;
+        return false;
+    }
+    const int rc = m_getEvent(h, &record, timeoutMs, flag ? 1 : 0);
+    m_lastError = rc;
+    return rc == 0;
+}
+
+bool XtObrinAPI::getClockCycles(uint32_t* count) {
+    if (m_getClockCycles == nullptr) {
+        m_lastError = 2;
+        return false;
+    }
+    if (m_getClockCycles(count) == 0) {
+        m_lastError = 1;
+        return false;
+    }
+    m_lastError = 0;
+    return true;
+}
+
+bool XtObrinAPI::setClockCycles(uint32_t count) {
+    if (m_setClockCycles == nullptr) {
+        m_lastError = 2;
+        return false;
+    }
+    if (m_setClockCycles(count) == 0) {
+        m_lastError = 1;
+        return false;
+    }
+    m_lastError = 0;
+    return true;
+}
+
+void XtObrinAPI::sendToUart(int uart, const char* data, int length) {
+    if (uart < 0 || uart > 1) return;
+    if (UartDataFn send = m_uartSend[uart]) send(data, length);
+}
+
+}  // namespace velmora::target

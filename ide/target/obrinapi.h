@@ -1,0 +1,114 @@
+// The binding of one debug-driver library, and what lives beside it: the
+// process-wide list of listeners of the simulated UARTs and the translation
+// of the IDE's memory-space ids into a driver's space codes.
+//
+// Every call that target communication makes into a debug driver passes
+// through an XtObrinAPI: it loads the library by full path, resolves the
+// exports by name, holds the session handle ob_Open returned and the result
+// code of the last driver call. It has no lock of its own; the link that
+// owns it serialises most calls (see xttargetcomm.h). Two calls run beside
+// the others: getEvent on the link's event thread, and the cancel control
+// from a second thread while a long call is inside the driver. The handle is
+// therefore read and changed under a small lock of its own, and no new
+// getEvent starts once close has begun.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "dynlib.h"
+#include "obrecords.h"
+
+namespace velmora::target {
+
+// The optional exports of the simulator driver: its UART channels take a
+// receive callback and hand back a send function, both over (text, length).
+using UartDataFn = void (*)(const char* data, int length);
+using OpenCommFn = int (*)(const char* channel, UartDataFn receive, UartDataFn* send);
+using CloseCommFn = int (*)(const char* channel);
+using GetClockCyclesFn = int (*)(uint32_t* count);
+using SetClockCyclesFn = int (*)(uint32_t count);
+
+// Receives what a simulated UART sends to the host.
+class XtIUartListener {
+public:
+    virtual ~XtIUartListener() = default;
+    virtual void onUartData(int uart, const char* data, int length) = 0;
+};
+
+// The process-wide listener list. Adding a listener already listed moves it
+// to the end; null is ignored.
+void addUartListener(XtIUartListener* listener);
+void removeUartListener(XtIUartListener* listener);
+// Receive callbacks handed to tOpenComm: deliver to every listener in list
+// order, on whatever thread the driver calls them.
+void uart0Receiver(const char* data, int length);
+void uart1Receiver(const char* data, int length);
+
+class XtObrinAPI {
+public:
+    XtObrinAPI();
+    virtual ~XtObrinAPI();
+    XtObrinAPI(const XtObrinAPI&) = delete;
+    XtObrinAPI& operator=(const XtObrinAPI&) = delete;
+
+    // A different path (byte for byte) unloads the library first.
+    void setDriverName(const std::string& path);
+    const std::string& driverName() const { return m_path; }
+    bool load();
+    bool unload();
+    bool isLoaded() const { return m_library.isOpen(); }
+
+    bool open(const ObConfigBlock& block, ObStatusCallback callback);
+    bool close();
+    bool control(const ObControlBlock& block);
+    bool writeMem(int spaceId, uint32_t address, uint32_t count, const void* buffer);
+    bool readMem(int spaceId, uint32_t address, uint32_t count, void* buffer);
+    bool setEvent(ObEventSpec& spec);
+    bool clearEvent(int eventId);
+    bool getEvent(ObEventRecord& record, unsigned timeoutMs, bool flag);
+    bool getClockCycles(uint32_t* count);
+    bool setClockCycles(uint32_t count);
+    void sendToUart(int uart, const char* data, int length);
+
+    // The driver space code of an IDE memory-space id for the current CPU
+    // family.
+    static int driverSpace(int spaceId);
+    static int driverSpaceForFamily(int family, int spaceId);
+
+    // The session handle record, null while no session is open.
+    ObHandle* handle() const;
+    int lastError() const { return m_lastError; }
+    void setLastError(int code) { m_lastError = code; }
+
+    bool hasOpenComm() const { return m_openComm != nullptr; }
+    bool hasClockCycles() const { return m_getClockCycles != nullptr; }
+
+private:
+    void clearEntries();
+
+    ObOpenFn m_open = nullptr;
+    ObCloseFn m_close = nullptr;
+    ObControlFn m_control = nullptr;
+    ObWriteMemFn m_writeMem = nullptr;
+    ObReadMemFn m_readMem = nullptr;
+    ObSetEventFn m_setEvent = nullptr;
+    ObClearEventFn m_clearEvent = nullptr;
+    ObGetEventFn m_getEvent = nullptr;
+    CloseCommFn m_closeComm = nullptr;
+    OpenCommFn m_openComm = nullptr;
+    GetClockCyclesFn m_getClockCycles = nullptr;
+    SetClockCyclesFn m_setClockCycles = nullptr;
+    // Filled by tOpenComm on the opening thread, read by any thread.
+    std::atomic<UartDataFn> m_uartSend[2] = {nullptr, nullptr};
+
+    // Guards the handle and the count of getEvent calls in flight.
+    mutable std::mutex m_handleGuard;
+    ObHandle* m_handle = nullptr;
+    velmora::platform::DynamicLibrary m_library;
+    std::string m_path;
+    std::atomic<int> m_lastError{0};
+};
+
+}  // namespace velmora::target
