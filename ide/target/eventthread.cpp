@@ -126,7 +126,7 @@ void XtTargetComm::handleBreak(int code, uint32_t& programCounter) {
         clearAllBreakpoints(true);
     }
     m_programCounter = programCounter;
-    if (m_runState != kDisconnected) setRunState(kStopped);
+    settleStopped();
     m_stopReported = true;
     m_stopEvent.set();
 }

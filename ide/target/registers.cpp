@@ -73,6 +73,8 @@ bool XtTargetComm::initRegisterCache() {
     // that breaks either would read or write outside them.
     size_t imageBytes = 0;
     std::set<int> indexes;
+    // On the Quarn family even core registers are reached by address.
+    const bool byAddress = currentFamily() == 4;
     for (const std::string& name : names) {
         XCpuRegister reg;
         if (cpu->getRegister(name, reg) && !reg.getName().empty()) {
@@ -91,7 +93,7 @@ bool XtTargetComm::initRegisterCache() {
             }
             RegisterCacheEntry entry;
             entry.kind = kind;
-            entry.index = kind == 0 ? index : reg.getAddress();
+            entry.index = kind == 0 && !byAddress ? index : reg.getAddress();
             entry.bitSize = reg.getDataSize();
             entry.value = maskOf(entry.bitSize);
             entry.name = reg.getName();

@@ -41,15 +41,21 @@ int toolKind() {
 }  // namespace
 
 void XtTargetComm::setRunState(int state) {
-    {
-        std::lock_guard<std::mutex> lock(runningGuardLock());
-        if (state == kRunning || state == kStepping) {
-            if (!m_runningGuard) m_runningGuard = std::make_unique<XStateGuard>("target running");
-        } else {
-            m_runningGuard.reset();
-        }
+    std::lock_guard<std::mutex> lock(runningGuardLock());
+    if (state == kRunning || state == kStepping) {
+        if (!m_runningGuard) m_runningGuard = std::make_unique<XStateGuard>("target running");
+    } else {
+        m_runningGuard.reset();
     }
     m_runState = state;
+}
+
+void XtTargetComm::settleStopped() {
+    // A session that ended meanwhile stays disconnected.
+    std::lock_guard<std::mutex> lock(runningGuardLock());
+    if (m_runState == kDisconnected) return;
+    m_runningGuard.reset();
+    m_runState = kStopped;
 }
 
 bool XtTargetComm::sendRun(uint32_t resetFlag, uint32_t stopFlag) {
@@ -139,7 +145,7 @@ bool XtTargetComm::go(bool waitForStop, uint32_t temporaryAddress) {
     }
     if (!waitForStop) return result;
     const bool stopped = this->waitForStop();
-    if (m_runState != kDisconnected) setRunState(kStopped);
+    settleStopped();
     return stopped;
 }
 
@@ -161,7 +167,7 @@ bool XtTargetComm::stepInstructions(unsigned count) {
             break;
         }
     }
-    if (m_runState != kDisconnected) setRunState(kStopped);
+    settleStopped();
     return result;
 }
 
@@ -198,7 +204,7 @@ bool XtTargetComm::stepRange(uint32_t from, uint32_t to) {
             result = sent && waitForStop();
         } while (result && from < m_programCounter && m_programCounter < to);
     }
-    if (m_runState != kDisconnected) setRunState(kStopped);
+    settleStopped();
     return result;
 }
 

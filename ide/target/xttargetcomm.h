@@ -272,6 +272,8 @@ private:
     bool buildSettings(ObTargetSettings& record);
     // run control
     bool waitForStop();
+    // The end of a run or a step: stopped, unless the session has ended.
+    void settleStopped();
     bool sendRun(uint32_t reset, uint32_t stopFlag);
     void markStopRequest();
     // registers

@@ -78,6 +78,9 @@ struct State {
     std::deque<std::unique_ptr<ObDriverStatus>> statuses;
     std::vector<ObDriverStatus> otpScript;
     std::vector<uint32_t> stepPcs;
+    // A byte that reads wrong for a number of reads.
+    uint32_t flakySpace = 0, flakyAddress = 0, flakyReads = 0;
+    uint8_t flakyValue = 0;
     size_t nextStep = 0;
     int clockResult = 1;
     uint32_t cycles = 0;
@@ -306,6 +309,11 @@ FAKE_EXPORT int ob_ReadMem(ObHandle* handle, int space, int, unsigned address, u
         auto found = m.find(address + i);
         out[i] = found == m.end() ? 0xFF : found->second;
     }
+    if (s.flakyReads > 0 && static_cast<uint32_t>(space) == s.flakySpace && s.flakyAddress >= address &&
+        s.flakyAddress - address < count) {
+        out[s.flakyAddress - address] = s.flakyValue;
+        --s.flakyReads;
+    }
     return 0;
 }
 
@@ -416,6 +424,7 @@ FAKE_EXPORT void obFake_Reset() {
     s.otpScript.clear();
     s.stepPcs.clear();
     s.nextStep = 0;
+    s.flakyReads = 0;
     s.clockResult = 1;
     s.cycles = 0;
     s.uartSent[0].clear();
@@ -512,6 +521,16 @@ FAKE_EXPORT void obFake_Peek(unsigned space, unsigned address, uint8_t* bytes, u
         auto found = m.find(address + i);
         bytes[i] = found == m.end() ? 0xFF : found->second;
     }
+}
+
+// The byte at the address reads as value for the next reads.
+FAKE_EXPORT void obFake_SetFlaky(unsigned space, unsigned address, unsigned value, unsigned reads) {
+    std::lock_guard<std::mutex> g(state().guard);
+    State& s = state();
+    s.flakySpace = space;
+    s.flakyAddress = address;
+    s.flakyValue = static_cast<uint8_t>(value);
+    s.flakyReads = reads;
 }
 
 FAKE_EXPORT void obFake_PostEvent(int code) {

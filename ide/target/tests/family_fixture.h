@@ -12,6 +12,13 @@
 
 namespace targettest {
 
+// One register description of a register file.
+inline std::string reg(const std::string& name, int address, int index, int bits, const std::string& type) {
+    return "<Reg name=\"" + name + "\"><address>" + std::to_string(address) + "</address><readWrite>rw</readWrite>"
+           "<index>" + std::to_string(index) + "</index><addressSize>16</addressSize><dataSize>" +
+           std::to_string(bits) + "</dataSize><regType>" + type + "</regType></Reg>";
+}
+
 struct FamilySpec {
     std::string group;   // "Tirra", "Pella", "Morva", "Quarn"
     std::string family = "TestFamily";
@@ -19,10 +26,8 @@ struct FamilySpec {
     std::string familyXml;  // more elements of the family entry
     std::string cpuXml;     // the CPU file's elements
     std::string targetXml;  // the target file's elements
-    std::string registers = "<Group name=\"standard\">"
-                            "<Reg name=\"A\"><index>0</index><dataSize>8</dataSize><regType>standard</regType></Reg>"
-                            "<Reg name=\"PC\"><index>1</index><dataSize>16</dataSize><regType>standard</regType>"
-                            "</Reg></Group>";
+    std::string registers = "<Group name=\"standard\">" + reg("A", 0, 0, 8, "standard") + reg("PC", 0, 1, 16, "standard") +
+                            "</Group>";
     std::string flashXml;  // the family entry of CpuFlashDevice.xml
     std::string drivers;   // more driver files of the family
 };

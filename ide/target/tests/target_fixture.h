@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dynlib.h"
@@ -186,6 +187,7 @@ struct FakeDriver {
     void (*setImage)(const uint8_t*, int) = nullptr;
     void (*poke)(unsigned, unsigned, const uint8_t*, unsigned) = nullptr;
     void (*peek)(unsigned, unsigned, uint8_t*, unsigned) = nullptr;
+    void (*setFlaky)(unsigned, unsigned, unsigned, unsigned) = nullptr;
     void (*postEvent)(int) = nullptr;
     void (*postMessage)(const char*) = nullptr;
     void (*postStatus)(unsigned, unsigned, unsigned, unsigned) = nullptr;
@@ -230,6 +232,7 @@ struct FakeDriver {
         FAKE_BIND(setImage, "obFake_SetImage");
         FAKE_BIND(poke, "obFake_Poke");
         FAKE_BIND(peek, "obFake_Peek");
+        FAKE_BIND(setFlaky, "obFake_SetFlaky");
         FAKE_BIND(postEvent, "obFake_PostEvent");
         FAKE_BIND(postMessage, "obFake_PostMessage");
         FAKE_BIND(postStatus, "obFake_PostStatus");
@@ -253,11 +256,13 @@ struct FakeDriver {
             Call c;
             char name[32] = {};
             c.record.resize(sizeof(ObControlBlock));
-            std::vector<uint8_t> payload(1 << 20);
-            const int size = call(i, name, sizeof name, c.record.data(), static_cast<int>(c.record.size()),
-                                  payload.data(), static_cast<int>(payload.size()), c.args);
+            const int size = call(i, name, sizeof name, c.record.data(), static_cast<int>(c.record.size()), nullptr,
+                                  0, c.args);
             c.what = name;
-            if (size > 0) c.payload.assign(payload.begin(), payload.begin() + std::min<int>(size, 1 << 20));
+            if (size > 0) {
+                c.payload.resize(static_cast<size_t>(size));
+                call(i, nullptr, 0, nullptr, 0, c.payload.data(), size, nullptr);
+            }
             if (what.empty() || c.what == what) out.push_back(std::move(c));
         }
         return out;
@@ -368,6 +373,17 @@ public:
     OutputLog output;
     FakePrompt prompt;
 };
+
+// Waits (polling) until the condition holds; false after ms milliseconds.
+template <class F>
+bool waitUntil(F condition, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 inline std::string fakeDriverPath(const std::string& variant = "obFakeDriver") {
     return std::string(TARGET_TEST_MODULES) + "/" + variant + ".so";
