@@ -29,23 +29,6 @@ protected:
     FakeDriver fake;
 };
 
-// Attached USB devices as a test lists them.
-struct FakeUsb : XIUsbEnumerator {
-    std::vector<std::string> serials;
-    bool enumerate(std::vector<UsbDeviceInfo>& out) override {
-        out.clear();
-        for (const auto& s : serials) {
-            UsbDeviceInfo d;
-            d.interfaceGuid = "5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55";
-            d.productId = 16;
-            d.serialNumber = s;
-            d.hardwareId = "USB\\VID_1A71&PID_0010&REV_0104";
-            out.push_back(d);
-        }
-        return true;
-    }
-};
-
 }  // namespace
 
 TEST_F(Connection, SimulatorSessionFromConnectToDisconnect) {

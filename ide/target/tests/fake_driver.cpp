@@ -83,6 +83,13 @@ struct State {
     uint8_t flakyValue = 0;
     size_t nextStep = 0;
     int clockResult = 1;
+    // OTP sub-code 1 reads the device into the emulated ROM: this many
+    // bytes of driver space 0 from address 0 become this value.
+    uint32_t otpFillCount = 0;
+    uint8_t otpFillValue = 0;
+    // The version text the next open reports, once firmware was written.
+    std::string nextVersion;
+    bool firmwareWritten = false;
     uint32_t cycles = 0;
     ObUartSinkFnLocal sinks[2] = {nullptr, nullptr};
     std::string uartSent[2];
@@ -180,6 +187,10 @@ FAKE_EXPORT ObHandle* ob_Open(const ObConfigBlock* config, ObStatusCallback call
         if (callback) callback("The fake cable does not answer.");
         return nullptr;
     }
+    if (s.firmwareWritten && !s.nextVersion.empty()) {
+        s.version = s.nextVersion;
+        s.firmwareWritten = false;
+    }
     const int i = s.nextHandle++ % 16;
     ObHandle& h = s.handles[i];
     h = ObHandle{};
@@ -231,7 +242,8 @@ FAKE_EXPORT int ob_Control(ObHandle* handle, ObControlBlock block) {
         return resultOf(s, 270);
     }
     if (handleIndex(s, handle) < 0) return 1;
-    const int result = resultOf(s, block.code);
+    // Sub-codes of 274 answer on their own (0x30000 + sub-code).
+    const int result = block.code == 274 ? resultOf(s, 0x30000 + p[0], resultOf(s, 274)) : resultOf(s, block.code);
     if (result != 0) return result;
     switch (block.code) {
     case 257:
@@ -258,6 +270,8 @@ FAKE_EXPORT int ob_Control(ObHandle* handle, ObControlBlock block) {
         if (p[0] == 4) {
             if (auto* out = tokenTarget<uint32_t>(p[1])) *out = s.optionWord;
         } else if (p[0] <= 3) {
+            if (p[0] == 1)
+                for (uint32_t a = 0; a < s.otpFillCount; ++a) s.memory[0][a] = s.otpFillValue;
             for (const ObDriverStatus& st : s.otpScript) {
                 s.statuses.push_back(std::make_unique<ObDriverStatus>(st));
                 queueEvent(s, 263, eventDataFor(s, s.statuses.back().get()));
@@ -270,6 +284,7 @@ FAKE_EXPORT int ob_Control(ObHandle* handle, ObControlBlock block) {
     case 274:
         if (p[0] == 18) s.firmwareSum = velmora::target::kFirmwareChecksumStart;
         if (p[0] == 19) {
+            s.firmwareWritten = true;
             s.firmwareSum = p[1] == 0xFFFB
                                 ? velmora::target::addPlainBytes(s.firmwareSum, payload.data(), p[2])
                                 : velmora::target::addImageBytes(s.firmwareSum, payload.data(), p[2]);
@@ -425,6 +440,9 @@ FAKE_EXPORT void obFake_Reset() {
     s.stepPcs.clear();
     s.nextStep = 0;
     s.flakyReads = 0;
+    s.otpFillCount = 0;
+    s.nextVersion.clear();
+    s.firmwareWritten = false;
     s.clockResult = 1;
     s.cycles = 0;
     s.uartSent[0].clear();
@@ -476,6 +494,18 @@ FAKE_EXPORT void obFake_SetAnswers(int status, unsigned crc, unsigned optionWord
     s.crc = crc;
     s.optionWord = optionWord;
     s.traceFrames = traceFrames;
+}
+
+FAKE_EXPORT void obFake_SetOtpFill(unsigned count, unsigned value) {
+    std::lock_guard<std::mutex> g(state().guard);
+    state().otpFillCount = count;
+    state().otpFillValue = static_cast<uint8_t>(value);
+}
+
+FAKE_EXPORT void obFake_SetNextVersion(const char* text) {
+    std::lock_guard<std::mutex> g(state().guard);
+    state().nextVersion = text;
+    state().firmwareWritten = false;
 }
 
 FAKE_EXPORT void obFake_SetProgrammerChecksum(unsigned checksum) {

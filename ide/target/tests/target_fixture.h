@@ -180,6 +180,8 @@ struct FakeDriver {
     void (*setSession)(const char*, unsigned, unsigned, unsigned, unsigned) = nullptr;
     void (*setAnswers)(int, unsigned, unsigned, unsigned) = nullptr;
     void (*setProgrammerChecksum)(unsigned) = nullptr;
+    void (*setOtpFill)(unsigned, unsigned) = nullptr;
+    void (*setNextVersion)(const char*) = nullptr;
     void (*setRegister)(unsigned, unsigned) = nullptr;
     unsigned (*registerValue)(unsigned) = nullptr;
     void (*setByte)(unsigned, unsigned, unsigned) = nullptr;
@@ -225,6 +227,8 @@ struct FakeDriver {
         FAKE_BIND(setSession, "obFake_SetSession");
         FAKE_BIND(setAnswers, "obFake_SetAnswers");
         FAKE_BIND(setProgrammerChecksum, "obFake_SetProgrammerChecksum");
+        FAKE_BIND(setOtpFill, "obFake_SetOtpFill");
+        FAKE_BIND(setNextVersion, "obFake_SetNextVersion");
         FAKE_BIND(setRegister, "obFake_SetRegister");
         FAKE_BIND(registerValue, "obFake_Register");
         FAKE_BIND(setByte, "obFake_SetByte");
@@ -280,6 +284,25 @@ struct FakeDriver {
         for (const Call& c : calls())
             out.push_back(c.what == "control" ? "control " + std::to_string(c.word(0)) : c.what);
         return out;
+    }
+};
+
+// Attached USB devices as a test lists them.
+struct FakeUsb : XIUsbEnumerator {
+    std::vector<std::string> serials;
+    unsigned productId = 16;
+    std::string revision = "0104";
+    bool enumerate(std::vector<UsbDeviceInfo>& out) override {
+        out.clear();
+        for (const auto& s : serials) {
+            UsbDeviceInfo d;
+            d.interfaceGuid = "5a4e3f10-8b2c-4d71-9e6a-2f0c1b7d3e55";
+            d.productId = productId;
+            d.serialNumber = s;
+            d.hardwareId = "USB\\VID_1A71&PID_0010&REV_" + revision;
+            out.push_back(d);
+        }
+        return true;
     }
 };
 
