@@ -50,8 +50,10 @@ FAKE_EXPORT void DoCommand(SimCommand* record) {
     switch (record->code) {
     case 0: {
         for (int i = 0; i < 5; ++i) r.w16();
-        r.d32();
+        auto* result = tokenTarget<uint16_t>(r.d32());
         const char* mode = r.text();
+        // This library cannot work without the long addresses.
+        if (result && mode && std::string(mode) == "ADL=0") *result = 0;
         std::snprintf(line, sizeof line, "0 %s\n", mode ? mode : "-");
         break;
     }
