@@ -20,6 +20,7 @@ TEST(FlashDataTest, DatabasesAndOtpDevices) {
     fs::create_directories(dir / "bin");
     fs::copy(std::string(VELMORA_BUILD_DIR) + "/config", dir / "config", fs::copy_options::recursive);
     std::ofstream(dir / "config" / "flashdevice.xml") << "<FlashDevices><Device name=\"F1\"/></FlashDevices>\n";
+    fs::remove(dir / "config" / "CpuFlashDevice.xml");
     XCoreConfig::setDirectory(XCONFIG_DIRECTORY, (dir / "config").string());
     XCoreConfig::setDirectory(XPROGRAMS_DIRECTORY, (dir / "bin").string());
     {
