@@ -133,20 +133,20 @@ void XtObrinAPI::setDriverName(const std::string& path) {
 bool XtObrinAPI::load() {
     unload();
     if (!m_library.open(m_path)) return false;
-    m_open = m_library.function<ObOpenFn>("ob_Open");
-    m_close = m_library.function<ObCloseFn>("ob_Close");
-    m_control = m_library.function<ObControlFn>("ob_Control");
-    m_writeMem = m_library.function<ObWriteMemFn>("ob_WriteMem");
-    m_readMem = m_library.function<ObReadMemFn>("ob_ReadMem");
-    m_setEvent = m_library.function<ObSetEventFn>("ob_SetEvent");
-    m_clearEvent = m_library.function<ObClearEventFn>("ob_ClearEvent");
-    m_getEvent = m_library.function<ObGetEventFn>("ob_GetEvent");
-    m_openComm = m_library.function<OpenCommFn>("tOpenComm");
-    m_closeComm = m_library.function<CloseCommFn>("tCloseComm");
-    m_getClockCycles = m_library.function<GetClockCyclesFn>("tGetClockCycles");
-    m_setClockCycles = m_library.function<SetClockCyclesFn>("tSetClockCycles");
-    if (!m_open || !m_close || !m_control || !m_writeMem || !m_readMem || !m_setEvent || !m_clearEvent ||
-        !m_getEvent) {
+    // Every entry is looked for; the eight ob_ ones must all be there.
+    bool required = m_library.bind(m_open, "ob_Open");
+    required &= m_library.bind(m_close, "ob_Close");
+    required &= m_library.bind(m_control, "ob_Control");
+    required &= m_library.bind(m_writeMem, "ob_WriteMem");
+    required &= m_library.bind(m_readMem, "ob_ReadMem");
+    required &= m_library.bind(m_setEvent, "ob_SetEvent");
+    required &= m_library.bind(m_clearEvent, "ob_ClearEvent");
+    required &= m_library.bind(m_getEvent, "ob_GetEvent");
+    m_library.bind(m_openComm, "tOpenComm");
+    m_library.bind(m_closeComm, "tCloseComm");
+    m_library.bind(m_getClockCycles, "tGetClockCycles");
+    m_library.bind(m_setClockCycles, "tSetClockCycles");
+    if (!required) {
         unload();
         return false;
     }
@@ -182,7 +182,7 @@ bool XtObrinAPI::open(const ObConfigBlock& block, ObStatusCallback callback) {
     }
     if (h == nullptr || error != 0) return false;
     if (m_openComm) {
-        UartDataFn send[2] = {nullptr, nullptr};
+        ObUartSinkFn send[2] = {nullptr, nullptr};
         m_openComm("UART0", uart0Receiver, &send[0]);
         m_openComm("UART1", uart1Receiver, &send[1]);
         m_uartSend[0] = send[0];
@@ -288,7 +288,7 @@ bool XtObrinAPI::setClockCycles(uint32_t count) {
 
 void XtObrinAPI::sendToUart(int uart, const char* data, int length) {
     if (uart < 0 || uart > 1) return;
-    if (UartDataFn send = m_uartSend[uart]) send(data, length);
+    if (ObUartSinkFn send = m_uartSend[uart]) send(data, length);
 }
 
 }  // namespace velmora::target

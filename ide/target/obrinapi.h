@@ -22,13 +22,6 @@
 
 namespace velmora::target {
 
-// The optional exports of the simulator driver: its UART channels take a
-// receive callback and hand back a send function, both over (text, length).
-using UartDataFn = void (*)(const char* data, int length);
-using OpenCommFn = int (*)(const char* channel, UartDataFn receive, UartDataFn* send);
-using CloseCommFn = int (*)(const char* channel);
-using GetClockCyclesFn = int (*)(uint32_t* count);
-using SetClockCyclesFn = int (*)(uint32_t count);
 
 // Receives what a simulated UART sends to the host.
 class XtIUartListener {
@@ -96,12 +89,13 @@ private:
     ObSetEventFn m_setEvent = nullptr;
     ObClearEventFn m_clearEvent = nullptr;
     ObGetEventFn m_getEvent = nullptr;
-    CloseCommFn m_closeComm = nullptr;
-    OpenCommFn m_openComm = nullptr;
-    GetClockCyclesFn m_getClockCycles = nullptr;
-    SetClockCyclesFn m_setClockCycles = nullptr;
+    // The simulator driver's UART channels and cycle counter.
+    ObCloseCommFn m_closeComm = nullptr;
+    ObOpenCommFn m_openComm = nullptr;
+    ObGetClockCyclesFn m_getClockCycles = nullptr;
+    ObSetClockCyclesFn m_setClockCycles = nullptr;
     // Filled by tOpenComm on the opening thread, read by any thread.
-    std::atomic<UartDataFn> m_uartSend[2] = {nullptr, nullptr};
+    std::atomic<ObUartSinkFn> m_uartSend[2] = {nullptr, nullptr};
 
     // Guards the handle and the count of getEvent calls in flight.
     mutable std::mutex m_handleGuard;

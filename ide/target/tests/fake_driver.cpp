@@ -30,9 +30,6 @@
 using velmora::platform::issueToken;
 using velmora::platform::tokenTarget;
 
-// The sink type matches the simulator driver's UART callbacks.
-using ObUartSinkFnLocal = void (*)(const char* text, int length);
-
 namespace {
 
 struct Call {
@@ -91,7 +88,7 @@ struct State {
     std::string nextVersion;
     bool firmwareWritten = false;
     uint32_t cycles = 0;
-    ObUartSinkFnLocal sinks[2] = {nullptr, nullptr};
+    ObUartSinkFn sinks[2] = {nullptr, nullptr};
     std::string uartSent[2];
     ObHandle handles[16] = {};
     char versionTexts[16][256] = {};
@@ -379,7 +376,7 @@ FAKE_EXPORT int ob_GetEvent(ObHandle* handle, ObEventRecord* event, unsigned tim
 #endif
 
 #ifndef FAKE_NO_T_EXPORTS
-FAKE_EXPORT int tOpenComm(const char* name, ObUartSinkFnLocal sink, ObUartSinkFnLocal* send) {
+FAKE_EXPORT int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.guard);
     const int uart = std::string(name) == "UART1" ? 1 : 0;
@@ -603,7 +600,7 @@ FAKE_EXPORT void obFake_SetClock(int result, unsigned cycles) {
 
 // Delivers text from a simulated UART; false when the host opened no channel.
 FAKE_EXPORT int obFake_UartOutput(int uart, const char* text, int length) {
-    ObUartSinkFnLocal sink;
+    ObUartSinkFn sink;
     {
         std::lock_guard<std::mutex> g(state().guard);
         sink = state().sinks[uart & 1];

@@ -1,0 +1,157 @@
+// The road a new user takes with the shipped Simulator tool: the simulator
+// driver (bin/obVexaSim.so) over the simulator library and its models,
+// a program written into RAM and run to a temporary breakpoint, its code
+// disassembled by the simulator's disassembler build, and the bundled
+// example assembled, linked, downloaded and verified.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "disassembler.h"
+#include "family_fixture.h"
+#include "process.h"
+#include "xustring.h"
+
+using namespace targettest;
+using Link = velmora::target::XtTargetComm;
+namespace vt = velmora::target;
+
+namespace {
+
+// The debugger's side of the disassembler, over the link.
+class LinkSource : public vt::XtIDisassemblerSource {
+public:
+    explicit LinkSource(Link& link) : m_link(link) {}
+    bool parseAddress(const std::string& text, uint32_t& address, int* spaceId) override {
+        const size_t hash = text.find('#');
+        address = static_cast<uint32_t>(XuString::parseInt(hash == std::string::npos ? text : text.substr(hash + 1), 16));
+        if (spaceId) *spaceId = hash == std::string::npos ? -1 : m_link.spaceIdByPrefix(text.substr(0, hash));
+        return true;
+    }
+    bool readChars(const std::string& addressText, std::string& text, int count) override {
+        uint32_t address = 0;
+        int id = -1;
+        parseAddress(addressText, address, &id);
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        if (!m_link.readMemory(id < 0 ? 6 : id, address, static_cast<uint32_t>(count), bytes.data())) return false;
+        text.clear();
+        for (uint8_t b : bytes) text += XuString::format("%02X ", b);
+        return true;
+    }
+    bool readRegisterText(const std::string& name, std::string& text) override {
+        uint32_t value = 0;
+        if (!m_link.readRegister(name, value)) return false;
+        text = XuString::format("%X", value);
+        return true;
+    }
+
+private:
+    Link& m_link;
+};
+
+class Simulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so"})
+            install.link(name, buildPath(std::string("bin/") + name));
+    }
+    void TearDown() override {
+        vt::unloadDisassembler();
+        vt::setDisassemblerSource(nullptr);
+    }
+    Installation install;
+};
+
+}  // namespace
+
+TEST_F(Simulator, ARunToATemporaryBreakpoint) {
+    install.start("VexaP53_Eval", "Simulator");
+    Link& link = install.link();
+    link.connectPollMs = 20;
+    ASSERT_EQ(link.connect(true), 0);
+    EXPECT_TRUE(install.output.has("Connected to target Simulator", 1));
+    EXPECT_TRUE(link.isSimulatorSession());
+
+    ASSERT_TRUE(link.writeRegister("ADL", 1));
+    const uint8_t program[] = {0x3E, 0x2A, 0x00, 0x76};  // LD A,2AH; NOP; HALT
+    ASSERT_TRUE(link.writeMemoryByName("D", 0xFFE000, 4, program));
+    ASSERT_TRUE(link.writeRegister("PC", 0xFFE000));
+    ASSERT_TRUE(link.go(true, 0xFFE002));
+    EXPECT_EQ(link.stoppedProgramCounter(), 0xFFE002u);
+    uint32_t a = 0;
+    ASSERT_TRUE(link.readRegister("A", a));
+    EXPECT_EQ(a, 0x2Au);
+    std::vector<vt::TargetRegisterValue> registers;
+    ASSERT_TRUE(link.readRegisterGroup("standard", registers));
+    EXPECT_EQ(registers[0].name, "A");
+    EXPECT_EQ(registers[0].value, 0x2Au);
+    uint32_t pc = 0;
+    ASSERT_TRUE(link.readRegister("PC", pc));
+    EXPECT_EQ(pc, 0xFFE002u);
+
+    LinkSource source(link);
+    vt::setDisassemblerSource(&source);
+    std::string listing;
+    uint32_t first = 0, second = 0;
+    ASSERT_TRUE(vt::disassembleBytes("C#FFE000", listing, 2, first, second));
+    std::vector<std::string> lines;
+    XuString::tokenize(listing, lines, "\r");
+    ASSERT_GE(lines.size(), 2u);
+    vt::DisasmRecord one, two;
+    ASSERT_TRUE(vt::parseDisassemblyLine(lines[0], one));
+    ASSERT_TRUE(vt::parseDisassemblyLine(lines[1], two));
+    EXPECT_EQ(one.address, 0xFFE000);
+    EXPECT_EQ(one.mnemonic, "LD");
+    EXPECT_EQ(two.address, 0xFFE002);
+    EXPECT_EQ(two.mnemonic, "NOP");
+
+    uint32_t cycles = 0;
+    EXPECT_TRUE(link.getClockCycles(cycles));
+    EXPECT_GT(cycles, 0u);
+    EXPECT_TRUE(link.disconnect());
+    EXPECT_FALSE(link.hasEventThread());
+}
+
+TEST_F(Simulator, TheExampleDownloadedAndVerified) {
+    const fs::path work = install.root / "sum";
+    fs::create_directories(work);
+    for (const char* f : {"sum.asm", "sum.lnk"}) fs::copy(buildPath("src/examples/sum/") + f, work / f);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{buildPath("bin/vexaasm"), "-cpu:VexaR26", "-quiet", "sum.asm"},
+          std::vector<std::string>{buildPath("bin/vexalink"), "@sum.lnk"}}) {
+        velmora::platform::ChildProcess child;
+        velmora::platform::SpawnOptions options;
+        options.argv = argv;
+        options.workDir = work.string();
+        ASSERT_TRUE(child.start(options)) << child.error();
+        std::string output, errors;
+        child.readAll(output, errors, 60000);
+        ASSERT_TRUE(child.wait(60000));
+        ASSERT_EQ(child.status().code, 0) << output << errors;
+    }
+    install.start("VexaR26_Eval", "Simulator");
+    Link& link = install.link();
+    link.connectPollMs = 20;
+    link.downloadPauseMs = 0;
+    ASSERT_EQ(link.connect(true), 0);
+    for (const char* name : {"sum.hex", "sum.lod"}) {
+        const std::string path = (work / name).string();
+        install.output.clear();
+        ASSERT_TRUE(link.downloadFile(path, 0, false));
+        EXPECT_EQ(install.output.texts(), (std::vector<std::string>{"Loading file " + path + "...",
+                                                                     "Loading file " + path + " successful."}));
+        ASSERT_TRUE(link.verifyFile(path, 0, 1));
+        EXPECT_TRUE(install.output.has("Verifying file " + path + " successful.", 1));
+    }
+    // And it runs: from reset to its HALT, just before the subroutine "sum".
+    std::smatch m;
+    const std::string map = readText(work / "sum.map");
+    ASSERT_TRUE(std::regex_search(map, m, std::regex("\\nsum +C:([0-9A-F]+)")));
+    const uint32_t halt = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)) - 1;
+    ASSERT_TRUE(link.reset(0));
+    ASSERT_TRUE(link.go(true, halt));
+    EXPECT_EQ(link.stoppedProgramCounter(), halt);
+    uint8_t result[3] = {};
+    ASSERT_TRUE(link.readMemoryByName("D", 0xFFA00F, 3, result));
+    EXPECT_EQ(std::vector<uint8_t>(result, result + 3), (std::vector<uint8_t>{0xD8, 0x04, 0x00}));
+}
