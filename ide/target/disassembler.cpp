@@ -345,9 +345,13 @@ int nextInstructionAddress(uint32_t address, uint32_t& next) {
 }
 
 bool parseDisassemblyLine(const std::string& line, DisasmRecord& record) {
+    return parseDisassemblyLineFor(binding().family, line, record);
+}
+
+bool parseDisassemblyLineFor(int family, const std::string& line, DisasmRecord& record) {
     record = DisasmRecord{};
     const size_t bar = line.find('|');
-    if (binding().family == 1) {
+    if (family == 1) {
         const size_t hash = line.find('#');
         if (hash == std::string::npos) return false;
         const size_t blank = line.find(' ', hash);

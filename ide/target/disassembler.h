@@ -74,6 +74,9 @@ void rebaseLine(uint32_t base, std::string& line);
 int nextInstructionAddress(uint32_t address, uint32_t& next);
 bool disassembleAtAddress(uint32_t address, int count, std::string& text);
 bool parseDisassemblyLine(const std::string& line, DisasmRecord& record);
+// The same for the lines of a CPU family's disassembler (1: the Vexa
+// family's line form).
+bool parseDisassemblyLineFor(int family, const std::string& line, DisasmRecord& record);
 bool decodeCallInstruction(uint32_t address, uint32_t& target, int& length);
 bool findFlowInstructions(const std::vector<std::string>& mnemonics, uint32_t from, uint32_t to,
                           std::map<uint32_t, DisasmRecord>& found);

@@ -10,6 +10,7 @@
 
 #include "coreref.h"
 #include "firmwarechecksum.h"
+#include "versiontext.h"
 #include "imagehex.h"
 #include "scopedtoken.h"
 #include "targetmessages.h"
@@ -66,36 +67,19 @@ ObControlBlock ispBlock(uint32_t subCode) {
 
 }  // namespace
 
-std::string XtTargetComm::versionText() const {
-    const ObHandle* h = m_api.handle();
-    const char* text = h ? velmora::platform::tokenTarget<const char>(h->versionText) : nullptr;
-    return text ? std::string(text) : std::string();
-}
-
-bool XtTargetComm::checkFirmwareVersion(std::string& hardware, std::string& firmware) {
-    XDebugTool* tool = nullptr;
-    int kind = 0;
-    if (!currentToolKind(tool, kind)) return false;
-    if (kind == 12) return usbRevision(tool, firmware);
-    if (m_api.handle() == nullptr) return false;
+void splitVersionText(const std::string& text, std::string& hardware, std::string& firmware) {
     hardware.clear();
     firmware.clear();
-    const std::string text = versionText();
     const size_t hw = text.find("HW:"), fw = text.find("FW:");
     if (hw != std::string::npos) XuString::trimLeft(hardware = cut(text, hw + 3, fw), " ");
     if (fw != std::string::npos) XuString::trimLeft(firmware = cut(text, fw + 3), " ");
-    return true;
 }
 
-bool XtTargetComm::readFirmwareFileVersion(std::string& hardware, std::string& firmware, std::string& rest) {
-    XDebugTool* tool = nullptr;
-    int kind = 0;
-    if (!currentToolKind(tool, kind)) return false;
-    if (kind == 12) return usbRevision(tool, firmware);
-    if (m_api.handle() == nullptr) return false;
+void parseVersionText(const std::string& text, bool programmer, std::string& hardware, std::string& firmware,
+                      std::string& rest) {
     hardware.clear();
     firmware.clear();
-    std::string copy = versionText();
+    std::string copy = text;
     size_t at = copy.find("HW:");
     if (at != std::string::npos) {
         const size_t fw = copy.find("FW:", at);
@@ -113,10 +97,37 @@ bool XtTargetComm::readFirmwareFileVersion(std::string& hardware, std::string& f
         XuString::trim(copy, ", \t");
         rest = copy;
     }
-    if (kind == 11) {
+    if (programmer) {
+        // The programmer's firmware version: four characters one after the
+        // word "version".
         const size_t version = rest.find("version");
         if (version != std::string::npos) XuString::trim(firmware = cut(rest, version + 8, version + 12), " ,");
     }
+}
+
+std::string XtTargetComm::versionText() const {
+    const ObHandle* h = m_api.handle();
+    const char* text = h ? velmora::platform::tokenTarget<const char>(h->versionText) : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
+bool XtTargetComm::checkFirmwareVersion(std::string& hardware, std::string& firmware) {
+    XDebugTool* tool = nullptr;
+    int kind = 0;
+    if (!currentToolKind(tool, kind)) return false;
+    if (kind == 12) return usbRevision(tool, firmware);
+    if (m_api.handle() == nullptr) return false;
+    splitVersionText(versionText(), hardware, firmware);
+    return true;
+}
+
+bool XtTargetComm::readFirmwareFileVersion(std::string& hardware, std::string& firmware, std::string& rest) {
+    XDebugTool* tool = nullptr;
+    int kind = 0;
+    if (!currentToolKind(tool, kind)) return false;
+    if (kind == 12) return usbRevision(tool, firmware);
+    if (m_api.handle() == nullptr) return false;
+    parseVersionText(versionText(), kind == 11, hardware, firmware, rest);
     return true;
 }
 
