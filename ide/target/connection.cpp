@@ -4,6 +4,7 @@
 // cable to use, the read-protection check, and disconnect.
 #include <cstring>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "targetmessages.h"
 #include "tokens.h"
@@ -221,9 +222,7 @@ int XtTargetComm::connect(bool fullInitialisation) {
         while (!m_workerDone.wait(connectPollMs)) {
             if (m_progress->percent() < 75) m_progress->setProgress(m_progress->percent() + 1, "");
             if (m_progress->isCancelled()) {
-                ObControlBlock cancel{};
-                cancel.code = OB_CTL_CANCEL;
-                m_api.control(cancel);
+                m_api.control(controlBlock(OB_CTL_CANCEL));
                 cancelled = true;
                 break;
             }
@@ -373,8 +372,7 @@ bool XtTargetComm::checkDebuggerEnabled() {
                                              XPROMPT_WARNING);
         return false;
     }
-    ObControlBlock block{};
-    block.code = OB_CTL_CONNECT;
+    ObControlBlock block = controlBlock(OB_CTL_CONNECT);
     std::memcpy(block.params, &m_settings, sizeof m_settings);
     return m_api.control(block);
 }

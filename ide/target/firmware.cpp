@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "firmwarechecksum.h"
 #include "versiontext.h"
@@ -56,13 +57,6 @@ bool currentToolKind(XDebugTool*& tool, int& kind) {
     CoreRef core;
     tool = core->getDebugToolRegistry()->getCurrentTool();
     return tool != nullptr && tool->getIntValue(6000, kind);
-}
-
-ObControlBlock ispBlock(uint32_t subCode) {
-    ObControlBlock block{};
-    block.code = OB_CTL_EXTENDED;
-    block.params[0] = subCode;
-    return block;
 }
 
 }  // namespace
@@ -147,12 +141,7 @@ bool XtTargetComm::upgradeFirmware(const std::string& path) {
     in.seekg(0);
     if (!in.read(image.data(), length)) return false;
     ScopedToken token(image.data());
-    ObControlBlock block{};
-    block.code = OB_CTL_UPGRADE_FIRMWARE;
-    block.params[0] = token;
-    block.params[1] = static_cast<uint32_t>(length);
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    return controlLocked(controlBlock(OB_CTL_UPGRADE_FIRMWARE, {token, static_cast<uint32_t>(length)}));
 }
 
 bool XtTargetComm::upgradeToolFirmware(const std::string& path) {
@@ -222,30 +211,20 @@ bool XtTargetComm::upgradeToolFirmware(const std::string& path) {
 
 bool XtTargetComm::ispCommand18() {
     if (!isFlashIspSession()) return false;
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(ispBlock(18));
+    return controlLocked(controlBlock(OB_CTL_EXTENDED, {18}));
 }
 
 bool XtTargetComm::ispWriteBlock(uint16_t address, const uint8_t* data, uint32_t count) {
     if (!isFlashIspSession()) return false;
     ScopedToken token(data);
-    ObControlBlock block = ispBlock(19);
-    block.params[1] = address;
-    block.params[2] = count;
-    block.params[3] = token;
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    return controlLocked(controlBlock(OB_CTL_EXTENDED, {19, address, count, token}));
 }
 
 bool XtTargetComm::ispReadBlock(uint32_t checksum, uint32_t& programmerChecksum) {
     if (!isFlashIspSession()) return false;
     uint32_t result = 0;
     ScopedToken token(&result);
-    ObControlBlock block = ispBlock(20);
-    block.params[1] = checksum & 0xFFFF;
-    block.params[2] = token;
-    XuMutexLock lock(&m_mutex);
-    if (!m_api.control(block)) return false;
+    if (!controlLocked(controlBlock(OB_CTL_EXTENDED, {20, checksum & 0xFFFF, token}))) return false;
     programmerChecksum = result;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "scopedtoken.h"
 #include "targetmessages.h"
@@ -58,30 +59,23 @@ std::unique_ptr<XIFlashLoader> makeFlashLoader() {
     return factory ? factory() : nullptr;
 }
 
-bool XtTargetComm::eraseFlashPages(uint32_t firstPage, uint32_t pageCount, uint8_t flag) {
-    if (isSimulatorSession()) return false;
-    ObControlBlock block{};
-    block.code = OB_CTL_ERASE_INTERNAL_FLASH;
-    block.params[0] = firstPage;
-    block.params[1] = pageCount;
-    block.params[2] = flag;
+bool XtTargetComm::controlLocked(const ObControlBlock& block) {
     XuMutexLock lock(&m_mutex);
     return m_api.control(block);
+}
+
+bool XtTargetComm::eraseFlashPages(uint32_t firstPage, uint32_t pageCount, uint8_t flag) {
+    if (isSimulatorSession()) return false;
+    return controlLocked(controlBlock(OB_CTL_ERASE_INTERNAL_FLASH, {firstPage, pageCount, flag}));
 }
 
 bool XtTargetComm::massEraseFlash() {
     if (isSimulatorSession()) return false;
     XuMutexLock lock(&m_mutex);
-    ObControlBlock block{};
-    block.code = OB_CTL_ERASE_INTERNAL_FLASH;
-    block.params[0] = 0;
-    block.params[1] = 0xFFFFFFFFu;
-    if (!m_api.control(block)) return false;
+    if (!m_api.control(controlBlock(OB_CTL_ERASE_INTERNAL_FLASH, {0, 0xFFFFFFFFu}))) return false;
     if (currentFamily() != 1) return true;
     // The Vexa CPUs keep their information page after the main pages.
-    block.params[0] = 128;
-    block.params[1] = 1;
-    return m_api.control(block);
+    return m_api.control(controlBlock(OB_CTL_ERASE_INTERNAL_FLASH, {128, 1}));
 }
 
 bool XtTargetComm::programInternalFlash(uint32_t address, uint32_t count, const uint8_t* data, uint8_t flag) {
@@ -110,14 +104,7 @@ bool XtTargetComm::programInternalFlash(uint32_t address, uint32_t count, const 
         }
     }
     ScopedToken token(data);
-    ObControlBlock block{};
-    block.code = OB_CTL_PROGRAM_INTERNAL_FLASH;
-    block.params[0] = flag;
-    block.params[1] = address;
-    block.params[2] = token;
-    block.params[3] = count;
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    return controlLocked(controlBlock(OB_CTL_PROGRAM_INTERNAL_FLASH, {flag, address, token, count}));
 }
 
 bool XtTargetComm::eraseExternalFlash(const uint32_t* sectorStarts, uint32_t sectorCount, uint8_t dataOnly,
@@ -126,18 +113,9 @@ bool XtTargetComm::eraseExternalFlash(const uint32_t* sectorStarts, uint32_t sec
                                       uint32_t eraseVerifyMask) {
     if (isSimulatorSession()) return false;
     ScopedToken starts(sectorStarts), data(sequenceData), addresses(dataOnly ? nullptr : sequenceAddresses);
-    ObControlBlock block{};
-    block.code = OB_CTL_ERASE_EXTERNAL_FLASH;
-    block.params[0] = dataOnly;
-    block.params[1] = starts;
-    block.params[2] = sectorCount;
-    block.params[3] = data;
-    block.params[4] = addresses;
-    block.params[5] = sequenceLength;
-    block.params[6] = eraseVerifyValue;
-    block.params[7] = eraseVerifyMask;
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    return controlLocked(controlBlock(OB_CTL_ERASE_EXTERNAL_FLASH, {dataOnly, starts, sectorCount, data, addresses,
+                                                                    sequenceLength, eraseVerifyValue,
+                                                                    eraseVerifyMask}));
 }
 
 bool XtTargetComm::programExternalFlash(uint32_t address, uint32_t count, const uint8_t* data, uint8_t dataOnly,
@@ -147,50 +125,37 @@ bool XtTargetComm::programExternalFlash(uint32_t address, uint32_t count, const 
     if (count == 0) return true;
     if (isSimulatorSession()) return false;
     ScopedToken bytes(data), sequence(sequenceData), addresses(dataOnly ? nullptr : sequenceAddresses);
-    ObControlBlock block{};
-    block.code = OB_CTL_PROGRAM_EXTERNAL_FLASH;
-    block.params[0] = dataOnly;
-    block.params[1] = address;
-    block.params[2] = bytes;
-    block.params[3] = count;
-    block.params[4] = dataOnly ? static_cast<uint32_t>(sequence) : 0;
-    block.params[5] = dataOnly ? 0 : static_cast<uint32_t>(sequence);
-    block.params[6] = addresses;
-    block.params[7] = sequenceLength;
-    block.params[8] = unlockVerifyValue;
-    block.params[9] = unlockVerifyMask;
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    const uint32_t seq = sequence;
+    return controlLocked(controlBlock(OB_CTL_PROGRAM_EXTERNAL_FLASH,
+                                      {dataOnly, address, bytes, count, dataOnly ? seq : 0u, dataOnly ? 0u : seq,
+                                       addresses, sequenceLength, unlockVerifyValue, unlockVerifyMask}));
 }
 
-bool XtTargetComm::cancelOperation() {
-    ObControlBlock block{};
-    block.code = OB_CTL_CANCEL;
-    return m_api.control(block);
-}
+bool XtTargetComm::cancelOperation() { return m_api.control(controlBlock(OB_CTL_CANCEL)); }
 
 bool XtTargetComm::ispControl(const uint8_t record[7]) {
-    ObControlBlock block{};
-    block.code = OB_CTL_EXTENDED;
-    block.params[0] = 17;
+    ObControlBlock block = controlBlock(OB_CTL_EXTENDED, {17});
     std::memcpy(reinterpret_cast<uint8_t*>(block.params) + 4, record, 7);
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    return controlLocked(block);
 }
 
-bool XtTargetComm::readFlashImage(uint32_t& sum) {
-    const uint32_t n = m_settings.memorySize;
-    std::vector<uint8_t> buffer;
+bool XtTargetComm::readRomImage(std::vector<uint8_t>& bytes, std::string& prefix) {
     try {
-        buffer.resize(n);
+        bytes.resize(m_settings.memorySize);
     } catch (const std::bad_alloc&) {
         return false;
     }
     XCpu* cpu = m_target ? m_target->getCpu() : nullptr;
-    const std::string prefix = cpu ? cpu->getRomSpacePrefix() : std::string();
+    prefix = cpu ? cpu->getRomSpacePrefix() : std::string();
+    return readMemoryByName(prefix, 0, static_cast<uint32_t>(bytes.size()), bytes.data());
+}
+
+bool XtTargetComm::readFlashImage(uint32_t& sum) {
+    std::vector<uint8_t> buffer;
+    std::string prefix;
     // A read that fails gives no sum: the caller's value stays and the
     // answer is false.
-    if (!readMemoryByName(prefix, 0, n, buffer.data())) return false;
+    if (!readRomImage(buffer, prefix)) return false;
     uint32_t total = 0;
     for (uint8_t b : buffer) total += b;
     sum = total & static_cast<uint32_t>(getRomMaxAddress(6));

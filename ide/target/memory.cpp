@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "scopedtoken.h"
 #include "targetmessages.h"
@@ -281,12 +282,7 @@ bool XtTargetComm::writeTargetMemory(int spaceId, uint32_t address, uint32_t cou
 bool XtTargetComm::readFlashCrc(uint32_t& result, uint32_t start, uint32_t length) {
     uint32_t crc = 0;
     ScopedToken token(&crc);
-    ObControlBlock block{};
-    block.code = OB_CTL_CHECK_MEMORY;
-    block.params[0] = start;
-    block.params[1] = length;
-    block.params[2] = token;
-    if (!m_api.control(block)) return false;
+    if (!m_api.control(controlBlock(OB_CTL_CHECK_MEMORY, {start, length, token}))) return false;
     result = crc;
     return true;
 }

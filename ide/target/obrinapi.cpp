@@ -260,31 +260,21 @@ bool XtObrinAPI::getEvent(ObEventRecord& record, unsigned timeoutMs, bool flag) 
     return rc == 0;
 }
 
-bool XtObrinAPI::getClockCycles(uint32_t* count) {
-    if (m_getClockCycles == nullptr) {
+// The cycle counter's exports answer nonzero for success.
+template <class F, class... Args>
+bool XtObrinAPI::clockCall(F entry, Args... args) {
+    if (entry == nullptr) {
         m_lastError = 2;
         return false;
     }
-    if (m_getClockCycles(count) == 0) {
-        m_lastError = 1;
-        return false;
-    }
-    m_lastError = 0;
-    return true;
+    const bool ok = entry(args...) != 0;
+    m_lastError = ok ? 0 : 1;
+    return ok;
 }
 
-bool XtObrinAPI::setClockCycles(uint32_t count) {
-    if (m_setClockCycles == nullptr) {
-        m_lastError = 2;
-        return false;
-    }
-    if (m_setClockCycles(count) == 0) {
-        m_lastError = 1;
-        return false;
-    }
-    m_lastError = 0;
-    return true;
-}
+bool XtObrinAPI::getClockCycles(uint32_t* count) { return clockCall(m_getClockCycles, count); }
+
+bool XtObrinAPI::setClockCycles(uint32_t count) { return clockCall(m_setClockCycles, count); }
 
 void XtObrinAPI::sendToUart(int uart, const char* data, int length) {
     if (uart < 0 || uart > 1) return;

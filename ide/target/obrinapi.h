@@ -80,6 +80,8 @@ public:
 
 private:
     void clearEntries();
+    template <class F, class... Args>
+    bool clockCall(F entry, Args... args);
 
     ObOpenFn m_open = nullptr;
     ObCloseFn m_close = nullptr;

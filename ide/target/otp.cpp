@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "scopedtoken.h"
 #include "targetmessages.h"
@@ -16,13 +17,7 @@ namespace velmora::target {
 
 namespace {
 
-ObControlBlock otpBlock(uint32_t subCode, uint32_t word) {
-    ObControlBlock block{};
-    block.code = OB_CTL_OTP;
-    block.params[0] = subCode;
-    block.params[1] = word;
-    return block;
-}
+ObControlBlock otpBlock(uint32_t subCode, uint32_t word) { return controlBlock(OB_CTL_OTP, {subCode, word}); }
 
 }  // namespace
 
@@ -60,18 +55,12 @@ bool XtTargetComm::otpVerify(uint32_t& checksum) {
 }
 
 bool XtTargetComm::otpReadChecksum(uint32_t& checksum) {
-    const uint32_t size = m_settings.memorySize;
     std::vector<uint8_t> saved;
-    try {
-        saved.resize(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    XCpu* cpu = m_target ? m_target->getCpu() : nullptr;
-    const std::string prefix = cpu ? cpu->getRomSpacePrefix() : std::string();
+    std::string prefix;
     // Reading the device overwrites the emulated ROM: without a copy of it
     // nothing is sent.
-    if (!readMemoryByName(prefix, 0, size, saved.data())) return false;
+    if (!readRomImage(saved, prefix)) return false;
+    const uint32_t size = static_cast<uint32_t>(saved.size());
     uint32_t sum = 0;
     if (!otpLongOperation(1, "Reading device", "Reading device....", true, &sum)) return false;
     checksum = sum;
@@ -86,28 +75,18 @@ bool XtTargetComm::otpReadChecksum(uint32_t& checksum) {
 
 bool XtTargetComm::otpSetParameters(uint32_t* optionWord) {
     ScopedToken token(optionWord);
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(otpBlock(4, token));
+    return controlLocked(otpBlock(4, token));
 }
 
 bool XtTargetComm::otpSubOperation5(uint32_t optionWord) {
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(otpBlock(5, optionWord));
+    return controlLocked(otpBlock(5, optionWord));
 }
 
 bool XtTargetComm::control287(uint32_t optionWord, uint32_t config1, uint32_t config2, const char* algorithm,
                               uint32_t length) {
     CoreRef core;
     ScopedToken text(algorithm);
-    ObControlBlock block{};
-    block.code = OB_CTL_EXTENDED_MEMORY;
-    block.params[0] = config1;
-    block.params[1] = optionWord;
-    block.params[2] = config2;
-    block.params[3] = length;
-    block.params[4] = text;
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(block);
+    return controlLocked(controlBlock(OB_CTL_EXTENDED_MEMORY, {config1, optionWord, config2, length, text}));
 }
 
 bool XtTargetComm::otpCompare(int outcome, bool useExpected) {

@@ -5,6 +5,7 @@
 // group is cached after connecting and refreshed in one bulk transfer.
 #include <set>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "scopedtoken.h"
 #include "xcpu.h"
@@ -113,10 +114,7 @@ bool XtTargetComm::refreshRegisterCache(bool skipBulk) {
     uint8_t image[kRegisterImageSize] = {};
     if (!skipBulk) {
         ScopedToken token(image);
-        ObControlBlock block{};
-        block.code = OB_CTL_READ_ALL_REGISTERS;
-        block.params[0] = token;
-        if (!m_api.control(block)) return false;
+        if (!m_api.control(controlBlock(OB_CTL_READ_ALL_REGISTERS, {token}))) return false;
     }
     const ObHandle* h = m_api.handle();
     const bool bigEndian = h && h->capabilityWord1 == 1;
@@ -134,20 +132,27 @@ bool XtTargetComm::refreshRegisterCache(bool skipBulk) {
             continue;
         }
         uint32_t value = 0;
-        for (int i = 0; i < n; ++i) {
-            uint32_t result = 0;
-            ScopedToken token(&result);
-            ObControlBlock block{};
-            block.code = OB_CTL_READ_REGISTER;
-            block.params[0] = 1;
-            block.params[1] = static_cast<uint32_t>(entry.index + i);
-            block.params[2] = token;
-            if (!m_api.control(block)) return false;
-            value = value << 8 | result;
-        }
+        if (!readBytes(1, static_cast<uint32_t>(entry.index), n, value)) return false;
         entry.value = value & mask;
     }
     m_registersStale = false;
+    return true;
+}
+
+bool XtTargetComm::registerControl(uint32_t code, uint32_t subKind, uint32_t index, uint32_t value) {
+    return m_api.control(controlBlock(code, {subKind, index, value}));
+}
+
+bool XtTargetComm::readBytes(uint32_t subKind, uint32_t address, int count, uint32_t& value) {
+    // The byte at the lowest address is the most significant.
+    uint32_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t result = 0;
+        ScopedToken token(&result);
+        if (!registerControl(OB_CTL_READ_REGISTER, subKind, address + static_cast<uint32_t>(i), token)) return false;
+        total = total << 8 | result;
+    }
+    value = total;
     return true;
 }
 
@@ -169,12 +174,7 @@ bool XtTargetComm::readRegister(const std::string& name, uint32_t& value) {
     if (kind == 0) {
         uint32_t result = 0xFFFFFFFFu;
         ScopedToken token(&result);
-        ObControlBlock block{};
-        block.code = OB_CTL_READ_REGISTER;
-        block.params[0] = 0;
-        block.params[1] = static_cast<uint32_t>(index);
-        block.params[2] = token;
-        if (!m_api.control(block)) return false;
+        if (!registerControl(OB_CTL_READ_REGISTER, 0, static_cast<uint32_t>(index), token)) return false;
         value = result;
         return true;
     }
@@ -191,21 +191,7 @@ bool XtTargetComm::readRegister(const std::string& name, uint32_t& value) {
         return true;
     }
     const int sub = readSubKind(kind, family);
-    if (sub < 0) return false;
-    uint32_t total = 0;
-    for (int i = 0; i < byteCount(bitSize); ++i) {
-        uint32_t result = 0;
-        ScopedToken token(&result);
-        ObControlBlock block{};
-        block.code = OB_CTL_READ_REGISTER;
-        block.params[0] = static_cast<uint32_t>(sub);
-        block.params[1] = static_cast<uint32_t>(index + i);
-        block.params[2] = token;
-        if (!m_api.control(block)) return false;
-        total = total << 8 | result;
-    }
-    value = total;
-    return true;
+    return sub >= 0 && readBytes(static_cast<uint32_t>(sub), static_cast<uint32_t>(index), byteCount(bitSize), value);
 }
 
 bool XtTargetComm::writeRegister(const std::string& name, uint32_t value) {
@@ -213,12 +199,7 @@ bool XtTargetComm::writeRegister(const std::string& name, uint32_t value) {
     if (!findRegister(name, kind, index, bitSize)) return false;
     XuMutexLock lock(&m_mutex);
     if (kind == 0) {
-        ObControlBlock block{};
-        block.code = OB_CTL_WRITE_REGISTER;
-        block.params[0] = 0;
-        block.params[1] = static_cast<uint32_t>(index);
-        block.params[2] = value;
-        if (!m_api.control(block)) return false;
+        if (!registerControl(OB_CTL_WRITE_REGISTER, 0, static_cast<uint32_t>(index), value)) return false;
         m_registersStale = true;
         if (index >= 0 && static_cast<size_t>(index) < m_registerNames.size()) {
             auto found = m_registerCache.find(m_registerNames[static_cast<size_t>(index)]);
@@ -238,12 +219,7 @@ bool XtTargetComm::writeRegister(const std::string& name, uint32_t value) {
     }
     const uint32_t sub = kind == 3 ? 2 : kind == 4 ? 3 : 1;
     for (int n = byteCount(bitSize) - 1; n >= 0; --n) {
-        ObControlBlock block{};
-        block.code = OB_CTL_WRITE_REGISTER;
-        block.params[0] = sub;
-        block.params[1] = static_cast<uint32_t>(index + n);
-        block.params[2] = value;
-        if (!m_api.control(block)) return false;
+        if (!registerControl(OB_CTL_WRITE_REGISTER, sub, static_cast<uint32_t>(index + n), value)) return false;
         value >>= 8;
     }
     return true;

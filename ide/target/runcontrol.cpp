@@ -7,6 +7,7 @@
 // stop event. The requests wait for that event outside the link mutex; a
 // wait fails once the session is gone, since the event thread signals the
 // stop event when it ends.
+#include "controlblock.h"
 #include "coreref.h"
 #include "scopedtoken.h"
 #include "targetmessages.h"
@@ -59,8 +60,7 @@ void XtTargetComm::settleStopped() {
 }
 
 bool XtTargetComm::sendRun(uint32_t resetFlag, uint32_t stopFlag) {
-    ObControlBlock block{};
-    block.code = OB_CTL_RUN;
+    ObControlBlock block = controlBlock(OB_CTL_RUN);
     block.value1 = resetFlag;
     block.value2 = stopFlag;
     return m_api.control(block);
@@ -212,10 +212,7 @@ bool XtTargetComm::getTargetStatus(int32_t& status) {
     XuMutexLock lock(&m_mutex);
     int32_t value = 0;
     ScopedToken token(&value);
-    ObControlBlock block{};
-    block.code = OB_CTL_TARGET_STATUS;
-    block.params[0] = token;
-    if (!m_api.control(block)) return false;
+    if (!m_api.control(controlBlock(OB_CTL_TARGET_STATUS, {token}))) return false;
     status = value;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controlblock.h"
 #include "coreref.h"
 #include "xcpu.h"
 #include "xcpuregistry.h"
@@ -223,8 +224,7 @@ bool XtTargetComm::initializeAfterOpen(bool rebuild) {
     }
     {
         XuMutexLock lock(&m_mutex);
-        ObControlBlock block{};
-        block.code = OB_CTL_CONNECT;
+        ObControlBlock block = controlBlock(OB_CTL_CONNECT);
         std::memcpy(block.params, &m_settings, sizeof m_settings);
         m_registersStale = true;
         if (!m_api.control(block)) return false;

@@ -3,25 +3,12 @@
 // trace buffer.
 #include <algorithm>
 
+#include "controlblock.h"
 #include "scopedtoken.h"
 #include "xttargetcomm.h"
 #include "xustring.h"
 
 namespace velmora::target {
-
-namespace {
-
-ObControlBlock controlBlock(uint32_t code, uint32_t p0 = 0, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0) {
-    ObControlBlock block{};
-    block.code = code;
-    block.params[0] = p0;
-    block.params[1] = p1;
-    block.params[2] = p2;
-    block.params[3] = p3;
-    return block;
-}
-
-}  // namespace
 
 bool XtTargetComm::getVersionText(std::string& high, std::string& low) {
     const ObHandle* h = m_api.handle();
@@ -45,7 +32,7 @@ bool XtTargetComm::getDebugClock(int& frequency) const {
 
 bool XtTargetComm::setDebugClock(int frequency, bool flag) {
     XuMutexLock lock(&m_mutex);
-    if (!m_api.control(controlBlock(OB_CTL_DEBUG_CLOCK, static_cast<uint32_t>(frequency), flag ? 1 : 0)))
+    if (!m_api.control(controlBlock(OB_CTL_DEBUG_CLOCK, {static_cast<uint32_t>(frequency), flag ? 1u : 0u})))
         return false;
     m_debugClock = frequency;
     return true;
@@ -53,19 +40,18 @@ bool XtTargetComm::setDebugClock(int frequency, bool flag) {
 
 bool XtTargetComm::enableTrace(bool on) {
     XuMutexLock lock(&m_mutex);
-    if (!m_api.control(controlBlock(OB_CTL_TRACE_CONTROL, on ? 2 : 3))) return false;
+    if (!m_api.control(controlBlock(OB_CTL_TRACE_CONTROL, {on ? 2u : 3u}))) return false;
     m_traceEnabled = on;
     return true;
 }
 
 bool XtTargetComm::setTraceOption(bool on, int value) {
-    XuMutexLock lock(&m_mutex);
-    return m_api.control(controlBlock(OB_CTL_TRACE_CONTROL, on ? 4 : 5, static_cast<uint32_t>(value)));
+    return controlLocked(controlBlock(OB_CTL_TRACE_CONTROL, {on ? 4u : 5u, static_cast<uint32_t>(value)}));
 }
 
 bool XtTargetComm::clearTrace(bool reset) {
     XuMutexLock lock(&m_mutex);
-    if (!m_api.control(controlBlock(OB_CTL_TRACE_CONTROL, reset ? 1 : 0))) return false;
+    if (!m_api.control(controlBlock(OB_CTL_TRACE_CONTROL, {reset ? 1u : 0u}))) return false;
     if (reset) m_traceEnabled = false;
     return true;
 }
@@ -75,7 +61,7 @@ bool XtTargetComm::readTraceFrames(void* buffer, uint32_t first, uint32_t count,
     uint32_t captured = 0;
     ScopedToken bufferToken(buffer);
     ScopedToken countToken(&captured);
-    const bool ok = m_api.control(controlBlock(OB_CTL_READ_TRACE, first, count, bufferToken, countToken));
+    const bool ok = m_api.control(controlBlock(OB_CTL_READ_TRACE, {first, count, bufferToken, countToken}));
     if (delivered) *delivered = ok ? std::min(count, captured) : 0;
     return ok;
 }
@@ -84,7 +70,7 @@ bool XtTargetComm::getTraceFrameCount(bool* enabled, uint32_t* count) {
     XuMutexLock lock(&m_mutex);
     uint32_t captured = 0;
     ScopedToken countToken(&captured);
-    if (!m_api.control(controlBlock(OB_CTL_READ_TRACE, 0, 0, 0, countToken))) return false;
+    if (!m_api.control(controlBlock(OB_CTL_READ_TRACE, {0, 0, 0, countToken}))) return false;
     if (count) *count = captured;
     if (enabled) *enabled = m_traceEnabled;
     return true;

@@ -291,6 +291,17 @@ private:
     bool downloadIeee(const std::string& path, bool verify, int& percent, bool progressOpen);
     bool downloadRecords(const std::string& path, int format, int romSpace, bool verify, bool progressOpen,
                          std::string& readerError);
+    // A control under the link mutex.
+    bool controlLocked(const ObControlBlock& block);
+    // The ROM space's bytes from 0 over the settings' memory size, with the
+    // space's prefix; false when they cannot be read.
+    bool readRomImage(std::vector<uint8_t>& bytes, std::string& prefix);
+    // One register control (257 or 258) with its sub-kind, index or address
+    // and value or result token.
+    bool registerControl(uint32_t code, uint32_t subKind, uint32_t index, uint32_t value);
+    // count bytes by register controls (258) from the address up, the
+    // first the most significant.
+    bool readBytes(uint32_t subKind, uint32_t address, int count, uint32_t& value);
     // firmware
     std::string versionText() const;
     // OTP

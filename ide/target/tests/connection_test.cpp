@@ -17,8 +17,7 @@ namespace {
 class Connection : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"obVexaSim.so", "obVexaSerial.so", "obVexaHollin.so", "obVexaUsb.so"})
-            install.link(name, fakeDriverPath());
+        install.linkDrivers(fakeDriverPath());
         ASSERT_TRUE(fake.bind(fakeDriverPath()));
     }
     void start(const std::string& tool = "Simulator") {

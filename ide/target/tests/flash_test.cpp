@@ -30,17 +30,15 @@ const std::string kPellaCpu =
 class Flash : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"obVexaSim.so", "obVexaSerial.so", "obVexaHollin.so", "obVexaUsb.so"})
-            install.link(name, fakeDriverPath());
+        install.linkDrivers(fakeDriverPath());
         ASSERT_TRUE(fake.bind(fakeDriverPath()));
     }
     Link& connect(const std::string& target = "VexaP53_Eval", const std::string& group = "Draxi", int kind = 0) {
         install.start(target, "Simulator", group);
         XDebugTool* tool = install.makeTool("Tool", kind);
         EXPECT_NE(tool, nullptr);
+        EXPECT_EQ(install.connect(), 0);
         Link& link = install.link();
-        link.connectPollMs = 5;
-        EXPECT_EQ(link.connect(true), 0);
         fake.reset();
         install.output.clear();
         return link;

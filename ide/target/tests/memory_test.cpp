@@ -17,17 +17,15 @@ namespace {
 class Memory : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"obVexaSim.so", "obVexaSerial.so", "obVexaHollin.so", "obVexaUsb.so"})
-            install.link(name, fakeDriverPath());
+        install.linkDrivers(fakeDriverPath());
         ASSERT_TRUE(fake.bind(fakeDriverPath()));
     }
     // A Vexa target on a serial cable: writes into flash are programmed.
     Link& connect() {
         install.start("VexaP53_Eval", "Simulator");
         install.makeTool("Com", 0);
+        EXPECT_EQ(install.connect(), 0);
         Link& link = install.link();
-        link.connectPollMs = 5;
-        EXPECT_EQ(link.connect(true), 0);
         fake.reset();
         return link;
     }
@@ -36,9 +34,8 @@ protected:
         addFamily(install, f);
         install.start("TestCpu_Eval", "Simulator", f.group);
         install.makeTool("Com", 0);
+        EXPECT_EQ(install.connect(), 0);
         Link& link = install.link();
-        link.connectPollMs = 5;
-        EXPECT_EQ(link.connect(true), 0);
         fake.reset();
         return link;
     }

@@ -17,15 +17,13 @@ namespace {
 class RunControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"obVexaSim.so", "obVexaSerial.so", "obVexaHollin.so", "obVexaUsb.so"})
-            install.link(name, fakeDriverPath());
+        install.linkDrivers(fakeDriverPath());
         ASSERT_TRUE(fake.bind(fakeDriverPath()));
     }
     Link& connect(const std::string& target = "VexaP53_Eval", const std::string& group = "Draxi") {
         install.start(target, "Simulator", group);
+        EXPECT_EQ(install.connect(), 0);
         Link& link = install.link();
-        link.connectPollMs = 5;
-        EXPECT_EQ(link.connect(true), 0);
         return link;
     }
     // The family of another group, with a serial tool.
@@ -37,9 +35,8 @@ protected:
         addFamily(install, f);
         install.start("TestCpu_Eval", "Simulator", group);
         install.makeTool("Com", 0);
+        EXPECT_EQ(install.connect(), 0);
         Link& link = install.link();
-        link.connectPollMs = 5;
-        EXPECT_EQ(link.connect(true), 0);
         return link;
     }
     size_t runBlocks() { return fake.controls(4).size(); }

@@ -12,8 +12,7 @@ namespace {
 class SettingsRecord : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"obVexaSim.so", "obVexaSerial.so", "obVexaHollin.so", "obVexaUsb.so"})
-            install.link(name, fakeDriverPath());
+        install.linkDrivers(fakeDriverPath());
         ASSERT_TRUE(fake.bind(fakeDriverPath()));
     }
     // Connects and gives the record of the last control 260.
@@ -27,9 +26,8 @@ protected:
                 tool->setIntValue(6091, 4040, true);
             }
         }
+        EXPECT_EQ(install.connect(), 0);
         Link& link = install.link();
-        link.connectPollMs = 5;
-        EXPECT_EQ(link.connect(true), 0);
         return lastRecord();
     }
     std::vector<uint8_t> lastRecord() {

@@ -9,6 +9,7 @@
 
 #include "disassembler.h"
 #include "family_fixture.h"
+#include "link_source.h"
 #include "process.h"
 #include "xustring.h"
 
@@ -17,37 +18,6 @@ using Link = velmora::target::XtTargetComm;
 namespace vt = velmora::target;
 
 namespace {
-
-// The debugger's side of the disassembler, over the link.
-class LinkSource : public vt::XtIDisassemblerSource {
-public:
-    explicit LinkSource(Link& link) : m_link(link) {}
-    bool parseAddress(const std::string& text, uint32_t& address, int* spaceId) override {
-        const size_t hash = text.find('#');
-        address = static_cast<uint32_t>(XuString::parseInt(hash == std::string::npos ? text : text.substr(hash + 1), 16));
-        if (spaceId) *spaceId = hash == std::string::npos ? -1 : m_link.spaceIdByPrefix(text.substr(0, hash));
-        return true;
-    }
-    bool readChars(const std::string& addressText, std::string& text, int count) override {
-        uint32_t address = 0;
-        int id = -1;
-        parseAddress(addressText, address, &id);
-        std::vector<uint8_t> bytes(static_cast<size_t>(count));
-        if (!m_link.readMemory(id < 0 ? 6 : id, address, static_cast<uint32_t>(count), bytes.data())) return false;
-        text.clear();
-        for (uint8_t b : bytes) text += XuString::format("%02X ", b);
-        return true;
-    }
-    bool readRegisterText(const std::string& name, std::string& text) override {
-        uint32_t value = 0;
-        if (!m_link.readRegister(name, value)) return false;
-        text = XuString::format("%X", value);
-        return true;
-    }
-
-private:
-    Link& m_link;
-};
 
 class Simulator : public ::testing::Test {
 protected:

@@ -330,6 +330,11 @@ public:
         fs::remove(root / "bin" / name, ec);
         fs::create_symlink(path, root / "bin" / name);
     }
+    // Every driver name of the installation stands for the same library.
+    void linkDrivers(const std::string& path) {
+        for (const char* name : {"obVexaSim.so", "obVexaSerial.so", "obVexaHollin.so", "obVexaUsb.so"})
+            link(name, path);
+    }
     void write(const std::string& relative, const std::string& text) {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative) << text;
@@ -383,6 +388,14 @@ public:
         velmora::target::XtTargetComm* l = velmora::target::XtTargetComm::of(target());
         if (l == nullptr) throw std::runtime_error("the target holds no link");
         return *l;
+    }
+    // Connects the current target's link, polling its worker often; the
+    // result of connect.
+    int connect(bool full = true) {
+        velmora::target::XtTargetComm& l = link();
+        l.connectPollMs = 5;
+        l.downloadPauseMs = 0;
+        return l.connect(full);
     }
     // A debug tool of a kind, made current.
     XDebugTool* makeTool(const std::string& name, int kind) {
