@@ -13,19 +13,6 @@ class XOutputBroker;
 class XPromptRouter;
 class XProjectRegistry;
 
-// One reference on the core configuration, released on every way out.
-class CoreRef {
-public:
-    CoreRef() : m_config(XCoreConfig::acquire()) {}
-    ~CoreRef() { XCoreConfig::release(); }
-    CoreRef(const CoreRef&) = delete;
-    CoreRef& operator=(const CoreRef&) = delete;
-    XCoreConfig* operator->() const { return m_config; }
-
-private:
-    XCoreConfig* m_config;
-};
-
 namespace projectservices {
 
 // Posts a line to an output category (kind 1 plain, 2 warning, 3 error).

@@ -1,24 +1,12 @@
-// A counted reference to the core configuration for the length of a scope:
-// an operation that needs the configuration holds one and lets it go on
-// every way out.
+// What target communication asks of the core configuration on every path:
+// a counted reference for the length of an operation (CoreRef, of the core
+// configuration) and the current CPU family number.
 #pragma once
 #include "xcoreconfig.h"
 
 namespace velmora::target {
 
-class CoreRef {
-public:
-    CoreRef() : m_config(XCoreConfig::acquire()) {}
-    ~CoreRef() { XCoreConfig::release(); }
-    CoreRef(const CoreRef&) = delete;
-    CoreRef& operator=(const CoreRef&) = delete;
-
-    XCoreConfig* operator->() const { return m_config; }
-    XCoreConfig* get() const { return m_config; }
-
-private:
-    XCoreConfig* m_config;
-};
+using ::CoreRef;
 
 // The current CPU family number (99 when there is no CPU registry).
 int currentFamily();

@@ -79,3 +79,18 @@ private:
     XFlashData* m_flashData = nullptr;
     XOtpData* m_otpData = nullptr;
 };
+
+// One reference on the core configuration for the length of an operation,
+// released on every way out.
+class CoreRef {
+public:
+    CoreRef() : m_config(XCoreConfig::acquire()) {}
+    ~CoreRef() { XCoreConfig::release(); }
+    CoreRef(const CoreRef&) = delete;
+    CoreRef& operator=(const CoreRef&) = delete;
+    XCoreConfig* operator->() const { return m_config; }
+    XCoreConfig* get() const { return m_config; }
+
+private:
+    XCoreConfig* m_config;
+};
