@@ -387,6 +387,9 @@ bool XtTargetComm::disconnect() {
     clearAllBreakpoints(false);
     clearAllBreakpoints(true);
     m_api.close();
+    // The driver took its copy of the open text at the open.
+    velmora::platform::releaseToken(m_openBlock.scriptPath);
+    m_openBlock.scriptPath = 0;
     // The close ends the event thread's wait in the driver; a thread that
     // waits for the mutex goes on once it is released and is joined later.
     if (m_eventThread.joinable() && m_eventThreadEnded.wait(eventThreadWaitMs)) joinEventThread();

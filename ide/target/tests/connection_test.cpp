@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "target_fixture.h"
+#include "family_fixture.h"
 #include "xstateregistry.h"
 
 using namespace targettest;
@@ -315,4 +315,31 @@ TEST_F(Connection, TargetRunningStateFollowsTheRunState) {
     EXPECT_EQ(link.stoppedProgramCounter(), 0x1234u);
     EXPECT_FALSE(states->isStateActive("target running"));
     XuSingleton<XStateRegistry>::release();
+}
+
+TEST_F(Connection, ReadProtectionOnAPartThatMustBePowerCycled) {
+    // The session's version word ends in 5678h (22136): a part of that
+    // device id whose first "A" revision is 6000h needs a power cycle after
+    // the mass erase.
+    replaceIn(install.root / "config/DefaultCpuConfigs.xml",
+              "<checkOnDebug>false</checkOnDebug>",
+              "<checkOnDebug>true</checkOnDebug><deviceId>22136</deviceId>"
+              "<Rev><id>10</id><version>B0</version></Rev><Rev><id>6000</id><version>A1</version></Rev>");
+    start();
+    install.makeTool("Com", 0);
+    fake.setAnswers(5, 0, 0, 0);
+    Link& link = install.link();
+    EXPECT_EQ(link.connect(true), 1);
+    ASSERT_EQ(install.prompt.questions.size(), 1u);
+    EXPECT_EQ(install.prompt.questions[0].text,
+              "On-chip Debugger is disabled because Flash Read Protect is enabled.\nTo enable on-chip debugger, "
+              "the flash must be mass-erased and the target power must be recycled.\nDo you want to mass-erase the "
+              "flash?");
+    EXPECT_EQ(fake.controls(262).size(), 2u);
+    ASSERT_EQ(install.prompt.messages.size(), 1u);
+    EXPECT_EQ(install.prompt.messages[0].first,
+              "The flash is completely erased. The debugger will be terminated. Please recycle target power before "
+              "restarting the debugger.");
+    EXPECT_EQ(install.prompt.messages[0].second, XPROMPT_WARNING);
+    EXPECT_EQ(link.runState(), velmora::target::kDisconnected);
 }
