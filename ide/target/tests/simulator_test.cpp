@@ -125,3 +125,41 @@ TEST_F(Simulator, TheExampleDownloadedAndVerified) {
     ASSERT_TRUE(link.readMemoryByName("D", 0xFFA00F, 3, result));
     EXPECT_EQ(std::vector<uint8_t>(result, result + 3), (std::vector<uint8_t>{0xD8, 0x04, 0x00}));
 }
+
+namespace {
+
+// The bulk read of the core registers unpacks the driver's register record by
+// the widths the CPU's description gives; a width that differs from what the
+// driver packs shifts every register after it. Each register read in bulk
+// must equal the same register read alone.
+void expectBulkReadAgrees(Installation& install, const char* target, uint32_t i, uint32_t expectedI) {
+    SCOPED_TRACE(target);
+    install.start(target, "Simulator");
+    Link& link = install.link();
+    link.connectPollMs = 20;
+    ASSERT_EQ(link.connect(true), 0);
+    ASSERT_TRUE(link.writeRegister("I", i));
+    ASSERT_TRUE(link.writeRegister("PC", 0xFFE000));
+    std::vector<vt::TargetRegisterValue> registers;
+    ASSERT_TRUE(link.readRegisterGroup("standard", registers));
+    ASSERT_FALSE(registers.empty());
+    for (const auto& r : registers) {
+        uint32_t alone = 0;
+        ASSERT_TRUE(link.readRegister(r.name, alone)) << r.name;
+        EXPECT_EQ(r.value, alone) << r.name;
+        if (r.name == "PC") EXPECT_EQ(r.value, 0xFFE000u);
+        if (r.name == "I") EXPECT_EQ(r.value, expectedI);
+    }
+    EXPECT_TRUE(link.disconnect());
+}
+
+}  // namespace
+
+TEST_F(Simulator, BulkRegisterReadAgreesWithSingleReadsOnTheNarrowLayout) {
+    // VexaR17's debug record carries I as 16 bits, the other parts one byte.
+    expectBulkReadAgrees(install, "VexaP53_Eval", 0x12, 0x12);
+}
+
+TEST_F(Simulator, BulkRegisterReadAgreesWithSingleReadsOnTheWideLayout) {
+    expectBulkReadAgrees(install, "VexaR17_Eval", 0x1234, 0x1234);
+}
