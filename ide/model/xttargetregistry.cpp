@@ -82,8 +82,15 @@ XtTarget* XtTargetRegistry::getTarget(const std::string& name) {
     XuMutexLock lock(&m_mutex);
     auto it = m_entries.find(keyOf(name));
     if (it != m_entries.end()) {
+        // Asking for the CPU may switch the family group, and this registry
+        // rescans its folders when it hears of that: the entry must be looked
+        // up again afterwards.
+        std::string cpuName = it->second.cpuName;
+        if (!m_cpuRegistry || m_cpuRegistry->getCpu(cpuName) == nullptr) return nullptr;
+        it = m_entries.find(keyOf(name));
+    }
+    if (it != m_entries.end()) {
         Entry& e = it->second;
-        if (!m_cpuRegistry || m_cpuRegistry->getCpu(e.cpuName) == nullptr) return nullptr;
         if (!e.target && isValidFileName(name)) {
             std::string folder = e.folder.empty() ? getDefaultTargetDirectory() : e.folder;
             // The name as the caller wrote it, or the file in its own letter case.

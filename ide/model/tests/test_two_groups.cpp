@@ -186,3 +186,18 @@ TEST_F(TwoGroups, ImportCopyAndMove) {
     EXPECT_FALSE(targets->moveTarget("Moved", elsewhere.path));
     EXPECT_TRUE(env.saw("Internal error, invalid directory specified for target move destination"));
 }
+
+TEST_F(TwoGroups, OpeningATargetOfTheOtherGroupSurvivesTheRescan) {
+    // Opening the target asks for its CPU; a CPU of the other group switches
+    // the group, and the registry rescans its folders while the target is
+    // being opened.
+    std::ofstream(targetsA.path + "DraxiBoard.ttgt") << target("D1", "Draxi");
+    std::ofstream(targetsA.path + "PellaBoard.ttgt") << target("P1", "Pella");
+    targets->addSearchPath(targetsA.path, "", true, true);
+    cpus->setCurrentFamilyGroup("Draxi");
+    ASSERT_TRUE(targets->setCurrentTarget("DraxiBoard"));
+    XtTarget* pella = targets->getTarget("PellaBoard");
+    ASSERT_NE(pella, nullptr);
+    EXPECT_EQ(cpus->getActiveFamily(), "Pella");
+    EXPECT_EQ(targets->getTarget("PellaBoard"), pella);
+}
