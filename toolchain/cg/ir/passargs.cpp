@@ -40,6 +40,18 @@ std::string strip_quotes(std::string_view text) {
   return out;
 }
 
+std::string temp_folder_path(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  size_t cut = name.find_last_of("/\\");
+  if (cut == std::string_view::npos) cut = name.find(':');
+  std::string path(folder);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.back() != '/') path.push_back('/');
+  path.append(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  return path;
+}
+
 bool scan_decimal(std::string_view text, int& value) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||

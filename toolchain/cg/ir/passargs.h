@@ -33,6 +33,12 @@ std::string strip_quotes(std::string_view text);
 // comma. An item whose id is not a number is skipped. Texts of any length.
 void cg_parse_options(std::string_view list, const std::function<void(int id, const std::string& value)>& handler);
 
+// Where a pass finds or puts an intermediate file when a temporary folder
+// is set (TEMPATH): the folder, then the file part of the name (the text
+// after its last slash or backslash, else after its first colon, else the
+// whole name). Without a folder, the name itself.
+std::string temp_folder_path(std::string_view folder, std::string_view name);
+
 // The decimal number at the start of the text as "%d" reads it (leading
 // blanks, an optional sign, digits, wrapping in 32 bits); false when there
 // are no digits.

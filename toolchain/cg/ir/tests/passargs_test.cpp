@@ -31,6 +31,14 @@ TEST(PassArgs, EnvironmentReplacesTheCommandLine) {
   unsetenv("OSTRAARG");
 }
 
+TEST(PassArgs, PutsIntermediateFilesInTheTemporaryFolder) {
+  EXPECT_EQ(temp_folder_path("", "sub/m.ir1"), "sub/m.ir1");
+  EXPECT_EQ(temp_folder_path("/var/build", "sub/m.ir1"), "/var/build/m.ir1");
+  EXPECT_EQ(temp_folder_path("/var/build/", "a\\b\\m.ir2"), "/var/build/m.ir2");
+  EXPECT_EQ(temp_folder_path("t\\x", "c:m.ir1"), "t/x/m.ir1");
+  EXPECT_EQ(temp_folder_path("t", "m.ir1"), "t/m.ir1");
+}
+
 TEST(PassArgs, ReadsOptionLists) {
   struct Case {
     const char* list;

@@ -1,0 +1,89 @@
+// GLOBALDEAD: dead stores and unused temporaries.
+//
+// Walking each block backwards from the variables live at its end
+// (liveness), an assignment to a local variable that is not live after it,
+// whose value has no effect of its own to compute (no call, no volatile or
+// I/O access), goes; the walk then goes on without it, so a chain of dead
+// assignments in one block goes at once. A temporary that no statement
+// names any more loses its declaration.
+#include <unordered_map>
+
+#include "dataflow.h"
+#include "passes.h"
+
+namespace velmora::opt {
+
+namespace {
+
+class DeadStores {
+ public:
+  explicit DeadStores(PassContext& cx) : cx_(cx) {}
+
+  bool run() {
+    OptFunction& fn = cx_.fn;
+    VarTable vars(fn);
+    FlowGraph g(fn.code);
+    if (!g.valid()) return false;
+    std::vector<StmtEffects> effects = all_effects(fn, vars);
+    Liveness live(fn, g, vars, effects);
+    bool changed = false;
+    for (int b : g.order) {
+      const BasicBlock& bb = g.blocks[size_t(b)];
+      BitSet state = live.at_block_end(b);
+      for (size_t s = bb.last; s-- > bb.first;) {
+        if (dead(fn.code[s].node, effects[s], vars, state)) {
+          cx_.trace.note("GLOBALDEAD", fn.code[s].node,
+                         std::string("store to ") + vars.vars()[size_t(effects[s].def)].symbol->name + " never read");
+          fn.code[s].node = nullptr;
+          changed = true;
+          continue;
+        }
+        live.transfer(state, s);
+      }
+    }
+    fn.compact();
+    changed |= drop_unused_temporaries();
+    return changed;
+  }
+
+ private:
+  static bool dead(const IrNode* n, const StmtEffects& e, const VarTable& vars, const BitSet& live) {
+    if (n->nodeClass != nk::ASSIGN || e.def < 0 || vars.cls(e.def) != VarClass::Local) return false;
+    if (live.test(size_t(e.def)) || e.call || e.special) return false;
+    TreeFacts f = tree_facts(n->child[1]);
+    return !f.call && !f.special && !f.unknown;
+  }
+
+  bool drop_unused_temporaries() {
+    OptFunction& fn = cx_.fn;
+    std::unordered_map<const IrSymbol*, int> named;
+    for (const Stmt& s : fn.code) {
+      if (s.node->nodeClass == nk::DECLARATION) continue;
+      visit_slots(s.node, [&](IrNode** slot, Place, IrNode*) {
+        if (IrSymbol* v = datum_variable(*slot)) ++named[v];
+      });
+    }
+    bool changed = false;
+    for (Stmt& s : fn.code) {
+      const IrNode* n = s.node;
+      if (n->nodeClass != nk::DECLARATION || !n->symbol || n->symbol->symbolKind != sk::VARIABLE) continue;
+      const IrSymbol* v = n->symbol;
+      constexpr uint32_t kTemporary = vf::TEMPORARY | vf::GENERATED;
+      if ((v->flags & kTemporary) != kTemporary || (v->flags & vf::INITIALISED) || v->staticLevel < 1) continue;
+      if (named.count(v) || fn.hasAsm || fn.promoted.count(v)) continue;
+      cx_.trace.note("GLOBALDEAD", n, std::string("unused temporary ") + (v->name ? v->name : "?") + " removed");
+      s.node = nullptr;
+      changed = true;
+    }
+    fn.compact();
+    return changed;
+  }
+
+  PassContext& cx_;
+};
+
+}  // namespace
+
+bool remove_dead_stores(PassContext& cx) { return DeadStores(cx).run(); }
+
+}  // namespace velmora::opt

@@ -1,0 +1,71 @@
+// vexaopt, the second pass of the C compiler: it reads the front end's
+// intermediate file (.ir1) and writes the one the code generator translates
+// (.ir2), with the same meaning and, with the optimisation switches on, a
+// smaller and faster program.
+//
+// The program is started by vexacc with OSTRAARG holding
+//   "<base>.ir1" "<base>.ir2" <warning count> <options>
+// (or the same arguments on the command line). It exits with the count it
+// was given plus its own warnings (at most 254), or 255 when it failed; a
+// failed run leaves no .ir2.
+//
+// With NOOPT, or with every part switched off, the module is written again
+// as it came. The parts, each a small pass of its own over a function's
+// flow graph:
+//   LOCALOPT (on)   LOCALFOLD, LOCALCOPY, LOCALCSE within a basic block
+//   JMPOPT (on)     branch chains, branches to the next statement, known
+//                   conditions, unreachable code, unused labels
+//   GLOBALOPT (off) GLOBALFOLD (constant propagation), GLOBALCOPY,
+//                   GLOBALCSE (available expressions), GLOBALDEAD (dead
+//                   stores, unused temporaries), LOOPOPT (invariants to the
+//                   loop's preheader); and, without DEBUG, local scalars
+//                   whose address is never taken become temporaries, so
+//                   that the code generator keeps them in registers.
+// OPTION nodes change the switches from their function on and stay in the
+// output for the code generator.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "module.h"
+
+namespace velmora::opt {
+
+struct OptOptions {
+  bool noopt = false;
+  bool localopt = true, localfold = true, localcopy = true, localcse = true;
+  bool jmpopt = true;
+  bool globalopt = false, globalfold = true, globalcopy = true, globalcse = true, globaldead = true;
+  bool loopopt = true;
+  bool alias = true;       // NOALIAS: stores through pointers change no named variable
+  bool debug = false;      // DEBUG keeps locals in the frame
+  bool reduceopt = false;  // one round of the passes per function, not until nothing changes
+  bool trace = false;      // TRACE2: one line per change on standard output
+  int pageSize = 4096;     // CACHE2: the reader's page size
+  std::string tempFolder;  // TEMPATH
+
+  bool fold() const { return !noopt && ((globalopt && globalfold) || (localopt && localfold)); }
+  bool copy() const { return !noopt && ((globalopt && globalcopy) || (localopt && localcopy)); }
+  bool cse() const { return !noopt && ((globalopt && globalcse) || (localopt && localcse)); }
+  bool jumps() const { return !noopt && jmpopt; }
+  bool global() const { return !noopt && globalopt; }
+  bool any() const { return fold() || copy() || cse() || jumps() || global(); }
+};
+
+// Applies one item of a pass option list. A value the option cannot take:
+// false, with the switch's name in *name.
+bool apply_option(OptOptions& o, int id, const std::string& value, std::string* name);
+
+// Raised for a bad value in an OPTION node of the module.
+struct BadOption {
+  std::string value, name;
+};
+
+// Optimises the module in place. TRACE2 lines go to trace. Throws BadOption.
+// Answers the number of changes made.
+int optimise_module(ir::IrModule& m, const OptOptions& options, std::FILE* trace);
+
+// The program entry.
+int optMain(int argc, char** argv);
+
+}  // namespace velmora::opt

@@ -1,0 +1,81 @@
+// The optimiser's run over a module: the switches as the module's OPTION
+// nodes change them, and per function the passes in rounds until nothing
+// changes. See opt.h.
+#include "cfg.h"
+#include "passargs.h"
+#include "passes.h"
+
+namespace velmora::opt {
+
+namespace {
+
+// Applies the switches of an OPTION node.
+void apply_option_node(OptOptions& o, const IrNode* n) {
+  const IrNode* d = n->operandCount > 0 ? n->child[0] : nullptr;
+  if (!d || !d->datum || string_datum_width(d->datum->datumKind) != 1 || !d->datum->chars) return;
+  std::string list(d->datum->chars, d->datum->length);
+  ir::cg_parse_options(list, [&](int id, const std::string& value) {
+    std::string name;
+    if (!apply_option(o, id, value, &name)) throw BadOption{value, name};
+  });
+}
+
+void optimise_function(OptFunction& fn, const OptOptions& o, std::FILE* traceFile, int& changes) {
+  if (!fn.understood || !FlowGraph(fn.code).valid()) return;
+  Trace trace(o.trace ? traceFile : nullptr, fn.name);
+  PassContext cx{fn, o, trace};
+  bool global = o.global();
+  bool any = false;
+  if (global && !o.debug) any |= promote_locals(cx);
+  // Each round can open the way for the next: a constant makes a branch
+  // known, a removed branch joins two blocks, a copy leaves a dead store.
+  int rounds = o.reduceopt ? 1 : 12;
+  for (int round = 0; round < rounds; ++round) {
+    bool changed = false;
+    if (o.jumps()) changed |= optimise_jumps(cx);
+    if (o.fold()) changed |= fold_constants(cx, global && o.globalfold);
+    if (o.copy()) changed |= propagate_copies(cx, global && o.globalcopy);
+    if (o.cse()) changed |= eliminate_common_expressions(cx, global && o.globalcse);
+    if (global && o.loopopt) changed |= hoist_loop_invariants(cx);
+    if (global && o.globaldead) changed |= remove_dead_stores(cx);
+    any |= changed;
+    if (!changed) break;
+  }
+  finish_function(fn, any);
+  changes += trace.changes();
+}
+
+}  // namespace
+
+int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
+  ModuleCode mc(m);
+  OptOptions o = start;
+  int tempCounter = 0, changes = 0;
+  std::vector<Stmt> out;
+  out.reserve(mc.stmts.size());
+  size_t next = 0;
+  for (size_t i = 0; i < mc.stmts.size();) {
+    if (next < mc.functions.size() && mc.functions[next].begin == i) {
+      const ModuleCode::Range r = mc.functions[next++];
+      std::vector<Stmt> code(mc.stmts.begin() + long(r.begin), mc.stmts.begin() + long(r.end));
+      // A function's own switches count from the function on.
+      for (const Stmt& s : code)
+        if (s.node->nodeClass == nk::OPTION) apply_option_node(o, s.node);
+      if (o.any()) {
+        OptFunction fn(m, std::move(code), tempCounter);
+        optimise_function(fn, o, trace, changes);
+        code = std::move(fn.code);
+      }
+      out.insert(out.end(), code.begin(), code.end());
+      i = r.end;
+      continue;
+    }
+    if (mc.stmts[i].node->nodeClass == nk::OPTION) apply_option_node(o, mc.stmts[i].node);
+    out.push_back(mc.stmts[i++]);
+  }
+  mc.stmts = std::move(out);
+  mc.relink(m);
+  return changes;
+}
+
+}  // namespace velmora::opt

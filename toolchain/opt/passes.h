@@ -1,0 +1,62 @@
+// The passes of the optimiser, each small and on its own, run over one
+// function by optimiser.cpp. A pass answers whether it changed anything;
+// it leaves the function's statement sequence compacted.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "code.h"
+#include "opt.h"
+
+namespace velmora::opt {
+
+// TRACE2: one line per change, "<part> <function>(<line>): <what>".
+class Trace {
+ public:
+  Trace(std::FILE* out, const std::string& function) : out_(out), function_(function) {}
+  void note(const char* part, const IrNode* at, const std::string& what);
+  int changes() const { return changes_; }
+
+ private:
+  std::FILE* out_;
+  std::string function_;
+  int changes_ = 0;
+};
+
+struct PassContext {
+  OptFunction& fn;
+  const OptOptions& options;
+  Trace& trace;
+};
+
+// JMPOPT: branch chains, branches to the next statement, branches whose
+// condition is known, a conditional branch over a branch, unreachable code
+// and labels nothing branches to.
+bool optimise_jumps(PassContext& cx);
+// LOCALFOLD / GLOBALFOLD: constants folded, and known constant values of
+// variables put where they are read (within a block, or along every path by
+// reaching definitions).
+bool fold_constants(PassContext& cx, bool global);
+// LOCALCOPY / GLOBALCOPY: after x = y, x read as y while neither changed.
+bool propagate_copies(PassContext& cx, bool global);
+// LOCALCSE / GLOBALCSE: an expression computed again with nothing of it
+// changed is read from a temporary.
+bool eliminate_common_expressions(PassContext& cx, bool global);
+// GLOBALDEAD: assignments to local variables never read again, and
+// temporaries nothing names any more.
+bool remove_dead_stores(PassContext& cx);
+// LOOPOPT: expressions whose operands a loop does not change are computed
+// once in the loop's preheader.
+bool hoist_loop_invariants(PassContext& cx);
+// GLOBALOPT without DEBUG: local scalars whose address is never taken
+// become temporaries.
+bool promote_locals(PassContext& cx);
+// A constant condition decides a branch; a constant selector a CASE.
+// Answers whether the statement was replaced (null: deleted).
+bool decide_branch(PassContext& cx, size_t stmt, const char* part);
+
+// After the passes: the next-use bits of every node, and (when the code
+// changed) the use counts of the function's own variables.
+void finish_function(OptFunction& fn, bool changed);
+
+}  // namespace velmora::opt

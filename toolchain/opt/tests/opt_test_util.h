@@ -1,0 +1,168 @@
+// Helpers of the optimiser's tests: C compiled by the front end's library
+// into an intermediate file in a test folder, the optimiser run on it (as a
+// library or as the real vexaopt), the module dumped as text, and the
+// shapes the code generator's grammar takes checked.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "fe.h"
+#include "ir_shapes.h"
+#include "module.h"
+#include "opt.h"
+#include "passargs.h"
+
+extern char** environ;
+
+namespace velmora::opt::test {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// An empty folder named after the running test, removed when it goes.
+struct TestFolder {
+  fs::path path;
+  explicit TestFolder(const std::string& what) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    path = fs::temp_directory_path() / ("opt_" + what + "_" + std::to_string(getpid()) + "_" + name);
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TestFolder() { fs::remove_all(path); }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+// Compiles a C source file with the front end's library; the .ir1 beside
+// it. Answers the messages ("" when it compiled without any).
+inline std::string compile_file(const std::string& source, const std::string& ir1, bool* ok = nullptr) {
+  fe::FeContext cx;
+  std::string messages;
+  cx.diag.setSink(&messages);
+  cx.installInclude = std::string(VELMORA_BUILD_DIR) + "/include";
+  cx.options.source = source;
+  cx.options.ir1 = ir1;
+  int status = fe::compile(cx);
+  if (ok) *ok = status != 255;
+  return messages;
+}
+
+// C text to an intermediate module (read back from the file written).
+inline std::unique_ptr<ir::IrModule> compile_c(const TestFolder& dir, const std::string& text,
+                                               const std::string& name = "t") {
+  write_file(dir / (name + ".c"), text);
+  bool ok = false;
+  std::string messages = compile_file(dir / (name + ".c"), dir / (name + ".ir1"), &ok);
+  EXPECT_TRUE(ok) << messages;
+  if (!ok) return nullptr;
+  std::string error;
+  auto m = ir::read_ir_module(dir / (name + ".ir1"), &error);
+  EXPECT_TRUE(m) << error;
+  return m;
+}
+
+// The options of a pass option list ("116,24,").
+inline OptOptions options_of(const std::string& list) {
+  OptOptions o;
+  ir::cg_parse_options(list, [&](int id, const std::string& value) {
+    std::string name;
+    EXPECT_TRUE(apply_option(o, id, value, &name)) << id << ":" << value;
+  });
+  return o;
+}
+
+// Every switch of the optimiser on.
+inline const char* kAllOn = "116,130,146,118,";
+
+// The optimiser on a file, as a library: the .ir2 read back.
+inline std::unique_ptr<ir::IrModule> optimise_file(const std::string& ir1, const std::string& ir2,
+                                                   const std::string& options, std::string* trace = nullptr) {
+  std::string error;
+  auto m = ir::read_ir_module(ir1, &error);
+  EXPECT_TRUE(m) << error;
+  if (!m) return nullptr;
+  OptOptions o = options_of(options);
+  std::FILE* t = nullptr;
+  char* buffer = nullptr;
+  size_t size = 0;
+  if (trace) t = open_memstream(&buffer, &size);
+  optimise_module(*m, o, t);
+  if (t) {
+    std::fclose(t);
+    *trace = std::string(buffer, size);
+    std::free(buffer);
+  }
+  EXPECT_TRUE(ir::write_ir_file(*m, ir2, &error)) << error;
+  auto back = ir::read_ir_module(ir2, &error);
+  EXPECT_TRUE(back) << error;
+  return back;
+}
+
+// The statements of the module's functions as text (declarations left out).
+inline std::string dump(const ir::IrModule& m) { return fe::test::dumpModule(m, false); }
+
+// Problems of the module against the selection grammar's shapes.
+inline std::vector<std::string> shape_problems(const ir::IrModule& m) {
+  ir::IrModule scratch("");
+  fe::test::ShapeChecker checker(scratch);
+  return checker.check(m);
+}
+
+// Runs a program of the build tree in dir with its arguments (OSTRAARG as
+// given, or unset); standard output into *out. Answers the exit status.
+inline int run_program(const fs::path& dir, const std::string& program, std::vector<std::string> args,
+                       std::string* out = nullptr, const std::string* ostraarg = nullptr) {
+  std::string exe = program.find('/') == std::string::npos ? std::string(VELMORA_BUILD_DIR) + "/bin/" + program
+                                                             : program;
+  std::vector<char*> argv{exe.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "OSTRAARG=", 9) != 0) envText.push_back(*e);
+  if (ostraarg) envText.push_back("OSTRAARG=" + *ostraarg);
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string outPath = (dir / "stdout.txt").string();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  EXPECT_EQ(rc, 0) << exe;
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) *out = read_file(outPath);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace velmora::opt::test
