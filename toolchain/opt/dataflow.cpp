@@ -206,14 +206,14 @@ void AvailableFacts::kill(BitSet& state, size_t s) const {
   const StmtEffects& e = effects_[s];
   if (e.def >= 0) state.subtract(byVar_[size_t(e.def)]);
   if (e.kills_exposed(alias_)) state.subtract(exposed_);
-  if (e.kills_memory(alias_)) state.subtract(memory_);
+  if (e.kills_memory()) state.subtract(memory_);
 }
 
 void AvailableFacts::killed_by(BitSet& removed, size_t s) const {
   const StmtEffects& e = effects_[s];
   if (e.def >= 0) removed |= byVar_[size_t(e.def)];
   if (e.kills_exposed(alias_)) removed |= exposed_;
-  if (e.kills_memory(alias_)) removed |= memory_;
+  if (e.kills_memory()) removed |= memory_;
 }
 
 void AvailableFacts::transfer(BitSet& state, size_t s) const {

@@ -41,9 +41,9 @@ void Messages::report(Msg msg, ...) {
   throw OptFatal{row->number};
 }
 
-int optMain(int argc, char** argv) {
+int optMain(int argc, char** argv, std::FILE* console) {
   std::vector<std::string> args = ir::pass_arguments(argc, argv);
-  Messages messages(stdout);
+  Messages messages(console);
   std::string input, output;
   try {
     if (args.empty() || ir::strip_quotes(args[0]).empty()) messages.report(Msg::NoInput);
@@ -74,7 +74,7 @@ int optMain(int argc, char** argv) {
       messages.report(Msg::DamagedInput, input.c_str(), error.c_str());
     }
     try {
-      optimise_module(*module, options, stdout);
+      optimise_module(*module, options, console);
     } catch (const BadOption& b) {
       messages.report(Msg::BadOptionValue, b.value.c_str(), b.name.c_str());
     }

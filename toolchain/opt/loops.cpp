@@ -74,7 +74,7 @@ class LoopInvariants {
         const StmtEffects& e = effects[s];
         if (e.def >= 0) defined[size_t(e.def)] = true;
         barrier |= e.kills_exposed(cx_.options.alias);
-        memoryChanges |= e.kills_memory(cx_.options.alias);
+        memoryChanges |= e.kills_memory();
       }
     }
     auto invariant = [&](IrNode* n, const Fact& f) {

@@ -65,7 +65,7 @@ struct BadOption {
 // Answers the number of changes made.
 int optimise_module(ir::IrModule& m, const OptOptions& options, std::FILE* trace);
 
-// The program entry.
-int optMain(int argc, char** argv);
+// The program entry; messages and TRACE2 lines go to console.
+int optMain(int argc, char** argv, std::FILE* console = stdout);
 
 }  // namespace velmora::opt

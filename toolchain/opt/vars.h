@@ -61,8 +61,10 @@ struct StmtEffects {
   bool barrier() const { return call || special || asmCode; }
   // Exposed variables may change here.
   bool kills_exposed(bool alias) const { return barrier() || (alias && pointerStore); }
-  // Memory read through pointers may change here.
-  bool kills_memory(bool alias) const { return barrier() || pointerStore || (alias && namedStore); }
+  // Memory read through pointers may change here: a pointer may point at
+  // any named object that is not local, whatever ALIAS says of stores
+  // through pointers.
+  bool kills_memory() const { return barrier() || pointerStore || namedStore; }
   // Facts known before the statement hold for every read of an exposed
   // variable or of memory inside it.
   bool stable_reads() const { return !nestedCall && !special; }

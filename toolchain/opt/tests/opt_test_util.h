@@ -109,7 +109,10 @@ inline std::unique_ptr<ir::IrModule> optimise_file(const std::string& ir1, const
   std::FILE* t = nullptr;
   char* buffer = nullptr;
   size_t size = 0;
-  if (trace) t = open_memstream(&buffer, &size);
+  if (trace) {
+    t = open_memstream(&buffer, &size);
+    o.trace = true;
+  }
   optimise_module(*m, o, t);
   if (t) {
     std::fclose(t);

@@ -1,0 +1,161 @@
+// The optimiser inside the whole chain: vexacc with vexafe, vexaopt,
+// vexacg, vexaasm and vexalink, and the programs run on the simulator.
+//
+// - Pass-through: for every program of the front end's conformance set,
+//   vexacg writes the same assembly from the .ir1 and from the .ir2 of
+//   vexaopt -noopt.
+// - `return a*b + a*b;` calls the multiply routine once with -globalopt,
+//   twice with -noopt.
+// - The conformance set built with -globalopt prints what it prints with
+//   -noopt, its .expected, in fewer cycles and bytes (each program's line of
+//   the table is written to the test's output).
+// - Random integer programs (random_c.h) give the host's result with -noopt
+//   and with every switch on.
+// While a program of the chain cannot translate functions yet (the code
+// generator's selection and allocation, the run-time library), each test
+// skips and says what is missing.
+#include <regex>
+
+#include "opt_test_util.h"
+#include "random_c.h"
+
+namespace velmora::opt::test {
+namespace {
+
+const fs::path kConformance = fs::path(VELMORA_SOURCE_DIR) / "toolchain/fe/tests/conformance";
+const std::string kBuild = VELMORA_BUILD_DIR;
+
+// What of the chain is not there yet ("" when all of it is). Asked once.
+std::string chain_missing(bool run) {
+  static std::string translate = [] {
+    for (const char* p : {"vexacc", "vexafe", "vexacg", "vexaasm", "vexalink"})
+      if (!fs::exists(kBuild + "/bin/" + p)) return std::string("bin/") + p + " is not built";
+    TestFolder dir("probe");
+    write_file(dir / "probe.c", "int f(int a) { return a + 1; }\n");
+    std::string out;
+    if (run_program(dir.path, "vexafe", {"probe.c", "probe.lis", "probe.ir1", ""}, &out) != 0)
+      return "vexafe fails on a small function: " + out;
+    if (run_program(dir.path, "vexacg", {"probe.ir1", "probe.src", "0", ""}, &out) != 0)
+      return "vexacg cannot translate functions yet: " + out;
+    return std::string();
+  }();
+  if (!translate.empty() || !run) return translate;
+  for (const char* p : {"simrun"})
+    if (!fs::exists(kBuild + "/bin/" + p)) return std::string("bin/") + p + " is not built";
+  for (const char* f : {"lib/std/startup.obj", "lib/std/crt.lib"})
+    if (!fs::exists(kBuild + "/" + f)) return std::string(f) + " (the run-time library) is not built";
+  return "";
+}
+
+std::vector<std::string> conformance_programs() {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(kConformance))
+    if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void copy_program(const std::string& name, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy_file(kConformance / (name + ".c"), to / (name + ".c"), fs::copy_options::overwrite_existing);
+  fs::copy_file(kConformance / "conf.h", to / "conf.h", fs::copy_options::overwrite_existing);
+}
+
+// The bytes an Intel hex image places.
+long image_bytes(const std::string& hex) {
+  long bytes = 0;
+  std::istringstream in(hex);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 9 && line[0] == ':' && line.substr(7, 2) == "00") bytes += std::stol(line.substr(1, 2), nullptr, 16);
+  return bytes;
+}
+
+long cycles_of(const std::string& report) {
+  std::smatch m;
+  return std::regex_search(report, m, std::regex("Cycles: ([0-9]+)")) ? std::stol(m[1]) : -1;
+}
+
+class ChainConformance : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ChainConformance, NooptGivesTheCodeGeneratorTheSameFile) {
+  std::string missing = chain_missing(false);
+  if (!missing.empty()) GTEST_SKIP() << "the pass-through check runs once the chain exists: " << missing;
+  const std::string name = GetParam();
+  TestFolder dir("chain_src");
+  copy_program(name, dir.path);
+  std::string out;
+  ASSERT_EQ(run_program(dir.path, "vexafe", {name + ".c", name + ".lis", name + ".ir1", ""}, &out), 0) << out;
+  ASSERT_EQ(run_program(dir.path, "vexaopt", {name + ".ir1", name + ".ir2", "0", "12,"}, &out), 0) << out;
+  // The same output name in two folders: the module's name comes from it.
+  fs::create_directories(dir.path / "a");
+  fs::create_directories(dir.path / "b");
+  ASSERT_EQ(run_program(dir.path, "vexacg", {name + ".ir1", "a/" + name + ".src", "0", ""}, &out), 0) << out;
+  ASSERT_EQ(run_program(dir.path, "vexacg", {name + ".ir2", "b/" + name + ".src", "0", ""}, &out), 0) << out;
+  EXPECT_EQ(read_file(dir.path / "b" / (name + ".src")), read_file(dir.path / "a" / (name + ".src")));
+}
+
+TEST_P(ChainConformance, GlobaloptPrintsTheSameInFewerCyclesAndBytes) {
+  std::string missing = chain_missing(true);
+  if (!missing.empty()) GTEST_SKIP() << "the conformance set runs on the simulator once the chain exists: " << missing;
+  const std::string name = GetParam();
+  const std::string expected = read_file(kConformance / (name + ".expected"));
+  TestFolder dir("chain_run");
+  long cycles[2], bytes[2];
+  const char* switches[2] = {"-noopt", "-globalopt"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(switches[i]);
+    fs::path sub = dir.path / (switches[i] + 1);
+    copy_program(name, sub);
+    std::string out;
+    ASSERT_EQ(run_program(sub, "vexacc", {"-asm", "-link", "-of:intel", switches[i], name + ".c"}, &out), 0) << out;
+    ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-max-cycles", "400000000", name + ".hex"}, &out), 0) << out;
+    EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+    cycles[i] = cycles_of(out);
+    bytes[i] = image_bytes(read_file(sub / (name + ".hex")));
+  }
+  std::printf("| %s | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], bytes[0], bytes[1]);
+  EXPECT_LE(cycles[1], cycles[0]);
+  EXPECT_LE(bytes[1], bytes[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ChainConformance, ::testing::ValuesIn(conformance_programs()),
+                         [](const auto& info) { return info.param; });
+
+TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
+  std::string missing = chain_missing(false);
+  if (!missing.empty()) GTEST_SKIP() << "the assembly is checked once the chain exists: " << missing;
+  TestFolder dir("chain_mul");
+  write_file(dir / "m.c", "int f(int a, int b) { return a * b + a * b; }\n");
+  std::regex call("CALL[^\\n]*__imuls");
+  auto calls = [&](const char* option) {
+    std::string out;
+    EXPECT_EQ(run_program(dir.path, "vexacc", {"-noasm", option, "m.c"}, &out), 0) << out;
+    std::string src = read_file(dir / "m.src");
+    return std::distance(std::sregex_iterator(src.begin(), src.end(), call), std::sregex_iterator());
+  };
+  EXPECT_EQ(calls("-noopt"), 2);
+  EXPECT_EQ(calls("-globalopt"), 1);
+}
+
+TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
+  std::string missing = chain_missing(true);
+  if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
+  TestFolder dir("chain_random");
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    RandomProgram p = random_program(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + p.source);
+    write_file(dir / "r.c", p.source);
+    for (const char* option : {"-noopt", "-globalopt"}) {
+      SCOPED_TRACE(option);
+      std::string out;
+      ASSERT_EQ(run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", option, "r.c"}, &out), 0) << out;
+      ASSERT_EQ(run_program(dir.path, "simrun", {"r.hex"}, &out), 0) << out;
+      char hl[16];
+      std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
+      EXPECT_NE(out.find(hl), std::string::npos) << out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::opt::test

@@ -1,0 +1,303 @@
+// One small case per optimisation, checked in the module's dump: C through
+// the front end, then the optimiser with the switches of the case. Each
+// case's result also runs on the test machine against the .ir1's.
+#include <regex>
+
+#include "ir_machine.h"
+#include "opt_test_util.h"
+
+namespace velmora::opt::test {
+namespace {
+
+struct Optimised {
+  std::string before, after, trace;
+  std::unique_ptr<ir::IrModule> ir1, ir2;
+  int64_t value1 = 0, value2 = 0;
+};
+
+// Compiles the C text, optimises it with the options and runs main (when
+// there is one) before and after.
+Optimised optimise(const std::string& c, const std::string& options) {
+  TestFolder dir("pass");
+  Optimised o;
+  o.ir1 = compile_c(dir, c);
+  if (!o.ir1) return o;
+  o.before = dump(*o.ir1);
+  o.ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", options, &o.trace);
+  if (!o.ir2) return o;
+  o.after = dump(*o.ir2);
+  for (const std::string& p : shape_problems(*o.ir2)) ADD_FAILURE() << p;
+  if (c.find("main(") != std::string::npos) {
+    MachineResult a = IrMachine(*o.ir1).run(), b = IrMachine(*o.ir2).run();
+    EXPECT_TRUE(a.ok && b.ok) << a.error << b.error;
+    o.value1 = a.value;
+    o.value2 = b.value;
+    EXPECT_EQ(o.value1, o.value2) << "before:\n" << o.before << "after:\n" << o.after;
+  }
+  return o;
+}
+
+int count(const std::string& text, const std::string& word) {
+  std::regex re("\\b" + word + "\\b");
+  return int(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+// --- the cases of the issue
+
+TEST(Optimiser, RepeatedProductIsComputedOnce) {
+  Optimised o = optimise("int f(int a, int b) { return a * b + a * b; }", "");
+  EXPECT_EQ(count(o.before, "MUL"), 2);
+  EXPECT_EQ(count(o.after, "MUL"), 1) << o.after;
+  EXPECT_NE(o.trace.find("LOCALCSE f(1): a * b kept in"), std::string::npos) << o.trace;
+}
+
+TEST(Optimiser, ConstantLocalsFoldToTheirProduct) {
+  Optimised o = optimise("int main(void) { int x = 6, y = 7; return x * y; }", kAllOn);
+  EXPECT_EQ(count(o.after, "MUL"), 0) << o.after;
+  EXPECT_EQ(o.value2, 42);
+  // The value comes straight to the return.
+  EXPECT_NE(o.after.find("RETURN\n  CONVERT s24\n    DATUM 42"), std::string::npos) << o.after;
+}
+
+TEST(Optimiser, LoopInvariantProductMovesBeforeTheLoop) {
+  Optimised o = optimise(
+      "int f(int a, int b, int n) { int i, s = 0; for (i = 0; i < n; i++) s += a * b + i; return s; }", kAllOn);
+  ASSERT_EQ(count(o.after, "MUL"), 1) << o.after;
+  // The product comes before the loop's first label.
+  EXPECT_LT(o.after.find("MUL"), o.after.find("LABEL")) << o.after;
+  EXPECT_NE(o.trace.find("LOOPOPT f(1): a * b computed once before the loop"), std::string::npos) << o.trace;
+}
+
+TEST(Optimiser, StoreThroughAVolatilePointerStaysInTheLoop) {
+  Optimised o = optimise(
+      "void f(volatile int *p, int n) { int i; for (i = 0; i < n; i++) { *p = 5; *p = 5; } }", kAllOn);
+  EXPECT_EQ(count(o.before, "DEREFERENCE"), 2);
+  EXPECT_EQ(count(o.after, "DEREFERENCE"), 2) << o.after;
+  // Both stores stay between the loop's label and its branch back.
+  size_t top = o.after.find("LABEL");
+  EXPECT_LT(top, o.after.find("DEREFERENCE"));
+}
+
+TEST(Optimiser, StoreOverwrittenBeforeAnyReadGoes) {
+  Optimised o = optimise("int main(void) { int x; x = 1; x = 2; return x + 1; }", kAllOn);
+  EXPECT_EQ(count(o.after, "ASSIGN"), 0) << o.after;
+  EXPECT_EQ(o.value2, 3);
+  EXPECT_NE(o.trace.find("GLOBALDEAD main(1): store to x never read"), std::string::npos) << o.trace;
+}
+
+// --- folding
+
+TEST(Optimiser, FoldsIntegersAtTheirTypesWidth) {
+  struct Case {
+    const char* expression;  // of main's return, through locals so the front end cannot fold it
+    int64_t value;
+  } cases[] = {
+      {"(unsigned char)(u8 + 10)", 4},              // 250 + 10 wraps at 8 bits
+      {"i24 + 1", -8388608},                        // the int maximum plus one wraps at 24 bits
+      {"(int)(u24 + 1u)", 0},                       // unsigned int wraps too
+      {"m7 / 2", -3},                               // division truncates toward zero
+      {"m7 % 2", -1},
+      {"(int)((unsigned)m7 >> 20)", 15},            // unsigned shifts bring in zeros
+      {"m7 >> 1", -4},                              // signed shifts keep the sign
+      {"(int)(l32 * 3L)", 2},                       // long arithmetic wraps at 32 bits
+      {"(signed char)(u8 * 2)", -12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    std::string text =
+        "int main(void) { unsigned char u8 = 250; int i24 = 8388607; unsigned u24 = 16777215u; int m7 = -7;"
+        " long l32 = 1431655766L; return " + std::string(c.expression) + "; }";
+    Optimised o = optimise(text, kAllOn);
+    EXPECT_EQ(o.value1, c.value);
+    // Nothing is left to compute.
+    for (const char* op : {"ADD", "SUB", "MUL", "DIV", "REM", "SHR"}) EXPECT_EQ(count(o.after, op), 0) << o.after;
+  }
+}
+
+TEST(Optimiser, FoldsFloatsInSinglePrecision) {
+  // 16777216 + 1 rounds back to 16777216 in single precision.
+  Optimised o = optimise(
+      "int main(void) { float a = 16777216.0f, b = 1.0f, x = 0.1f, y = 3.0f;"
+      " return (int)(((long)(a + b) - 16777216L) * 1000L) + (int)((x * y) * 1000000.0f); }",
+      kAllOn);
+  EXPECT_EQ(o.value1, 300000);
+  for (const char* op : {"ADD", "SUB", "MUL"}) EXPECT_EQ(count(o.after, op), 0) << o.after;
+}
+
+TEST(Optimiser, LeavesWhatCouldTrapAsItIs) {
+  Optimised o = optimise(
+      "int f(int a) { int z = 0; int m = -8388607 - 1; int minus = -1;"
+      " return a / z + a % z + m / minus + (a << 30); }",
+      kAllOn);
+  EXPECT_EQ(count(o.after, "DIV"), 2) << o.after;
+  EXPECT_EQ(count(o.after, "REM"), 1) << o.after;
+  EXPECT_EQ(count(o.after, "SHL"), 1) << o.after;
+}
+
+TEST(Optimiser, DecidesKnownBranchesAndSelectors) {
+  Optimised o = optimise(
+      "int main(void) { int k = 2, r = 0;"
+      " if (k > 1) r = 10; else r = 20;"
+      " switch (k) { case 1: r += 1; break; case 2: r += 2; break; default: r += 3; }"
+      " return r; }",
+      kAllOn);
+  EXPECT_EQ(o.value2, 12);
+  EXPECT_EQ(count(o.after, "CASE"), 0) << o.after;
+  EXPECT_EQ(count(o.after, "BRANCH"), 0) << o.after;
+}
+
+// --- copies, expressions, dead code, jumps
+
+TEST(Optimiser, ReadsACopyAsItsSource) {
+  Optimised o = optimise("int f(int a, int b) { int t = a; b = t + b; return t * b; }", "");
+  EXPECT_NE(o.trace.find("LOCALCOPY f(1): t read as a"), std::string::npos) << o.trace;
+  EXPECT_EQ(count(o.after, "t"), 1) << o.after;  // only the copy itself is left
+}
+
+TEST(Optimiser, CommonExpressionAcrossBlocks) {
+  Optimised o = optimise(
+      "int g; int f(int a, int b, int c) { int y = a * b + 1; if (c) g = 4; return a * b + y; }", kAllOn);
+  EXPECT_EQ(count(o.after, "MUL"), 1) << o.after;
+  EXPECT_NE(o.trace.find("GLOBALCSE"), std::string::npos) << o.trace;
+  // Within the block only, the two products stay apart.
+  Optimised local = optimise(
+      "int g; int f(int a, int b, int c) { int y = a * b + 1; if (c) g = 4; return a * b + y; }", "");
+  EXPECT_EQ(count(local.after, "MUL"), 2) << local.after;
+}
+
+TEST(Optimiser, JumpsGoStraightToTheirTargets) {
+  Optimised o = optimise(
+      "int main(void) { int i = 0, n = 0;"
+      " while (1) { if (i == 3) goto out; i++; n += 2; }"
+      " n = 99;"
+      " out: return n; }",
+      "");
+  EXPECT_NE(o.trace.find("unreachable code removed"), std::string::npos) << o.trace;
+  EXPECT_EQ(count(o.after, "99"), 0) << o.after;
+  EXPECT_EQ(o.value2, 6);
+}
+
+TEST(Optimiser, RemovesUnusedTemporaries) {
+  Optimised o = optimise("int f(int a) { int r; r = a > 0 ? a : -a; return r; }", kAllOn);
+  EXPECT_NE(o.trace.find("unused temporary"), std::string::npos) << o.trace;
+}
+
+// --- what the optimiser must not touch
+
+TEST(Optimiser, CallsAndPointerStoresMayChangeGlobals) {
+  const char* c =
+      "int g; int h(void); int *p;"
+      "int after_call(void) { g = 5; h(); return g; }"
+      "int after_store(void) { g = 5; *p = 3; return g; }";
+  Optimised alias = optimise(c, kAllOn);
+  EXPECT_EQ(alias.trace.find("g is 5"), std::string::npos) << alias.trace;
+  Optimised noalias = optimise(c, std::string(kAllOn) + "40,");
+  EXPECT_EQ(noalias.trace.find("after_call(1): g is 5"), std::string::npos) << noalias.trace;
+  EXPECT_NE(noalias.trace.find("after_store(1): g is 5"), std::string::npos) << noalias.trace;
+}
+
+TEST(Optimiser, VolatileAndIoObjectsAreReadAndWrittenEveryTime) {
+  Optimised o = optimise(
+      "#include <vexa.h>\n"
+      "volatile int v; int f(void) { v = 1; v = 2; return v + v; }"
+      "int g(void) { UART0_SPR = 1; UART0_SPR = 1; return UART0_SPR + UART0_SPR; }",
+      kAllOn);
+  for (const char* word : {"ASSIGN", "DEREFERENCE", "ADD", "v"}) EXPECT_EQ(count(o.after, word), count(o.before, word)) << o.after;
+}
+
+TEST(Optimiser, InlineAssemblyMayNameAnyLocal) {
+  Optimised o = optimise("int f(void) { int x = 1; asm(\"\\tld a,\\\\x\"); x = 2; return x; }", kAllOn);
+  EXPECT_EQ(count(o.after, "ASSIGN"), count(o.before, "ASSIGN")) << o.after;
+  EXPECT_EQ(o.trace.find("kept in a register"), std::string::npos) << o.trace;
+}
+
+// --- switches
+
+TEST(Optimiser, NooptOrEveryPartOffWritesTheModuleAsItCame) {
+  TestFolder dir("noopt");
+  auto m = compile_c(dir, "int f(int a, int b) { int x = 6; if (a) goto l; l: return a * b + a * b + x; }");
+  ASSERT_TRUE(m);
+  std::string ir1 = read_file(dir / "t.ir1");
+  for (const char* options : {"12,", "12,116,", "131,147,"}) {
+    SCOPED_TRACE(options);
+    optimise_file(dir / "t.ir1", dir / "t.ir2", options);
+    EXPECT_EQ(read_file(dir / "t.ir2"), ir1);
+  }
+}
+
+TEST(Optimiser, EachNoFormTurnsItsPartOff) {
+  const char* c = "int f(int a, int b) { int x = 6; int t = a; return t * b + t * b + x * 2; }";
+  struct Case {
+    const char* options;
+    const char* absent;
+  } cases[] = {
+      {"135,", "LOCALFOLD"}, {"137,", "LOCALCOPY"}, {"133,", "LOCALCSE"}, {"147,", "JMPOPT"},
+      {"116,143,135,", "FOLD"}, {"116,145,137,", "COPY"}, {"116,141,133,", "CSE"}, {"116,188,", "GLOBALDEAD"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.options);
+    Optimised o = optimise(c, k.options);
+    EXPECT_EQ(o.trace.find(k.absent), std::string::npos) << o.trace;
+  }
+}
+
+TEST(Optimiser, PragmasChangeTheSwitchesFromTheirFunctionOn) {
+  Optimised o = optimise(
+      "int f(int a) { int x = 2; return a * x; }\n"
+      "#pragma noglobalopt\n"
+      "int g(int a) { int x = 2; return a * x; }\n"
+      "int h(int a) {\n#pragma globalopt\n int x = 2; return a * x; }",
+      "116,");
+  EXPECT_NE(o.trace.find("GLOBALOPT f("), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("GLOBALOPT g("), std::string::npos) << o.trace;
+  EXPECT_NE(o.trace.find("GLOBALOPT h("), std::string::npos) << o.trace;
+  // The OPTION nodes stay for the code generator.
+  EXPECT_EQ(count(o.after, "OPTION"), 2);
+}
+
+TEST(Optimiser, LocalsBecomeTemporariesOnlyWithoutDebug) {
+  const char* c =
+      "int f(int a) { int x = a + 1; int y; int *p = &y; volatile int v = 1;"
+      " char __INTIO *io = 0; *p = x; return x + y + v + (io != 0); }";
+  Optimised o = optimise(c, kAllOn);
+  EXPECT_NE(o.trace.find("x kept in a register"), std::string::npos) << o.trace;
+  EXPECT_NE(o.trace.find("p kept in a register"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("y kept"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("v kept"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("io kept"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("a kept"), std::string::npos) << o.trace;  // a parameter stays where it arrives
+  Optimised debug = optimise(c, std::string(kAllOn) + "48,");
+  EXPECT_EQ(debug.trace.find("kept in a register"), std::string::npos) << debug.trace;
+}
+
+// --- what the code generator reads
+
+// The symbol of a declared variable of the module.
+ir::IrSymbol* variable(const ir::IrModule& m, const std::string& name) {
+  for (const ir::IrBlock* b : m.blocks)
+    for (const ir::IrNode* n = b->firstNode; n; n = n->next)
+      if (n->nodeClass == ir::nk::DECLARATION && n->symbol && n->symbol->name == name) return n->symbol;
+  return nullptr;
+}
+
+TEST(Optimiser, RecountsUsesAndNextUseBits) {
+  Optimised o = optimise("int f(int a, int b, int *q) { int x = a; int y = x + x; *q = y; return b; }", kAllOn);
+  ASSERT_TRUE(o.ir2);
+  // a is read once (x's copies read as a), b once, q once; y goes.
+  EXPECT_EQ(variable(*o.ir2, "a")->uses, 2) << o.after;
+  EXPECT_EQ(variable(*o.ir2, "b")->uses, 1);
+  EXPECT_EQ(variable(*o.ir2, "q")->uses, 1);
+  // In a + a the first a is read again, the second is its last read.
+  for (const ir::IrBlock* blk : o.ir2->blocks) {
+    for (const ir::IrNode* s = blk->firstNode; s; s = s->next) {
+      if (s->nodeClass != ir::nk::ASSIGN || s->child[1]->nodeClass != ir::nk::ADD) continue;
+      EXPECT_EQ(s->child[1]->nextUse, 0x01 | 0x10);
+    }
+  }
+  // An address taken: -1.
+  Optimised t = optimise("int f(int a) { int y = a; int *p = &y; *p += 1; return y; }", kAllOn);
+  EXPECT_EQ(variable(*t.ir2, "y")->uses, -1);
+}
+
+}  // namespace
+}  // namespace velmora::opt::test
