@@ -21,8 +21,14 @@
 //                   loop's preheader); and, without DEBUG, local scalars
 //                   whose address is never taken become temporaries, so
 //                   that the code generator keeps them in registers.
-// OPTION nodes change the switches from their function on and stay in the
-// output for the code generator.
+// ALIAS (the default) lets a store through a pointer or a call change any
+// global and any variable whose address is taken; NOALIAS lets stores
+// through pointers change no named variable. REDUCEOPT runs the passes once
+// per function instead of until nothing changes. TRACE2 prints one line per
+// change. CACHE2 sets the reader's page size; GENPRINTF and MULTITHREAD are
+// accepted (the printf part routines GENPRINTF would call are not there
+// yet). OPTION nodes change the switches from their function on and stay in
+// the output for the code generator.
 #pragma once
 #include <cstdio>
 #include <string>

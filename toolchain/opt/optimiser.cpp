@@ -35,8 +35,10 @@ void optimise_function(OptFunction& fn, const OptOptions& o, std::FILE* traceFil
     if (o.jumps()) changed |= optimise_jumps(cx);
     if (o.fold()) changed |= fold_constants(cx, global && o.globalfold);
     if (o.copy()) changed |= propagate_copies(cx, global && o.globalcopy);
-    if (o.cse()) changed |= eliminate_common_expressions(cx, global && o.globalcse);
+    // Invariants leave the loops before common expressions are looked for,
+    // so that one temporary serves both.
     if (global && o.loopopt) changed |= hoist_loop_invariants(cx);
+    if (o.cse()) changed |= eliminate_common_expressions(cx, global && o.globalcse);
     if (global && o.globaldead) changed |= remove_dead_stores(cx);
     any |= changed;
     if (!changed) break;
