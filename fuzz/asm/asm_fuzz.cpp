@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The macro bounds of the program let one input make a million
         // lines, seconds of work under the sanitizers: smaller bounds keep
         // the fuzzer fast and still reach the code that enforces them.
-        cx.settings.macro_line_limit = 10000;
-        cx.settings.macro_total_limit = 50000;
+        cx.settings.macro_line_limit = 2000;
+        cx.settings.macro_total_limit = 10000;
         enable_output_streaming(cx);
         asm_main(cx, int(argv.size()), argv.data());
     }
