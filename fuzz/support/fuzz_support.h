@@ -61,6 +61,13 @@ public:
         for (int i = 0; i < bytes; ++i) v = v << 8 | byte();
         return v;
     }
+    // The next n bytes (fewer when the input ends first).
+    std::string_view take(size_t n) {
+        n = n < size_ - pos_ ? n : size_ - pos_;
+        std::string_view r(reinterpret_cast<const char*>(data_) + pos_, n);
+        pos_ += n;
+        return r;
+    }
     std::string_view rest() {
         std::string_view r(reinterpret_cast<const char*>(data_) + pos_, size_ - pos_);
         pos_ = size_;

@@ -7,7 +7,6 @@
 // else.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -25,11 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* bytes = reinterpret_cast<const char*>(data);
-  size_t optionLength = size ? std::min<size_t>(data[0], size - 1) : 0;
-  std::string options(size ? bytes + 1 : bytes, optionLength);
-  size_t irStart = size ? 1 + optionLength : 0;
-  std::string irPath = velmora::fuzz::writeFile("t.ir2", std::string_view(bytes + irStart, size - irStart));
+  velmora::fuzz::InputReader input(data, size);
+  std::string options(input.take(input.byte()));
+  std::string irPath = velmora::fuzz::writeFile("t.ir2", input.rest());
   std::string srcPath = velmora::fuzz::scratchFolder() + "/t.src";
   static std::FILE* sink = std::fopen("/dev/null", "w");
   velmora::cg::CgContext cx(sink);

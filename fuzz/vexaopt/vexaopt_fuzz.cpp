@@ -7,7 +7,6 @@
 // that reads back.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,11 +25,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* bytes = reinterpret_cast<const char*>(data);
-  size_t optionLength = size ? std::min<size_t>(data[0], size - 1) : 0;
-  std::string options(size ? bytes + 1 : bytes, optionLength);
-  size_t irStart = size ? 1 + optionLength : 0;
-  std::string in = velmora::fuzz::writeFile("t.ir1", std::string_view(bytes + irStart, size - irStart));
+  velmora::fuzz::InputReader input(data, size);
+  std::string options(input.take(input.byte()));
+  std::string in = velmora::fuzz::writeFile("t.ir1", input.rest());
   std::string out = velmora::fuzz::scratchFolder() + "/t.ir2";
   char* console = nullptr;
   size_t consoleSize = 0;

@@ -26,10 +26,11 @@ class ConstantFolding {
     OptFunction& fn = cx_.fn;
     bool changed = false;
     for (Stmt& s : fn.code) changed |= fold_statement(s.node);
-    VarTable vars(fn);
-    FlowGraph g(fn.code);
-    if (!g.valid()) return changed;
-    std::vector<StmtEffects> effects = all_effects(fn, vars);
+    FunctionFacts facts(fn);
+    if (!facts.graph.valid()) return changed;
+    const VarTable& vars = facts.vars;
+    const FlowGraph& g = facts.graph;
+    const std::vector<StmtEffects>& effects = facts.effects;
     std::optional<ReachingDefinitions> rd;
     if (global_) rd.emplace(fn, g, vars, effects, cx_.options.alias);
     // The constant each assignment gives its variable.

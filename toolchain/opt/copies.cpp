@@ -23,10 +23,11 @@ class CopyPropagation {
     OptFunction& fn = cx_.fn;
     bool changed = drop_self_copies(VarTable(fn));
     fn.compact();
-    VarTable vars(fn);
-    FlowGraph g(fn.code);
-    if (!g.valid()) return changed;
-    std::vector<StmtEffects> effects = all_effects(fn, vars);
+    FunctionFacts ff(fn);
+    if (!ff.graph.valid()) return changed;
+    const VarTable& vars = ff.vars;
+    const FlowGraph& g = ff.graph;
+    const std::vector<StmtEffects>& effects = ff.effects;
 
     // One fact per copy pair.
     std::vector<Fact> facts;

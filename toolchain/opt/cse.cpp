@@ -61,10 +61,11 @@ class CommonExpressions {
 
   bool run() {
     OptFunction& fn = cx_.fn;
-    VarTable vars(fn);
-    FlowGraph g(fn.code);
-    if (!g.valid()) return false;
-    std::vector<StmtEffects> effects = all_effects(fn, vars);
+    FunctionFacts ff(fn);
+    if (!ff.graph.valid()) return false;
+    const VarTable& vars = ff.vars;
+    const FlowGraph& g = ff.graph;
+    const std::vector<StmtEffects>& effects = ff.effects;
     ExpressionFacts ef(vars);
     std::vector<Occurrence> occ;
     std::vector<std::vector<size_t>> inStmt(fn.code.size()), made(fn.code.size()), none(fn.code.size());

@@ -80,6 +80,16 @@ std::vector<BitSet> solve(const FlowGraph& g, const DataFlowProblem& p);
 // Per statement effects, computed once for a pass.
 std::vector<StmtEffects> all_effects(const OptFunction& fn, const VarTable& vars);
 
+// What every analysis of a function starts from: its variables, its flow
+// graph and what each statement does. A pass makes one when it starts and
+// leaves a function whose graph is not valid alone.
+struct FunctionFacts {
+  explicit FunctionFacts(const OptFunction& fn) : vars(fn), graph(fn.code), effects(all_effects(fn, vars)) {}
+  VarTable vars;
+  FlowGraph graph;
+  std::vector<StmtEffects> effects;
+};
+
 class ReachingDefinitions {
  public:
   ReachingDefinitions(const OptFunction& fn, const FlowGraph& g, const VarTable& vars,

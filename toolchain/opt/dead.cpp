@@ -21,10 +21,11 @@ class DeadStores {
 
   bool run() {
     OptFunction& fn = cx_.fn;
-    VarTable vars(fn);
-    FlowGraph g(fn.code);
-    if (!g.valid()) return false;
-    std::vector<StmtEffects> effects = all_effects(fn, vars);
+    FunctionFacts ff(fn);
+    if (!ff.graph.valid()) return false;
+    const VarTable& vars = ff.vars;
+    const FlowGraph& g = ff.graph;
+    const std::vector<StmtEffects>& effects = ff.effects;
     Liveness live(fn, g, vars, effects);
     bool changed = false;
     for (int b : g.order) {

@@ -71,11 +71,11 @@ void count_asm_names(const IrNode* n, std::unordered_map<std::string, int>& name
 }  // namespace
 
 void finish_function(OptFunction& fn, bool changed) {
-  VarTable vars(fn);
-  FlowGraph g(fn.code);
+  FunctionFacts ff(fn);
+  const VarTable& vars = ff.vars;
+  const FlowGraph& g = ff.graph;
   if (g.valid()) {
-    std::vector<StmtEffects> effects = all_effects(fn, vars);
-    Liveness live(fn, g, vars, effects);
+    Liveness live(fn, g, vars, ff.effects);
     for (int b : g.order) {
       const BasicBlock& bb = g.blocks[size_t(b)];
       BitSet state = live.at_block_end(b);

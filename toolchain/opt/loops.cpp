@@ -25,11 +25,12 @@ class LoopInvariants {
 
   bool run() {
     OptFunction& fn = cx_.fn;
-    VarTable vars(fn);
-    FlowGraph g(fn.code);
-    if (!g.valid()) return false;
+    FunctionFacts ff(fn);
+    if (!ff.graph.valid()) return false;
+    const VarTable& vars = ff.vars;
+    FlowGraph& g = ff.graph;
     g.compute_dominators();
-    std::vector<StmtEffects> effects = all_effects(fn, vars);
+    const std::vector<StmtEffects>& effects = ff.effects;
     std::vector<bool> touched(g.blocks.size(), false);
     bool changed = false;
     for (const Loop& loop : find_loops(g)) {

@@ -22,7 +22,6 @@
 namespace velmora::opt::test {
 namespace {
 
-const fs::path kConformance = fs::path(VELMORA_SOURCE_DIR) / "toolchain/fe/tests/conformance";
 const std::string kBuild = VELMORA_BUILD_DIR;
 
 // What of the chain is not there yet ("" when all of it is). Asked once.
@@ -47,19 +46,7 @@ std::string chain_missing(bool run) {
   return "";
 }
 
-std::vector<std::string> conformance_programs() {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(kConformance))
-    if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
-void copy_program(const std::string& name, const fs::path& to) {
-  fs::create_directories(to);
-  fs::copy_file(kConformance / (name + ".c"), to / (name + ".c"), fs::copy_options::overwrite_existing);
-  fs::copy_file(kConformance / "conf.h", to / "conf.h", fs::copy_options::overwrite_existing);
-}
 
 // The bytes an Intel hex image places.
 long image_bytes(const std::string& hex) {
@@ -82,7 +69,7 @@ TEST_P(ChainConformance, NooptGivesTheCodeGeneratorTheSameFile) {
   if (!missing.empty()) GTEST_SKIP() << "the pass-through check runs once the chain exists: " << missing;
   const std::string name = GetParam();
   TestFolder dir("chain_src");
-  copy_program(name, dir.path);
+  copy_conformance_program(name, dir.path);
   std::string out;
   ASSERT_EQ(run_program(dir.path, "vexafe", {name + ".c", name + ".lis", name + ".ir1", ""}, &out), 0) << out;
   ASSERT_EQ(run_program(dir.path, "vexaopt", {name + ".ir1", name + ".ir2", "0", "12,"}, &out), 0) << out;
@@ -105,7 +92,7 @@ TEST_P(ChainConformance, GlobaloptPrintsTheSameInFewerCyclesAndBytes) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(switches[i]);
     fs::path sub = dir.path / (switches[i] + 1);
-    copy_program(name, sub);
+    copy_conformance_program(name, sub);
     std::string out;
     ASSERT_EQ(run_program(sub, "vexacc", {"-asm", "-link", "-of:intel", switches[i], name + ".c"}, &out), 0) << out;
     ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-max-cycles", "400000000", name + ".hex"}, &out), 0) << out;

@@ -1,15 +1,14 @@
 // Helpers of the optimiser's tests: C compiled by the front end's library
 // into an intermediate file in a test folder, the optimiser run on it (as a
 // library or as the real vexaopt), the module dumped as text, and the
-// shapes the code generator's grammar takes checked.
+// shapes the code generator's grammar takes checked, the real programs
+// run, and the conformance set's programs.
 #pragma once
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,8 +21,7 @@
 #include "module.h"
 #include "opt.h"
 #include "passargs.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace velmora::opt::test {
 
@@ -136,36 +134,37 @@ inline std::vector<std::string> shape_problems(const ir::IrModule& m) {
 }
 
 // Runs a program of the build tree in dir with its arguments (OSTRAARG as
-// given, or unset); standard output into *out. Answers the exit status.
+// given, or unset); its standard output and error into *out. Answers the
+// exit status (-1 when it did not exit).
 inline int run_program(const fs::path& dir, const std::string& program, std::vector<std::string> args,
                        std::string* out = nullptr, const std::string* ostraarg = nullptr) {
-  std::string exe = program.find('/') == std::string::npos ? std::string(VELMORA_BUILD_DIR) + "/bin/" + program
-                                                             : program;
-  std::vector<char*> argv{exe.data()};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "OSTRAARG=", 9) != 0) envText.push_back(*e);
-  if (ostraarg) envText.push_back("OSTRAARG=" + *ostraarg);
-  std::vector<char*> envp;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string outPath = (dir / "stdout.txt").string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  EXPECT_EQ(rc, 0) << exe;
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out) *out = read_file(outPath);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  platform::SpawnOptions o;
+  o.argv.push_back(program.find('/') == std::string::npos ? std::string(VELMORA_BUILD_DIR) + "/bin/" + program
+                                                          : program);
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.workDir = dir.string();
+  o.environment.push_back(ostraarg ? "OSTRAARG=" + *ostraarg : "OSTRAARG");
+  o.mergeErrors = true;
+  platform::RunResult r = platform::runProcess(o, 600000);
+  EXPECT_TRUE(r.started) << o.argv[0] << ": " << r.error;
+  if (out) *out = r.output;
+  return r.status.exited ? r.status.code : -1;
+}
+
+// The programs of the front end's conformance set, by name.
+inline const fs::path kConformance = fs::path(VELMORA_SOURCE_DIR) / "toolchain/fe/tests/conformance";
+inline std::vector<std::string> conformance_programs() {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(kConformance))
+    if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+// A program of the set with its header, into a folder.
+inline void copy_conformance_program(const std::string& name, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy_file(kConformance / (name + ".c"), to / (name + ".c"), fs::copy_options::overwrite_existing);
+  fs::copy_file(kConformance / "conf.h", to / "conf.h", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace velmora::opt::test

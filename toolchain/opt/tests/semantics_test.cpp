@@ -18,23 +18,14 @@
 namespace velmora::opt::test {
 namespace {
 
-const fs::path kConformance = fs::path(VELMORA_SOURCE_DIR) / "toolchain/fe/tests/conformance";
 
-std::vector<std::string> conformance_programs() {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(kConformance))
-    if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class ConformanceSet : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceSet, RunsAlikeBeforeAndAfterEverySwitchSetting) {
   const std::string name = GetParam();
   TestFolder dir("conf");
-  fs::copy_file(kConformance / (name + ".c"), dir.path / (name + ".c"));
-  fs::copy_file(kConformance / "conf.h", dir.path / "conf.h");
+  copy_conformance_program(name, dir.path);
   bool ok = false;
   std::string messages = compile_file(dir / (name + ".c"), dir / (name + ".ir1"), &ok);
   ASSERT_TRUE(ok) << messages;
@@ -60,7 +51,9 @@ TEST_P(ConformanceSet, RunsAlikeBeforeAndAfterEverySwitchSetting) {
     SCOPED_TRACE(s.what);
     auto ir2 = optimise_file(dir / (name + ".ir1"), dir / (name + ".ir2"), s.options);
     ASSERT_TRUE(ir2);
-    if (std::string(s.options) == "12,") EXPECT_EQ(read_file(dir / (name + ".ir2")), read_file(dir / (name + ".ir1")));
+    if (std::string(s.options) == "12,") {
+      EXPECT_EQ(read_file(dir / (name + ".ir2")), read_file(dir / (name + ".ir1")));
+    }
     for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
     MachineResult after = IrMachine(*ir2).run();
     ASSERT_TRUE(after.ok) << after.error;

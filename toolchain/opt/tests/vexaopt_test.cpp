@@ -82,7 +82,9 @@ TEST(Vexaopt, FailuresNameTheirCauseAndLeaveNoOutput) {
     std::string out;
     EXPECT_EQ(d.run(c.args, &out), 255);
     EXPECT_EQ(out.find(c.message), 0u) << out;
-    if (named) EXPECT_FALSE(d.has("out.ir2"));
+    if (named) {
+      EXPECT_FALSE(d.has("out.ir2"));
+    }
   }
 }
 
