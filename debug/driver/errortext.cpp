@@ -2,6 +2,8 @@
 #include "errortext.h"
 #include "immortal.h"
 
+#include <atomic>
+
 #include "settings.h"
 #include "utilities.h"
 
@@ -72,7 +74,11 @@ const IniFile& errorTextReader() {
   return *reader;
 }
 
+std::atomic<bool> usbCategoryServed{true};
+
 }  // namespace
+
+void setUsbErrorCategory(bool served) { usbCategoryServed = served; }
 
 const char* deviceErrorText(uint32_t code) {
   return code < std::size(kDeviceTexts) ? kDeviceTexts[code] : nullptr;
@@ -86,8 +92,8 @@ std::string formatErrorText(uint32_t code) {
   const IniFile& reader = errorTextReader();
   uint32_t category = code >> 28;
   uint32_t number = code & 0x0FFFFFFF;
-  if (category == 4) return cut(formatted("%s %d: %s", "USB_ERROR", number, usbErrorText(number)));
-  const char* name = kCategories[category];
+  if (category == 4 && usbCategoryServed) return cut(formatted("%s %d: %s", "USB_ERROR", number, usbErrorText(number)));
+  const char* name = category == 4 ? nullptr : kCategories[category];
   if (!name) return cut(formatted("Communication Error in EmuLink.dll. Error %u is unknown", code));
   std::string description;
   if (reader.getString(name, std::to_string(number), "", description) && !description.empty())

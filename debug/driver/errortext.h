@@ -38,6 +38,10 @@ std::string usbErrorText(uint32_t number);
 // The message for a code outside the device's table, composed from its
 // category, number and description; cut to 1023 characters.
 std::string formatErrorText(uint32_t code);
+// Whether formatErrorText describes category 4 from the USB table (the USB
+// driver) or counts it among the unlisted ones (the network and serial
+// drivers, whose libraries switch it off when they load).
+void setUsbErrorCategory(bool served);
 // The device's table first, then formatErrorText: how the cable devices
 // report any code.
 std::string errorTextOf(uint32_t code);

@@ -37,6 +37,7 @@ struct Layer {
   std::vector<ClockRange> clockTable;
   std::thread pollThread;
   std::atomic<bool> pollStop{true};
+  NetworkTargetProfile network;
 };
 
 Layer& layer() {
@@ -99,6 +100,40 @@ uint32_t closeLink() {
 
 bool linkBeingOpened() { return layer().linkBeingOpened; }
 
+void setNetworkTargetProfile(const NetworkTargetProfile& profile) {
+  std::lock_guard<std::mutex> g(layer().guard);
+  layer().network = profile;
+}
+
+static NetworkTargetProfile networkProfile() {
+  std::lock_guard<std::mutex> g(layer().guard);
+  return layer().network;
+}
+
+uint32_t sendTargetRate(ObLink& link, uint32_t clockHz, uint32_t* rateOut) {
+  // A clock below 9 Hz gives no rate to divide by.
+  if (clockHz < 9) return 1;
+  uint32_t rate = clockHz / 8 > 115200 ? 115200 : static_cast<uint32_t>(clockHz * 0.9 * 0.125);
+  if (rate == 0) return 1;
+  uint32_t delay = std::min<uint32_t>(10000000 / rate, 10000);
+  std::string a, b, c, fa, fb, fc;
+  if (lookupCommandScript("SET_TARGET_RESET_DELAY", a) || lookupCommandScript("SET_TARGET_COMWAIT", b) ||
+      lookupCommandScript("SET_TARGET_BAUDRATE", c))
+    return 1;
+  if (formatCommand(fa, a, delay) || formatCommand(fb, b, delay) ||
+      formatCommand(fc, c, (rate >> 16) & 0xFF, (rate >> 8) & 0xFF, rate & 0xFF))
+    return kTemplateMismatch;
+  uint32_t rc = link.sendCommand(fa + fb + fc, 0);
+  if (rc == 0 && rateOut) *rateOut = rate;
+  return rc;
+}
+
+uint32_t sendSynchronize(ObLink& link) {
+  std::string templ;
+  if (uint32_t rc = lookupCommandScript("SYNCHRONIZE_WDB", templ)) return rc;
+  return link.sendCommand(templ, 0);
+}
+
 namespace {
 // When the library unloads (or the process ends) with a link still open,
 // the link is shut down first, so that none of its threads outlives the code.
@@ -111,7 +146,9 @@ uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image,
                                uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message) {
   std::shared_ptr<ObLink> link = currentLink();
   if (!link) {
-    LinkMaker make = params.kind == OB_LINK_USB ? makerOf(params.kind) : LinkMaker();
+    // USB and network cables take their firmware without a session; a
+    // temporary link of the kind (where the driver serves it) carries it.
+    LinkMaker make = params.kind == OB_LINK_USB || params.kind == OB_LINK_NETWORK ? makerOf(params.kind) : LinkMaker();
     if (!make) return 0;
     link = make();  // not opened: the download opens the cable itself
     if (!link) return OB_OUT_OF_MEMORY;
@@ -206,7 +243,7 @@ static uint32_t loadClockTable() {
 uint32_t clockDivider(uint32_t clockHz, uint32_t alternateDivider) {
   uint32_t kind = linkKind();
   if (kind == OB_LINK_NONE) return kLinkNotOpen;
-  if (kind == OB_LINK_USB || kind == OB_LINK_NETWORK) {
+  if (kind == OB_LINK_USB || (kind == OB_LINK_NETWORK && !networkProfile().dividerFromTable)) {
     int f = kind == OB_LINK_USB ? readDriverSetting(kSettingsSection, "UsbVeylFreq", 1)
                                 : readDriverSetting(kSettingsSection, "EthernetVeylFreq", 16666666);
     readDriverSetting(kSettingsSection, kind == OB_LINK_USB ? "UsbAlternateFreqDiv" : "EthernetAlternateFreqDiv",
@@ -237,7 +274,7 @@ uint32_t initTarget(const ObInitRecord& record) {
   std::string templ, text, reply;
   if (uint32_t rc = lookup("INIT_TARGET", templ)) return rc;
   uint32_t divider = clockDivider(record.cpuClock, record.alternateDivider);
-  if (uint32_t rc = formatCommand(text, templ, linkKind() != OB_LINK_NETWORK ? 1u : 5u, divider & 0xFF)) return rc;
+  if (uint32_t rc = formatCommand(text, templ, linkKind() != OB_LINK_NETWORK ? 1u : networkProfile().initValue, divider & 0xFF)) return rc;
   if (uint32_t rc = sendQuery(text, reply, 0)) return rc;
   int8_t answer = static_cast<int8_t>(byteAt(reply, 0));
   if (answer >= 1 && answer <= 3) return static_cast<uint32_t>(answer);

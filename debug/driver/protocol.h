@@ -54,6 +54,26 @@ bool linkBeingOpened();
 uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image, uint32_t length,
                                uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message);
 
+// How a driver's target set-up treats network links. The Ethernet cable
+// starts its target with 5 and computes the debug-clock divider from its
+// base clock; the debug pod, also on a network link, starts it with 1 and
+// takes the divider from the clock range table, as other links do.
+struct NetworkTargetProfile {
+  uint32_t initValue = 5;
+  bool dividerFromTable = false;
+};
+// Set by a driver library when it loads; the Ethernet cable's by default.
+void setNetworkTargetProfile(const NetworkTargetProfile& profile);
+
+// The cable-to-target rate for a target clock, as the cable's links set it:
+// 115200 above a clock of 921600 Hz, else 90% of an eighth of the clock,
+// with the reset delay and communication wait of that rate. Sends the three
+// commands in one request over link; 1 for a clock below 9 Hz or a missing
+// script, nothing sent. rate (when given) gets the rate on success.
+uint32_t sendTargetRate(ObLink& link, uint32_t clockHz, uint32_t* rate = nullptr);
+// Sends the bus synchronisation script over link.
+uint32_t sendSynchronize(ObLink& link);
+
 // --- packets ---------------------------------------------------------------
 
 std::string framePacket(const std::string& text);

@@ -202,26 +202,8 @@ uint32_t ObUsbLink::downloadFirmware(const ObLinkParams* params, const uint8_t* 
   return rc;
 }
 
-uint32_t ObUsbLink::setTargetClock(uint32_t clockHz) {
-  // A clock below 9 Hz gives no rate to divide by.
-  if (clockHz < 9) return 1;
-  uint32_t rate = clockHz / 8 > 115200 ? 115200 : static_cast<uint32_t>(clockHz * 0.9 * 0.125);
-  if (rate == 0) return 1;
-  uint32_t delay = std::min<uint32_t>(10000000 / rate, 10000);
-  std::string a, b, c, fa, fb, fc;
-  if (lookupCommandScript("SET_TARGET_RESET_DELAY", a) || lookupCommandScript("SET_TARGET_COMWAIT", b) ||
-      lookupCommandScript("SET_TARGET_BAUDRATE", c))
-    return 1;
-  if (formatCommand(fa, a, delay) || formatCommand(fb, b, delay) ||
-      formatCommand(fc, c, (rate >> 16) & 0xFF, (rate >> 8) & 0xFF, rate & 0xFF))
-    return kTemplateMismatch;
-  return sendCommand(fa + fb + fc, 0);
-}
+uint32_t ObUsbLink::setTargetClock(uint32_t clockHz) { return sendTargetRate(*this, clockHz); }
 
-uint32_t ObUsbLink::synchronize() {
-  std::string templ;
-  if (uint32_t rc = lookupCommandScript("SYNCHRONIZE_WDB", templ)) return rc;
-  return sendCommand(templ, 0);
-}
+uint32_t ObUsbLink::synchronize() { return sendSynchronize(*this); }
 
 }  // namespace velmora::driver

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -341,7 +342,28 @@ struct FakeCable::Impl {
 
   static const std::vector<Command>& commands();
 
+  std::atomic<uint32_t> lineRate{57600};
+
+  // Texts of the network and serial links themselves, not of the target:
+  // the link's hello ("RF0=0"), the serial line's rate switch
+  // ("RFE=<divisor>RFF=00", the divisor of 115200) and its
+  // resynchronisation (".[]=AA$", answered with AAh).
+  bool linkText(const std::string& text, std::string& reply) {
+    if (text == "RF0=0") return true;
+    if (text == ".[]=AA$") {
+      reply += '\xAA';
+      return true;
+    }
+    if (text.size() == 12 && text.compare(0, 4, "RFE=") == 0 && text.compare(6, 6, "RFF=00") == 0) {
+      uint32_t divisor = static_cast<uint32_t>(std::strtoul(text.substr(4, 2).c_str(), nullptr, 16));
+      if (divisor != 0) lineRate = 115200 / divisor;
+      return true;
+    }
+    return false;
+  }
+
   uint8_t execute(const std::string& text, std::string& reply) {
+    if (linkText(text, reply)) return 0;
     size_t at = 0;
     bool stopped = false;
     while (at < text.size()) {
@@ -609,6 +631,68 @@ std::vector<std::string> FakeCable::requests() {
 
 uint8_t FakeCable::execute(const std::string& text, std::string& reply) { return impl_->execute(text, reply); }
 
+void FakeCable::handleFrame(const std::string& packet) {
+  Impl& f = *impl_;
+  if (packet.size() < 4) return;
+  uint32_t declared = static_cast<uint8_t>(packet[0]) | static_cast<uint8_t>(packet[1]) << 8;
+  std::string text = packet.substr(3, std::min<size_t>(declared, packet.size()) - 4);
+  {
+    std::lock_guard<std::mutex> g(f.logGuard);
+    f.requestLog.push_back(text);
+  }
+  if (faults_.dropReplies > 0) {
+    --faults_.dropReplies;
+    return;
+  }
+  std::string reply;
+  uint8_t status = f.execute(text, reply);
+  if (faults_.replyStatus) {
+    status = faults_.replyStatus;
+    faults_.replyStatus = 0;
+  }
+  std::string body = hexPair(status) + "0000";
+  if (status == 0) body += encodeReplyData(reply);
+  size_t total = 3 + body.size() + 1;
+  std::string out;
+  out += static_cast<char>(total & 0xFF);
+  out += static_cast<char>((total >> 8) & 0xFF);
+  out += '\0';
+  out += body;
+  out += '\0';
+  f.queuePacket(std::move(out));
+  if (f.stopReported) {
+    f.stopReported = false;
+    f.queueEvent(0);
+  }
+  if (f.startRunLater) {
+    f.startRunLater = false;
+    f.startRun();
+  }
+}
+
+bool FakeCable::takeOutgoing(std::string& frame, int timeoutMs) {
+  Impl& f = *impl_;
+  std::unique_lock<std::mutex> g(f.pipe);
+  if (!f.queued.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return !f.in.empty(); })) return false;
+  frame = std::move(f.in.front());
+  f.in.pop_front();
+  return true;
+}
+
+void FakeCable::clearOutgoing() {
+  std::lock_guard<std::mutex> g(impl_->pipe);
+  impl_->in.clear();
+}
+
+void FakeCable::installFirmware(const std::string& image) {
+  if (image.size() < 2) return;
+  std::lock_guard<std::mutex> g(impl_->dfuGuard);
+  impl_->identity.firmwareMajor = static_cast<uint8_t>(image[0]);
+  impl_->identity.firmwareMinor = static_cast<uint8_t>(image[1]);
+}
+
+uint32_t FakeCable::lineRate() { return impl_->lineRate; }
+
 void FakeCable::injectPacket(const std::string& bytes) { impl_->queuePacket(bytes); }
 
 namespace {
@@ -669,42 +753,7 @@ class FakeHandle : public platform::UsbHandle {
     FakeFaults& faults = cable_->faults();
     uint32_t taken = faults.shortWrites && length > 0 ? length - 1 : length;
     if (transferred) *transferred = taken;
-    std::string packet(reinterpret_cast<char*>(data), length);
-    if (packet.size() < 4) return platform::UsbResult::Ok;
-    uint32_t declared = static_cast<uint8_t>(packet[0]) | static_cast<uint8_t>(packet[1]) << 8;
-    std::string text = packet.substr(3, std::min<size_t>(declared, packet.size()) - 4);
-    {
-      std::lock_guard<std::mutex> g(f_.logGuard);
-      f_.requestLog.push_back(text);
-    }
-    if (faults.dropReplies > 0) {
-      --faults.dropReplies;
-      return platform::UsbResult::Ok;
-    }
-    std::string reply;
-    uint8_t status = f_.execute(text, reply);
-    if (faults.replyStatus) {
-      status = faults.replyStatus;
-      faults.replyStatus = 0;
-    }
-    std::string body = hexPair(status) + "0000";
-    if (status == 0) body += encodeReplyData(reply);
-    size_t total = 3 + body.size() + 1;
-    std::string out;
-    out += static_cast<char>(total & 0xFF);
-    out += static_cast<char>((total >> 8) & 0xFF);
-    out += '\0';
-    out += body;
-    out += '\0';
-    f_.queuePacket(std::move(out));
-    if (f_.stopReported) {
-      f_.stopReported = false;
-      f_.queueEvent(0);
-    }
-    if (f_.startRunLater) {
-      f_.startRunLater = false;
-      f_.startRun();
-    }
+    cable_->handleFrame(std::string(reinterpret_cast<char*>(data), length));
     return platform::UsbResult::Ok;
   }
 

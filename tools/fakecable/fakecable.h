@@ -54,6 +54,9 @@ struct FakeFaults {
   bool dfuStatusSticky = false;  // DFU_CLRSTATUS leaves the status
   bool failStatusRequests = false;  // DFU_GETSTATUS fails as a transfer
   bool failReads = false;      // reads of the in pipe fail
+  // The frame transports (TCP, pseudo-terminal):
+  std::vector<size_t> replyPieces;  // the next reply goes out in pieces of these sizes
+  bool closeConnection = false;     // the next request closes the connection instead
 };
 
 // The reply-data coding of the cable: hex pairs, runs of four and more
@@ -82,6 +85,17 @@ class FakeCable : public platform::UsbBackend, public std::enable_shared_from_th
   void injectPacket(const std::string& bytes);
   // Runs one command text as the cable does; the reply data, or a status.
   uint8_t execute(const std::string& text, std::string& reply);
+  // Takes one request frame as the cable does: runs it and queues its
+  // reply (and the events it causes) for the host.
+  void handleFrame(const std::string& frame);
+  // The next frame for the host, waiting up to timeoutMs; false when none.
+  bool takeOutgoing(std::string& frame, int timeoutMs);
+  void clearOutgoing();
+  // Takes a firmware image as the cable's running firmware: its first two
+  // bytes are its version.
+  void installFirmware(const std::string& image);
+  // The rate the host last switched the serial line to (57600 at first).
+  uint32_t lineRate();
 
   struct Impl;
 
