@@ -158,7 +158,6 @@ uint32_t TftpClient::upload(const uint8_t* data, uint32_t length, const std::str
       chunk = std::min<uint32_t>(kBlockSize, length - offset);
       packet = tftpData(static_cast<uint16_t>(i), std::string(reinterpret_cast<const char*>(data) + offset, chunk));
     }
-    bool lastData = i >= 1 && chunk < kBlockSize;
     bool stop = false, done = false;
     int retries = kRetries;
     if (!sendPacket(packet)) {
@@ -182,7 +181,9 @@ uint32_t TftpClient::upload(const uint8_t* data, uint32_t length, const std::str
       } else if (reply.opcode != TftpPacket::Ack) {
         fail(tftpErrorText(reply.number));
         stop = true;
-      } else if (reply.number == static_cast<uint16_t>(i) || (reply.number == 0 && lastData)) {
+      } else if (reply.number == static_cast<uint16_t>(i)) {
+        // Block numbers are 16 bits: after block 65535 the acknowledgement
+        // of block 0 is the one awaited.
         done = true;
       } else if (reply.number == static_cast<uint16_t>(i - 1) && retries >= 1) {
         socket_.drain();

@@ -234,11 +234,16 @@ void TftpPeer::receiveFile(const std::string& ip, uint16_t port, const std::stri
       file += p.data;
       ++expected;
     }
+    // The file is kept before its last block is acknowledged: the host
+    // may look for it as soon as the acknowledgement arrives.
+    bool last = p.data.size() < 512;
+    if (last) {
+      std::lock_guard<std::mutex> g(guard_);
+      files_[name] = file;
+    }
     send(links::tftpAck(p.number));
-    if (p.data.size() < 512) break;
+    if (last) return;
   }
-  std::lock_guard<std::mutex> g(guard_);
-  files_[name] = file;
 }
 
 void TftpPeer::sendFile(const std::string& ip, uint16_t port, const std::string& name) {
