@@ -121,34 +121,19 @@ bool resolveIPv4(const std::string& host, std::string& dotted) {
 
 // --- TCP -----------------------------------------------------------------------
 
-TcpStream::TcpStream() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
-  }
-}
+TcpStream::TcpStream() = default;
 
-TcpStream::~TcpStream() {
-  close();
-  closeFd(wakeRead_);
-  closeFd(wakeWrite_);
-}
+TcpStream::~TcpStream() { close(); }
 
 void TcpStream::stop() {
   stopped_ = true;
-  if (wakeWrite_ >= 0) {
-    const char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &b, 1);
-  }
+  wake_.raise();
 }
 
 uint32_t TcpStream::connect(const std::string& ip, uint16_t port) {
   close();
   stopped_ = false;
-  char drop[64];
-  while (wakeRead_ >= 0 && ::read(wakeRead_, drop, sizeof drop) > 0) {
-  }
+  wake_.clear();
   sockaddr_in a;
   if (!makeAddress(ip, port, a)) return winsockCode(EADDRNOTAVAIL);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -165,7 +150,7 @@ uint32_t TcpStream::connect(const std::string& ip, uint16_t port) {
     close();
     return code;
   }
-  pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+  pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_.fd(), POLLIN, 0}};
   for (;;) {
     int n = pollFor(fds, 2, -1);
     if (stopped_) return kStopped;
@@ -192,7 +177,7 @@ bool TcpStream::send(const void* data, size_t size) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_.fd(), POLLIN, 0}};
       if (pollFor(fds, 2, -1) < 0 || stopped_) return false;
     } else {
       return false;
@@ -203,7 +188,7 @@ bool TcpStream::send(const void* data, size_t size) {
 
 bool TcpStream::waitReadable() {
   if (fd_ < 0) return false;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
   while (!stopped_) {
     int n = pollFor(fds, 2, -1);
     if (n < 0) return false;
@@ -234,19 +219,9 @@ void TcpStream::close() {
 
 // --- listening -------------------------------------------------------------------
 
-TcpListener::TcpListener() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
-  }
-}
+TcpListener::TcpListener() = default;
 
-TcpListener::~TcpListener() {
-  close();
-  closeFd(wakeRead_);
-  closeFd(wakeWrite_);
-}
+TcpListener::~TcpListener() { close(); }
 
 uint32_t TcpListener::open(const std::string& ip, uint16_t port) {
   close();
@@ -273,7 +248,7 @@ uint16_t TcpListener::port() const {
 }
 
 bool TcpListener::accept(TcpStream& stream) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
   while (fd_ >= 0 && !stopped_) {
     if (pollFor(fds, 2, -1) < 0 || stopped_) return false;
     if (!fds[0].revents) continue;
@@ -282,9 +257,7 @@ bool TcpListener::accept(TcpStream& stream) {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     stream.close();
-    char drop[64];
-    while (stream.wakeRead_ >= 0 && ::read(stream.wakeRead_, drop, sizeof drop) > 0) {
-    }
+    stream.wake_.clear();
     stream.stopped_ = false;
     stream.fd_ = fd;
     return true;
@@ -294,10 +267,7 @@ bool TcpListener::accept(TcpStream& stream) {
 
 void TcpListener::stop() {
   stopped_ = true;
-  if (wakeWrite_ >= 0) {
-    const char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &b, 1);
-  }
+  wake_.raise();
 }
 
 void TcpListener::close() { closeFd(fd_); }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wakepipe.h"
+
 namespace velmora::platform {
 
 // The Winsock number of a system error number; 10107 (a system call that
@@ -54,7 +56,7 @@ class TcpStream {
  private:
   friend class TcpListener;
   int fd_ = -1;
-  int wakeRead_ = -1, wakeWrite_ = -1;
+  WakePipe wake_;
   std::atomic<bool> stopped_{false};
 };
 
@@ -75,7 +77,7 @@ class TcpListener {
 
  private:
   int fd_ = -1;
-  int wakeRead_ = -1, wakeWrite_ = -1;
+  WakePipe wake_;
   std::atomic<bool> stopped_{false};
 };
 

@@ -32,26 +32,14 @@ bool speedOf(uint32_t baud, speed_t& speed) {
 
 }  // namespace
 
-SerialPort::SerialPort() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
-  }
-}
+SerialPort::SerialPort() = default;
 
-SerialPort::~SerialPort() {
-  SerialPort::close();
-  if (wakeRead_ >= 0) ::close(wakeRead_);
-  if (wakeWrite_ >= 0) ::close(wakeWrite_);
-}
+SerialPort::~SerialPort() { SerialPort::close(); }
 
 SerialPort::Open SerialPort::open(const std::string& device) {
   close();
   stopped_ = false;
-  char drop[64];
-  while (wakeRead_ >= 0 && ::read(wakeRead_, drop, sizeof drop) > 0) {
-  }
+  wake_.clear();
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return errno == EACCES || errno == EBUSY || errno == EPERM ? Open::Busy : Open::Missing;
   if (!::isatty(fd_)) {
@@ -126,7 +114,7 @@ uint32_t SerialPort::takeLineErrors() {
 
 SerialPort::Wait SerialPort::wait(int timeoutMs) {
   if (stopped_ || fd_ < 0) return Wait::Stopped;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
   int n;
   do {
     n = ::poll(fds, 2, timeoutMs);
@@ -166,7 +154,7 @@ int SerialPort::write(const char* data, size_t size) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_.fd(), POLLIN, 0}};
       if (::poll(fds, 2, 5000) <= 0 || stopped_ || fds[1].revents) return EIO;
     } else {
       return n < 0 ? errno : EIO;
@@ -177,10 +165,7 @@ int SerialPort::write(const char* data, size_t size) {
 
 void SerialPort::stop() {
   stopped_ = true;
-  if (wakeWrite_ >= 0) {
-    const char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &b, 1);
-  }
+  wake_.raise();
 }
 
 }  // namespace velmora::platform

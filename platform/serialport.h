@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wakepipe.h"
+
 namespace velmora::platform {
 
 class SerialPort {
@@ -55,7 +57,7 @@ class SerialPort {
 
  private:
   int fd_ = -1;
-  int wakeRead_ = -1, wakeWrite_ = -1;
+  WakePipe wake_;
   std::atomic<bool> stopped_{false};
   bool haveCounts_ = false;
   int counts_[5] = {};

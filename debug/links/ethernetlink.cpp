@@ -210,12 +210,11 @@ void EthernetLink::processFrame(const std::string& frame) {
   if (frame.size() < 5) return;
   int kind = packetKind(frame);
   if (kind == 0) {
-    uint32_t status = replyStatusOf(frame);
+    std::string data;
+    uint32_t status = readReplyFrame(frame, data);
     {
       std::lock_guard<std::mutex> r(replyGuard_);
       if (status == 0) {
-        std::string data = replyData(frame);
-        decodeReplyData(data);
         replyText_ = std::move(data);
         if (replyError_ != kLinkDown) replyError_ = 0;
       } else {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "protocol.h"
+#include "usblink.h"
+
 namespace velmora::links {
 
 bool FrameAssembler::next(std::string& frame) {
@@ -39,6 +42,15 @@ bool FrameAssembler::next(std::string& frame) {
 void FrameAssembler::clear() {
   pending_.clear();
   skipping_ = 0;
+}
+
+uint32_t readReplyFrame(const std::string& frame, std::string& data) {
+  uint32_t status = driver::replyStatusOf(frame);
+  if (status == 0) {
+    data = driver::replyData(frame);
+    driver::decodeReplyData(data);
+  }
+  return status;
 }
 
 }  // namespace velmora::links

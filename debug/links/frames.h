@@ -30,4 +30,8 @@ class FrameAssembler {
   size_t skipping_ = 0;  // bytes still to drop of an oversize frame
 };
 
+// A reply frame of the cable: its status as a link code (0, or the
+// status error) and, for status 0, its data as the core decodes it.
+uint32_t readReplyFrame(const std::string& frame, std::string& data);
+
 }  // namespace velmora::links

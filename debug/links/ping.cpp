@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "immortal.h"
+#include "makerslot.h"
 #include "netsock.h"
 
 namespace velmora::links {
@@ -21,23 +22,13 @@ class SystemEcho : public EchoChannel {
   platform::EchoSocket socket_;
 };
 
-struct Makers {
-  std::mutex guard;
-  EchoChannelMaker maker;
-};
-
-Makers& makers() {
-  static Makers* m = platform::makeImmortal<Makers>();
+MakerSlot<EchoChannel>& makers() {
+  static auto* m = platform::makeImmortal<MakerSlot<EchoChannel>>();
   return *m;
 }
 
 std::unique_ptr<EchoChannel> makeChannel() {
-  EchoChannelMaker maker;
-  {
-    std::lock_guard<std::mutex> g(makers().guard);
-    maker = makers().maker;
-  }
-  if (maker) return maker();
+  if (EchoChannelMaker maker = makers().get()) return maker();
   auto system = std::make_unique<SystemEcho>();
   if (!system->open()) return nullptr;
   return system;
@@ -45,10 +36,7 @@ std::unique_ptr<EchoChannel> makeChannel() {
 
 }  // namespace
 
-void setEchoChannelMaker(EchoChannelMaker maker) {
-  std::lock_guard<std::mutex> g(makers().guard);
-  makers().maker = std::move(maker);
-}
+void setEchoChannelMaker(EchoChannelMaker maker) { makers().set(std::move(maker)); }
 
 PingTiming& pingTiming() {
   static PingTiming timing;

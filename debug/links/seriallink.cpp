@@ -9,6 +9,7 @@
 
 #include "device.h"
 #include "immortal.h"
+#include "makerslot.h"
 #include "protocol.h"
 #include "settings.h"
 #include "transferlog.h"
@@ -29,22 +30,13 @@ uint32_t setting(const char* key, int def) {
 
 void logText(const std::string& text) { logRecord(LOG_REQUEST, text); }
 
-struct PortMakers {
-  std::mutex guard;
-  SerialPortMaker maker;
-};
-
-PortMakers& portMakers() {
-  static PortMakers* m = platform::makeImmortal<PortMakers>();
+MakerSlot<platform::SerialPort>& portMakers() {
+  static auto* m = platform::makeImmortal<MakerSlot<platform::SerialPort>>();
   return *m;
 }
 
 std::unique_ptr<platform::SerialPort> makePort() {
-  SerialPortMaker maker;
-  {
-    std::lock_guard<std::mutex> g(portMakers().guard);
-    maker = portMakers().maker;
-  }
+  SerialPortMaker maker = portMakers().get();
   return maker ? maker() : std::make_unique<platform::SerialPort>();
 }
 
@@ -55,10 +47,7 @@ SerialTiming& serialTiming() {
   return timing;
 }
 
-void setSerialPortMaker(SerialPortMaker maker) {
-  std::lock_guard<std::mutex> g(portMakers().guard);
-  portMakers().maker = std::move(maker);
-}
+void setSerialPortMaker(SerialPortMaker maker) { portMakers().set(std::move(maker)); }
 
 std::string serialDeviceOf(uint32_t number) {
   std::string name = "COM" + std::to_string(number);
@@ -297,14 +286,11 @@ void SerialLink::processMessage(const std::string& frame) {
   logRecord(LOG_PACKET, frame);
   int kind = packetKind(frame);
   if (kind == 0) {
-    uint32_t status = replyStatusOf(frame);
+    std::string data;
+    uint32_t status = readReplyFrame(frame, data);
     {
       std::lock_guard<std::mutex> s(stateGuard_);
-      if (status == 0) {
-        std::string data = replyData(frame);
-        decodeReplyData(data);
-        replyText_ = std::move(data);
-      }
+      if (status == 0) replyText_ = std::move(data);
       replyError_ = status;
       replied_ = true;
     }

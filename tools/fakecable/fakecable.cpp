@@ -13,6 +13,7 @@
 #include "dynlib.h"
 #include "flash.h"
 #include "ini.h"
+#include "protocol.h"
 
 namespace velmora::fakecable {
 
@@ -650,16 +651,10 @@ void FakeCable::handleFrame(const std::string& packet) {
     status = faults_.replyStatus;
     faults_.replyStatus = 0;
   }
+  // A reply is framed as a request is: length, kind 0, text, zero.
   std::string body = hexPair(status) + "0000";
   if (status == 0) body += encodeReplyData(reply);
-  size_t total = 3 + body.size() + 1;
-  std::string out;
-  out += static_cast<char>(total & 0xFF);
-  out += static_cast<char>((total >> 8) & 0xFF);
-  out += '\0';
-  out += body;
-  out += '\0';
-  f.queuePacket(std::move(out));
+  f.queuePacket(driver::framePacket(body));
   if (f.stopReported) {
     f.stopReported = false;
     f.queueEvent(0);

@@ -13,6 +13,7 @@
 #include "dynlib.h"
 #include "obrecords.h"
 #include "tokens.h"
+#include "driver_session.h"
 
 using velmora::driver::test::TempDir;
 using velmora::platform::issueToken;
@@ -20,12 +21,8 @@ using velmora::platform::tokenTarget;
 
 namespace {
 
-std::mutex statusGuard;
-std::vector<std::string> statusTexts;
-void onStatus(const char* text) {
-  std::lock_guard<std::mutex> g(statusGuard);
-  statusTexts.push_back(text);
-}
+using velmora::driver::test::StatusLog;
+constexpr auto onStatus = StatusLog::callback;
 
 const char* kScripts =
     "[GET_REG21]\nt=G21\n"
@@ -50,7 +47,7 @@ struct TestDriverModule : ::testing::Test, velmora::driver::test::DriverBinding 
     config.byteOrder = 2;
     config.linkKind = OB_LINK_USB;
     config.scriptPath = issueToken(scriptPath.c_str());
-    statusTexts.clear();
+    StatusLog::clear();
   }
   void TearDown() override { ::setenv("VELMORA_HOME", oldHome.c_str(), 1); }
 
@@ -135,10 +132,7 @@ TEST_F(TestDriverModule, ASessionFromOpenToClose) {
   int result = 0;
   EXPECT_EQ(errorText(h, &result), "DTL ERROR 0: The script file has no such command.");
   EXPECT_EQ(result, 1);
-  {
-    std::lock_guard<std::mutex> g(statusGuard);
-    EXPECT_EQ(statusTexts.back(), "DTL ERROR 0: The script file has no such command.");
-  }
+  EXPECT_EQ(StatusLog::last(), "DTL ERROR 0: The script file has no such command.");
 
   auto waiter = std::async(std::launch::async, [&] {
     ObEventRecord e{};

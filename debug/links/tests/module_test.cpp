@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "driver_binding.h"
+#include "driver_session.h"
 #include "driver_test_util.h"
 #include "dynlib.h"
 #include "obrecords.h"
@@ -19,16 +19,9 @@ using namespace velmora::driver;
 
 namespace {
 
-std::mutex statusGuard;
-std::vector<std::string> statusTexts;
-void onStatus(const char* text) {
-  std::lock_guard<std::mutex> g(statusGuard);
-  statusTexts.push_back(text);
-}
-std::string lastStatus() {
-  std::lock_guard<std::mutex> g(statusGuard);
-  return statusTexts.empty() ? std::string() : statusTexts.back();
-}
+using test::StatusLog;
+constexpr auto onStatus = StatusLog::callback;
+std::string lastStatus() { return StatusLog::last(); }
 
 // The fake cable program, and the last word of the line it prints for a
 // transport (the port or the terminal's path).
@@ -54,7 +47,7 @@ class CableProgram {
   std::string output_;
 };
 
-struct LinkDriver : ::testing::Test, test::DriverBinding {
+struct CableDriver : ::testing::Test, test::DriverBinding {
   void SetUp() override {
     for (const char* name : {"driver.ini", "ICEError.ini", "VexaFlash.ini"})
       dir.write(name, test::readAll(std::string(VELMORA_BUILD_DIR) + "/config/" + name));
@@ -62,7 +55,7 @@ struct LinkDriver : ::testing::Test, test::DriverBinding {
     config.hostWord0 = 3;
     config.byteOrder = 2;
     config.scriptPath = platform::issueToken(script.c_str());
-    statusTexts.clear();
+    StatusLog::clear();
   }
   void load(const char* driver) {
     ASSERT_TRUE(lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/" + driver)) << lib.error();
@@ -81,44 +74,11 @@ struct LinkDriver : ::testing::Test, test::DriverBinding {
     for (uint32_t p : params) b.params[i++] = p;
     return control(h, b);
   }
-  int32_t readRegister(ObHandle* h, uint32_t id) {
-    int32_t value = -1;
-    EXPECT_EQ(controlWith(h, OB_CTL_READ_REGISTER, {0, id, platform::issueToken(&value)}), 0);
-    platform::releaseTokenOf(&value);
-    return value;
-  }
-  // Connects, runs LD A,2Ah; NOP; HALT to a breakpoint on the NOP and reads
-  // the registers back.
+  // Connects and runs the breakpoint program on the fake cable's target.
   void runToBreakpoint(ObHandle* h) {
-    ObControlBlock b{};
-    b.code = OB_CTL_CONNECT;
-    ObTargetSettings s{};
-    s.size = sizeof s;
-    std::strcpy(s.cpuName, "VEXAP53");
-    s.clockFrequency = s.debugClock = 20000000;
-    s.adlMode = 1;
-    s.splStack = 0xFFFF00;
-    s.spsStack = 0xFF00;
-    s.agentRamAddress = 0xFFC000;
-    s.agentRamSize = 4096;
-    std::memcpy(b.params, &s, sizeof s);
-    ASSERT_EQ(control(h, b), 0) << lastStatus();
+    ASSERT_EQ(control(h, test::connectBlock()), 0) << lastStatus();
     EXPECT_EQ(h->targetId, 0x00530001u);
-    const uint8_t program[] = {0x3E, 0x2A, 0x00, 0x76};
-    ASSERT_EQ(writeMem(h, 0, 0, 0xFFE000, sizeof program, 0, program), 0);
-    ASSERT_EQ(controlWith(h, OB_CTL_WRITE_REGISTER, {0, 21, 0xFFE000}), 0);
-    ObEventSpec bp{};
-    bp.kind = OB_KIND_BREAKPOINT;
-    bp.subKind = OB_BP_ADDRESS;
-    bp.eventNumber = 1;
-    bp.address = 0xFFE002;
-    ASSERT_EQ(setEvent(h, &bp), 0);
-    ASSERT_EQ(controlWith(h, OB_CTL_RUN, {}), 0);
-    ObEventRecord event{};
-    ASSERT_EQ(getEvent(h, &event, 5000, 1), 0);
-    EXPECT_EQ(event.code, OB_EVENT_BREAK);
-    EXPECT_EQ(readRegister(h, 0), 0x2A);
-    EXPECT_EQ(readRegister(h, 21), 0xFFE002);
+    test::runToBreakpoint(*this, h);
   }
 
   test::TempDir dir;
@@ -129,7 +89,7 @@ struct LinkDriver : ::testing::Test, test::DriverBinding {
 
 }  // namespace
 
-TEST_F(LinkDriver, EthernetAndPodRunAProgram) {
+TEST_F(CableDriver, EthernetAndPodRunAProgram) {
   for (const char* driver : {"obVexaEthernet.so", "obVexaHollin.so"}) {
     SCOPED_TRACE(driver);
     CableProgram cable;
@@ -147,7 +107,7 @@ TEST_F(LinkDriver, EthernetAndPodRunAProgram) {
   }
 }
 
-TEST_F(LinkDriver, SerialRunsAProgramWithEventPolling) {
+TEST_F(CableDriver, SerialRunsAProgramWithEventPolling) {
   CableProgram cable;
   ASSERT_TRUE(cable.start({"--pty"}));
   dir.write("driver.ini", test::readAll(dir / "driver.ini") + "COM3=" + cable.where() + "\n");
@@ -166,7 +126,7 @@ TEST_F(LinkDriver, SerialRunsAProgramWithEventPolling) {
   EXPECT_EQ(close(h), 0);
 }
 
-TEST_F(LinkDriver, BadPortsEndWithTheirTexts) {
+TEST_F(CableDriver, BadPortsEndWithTheirTexts) {
   load("obVexaEthernet.so");
   network("127.0.0.1:1");  // nothing listens on port 1 of the loopback
   int error = -1;

@@ -3,6 +3,7 @@
 // port 69 of 127.0.0.1. Binds a fixed port: runs alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "driver_binding.h"

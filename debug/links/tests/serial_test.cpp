@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "links_test_util.h"
+#include "protocol.h"
 #include "seriallink.h"
 
 using namespace velmora;
@@ -192,11 +193,8 @@ class FakePort : public platform::SerialPort {
   bool stopped_ = false;
 };
 
-std::string replyFrame(const std::string& data) {
-  std::string body = "000000" + fakecable::encodeReplyData(data);
-  size_t total = body.size() + 4;
-  return std::string{static_cast<char>(total & 0xFF), static_cast<char>(total >> 8), '\0'} + body + '\0';
-}
+// A good reply of the cable: status 00, then the coded data.
+std::string replyFrame(const std::string& data) { return framePacket("000000" + fakecable::encodeReplyData(data)); }
 
 struct SerialOnFakePort : ::testing::Test {
   void SetUp() override {

@@ -12,6 +12,7 @@
 
 #include "dfu.h"
 #include "driver_binding.h"
+#include "driver_session.h"
 #include "driver_test_util.h"
 #include "errortext.h"
 #include "dynlib.h"
@@ -212,12 +213,7 @@ TEST_F(InProcess, FirmwareDownloadCases) {
 
 namespace {
 
-std::mutex statusGuard;
-std::vector<std::string> statusTexts;
-void onStatus(const char* text) {
-  std::lock_guard<std::mutex> g(statusGuard);
-  statusTexts.push_back(text);
-}
+using test::StatusLog;
 
 struct UsbDriverModule : ::testing::Test, test::DriverBinding {
   void SetUp() override {
@@ -236,7 +232,7 @@ struct UsbDriverModule : ::testing::Test, test::DriverBinding {
     config.byteOrder = 2;
     config.linkKind = OB_LINK_USB;  // empty serial: the first cable
     config.scriptPath = platform::issueToken(script.c_str());
-    statusTexts.clear();
+    StatusLog::clear();
   }
   void TearDown() override {
     ::unsetenv("VELMORA_FAKE_USB");
@@ -244,26 +240,11 @@ struct UsbDriverModule : ::testing::Test, test::DriverBinding {
   }
   ObHandle* openSession(int expectError = 0) {
     int error = -1;
-    ObHandle* h = open(&config, onStatus, &error);
+    ObHandle* h = open(&config, StatusLog::callback, &error);
     EXPECT_EQ(error, expectError);
     return h;
   }
-  int connect(ObHandle* h) {
-    ObControlBlock b{};
-    b.code = OB_CTL_CONNECT;
-    ObTargetSettings s{};
-    s.size = sizeof s;
-    std::strcpy(s.cpuName, "VEXAP53");
-    s.clockFrequency = s.debugClock = 20000000;
-    s.adlMode = 1;
-    s.resetPc = 0;
-    s.splStack = 0xFFFF00;
-    s.spsStack = 0xFF00;
-    s.agentRamAddress = 0xFFC000;
-    s.agentRamSize = 4096;
-    std::memcpy(b.params, &s, sizeof s);
-    return control(h, b);
-  }
+  int connect(ObHandle* h) { return control(h, test::connectBlock()); }
   int controlWith(ObHandle* h, uint32_t code, std::initializer_list<uint32_t> params, uint32_t v1 = 0, uint32_t v2 = 0) {
     ObControlBlock b{};
     b.code = code;
@@ -273,17 +254,7 @@ struct UsbDriverModule : ::testing::Test, test::DriverBinding {
     for (uint32_t p : params) b.params[i++] = p;
     return control(h, b);
   }
-  static std::string lastStatus() {
-    std::lock_guard<std::mutex> g(statusGuard);
-    return statusTexts.empty() ? std::string() : statusTexts.back();
-  }
-  int32_t readRegister(ObHandle* h, uint32_t id) {
-    int32_t value = -1;
-    EXPECT_EQ(controlWith(h, OB_CTL_READ_REGISTER, {0, id, platform::issueToken(&value)}), 0);
-    platform::releaseTokenOf(&value);
-    return value;
-  }
-
+  static std::string lastStatus() { return StatusLog::last(); }
   TempFolder dir;
   std::shared_ptr<FakeCable> cable;
   std::unique_ptr<platform::UsbSocketServer> server;
@@ -304,21 +275,7 @@ TEST_F(UsbDriverModule, ASessionOnTheFakeCable) {
   ASSERT_EQ(connect(h), 0);
   EXPECT_EQ(h->targetId, 0x00530001u);
 
-  const uint8_t program[] = {0x3E, 0x2A, 0x00, 0x76};  // LD A,2Ah; NOP; HALT
-  ASSERT_EQ(writeMem(h, 0, 0, 0xFFE000, sizeof program, 0, program), 0);
-  ASSERT_EQ(controlWith(h, OB_CTL_WRITE_REGISTER, {0, 21, 0xFFE000}), 0);
-  ObEventSpec bp{};
-  bp.kind = OB_KIND_BREAKPOINT;
-  bp.subKind = OB_BP_ADDRESS;
-  bp.eventNumber = 1;
-  bp.address = 0xFFE002;
-  ASSERT_EQ(setEvent(h, &bp), 0);
-  ASSERT_EQ(controlWith(h, OB_CTL_RUN, {}, 0, 0), 0);
-  ObEventRecord event{};
-  ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
-  EXPECT_EQ(event.code, OB_EVENT_BREAK);
-  EXPECT_EQ(readRegister(h, 0), 0x2A);
-  EXPECT_EQ(readRegister(h, 21), 0xFFE002);
+  test::runToBreakpoint(*this, h);
 
   // Mass erase, then 16 bytes programmed at 0 read back.
   ASSERT_EQ(controlWith(h, OB_CTL_ERASE_INTERNAL_FLASH, {0, 0xFFFFFFFFu}), 0) << lastStatus();
@@ -350,9 +307,8 @@ TEST_F(UsbDriverModule, ASessionOnTheFakeCable) {
 TEST_F(UsbDriverModule, WithoutACableOpenFails) {
   ::setenv("VELMORA_FAKE_USB", (dir / "nothing-here.sock").c_str(), 1);
   EXPECT_EQ(openSession(2), nullptr);
-  std::lock_guard<std::mutex> g(statusGuard);
-  ASSERT_FALSE(statusTexts.empty());
-  EXPECT_EQ(statusTexts.back().rfind("COM ERROR 3: ", 0), 0u) << statusTexts.back();
+  ASSERT_FALSE(StatusLog::all().empty());
+  EXPECT_EQ(StatusLog::last().rfind("COM ERROR 3: ", 0), 0u) << StatusLog::last();
 }
 
 
