@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "immortal.h"
 #include "device.h"
 #include "link.h"
 #include "settings.h"
@@ -38,7 +39,7 @@ struct Script {
 };
 
 Script& script() {
-  static Script* s = new Script;
+  static Script* s = velmora::platform::makeImmortal<Script>();  // outlives the library's unload
   return *s;
 }
 
