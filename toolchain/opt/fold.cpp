@@ -293,6 +293,8 @@ IrNode* fold_node(IrNode* n, fe::IrBuilder& b) {
   }
   if (!k || k->kind != Const::Int) return nullptr;
   Scalar s = value_scalar(x);
+  // An address moved by nothing is the address.
+  if (s.kind == Scalar::Pointer && (c == nk::ADD || c == nk::SUB) && k->v == 0) return x;
   if (s.kind != Scalar::Int || s.width != k->width) return nullptr;
   int64_t ones = normalize(-1, k->width, k->isSigned);
   switch (c) {

@@ -119,12 +119,14 @@ class LoopInvariants {
     }
     if (groups.empty()) return false;
     fe::IrBuilder& bld = fn.builder();
-    IrBlock* owner = fn.code[g.blocks[size_t(pre)].last - 1].owner;
+    // The computation belongs to the loop's entry: it takes the line of the
+    // preheader's last statement, so source lines stay in order.
+    const Stmt& entry = fn.code[g.blocks[size_t(pre)].last - 1];
     for (Group& grp : groups) {
       IrNode* e = *grp.slots.front();
       IrSymbol* t = fn.new_temporary(value_declaration_type(value_type(e)));
-      fn.place(fn.code[grp.stmt].node);
-      fn.insert(at, fn.take(bld.assign(bld.variable(t), e)), owner);
+      fn.place(entry.node);
+      fn.insert(at, fn.take(bld.assign(bld.variable(t), e)), entry.owner);
       for (IrNode** slot : grp.slots) *slot = bld.variable(t);
       const IrNode* head = fn.code[g.blocks[size_t(loop.header)].first].node;
       cx_.trace.note("LOOPOPT", fn.code[grp.stmt].node,

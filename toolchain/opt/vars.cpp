@@ -132,7 +132,9 @@ bool expression_fact(IrNode* n, const VarTable& vars, Fact* fact) {
     if (vars.cls(i) == VarClass::Exposed) f.exposed = true;
     if (std::find(f.vars.begin(), f.vars.end(), i) == f.vars.end()) f.vars.push_back(i);
   });
-  if (!ok) return false;
+  // A constant, or an address with a constant offset, costs nothing to
+  // compute again: the code generator makes an operand of it.
+  if (!ok || (f.vars.empty() && !f.memory)) return false;
   *fact = std::move(f);
   return true;
 }

@@ -83,7 +83,8 @@ struct Fact {
 // Whether the tree is an expression worth keeping in a temporary: an
 // operator, or a load through a computed address, of a scalar type, without
 // calls, volatile or I/O accesses or string constants, reading only
-// variables the analyses follow. What it reads goes into *fact.
+// variables the analyses follow, and at least one of them or memory. What
+// it reads goes into *fact.
 bool expression_fact(IrNode* n, const VarTable& vars, Fact* fact);
 
 }  // namespace velmora::opt
