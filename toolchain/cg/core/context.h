@@ -89,6 +89,7 @@ struct CgSwitches {
   int32_t intSrc = 1;
   std::string tempFolder;  // empty: none; else ends in '/'
   int32_t debug = 0;
+  int32_t trace = 0;  // the phase and transfer traces on the console
   int32_t watch = 0;
   int32_t model = 0;
   int32_t constInRam = 0;

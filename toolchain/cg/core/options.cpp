@@ -213,6 +213,7 @@ void cg_pass_option(CgContext& cx, int id, const std::string& value, std::string
     case 15: s.tempFolder = value + "/"; break;
     case 16: s.intSrc = 1; break;
     case 17: s.intSrc = 0; break;
+    case 25: s.trace = 1; break;
     case 26: s.watch = 1; break;
     case 27: {
       int n;

@@ -74,83 +74,6 @@ void emit_case_value(CgContext& cx, const CgOperation* o) {
 
 }  // namespace
 
-// --- register transfers
-
-namespace {
-// The move operation of a value's type.
-int move_operation_of(CgContext& cx, const CgOperand& source) {
-  if (is_array_type(source) || is_record_type(source)) {
-    IrType* p = is_near_space(source)    ? cx.near_pointer_type
-                : is_far_space(source)   ? cx.far_pointer_type
-                : is_rom_space(source)   ? cx.const_pointer_type
-                : is_bank0_space(source) ? cx.bank0_pointer_type
-                : is_bank1_space(source) ? cx.bank1_pointer_type
-                                         : cx.char_pointer_type;
-    int bits = cx.layout.type_bits(p);
-    return bits == 8 ? op::scalarMOVE8 : bits == 16 ? op::scalarMOVE16 : bits == 32 ? op::scalarMOVE32 : -1;
-  }
-  if (is_bit_type(source)) return op::scalarMOVE1;
-  if (is_int8_type(source)) return op::scalarMOVE8;
-  if (is_int16_type(source)) return op::scalarMOVE16;
-  if (is_int24_type(source)) return op::scalarMOVE24;
-  if (is_int32_type(source)) return op::scalarMOVE32;
-  if (is_float_type(source)) return op::floatMOVE32;
-  if (is_double_type(source)) return op::floatMOVE64;
-  return -1;
-}
-
-bool position_takes(const CgInstrForm* f, int position, uint32_t mode) {
-  for (const CgOperandKind* k = f->operands[position]; k; k = k->next)
-    if (k->mode == mode) return true;
-  return false;
-}
-}  // namespace
-
-void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source) {
-  int move = move_operation_of(cx, source);
-  for (int pass = -1; pass < ins::kCount && move >= 0; ++pass) {
-    const CgInstrDescriptor* d = instruction_descriptor(pass < 0 ? ins::LD : pass);
-    for (auto* n = static_cast<const CgFormNode*>(d->forms); n; n = n->next) {
-      int form = form_number(n->form);
-      if (form_move_operation(form) != move) continue;
-      if (!position_takes(n->form, kMoveDestination, destination.mode) ||
-          !position_takes(n->form, kMoveSource, source.mode) || !vexa_isa::fits_displacement(destination.value))
-        continue;
-      CgInstr probe{};
-      probe.kind = CgInstr::Instruction;
-      probe.instruction = d;
-      probe.operandCount = d->operandCount;
-      CgOperandImage dst = destination, src = source;
-      for (auto& slot : probe.operands) slot = empty_operand(cx);
-      probe.operands[kMoveDestination] = &dst;
-      probe.operands[kMoveSource] = &src;
-      uint32_t access = 0;
-      int chosen = -1;
-      if (semantic_routine(cx, &probe, nullptr, nullptr, &access, &chosen) != 0) continue;
-      auto* instr = cx.pools.make<CgInstr>(ir::IrPool::Main);
-      *instr = probe;
-      for (int i = 0; i < 2; ++i) {
-        auto* copy = cx.pools.make<CgOperandImage>(ir::IrPool::Main);
-        *copy = i == kMoveDestination ? static_cast<CgOperandImage&>(destination) : static_cast<CgOperandImage&>(source);
-        copy->opFlags = (copy->opFlags & ~0xFFu) | kImageCopy;
-        instr->operands[i] = copy;
-      }
-      instr->form = n->form;
-      instr->fileIndex = 0;
-      instr->location = cx.sections[cx.current].location;
-      append_line(cx, instr);
-      return;
-    }
-  }
-  // No one instruction does it: the move expansions of code selection.
-  bool eight = is_int8_type(source) || is_int8_type(destination);
-  const CgOperationDescriptor& d = operation_descriptor(cx, eight ? op::scalarMOVE8 : op::scalarMOVE24);
-  if (!d.semantic_subroutine) internal_error(cx, 52, 1);
-  CgOperand* items[4] = {&destination, &source, nullptr, nullptr};
-  int32_t numbers[2] = {};
-  d.semantic_subroutine(cx, items, numbers);
-}
-
 // --- dispatch
 
 void expand_operations(CgContext& cx) {
@@ -226,15 +149,24 @@ void dispatch_operation(CgContext& cx, CgOperation* o) {
   CgOperand& t = items[1];
   t = *o->operands[0];
   t.isOperand = 1;
-  gen_transfer(cx, t, items[0]);
-  if (items[0].mode != am::REGDIR || t.mode != am::REGDIR || !t.reg) return;
-  int w = std::abs(int(t.reg->width));
-  int bits = value_bits(t);
-  if (w <= 0 || bits <= w) return;
-  for (int part = 1; part < bits / w; ++part) {
+  const int bits = value_bits(t);
+  const bool registers = items[0].mode == am::REGDIR && t.mode == am::REGDIR && t.reg && items[0].reg;
+  if (!registers || std::abs(int(t.reg->width)) <= 0 || bits <= std::abs(int(t.reg->width))) {
+    gen_transfer(cx, t, items[0]);
+    return;
+  }
+  // A value wider than the registers that hold it moves register part by
+  // register part, each as a value of its register's width, until the parts
+  // cover it.
+  for (int covered = 0;;) {
+    const int w = std::abs(int(t.reg->width));
+    IrType* part = w <= 8 ? cx.int8_type : w <= 16 ? cx.int16_type : w <= 24 ? cx.int24_type : cx.int32_type;
+    t.type = items[0].type = part;
+    gen_transfer(cx, t, items[0]);
+    covered += w;
+    if (w <= 0 || covered >= bits) return;
     GET2ND(cx, t, t);
     GET2ND(cx, items[0], items[0]);
-    gen_transfer(cx, t, items[0]);
   }
 }
 

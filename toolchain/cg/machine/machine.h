@@ -257,8 +257,20 @@ void write_operand_field(uint8_t* buffer, const CgOperandField& field, const CgI
 // ---------------------------------------------------------------- dispatch
 
 // Copies a value from one operand to another: one instruction whose form
-// moves a value of the source's type, or the 8- or 24-bit move expansion.
+// moves a value of the source's type (appended to the current section), or
+// the move expansion of the value's width.
 void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source);
+// The move operation that copies the source's value (an aggregate's by its
+// address); -1 for a type no move takes.
+int transfer_move_operation(CgContext& cx, const CgOperand& source);
+// The first form of the descriptor, in its list's order, that moves the
+// source's value and takes both operands, with their positions; null.
+const CgInstrForm* find_move_form(CgContext& cx, const CgInstrDescriptor* d, const CgOperand& destination,
+                                  const CgOperand& source, int* destinationPosition, int* sourcePosition);
+// Whether a move form takes the destination (its displacement within a
+// byte) and the source in its two positions.
+bool form_accepts_operands(int form, const CgOperand& source, const CgOperand& destination, int* destinationPosition,
+                           int* sourcePosition);
 // The operations whose expansion leaves the result where the operation wants
 // it: the dispatcher moves no result after them.
 bool no_transfer_operation(int number);

@@ -56,6 +56,12 @@ TEST_F(Options, OptionListsSetSwitchesAndTheHeaderText) {
   EXPECT_EQ(cx.keys[key::IntSize], 24);  // not a number: unchanged
   EXPECT_EQ(cx.keys[key::ReduceOptimization], 1);
   EXPECT_EQ(cx.keys[key::InstructionScheduling], 0);
+  // TRACE3 turns the code generator's traces on and adds nothing to the header.
+  EXPECT_EQ(cx.sw.trace, 0);
+  text.clear();
+  apply_option_list(cx, "25,", &text);
+  EXPECT_EQ(cx.sw.trace, 1);
+  EXPECT_EQ(text, "");
 
   struct Fatal {
     const char* list;

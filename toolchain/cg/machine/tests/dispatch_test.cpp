@@ -46,6 +46,7 @@ struct Dispatch : MachineFixture {
     for (int n : {20, 43, 117, int(op::scalarMOVE8), 9, 39, int(op::IRETURN), int(op::CALL), 118})
       set_expansion_routine(cx, n, record);
     set_expansion_routine(cx, op::scalarMOVE24, move);
+    set_expansion_routine(cx, op::scalarMOVE16, move);
   }
   std::vector<std::string> lines() {
     std::vector<std::string> out;
@@ -134,14 +135,28 @@ TEST_F(Dispatch, AResultLeftElsewhereIsMovedWhereItBelongs) {
 }
 
 TEST_F(Dispatch, WideResultsMoveEveryRegisterPart) {
-  // A 16-bit result in B (then C) left in D (then E): two moves.
+  // A 16-bit result in B (then C) left in D (then E): a byte move per
+  // register, each one LD.
   CgOperand bb = typed("B", cx.int16_type);
   seen.resultRegister = R("D");
   gen_op(cx, 43, {&bb, &bb, &bb});
+  size_t before = lines().size();
   expand_operations(cx);
-  EXPECT_EQ(seen.moves, 2);
-  EXPECT_EQ(seen.calls.back(), "move C,E");
-  // A 64-bit float in eight 8-bit registers: eight moves.
+  std::vector<std::string> all = lines();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()),
+            (std::vector<std::string>{"\tLD\tB,D\n", "\tLD\tC,E\n"}));
+  EXPECT_EQ(seen.moves, 0);
+  // A 32-bit result in E:HL left in A:BC: E from A, then HL from BC.
+  CgOperand e = typed("E", cx.int32_type);
+  seen.resultRegister = R("A");
+  set_expansion_routine(cx, 89, record);  // scalarADD32
+  gen_op(cx, 89, {&e, &e, &e});
+  before = lines().size();
+  expand_operations(cx);
+  all = lines();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()),
+            (std::vector<std::string>{"\tLD\tE,A\n", "\tLD\tHL,BC\n"}));
+  // A 64-bit float in eight 8-bit registers: eight byte moves.
   seen = Seen{};
   CgOperand t[8], s[8];
   for (int i = 0; i < 8; ++i) {
@@ -158,8 +173,11 @@ TEST_F(Dispatch, WideResultsMoveEveryRegisterPart) {
   gen_op(cx, 117, {&t[0], &t[0]});  // ... floatMOVE32 neither
   set_expansion_routine(cx, 119, record);
   gen_op(cx, 119, {&t[0], &t[0], &t[0]});  // floatADD64 does
+  before = lines().size();
   expand_operations(cx);
-  EXPECT_EQ(seen.moves, 8);
+  all = lines();
+  EXPECT_EQ(all.size() - before, 8u);
+  for (size_t i = before; i < all.size(); ++i) EXPECT_EQ(all[i].rfind("\tLD\tPC_TEMP8_", 0), 0u) << all[i];
 }
 
 TEST_F(Dispatch, AnOperationWithoutRoutineIsAnInternalError) {
