@@ -284,9 +284,10 @@ size_t Parser::designation(Init* in, const Type* t, bool staticStorage, Symbol* 
   if (t->isArray() && in->elems.size() < size_t(std::max<int64_t>(t->count, 0))) {
     in->elems.resize(size_t(t->count));
   }
-  if (!t->isArray() && idx >= t->record->fields.size()) {
-    // A record without members (one whose definition failed): nothing to
-    // initialise, and the designator has had its message.
+  if (t->isArray() ? idx >= in->elems.size() : idx >= t->record->fields.size()) {
+    // An array without elements, or a record without members (one whose
+    // definition failed): nothing to initialise, and the designator has had
+    // its message.
     skipTo(Tok::Comma, Tok::RBrace);
     return idx;
   }

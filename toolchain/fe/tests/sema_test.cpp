@@ -99,6 +99,9 @@ TEST(Sema, MessagesAtTheirPlace) {
       {"struct E { ) } e = { .x = 1 };\n",
        "t.c(1,12) : ERROR (202) Expected a declaration before \")\"\n"
        "t.c(1,23) : ERROR (307) No member named \"x\"\n"},
+      {"int z[0] = { [0] = 1, 2 };\n",
+       "t.c(1,14) : ERROR (238) Invalid designator\n"
+       "t.c(1,23) : ERROR (236) Too many initialisers for \"z\"\n"},
       {"union U { ] } u = { 3 };\n",
        "t.c(1,11) : ERROR (202) Expected a declaration before \"]\"\n"
        "t.c(1,21) : ERROR (236) Too many initialisers for \"u\"\n"},
