@@ -34,7 +34,9 @@ std::string chain_missing(bool run) {
     std::string out;
     if (run_program(dir.path, "vexafe", {"probe.c", "probe.lis", "probe.ir1", ""}, &out) != 0)
       return "vexafe fails on a small function: " + out;
-    if (run_program(dir.path, "vexacg", {"probe.ir1", "probe.src", "0", ""}, &out) != 0)
+    // Selection alone runs without writing the function: its label tells.
+    if (run_program(dir.path, "vexacg", {"probe.ir1", "probe.src", "0", ""}, &out) != 0 ||
+        read_file(dir / "probe.src").find("_f:") == std::string::npos)
       return "vexacg cannot translate functions yet: " + out;
     return std::string();
   }();
@@ -43,7 +45,18 @@ std::string chain_missing(bool run) {
     if (!fs::exists(kBuild + "/bin/" + p)) return std::string("bin/") + p + " is not built";
   for (const char* f : {"lib/std/startup.obj", "lib/std/crt.lib"})
     if (!fs::exists(kBuild + "/" + f)) return std::string(f) + " (the run-time library) is not built";
-  return "";
+  // Every file can be there before a compiled program runs.
+  static std::string runs = [] {
+    TestFolder dir("probe_run");
+    write_file(dir / "probe.c", "int main(void) { return 7; }\n");
+    std::string out;
+    if (run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", "probe.c"}, &out) != 0)
+      return "vexacc cannot build a program yet: " + out;
+    if (run_program(dir.path, "simrun", {"probe.hex"}, &out) != 0 || out.find("HL=000007") == std::string::npos)
+      return "a compiled program does not run yet: " + out;
+    return std::string();
+  }();
+  return runs;
 }
 
 
@@ -95,7 +108,7 @@ TEST_P(ChainConformance, GlobaloptPrintsTheSameInFewerCyclesAndBytes) {
     copy_conformance_program(name, sub);
     std::string out;
     ASSERT_EQ(run_program(sub, "vexacc", {"-asm", "-link", "-of:intel", switches[i], name + ".c"}, &out), 0) << out;
-    ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-max-cycles", "400000000", name + ".hex"}, &out), 0) << out;
+    ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out), 0) << out;
     EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
     cycles[i] = cycles_of(out);
     bytes[i] = image_bytes(read_file(sub / (name + ".hex")));

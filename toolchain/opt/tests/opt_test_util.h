@@ -133,6 +133,28 @@ inline std::vector<std::string> shape_problems(const ir::IrModule& m) {
   return checker.check(m);
 }
 
+// The source lines of the module's statements in order, each run of one
+// line said once (statements without a line left out).
+inline std::vector<int> statement_lines(const ir::IrModule& m) {
+  std::vector<int> lines;
+  for (const ir::IrBlock* b : m.blocks)
+    for (const ir::IrNode* n = b->firstNode; n; n = n->next)
+      if (n->line > 0 && (lines.empty() || lines.back() != int(n->line))) lines.push_back(int(n->line));
+  return lines;
+}
+
+// Whether the optimised module's statements keep the order of the source
+// lines they came from: its line sequence is one the original's holds.
+inline bool lines_kept_in_order(const ir::IrModule& before, const ir::IrModule& after) {
+  std::vector<int> a = statement_lines(before), b = statement_lines(after);
+  size_t i = 0;
+  for (int line : b) {
+    while (i < a.size() && a[i] != line) ++i;
+    if (i == a.size()) return false;
+  }
+  return true;
+}
+
 // Runs a program of the build tree in dir with its arguments (OSTRAARG as
 // given, or unset); its standard output and error into *out. Answers the
 // exit status (-1 when it did not exit).

@@ -258,13 +258,14 @@ TEST(Optimiser, PragmasChangeTheSwitchesFromTheirFunctionOn) {
 TEST(Optimiser, LocalsBecomeTemporariesOnlyWithoutDebug) {
   const char* c =
       "int f(int a) { int x = a + 1; int y; int *p = &y; volatile int v = 1;"
-      " char __INTIO *io = 0; *p = x; return x + y + v + (io != 0); }";
+      " char __INTIO *io = 0; char __EXTIO *ex = 0; *p = x; return x + y + v + (io != 0) + (ex != 0); }";
   Optimised o = optimise(c, kAllOn);
   EXPECT_NE(o.trace.find("x kept in a register"), std::string::npos) << o.trace;
   EXPECT_NE(o.trace.find("p kept in a register"), std::string::npos) << o.trace;
   EXPECT_EQ(o.trace.find("y kept"), std::string::npos) << o.trace;
   EXPECT_EQ(o.trace.find("v kept"), std::string::npos) << o.trace;
   EXPECT_EQ(o.trace.find("io kept"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("ex kept"), std::string::npos) << o.trace;
   EXPECT_EQ(o.trace.find("a kept"), std::string::npos) << o.trace;  // a parameter stays where it arrives
   Optimised debug = optimise(c, std::string(kAllOn) + "48,");
   EXPECT_EQ(debug.trace.find("kept in a register"), std::string::npos) << debug.trace;

@@ -55,6 +55,7 @@ TEST_P(ConformanceSet, RunsAlikeBeforeAndAfterEverySwitchSetting) {
       EXPECT_EQ(read_file(dir / (name + ".ir2")), read_file(dir / (name + ".ir1")));
     }
     for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
+    EXPECT_TRUE(lines_kept_in_order(*ir1, *ir2));
     MachineResult after = IrMachine(*ir2).run();
     ASSERT_TRUE(after.ok) << after.error;
     EXPECT_EQ(after.console, expected);
@@ -97,6 +98,7 @@ TEST_P(RandomPrograms, GiveTheHostsResultsBeforeAndAfterOptimisation) {
       auto ir2 = optimise_file(dir / "r.ir1", dir / "r.ir2", options);
       ASSERT_TRUE(ir2);
       for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
+      EXPECT_TRUE(lines_kept_in_order(*ir1, *ir2));
       Outcome after = run_module(*ir2);
       ASSERT_TRUE(after.run.ok) << after.run.error;
       ASSERT_EQ(after.run.value, p.result);
