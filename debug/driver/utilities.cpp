@@ -231,6 +231,12 @@ std::string& vformat(std::string& out, const std::string& templ, const std::vect
   result.reserve(static_cast<size_t>(estimate));
   for (const auto& item : items) {
     result += item.literal;
+    // An item is at least as long as its width, which the estimate of a
+    // real or a negative '*' width does not count: one that cannot fit is
+    // refused before it is formatted, not after a gigabyte of padding.
+    const Conversion& c = item.conversion;
+    const uint64_t least = c.hasWidth ? static_cast<uint64_t>(c.width < 0 ? -c.width : c.width) : 0;
+    if (result.size() + least > estimate) fail(kFormatOverrun);
     result += formatItem(item.conversion, item.kind, *item.value);
     if (result.size() > estimate) fail(kFormatOverrun);
   }

@@ -49,6 +49,9 @@ TEST(DriverFormat, RefusesWhatDoesNotFitItsValues) {
       {[] { formatted("abc%"); }, kUnknownFormattingOption},
       {[] { formatted("%*d", -40, 1); }, kFormatOverrun},  // a negative width counts 0 in the estimate
       {[] { formatted("%999999999d", 1); }, kFormatOverrun},
+      // Widths the estimate does not count: refused, not padded first.
+      {[] { formatted("%00922456825f", 2.5); }, kFormatOverrun},
+      {[] { formatted("%*x", -999999999, 1u); }, kFormatOverrun},
   };
   for (auto& c : cases) EXPECT_EQ(failureOf(c.f), c.message);
   std::string out = "kept";
