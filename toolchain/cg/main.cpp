@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "context.h"
-#include "machine.h"
+#include "optim.h"
 
 int main(int argc, char** argv) {
   try {
     velmora::cg::CgContext cx;
-    velmora::cg::CgMachine machine(cx);
+    velmora::cg::CgOptimizer machine(cx);
     return velmora::cg::cg_main(cx, argc, argv);
   } catch (...) {
     std::fputs("VEXACG: Internal Error(0x83BAF1):\n\tPlease contact Technical Support\n", stdout);

@@ -221,6 +221,12 @@ struct CgContext {
   CgOperand registerOperands[kFixedRegisters]{};
   std::vector<CgOperand*> runtimeRoutines;
   uint8_t used_registers[7] = {};
+  // The function being generated, as its optimisation and allocation phases
+  // read it: the frame size (the negative offset below IX at which its
+  // locals end; colouring and the call-save pass lower it) and its result
+  // type (null or void for none).
+  int32_t frameSize = 0;
+  IrType* functionResultType = nullptr;
 
   // --- module names and source interleave
   std::string moduleName;

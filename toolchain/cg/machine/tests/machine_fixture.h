@@ -1,5 +1,6 @@
-// A code-generator context with the machine description installed, and the
-// operands the tests build instructions from.
+// A code-generator context with the machine description installed (or a
+// state that derives from it, as the optimiser's), and the operands the
+// tests build instructions from.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,11 +13,12 @@
 
 namespace velmora::cg::testing {
 
-struct MachineFixture : CgFixture {
-  std::unique_ptr<CgMachine> owned_machine = std::make_unique<CgMachine>(cx);
-  CgMachine& m = *owned_machine;
+template <class Machine>
+struct MachineFixtureOf : CgFixture {
+  std::unique_ptr<Machine> owned_machine = std::make_unique<Machine>(cx);
+  Machine& m = *owned_machine;
 
-  ~MachineFixture() override { owned_machine.reset(); }
+  ~MachineFixtureOf() override { owned_machine.reset(); }
 
   CgRegister* R(const char* name) { return &cx.registers[fixed_register_number(name)]; }
 
@@ -138,5 +140,6 @@ struct MachineFixture : CgFixture {
     return out;
   }
 };
+using MachineFixture = MachineFixtureOf<CgMachine>;
 
 }  // namespace velmora::cg::testing

@@ -1,0 +1,109 @@
+// The working state of one mdiopt run, shared by its block pass
+// (mdiopt.cpp) and the peephole rules (rules.cpp) that run inside it.
+//
+// The block pass walks a block backwards. At each point it knows, per
+// register, the uses below that still read the value the register holds
+// there (its pending uses, newest last), the nearest definition below (its
+// next definition) and the lowest instruction of its current live range
+// (its last use). Only registers touched in the block are reset between
+// walks, so a file with many pseudo registers stays fast.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "phases.h"
+
+namespace velmora::cg {
+
+struct PendingUse {
+  CgInstr* instr;
+  int operand;    // -1 for an implicit use
+  bool replaced;  // marks where a rename stops (a pair that could not follow)
+};
+
+// What a peephole rule reports.
+enum class RuleResult { NoMatch, Continue, Changed, Handled };
+
+struct FlowState {
+  FlowState(CgContext& cx, int section);
+
+  CgContext& cx;
+  CgMachine& m;
+  int section;
+  int count;  // registers: the register set size in bits
+  bool recordUses = false;
+  bool changed = false;      // by the current block pass
+  int failedPairRename = -1; // the register whose rename failed only in the pair test
+  CgBlock* block = nullptr;
+
+  std::vector<std::vector<PendingUse>> pending;
+  std::vector<CgInstr*> nextDef;
+  std::vector<CgInstr*> lastUse;
+  std::vector<int> touched;
+  std::vector<uint8_t> isTouched;
+  std::vector<CgRegister*> registers;  // by number
+  RegisterSet allowedUnion;            // every fixed register some class may take
+
+  // The current instruction: its registers read and written and access word.
+  RegisterSet uses, defs;
+  uint32_t access = 0;
+
+  CgRegister* reg(int n) { return n >= 0 && n < count ? registers[size_t(n)] : nullptr; }
+  void touch(int r);
+  bool special(int r) { return is_special(reg(r)); }
+  bool recordable(int r) { return r >= kFixedRegisters ? r < count : allowedUnion.test(r); }
+
+  // --- bookkeeping
+  void record_range(int r, CgInstr* from, CgInstr* to, int uses);
+  void record_def(int r, CgInstr* q);
+  // A use of r at q through the operand (-1 implicit).
+  void add_use(int r, CgInstr* q, int operand, bool replaced = false);
+  // The same for r and its SON registers.
+  void add_use_with_sons(int r, CgInstr* q, int operand);
+  // Closes r's live range at its definition q: records the range and the
+  // definition, drops the pending uses and the last use.
+  void close_range(int r, CgInstr* q);
+  void drop_uses(int r);
+  // An instruction below the current point is gone: its pending uses go,
+  // and a next definition or last use there is forgotten.
+  void forget(CgInstr* e);
+  // Deletes an entry of the current block and forgets it.
+  void remove(CgInstr* e);
+
+  // --- questions of the rules
+  bool dead_after(int r);
+  bool single_use(int r) { return pending[size_t(r)].size() == 1; }
+  PendingUse* first_use(int r) { return pending[size_t(r)].empty() ? nullptr : &pending[size_t(r)].back(); }
+  // The next definition of r is none or at or below I.
+  bool not_redefined_before(int r, const CgInstr* i);
+  bool chain_check(int r);
+  bool pair_check(int r, const CgInstr* i);
+  // A use of r or one of its SON registers strictly above I.
+  bool read_before(int r, const CgInstr* i);
+  bool sons_unused(int r);
+  // The one instruction below `from` that reads the value r has there, when
+  // the value dies with it; null when none, several or unknown.
+  CgInstr* sole_reader(int r, CgInstr* from, int* operand);
+  bool memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i);
+  bool slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool exact);
+  // The registers live just below the current point.
+  bool live_below(int r);
+  CgInstr* next_item(CgInstr* q);
+};
+
+// The main rule set, tried on q before its bookkeeping.
+RuleResult peephole_rules(FlowState& st, CgInstr* q);
+
+// Helpers of the rules and the block pass.
+// A copy of the instruction with operand `position` replaced, still
+// encodable (a length of 0 or more).
+bool fits_with(CgContext& cx, CgInstr* instr, int position, const CgOperandImage& replacement);
+// Makes `replacement` operand `position` of the instruction (a fresh copy).
+void set_operand(CgContext& cx, CgInstr* instr, int position, const CgOperandImage& replacement);
+// Makes the instruction another descriptor with new operands (up to 3).
+void reshape_instruction(CgContext& cx, CgInstr* instr, int number, std::initializer_list<const CgOperandImage*> ops);
+// True when none of the flag registers the instruction would define is
+// read before being defined again, scanning forward from e.
+bool flags_dead_after(CgContext& cx, CgInstr* e);
+
+}  // namespace velmora::cg

@@ -1,0 +1,245 @@
+// The flow graph of a function: its instruction list cut into basic
+// blocks, the blocks linked to their successors and predecessors, the
+// dominators, and each block's loop depth.
+//
+// A block starts at a label, after a jump, a return or a call of anything
+// but a listed run-time routine (those keep their registers and fall
+// through), and, with reduced optimisation, where the source line changes.
+// The graph lives until the pipeline frees it; mdiopt builds a new one for
+// each run.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "phases.h"
+
+namespace velmora::cg {
+
+namespace {
+
+using IdSet = std::vector<uint8_t>;
+
+bool id_test(const IdSet& s, int i) { return (s[size_t(i >> 3)] & (0x80 >> (i & 7))) != 0; }
+void id_set(IdSet& s, int i) { s[size_t(i >> 3)] |= uint8_t(0x80 >> (i & 7)); }
+
+CgBlock* new_block(CgContext& cx, CgBlock*& first, CgBlock*& last, int& count, CgInstr* item) {
+  auto* b = new CgBlock{};
+  b->id = count++;
+  b->first = b->last = item;
+  b->predecessors.reserve(2);
+  int bytes = machine(cx).setBytes;
+  for (RegisterSet* s : {&b->def, &b->use, &b->liveIn, &b->liveOut}) s->resize(bytes);
+  clear_block_sets(cx, b);
+  b->prev = last;
+  if (last)
+    last->next = b;
+  else
+    first = b;
+  last = b;
+  return b;
+}
+
+bool ends_block(CgContext& cx, CgInstr* e) {
+  uint32_t f = instruction_flags(e);
+  return (f & (iflag::JUMP | iflag::RETURN)) || is_block_ending_call(cx, e);
+}
+
+// The label-address operand of a jump; null for a computed jump.
+const CgOperandImage* jump_label(CgInstr* e) {
+  CgInstr* i = instruction_of(e);
+  int t = target_operand_index(i);
+  return t >= 0 ? i->operands[t] : nullptr;
+}
+
+// The block that starts exactly `distance` bytes after the start of the
+// jump: its own length first, then each following instruction's.
+CgBlock* block_at_distance(CgContext& cx, CgInstr* jump, int32_t distance,
+                           const std::unordered_map<CgInstr*, CgBlock*>& byFirst) {
+  if (distance <= 0) return nullptr;
+  int32_t offset = instr_length(cx, instruction_of(jump)) / 8;
+  for (CgInstr* e = jump->next; e && offset <= distance; e = e->next) {
+    if (offset == distance && is_item(e)) {
+      auto found = byFirst.find(e);
+      return found == byFirst.end() ? nullptr : found->second;
+    }
+    if (is_machine_instruction(e)) offset += std::max(0, instr_length(cx, instruction_of(e))) / 8;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void clear_block_sets(CgContext& cx, CgBlock* b) {
+  int bytes = machine(cx).setBytes;
+  for (RegisterSet* s : {&b->def, &b->use, &b->liveIn, &b->liveOut}) {
+    s->resize(bytes);
+    s->zero();
+  }
+  b->liveOut.fill();
+}
+
+void add_predecessor(CgBlock* block, CgBlock* predecessor) { block->predecessors.push_back(predecessor); }
+
+void delete_in_block(CgContext& cx, CgInstr* e, CgBlock* block) {
+  if (delete_instruction(cx, e, block)) clear_block_sets(cx, block);
+}
+
+void free_flow_graph(CgBlock* first) {
+  while (first) {
+    CgBlock* next = first->next;
+    delete first;
+    first = next;
+  }
+}
+
+void compute_dominators(std::vector<IdSet>& dom, const std::vector<IdSet>& pred, int bytes, int count) {
+  if (count == 0) return;
+  std::fill(dom[0].begin(), dom[0].end(), uint8_t(0));
+  id_set(dom[0], 0);
+  for (int i = 1; i < count; ++i) std::fill(dom[size_t(i)].begin(), dom[size_t(i)].end(), uint8_t(0xFF));
+  IdSet work(size_t(bytes), 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 1; i < count; ++i) {
+      bool any = false;
+      for (int p = 0; p < count; ++p) {
+        if (!id_test(pred[size_t(i)], p)) continue;
+        if (!any) {
+          work = dom[size_t(p)];
+          any = true;
+        } else {
+          for (int k = 0; k < bytes; ++k) work[size_t(k)] &= dom[size_t(p)][size_t(k)];
+        }
+      }
+      if (!any) std::fill(work.begin(), work.end(), uint8_t(0));
+      id_set(work, i);
+      if (work != dom[size_t(i)]) {
+        dom[size_t(i)] = work;
+        changed = true;
+      }
+    }
+  }
+}
+
+CgBlock* build_flow_graph(CgContext& cx, int section) {
+  CgOptimizer& o = optimizer(cx);
+  CgBlock *first = nullptr, *last = nullptr, *current = nullptr;
+  int count = 0;
+  bool reduced = cx.keys[key::ReduceOptimization] != 0;
+  std::unordered_map<const IrSymbol*, CgBlock*> byLabel;
+  std::unordered_map<CgInstr*, CgBlock*> byFirst;
+  // A run that ends inside (a loop too large) leaves no blocks behind.
+  struct Guard {
+    CgBlock*& first;
+    bool done = false;
+    ~Guard() {
+      if (!done) free_flow_graph(first);
+    }
+  } guard{first};
+
+  // --- cutting
+  CgInstr* lastInstruction = nullptr;  // the instruction before, in the current block
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is_item(e)) continue;
+    if (is_label(e)) {
+      current = new_block(cx, first, last, count, e);
+      byFirst[e] = current;
+      if (e->extra.label) byLabel[e->extra.label] = current;
+      lastInstruction = nullptr;
+      continue;
+    }
+    bool lineChange = reduced && current && lastInstruction && e->line != 0 && e->line != lastInstruction->line;
+    if (!current || lineChange) {
+      current = new_block(cx, first, last, count, e);
+      byFirst[e] = current;
+    } else {
+      current->last = e;
+    }
+    lastInstruction = e;
+    if (ends_block(cx, e)) current = nullptr;
+  }
+
+  // --- successors
+  auto link = [](CgBlock* from, CgBlock*& slot, CgBlock* to) {
+    slot = to;
+    if (to) add_predecessor(to, from);
+  };
+  RegisterSet defs(machine(cx).setBytes);
+  for (CgBlock* b = first; b; b = b->next) {
+    CgInstr* e = b->last;
+    uint32_t f = instruction_flags(e);
+    if (is_label(e) || (f & iflag::CALL)) {
+      link(b, b->successor1, b->next);
+    } else if (f & iflag::RETURN) {
+    } else if (f & iflag::JUMP) {
+      const CgOperandImage* target = jump_label(e);
+      if (!target) {
+        b->endsInComputedJump = 1;
+        continue;
+      }
+      CgBlock* to = nullptr;
+      if (target->symbol && target->symbol->name && std::strcmp(target->symbol->name, "$") == 0) {
+        to = block_at_distance(cx, e, target->value, byFirst);
+      } else if (target->symbol) {
+        auto found = byLabel.find(target->symbol);
+        if (found != byLabel.end()) to = found->second;
+      }
+      link(b, b->successor1, to);
+      if (f & iflag::CONDITIONAL_JUMP) link(b, b->successor2, b->next);
+    } else {
+      instruction_register_sets(cx, e, nullptr, &defs, nullptr);
+      if (defs.test(22)) {  // PC
+        b->endsInComputedJump = 1;
+      } else {
+        link(b, b->successor1, b->next);
+      }
+    }
+  }
+
+  // --- blocks that only a case table reaches
+  if (first && !o.resolveCaseTables(first)) {
+    for (CgBlock* b = first->next; b; b = b->next) {
+      if (!b->predecessors.empty()) continue;
+      CgBlock* from = first;
+      for (CgBlock* p = b->prev; p; p = p->prev)
+        if (p->endsInComputedJump && !p->predecessors.empty()) {
+          from = p;
+          break;
+        }
+      // A block whose two successors are taken keeps them: the new block
+      // is only given it as a predecessor.
+      if (!from->successor1)
+        from->successor1 = b;
+      else if (!from->successor2)
+        from->successor2 = b;
+      add_predecessor(b, from);
+    }
+  }
+
+  // --- dominators and loops
+  if (count > 0) {
+    int bytes = (count + 7) / 8;
+    const IdSet empty(size_t(bytes), 0);
+    std::vector<IdSet> dom(size_t(count), empty), pred(size_t(count), empty), succ(size_t(count), empty);
+    std::vector<CgBlock*> blocks;
+    blocks.reserve(size_t(count));
+    for (CgBlock* b = first; b; b = b->next) {
+      blocks.push_back(b);
+      for (CgBlock* s : {b->successor1, b->successor2})
+        if (s) {
+          id_set(succ[size_t(b->id)], s->id);
+          id_set(pred[size_t(s->id)], b->id);
+        }
+      for (size_t k = 0; k < b->predecessors.size() && k < 2; ++k) {
+        id_set(pred[size_t(b->id)], b->predecessors[k]->id);
+        id_set(succ[size_t(b->predecessors[k]->id)], b->id);
+      }
+    }
+    compute_dominators(dom, pred, bytes, count);
+    mark_loop_depths(cx, blocks, dom, pred, succ, bytes);
+  }
+  guard.done = true;
+  return first;
+}
+
+}  // namespace velmora::cg

@@ -1,0 +1,799 @@
+// Graph colouring: every pseudo register of the function onto a fixed
+// register.
+//
+// The allocator works on the register-use records mdiopt left: one per
+// pseudo register and per fixed register some class may take, each with
+// the instruction ranges over which it is live and a weighted use count.
+// Two records interfere when their ranges overlap and some class could put
+// them in the same register. The pseudo registers are coloured one at a
+// time, most expensive first, into the first fixed register that none of
+// their coloured neighbours holds and that keeps their pairing relations
+// (the two halves of a 16-bit value sit in B-C, D-E or H-L). When none is
+// free the allocator rewrites a pseudo register that only moves values into
+// frame memory operands, or takes a neighbour's register and keeps both
+// values apart with spill and unspill code around the instructions that
+// need them. Spill slots lie below the locals; the frame grows by them.
+#include <algorithm>
+#include <cstring>
+
+#include "phases.h"
+
+namespace velmora::cg {
+
+namespace {
+
+enum Direction { Both, PreviousOnly, NextOnly };
+
+constexpr int kTemp32 = 2;      // PC_TEMP32: coloured through its partners
+constexpr int32_t kNoScore = 0x2AAAAAAA;
+
+struct Colouring {
+  CgContext& cx;
+  CgOptimizer& o;
+  std::vector<CgRegisterUse*> pseudo;  // most expensive first
+  std::vector<CgRegisterUse*> all;     // the main list as colouring found it, then the pseudo list
+};
+
+bool is_pseudo_record(const CgRegisterUse* u) { return u->reg && u->reg->kind == 3; }
+bool is_fixed_record(const CgRegisterUse* u) { return u->number > 0 && u->number < kFixedRegisters && u->reg && u->reg->kind != 3; }
+
+const uint8_t* working_set(const CgRegisterClass* c) { return c->working ? c->working : c->allowed; }
+const uint8_t* class_set(const CgRegister* r) { return r && r->pclass ? working_set(r->pclass) : nullptr; }
+
+CgRegister* relation_target(const CgRegister* r, int kind) {
+  CgRelation* rel = find_relation(r, kind);
+  return rel ? rel->target : nullptr;
+}
+
+CgRegisterUse* record_of(Colouring& k, const CgRegister* r) {
+  for (CgRegisterUse* u : k.pseudo)
+    if (u->reg == r) return u;
+  return nullptr;
+}
+
+bool meets(const uint8_t* a, const uint8_t* b) {
+  for (int i = 0; i < kFixedSetBytes; ++i)
+    if (a[i] & b[i]) return true;
+  return false;
+}
+
+// --- interference
+
+void add_edge(CgRegisterUse* p, CgRegisterUse* s) {
+  CgInterference** at = &p->interferences;
+  while (*at) {
+    if ((*at)->use == s) return;
+    at = &(*at)->next;
+  }
+  *at = new CgInterference{s, nullptr};
+}
+
+// The edges of all 18 classes at once: p -> s for the first class by which
+// p is relevant and s qualifies, in the order a walk class by class would
+// add them.
+void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records) {
+  CgContext& cx = k.cx;
+  CgMachine& m = k.o;
+  size_t n = records.size();
+  std::vector<uint32_t> relevant(n, 0), asPseudo(n, 0), asFixed(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    CgRegisterUse* u = records[i];
+    uint8_t withParents[kFixedSetBytes] = {};
+    if (is_fixed_record(u)) {
+      RegisterSet s(kFixedSetBytes);
+      mark_register_parents(cx, &s, &cx.registers[u->number], false);
+      std::memcpy(withParents, s.data(), kFixedSetBytes);
+    }
+    for (int a = 0; a < kRegisterClasses; ++a) {
+      const uint8_t* R = working_set(&m.classes[a]);
+      if (is_pseudo_record(u)) {
+        const uint8_t* own = class_set(u->reg);
+        if (own && meets(own, R)) relevant[i] |= 1u << a;
+        if ((u->reg->pclass && u->reg->pclass->index == a) || (own && meets(own, R))) asPseudo[i] |= 1u << a;
+      } else if (is_fixed_record(u) && meets(withParents, R)) {
+        relevant[i] |= 1u << a;
+        asFixed[i] |= 1u << a;
+      }
+    }
+  }
+  struct Edge {
+    int cls;
+    size_t s;
+  };
+  std::vector<Edge> edges;
+  for (size_t i = 0; i < n; ++i) {
+    if (!relevant[i]) continue;
+    bool pseudoP = is_pseudo_record(records[i]);
+    edges.clear();
+    for (size_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      uint32_t qualifies = is_pseudo_record(records[j]) ? asPseudo[j] : (pseudoP ? asFixed[j] : 0);
+      uint32_t both = relevant[i] & qualifies;
+      if (!both || ranges_compatible(records[i], records[j])) continue;
+      edges.push_back({__builtin_ctz(both), j});
+    }
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.cls < b.cls; });
+    for (const Edge& e : edges) add_edge(records[i], records[e.s]);
+    // A pair whose parts never live together need not sit in neighbouring
+    // registers.
+    CgRegister* r = records[i]->reg;
+    if (pseudoP && !find_relation(r, PARENT)) {
+      for (CgRelation* rel = r->relations; rel; rel = rel->next) {
+        if (rel->kind != PREVIOUS && rel->kind != NEXT) continue;
+        bool neighbour = false;
+        for (CgInterference* x = records[i]->interferences; x && !neighbour; x = x->next) neighbour = x->use->reg == rel->target;
+        if (!neighbour) rel->kind = rel->kind == PREVIOUS ? LINKED : ATTACH;
+      }
+    }
+  }
+}
+
+// --- candidates
+
+RegisterSet candidate_set(Colouring& k, CgRegisterUse* u) {
+  CgContext& cx = k.cx;
+  RegisterSet set(kFixedSetBytes);
+  const uint8_t* allowed = class_set(u->reg);
+  for (int n = 1; n < kFixedRegisters && allowed; ++n)
+    if (bitset_test(allowed, n)) mark_register_set(cx, &set, &cx.registers[n], true);
+  for (CgInterference* x = u->interferences; x; x = x->next) {
+    CgRegisterUse* nb = x->use;
+    if (is_pseudo_record(nb)) continue;
+    int number = nb->number < kFixedRegisters ? nb->number : register_number(nb->reg);
+    if (number > 0 && number < kFixedRegisters) unmark_register_set(cx, &set, &cx.registers[number], true);
+  }
+  return set;
+}
+
+RegisterSet partner_set(Colouring& k, CgRegister* partner) {
+  if (CgRegisterUse* u = record_of(k, partner)) return candidate_set(k, u);
+  RegisterSet set(kFixedSetBytes);
+  const uint8_t* allowed = class_set(partner);
+  for (int n = 1; n < kFixedRegisters && allowed; ++n)
+    if (bitset_test(allowed, n)) mark_register_set(k.cx, &set, &k.cx.registers[n], true);
+  return set;
+}
+
+// Whether pseudo register r can take fixed register n (with `count`, how
+// many of the registers it would need are taken instead of failing).
+bool colourable(Colouring& k, const RegisterSet& set, int n, CgRegister* r, Direction dir, int* count, int depth) {
+  CgContext& cx = k.cx;
+  if (n <= 0 || n >= kFixedRegisters || depth > 8) return false;
+  CgRegister* f = &cx.registers[n];
+  if (!set.test(n)) {
+    if (!count) return false;
+    ++*count;
+  }
+  if (!count) {
+    if (width_of(f) != width_of(r)) return false;
+    for (CgRelation* rel = f->relations; rel; rel = rel->next)
+      if (rel->kind == SON && rel->target && !set.test(register_number(rel->target))) return false;
+  }
+  for (CgRelation* rel = r->relations; rel; rel = rel->next) {
+    CgRelation* related = nullptr;
+    if (!relation_satisfied(*rel, f, n, &related)) return false;
+    bool previous = rel->kind == PREVIOUS && dir != NextOnly;
+    bool next = rel->kind == NEXT && dir != PreviousOnly;
+    if (!(previous || next) || !rel->target) continue;
+    CgRegister* partnerFixed = relation_target(f, rel->kind);
+    if (!partnerFixed) return false;
+    CgRegister* partner = rel->target;
+    if (partner->kind != 3) {
+      if (register_number(partner) != register_number(partnerFixed)) return false;
+      continue;
+    }
+    RegisterSet ps = partner_set(k, partner);
+    if (!colourable(k, ps, register_number(partnerFixed), partner, previous ? PreviousOnly : NextOnly, count, depth + 1))
+      return false;
+  }
+  return true;
+}
+
+bool can_colour(Colouring& k, const RegisterSet& set, int n, CgRegister* r, Direction dir) {
+  return colourable(k, set, n, r, dir, nullptr, 0);
+}
+
+bool count_conflicts(Colouring& k, const RegisterSet& set, int n, CgRegister* r, Direction dir, int* count) {
+  *count = 0;
+  return colourable(k, set, n, r, dir, count, 0);
+}
+
+// --- colouring
+
+void mark_used(CgContext& cx, int n) {
+  RegisterSet used = RegisterSet::of(cx.used_registers);
+  mark_register_set(cx, &used, &cx.registers[n], true);
+  std::memcpy(cx.used_registers, used.data(), kFixedSetBytes);
+}
+
+// The pseudo register becomes a coloured copy of fixed register n.
+void take_fixed(CgContext& cx, CgRegister* r, int n) {
+  CgRegister saved = *r;
+  *r = cx.registers[n];
+  r->index = saved.index;
+  r->relations = saved.relations;
+  r->pclass = saved.pclass;
+  r->variables = saved.variables;
+  r->kind = 5;
+  r->width = int8_t(-width_of(&cx.registers[n]));
+}
+
+void colour_related(Colouring& k, CgRegister* r, int n, int depth) {
+  CgContext& cx = k.cx;
+  if (depth > 8) return;
+  CgRelation* cursor = cx.registers[n].relations;
+  for (CgRelation* rel = r->relations; rel; rel = rel->next) {
+    if (rel->kind != PARENT && rel->kind != SON) continue;
+    CgRelation* match = cursor;
+    while (match && match->kind != rel->kind) match = match->next;
+    if (!match) return;
+    CgRegister* t = rel->target;
+    if (t && t->kind == 3 && !(t->pclass && t->pclass->index == kTemp32) && match->target) {
+      int fixed = register_number(match->target);
+      take_fixed(cx, t, fixed);
+      bitset_set(cx.used_registers, fixed);
+      if (CgRegisterUse* u = record_of(k, t)) {
+        u->previous = u->number;
+        u->number = fixed;
+      }
+      colour_related(k, t, fixed, depth + 1);
+    }
+    cursor = match->next;
+  }
+}
+
+void assign_colour(Colouring& k, CgRegisterUse* u, int n, int depth = 0) {
+  CgContext& cx = k.cx;
+  CgRegister* r = u->reg;
+  if (!r || r->kind != 3 || width_of(r) != width_of(&cx.registers[n]) || depth > 8) return;
+  u->previous = u->number;
+  u->number = n;
+  take_fixed(cx, r, n);
+  mark_used(cx, n);
+  for (CgRelation* rel = cx.registers[n].relations; rel; rel = rel->next)
+    if (rel->kind == ALIAS || rel->kind == READ_ALIAS || rel->kind == WRITE_ALIAS) {
+      auto* copy = static_cast<CgRelation*>(cx.pools.mem_alloc(sizeof(CgRelation)));
+      *copy = *rel;
+      copy->next = r->relations;
+      r->relations = copy;
+    }
+  for (CgRelation* rel = r->relations; rel; rel = rel->next) {
+    if (rel->kind == PARENT || rel->kind == SON) {
+      colour_related(k, r, n, 0);
+    } else if (rel->kind == PREVIOUS || rel->kind == NEXT) {
+      CgRegister* fixedPartner = relation_target(&cx.registers[n], rel->kind);
+      if (!fixedPartner) internal_error(cx, 12, 1);  // a pairing the fixed register lacks
+      CgRegisterUse* partner = rel->target ? record_of(k, rel->target) : nullptr;
+      if (partner)
+        assign_colour(k, partner, register_number(fixedPartner), depth + 1);
+      else if (rel->target && rel->target->kind == 3 && width_of(rel->target) == width_of(fixedPartner))
+        take_fixed(cx, rel->target, register_number(fixedPartner));
+    }
+  }
+}
+
+void record_as_use_of(Colouring& k, CgRegisterUse* u, int n) {
+  CgContext& cx = k.cx;
+  std::vector<CgLiveRange> ranges;
+  for (CgLiveRange* r = u->ranges; r; r = r->next) ranges.push_back(*r);
+  CgRegister* parent = relation_target(&cx.registers[n], PARENT);
+  int p = parent ? register_number(parent) : -1;
+  for (const CgLiveRange& r : ranges) {
+    record_register_use(cx, n, r.first, r.last, u->cost, 1, r.owner);
+    if (p > 0 && p != reg::AF && p != 42) record_register_use(cx, p, r.first, r.last, u->cost, 1, r.owner);
+  }
+}
+
+// --- spill code
+
+int unit(CgContext& cx) { return unit_bits(cx, sec::DATA_SECT); }
+
+void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n) {
+  int width = width_of(&k.cx.registers[n]) / unit(k.cx);
+  if (is_fixed_record(u) && u->spillSlot != -1) return;
+  u->spillSlot = k.o.spillArea;
+  k.o.spillArea += width;
+  k.o.frameGrowth -= width;
+}
+
+int displacement(CgContext& cx, int slot, const CgRegister* r) {
+  return cx.frameSize - slot - width_of(r) / unit(cx);
+}
+
+// A move between register n and its slot, linked in before `before` (at the
+// end of the list when null), with the instruction's line and number.
+void emit_move(Colouring& k, CgInstr* at, CgInstr* before, int n, int slot, bool spill) {
+  CgContext& cx = k.cx;
+  CgMachine& m = k.o;
+  CgRegister* r = &cx.registers[n];
+  int width = width_of(r);
+  int operation = width == 8 ? op::scalarMOVE8 : width == 16 ? op::scalarMOVE16 : width == 24 ? op::scalarMOVE24
+                : width == 32 ? op::scalarMOVE32 : -1;
+  if (operation < 0) internal_error(cx, 12, 0);  // no move of that width
+  CgOperand reg{};
+  static_cast<CgOperandImage&>(reg) = fixed_register_operand(cx, n);
+  reg.isOperand = 1;
+  CgOperand slotOperand{};
+  slotOperand.isOperand = 1;
+  slotOperand.mode = am::INDEXED;
+  slotOperand.reg = &cx.registers[reg::IX];
+  slotOperand.value = displacement(cx, slot, r);
+  slotOperand.type = reg.type;
+  Section& s = cx.sections[cx.current];
+  CgInstr* tail = s.last;
+  CgOperand& dst = spill ? slotOperand : reg;
+  CgOperand& src = spill ? reg : slotOperand;
+  const CgOperationDescriptor& d = operation_descriptor(cx, operation);
+  if (d.semantic_subroutine) {
+    CgOperand* items[4] = {&dst, &src, nullptr, nullptr};
+    int32_t numbers[2] = {};
+    d.semantic_subroutine(cx, items, numbers);
+  } else {
+    gen_transfer(cx, dst, src);
+  }
+  CgInstr* first = tail ? tail->next : s.first;
+  if (!first) return;
+  CgInstr* last = s.last;
+  // Cut them off the end ...
+  if (tail) {
+    tail->next = nullptr;
+    s.last = tail;
+  } else {
+    s.first = s.last = nullptr;
+  }
+  for (CgInstr* e = first; e; e = e->next) {
+    e->line = at->line;
+    e->fileIndex = at->fileIndex;
+    e->number = at->number;
+    if (e->kind != CgInstr::Instruction) continue;
+    for (int i = 0; i < e->operandCount && i < 3; ++i) {
+      CgOperandImage* o = e->operands[i];
+      if (o && (o->mode & 0x1) && (o->mode & 0x4)) {
+        o->opFlags |= spill ? 0x200u : 0x400u;
+        ++m.spillInstructions;
+      }
+    }
+  }
+  // ... and link them in before `before`.
+  CgInstr* after = before ? before->prev : s.last;
+  first->prev = after;
+  last->next = before;
+  if (after)
+    after->next = first;
+  else
+    s.first = first;
+  if (before)
+    before->prev = last;
+  else
+    s.last = last;
+}
+
+bool in_range_of(const CgRegisterUse* u, const CgInstr* c) {
+  for (CgLiveRange* r = u ? u->ranges : nullptr; r; r = r->next)
+    if (r->first->number <= c->number && r->last->number > c->number) return true;
+  return false;
+}
+
+CgRegisterUse* fixed_record(Colouring& k, int n) {
+  for (CgRegisterUse* u = k.o.uses; u; u = u->next)
+    if (u->number == n && is_fixed_record(u)) return u;
+  return nullptr;
+}
+
+// The part of R that c reads, with its offset into the slots; -1 for none.
+int partial_register(Colouring& k, const RegisterSet& read, CgRegister* pr, CgRegisterUse* d, int R, int* offset) {
+  CgContext& cx = k.cx;
+  CgRegister* x = pr;
+  if (x && x->kind == 5 && d) x = register_by_number(cx, d->previous);
+  CgRegister* fixedR = &cx.registers[R];
+  for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next) {
+    if (rel->kind != SON || !rel->target || !read.test(register_number(rel->target))) continue;
+    CgRegister* s0 = relation_target(fixedR, SON);
+    if (!s0) return -1;
+    if (find_relation(rel->target, NEXT)) {
+      *offset = width_of(fixedR) / 16;
+      return register_number(s0);
+    }
+    CgRegister* partner = relation_target(s0, NEXT);
+    if (!partner) partner = relation_target(s0, ATTACH);
+    if (!partner) internal_error(cx, 12, 4);
+    if (find_relation(rel->target, PREVIOUS)) {
+      *offset = 0;
+      return register_number(partner);
+    }
+  }
+  return -1;
+}
+
+bool names_register(CgInstr* c, int n, uint32_t access) {
+  CgInstr* i = instruction_of(c);
+  for (int k = 0; k < i->operandCount && k < 3; ++k, access <<= 4) {
+    const CgOperandImage* o = i->operands[k];
+    if (!o) continue;
+    if ((o->mode & 0x4) && o->reg && register_number(o->reg) == n && (((access >> 28) & 4) || (o->mode & 0x1)))
+      return true;
+    if ((o->mode & 0x8) && o->indexReg && register_number(o->indexReg) == n) return true;
+  }
+  return false;
+}
+
+// p will use d's register R: wherever p's register is used, d's value moves
+// out of R to d's slot and p's value is kept in p's slot.
+void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
+  CgContext& cx = k.cx;
+  CgOptimizer& o = k.o;
+  o.spilled = true;
+  int R = d->number < kFixedRegisters ? d->number : register_number(d->reg);
+  CgRegisterUse* own = fixed_record(k, R);
+  int pn = register_number(p->reg);
+  bool pSlot = false;
+  RegisterSet read(o.setBytes), written(o.setBytes);
+  std::vector<CgLiveRange> ranges;
+  for (CgLiveRange* r = p->ranges; r; r = r->next) ranges.push_back(*r);
+  for (const CgLiveRange& range : ranges) {
+    for (CgInstr* c = range.first; c && c->number <= range.last->number; c = c->next) {
+      if (!is_machine_instruction(c) || c->number < range.first->number) continue;
+      uint32_t access = 0;
+      instruction_register_sets(cx, c, &read, &written, &access);
+      size_t flag = size_t(c->number);
+      if (flag >= o.spillFlags.size()) o.spillFlags.resize(flag + 1, 0);
+      CgInstr* after = c->next;
+      if (written.test(pn)) {
+        assign_spill_slot(k, d, R);
+        if (!pSlot) {
+          assign_spill_slot(k, p, R);
+          pSlot = true;
+        }
+        bool keepD = in_range_of(d, c) || in_range_of(own, c);
+        if (keepD) emit_move(k, c, c, R, d->spillSlot, true);
+        if (read.test(pn)) emit_move(k, c, c, R, p->spillSlot, false);
+        if (after) emit_move(k, c, after, R, p->spillSlot, true);
+        if (keepD) emit_move(k, c, after, R, d->spillSlot, false);
+      } else if (read.test(pn)) {
+        // A slot of its own for d's value: sharing slot 0 with p's could
+        // overwrite the value about to be reloaded.
+        if (d->spillSlot == -1) assign_spill_slot(k, d, R);
+        if (p->spillSlot == -1) assign_spill_slot(k, p, R);
+        o.spillFlags[flag] = 1;
+        int X = R, offset = 0;
+        if (!names_register(c, pn, access)) X = partial_register(k, read, p->reg, d, R, &offset);
+        if (X > 0) {
+          bool keepD = in_range_of(fixed_record(k, X), c);
+          if (keepD) emit_move(k, c, c, X, d->spillSlot + offset, true);
+          emit_move(k, c, c, X, p->spillSlot + offset, false);
+          if (keepD) emit_move(k, c, after, X, d->spillSlot + offset, false);
+        }
+      }
+      if (c == range.last || !after) break;
+      // Past what was placed after c.
+      c = after->prev;
+    }
+  }
+}
+
+// --- spilling
+
+bool register_free_of_uses(Colouring& k, CgRegisterUse* u, int n) {
+  CgContext& cx = k.cx;
+  RegisterSet read(k.o.setBytes), written(k.o.setBytes), nSet(k.o.setBytes);
+  nSet.set(n);
+  for (CgRelation* rel = cx.registers[n].relations; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target) nSet.set(register_number(rel->target));
+  int un = register_number(u->reg);
+  for (CgLiveRange* r = u->ranges; r; r = r->next)
+    for (CgInstr* c = r->first; c && c->number <= r->last->number; c = c->next) {
+      if (is_machine_instruction(c)) {
+        instruction_register_sets(cx, c, &read, &written, nullptr);
+        if (read.test(un) && (!read.disjoint(nSet) || !written.disjoint(nSet))) return false;
+      }
+      if (c == r->last) break;
+    }
+  return true;
+}
+
+CgRegisterUse* choose_neighbour(Colouring& k, CgRegisterUse* u, const RegisterSet& set, int* count) {
+  const uint8_t* allowed = class_set(u->reg);
+  CgRegisterUse* chosen = nullptr;
+  int32_t best = kNoScore;
+  for (CgInterference* x = u->interferences; x; x = x->next) {
+    CgRegisterUse* nb = x->use;
+    if (nb == u || is_pseudo_record(nb)) continue;
+    int n = nb->number;
+    if (n <= 0 || n >= kFixedRegisters || !allowed || !bitset_test(allowed, n)) continue;
+    int conflicts = 0;
+    if (!count_conflicts(k, set, n, u->reg, Both, &conflicts) || !register_free_of_uses(k, u, n)) continue;
+    int32_t d = ranges_compatible(nb, u) ? 1 : 0;
+    if ((nb->cost < u->cost && d < 3 * best) || d < best) {
+      best = d;
+      chosen = nb;
+      *count = conflicts;
+    }
+  }
+  return chosen;
+}
+
+CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, const RegisterSet& set, int* count, int* n) {
+  CgContext& cx = k.cx;
+  const uint8_t* allowed = class_set(u->reg);
+  RegisterSet search(kFixedSetBytes);
+  for (int i = 1; i < kFixedRegisters; ++i)
+    if (set.test(i) && allowed && bitset_test(allowed, i)) search.set(i);
+  search.clear(reg::HL);
+  CgRegisterUse* chosen = nullptr;
+  int32_t best = kNoScore;
+  for (CgInterference* x = u->interferences; x; x = x->next) {
+    CgRegisterUse* nb = x->use;
+    if (nb == u || is_pseudo_record(nb) || nb->number <= 0 || nb->number >= kFixedRegisters) continue;
+    CgRegister* parent = relation_target(&cx.registers[nb->number], PARENT);
+    if (!parent) continue;
+    int p = register_number(parent);
+    int conflicts = 0;
+    if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) || !register_free_of_uses(k, u, p))
+      continue;
+    int32_t d = ranges_compatible(nb, u) ? 1 : 0;
+    if ((nb->cost < u->cost && d < 3 * best) || d < best) {
+      best = d;
+      chosen = nb;
+      *count = conflicts;
+      *n = p;
+    }
+  }
+  if (!chosen) internal_error(cx, 12, 2);  // no properly constrained register
+  return chosen;
+}
+
+void spill_conflicts(Colouring& k, CgRegisterUse* u, int f, const RegisterSet& set, Direction dir, int depth) {
+  if (depth > 8) return;
+  if (!set.test(f))
+    for (CgInterference* x = u->interferences; x; x = x->next)
+      if (x->use != u && !is_pseudo_record(x->use) && x->use->number == f) {
+        insert_spill_code(k, u, x->use);
+        break;
+      }
+  for (CgRelation* rel = u->reg->relations; rel; rel = rel->next) {
+    bool previous = rel->kind == PREVIOUS && dir != NextOnly;
+    bool next = rel->kind == NEXT && dir != PreviousOnly;
+    if (!(previous || next) || !rel->target) continue;
+    CgRegisterUse* partner = record_of(k, rel->target);
+    if (!partner) continue;
+    RegisterSet ps = candidate_set(k, partner);
+    CgRelation* related = nullptr;
+    if (!relation_satisfied(*rel, &k.cx.registers[f], f, &related) || !related || !related->target) continue;
+    spill_conflicts(k, partner, register_number(related->target), ps, previous ? PreviousOnly : NextOnly, depth + 1);
+  }
+}
+
+void colour_constrained(Colouring& k, CgRegisterUse* u) {
+  RegisterSet set = candidate_set(k, u);
+  int best = 0x7FFFFFFF, chosen = -1;
+  int count = 0;
+  if (CgRegisterUse* nb = choose_neighbour(k, u, set, &count)) {
+    chosen = nb->number;
+    best = count;
+  }
+  const uint8_t* allowed = class_set(u->reg);
+  for (int i = 0; i < kFixedRegisters && allowed; ++i) {
+    if (!bitset_test(allowed, i)) continue;
+    int c = 0;
+    if (count_conflicts(k, set, i, u->reg, Both, &c) && c < best) {
+      best = c;
+      chosen = i;
+    }
+  }
+  if (chosen < 0) internal_error(k.cx, 12, 5);  // no register for a pair-constrained pseudo register
+  spill_conflicts(k, u, chosen, set, Both, 0);
+  assign_colour(k, u, chosen);
+}
+
+bool spill_to_memory_operands(Colouring& k, CgRegisterUse* u) {
+  CgContext& cx = k.cx;
+  CgOptimizer& o = k.o;
+  if (!u->ranges || u->ranges->next) return false;
+  CgLiveRange* range = u->ranges;
+  int n = register_number(u->reg);
+  auto names = [&](CgInstr* c) {
+    CgInstr* i = instruction_of(c);
+    for (int j = 0; j < i->operandCount && j < 3; ++j)
+      if (register_of(i->operands[j]) == n) return j;
+    return -1;
+  };
+  for (CgInstr* c = range->first; c && c->number <= range->last->number; c = c->next) {
+    if (is_machine_instruction(c) && names(c) >= 0) {
+      if (c->kind != CgInstr::Instruction || instruction_id(c) != ins::LD || !is_register_operand(c->operands[0]) ||
+          !is_register_operand(c->operands[1]))
+        return false;
+    }
+    if (c == range->last) break;
+  }
+  int32_t savedArea = o.spillArea, savedGrowth = o.frameGrowth;
+  u->spillSlot = -1;
+  int widthUnits = width_of(u->reg) / unit(cx);
+  u->spillSlot = o.spillArea;
+  o.spillArea += widthUnits;
+  o.frameGrowth -= widthUnits;
+  int32_t d = cx.frameSize - widthUnits - u->spillSlot;
+  if (d < -128) {
+    o.spillArea = savedArea;
+    o.frameGrowth = savedGrowth;
+    u->spillSlot = -1;
+    return false;
+  }
+  for (CgInstr* c = range->first; c && c->number <= range->last->number; c = c->next) {
+    int j = is_machine_instruction(c) ? names(c) : -1;
+    if (j >= 0) {
+      auto* slot = cx.pools.make<CgOperandImage>(ir::IrPool::Main);
+      *slot = *c->operands[j];
+      slot->mode = am::INDEXED;
+      slot->reg = &cx.registers[reg::IX];
+      slot->value = d;
+      slot->opFlags = (slot->opFlags & ~0xFFu) | kImageCopy;
+      c->operands[j] = slot;
+      c->form = match_instr_form(cx, c);
+      if (!c->form) internal_error(cx, 24, 1);  // the rewritten move has no form
+      c->width = uint8_t(std::max(0, instr_length(cx, c)));
+    }
+    if (c == range->last) break;
+  }
+  o.spilled = true;
+  return true;
+}
+
+void colour_by_spilling(Colouring& k, CgRegisterUse* u) {
+  if (has_pairing_relation(u->reg)) {
+    colour_constrained(k, u);
+    return;
+  }
+  if (spill_to_memory_operands(k, u)) return;
+  RegisterSet set = candidate_set(k, u);
+  int count = 0;
+  if (CgRegisterUse* nb = choose_neighbour(k, u, set, &count)) {
+    int n = nb->number;
+    insert_spill_code(k, u, nb);
+    assign_colour(k, u, n);
+    return;
+  }
+  int parent = -1;
+  CgRegisterUse* nb = choose_parent_register(k, u, set, &count, &parent);
+  insert_spill_code(k, u, nb);
+  assign_colour(k, u, parent);
+}
+
+void colour_one(Colouring& k, CgRegisterUse* u) {
+  RegisterSet set = candidate_set(k, u);
+  for (int n = 1; n < kFixedRegisters; ++n) {
+    if (!can_colour(k, set, n, u->reg, Both)) continue;
+    assign_colour(k, u, n);
+    record_as_use_of(k, u, n);
+    return;
+  }
+  colour_by_spilling(k, u);
+}
+
+}  // namespace
+
+bool ranges_compatible(const CgRegisterUse* a, const CgRegisterUse* b) {
+  auto overlap = [](const CgLiveRange* x, const CgLiveRange* y) {
+    int lo = std::max(x->first->number, y->first->number), hi = std::min(x->last->number, y->last->number);
+    return std::max(0, hi - lo + 1);
+  };
+  int total = 0;
+  for (CgLiveRange* x = a->ranges; x; x = x->next)
+    for (CgLiveRange* y = b->ranges; y; y = y->next) {
+      total += overlap(x, y);
+      if (total > 1) return false;
+    }
+  if (total == 0) return true;
+  for (CgLiveRange* x = a->ranges; x; x = x->next)
+    for (CgLiveRange* y = b->ranges; y; y = y->next) {
+      if (!overlap(x, y)) continue;
+      int xf = x->first->number, xl = x->last->number, yf = y->first->number, yl = y->last->number;
+      if (xl != yf && xf != yl) return false;
+      if (xf == yf || xl == yl) {
+        // Joined where one range runs on into the next, the lists may only
+        // touch end to start.
+        auto merged = [](const CgLiveRange* list) {
+          std::vector<std::pair<int, int>> out;
+          std::vector<std::pair<int, int>> all;
+          for (const CgLiveRange* r = list; r; r = r->next) all.push_back({r->first->number, r->last->number});
+          std::sort(all.begin(), all.end());
+          for (auto& r : all) {
+            if (!out.empty() && out.back().second + 1 == r.first)
+              out.back().second = r.second;
+            else
+              out.push_back(r);
+          }
+          return out;
+        };
+        for (auto& p : merged(a->ranges))
+          for (auto& q : merged(b->ranges)) {
+            int lo = std::max(p.first, q.first), hi = std::min(p.second, q.second);
+            if (hi - lo + 1 > 0 && !(p.second == q.first || q.second == p.first)) return false;
+          }
+        return true;
+      }
+    }
+  return true;
+}
+
+void gcolor(CgContext& cx) {
+  CgOptimizer& o = optimizer(cx);
+  o.spilled = false;
+  o.spillArea = 0;
+  o.coloringStarted = true;
+  o.frameGrowth = 0;
+  int last = 0;
+  for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next) last = std::max(last, e->number);
+  o.spillFlags.assign(size_t(last) + 2, 0);
+  Colouring k{cx, o, {}, {}};
+  // The records out of the main list go back to it however colouring ends.
+  struct Rejoin {
+    Colouring& k;
+    ~Rejoin() {
+      for (CgRegisterUse* u : k.pseudo) {
+        u->next = k.o.uses;
+        k.o.uses = u;
+      }
+      k.pseudo.clear();
+    }
+  } rejoin{k};
+
+  std::vector<CgRegisterUse*> records;
+  for (CgRegisterUse* u = o.uses; u; u = u->next) records.push_back(u);
+  build_interference(k, records);
+
+  // The pseudo registers leave the main list, most expensive first.
+  CgRegisterUse** link = &o.uses;
+  std::vector<CgRegisterUse*> moved;
+  while (CgRegisterUse* u = *link) {
+    if (u->number >= kFixedRegisters) {
+      *link = u->next;
+      u->next = nullptr;
+      moved.push_back(u);
+    } else {
+      link = &u->next;
+    }
+  }
+  for (CgRegisterUse* u : moved) {
+    if (k.pseudo.empty() || u->cost >= k.pseudo.front()->cost) {
+      k.pseudo.insert(k.pseudo.begin(), u);
+      continue;
+    }
+    auto at = std::find_if(k.pseudo.begin(), k.pseudo.end(), [&](CgRegisterUse* x) { return x->cost < u->cost; });
+    k.pseudo.insert(at, u);
+  }
+
+  // Uses of B count for BC.
+  std::vector<CgRegisterUse*> fixedRecords;
+  for (CgRegisterUse* u = o.uses; u; u = u->next)
+    if (u->number > 0 && u->number < kFixedRegisters) fixedRecords.push_back(u);
+  for (CgRegisterUse* u : fixedRecords) {
+    CgRegister* parent = relation_target(&cx.registers[u->number], PARENT);
+    int p = parent ? register_number(parent) : -1;
+    if (p <= 0 || p == reg::AF || p == 42) continue;
+    std::vector<CgLiveRange> ranges;
+    for (CgLiveRange* r = u->ranges; r; r = r->next) ranges.push_back(*r);
+    for (const CgLiveRange& r : ranges) record_register_use(cx, p, r.first, r.last, u->cost, 1, r.owner);
+  }
+  for (CgRegisterUse* u = o.uses; u; u = u->next)
+    if (u->number > 0 && u->number < kFixedRegisters) mark_used(cx, u->number);
+
+  for (CgRegisterUse* u : k.pseudo)
+    if (is_pseudo_record(u) && !(u->reg->pclass && u->reg->pclass->index == kTemp32)) colour_one(k, u);
+  // A 32-bit temporary that no partner took is coloured by itself: no
+  // pseudo register is left for the output.
+  for (CgRegisterUse* u : k.pseudo)
+    if (is_pseudo_record(u) && u->spillSlot == -1) colour_one(k, u);
+
+  for (CgRegisterUse* u : k.pseudo) {
+    u->next = o.uses;
+    o.uses = u;
+  }
+  k.pseudo.clear();
+  reset_register_uses(o.uses);
+  free_register_uses(cx, o.uses);
+  o.uses = nullptr;
+  o.spillFlags.clear();
+  if (o.spilled) cx.frameSize += o.frameGrowth;
+}
+
+}  // namespace velmora::cg

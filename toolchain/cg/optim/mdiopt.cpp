@@ -1,0 +1,952 @@
+// mdiopt, the data-flow optimiser over machine instructions.
+//
+// Each run builds a flow graph and sweeps over it until a sweep changes
+// nothing. A sweep solves liveness, then walks every block backwards: the
+// peephole rules try each instruction first; an instruction whose results
+// nobody reads goes; a register move whose destination can be replaced by
+// its source in every later read goes (move coalescing); an instruction
+// whose result is only moved elsewhere computes into the final register at
+// once (definition targeting). Before allocation the last, unchanged sweep
+// also records every register's live ranges and weighted use count, which
+// graph colouring then works from.
+#include <algorithm>
+#include <cstring>
+
+#include "dataflow.h"
+
+namespace velmora::cg {
+
+namespace {
+
+// A run that keeps changing is cut short; every sweep leaves valid code.
+constexpr int kMaxSweeps = 200;
+constexpr int kMaxBlockPasses = 200;
+
+CgRegister* relation_target(const CgRegister* r, int kind) {
+  CgRelation* rel = find_relation(r, kind);
+  return rel ? rel->target : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- operands
+
+int register_of(const CgOperandImage* o) { return o && (o->mode & 0x4) && o->reg ? register_number(o->reg) : -1; }
+
+bool is_register_operand(const CgOperandImage* o) { return o && o->mode == am::REGDIR && o->reg; }
+
+bool fits_with(CgContext& cx, CgInstr* instr, int position, const CgOperandImage& replacement) {
+  CgInstr copy = *instruction_of(instr);
+  CgOperandImage image = replacement;
+  copy.operands[position] = &image;
+  return instr_length(cx, &copy) >= 0;
+}
+
+void set_operand(CgContext& cx, CgInstr* instr, int position, const CgOperandImage& replacement) {
+  auto* copy = cx.pools.make<CgOperandImage>(ir::IrPool::Main);
+  *copy = replacement;
+  copy->opFlags = (copy->opFlags & ~0xFFu) | kImageCopy;
+  instr->operands[position] = copy;
+}
+
+void reshape_instruction(CgContext& cx, CgInstr* instr, int number, std::initializer_list<const CgOperandImage*> ops) {
+  const CgInstrDescriptor* d = instruction_descriptor(number);
+  instr->instruction = d;
+  instr->operandCount = d->operandCount;
+  int i = 0;
+  for (const CgOperandImage* o : ops) {
+    if (i >= 3) break;
+    if (o)
+      set_operand(cx, instr, i, *o);
+    else
+      instr->operands[i] = empty_operand(cx);
+    ++i;
+  }
+  for (; i < 3; ++i) instr->operands[i] = empty_operand(cx);
+  instr->form = nullptr;
+}
+
+void rebuild_instruction(CgContext& cx, CgInstr* instr, int check) {
+  instr = instruction_of(instr);
+  if (instr->operandCount) {
+    instr->form = match_instr_form(cx, instr);
+    if (!instr->form) internal_error(cx, 24, check);
+  } else {
+    instr->form = nullptr;
+  }
+  int length = instr_length(cx, instr);
+  if (length < 0) internal_error(cx, 24, check);
+  instr->width = uint8_t(length);
+}
+
+// ---------------------------------------------------------------- numbering
+
+void number_instructions(CgContext& cx, int section) {
+  int32_t count = 0;
+  CgInstr* pendingDirectives = nullptr;  // the first directive still waiting for a number
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is_item(e)) {
+      if (!pendingDirectives) pendingDirectives = e;
+      continue;
+    }
+    ++count;
+    for (CgInstr* d = pendingDirectives; d && d != e; d = d->next) d->number = count;
+    pendingDirectives = nullptr;
+    e->number = count;
+    if (e->kind == CgInstr::AsmInstruction && e->extra.recognised) e->extra.recognised->number = count;
+  }
+  for (CgInstr* d = pendingDirectives; d; d = d->next) d->number = count + 1;
+}
+
+// ---------------------------------------------------------------- state
+
+FlowState::FlowState(CgContext& c, int s)
+    : cx(c), m(machine(c)), section(s), count(machine(c).setBytes * 8), allowedUnion(kFixedSetBytes) {
+  pending.resize(size_t(count));
+  nextDef.assign(size_t(count), nullptr);
+  lastUse.assign(size_t(count), nullptr);
+  isTouched.assign(size_t(count), 0);
+  registers.assign(size_t(count), nullptr);
+  for (int n = 0; n < kFixedRegisters && n < count; ++n) registers[size_t(n)] = &cx.registers[n];
+  if (!m.coloringStarted) {
+    int base = kFixedRegisters;
+    for (CgRegisterClass& c2 : m.classes) {
+      for (CgRegisterList* l = c2.registers; l; l = l->next) {
+        int n = base + l->reg->index;
+        if (n < count) registers[size_t(n)] = l->reg;
+      }
+      base += c2.count;
+    }
+  }
+  for (CgRegisterClass& c2 : m.classes)
+    for (int i = 0; i < kFixedSetBytes; ++i) allowedUnion.data()[i] |= c2.allowed[i];
+  uses.resize(m.setBytes);
+  defs.resize(m.setBytes);
+}
+
+void FlowState::touch(int r) {
+  if (r < 0 || r >= count || isTouched[size_t(r)]) return;
+  isTouched[size_t(r)] = 1;
+  touched.push_back(r);
+  pending[size_t(r)].clear();
+  nextDef[size_t(r)] = nullptr;
+  lastUse[size_t(r)] = block && block->liveOut.test(r) ? block->last : nullptr;
+}
+
+void FlowState::record_range(int r, CgInstr* from, CgInstr* to, int usesCount) {
+  if (!recordUses || !recordable(r)) return;
+  record_register_use(cx, r, from, to ? to : from, usesCount, block->loopDepth, block);
+}
+
+void FlowState::record_def(int r, CgInstr* q) {
+  touch(r);
+  if (!special(r)) {
+    block->def.set(r);
+    block->use.clear(r);
+  }
+  CgInstr*& d = nextDef[size_t(r)];
+  if (!d || d->number > q->number) d = q;
+}
+
+void FlowState::add_use(int r, CgInstr* q, int operand, bool replaced) {
+  if (r < 0 || r >= count) return;
+  touch(r);
+  pending[size_t(r)].push_back(PendingUse{q, operand, replaced});
+  if (!special(r)) block->use.set(r);
+  CgInstr*& l = lastUse[size_t(r)];
+  if (!l || l->number < q->number) l = q;
+}
+
+void FlowState::add_use_with_sons(int r, CgInstr* q, int operand) {
+  add_use(r, q, operand);
+  CgRegister* x = reg(r);
+  for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target) add_use(register_number(rel->target), q, operand);
+}
+
+void FlowState::close_range(int r, CgInstr* q) {
+  touch(r);
+  record_range(r, q, lastUse[size_t(r)], int(pending[size_t(r)].size()) + 1);
+  record_def(r, q);
+  drop_uses(r);
+}
+
+void FlowState::drop_uses(int r) {
+  touch(r);
+  pending[size_t(r)].clear();
+  lastUse[size_t(r)] = nullptr;
+}
+
+void FlowState::forget(CgInstr* e) {
+  for (int r : touched) {
+    auto& list = pending[size_t(r)];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; }),
+               list.end());
+    if (nextDef[size_t(r)] == e) nextDef[size_t(r)] = nullptr;
+    if (lastUse[size_t(r)] == e) {
+      CgInstr* lowest = nullptr;
+      for (const PendingUse& u : list)
+        if (!lowest || u.instr->number > lowest->number) lowest = u.instr;
+      lastUse[size_t(r)] = block->liveOut.test(r) ? block->last : lowest;
+    }
+  }
+}
+
+void FlowState::remove(CgInstr* e) {
+  forget(e);
+  delete_in_block(cx, e, block);
+  changed = true;
+}
+
+bool FlowState::dead_after(int r) { return !block->liveOut.test(r) || block->def.test(r); }
+
+bool FlowState::live_below(int r) { return (block->liveOut.test(r) && !block->def.test(r)) || block->use.test(r); }
+
+bool FlowState::not_redefined_before(int r, const CgInstr* i) {
+  touch(r);
+  const CgInstr* d = nextDef[size_t(r)];
+  return !d || d->number >= i->number;
+}
+
+bool FlowState::chain_check(int r) {
+  touch(r);
+  RegisterSet w(m.setBytes);
+  for (const PendingUse& u : pending[size_t(r)]) {
+    if (instruction_flags(u.instr) & iflag::CALL) {
+      int k = listed_routine_of_call(cx, u.instr);
+      if (k < 0 || !bitset_test(routine_sets(cx, k).writes, r)) return false;
+      continue;
+    }
+    instruction_register_sets(cx, u.instr, nullptr, &w, nullptr);
+    if (w.test(r)) return false;
+  }
+  return true;
+}
+
+bool FlowState::pair_check(int r, const CgInstr* i) {
+  CgRegister* son = relation_target(reg(r), SON);
+  CgRegister* next = son ? relation_target(son, NEXT) : nullptr;
+  CgRegister* previous = next ? relation_target(next, PREVIOUS) : nullptr;
+  for (CgRegister* x : {son, next, previous}) {
+    if (!x) continue;
+    int n = register_number(x);
+    touch(n);
+    if (nextDef[size_t(n)] && nextDef[size_t(n)]->number < i->number) return false;
+  }
+  return true;
+}
+
+bool FlowState::read_before(int r, const CgInstr* i) {
+  auto used = [&](int n) {
+    touch(n);
+    for (const PendingUse& u : pending[size_t(n)])
+      if (u.instr->number < i->number) return true;
+    return false;
+  };
+  if (used(r)) return true;
+  CgRegister* x = reg(r);
+  for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target && used(register_number(rel->target))) return true;
+  return false;
+}
+
+bool FlowState::sons_unused(int r) {
+  // The SON registers are read only where r itself is, and die with it.
+  CgRegister* x = reg(r);
+  touch(r);
+  for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next) {
+    if (rel->kind != SON || !rel->target) continue;
+    int n = register_number(rel->target);
+    touch(n);
+    if (!dead_after(n)) return false;
+    for (const PendingUse& u : pending[size_t(n)]) {
+      // Below r's next definition the part holds the new value.
+      if (nextDef[size_t(r)] && u.instr->number > nextDef[size_t(r)]->number) continue;
+      bool alsoR = false;
+      for (const PendingUse& v : pending[size_t(r)]) alsoR = alsoR || v.instr == u.instr;
+      if (!alsoR) return false;
+    }
+  }
+  return true;
+}
+
+CgInstr* FlowState::sole_reader(int r, CgInstr* from, int* operand) {
+  RegisterSet own(m.setBytes), read(m.setBytes), written(m.setBytes);
+  mark_register_set(cx, &own, reg(r), false);
+  CgInstr* reader = nullptr;
+  for (CgInstr* e = from->next; e; e = e->next) {
+    if (is_machine_instruction(e)) {
+      uint32_t access = 0;
+      instruction_register_sets(cx, e, &read, &written, &access);
+      if (listed_routine_of_call(cx, e) >= 0 || (instruction_flags(e) & iflag::CALL)) return nullptr;
+      bool reads = !read.disjoint(own), writes = written.subset(own);
+      if (reads) {
+        if (reader || writes || e->kind != CgInstr::Instruction) return nullptr;
+        int k = find_register_operand(e, r, access);
+        if (k < 0) return nullptr;
+        reader = e;
+        if (operand) *operand = k;
+      } else if (writes) {
+        return reader;
+      } else if (!written.disjoint(own)) {
+        return nullptr;  // a part of r changes while its value may still be wanted
+      }
+    }
+    if (e == block->last) break;
+  }
+  bool escapes = false;
+  for_each_register(own, [&](int n) { escapes = escapes || block->liveOut.test(n); });
+  return escapes ? nullptr : reader;
+}
+
+CgInstr* FlowState::next_item(CgInstr* q) {
+  if (q == block->last) return nullptr;
+  for (CgInstr* e = q->next; e; e = e->next) {
+    if (is_item(e)) return e;
+    if (e == block->last) return nullptr;
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool ix_based(const CgOperandImage* o) { return o && (o->mode & 0x1) && o->reg && register_number(o->reg) == reg::IX; }
+
+// An instruction that may store to memory without naming where.
+bool stores_somewhere(CgContext& cx, CgInstr* j, uint32_t access) {
+  if (!stores_to_memory(cx, j, access)) return false;
+  uint32_t a = access;
+  for (int k = 0; k < j->operandCount && k < 3; ++k, a <<= 4)
+    if ((a >> 28) & 2) return false;
+  return true;
+}
+
+}  // namespace
+
+bool FlowState::memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i) {
+  if (x->mode == am::IMMSCALAR || x->mode == am::SYMADDR) return false;
+  CgOperand probe{};
+  static_cast<CgOperandImage&>(probe) = *x;
+  probe.isOperand = 1;
+  if (is_volatile_operand(probe) || x->mode == am::REGDIR) return true;
+  for (CgRegister* base : {x->reg, x->indexReg})
+    if (base && (x->mode & 0x4)) {
+      int n = register_number(base);
+      touch(n);
+      if (nextDef[size_t(n)] && nextDef[size_t(n)]->number < i->number) return true;
+    }
+  bool xDirect = x->mode == am::ABSADDR, xFrame = ix_based(x);
+  for (CgInstr* j = q->next; j && j != i; j = j->next) {
+    if (!is_machine_instruction(j)) continue;
+    uint32_t access = 0;
+    instruction_register_sets(cx, j, nullptr, nullptr, &access);
+    CgInstr* ji = instruction_of(j);
+    if (stores_somewhere(cx, ji, access)) return true;
+    uint32_t a = access;
+    for (int k = 0; k < ji->operandCount && k < 3; ++k, a <<= 4) {
+      if (!((a >> 28) & 2)) continue;
+      const CgOperandImage* w = ji->operands[k];
+      bool wDirect = w->mode == am::ABSADDR, wFrame = ix_based(w);
+      if (!xDirect && !xFrame) return true;
+      if (!wDirect && !wFrame) return true;
+      if (wDirect == xDirect) {
+        CgOperand a1{}, a2{};
+        static_cast<CgOperandImage&>(a1) = *w;
+        static_cast<CgOperandImage&>(a2) = *x;
+        if (same_operand(a1, a2)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool FlowState::slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool exact) {
+  if (x->mode != am::INDEXED) return false;
+  if (!exact) return true;
+  for (CgInstr* j = q->next; j && j != i; j = j->next) {
+    if (!is_machine_instruction(j)) continue;
+    uint32_t access = 0;
+    instruction_register_sets(cx, j, nullptr, nullptr, &access);
+    CgInstr* ji = instruction_of(j);
+    if (stores_somewhere(cx, ji, access)) return true;
+    uint32_t a = access;
+    for (int k = 0; k < ji->operandCount && k < 3; ++k, a <<= 4) {
+      const CgOperandImage* w = ji->operands[k];
+      if (((a >> 28) & 2) && w->mode == am::INDEXED && register_of(w) == register_of(x) && w->value == x->value)
+        return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- flags
+
+bool flags_dead_after(CgContext& cx, CgInstr* e) {
+  static const int kFlags[] = {11, 12, 13, 14, 15, 16, 24, 42};  // S Z V HC N CF P F
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_label(j)) return false;
+    if (!is_machine_instruction(j)) continue;
+    uint32_t f = instruction_flags(j);
+    if (f & iflag::CALL) {
+      int k = listed_routine_of_call(cx, j);
+      if (k < 0) return true;  // a function reads no flags of its caller
+      for (int n : kFlags)
+        if (bitset_test(routine_sets(cx, k).reads, n)) return false;
+      continue;
+    }
+    instruction_register_sets(cx, j, &r, &w, nullptr);
+    for (int n : kFlags)
+      if (r.test(n)) return false;
+    if (f & iflag::RETURN) return true;
+    if (f & iflag::JUMP) return false;
+    bool all = true;
+    for (int n : {12, 13, 14, 15, 16})  // Z V HC N CF: what the rewrites define
+      all = all && w.test(n);
+    if (all) return true;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- renaming
+
+namespace {
+
+enum Direction { Both, PreviousOnly, NextOnly };
+
+bool runs_through_rmw(FlowState& st, int r) {
+  st.touch(r);
+  CgInstr* l = st.lastUse[size_t(r)];
+  CgInstr* d = st.nextDef[size_t(r)];
+  return l && d && l->number >= d->number;
+}
+
+bool pair_test(FlowState& st, int p, Direction dir, int depth) {
+  if (p < 0 || depth > 16) return depth <= 16;
+  if (!st.defs.test(p)) {
+    if (!runs_through_rmw(st, p)) return false;
+    if (!(instruction_flags(st.nextDef[size_t(p)]) & iflag::MOVE)) return false;
+  }
+  CgRegister* x = st.reg(p);
+  if (dir != NextOnly)
+    if (CgRegister* prev = relation_target(x, PREVIOUS))
+      if (!pair_test(st, register_number(prev), NextOnly, depth + 1)) return false;
+  if (dir != PreviousOnly)
+    if (CgRegister* next = relation_target(x, NEXT))
+      if (!pair_test(st, register_number(next), Both, depth + 1)) return false;
+  return true;
+}
+
+bool relations_hold(CgRegister* d, CgRegister* cand, Direction dir, int depth) {
+  if (depth > 16) return false;
+  int n = register_number(cand);
+  for (CgRelation* rel = d->relations; rel; rel = rel->next) {
+    CgRelation* related = nullptr;
+    if (!relation_satisfied(*rel, cand, n, &related)) return false;
+    if (rel->kind == PREVIOUS && dir != NextOnly && rel->target && related && related->target)
+      if (!relations_hold(rel->target, related->target, PreviousOnly, depth + 1)) return false;
+    if (rel->kind == NEXT && dir != PreviousOnly && rel->target && related && related->target)
+      if (!relations_hold(rel->target, related->target, NextOnly, depth + 1)) return false;
+  }
+  return true;
+}
+
+CgOperand operand_of(CgRegister* r) {
+  CgOperand o{};
+  o.isOperand = 1;
+  o.mode = am::REGDIR;
+  o.reg = r;
+  return o;
+}
+
+bool copied_kind(int kind) {
+  return kind == SON || kind == SAME || kind == NOT_NEXT || kind == NOT_PREVIOUS || kind == NOT_SAME;
+}
+
+// The register that takes d's place: s itself, or for a fixed s a working
+// copy that carries d's relations.
+CgRegister* renamed_register(CgContext& cx, CgRegister* d, CgRegister* s) {
+  if (!d->relations) return s;
+  if (s->kind == 3) {
+    CgOperand so = operand_of(s);
+    for (CgRelation* rel = d->relations; rel; rel = rel->next)
+      if (copied_kind(rel->kind) && rel->target) {
+        CgOperand t = operand_of(rel->target);
+        CONSTRAN(cx, rel->kind, so, &t);
+      }
+    return s;
+  }
+  auto* copy = static_cast<CgRegister*>(cx.pools.pool_alloc(sizeof(CgRegister)));
+  *copy = *s;
+  copy->kind = 4;
+  copy->relations = nullptr;
+  CgOperand co = operand_of(copy);
+  auto add = [&](int kind, CgRegister* target) {
+    CgOperand t = operand_of(target);
+    CONSTRAN(cx, kind, co, &t);
+  };
+  for (CgRelation* rel = d->relations; rel; rel = rel->next)
+    if (copied_kind(rel->kind) && rel->target) add(rel->kind, rel->target);
+  for (CgRelation* rel = s->relations; rel; rel = rel->next)
+    if ((copied_kind(rel->kind) || rel->kind == NEXT || rel->kind == PREVIOUS) && rel->target) add(rel->kind, rel->target);
+  return copy;
+}
+
+void replace_register(CgOperandImage* o, int d, CgRegister* to) {
+  if (o->reg && register_number(o->reg) == d) o->reg = to;
+  if ((o->mode & 0x8) && o->indexReg && register_number(o->indexReg) == d) o->indexReg = to;
+}
+
+bool writes_through(CgContext& cx, CgInstr* instr, int operand) {
+  uint32_t access = 0;
+  instruction_register_sets(cx, instr, nullptr, nullptr, &access);
+  return operand >= 0 && ((access >> (28 - 4 * operand)) & 8);
+}
+
+void rename_uses(FlowState& st, int d, CgRegister* to, Direction dir, int depth) {
+  if (d < 0 || !to || depth > 16) return;
+  st.touch(d);
+  int n = register_number(to);
+  st.touch(n);
+  auto& list = st.pending[size_t(d)];
+  size_t keep = list.size();
+  while (keep > 0 && !list[keep - 1].replaced) --keep;
+  bool defined = false;
+  for (size_t k = list.size(); k > keep; --k) {
+    PendingUse u = list[k - 1];
+    if (u.operand >= 0) {
+      CgInstr* i = instruction_of(u.instr);
+      auto* copy = st.cx.pools.make<CgOperandImage>(ir::IrPool::Main);
+      *copy = *i->operands[u.operand];
+      replace_register(copy, d, to);
+      i->operands[u.operand] = copy;
+      rebuild_instruction(st.cx, i, 0);
+      if (!defined && writes_through(st.cx, i, u.operand)) {
+        st.nextDef[size_t(n)] = u.instr;
+        defined = true;
+      }
+    }
+    st.add_use(n, u.instr, u.operand);
+  }
+  list.resize(keep);
+  auto& moved = st.pending[size_t(n)];
+  std::stable_sort(moved.begin(), moved.end(),
+                   [](const PendingUse& a, const PendingUse& b) { return a.instr->number > b.instr->number; });
+  CgRegister* dr = st.reg(d);
+  for (CgRelation* rel = dr ? dr->relations : nullptr; rel; rel = rel->next) {
+    if (!rel->target) continue;
+    if (rel->kind == PREVIOUS && dir != NextOnly)
+      rename_uses(st, register_number(rel->target), relation_target(to, PREVIOUS), PreviousOnly, depth + 1);
+    if (rel->kind == NEXT && dir != PreviousOnly)
+      rename_uses(st, register_number(rel->target), relation_target(to, NEXT), NextOnly, depth + 1);
+  }
+}
+
+// Whether s's register may take d's place in all of d's pending uses; when
+// it may, the uses are rewritten. Mode 0 coalesces a move, mode 1 targets a
+// definition.
+bool can_rename(FlowState& st, int d, const CgOperandImage* so, int mode) {
+  CgRegister* dr = st.reg(d);
+  CgRegister* sr = so ? so->reg : nullptr;
+  if (!dr || !sr) return false;
+  int s = register_number(sr);
+  if (s < 0 || s >= st.count) return false;
+  st.touch(d);
+  st.touch(s);
+  // 1. Fixed registers and register variables never become temporaries.
+  if (!is_temporary_pseudo(dr) && is_temporary_pseudo(sr)) return false;
+  if (is_special(dr) || is_special(sr)) return false;
+  // 2. A temporary keeps to its class.
+  if (mode == 0 && is_temporary_pseudo(dr) && dr->pclass) {
+    const uint8_t* allowed = dr->pclass->working ? dr->pclass->working : dr->pclass->allowed;
+    if (is_temporary_pseudo(sr) && sr->pclass) {
+      const uint8_t* other = sr->pclass->working ? sr->pclass->working : sr->pclass->allowed;
+      for (int i = 0; i < kFixedSetBytes; ++i)
+        if (other[i] & ~allowed[i]) return false;
+    } else if (s >= kFixedRegisters || !bitset_test(allowed, s)) {
+      return false;
+    }
+  }
+  // 3.
+  if (mode == 1)
+    for (CgRelation* rel = sr->relations; rel; rel = rel->next)
+      if (rel->kind == SON && rel->target) {
+        int son = register_number(rel->target);
+        st.touch(son);
+        if (!st.pending[size_t(son)].empty()) return false;
+      }
+  // 4. Every reader takes s.
+  for (const PendingUse& u : st.pending[size_t(d)]) {
+    if (u.operand < 0) {
+      if (has_pairing_relation(dr) && dr->kind == 3) continue;
+      return false;
+    }
+    if (u.instr->kind != CgInstr::Instruction) return false;  // inline assembly is written as its text
+    CgOperandImage image = *u.instr->operands[u.operand];
+    replace_register(&image, d, sr);
+    if (!fits_with(st.cx, u.instr, u.operand, image)) return false;
+  }
+  // 5. Liveness.
+  if (st.block->liveOut.test(d)) return false;
+  if (mode == 0 && runs_through_rmw(st, d) && st.lastUse[size_t(s)]) return false;
+  if (mode == 1 && !st.pending[size_t(s)].empty()) return false;
+  CgInstr* sDef = st.nextDef[size_t(s)];
+  CgInstr* dLast = st.lastUse[size_t(d)];
+  if (sDef && dLast && sDef->number < dLast->number) return false;
+  // 6. Pairs.
+  if (has_pairing_relation(dr) && !pair_test(st, d, Both, 0)) {
+    st.failedPairRename = d;
+    return false;
+  }
+  // 7. Relations.
+  if (dr->relations) {
+    if (dr->kind != 3) return false;
+    for (int k : {AUX1, AUX2, EVEN, ODD})
+      if ((find_relation(dr, k) != nullptr) != (find_relation(sr, k) != nullptr)) return false;
+    if (!relations_hold(dr, sr, Both, 0)) return false;
+  }
+  // 8. Rewrite.
+  rename_uses(st, d, renamed_register(st.cx, dr, sr), Both, 0);
+  return true;
+}
+
+bool is_plain_move(CgContext& cx, CgInstr* q, uint32_t access) {
+  return (instruction_flags(q) & iflag::MOVE) && !loads_from_memory(cx, q, access) && !stores_to_memory(cx, q, access);
+}
+
+// ---------------------------------------------------------------- the block pass
+
+void reset_block(FlowState& st, CgBlock* b) {
+  for (int r : st.touched) {
+    st.isTouched[size_t(r)] = 0;
+    st.pending[size_t(r)].clear();
+    st.nextDef[size_t(r)] = nullptr;
+    st.lastUse[size_t(r)] = nullptr;
+  }
+  st.touched.clear();
+  st.block = b;
+  st.failedPairRename = -1;
+  b->def.resize(st.m.setBytes);
+  b->use.resize(st.m.setBytes);
+  b->def.zero();
+  b->use.zero();
+  CgContext& cx = st.cx;
+  CgInstr* last = b->last;
+  if (is_block_ending_call(cx, last)) {
+    // The call defines its result registers.
+    CgInstr* call = instruction_of(last);
+    const IrSymbol* callee = call_target(last);
+    uint8_t results[kFixedSetBytes] = {};
+    if (callee && !call->flags[0]) {
+      IrType* t = callee->symbolKind == ir::sk::PROCEDURE ? callee->type : callee_result_type(callee->type);
+      return_registers_of_type(cx, t, results);
+    }
+    RegisterSet set(st.m.setBytes);
+    for (int n = 1; n < kFixedRegisters; ++n)
+      if (bitset_test(results, n)) mark_register_sons(cx, &set, &cx.registers[n], false);
+    for_each_register(set, [&](int r) { st.close_range(r, last); });
+    if (cx.sw.fastCalls && call->callRecord) {
+      RegisterSet arguments(st.m.setBytes);
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (bitset_test(static_cast<const uint8_t*>(call->callRecord), n))
+          mark_register_set(cx, &arguments, &cx.registers[n], false);
+      for_each_register(arguments, [&](int r) {
+        b->liveOut.set(r);
+        st.touch(r);
+        if (!st.lastUse[size_t(r)]) st.lastUse[size_t(r)] = last;
+      });
+    }
+  }
+  mark_frame_registers(b->liveOut);
+  if ((instruction_flags(last) & iflag::RETURN) && cx.functionResultType) {
+    uint8_t results[kFixedSetBytes] = {};
+    return_registers_of_type(cx, cx.functionResultType, results);
+    RegisterSet set(st.m.setBytes);
+    for (int n = 1; n < kFixedRegisters; ++n)
+      if (bitset_test(results, n)) mark_register_sons(cx, &set, &cx.registers[n], false);
+    for_each_register(set, [&](int r) {
+      b->liveOut.set(r);
+      st.touch(r);
+      st.add_use(r, last, -1);
+    });
+  }
+}
+
+// Whether q stays whatever becomes of its results.
+bool must_stay(FlowState& st, CgInstr* q) {
+  CgContext& cx = st.cx;
+  if (q->kind == CgInstr::AsmInstruction) return true;
+  CgInstr* i = instruction_of(q);
+  if (stores_to_memory(cx, i, st.access)) return true;
+  if (writes_memory_alias_register(i, st.access)) return true;
+  for (int k = 0; k < i->operandCount && k < 3; ++k) {
+    const CgOperandImage* o = i->operands[k];
+    if (!o || o->mode == 0) continue;
+    CgOperand probe{};
+    static_cast<CgOperandImage&>(probe) = *o;
+    probe.isOperand = 1;
+    if (is_volatile_operand(probe)) return true;
+  }
+  bool special = false;
+  for (const RegisterSet* s : {&st.uses, &st.defs})
+    for_each_register(*s, [&](int r) { special = special || st.special(r); });
+  if (special) return true;
+  uint32_t f = instruction_flags(q);
+  if (f & (iflag::JUMP | iflag::RETURN | iflag::CALL | iflag::NOP) || instruction_id(q) == ins::NOP) return true;
+  // An instruction that writes no register is there for what else it does.
+  return st.defs.empty();
+}
+
+bool is_dead(FlowState& st) {
+  CgBlock* b = st.block;
+  bool dead = true;
+  for_each_register(st.defs, [&](int r) {
+    if ((b->liveOut.test(r) && !b->def.test(r)) || b->use.test(r)) dead = false;
+  });
+  return dead;
+}
+
+// Move coalescing and self-move removal; true when q was deleted.
+bool coalesce(FlowState& st, CgInstr* q) {
+  CgContext& cx = st.cx;
+  CgInstr* i = instruction_of(q);
+  if (!is_plain_move(cx, i, st.access)) return false;
+  int wi = find_register_operand_from(i, 0, st.access, 0x80000000u);
+  int ri = find_register_operand_from(i, 0, st.access, 0x40000000u);
+  if (wi < 0 || ri < 0) return false;
+  RegisterSet r(st.m.setBytes), w(st.m.setBytes);
+  instruction_register_sets(cx, q, &r, &w, nullptr);
+  // What the registers' read and write aliases add does not count.
+  for (RegisterSet* s : {&r, &w}) {
+    RegisterSet named(st.m.setBytes);
+    named.copy(*s);
+    for (int n = 1; n < kFixedRegisters; ++n) {
+      if (!named.test(n)) continue;
+      for (CgRelation* rel = cx.registers[n].relations; rel; rel = rel->next)
+        if ((rel->kind == READ_ALIAS || rel->kind == WRITE_ALIAS) && rel->target)
+          unmark_register_aliases(cx, s, rel->target);
+    }
+  }
+  if (r.equal(w)) {
+    st.remove(q);
+    return true;
+  }
+  if (st.m.coloringStarted) return false;
+  int d = register_of(i->operands[wi]);
+  if (d < 0 || d >= st.count) return false;
+  st.touch(d);
+  if (st.pending[size_t(d)].empty()) return false;
+  if (!can_rename(st, d, i->operands[ri], 0)) return false;
+  st.close_range(d, q);
+  st.changed = true;
+  return false;
+}
+
+// Definition targeting: q computes straight into the register its result is
+// moved to.
+void target_definitions(FlowState& st, CgInstr* q) {
+  CgContext& cx = st.cx;
+  if (q->kind != CgInstr::Instruction) return;
+  uint32_t access = st.access;
+  for (int j = 0; j < q->operandCount && j < 3; ++j) {
+    uint32_t nibble = (access >> (28 - 4 * j)) & 0xF;
+    const CgOperandImage* o = q->operands[j];
+    if (!(nibble & 8) || !is_register_operand(o)) continue;
+    int mr = register_of(o);
+    if (mr < 0 || mr >= st.count) continue;
+    if (find_register_operand(q, mr, access) == j) continue;
+    st.touch(mr);
+    CgInstr* move = st.lastUse[size_t(mr)];
+    if (!move || move->kind != CgInstr::Instruction) continue;
+    uint32_t moveAccess = 0;
+    instruction_register_sets(cx, move, nullptr, nullptr, &moveAccess);
+    if (!is_plain_move(cx, move, moveAccess)) continue;
+    int wi = find_register_operand_from(move, 0, moveAccess, 0x80000000u);
+    if (wi < 0 || !is_register_operand(move->operands[wi])) continue;
+    CgOperandImage w = *move->operands[wi];
+    CgOperandImage replacement = *o;
+    replacement.reg = w.reg;
+    if (!fits_with(cx, q, j, replacement)) continue;
+    if (!can_rename(st, mr, &w, 1)) continue;
+    set_operand(cx, q, j, replacement);
+    rebuild_instruction(cx, q, 0);
+    st.close_range(mr, q);
+    st.remove(move);
+    // q's registers have changed.
+    instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+    access = st.access;
+  }
+}
+
+void bookkeeping(FlowState& st, CgInstr* q) {
+  CgContext& cx = st.cx;
+  CgInstr* i = instruction_of(q);
+  uint32_t access = st.access;
+  RegisterSet both(st.m.setBytes);
+  both.copy(st.defs);
+  both.or_with(st.uses);
+  for_each_register(both, [&](int r) {
+    if (r >= st.count) return;
+    bool written = st.defs.test(r), read = st.uses.test(r);
+    int readOp = read ? find_register_operand(i, r, access) : -1;
+    if (written) {
+      int writeOp = find_written_register_operand(i, r, access);
+      if (writeOp < 0) writeOp = find_register_update_operand(i, r, access);
+      if (read && writeOp == readOp) {
+        st.touch(r);
+        st.record_range(r, q, st.lastUse[size_t(r)], int(st.pending[size_t(r)].size()) + 1);
+        st.record_def(r, q);
+      } else if (r == st.failedPairRename) {
+        RegisterSet withParents(st.m.setBytes);
+        mark_register_parents(cx, &withParents, st.reg(r), true);
+        for_each_register(withParents, [&](int p) {
+          st.record_def(p, q);
+          st.add_use(p, q, writeOp, true);
+        });
+      } else {
+        st.close_range(r, q);
+      }
+    }
+    if (read) st.add_use(r, q, readOp);
+  });
+}
+
+void walk_instruction(FlowState& st, CgInstr* q) {
+  CgContext& cx = st.cx;
+  instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+  if (q->kind != CgInstr::AsmInstruction) {
+    RuleResult r = peephole_rules(st, q);
+    if (r == RuleResult::Handled) {
+      st.changed = true;
+      return;
+    }
+    if (r == RuleResult::Changed) st.changed = true;
+    instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+  }
+  if (!must_stay(st, q) && is_dead(st)) {
+    st.remove(q);
+    return;
+  }
+  // Calls of run-time routines read and write what their contract says.
+  CgInstr* i = instruction_of(q);
+  bool routineCall = false;
+  if (instruction_flags(q) & iflag::CALL) {
+    int k = runtime_routine_of_call(cx, i);
+    if (k >= 0) {
+      routineCall = true;
+      const CgOptimizer::RoutineSets& sets = routine_sets(cx, k);
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (bitset_test(sets.reads, n)) st.uses.set(n);
+      if (i->flags[0]) {
+        uint8_t results[kFixedSetBytes] = {};
+        if (i->operandCount > 1 && i->operands[1]) return_registers_of_type(cx, callee_result_type(i->operands[1]->type), results);
+        for (int n = 1; n < kFixedRegisters; ++n)
+          if (bitset_test(results, n)) mark_register_sons(cx, &st.defs, &cx.registers[n], false);
+      } else {
+        for (int n = 1; n < kFixedRegisters; ++n)
+          if (bitset_test(sets.writes, n)) st.defs.set(n);
+      }
+    }
+  }
+  if (!routineCall) {
+    if (coalesce(st, q)) return;
+    if (!st.m.coloringStarted) target_definitions(st, q);
+  }
+  bookkeeping(st, q);
+}
+
+void finish_block(FlowState& st, CgBlock* b) {
+  if (st.recordUses && b->first) {
+    auto record = [&](int r) {
+      st.touch(r);
+      CgInstr* last = st.lastUse[size_t(r)];
+      if (!last || !st.recordable(r)) return;
+      CgRegister* x = st.reg(r);
+      bool liveIn = b->liveIn.test(r);
+      PendingUse* first = st.first_use(r);
+      int uses = int(st.pending[size_t(r)].size());
+      if (liveIn || !first || st.nextDef[size_t(r)] != first->instr) {
+        if (liveIn && !find_relation(x, SON)) {
+          st.record_range(r, b->first, last, uses);
+          if (CgRegister* parent = relation_target(x, PARENT)) {
+            int p = register_number(parent);
+            if (st.recordable(p)) st.record_range(p, b->first, last, uses);
+          }
+        }
+      } else {
+        st.record_range(r, first->instr, last, uses);
+      }
+    };
+    std::vector<int> registers = st.touched;
+    for_each_register(b->liveOut, [&](int r) {
+      if (r < st.count && !st.isTouched[size_t(r)]) registers.push_back(r);
+    });
+    for (int r : registers) record(r);
+  }
+}
+
+bool run_block_pass(FlowState& st, CgBlock* b) {
+  st.changed = false;
+  reset_block(st, b);
+  CgInstr* e = b->last;
+  while (e && b->first && e->number >= b->first->number) {
+    CgInstr* prev = e->prev;
+    if (is_machine_instruction(e)) walk_instruction(st, e);
+    // A rule may have deleted the entry above; go on from one still listed.
+    while (prev && prev->prev && prev->prev->next != prev) prev = prev->prev;
+    if (prev && !prev->prev && st.cx.sections[st.section].first != prev) prev = nullptr;
+    if (e == b->first) break;
+    e = prev;
+  }
+  finish_block(st, b);
+  return st.changed;
+}
+
+bool optimize_block(FlowState& st, CgBlock* b) {
+  bool any = false;
+  for (int pass = 0; pass < kMaxBlockPasses && b->first; ++pass) {
+    if (!run_block_pass(st, b)) break;
+    any = true;
+    st.recordUses = false;
+  }
+  return any;
+}
+
+}  // namespace
+
+void mdiopt(CgContext& cx, int section) {
+  CgOptimizer& o = optimizer(cx);
+  CgMachine& m = o;
+  free_flow_graph(o.graph);
+  o.graph = nullptr;
+  free_register_uses(cx, m.uses);
+  m.uses = nullptr;
+  CgBlock* graph = build_flow_graph(cx, section);
+  o.graph = graph;
+  if (!graph) return;
+  FlowState st(cx, section);
+  for (CgBlock* b = graph; b; b = b->next) {
+    clear_block_sets(cx, b);
+    if (b->first) run_block_pass(st, b);
+  }
+  for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+    st.recordUses = !m.coloringStarted;
+    solve_liveness(cx, graph);
+    if (st.recordUses) {
+      free_register_uses(cx, m.uses);
+      m.uses = nullptr;
+    }
+    bool changed = false;
+    for (CgBlock* b = graph; b; b = b->next) {
+      if (!b->first) continue;
+      if (optimize_block(st, b)) {
+        st.recordUses = false;
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  st.block = nullptr;
+}
+
+}  // namespace velmora::cg

@@ -1,0 +1,147 @@
+// The optimisation and register-allocation phases of vexacg's per-function
+// pipeline: the flow graph with dominators, loop depths and liveness, the
+// data-flow optimiser mdiopt with its peephole rules, graph colouring of the
+// pseudo registers onto Vexa registers with spill code, the call-save pass
+// that keeps live registers across calls, and the late peephole rewrites.
+//
+// The phases work on the machine instructions of the current function (the
+// code section's list) and on the register model of the machine
+// description. They are reached through CgServices: CgOptimizer is the
+// machine description with the phases filled in, made by main in place of
+// a bare CgMachine (tests make their own). Per-run state lives in it; the
+// routines below find it with optimizer(cx).
+//
+// What the phases need of the function being generated comes through the
+// context: its frame size (the negative offset below IX where its locals
+// end, which colouring and the call-save pass lower) and its result type.
+// What they need of the per-function pipeline's bookkeeping comes through
+// two hooks: the registers a named callee may change, and the case-table
+// resolver that gives computed jumps their successors.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "machine.h"
+
+namespace velmora::cg {
+
+// ---------------------------------------------------------------- flow graph
+
+// One basic block. Its first and last entries are the bounds that
+// delete_instruction keeps right.
+struct CgBlock : CgBlockBounds {
+  RegisterSet def;      // registers some instruction of the block defines
+  RegisterSet use;      // registers read before being defined in the block
+  RegisterSet liveIn;
+  RegisterSet liveOut;  // all ones before the first liveness solve
+  int id = 0;
+  uint8_t endsInComputedJump = 0;
+  uint8_t delayCount = 0;
+  int loopDepth = 0;
+  CgBlock* successor1 = nullptr;  // the jump target, or the next block on falling through
+  CgBlock* successor2 = nullptr;  // the next block after a conditional jump
+  std::vector<CgBlock*> predecessors;
+  CgBlock* next = nullptr;
+  CgBlock* prev = nullptr;
+};
+
+// Cuts the section's instruction list into blocks, links them, computes
+// dominators and loop depths. Null for a list without instructions.
+CgBlock* build_flow_graph(CgContext& cx, int section);
+void free_flow_graph(CgBlock* first);
+void clear_block_sets(CgContext& cx, CgBlock* block);
+void add_predecessor(CgBlock* block, CgBlock* predecessor);
+// The dominator sets of blocks 0..count-1 from their predecessor-id sets;
+// every set is `bytes` long, block i is bit i.
+void compute_dominators(std::vector<std::vector<uint8_t>>& dominators,
+                        const std::vector<std::vector<uint8_t>>& predecessors, int bytes, int count);
+// Deletes an entry inside a block of the graph; an emptied block gets its
+// sets reset.
+void delete_in_block(CgContext& cx, CgInstr* e, CgBlock* block);
+
+// ---------------------------------------------------------------- liveness and loops
+
+void solve_liveness(CgContext& cx, CgBlock* first);
+// Raises the loop depth of every block of every natural loop, once per back
+// edge. The sets are over block ids (bit i, most significant first).
+void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks,
+                      const std::vector<std::vector<uint8_t>>& dominators,
+                      const std::vector<std::vector<uint8_t>>& predecessors,
+                      const std::vector<std::vector<uint8_t>>& successors, int bytes);
+inline constexpr int kLoopStack = 199;
+
+// ---------------------------------------------------------------- machine-dependent optimisation
+
+// Gives every entry of the section its running number: labels and
+// instructions count, directives share the number of the next counted one.
+void number_instructions(CgContext& cx, int section);
+// The data-flow optimiser; leaves its flow graph as the current one.
+void mdiopt(CgContext& cx, int section);
+// The late peephole rewrites over the finished list.
+void peephole(CgContext& cx, int section);
+// Re-matches an instruction's form after a rewrite and recomputes its
+// length; no form is internal error 24/check.
+void rebuild_instruction(CgContext& cx, CgInstr* instr, int check);
+
+// ---------------------------------------------------------------- register allocation
+
+void gcolor(CgContext& cx);
+// The two live-range lists of records a and b may share a register.
+bool ranges_compatible(const CgRegisterUse* a, const CgRegisterUse* b);
+// The call-save pass over the current flow graph.
+void allocate_spill_locations(CgContext& cx, CgBlock* first);
+// The index of the instruction's first operand that is a symbol address; -1.
+int target_operand_index(const CgInstr* instr);
+
+// The registers in which a function returns a value of the type: none for
+// void and the kinds without return registers (a 7-byte set).
+void return_registers_of_type(CgContext& cx, IrType* type, uint8_t set[kFixedSetBytes]);
+// The result type of what a symbol calls (a function, or a pointer to one).
+IrType* callee_result_type(IrType* type);
+
+// ---------------------------------------------------------------- the state of a run
+
+class CgOptimizer : public CgMachine {
+ public:
+  explicit CgOptimizer(CgContext& cx);
+  ~CgOptimizer() override;
+
+  // --- the phases of the per-function pipeline
+  void mdiopt(CgContext& cx, int section) override;
+  void gcolor(CgContext& cx) override;
+  void allocate_spill_locations(CgContext& cx) override;
+  void peephole(CgContext& cx, int section) override;
+  void size_register_sets(CgContext& cx) override;
+  void number_instructions(CgContext& cx, int section) override;
+  void free_instr_list(CgContext& cx) override;
+
+  // --- hooks into the pipeline's bookkeeping
+  // Fills the set with the registers the named function may change; all
+  // registers unless told better (no inter-procedural tracking).
+  std::function<void(const char* name, uint8_t set[kFixedSetBytes])> calleeChangedRegisters;
+  // Gives the blocks ending in computed jumps their successors from the
+  // function's case tables; answers 0 when it did not.
+  std::function<int(CgBlock* first)> resolveCaseTables;
+
+  // --- the current flow graph, from the last mdiopt run
+  CgBlock* graph = nullptr;
+
+  // --- colouring
+  int32_t spillArea = 0;    // units of spill slots used by this function
+  int32_t frameGrowth = 0;  // minus the spill area
+  bool spilled = false;
+  std::vector<uint8_t> spillFlags;  // per instruction number: spill code placed there
+
+  // The run-time routines' register contracts, by table index.
+  struct RoutineSets {
+    uint8_t reads[kFixedSetBytes];
+    uint8_t writes[kFixedSetBytes];
+  };
+  std::vector<RoutineSets> routineSets;
+};
+
+// The optimiser of the context's run; internal error 5/3 when none is installed.
+CgOptimizer& optimizer(CgContext& cx);
+
+}  // namespace velmora::cg

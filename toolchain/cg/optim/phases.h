@@ -1,0 +1,59 @@
+// What the optimisation and allocation phases share among themselves: the
+// questions they ask of an instruction-list entry, the run-time routine of
+// a call, and the register sets of return values.
+#pragma once
+#include <cstdint>
+
+#include "optim.h"
+
+namespace velmora::cg {
+
+// An entry the phases look at: a machine instruction (also one recognised
+// in inline assembly) or a label; directives are stepped over.
+inline bool is_item(const CgInstr* e) { return e && (e->kind != CgInstr::Directive || is_label(e)); }
+inline bool is_machine_instruction(const CgInstr* e) { return e && e->kind != CgInstr::Directive; }
+// The descriptor flags of an instruction entry (0 for a directive).
+uint32_t instruction_flags(CgInstr* e);
+// The instruction number of an instruction entry's descriptor; -1 for none.
+int instruction_id(CgInstr* e);
+
+// The run-time routine a call calls; -1 for none, and for a call marked like
+// __indcall (a call of an unknown function).
+int listed_routine_of_call(CgContext& cx, CgInstr* e);
+// A call that ends its block: any call but one of a listed run-time routine.
+bool is_block_ending_call(CgContext& cx, CgInstr* e);
+// The register contract of routine k.
+const CgOptimizer::RoutineSets& routine_sets(CgContext& cx, int k);
+// The name of the symbol a call calls, or null.
+const IrSymbol* call_target(CgInstr* e);
+
+// The number of the register an operand names (-1 for none), and whether
+// it is a register-direct operand.
+int register_of(const CgOperandImage* o);
+bool is_register_operand(const CgOperandImage* o);
+// A register-direct operand of fixed register n, typed by its width.
+CgOperandImage fixed_register_operand(CgContext& cx, int n);
+// A fixed 7-byte set as a register set of the current size.
+RegisterSet fixed_register_set(CgContext& cx, const uint8_t* fixed);
+// The numbers of the registers in a set, in order.
+template <class F>
+void for_each_register(const RegisterSet& set, F&& f) {
+  const uint8_t* d = set.data();
+  for (int i = 0; i < set.bytes(); ++i) {
+    if (!d[i]) continue;
+    for (int b = 0; b < 8; ++b)
+      if (d[i] & (0x80 >> b)) f(i * 8 + b);
+  }
+}
+// The width of a register in bits, whatever its colouring.
+inline int width_of(const CgRegister* r) { return r ? (r->width < 0 ? -r->width : r->width) : 0; }
+// SP, PC, IEF1, IEF2, IM: never in the data-flow sets.
+inline bool is_special(const CgRegister* r) { return r && r->special; }
+bool is_special_number(CgContext& cx, int n);
+
+// The bits per addressable unit and the pointer width of a memory space
+// by its section kind; 8 and 24 when the space is missing.
+int unit_bits(CgContext& cx, int kind);
+int pointer_bits(CgContext& cx, int kind);
+
+}  // namespace velmora::cg

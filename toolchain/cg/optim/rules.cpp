@@ -1,0 +1,951 @@
+// The peephole rules: Vexa-specific rewrites of short instruction patterns.
+//
+// The main rule set runs inside mdiopt's block pass on every instruction q
+// its backward walk meets, before q's own bookkeeping, and reads the walk's
+// state: the pending uses below q, the next definitions, the block's sets.
+// It is one table, in the order the rules are tried, each row a condition
+// (the pattern, q first, and what must hold) and an action. Rows that
+// rebuild an instruction carry their number (3 to 35); the others are named
+// by their pattern. The first row whose condition holds acts.
+//
+// Beyond the patterns, a rule that moves a value into another instruction
+// also makes sure that nothing between reads or writes what it moves, and
+// that a rewritten instruction still has a form; where the pattern alone
+// would allow a wrong rewrite, the row's condition says what it adds.
+//
+// The late rule set (peephole) runs once over the finished list.
+#include <cstring>
+
+#include "dataflow.h"
+
+namespace velmora::cg {
+
+namespace {
+
+// What a row's condition found, for its action.
+struct Match {
+  FlowState& st;
+  CgInstr* q;
+  CgInstr* a = nullptr;  // the second instruction of the pattern
+  CgInstr* b = nullptr;  // the third
+  int r0 = -1, r1 = -1;
+  int32_t value = 0;
+};
+
+struct Rule {
+  int number;           // the authors' number; 0 for the rows named by their pattern
+  const char* pattern;  // in Vexa assembly, q first
+  bool afterAllocation;
+  bool (*condition)(Match&);
+  RuleResult (*action)(Match&);
+};
+
+// --- instructions and operands
+
+CgOperandImage* opnd(CgInstr* e, int k) { return instruction_of(e)->operands[k]; }
+bool is(CgInstr* e, int number) { return e && e->kind == CgInstr::Instruction && instruction_id(e) == number; }
+bool is_move(CgInstr* e) { return e && e->kind == CgInstr::Instruction && (instruction_flags(e) & iflag::MOVE); }
+int reg_at(CgInstr* e, int k) { return is_register_operand(opnd(e, k)) ? register_of(opnd(e, k)) : -1; }
+bool is_register(CgInstr* e, int k, int number) { return reg_at(e, k) == number; }
+bool both_registers(CgInstr* e) { return is_register_operand(opnd(e, 0)) && is_register_operand(opnd(e, 1)); }
+bool is_indexed(const CgOperandImage* o, int base) { return o->mode == am::INDEXED && register_of(o) == base; }
+bool is_reg_plus(const CgOperandImage* o, int base) { return o->mode == am::REG_PLUS && register_of(o) == base; }
+bool in_range(int32_t d) { return d >= -128 && d <= 127; }
+// An integer: an immediate, or an address without a symbol (what an
+// immediate becomes where the form takes an address).
+bool is_number(const CgOperandImage* o) {
+  return o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !o->symbol);
+}
+bool is_constant(const CgOperandImage* o) {
+  return o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !(o->symbol && std::strcmp(o->symbol->name ? o->symbol->name : "", "$") == 0));
+}
+// (IY) or (IY+e): an access through IY and its displacement.
+bool iy_access(const CgOperandImage* o, int32_t* e) {
+  if (o->mode == am::REGIND && register_of(o) == reg::IY) {
+    *e = 0;
+    return true;
+  }
+  if (o->mode == am::INDEXED && register_of(o) == reg::IY) {
+    *e = o->value;
+    return true;
+  }
+  return false;
+}
+CgOperandImage iy_displaced(const CgOperandImage* o, int32_t d) {
+  CgOperandImage x = *o;
+  x.mode = am::INDEXED;
+  x.value = (o->mode == am::REGIND ? 0 : o->value) + d;
+  return x;
+}
+CgOperandImage register_image(CgContext& cx, int n) { return fixed_register_operand(cx, n); }
+bool fits_at(Match& m, CgInstr* e, int k, const CgOperandImage& x) {
+  return e->kind == CgInstr::Instruction && fits_with(m.st.cx, e, k, x);
+}
+void rewrite(Match& m, CgInstr* e, int k, const CgOperandImage& x, int check) {
+  set_operand(m.st.cx, e, k, x);
+  rebuild_instruction(m.st.cx, e, check);
+}
+// The only pending use of r, when it is one.
+CgInstr* only_use(Match& m, int r, int* operand = nullptr) {
+  if (r < 0 || !m.st.single_use(r)) return nullptr;
+  PendingUse* u = m.st.first_use(r);
+  if (operand) *operand = u->operand;
+  return u->instr->kind == CgInstr::Instruction ? u->instr : nullptr;
+}
+
+// ---------------------------------------------------------------- the rows
+
+// LD r, r, any move between the same register.
+bool c_self_move(Match& m) {
+  if (!is_move(m.q) || !both_registers(m.q) || reg_at(m.q, 0) != reg_at(m.q, 1)) return false;
+  int r = reg_at(m.q, 0);
+  if (m.st.special(r)) return false;
+  RegisterSet own(m.st.m.setBytes);
+  mark_register_set(m.st.cx, &own, m.st.reg(r), true);
+  bool readLater = false;
+  for_each_register(m.st.defs, [&](int n) { readLater = readLater || (!own.test(n) && m.st.block->use.test(n)); });
+  return !readLater;
+}
+RuleResult a_delete_q(Match& m) {
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// LD r, s ... LD s, r.
+bool c_move_back(Match& m) {
+  if (!is_move(m.q) || !both_registers(m.q)) return false;
+  int r = reg_at(m.q, 0), s = reg_at(m.q, 1);
+  if (m.st.special(r) || !m.st.dead_after(r)) return false;
+  CgInstr* back = only_use(m, r);
+  if (!back || !is_move(back) || !both_registers(back) || reg_at(back, 0) != s || reg_at(back, 1) != r) return false;
+  if (!m.st.not_redefined_before(s, back)) return false;
+  // Whatever else the second move defines is not read below it.
+  RegisterSet w(m.st.m.setBytes), own(m.st.m.setBytes);
+  instruction_register_sets(m.st.cx, back, nullptr, &w, nullptr);
+  mark_register_set(m.st.cx, &own, m.st.reg(s), true);
+  bool read = false;
+  for_each_register(w, [&](int n) {
+    if (own.test(n) || n >= m.st.count) return;
+    m.st.touch(n);
+    for (const PendingUse& u : m.st.pending[size_t(n)]) read = read || u.instr->number > back->number;
+  });
+  if (read) return false;
+  m.a = back;
+  m.r0 = r;
+  m.r1 = s;
+  return true;
+}
+RuleResult a_move_back(Match& m) {
+  m.st.remove(m.a);
+  m.st.touch(m.r1);
+  m.st.nextDef[size_t(m.r1)] = nullptr;
+  m.st.block->use.set(m.r0);
+  m.st.block->liveOut.set(m.r0);
+  return RuleResult::Changed;
+}
+
+// After allocation: LD r, X ... LD r, X with X a constant.
+bool c_reload_constant(Match& m) {
+  if (!is_move(m.q) || !is_register_operand(opnd(m.q, 0)) || !is_constant(opnd(m.q, 1))) return false;
+  int r = reg_at(m.q, 0);
+  if (m.st.special(r)) return false;
+  CgOperand x{};
+  static_cast<CgOperandImage&>(x) = *opnd(m.q, 1);
+  x.isOperand = 1;
+  if (is_volatile_operand(x)) return false;
+  m.st.touch(r);
+  CgInstr* again = m.st.nextDef[size_t(r)];
+  if (!again || again->kind != CgInstr::Instruction || instruction_of(again)->instruction != m.q->instruction) return false;
+  if (reg_at(again, 0) != r) return false;
+  CgOperand y{};
+  static_cast<CgOperandImage&>(y) = *opnd(again, 1);
+  if (!same_operand(x, y)) return false;
+  if (!m.st.chain_check(r)) return false;
+  m.a = again;
+  return true;
+}
+RuleResult a_delete_second(Match& m) {
+  m.st.remove(m.a);
+  return RuleResult::Continue;
+}
+
+// After allocation: PUSH x; POP x.
+bool c_push_pop(Match& m) {
+  if (!is(m.q, ins::PUSH)) return false;
+  CgInstr* pop = m.st.next_item(m.q);
+  if (!is(pop, ins::POP)) return false;
+  CgOperand x{}, y{};
+  static_cast<CgOperandImage&>(x) = *opnd(m.q, 0);
+  static_cast<CgOperandImage&>(y) = *opnd(pop, 0);
+  if (!same_operand(x, y)) return false;
+  m.a = pop;
+  return true;
+}
+RuleResult a_delete_pair(Match& m) {
+  m.st.remove(m.a);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// After allocation: a POP whose value nobody reads, and the PUSH that
+// balances it.
+bool c_dead_pop(Match& m) {
+  if (!is(m.q, ins::POP) || !is_register_operand(opnd(m.q, 0))) return false;
+  int rr = reg_at(m.q, 0);
+  m.st.touch(rr);
+  if (!m.st.pending[size_t(rr)].empty() || !m.st.dead_after(rr) || !m.st.sons_unused(rr)) return false;
+  int depth = 1;
+  for (CgInstr* e = m.q->prev; e; e = e->prev) {
+    if (!is_machine_instruction(e)) {
+      if (is_label(e) || e == m.st.block->first) return false;
+      continue;
+    }
+    if (e->kind != CgInstr::Instruction) return false;
+    if (is(e, ins::POP)) {
+      ++depth;
+    } else if (is(e, ins::PUSH)) {
+      if (--depth == 0) {
+        if (!is_register_operand(opnd(e, 0)) || reg_at(e, 0) != rr) return false;
+        m.a = e;
+        return true;
+      }
+    } else if (!(instruction_flags(e) & iflag::CALL)) {
+      // What moves or reads the stack pointer, or looks at the stack,
+      // keeps the pair.
+      RegisterSet r(m.st.m.setBytes), w(m.st.m.setBytes);
+      instruction_register_sets(m.st.cx, e, &r, &w, nullptr);
+      if (r.test(reg::SP) || w.test(reg::SP)) return false;
+    }
+    if (e == m.st.block->first) return false;
+  }
+  return false;
+}
+
+// POP rr; PUSH rr.
+bool c_pop_push(Match& m) {
+  if (!is(m.q, ins::POP) || !is_register_operand(opnd(m.q, 0))) return false;
+  CgInstr* push = m.st.next_item(m.q);
+  if (!is(push, ins::PUSH) || !is_register_operand(opnd(push, 0)) || reg_at(push, 0) != reg_at(m.q, 0)) return false;
+  int rr = reg_at(m.q, 0);
+  if (only_use(m, rr) != push || !m.st.dead_after(rr) || !m.st.sons_unused(rr)) return false;
+  m.a = push;
+  return true;
+}
+
+// 3: LD|LEA r0, X; ... PUSH r0; POP r1 — load r1 at once.
+bool c_load_through_stack(Match& m) {
+  if (!(is(m.q, ins::LD) || is(m.q, ins::LEA)) || !is_register_operand(opnd(m.q, 0))) return false;
+  int r0 = reg_at(m.q, 0);
+  CgInstr* push = only_use(m, r0);  // further uses of r0 would lose their value
+  if (!is(push, ins::PUSH) || reg_at(push, 0) != r0 || m.st.block->liveOut.test(r0)) return false;
+  CgInstr* pop = m.st.next_item(push);
+  if (!is(pop, ins::POP) || !is_register_operand(opnd(pop, 0))) return false;
+  int r1 = reg_at(pop, 0);
+  m.st.touch(r1);
+  if (m.st.nextDef[size_t(r1)] != pop || m.st.read_before(r1, pop)) return false;
+  CgOperandImage x = *opnd(pop, 0);
+  if (!fits_at(m, m.q, 0, x)) return false;
+  m.a = push;
+  m.b = pop;
+  m.r0 = r0;
+  m.r1 = r1;
+  return true;
+}
+RuleResult a_load_through_stack(Match& m) {
+  FlowState& st = m.st;
+  st.drop_uses(m.r0);
+  rewrite(m, m.q, 0, *opnd(m.b, 0), 0);
+  st.remove(m.b);
+  st.remove(m.a);
+  st.nextDef[size_t(m.r1)] = m.q;
+  st.defs.clear(m.r0);
+  mark_register_set(st.cx, &st.defs, st.reg(m.r1), true);
+  st.block->use.set(m.r1);
+  st.block->def.clear(m.r1);
+  st.block->liveOut.clear(m.r1);
+  return RuleResult::Changed;
+}
+
+// 4: PUSH IY; POP HL; LD (HL), x — store through IY.
+bool c_store_through_iy(Match& m) {
+  if (!is(m.q, ins::PUSH) || !is_register(m.q, 0, reg::IY)) return false;
+  CgInstr* pop = m.st.next_item(m.q);
+  if (!is(pop, ins::POP) || !is_register(pop, 0, reg::HL)) return false;
+  CgInstr* ld = m.st.next_item(pop);
+  if (!is(ld, ins::LD) || opnd(ld, 0)->mode != am::REGIND || register_of(opnd(ld, 0)) != reg::HL) return false;
+  // HL's value dies with the store.
+  if (m.st.sole_reader(reg::HL, pop, nullptr) != ld) return false;
+  CgOperandImage iy = register_image(m.st.cx, reg::IY);
+  if (!fits_at(m, ld, 0, iy_displaced(&iy, 0))) return false;
+  m.a = pop;
+  m.b = ld;
+  return true;
+}
+RuleResult a_store_through_iy(Match& m) {
+  FlowState& st = m.st;
+  st.drop_uses(reg::HL);
+  st.nextDef[size_t(reg::HL)] = nullptr;
+  st.add_use(reg::IY, m.b, 0);
+  st.remove(m.a);
+  st.remove(m.q);
+  CgOperandImage x = register_image(st.cx, reg::IY);
+  x.mode = am::INDEXED;
+  x.value = 0;
+  rewrite(m, m.b, 0, x, 1);
+  return RuleResult::Handled;
+}
+
+// 5: PUSH r0; POP r1; LD x, r1 — store r0 itself.
+bool c_store_pushed(Match& m) {
+  if (!is(m.q, ins::PUSH) || !is_register_operand(opnd(m.q, 0))) return false;
+  CgInstr* pop = m.st.next_item(m.q);
+  if (!is(pop, ins::POP) || !is_register_operand(opnd(pop, 0))) return false;
+  int r0 = reg_at(m.q, 0), r1 = reg_at(pop, 0);
+  int k = -1;
+  CgInstr* ld = m.st.sole_reader(r1, pop, &k);
+  if (!is(ld, ins::LD) || k != 1 || reg_at(ld, 1) != r1) return false;
+  if (!m.st.not_redefined_before(r0, ld)) return false;
+  if (!fits_at(m, ld, 1, *opnd(m.q, 0))) return false;
+  m.a = pop;
+  m.b = ld;
+  m.r0 = r0;
+  m.r1 = r1;
+  return true;
+}
+RuleResult a_store_pushed(Match& m) {
+  FlowState& st = m.st;
+  st.drop_uses(m.r1);
+  st.nextDef[size_t(m.r1)] = nullptr;
+  st.add_use_with_sons(m.r0, m.b, 1);
+  CgOperandImage x = *opnd(m.q, 0);
+  st.remove(m.a);
+  st.remove(m.q);
+  rewrite(m, m.b, 1, x, 1);
+  return RuleResult::Handled;
+}
+
+// LD r, r with both operands registers.
+bool c_ld_same(Match& m) { return is(m.q, ins::LD) && both_registers(m.q) && reg_at(m.q, 0) == reg_at(m.q, 1); }
+
+// 6: LD r, s; ... LD (IX+d), r — store s itself.
+bool c_store_source(Match& m) {
+  if (!is(m.q, ins::LD) || !both_registers(m.q)) return false;
+  int r = reg_at(m.q, 0), s = reg_at(m.q, 1);
+  int k = -1;
+  CgInstr* st = only_use(m, r, &k);
+  if (!is(st, ins::LD) || k != 1 || opnd(st, 0)->mode != am::INDEXED || reg_at(st, 1) != r) return false;
+  if (!m.st.not_redefined_before(s, st) || !m.st.dead_after(r) || !m.st.sons_unused(r)) return false;
+  if (!fits_at(m, st, 1, *opnd(m.q, 1))) return false;
+  m.a = st;
+  m.r0 = r;
+  m.r1 = s;
+  return true;
+}
+RuleResult a_store_source(Match& m) {
+  FlowState& st = m.st;
+  st.drop_uses(m.r0);
+  st.add_use_with_sons(m.r1, m.a, 1);
+  rewrite(m, m.a, 1, *opnd(m.q, 1), 1);
+  return RuleResult::Changed;
+}
+
+// After allocation: LD A, 0 becomes CLRA, when the flags it sets are dead.
+bool c_clear_a(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::A)) return false;
+  if (!is_number(opnd(m.q, 1)) || opnd(m.q, 1)->value != 0) return false;
+  for (int f : {12, 13, 14, 15, 16, 42})  // Z V HC N CF F
+    if (m.st.live_below(f)) return false;
+  return true;
+}
+RuleResult a_clear_a(Match& m) {
+  reshape_instruction(m.st.cx, m.q, ins::CLRA, {});
+  m.q->width = uint8_t(instr_length(m.st.cx, m.q));
+  return RuleResult::Continue;
+}
+
+// LD r, (IX+d); ... LD s, r — load s at once.
+bool c_load_slot_into(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED ||
+      register_of(opnd(m.q, 1)) != reg::IX)
+    return false;
+  int r = reg_at(m.q, 0);
+  int k = -1;
+  CgInstr* ld = only_use(m, r, &k);
+  if (!is(ld, ins::LD) || k != 1 || !is_register_operand(opnd(ld, 0)) || reg_at(ld, 1) != r) return false;
+  int s = reg_at(ld, 0);
+  if (!m.st.dead_after(r) || !m.st.sons_unused(r)) return false;
+  m.st.touch(s);
+  if (m.st.nextDef[size_t(s)] != ld || m.st.block->use.test(s) || m.st.read_before(s, ld)) return false;
+  if (!m.st.pair_check(s, ld)) return false;
+  if (!fits_at(m, m.q, 0, *opnd(ld, 0))) return false;
+  m.a = ld;
+  m.r0 = r;
+  m.r1 = s;
+  return true;
+}
+RuleResult a_load_slot_into(Match& m) {
+  FlowState& st = m.st;
+  st.drop_uses(m.r0);
+  st.block->use.set(m.r1);
+  rewrite(m, m.q, 0, *opnd(m.a, 0), 0);
+  st.remove(m.a);
+  return RuleResult::Changed;
+}
+
+// LD (sym), r; ... LD r, (sym) — the reload goes.
+bool c_store_reload(Match& m) {
+  if (!is(m.q, ins::LD) || opnd(m.q, 0)->mode != am::ABSADDR || !is_register_operand(opnd(m.q, 1))) return false;
+  int r = reg_at(m.q, 1);
+  m.st.touch(r);
+  CgInstr* again = m.st.nextDef[size_t(r)];
+  if (!is(again, ins::LD) || reg_at(again, 0) != r || opnd(again, 1)->mode != am::ABSADDR) return false;
+  if (opnd(again, 1)->symbol != opnd(m.q, 0)->symbol || opnd(again, 1)->value != opnd(m.q, 0)->value) return false;
+  CgOperand x{};
+  static_cast<CgOperandImage&>(x) = *opnd(m.q, 0);
+  x.isOperand = 1;
+  if (is_volatile_operand(x) || m.st.memory_check(opnd(m.q, 0), m.q, again)) return false;
+  m.a = again;
+  return true;
+}
+
+// LD d, HL; LD HL, y; ... ADD HL, d — load d with y and add to HL as it was.
+bool c_add_swap(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register(m.q, 1, reg::HL) || !is_register_operand(opnd(m.q, 0))) return false;
+  int d = reg_at(m.q, 0);
+  if (d == reg::SP || m.st.special(d)) return false;
+  m.st.touch(reg::HL);
+  CgInstr* load = m.st.nextDef[size_t(reg::HL)];
+  if (!is(load, ins::LD) || !is_register(load, 0, reg::HL)) return false;
+  CgInstr* add = only_use(m, d);
+  if (!is(add, ins::ADD) || !is_register(add, 0, reg::HL) || reg_at(add, 1) != d) return false;
+  if (!m.st.dead_after(d) || !m.st.sons_unused(d) || !m.st.not_redefined_before(d, add)) return false;
+  // HL is neither read nor written between the load and the add.
+  RegisterSet r(m.st.m.setBytes), w(m.st.m.setBytes);
+  for (CgInstr* e = load->next; e && e != add; e = e->next) {
+    if (is_label(e)) return false;
+    if (!is_machine_instruction(e)) continue;
+    instruction_register_sets(m.st.cx, e, &r, &w, nullptr);
+    for (int n : {reg::H, reg::L, reg::HL})
+      if (r.test(n) || w.test(n)) return false;
+    int k = listed_routine_of_call(m.st.cx, e);
+    if (k >= 0 && (bitset_test(routine_sets(m.st.cx, k).writes, reg::HL) ||
+                   bitset_test(routine_sets(m.st.cx, k).reads, reg::HL)))
+      return false;
+    if (e == m.st.block->last) return false;
+  }
+  if (!fits_at(m, load, 0, *opnd(m.q, 0))) return false;
+  m.a = load;
+  m.b = add;
+  m.r0 = d;
+  return true;
+}
+RuleResult a_add_swap(Match& m) {
+  FlowState& st = m.st;
+  st.add_use_with_sons(reg::HL, m.b, 0);
+  st.block->use.clear(m.r0);
+  st.drop_uses(m.r0);
+  rewrite(m, m.a, 0, *opnd(m.q, 0), 0);
+  st.nextDef[size_t(m.r0)] = m.a;
+  st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// 15: LEA IY, IY+d folded into the accesses through IY below.
+bool c_fold_lea_iy(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  int32_t d = opnd(m.q, 1)->value;
+  m.st.touch(reg::IY);
+  const auto& uses = m.st.pending[size_t(reg::IY)];
+  if (uses.empty() || !m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY)) return false;
+  for (const PendingUse& u : uses) {
+    int32_t e = 0;
+    if (u.operand < 0 || u.instr->kind != CgInstr::Instruction || !iy_access(opnd(u.instr, u.operand), &e) ||
+        !in_range(e + d))
+      return false;
+    if (!fits_at(m, u.instr, u.operand, iy_displaced(opnd(u.instr, u.operand), d))) return false;
+  }
+  m.value = d;
+  return true;
+}
+RuleResult a_fold_lea_iy(Match& m) {
+  for (const PendingUse& u : m.st.pending[size_t(reg::IY)])
+    rewrite(m, u.instr, u.operand, iy_displaced(opnd(u.instr, u.operand), m.value), 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// 16: INC IY folded into its one access.
+bool c_fold_inc_iy(Match& m) {
+  if (!is(m.q, ins::INC) || !is_register(m.q, 0, reg::IY)) return false;
+  int k = -1;
+  CgInstr* user = only_use(m, reg::IY, &k);
+  int32_t e = 0;
+  if (!user || k < 0 || !iy_access(opnd(user, k), &e) || e + 1 > 127) return false;
+  if (!m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY)) return false;
+  if (!fits_at(m, user, k, iy_displaced(opnd(user, k), 1))) return false;
+  m.a = user;
+  m.r0 = k;
+  return true;
+}
+RuleResult a_fold_inc_iy(Match& m) {
+  rewrite(m, m.a, m.r0, iy_displaced(opnd(m.a, m.r0), 1), 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// LD r, s; ... LD s, r — the move back goes while neither changed.
+bool c_copy_back(Match& m) {
+  if (!is(m.q, ins::LD) || !both_registers(m.q)) return false;
+  int r = reg_at(m.q, 0), s = reg_at(m.q, 1);
+  PendingUse* u = m.st.first_use(r);
+  if (!u || !is(u->instr, ins::LD) || !both_registers(u->instr) || reg_at(u->instr, 0) != s || reg_at(u->instr, 1) != r)
+    return false;
+  CgInstr* back = u->instr;
+  if (!m.st.not_redefined_before(s, back) || !m.st.chain_check(r) || !m.st.chain_check(s)) return false;
+  if (!m.st.pair_check(r, back) || !m.st.pair_check(s, back)) return false;
+  m.a = back;
+  return true;
+}
+
+// LEA IY, IY+d; LEA IY, IY+e — one LEA.
+bool c_lea_lea(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  CgInstr* next = only_use(m, reg::IY);
+  if (!is(next, ins::LEA) || !is_register(next, 0, reg::IY) || !is_reg_plus(opnd(next, 1), reg::IY)) return false;
+  if (!in_range(opnd(m.q, 1)->value + opnd(next, 1)->value) || !m.st.sons_unused(reg::IY)) return false;
+  m.a = next;
+  return true;
+}
+RuleResult a_lea_lea(Match& m) {
+  CgOperandImage x = *opnd(m.a, 1);
+  x.value += opnd(m.q, 1)->value;
+  rewrite(m, m.a, 1, x, 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// AND x; OR A; JR|JP cc, L — the AND has set the flags the jump tests.
+bool c_and_or(Match& m) {
+  if (!is(m.q, ins::AND)) return false;
+  CgInstr* orA = m.st.next_item(m.q);
+  if (!is(orA, ins::OR) || !is_register(orA, 1, reg::A)) return false;
+  if (opnd(orA, 0)->mode != 0 && !is_register(orA, 0, reg::A)) return false;
+  CgInstr* jump = m.st.next_item(orA);
+  if (!(is(jump, ins::JR) || is(jump, ins::JP)) || !am::is_condition(opnd(jump, 0)->mode)) return false;
+  int cc = int((opnd(jump, 0)->mode >> 24) & 7);
+  if (cc == 2 || cc == 3) return false;  // NC and C: the OR's carry
+  m.a = orA;
+  return true;
+}
+
+// 20: after allocation, JMP L becomes JR L.
+bool c_jmp(Match& m) { return is(m.q, ins::JMP) && opnd(m.q, 0)->mode == am::SYMADDR; }
+RuleResult a_jmp(Match& m) {
+  CgOperandImage label = *opnd(m.q, 0);
+  reshape_instruction(m.st.cx, m.q, ins::JR, {nullptr, &label});
+  rebuild_instruction(m.st.cx, m.q, 1);
+  return RuleResult::Continue;
+}
+
+// After allocation: JR L directly before L.
+bool c_jump_to_next(Match& m) {
+  if (!is(m.q, ins::JR) || opnd(m.q, 0)->mode != 0 || opnd(m.q, 1)->mode != am::SYMADDR || !opnd(m.q, 1)->symbol) return false;
+  CgInstr* next = m.st.next_item(m.q);
+  if (!next) {
+    // The label may open the next block.
+    for (CgInstr* e = m.q->next; e; e = e->next)
+      if (is_item(e)) {
+        next = e;
+        break;
+      }
+  }
+  if (!next || !is_label(next) || !next->extra.label || !next->extra.label->name) return false;
+  const char* target = opnd(m.q, 1)->symbol->name;
+  return target && std::strcmp(target, next->extra.label->name) == 0;
+}
+
+// 22: LEA IY, IY+d; ... LD r, IY — LEA r, IY+d.
+bool c_lea_copy(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  int k = -1;
+  CgInstr* ld = only_use(m, reg::IY, &k);
+  if (!is(ld, ins::LD) || k != 1 || !is_register(ld, 1, reg::IY) || !is_register_operand(opnd(ld, 0))) return false;
+  if (reg_at(ld, 0) == reg::SP || !m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY)) return false;
+  if (!m.st.chain_check(reg::IY) || !m.st.pair_check(reg::IY, ld)) return false;
+  CgInstr probe = *ld;
+  probe.instruction = instruction_descriptor(ins::LEA);
+  probe.operandCount = probe.instruction->operandCount;
+  CgOperandImage x = *opnd(m.q, 1);
+  probe.operands[1] = &x;
+  if (instr_length(m.st.cx, &probe) < 0 || !match_instr_form(m.st.cx, &probe)) return false;
+  m.a = ld;
+  return true;
+}
+RuleResult a_lea_copy(Match& m) {
+  CgOperandImage dst = *opnd(m.a, 0), src = *opnd(m.q, 1);
+  reshape_instruction(m.st.cx, m.a, ins::LEA, {&dst, &src});
+  rebuild_instruction(m.st.cx, m.a, 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// 23: LD r, (IX+d); ... LD HL|IY, r — load from the slot there.
+bool c_load_slot_late(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED ||
+      register_of(opnd(m.q, 1)) != reg::IX)
+    return false;
+  int r = reg_at(m.q, 0);
+  int k = -1;
+  CgInstr* ld = only_use(m, r, &k);
+  if (!is(ld, ins::LD) || k != 1 || reg_at(ld, 1) != r) return false;
+  if (!(is_register(ld, 0, reg::HL) || is_register(ld, 0, reg::IY))) return false;
+  if (!m.st.dead_after(r) || !m.st.sons_unused(r) || !m.st.not_redefined_before(r, ld)) return false;
+  if (m.st.slot_check(opnd(m.q, 1), m.q, ld, true) || !m.st.chain_check(r) || !m.st.pair_check(r, ld)) return false;
+  if (!fits_at(m, ld, 1, *opnd(m.q, 1))) return false;
+  m.a = ld;
+  return true;
+}
+RuleResult a_move_source_down(Match& m) {
+  rewrite(m, m.a, 1, *opnd(m.q, 1), 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// 25: LD (IX+d), s; ... LD BC, (IX+d) — LD BC, s.
+bool c_slot_to_bc(Match& m) {
+  if (!is(m.q, ins::LD) || !is_indexed(opnd(m.q, 0), reg::IX) || !is_register_operand(opnd(m.q, 1))) return false;
+  int s = reg_at(m.q, 1);
+  if (width_of(m.st.reg(s)) != 24) return false;
+  m.st.touch(reg::BC);
+  CgInstr* ld = m.st.nextDef[size_t(reg::BC)];
+  if (!is(ld, ins::LD) || !is_register(ld, 0, reg::BC) || !is_indexed(opnd(ld, 1), reg::IX) ||
+      opnd(ld, 1)->value != opnd(m.q, 0)->value)
+    return false;
+  if (m.st.slot_check(opnd(m.q, 0), m.q, ld, true) || !m.st.not_redefined_before(s, ld)) return false;
+  if (!fits_at(m, ld, 1, *opnd(m.q, 1))) return false;
+  m.a = ld;
+  m.r1 = s;
+  return true;
+}
+RuleResult a_slot_to_register(Match& m) {
+  rewrite(m, m.a, 1, *opnd(m.q, 1), 0);
+  m.st.add_use_with_sons(m.r1, m.a, 1);
+  return RuleResult::Continue;
+}
+
+// 26: LD (IX+d), BC; ... LD HL, (IX+d) — LD HL, BC.
+bool c_bc_slot_to_hl(Match& m) {
+  if (!is(m.q, ins::LD) || !is_indexed(opnd(m.q, 0), reg::IX) || !is_register(m.q, 1, reg::BC)) return false;
+  m.st.touch(reg::HL);
+  CgInstr* ld = m.st.nextDef[size_t(reg::HL)];
+  if (!is(ld, ins::LD) || !is_register(ld, 0, reg::HL) || !is_indexed(opnd(ld, 1), reg::IX) ||
+      opnd(ld, 1)->value != opnd(m.q, 0)->value)
+    return false;
+  if (m.st.slot_check(opnd(m.q, 0), m.q, ld, true) || !m.st.not_redefined_before(reg::BC, ld)) return false;
+  if (!fits_at(m, ld, 1, *opnd(m.q, 1))) return false;
+  m.a = ld;
+  m.r1 = reg::BC;
+  return true;
+}
+
+// 28: after allocation, LD r, n (or CLRA); then LD (HL)|(IY)|(IY+d), r —
+// store the constant.
+bool c_store_constant(Match& m) {
+  bool clra = is(m.q, ins::CLRA);
+  int r = clra ? reg::A : reg_at(m.q, 0);
+  if (!clra) {
+    if (!is(m.q, ins::LD) || r < reg::A || r > reg::L || !is_number(opnd(m.q, 1))) return false;
+  }
+  int k = -1;
+  CgInstr* ld = only_use(m, r, &k);
+  if (!is(ld, ins::LD) || k != 1 || reg_at(ld, 1) != r) return false;
+  const CgOperandImage* dst = opnd(ld, 0);
+  bool target = (dst->mode == am::REGIND && (register_of(dst) == reg::HL || register_of(dst) == reg::IY)) ||
+                is_indexed(dst, reg::IY);
+  if (!target || !m.st.dead_after(r) || !m.st.not_redefined_before(r, ld)) return false;
+  CgOperandImage n{};
+  if (clra) {
+    n.mode = am::IMMSCALAR;
+    n.value = 0;
+    n.type = m.st.cx.int8_type;
+  } else {
+    n = *opnd(m.q, 1);
+  }
+  if (!fits_at(m, ld, 1, n)) return false;
+  m.a = ld;
+  m.value = n.value;
+  return true;
+}
+RuleResult a_store_constant(Match& m) {
+  CgOperandImage n{};
+  if (is(m.q, ins::CLRA)) {
+    n.mode = am::IMMSCALAR;
+    n.type = m.st.cx.int8_type;
+  } else {
+    n = *opnd(m.q, 1);
+  }
+  rewrite(m, m.a, 1, n, 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// After allocation: LD IY, (IX+d); ... LD IY, (IX+d).
+bool c_iy_reload(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::IY) || !is_indexed(opnd(m.q, 1), reg::IX)) return false;
+  m.st.touch(reg::IY);
+  CgInstr* again = m.st.nextDef[size_t(reg::IY)];
+  if (!is(again, ins::LD) || !is_register(again, 0, reg::IY) || !is_indexed(opnd(again, 1), reg::IX) ||
+      opnd(again, 1)->value != opnd(m.q, 1)->value)
+    return false;
+  if (m.st.slot_check(opnd(m.q, 1), m.q, again, true)) return false;
+  m.a = again;
+  return true;
+}
+
+// After allocation: LEA IY, IX+d; ... LEA IY, IX+d.
+bool c_lea_again(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IX)) return false;
+  m.st.touch(reg::IY);
+  CgInstr* again = m.st.nextDef[size_t(reg::IY)];
+  if (!is(again, ins::LEA) || !is_register(again, 0, reg::IY) || !is_reg_plus(opnd(again, 1), reg::IX) ||
+      opnd(again, 1)->value != opnd(m.q, 1)->value)
+    return false;
+  m.a = again;
+  return true;
+}
+
+// 31: LD p, (IX+d); LD t, p with p a pseudo register — LD t, (IX+d).
+bool c_pseudo_slot(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED) return false;
+  int p = reg_at(m.q, 0);
+  if (p < kFixedRegisters) return false;
+  int k = -1;
+  CgInstr* ld = only_use(m, p, &k);
+  if (!is(ld, ins::LD) || k != 1 || reg_at(ld, 1) != p || !is_register_operand(opnd(ld, 0))) return false;
+  if (!m.st.dead_after(p) || m.st.slot_check(opnd(m.q, 1), m.q, ld, true)) return false;
+  if (!m.st.not_redefined_before(register_of(opnd(m.q, 1)), ld)) return false;
+  if (!fits_at(m, ld, 1, *opnd(m.q, 1))) return false;
+  m.a = ld;
+  return true;
+}
+
+// 32: LEA HL, IY+d; LD r, (HL) — LD r, (IY+d).
+bool c_lea_hl_load(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::HL) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  int k = -1;
+  CgInstr* ld = only_use(m, reg::HL, &k);
+  if (!is(ld, ins::LD) || k != 1 || opnd(ld, 1)->mode != am::REGIND || register_of(opnd(ld, 1)) != reg::HL) return false;
+  if (!is_register_operand(opnd(ld, 0))) return false;
+  int r = reg_at(ld, 0);
+  if (r == reg::SP || !(width_of(m.st.reg(r)) > 8 || r == reg::A)) return false;
+  m.st.touch(reg::HL);
+  if (!m.st.dead_after(reg::HL) || m.st.nextDef[size_t(reg::HL)] || !m.st.sons_unused(reg::HL)) return false;
+  if (!m.st.not_redefined_before(reg::IY, ld) || !m.st.chain_check(reg::HL) || !m.st.pair_check(reg::HL, ld))
+    return false;
+  if (!fits_at(m, ld, 1, iy_displaced(opnd(m.q, 1), 0))) return false;
+  m.a = ld;
+  return true;
+}
+RuleResult a_lea_hl_load(Match& m) {
+  FlowState& st = m.st;
+  rewrite(m, m.a, 1, iy_displaced(opnd(m.q, 1), 0), 0);
+  st.add_use_with_sons(reg::IY, m.a, 1);
+  st.drop_uses(reg::HL);
+  st.nextDef[size_t(reg::HL)] = nullptr;
+  st.block->use.clear(reg::HL);
+  st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// 33: after allocation, LEA IY, IX+d; LEA IY, IY+e — LEA IY, IX+(d+e).
+bool c_lea_ix_iy(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IX)) return false;
+  CgInstr* next = m.st.next_item(m.q);
+  if (!is(next, ins::LEA) || !is_register(next, 0, reg::IY) || !is_reg_plus(opnd(next, 1), reg::IY)) return false;
+  if (only_use(m, reg::IY) != next || !m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY)) return false;
+  if (!in_range(opnd(m.q, 1)->value + opnd(next, 1)->value)) return false;
+  m.a = next;
+  return true;
+}
+RuleResult a_lea_rebase(Match& m) {
+  CgOperandImage x = *opnd(m.q, 1);
+  x.value += opnd(m.a, 1)->value;
+  rewrite(m, m.a, 1, x, 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+// 33: after allocation, LEA IY, X+d; ... LEA r, IY+e — LEA r, X+(d+e).
+bool c_lea_through_iy(Match& m) {
+  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || opnd(m.q, 1)->mode != am::REG_PLUS) return false;
+  int x = register_of(opnd(m.q, 1));
+  CgInstr* lea = only_use(m, reg::IY);
+  if (!is(lea, ins::LEA) || !is_reg_plus(opnd(lea, 1), reg::IY)) return false;
+  if (!m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY) || !m.st.chain_check(reg::IY) ||
+      !m.st.pair_check(reg::IY, lea) || !in_range(opnd(m.q, 1)->value + opnd(lea, 1)->value))
+    return false;
+  if (x != reg::IY && !m.st.not_redefined_before(x, lea)) return false;
+  CgOperandImage sum = *opnd(m.q, 1);
+  sum.value += opnd(lea, 1)->value;
+  if (!fits_at(m, lea, 1, sum)) return false;
+  m.a = lea;
+  return true;
+}
+
+// 33: after allocation, LD IY, IX; LD r, n; ADD IY, r; LEA HL|BC, IY+e —
+// LEA HL|BC, IX+(n+e).
+bool c_frame_address(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::IY) || !is_register(m.q, 1, reg::IX)) return false;
+  CgInstr* load = m.st.next_item(m.q);
+  if (!is(load, ins::LD) || !is_register_operand(opnd(load, 0)) || !is_number(opnd(load, 1))) return false;
+  CgInstr* add = m.st.next_item(load);
+  if (!is(add, ins::ADD) || !is_register(add, 0, reg::IY) || reg_at(add, 1) != reg_at(load, 0)) return false;
+  CgInstr* lea = m.st.next_item(add);
+  if (!is(lea, ins::LEA) || !(is_register(lea, 0, reg::HL) || is_register(lea, 0, reg::BC)) ||
+      !is_reg_plus(opnd(lea, 1), reg::IY))
+    return false;
+  int32_t sum = opnd(load, 1)->value + opnd(lea, 1)->value;
+  if (!in_range(sum)) return false;
+  CgOperandImage x = *opnd(lea, 1);
+  x.reg = &m.st.cx.registers[reg::IX];
+  x.value = sum;
+  if (!fits_at(m, lea, 1, x)) return false;
+  m.a = lea;
+  m.value = sum;
+  return true;
+}
+RuleResult a_frame_address(Match& m) {
+  CgOperandImage x = *opnd(m.a, 1);
+  x.reg = &m.st.cx.registers[reg::IX];
+  x.value = m.value;
+  rewrite(m, m.a, 1, x, 0);
+  return RuleResult::Continue;
+}
+
+// 35: after allocation, LD IY, sym; ... LEA r, IY+e — LD r, sym+e.
+bool c_symbol_address(Match& m) {
+  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::IY) || opnd(m.q, 1)->mode != am::SYMADDR) return false;
+  CgInstr* lea = only_use(m, reg::IY);
+  if (!is(lea, ins::LEA) || !is_reg_plus(opnd(lea, 1), reg::IY) || !is_register_operand(opnd(lea, 0))) return false;
+  if (!m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY) || !m.st.chain_check(reg::IY) ||
+      !m.st.pair_check(reg::IY, lea))
+    return false;
+  CgInstr probe = *lea;
+  probe.instruction = instruction_descriptor(ins::LD);
+  probe.operandCount = probe.instruction->operandCount;
+  CgOperandImage address = *opnd(m.q, 1);
+  address.value += opnd(lea, 1)->value;
+  probe.operands[1] = &address;
+  if (!match_instr_form(m.st.cx, &probe)) return false;
+  m.a = lea;
+  return true;
+}
+RuleResult a_symbol_address(Match& m) {
+  CgOperandImage dst = *opnd(m.a, 0), address = *opnd(m.q, 1);
+  address.value += opnd(m.a, 1)->value;
+  reshape_instruction(m.st.cx, m.a, ins::LD, {&dst, &address});
+  rebuild_instruction(m.st.cx, m.a, 0);
+  m.st.remove(m.q);
+  return RuleResult::Handled;
+}
+
+RuleResult a_delete_second_continue(Match& m) {
+  m.st.remove(m.a);
+  return RuleResult::Continue;
+}
+RuleResult a_delete_a_continue(Match& m) { return a_delete_second_continue(m); }
+
+const Rule kRules[] = {
+    {0, "move LD r, r", false, c_self_move, a_delete_q},
+    {0, "move LD r, s ... LD s, r", false, c_move_back, a_move_back},
+    {0, "LD r, X ... LD r, X", true, c_reload_constant, a_delete_second},
+    {0, "PUSH x; POP x", true, c_push_pop, a_delete_pair},
+    {0, "POP rr (dead) ... its PUSH", true, c_dead_pop, a_delete_pair},
+    {0, "POP rr; PUSH rr", false, c_pop_push, a_delete_pair},
+    {3, "LD|LEA r0, X; ... PUSH r0; POP r1", false, c_load_through_stack, a_load_through_stack},
+    {4, "PUSH IY; POP HL; LD (HL), x", false, c_store_through_iy, a_store_through_iy},
+    {5, "PUSH r0; POP r1; LD x, r1", false, c_store_pushed, a_store_pushed},
+    {0, "LD r, r", false, c_ld_same, a_delete_q},
+    {6, "LD r, s; ... LD (IX+d), r", false, c_store_source, a_store_source},
+    {0, "LD A, 0", true, c_clear_a, a_clear_a},
+    {0, "LD r, (IX+d); ... LD s, r", false, c_load_slot_into, a_load_slot_into},
+    {0, "LD (sym), r; ... LD r, (sym)", false, c_store_reload, a_delete_a_continue},
+    {0, "LD d, HL; LD HL, y; ... ADD HL, d", false, c_add_swap, a_add_swap},
+    {15, "LEA IY, IY+d", false, c_fold_lea_iy, a_fold_lea_iy},
+    {16, "INC IY", false, c_fold_inc_iy, a_fold_inc_iy},
+    {0, "LD r, s; ... LD s, r", false, c_copy_back, a_delete_a_continue},
+    {0, "LEA IY, IY+d; LEA IY, IY+e", false, c_lea_lea, a_lea_lea},
+    {0, "AND x; OR A; JR|JP cc, L", false, c_and_or, a_delete_a_continue},
+    {20, "JMP L", true, c_jmp, a_jmp},
+    {0, "JR L; L:", true, c_jump_to_next, a_delete_q},
+    {22, "LEA IY, IY+d; ... LD r, IY", false, c_lea_copy, a_lea_copy},
+    {23, "LD r, (IX+d); ... LD HL|IY, r", false, c_load_slot_late, a_move_source_down},
+    {25, "LD (IX+d), s; ... LD BC, (IX+d)", false, c_slot_to_bc, a_slot_to_register},
+    {26, "LD (IX+d), BC; ... LD HL, (IX+d)", false, c_bc_slot_to_hl, a_slot_to_register},
+    {28, "LD r, n; LD (HL)|(IY)|(IY+d), r", true, c_store_constant, a_store_constant},
+    {0, "LD IY, (IX+d); ... LD IY, (IX+d)", true, c_iy_reload, a_delete_a_continue},
+    {0, "LEA IY, IX+d; ... LEA IY, IX+d", true, c_lea_again, a_delete_a_continue},
+    {31, "LD p, (IX+d); LD t, p", false, c_pseudo_slot, a_move_source_down},
+    {32, "LEA HL, IY+d; LD r, (HL)", false, c_lea_hl_load, a_lea_hl_load},
+    {33, "LEA IY, IX+d; LEA IY, IY+e", true, c_lea_ix_iy, a_lea_rebase},
+    {33, "LEA IY, X+d; ... LEA r, IY+e", true, c_lea_through_iy, a_lea_rebase},
+    {33, "LD IY, IX; LD r, n; ADD IY, r; LEA HL|BC, IY+e", true, c_frame_address, a_frame_address},
+    {35, "LD IY, sym; ... LEA r, IY+e", true, c_symbol_address, a_symbol_address},
+};
+
+}  // namespace
+
+RuleResult peephole_rules(FlowState& st, CgInstr* q) {
+  bool allocated = st.m.coloringStarted;
+  for (const Rule& rule : kRules) {
+    if (rule.afterAllocation && !allocated) continue;
+    Match m{st, q};
+    if (!rule.condition(m)) continue;
+    return rule.action(m);
+  }
+  return RuleResult::NoMatch;
+}
+
+// ---------------------------------------------------------------- the late rules
+
+namespace {
+
+CgOperandImage a_register(CgContext& cx) { return fixed_register_operand(cx, reg::A); }
+
+bool is_zero(const CgOperandImage* o) {
+  return (o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !o->symbol)) && o->value == 0;
+}
+
+}  // namespace
+
+void peephole(CgContext& cx, int section) {
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (e->kind != CgInstr::Instruction) continue;
+    int id = instruction_id(e);
+    if (id == ins::RCF || id == ins::CLRA) {
+      CgOperandImage a = a_register(cx), b = a_register(cx);
+      reshape_instruction(cx, e, id == ins::RCF ? ins::OR : ins::XOR, {&a, &b});
+      rebuild_instruction(cx, e, 1);
+    } else if ((id == ins::LD || id == ins::LD_LIS) && is_register(e, 0, reg::HL) && is_zero(opnd(e, 1)) &&
+               flags_dead_after(cx, e)) {
+      // OR A,A; SBC HL,HL: HL := 0 in two bytes, with the carry cleared first.
+      auto* clear = cx.pools.make<CgInstr>(ir::IrPool::Main);
+      *clear = *e;
+      CgOperandImage a = a_register(cx), b = a_register(cx);
+      reshape_instruction(cx, clear, ins::OR, {&a, &b});
+      rebuild_instruction(cx, clear, 1);
+      clear->prev = e->prev;
+      clear->next = e;
+      if (e->prev)
+        e->prev->next = clear;
+      else
+        cx.sections[section].first = clear;
+      e->prev = clear;
+      CgOperandImage hl = fixed_register_operand(cx, reg::HL), hl2 = hl;
+      reshape_instruction(cx, e, ins::SBC, {&hl, &hl2});
+      rebuild_instruction(cx, e, 1);
+    }
+  }
+}
+
+}  // namespace velmora::cg

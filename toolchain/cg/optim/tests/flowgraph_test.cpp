@@ -1,0 +1,166 @@
+// The flow graph: blocks cut at labels, jumps, returns and calls; their
+// successors and predecessors; dominators; loop depths; liveness.
+#include <gtest/gtest.h>
+
+#include "optim_fixture.h"
+
+namespace velmora::cg {
+namespace {
+
+using testing::OptimFixture;
+
+struct FlowGraph : OptimFixture {
+  CgBlock* graph = nullptr;
+  ~FlowGraph() override { free_flow_graph(graph); }
+  std::vector<CgBlock*> build(const std::string& text) {
+    emit(text);
+    number();
+    graph = build_flow_graph(cx, code);
+    std::vector<CgBlock*> blocks;
+    for (CgBlock* b = graph; b; b = b->next) blocks.push_back(b);
+    return blocks;
+  }
+  std::vector<int> depths() {
+    std::vector<int> out;
+    for (CgBlock* b = graph; b; b = b->next) out.push_back(b->loopDepth);
+    return out;
+  }
+  std::string set_names(const RegisterSet& s) {
+    std::string out;
+    for (int n = 1; n < 54; ++n)
+      if (s.test(n)) out += (out.empty() ? "" : ",") + std::string(cx.registers[n].name);
+    return out;
+  }
+};
+
+TEST_F(FlowGraph, AStraightFunctionIsOneBlockWithoutSuccessors) {
+  auto b = build("LD A, 1\nLD B, A\nRET");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0]->successor1, nullptr);
+  EXPECT_EQ(b[0]->successor2, nullptr);
+  EXPECT_EQ(b[0]->loopDepth, 0);
+}
+
+TEST_F(FlowGraph, BlocksEndAtJumpsCallsAndLabels) {
+  auto b = build(
+      "LD A, 1\n"
+      "CP A, 2\n"
+      "JR Z, L2\n"     // block 0: conditional jump two blocks ahead
+      "CALL _f\n"      // block 1: a call ends its block
+      "L1:\n"          // block 2
+      "LD A, 3\n"
+      "L2:\n"          // block 3
+      "RET");
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(b[0]->successor1, b[3]);
+  EXPECT_EQ(b[0]->successor2, b[1]);
+  EXPECT_EQ(b[1]->successor1, b[2]);
+  EXPECT_EQ(b[2]->successor1, b[3]);
+  EXPECT_EQ(b[3]->successor1, nullptr);
+  ASSERT_EQ(b[3]->predecessors.size(), 2u);
+  EXPECT_EQ(b[3]->predecessors[0], b[0]);
+  EXPECT_EQ(b[3]->predecessors[1], b[2]);
+}
+
+TEST_F(FlowGraph, LoopDepthsCountBackEdges) {
+  // A block jumping to its own label: a loop of that block alone.
+  build("LD A, 0\nL1:\nINC A\nJR NZ, L1\nRET");
+  EXPECT_EQ(depths(), (std::vector<int>{0, 1, 0}));
+  free_flow_graph(graph);
+  graph = nullptr;
+  cx.sections[code].first = cx.sections[code].last = nullptr;
+
+  // Nested loops: the inner blocks 2, the outer-only ones 1.
+  build(
+      "LD B, 0\n"
+      "OUTER:\n"
+      "LD C, 0\n"
+      "INNER:\n"
+      "INC C\n"
+      "JR NZ, INNER\n"
+      "INC B\n"
+      "JR NZ, OUTER\n"
+      "RET");
+  EXPECT_EQ(depths(), (std::vector<int>{0, 1, 2, 1, 0}));
+}
+
+TEST_F(FlowGraph, AHeaderWithTwoBackEdgesCountsTwice) {
+  build(
+      "LD A, 0\n"
+      "TOP:\n"
+      "INC A\n"
+      "JR Z, TOP\n"
+      "DEC B\n"
+      "JR NZ, TOP\n"
+      "RET");
+  EXPECT_EQ(depths(), (std::vector<int>{0, 2, 1, 0}));
+}
+
+TEST_F(FlowGraph, DominatorsStartAtTheEntry) {
+  std::vector<std::vector<uint8_t>> dom(3, std::vector<uint8_t>(1)), pred(3, std::vector<uint8_t>(1));
+  // 0 -> 1, 0 -> 2, 1 -> 2
+  pred[1][0] = 0x80;
+  pred[2][0] = 0x80 | 0x40;
+  compute_dominators(dom, pred, 1, 3);
+  EXPECT_EQ(dom[0][0], 0x80);
+  EXPECT_EQ(dom[1][0], 0x80 | 0x40);
+  EXPECT_EQ(dom[2][0], 0x80 | 0x20);
+}
+
+// A loop whose predecessor walk needs more than 199 block ids pending at
+// once is too large for the optimiser.
+TEST_F(FlowGraph, ALoopTooLargeForTheWorkStackEndsTheRun) {
+  auto loop = [&](int predecessors) {
+    std::string text = "HEAD:\nNOP\n";
+    for (int k = 0; k < predecessors; ++k) text += "P" + std::to_string(k) + ":\nJR BODY\n";
+    text += "BODY:\nJR HEAD\n";
+    return text;
+  };
+  build(loop(199));
+  EXPECT_EQ(graph->loopDepth, 1);
+  free_flow_graph(graph);
+  graph = nullptr;
+  cx.sections[code].first = cx.sections[code].last = nullptr;
+  cx.line = 7;
+  EXPECT_EQ(exit_status([&] { build(loop(200)); }), -1);
+  EXPECT_NE(console().find("Internal Error(2000) On line 7 of \"t.c\""), std::string::npos) << console();
+}
+
+TEST_F(FlowGraph, LivenessFollowsReadsBeforeWrites) {
+  auto b = build(
+      "LD A, B\n"   // block 0 reads B, writes A
+      "JR Z, L2\n"
+      "LD C, 1\n"   // block 1 writes C, nobody reads it
+      "L2:\n"
+      "LD (@x), A\n"  // block 2 reads A
+      "RET");
+  for (CgBlock* x : b) clear_block_sets(cx, x);
+  // The sets mdiopt's walk would leave.
+  b[0]->use.set(reg::B);
+  b[0]->def.set(reg::A);
+  b[1]->def.set(reg::C);
+  b[2]->use.set(reg::A);
+  solve_liveness(cx, graph);
+  EXPECT_EQ(set_names(b[0]->liveIn), "B");
+  EXPECT_EQ(set_names(b[0]->liveOut), "A");
+  EXPECT_EQ(set_names(b[1]->liveIn), "A");
+  EXPECT_EQ(set_names(b[1]->liveOut), "A");
+  EXPECT_EQ(set_names(b[2]->liveOut), "");
+}
+
+TEST_F(FlowGraph, AComputedJumpReachesTheBlocksItIsFirstOrSecondPredecessorOf) {
+  auto b = build("JP (HL)\nL1:\nRET\nL2:\nRET\nL3:\nRET");
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(b[0]->endsInComputedJump, 1);
+  for (CgBlock* x : b) clear_block_sets(cx, x);
+  b[1]->use.set(reg::A);
+  b[2]->use.set(reg::B);
+  b[3]->use.set(reg::C);
+  // L1 and L2 have the jump as their first predecessor; L3 only as its third.
+  b[3]->predecessors = {b[1], b[2], b[0]};
+  solve_liveness(cx, graph);
+  EXPECT_EQ(set_names(b[0]->liveOut), "A,B");
+}
+
+}  // namespace
+}  // namespace velmora::cg

@@ -1,0 +1,245 @@
+// Graph colouring: interference by overlapping ranges, the order of the
+// pseudo list, pairs of 8-bit registers, spilling into frame memory
+// operands or through a neighbour's register, and the checks that stop it.
+#include <gtest/gtest.h>
+
+#include "optim_fixture.h"
+
+namespace velmora::cg {
+namespace {
+
+using testing::OptimFixture;
+
+struct Gcolor : OptimFixture {
+  std::vector<CgInstr*> items;
+  // n NOPs, numbered 1 to n, for ranges to span.
+  void nops(int n) {
+    for (int i = 0; i < n; ++i) emit("NOP");
+    number();
+    items = instructions();
+  }
+  // A live range of a register from instruction `from` to `to` (1-based).
+  void live(CgRegister* r, int from, int to, int count = 1) {
+    record_register_use(cx, register_number(r), items[size_t(from - 1)], items[size_t(to - 1)], count, 0, nullptr);
+  }
+  void live(const std::string& pseudo, int from, int to, int count = 1) { live(pseudos.at(pseudo).reg, from, to, count); }
+  std::string colour(const std::string& pseudo) {
+    const CgRegister* r = pseudos.at(pseudo).reg;
+    return r->kind == 5 ? r->name : "(uncoloured)";
+  }
+  int colour_status() { return exit_status([&] { velmora::cg::gcolor(cx); }); }
+};
+
+TEST_F(Gcolor, RangesMeetingAtOneInstructionAreCompatible) {
+  nops(8);
+  struct Case {
+    std::vector<std::pair<int, int>> a, b;
+    bool compatible;
+  };
+  const Case cases[] = {
+      {{{1, 3}}, {{3, 5}}, true},          // one ends where the other starts
+      {{{1, 4}}, {{3, 5}}, false},         // two instructions in common
+      {{{1, 2}}, {{4, 6}}, true},          // apart
+      {{{5, 5}}, {{3, 7}}, false},         // one instruction inside the other
+      {{{1, 3}, {6, 8}}, {{3, 6}}, false}, // meeting twice
+      {{{3, 5}}, {{3, 3}}, true},          // the same start, touching only there
+  };
+  for (const Case& c : cases) {
+    CgRegisterUse a{}, b{};
+    std::vector<CgLiveRange> ra, rb;
+    ra.reserve(4);
+    rb.reserve(4);
+    for (auto [f, l] : c.a) ra.push_back({items[size_t(f - 1)], items[size_t(l - 1)], nullptr, nullptr});
+    for (auto [f, l] : c.b) rb.push_back({items[size_t(f - 1)], items[size_t(l - 1)], nullptr, nullptr});
+    for (size_t i = 0; i + 1 < ra.size(); ++i) ra[i].next = &ra[i + 1];
+    for (size_t i = 0; i + 1 < rb.size(); ++i) rb[i].next = &rb[i + 1];
+    a.ranges = &ra[0];
+    b.ranges = &rb[0];
+    EXPECT_EQ(ranges_compatible(&a, &b), c.compatible) << c.a.front().first << "-" << c.a.front().second;
+    EXPECT_EQ(ranges_compatible(&b, &a), c.compatible);
+  }
+}
+
+TEST_F(Gcolor, TemporariesMeetingAtOneInstructionShareARegister) {
+  pseudo("a", 16);
+  pseudo("b", 16);
+  pseudo("c", 16);
+  pseudo("d", 16);
+  nops(8);
+  live("a", 1, 3);
+  live("b", 3, 5);  // meets a at 3
+  live("c", 5, 6);
+  live("d", 4, 8);  // overlaps b by two
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("a"), colour("b"));
+  EXPECT_NE(colour("b"), colour("d"));
+}
+
+TEST_F(Gcolor, ThePseudoListIsOrderedByFallingCost) {
+  // PC_LOCAL8 takes B, C, D and E, first come first served; the main list
+  // holds A 5, B 9, C 9, D 5 (records are listed newest first).
+  for (const char* n : {"A", "B", "C", "D"}) pseudo(n, 13);
+  nops(4);
+  live("D", 1, 4, 5);
+  live("C", 1, 4, 9);
+  live("B", 1, 4, 9);
+  live("A", 1, 4, 5);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("C"), "B");
+  EXPECT_EQ(colour("B"), "C");
+  EXPECT_EQ(colour("A"), "D");
+  EXPECT_EQ(colour("D"), "E");
+}
+
+TEST_F(Gcolor, ASixteenBitPairTakesNeighbouringEightBitRegisters) {
+  CgOperand& hi = pseudo("hi", 16);
+  CgOperand& lo = pseudo("lo", 16);
+  CONSTRAN(cx, NEXT, hi, &lo);
+  nops(4);
+  live("hi", 1, 4);
+  live("lo", 1, 4);
+  live(R("B"), 1, 4);  // B-C is taken
+  ASSERT_EQ(colour_status(), -999) << console();
+  // A's NEXT is BC, not 8 bits: D-E.
+  EXPECT_EQ(colour("hi"), "D");
+  EXPECT_EQ(colour("lo"), "E");
+}
+
+TEST_F(Gcolor, APairThatNeverLivesTogetherIsTakenApart) {
+  CgOperand& hi = pseudo("hi", 16);
+  CgOperand& lo = pseudo("lo", 16);
+  CONSTRAN(cx, NEXT, hi, &lo);
+  nops(4);
+  live("hi", 1, 2);
+  live("lo", 3, 4);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(find_relation(hi.reg, NEXT), nullptr);
+  EXPECT_NE(find_relation(hi.reg, ATTACH), nullptr);
+  EXPECT_EQ(colour("hi"), "A");
+  EXPECT_EQ(colour("lo"), "A");
+}
+
+TEST_F(Gcolor, AColouredByteKeepsItsPairFromAWiderNeighbour) {
+  pseudo("x", 13);   // B, C, D, E
+  pseudo("y", 14);   // BC, DE, HL
+  nops(4);
+  live("x", 1, 4, 9);
+  live("y", 1, 4, 1);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("x"), "B");
+  EXPECT_EQ(colour("y"), "DE");
+  EXPECT_TRUE(bitset_test(cx.used_registers, reg::B));
+  EXPECT_TRUE(bitset_test(cx.used_registers, reg::DE));
+}
+
+TEST_F(Gcolor, AFunctionWithoutPseudoRegistersKeepsItsFrame) {
+  cx.frameSize = -6;
+  emit("LD A, (IX-1)\nLD (IX-2), A\nRET");
+  all_phases();
+  EXPECT_EQ(cx.frameSize, -6);
+  EXPECT_EQ(m.spillInstructions, 0);
+  EXPECT_EQ(listing(), "LD\tA,(IX+%FFFFFFFF)\nLD\t(IX+%FFFFFFFE),A\nRET\n");
+}
+
+TEST_F(Gcolor, APairOfWideRegistersWithoutANeighbourStops) {
+  // BC and DE have no NEXT register: a 24-bit pair has no colour.
+  CgOperand& p = pseudo("p", 0);
+  CgOperand& q = pseudo("q", 0);
+  CONSTRAN(cx, NEXT, p, &q);
+  nops(3);
+  live("p", 1, 3);
+  live("q", 1, 3);
+  cx.line = 12;
+  EXPECT_EQ(colour_status(), -1);
+  EXPECT_NE(console().find("Internal Error(1205) On line 12 of \"t.c\""), std::string::npos) << console();
+}
+
+TEST_F(Gcolor, NoRegisterOfTheClassAndNoParentStops) {
+  // p's every reader touches B, C, D or E, which are all live throughout.
+  pseudo("p", 13);
+  emit("LD %p, A\nLD B, %p\nNOP\nLD C, %p\nLD D, %p\nLD E, %p");
+  number();
+  items = instructions();
+  live("p", 1, 2);
+  live("p", 4, 6);  // two ranges: no memory operands
+  for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 6);
+  EXPECT_EQ(colour_status(), -1);
+  EXPECT_NE(console().find("Internal Error(1202)"), std::string::npos) << console() << colour("p") << "\n" << listing();
+}
+
+// A stand-in for code selection's 8-bit move: what IX cannot reach goes
+// through IY.
+int move8(CgContext& cx, CgOperand* const items[4], const int32_t*) {
+  CgOperand dst = *items[0], src = *items[1];
+  for (CgOperand* o : {&dst, &src})
+    if (o->mode == am::INDEXED && o->value < -128) {
+      CgOperand iy{}, base{};
+      iy.isOperand = base.isOperand = 1;
+      iy.mode = am::REGDIR;
+      iy.reg = &cx.registers[reg::IY];
+      base.mode = am::REG_PLUS;
+      base.reg = &cx.registers[reg::IX];
+      base.value = -128;
+      gen_instr(cx, ins::LEA, {&iy, &base});
+      o->reg = &cx.registers[reg::IY];
+      o->value += 128;
+    }
+  gen_instr(cx, ins::LD, {&dst, &src});
+  return 0;
+}
+
+struct Spilling : Gcolor {
+  // p is wanted while B, C, D and E all hold values; it only moves values.
+  void build(int32_t frame) {
+    set_expansion_routine(cx, op::scalarMOVE8, move8);
+    pseudo("p", 13);
+    emit("LD %p, A\nNOP\nNOP\nLD A, %p\nLD (IX+1), A");
+    number();
+    items = instructions();
+    for (CgInstr* e : items) e->line = uint16_t(10 * e->number);
+    live("p", 1, 4);
+    for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 5);
+    cx.frameSize = frame;
+    ASSERT_EQ(colour_status(), -999) << console();
+  }
+};
+
+TEST_F(Spilling, ARegisterThatOnlyMovesValuesBecomesAFrameSlot) {
+  build(-120);
+  EXPECT_EQ(colour("p"), "(uncoloured)");
+  EXPECT_EQ(listing(),
+            "LD\t(IX+%FFFFFF87),A\nNOP\nNOP\nLD\tA,(IX+%FFFFFF87)\nLD\t(IX+%1),A\n");
+  EXPECT_EQ(cx.frameSize, -121);
+}
+
+TEST_F(Spilling, ASlotOutOfReachOfIxIsNotAMemoryOperand) {
+  build(-128);
+  // p takes a neighbour's register, whose value waits in a slot meanwhile.
+  EXPECT_NE(colour("p"), "(uncoloured)");
+  std::string out = listing();
+  EXPECT_EQ(out.find("%FFFFFF7F)"), std::string::npos) << out;
+  int spills = 0, unspills = 0;
+  for (CgInstr* e = cx.sections[code].first; e; e = e->next) {
+    if (e->kind != CgInstr::Instruction) continue;
+    bool marked = false;
+    for (int i = 0; i < e->operandCount; ++i) {
+      spills += (e->operands[i]->opFlags & 0x200) != 0;
+      unspills += (e->operands[i]->opFlags & 0x400) != 0;
+      marked = marked || (e->operands[i]->opFlags & 0x600);
+    }
+    // Each carries the line and number of the instruction it serves.
+    if (marked) {
+      EXPECT_TRUE(e->number == 1 || e->number == 4) << printed(e);
+      EXPECT_EQ(e->line, 10 * e->number) << printed(e);
+    }
+  }
+  EXPECT_GT(spills, 0) << out;
+  EXPECT_GT(unspills, 0) << out;
+  EXPECT_EQ(m.spillInstructions, spills + unspills);
+  EXPECT_NE(out.find("\t; spill"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t; unspill"), std::string::npos) << out;
+  EXPECT_LT(cx.frameSize, -128);
+}
+
+}  // namespace
+}  // namespace velmora::cg

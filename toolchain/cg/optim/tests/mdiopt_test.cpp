@@ -1,0 +1,107 @@
+// mdiopt: dead instructions, move coalescing and the registers a return
+// keeps alive, before and after allocation.
+#include <gtest/gtest.h>
+
+#include "optim_fixture.h"
+
+namespace velmora::cg {
+namespace {
+
+using testing::OptimFixture;
+
+struct Mdiopt : OptimFixture {
+  // The listing after one run over the text, before or after allocation.
+  std::string optimised(const std::string& text, bool allocated = false) {
+    emit(text);
+    m.coloringStarted = allocated;
+    number();
+    int status = exit_status([&] { velmora::cg::mdiopt(cx, code); });
+    EXPECT_EQ(status, -999) << console();
+    return listing();
+  }
+};
+
+TEST_F(Mdiopt, SelfMovesGoBeforeAndAfterAllocation) {
+  EXPECT_EQ(optimised("LD B, B\nLD (IX+2), B\nRET"), "LD\t(IX+%2),B\nRET\n");
+  cx.sections[code].first = cx.sections[code].last = nullptr;
+  EXPECT_EQ(optimised("LD C, C\nLD (IX+2), C\nRET", true), "LD\t(IX+%2),C\nRET\n");
+}
+
+TEST_F(Mdiopt, ResultsNobodyReadsGoButNotWhatElseAnInstructionDoes) {
+  ir::IrSymbol* v = sym("v", ir::sk::VARIABLE);
+  v->flags |= ir::vf::VOLATILE;
+  // B is never read; SP is special; the volatile read and the store stay.
+  EXPECT_EQ(optimised("LD B, 5\nLD SP, HL\nLD A, (@v)\nLD (@x), HL\nRET"),
+            "LD\tSP,HL\nLD\tA,(v)\nLD\t(x),HL\nRET\n");
+}
+
+TEST_F(Mdiopt, AReturnKeepsTheLoadOfItsResultRegisters) {
+  struct Case {
+    ir::IrType* type;
+    const char* kept;
+  };
+  const std::string text = "LD A, 1\nLD HL, 2\nLD E, 3\nRET";
+  for (const Case& c : {Case{cx.int8_type, "LD\tA,%1\n"}, Case{cx.int16_type, "LD\tHL,2\n"},
+                        Case{cx.int24_type, "LD\tHL,2\n"}, Case{cx.int32_type, "LD\tHL,2\nLD\tE,%3\n"},
+                        Case{cx.float_type, "LD\tHL,2\nLD\tE,%3\n"}, Case{nullptr, ""}}) {
+    cx.sections[code].first = cx.sections[code].last = nullptr;
+    cx.functionResultType = c.type;
+    EXPECT_EQ(optimised(text), std::string(c.kept) + "RET\n");
+  }
+}
+
+TEST_F(Mdiopt, AMoveWhoseDestinationDiesInTheBlockIsCoalesced) {
+  pseudo("s", 16);
+  pseudo("d", 16);
+  std::string s = reg_name("s");
+  EXPECT_EQ(optimised("LD %s, (IX+3)\nLD %d, %s\nLD A, %d\nADD A, %d\nLD (IX+4), A\nRET"),
+            "LD\t" + s + ",(IX+%3)\nLD\tA," + s + "\nADD\tA," + s + "\nLD\t(IX+%4),A\nRET\n");
+}
+
+TEST_F(Mdiopt, AMoveWhoseDestinationLivesOnStays) {
+  pseudo("s", 16);
+  pseudo("d", 16);
+  std::string d = reg_name("d");
+  // s is read again below (no definition targeting); d is read in the next block.
+  std::string out =
+      optimised("LD %s, (IX+3)\nLD %d, %s\nLD (IX+5), %d\nLD (IX+6), %s\nJR L1\nL1:\nLD (IX+4), %d\nRET");
+  EXPECT_NE(out.find("LD\t" + d + "," + reg_name("s")), std::string::npos) << out;
+  EXPECT_NE(out.find("LD\t(IX+%5)," + d), std::string::npos) << out;
+}
+
+TEST_F(Mdiopt, CoalescingKeepsToTheClassAndNeverMakesAFixedRegisterATemporary) {
+  // PC_LOCAL8 takes B, C, D and E: A may not stand for it.
+  pseudo("d", 13);
+  std::string local8 = optimised("LD %d, A\nLD (IX+1), %d\nLD (IX+2), %d\nRET");
+  EXPECT_NE(local8.find("LD\t" + reg_name("d") + ",A"), std::string::npos) << local8;
+  // PC_TEMP8 takes A.
+  cx.sections[code].first = cx.sections[code].last = nullptr;
+  pseudo("t", 16);
+  EXPECT_EQ(optimised("LD %t, A\nLD (IX+1), %t\nLD (IX+2), %t\nRET"), "LD\t(IX+%1),A\nLD\t(IX+%2),A\nRET\n");
+  // A register variable is not replaced by a temporary.
+  cx.sections[code].first = cx.sections[code].last = nullptr;
+  CgOperand& v = pseudo("v", 13);
+  CONSTRAN(cx, VARIABLE_REG, v);
+  pseudo("u", 16);
+  std::string variable = optimised("LD %u, (IX+3)\nLD %v, %u\nLD (IX+5), %u\nLD (IX+1), %v\nLD (IX+2), %v\nRET");
+  EXPECT_NE(variable.find("LD\t" + reg_name("v") + "," + reg_name("u")), std::string::npos) << variable;
+}
+
+TEST_F(Mdiopt, TheLastSweepRecordsLiveRangesBeforeAllocationOnly) {
+  pseudo("a", 16);
+  // LD B,%a; LD (IX+2),B becomes LD (IX+2),%a; numbers stay as they were.
+  EXPECT_EQ(optimised("LD %a, (IX+1)\nLD B, %a\nLD (IX+2), B\nRET"),
+            "LD\t" + reg_name("a") + ",(IX+%1)\nLD\t(IX+%2)," + reg_name("a") + "\nRET\n");
+  CgRegisterUse* a = find_register_use(m.uses, pseudos.at("a").reg);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->ranges, nullptr);
+  EXPECT_EQ(a->ranges->first->number, 1);
+  EXPECT_EQ(a->ranges->last->number, 3);
+  EXPECT_EQ(a->ranges->next, nullptr);
+  cx.sections[code].first = cx.sections[code].last = nullptr;
+  optimised("LD C, (IX+1)\nLD B, C\nLD (IX+2), B\nRET", true);
+  EXPECT_EQ(m.uses, nullptr);
+}
+
+}  // namespace
+}  // namespace velmora::cg

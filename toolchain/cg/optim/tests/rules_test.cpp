@@ -1,0 +1,109 @@
+// The peephole rules, case by case: the code before and what mdiopt (and,
+// for the late rewrites, the peephole phase) leaves of it, before or after
+// allocation.
+#include <gtest/gtest.h>
+
+#include "optim_fixture.h"
+
+namespace velmora::cg {
+namespace {
+
+using testing::OptimFixture;
+
+enum Phase { Before, After, Late };
+
+struct RuleCase {
+  const char* name;
+  Phase phase;
+  const char* code;
+  const char* expected;
+};
+
+const RuleCase kCases[] = {
+    {"lea iy folded into an access within range", Before, "LEA IY, IY+100\nLD A, (IY+20)\nLD (IX+1), A\nRET",
+     "LD\tA,(IY+%78)\nLD\t(IX+%1),A\nRET\n"},
+    {"lea iy kept when an access would leave the range", Before, "LEA IY, IY+100\nLD A, (IY+30)\nLD (IX+1), A\nRET",
+     "LEA\tIY,IY+%64\nLD\tA,(IY+%1E)\nLD\t(IX+%1),A\nRET\n"},
+    {"push and pop of one register go after allocation", After, "PUSH HL\nPOP HL\nRET", "RET\n"},
+    {"push and pop of one register stay before allocation", Before, "PUSH HL\nPOP HL\nRET", "PUSH\tHL\nPOP\tHL\nRET\n"},
+    {"a dead pop goes with its push", After, "PUSH BC\nLD A, 1\nPOP BC\nLD (IX+1), A\nRET",
+     "LD\tA,%1\nLD\t(IX+%1),A\nRET\n"},
+    {"pop and push back of a dead register", Before, "POP BC\nPUSH BC\nRET", "RET\n"},
+    {"jmp to the next label becomes jr and goes", After, "JMP L1\nL1:\nRET", "L1:\nRET\n"},
+    {"jmp becomes jr", After, "JMP L2\nL1:\nLD (IX+1), A\nL2:\nRET", "JR\tL2\nL1:\nLD\t(IX+%1),A\nL2:\nRET\n"},
+    {"ld a,0 becomes clra after allocation", After, "LD A, 0\nLD (IX+1), A\nRET", "CLRA\nLD\t(IX+%1),A\nRET\n"},
+    {"clra becomes xor a,a late", Late, "LD A, 0\nLD (IX+1), A\nRET", "XOR\tA,A\nLD\t(IX+%1),A\nRET\n"},
+    {"ld a,0 stays while the flags are wanted", Late, "CP A, 5\nLD A, 0\nJR Z, L1\nLD (IX+1), A\nL1:\nLD (IX+2), A\nRET",
+     "CP\tA,%5\nLD\tA,%0\nJR\tZ,L1\nLD\t(IX+%1),A\nL1:\nLD\t(IX+%2),A\nRET\n"},
+    {"ld hl,0 becomes or a,a and sbc hl,hl late", Late, "LD HL, 0\nLD (@x), HL\nRET",
+     "OR\tA,A\nSBC\tHL,HL\nLD\t(x),HL\nRET\n"},
+    {"ld hl,0 stays while the flags are wanted", Late, "CP A, 5\nLD HL, 0\nJR Z, L1\nLD (@x), HL\nL1:\nRET",
+     "CP\tA,%5\nLD\tHL,0\nJR\tZ,L1\nLD\t(x),HL\nL1:\nRET\n"},
+    {"rcf becomes or a,a late", Late, "RCF\nJR NC, L1\nL1:\nRET", "OR\tA,A\nJR\tNC,L1\nL1:\nRET\n"},
+    {"and; or a; jr nc keeps the or", Before, "AND A, 15\nOR A, A\nJR NC, L1\nLD (IX+1), A\nL1:\nRET",
+     "AND\tA,%F\nOR\tA,A\nJR\tNC,L1\nLD\t(IX+%1),A\nL1:\nRET\n"},
+    {"and; or a; jr z drops the or", Before, "AND A, 15\nOR A, A\nJR Z, L1\nLD (IX+1), A\nL1:\nRET",
+     "AND\tA,%F\nJR\tZ,L1\nLD\t(IX+%1),A\nL1:\nRET\n"},
+    {"3: a value through the stack is loaded where it is popped", Before,
+     "LD HL, 5\nPUSH HL\nPOP BC\nLD HL, 2\nADD HL, BC\nLD (IX+1), HL\nRET",
+     "LD\tBC,5\nLD\tHL,2\nADD\tHL,BC\nLD\t(IX+%1),HL\nRET\n"},
+    {"4: a store through hl popped from iy", Before, "PUSH IY\nPOP HL\nLD (HL), A\nRET", "LD\t(IY+%0),A\nRET\n"},
+    {"5: a popped register stored is the pushed one", Before, "PUSH DE\nPOP HL\nLD (IX+3), HL\nRET",
+     "LD\t(IX+%3),DE\nRET\n"},
+    {"6: a copy stored is its source", Before, "LD B, C\nLD (IX+2), B\nRET", "LD\t(IX+%2),C\nRET\n"},
+    {"a store and its reload", Before, "LD (@x), A\nLD A, (@x)\nLD (IX+1), A\nRET", "LD\t(x),A\nLD\t(IX+%1),A\nRET\n"},
+    {"a load from a slot copied goes straight to the copy", Before, "LD DE, (IX+3)\nLD HL, DE\nADD HL, BC\nLD (IX+6), HL\nRET",
+     "LD\tHL,(IX+%3)\nADD\tHL,BC\nLD\t(IX+%6),HL\nRET\n"},
+    {"hl saved, loaded and added back", Before, "LD DE, HL\nLD HL, 7\nADD HL, DE\nLD (IX+3), HL\nRET",
+     "LD\tDE,7\nADD\tHL,DE\nLD\t(IX+%3),HL\nRET\n"},
+    {"16: inc iy folded into its access", Before, "INC IY\nLD A, (IY+2)\nLD (IX+1), A\nRET",
+     "LD\tA,(IY+%3)\nLD\t(IX+%1),A\nRET\n"},
+    {"a copy back goes", Before, "LD B, C\nLD C, B\nLD (IX+1), B\nLD (IX+2), C\nRET",
+     "LD\t(IX+%1),C\nLD\t(IX+%2),C\nRET\n"},
+    {"two leas of iy add up", Before, "LEA IY, IY+5\nLEA IY, IY+6\nLD (IX+3), IY\nRET",
+     "LEA\tIY,IY+%B\nLD\t(IX+%3),IY\nRET\n"},
+    {"22: lea iy copied becomes lea of the copy", Before, "LEA IY, IY+5\nLD HL, IY\nADD HL, DE\nLD (IX+3), HL\nRET",
+     "LEA\tHL,IY+%5\nADD\tHL,DE\nLD\t(IX+%3),HL\nRET\n"},
+    {"23: a load from a slot moves down to hl", Before,
+     "LD DE, (IX+3)\nLD (IX+9), HL\nLD HL, DE\nADD HL, BC\nLD (IX+6), HL\nRET",
+     "LD\t(IX+%9),HL\nLD\tHL,(IX+%3)\nADD\tHL,BC\nLD\t(IX+%6),HL\nRET\n"},
+    {"25: bc reloaded from the slot just stored", Before, "LD (IX+3), DE\nLD BC, (IX+3)\nINC BC\nLD (IX+6), BC\nRET",
+     "LD\t(IX+%3),DE\nLD\tBC,DE\nINC\tBC\nLD\t(IX+%6),BC\nRET\n"},
+    {"26: hl reloaded from bc's slot", Before, "LD (IX+3), BC\nLD HL, (IX+3)\nADD HL, DE\nLD (IX+6), HL\nRET",
+     "LD\t(IX+%3),BC\nLD\tHL,BC\nADD\tHL,DE\nLD\t(IX+%6),HL\nRET\n"},
+    {"28: a constant stored through hl", After, "LD B, 7\nLD (HL), B\nRET", "LD\t(HL),%7\nRET\n"},
+    {"32: lea hl and a load through it", Before, "LEA HL, IY+4\nLD BC, (HL)\nLD (IX+3), BC\nRET",
+     "LD\tBC,(IY+%4)\nLD\t(IX+%3),BC\nRET\n"},
+    {"33: lea iy from ix and on from iy", After, "LEA IY, IX+4\nLEA IY, IY+3\nLD (IX+9), IY\nRET",
+     "LEA\tIY,IX+%7\nLD\t(IX+%9),IY\nRET\n"},
+    {"33: a frame address through iy", After, "LD IY, IX\nLD DE, 5\nADD IY, DE\nLEA HL, IY+3\nLD (IX+3), HL\nRET",
+     "LEA\tHL,IX+%8\nLD\t(IX+%3),HL\nRET\n"},
+    {"35: a symbol's address plus an offset", After, "LD IY, @tab\nLEA HL, IY+3\nLD (IX+3), HL\nRET",
+     "LD\tHL,tab+3\nLD\t(IX+%3),HL\nRET\n"},
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+struct Rules : OptimFixture, ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(Rules, Rewrite) {
+  const RuleCase& c = GetParam();
+  emit(c.code);
+  m.coloringStarted = c.phase != Before;
+  number();
+  int status = exit_status([&] {
+    velmora::cg::mdiopt(cx, code);
+    if (c.phase == Late) velmora::cg::peephole(cx, code);
+  });
+  ASSERT_EQ(status, -999) << console();
+  EXPECT_EQ(listing(), c.expected) << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peephole, Rules, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+});
+
+}  // namespace
+}  // namespace velmora::cg
