@@ -25,9 +25,9 @@
 // global and any variable whose address is taken; NOALIAS lets stores
 // through pointers change no named variable. REDUCEOPT runs the passes once
 // per function instead of until nothing changes. TRACE2 prints one line per
-// change. CACHE2 sets the reader's page size; GENPRINTF and MULTITHREAD are
-// accepted (the printf part routines GENPRINTF would call are not there
-// yet). OPTION nodes change the switches from their function on and stay in
+// change. GENPRINTF writes printf calls with a literal format as calls of
+// the C library's part routines (genprintf.cpp). CACHE2 sets the reader's
+// page size; MULTITHREAD is accepted. OPTION nodes change the switches from their function on and stay in
 // the output for the code generator.
 #pragma once
 #include <cstdio>
@@ -45,6 +45,7 @@ struct OptOptions {
   bool loopopt = true;
   bool alias = true;       // NOALIAS: stores through pointers change no named variable
   bool debug = false;      // DEBUG keeps locals in the frame
+  bool genprintf = false;  // printf with a literal format as calls of its part routines
   bool reduceopt = false;  // one round of the passes per function, not until nothing changes
   bool trace = false;      // TRACE2: one line per change on standard output
   int pageSize = 4096;     // CACHE2: the reader's page size
@@ -55,7 +56,8 @@ struct OptOptions {
   bool cse() const { return !noopt && ((globalopt && globalcse) || (localopt && localcse)); }
   bool jumps() const { return !noopt && jmpopt; }
   bool global() const { return !noopt && globalopt; }
-  bool any() const { return fold() || copy() || cse() || jumps() || global(); }
+  bool printf_parts() const { return !noopt && genprintf; }
+  bool any() const { return fold() || copy() || cse() || jumps() || global() || printf_parts(); }
 };
 
 // Applies one item of a pass option list. A value the option cannot take:

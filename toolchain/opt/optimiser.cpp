@@ -2,6 +2,7 @@
 // nodes change them, and per function the passes in rounds until nothing
 // changes. See opt.h.
 #include "cfg.h"
+#include "genprintf.h"
 #include "passargs.h"
 #include "passes.h"
 
@@ -20,12 +21,16 @@ void apply_option_node(OptOptions& o, const IrNode* n) {
   });
 }
 
-void optimise_function(OptFunction& fn, const OptOptions& o, std::FILE* traceFile, int& changes) {
+void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& imports, std::FILE* traceFile,
+                       int& changes) {
   if (!fn.understood || !FlowGraph(fn.code).valid()) return;
   Trace trace(o.trace ? traceFile : nullptr, fn.name);
   PassContext cx{fn, o, trace};
   bool global = o.global();
   bool any = false;
+  // The part routines' calls first: their arguments then take part in
+  // every other pass.
+  if (o.printf_parts()) any |= expand_printf_calls(cx, imports);
   if (global && !o.debug) any |= promote_locals(cx);
   // Each round can open the way for the next: a constant makes a branch
   // known, a removed branch joins two blocks, a copy leaves a dead store.
@@ -51,6 +56,7 @@ void optimise_function(OptFunction& fn, const OptOptions& o, std::FILE* traceFil
 
 int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
   ModuleCode mc(m);
+  ModuleImports imports(m, mc.stmts);
   OptOptions o = start;
   int tempCounter = 0, changes = 0;
   std::vector<Stmt> out;
@@ -65,7 +71,7 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
         if (s.node->nodeClass == nk::OPTION) apply_option_node(o, s.node);
       if (o.any()) {
         OptFunction fn(m, std::move(code), tempCounter);
-        optimise_function(fn, o, trace, changes);
+        optimise_function(fn, o, imports, trace, changes);
         code = std::move(fn.code);
       }
       out.insert(out.end(), code.begin(), code.end());
@@ -75,6 +81,7 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
     if (mc.stmts[i].node->nodeClass == nk::OPTION) apply_option_node(o, mc.stmts[i].node);
     out.push_back(mc.stmts[i++]);
   }
+  imports.place(out);
   mc.stmts = std::move(out);
   mc.relink(m);
   return changes;

@@ -19,7 +19,7 @@ enum : int {
   kLoopOpt = 118, kNoLoopOpt = 119, kLocalOpt = 130, kNoLocalOpt = 131, kLocalCse = 132, kNoLocalCse = 133,
   kLocalFold = 134, kNoLocalFold = 135, kLocalCopy = 136, kNoLocalCopy = 137, kGlobalCse = 140,
   kNoGlobalCse = 141, kGlobalFold = 142, kNoGlobalFold = 143, kGlobalCopy = 144, kNoGlobalCopy = 145,
-  kJmpOpt = 146, kNoJmpOpt = 147, kNoDebug = 157, kGlobalDead = 187, kNoGlobalDead = 188, kBfPack = 220,
+  kJmpOpt = 146, kNoJmpOpt = 147, kNoDebug = 157, kGlobalDead = 187, kNoGlobalDead = 188, kGenPrintf = 211, kNoGenPrintf = 212, kBfPack = 220,
 };
 
 bool all_digits(const std::string& v) {
@@ -61,6 +61,8 @@ bool apply_option(OptOptions& o, int id, const std::string& value, std::string* 
     case kNoAlias: o.alias = false; break;
     case kDebug: o.debug = true; break;
     case kNoDebug: o.debug = false; break;
+    case kGenPrintf: o.genprintf = true; break;
+    case kNoGenPrintf: o.genprintf = false; break;
     case cc::sw::REDUCEOPT: o.reduceopt = true; break;
     case cc::sw::NOREDUCEOPT: o.reduceopt = false; break;
     case kTrace2: o.trace = true; break;

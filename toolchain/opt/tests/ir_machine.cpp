@@ -2,6 +2,7 @@
 #include "ir_machine.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace velmora::opt::test {
@@ -56,6 +57,18 @@ uint32_t ieee_from_soft(const SoftFloat& s) {
   return sign << 31 | exponent << 23 | high << 16 | low;
 }
 
+// Routines of the C library the machine provides itself, at addresses of
+// their own: printf and its part routines, writing to the console.
+constexpr uint32_t kBuiltinBase = 0xFF0000;
+const char* const kBuiltins[] = {"printf", "__pf_d", "__pf_u", "__pf_o", "__pf_x", "__pf_c",
+                                 "__pf_s", "__pf_p", "__pf_e", "__pf_f", "__pf_g"};
+constexpr int kBuiltinCount = int(sizeof kBuiltins / sizeof kBuiltins[0]);
+int builtin_index(const char* name) {
+  for (int i = 0; name && i < kBuiltinCount; ++i)
+    if (std::strcmp(name, kBuiltins[i]) == 0) return i;
+  return -1;
+}
+
 }  // namespace
 
 IrMachine::IrMachine(const IrModule& m) : m_(m), layout_(settings_), mem_(kMemory, 0) {
@@ -91,6 +104,13 @@ void IrMachine::place_global(IrSymbol* s) {
       globals_[s->name] = s->address;
     else
       statics_[s] = s->address;
+    return;
+  }
+  // The console's output state of the C library's printf parts.
+  if ((s->flags & vf::IMPORT) && s->lexicalLevel == 0 && std::strcmp(s->name, "__pf_console") == 0 &&
+      !globals_.count(s->name)) {
+    globals_[s->name] = dataTop_;
+    dataTop_ += 12;
     return;
   }
   if (s->flags & vf::IMPORT) return;  // defined by another declaration, or nowhere
@@ -430,8 +450,9 @@ IrMachine::Value IrMachine::eval(const IrNode* n) {
           const IrType* b = s->symbolKind == sk::VARIABLE ? base_of(s->type) : nullptr;
           if (s->symbolKind == sk::PROCEDURE || (b && b->typeKind == tk::FUNCTION)) {
             const Function* f = function_named(s->name);
-            if (!f) throw Stop{std::string("no function ") + s->name};
-            v.i = f->address;
+            int builtin = f ? -1 : builtin_index(s->name);
+            if (!f && builtin < 0) throw Stop{std::string("no function ") + s->name};
+            v.i = f ? f->address : kBuiltinBase + 4 * uint32_t(builtin);
             v.width = 24;
             v.isSigned = false;
             return v;
@@ -633,7 +654,8 @@ void IrMachine::assign(const IrNode* dst, const Value& v) {
 
 IrMachine::Value IrMachine::call_value(const Value& callee, const IrNode* chain) {
   const Function* f = function_at(uint32_t(callee.i));
-  if (!f) throw Stop{"call of address " + std::to_string(callee.i)};
+  bool builtin = callee.i >= kBuiltinBase && callee.i < kBuiltinBase + 4 * kBuiltinCount;
+  if (!f && !builtin) throw Stop{"call of address " + std::to_string(callee.i)};
   // The chain holds the last argument first: the code generator evaluates
   // them in that order and the first lands at the lowest address.
   std::vector<std::pair<Value, IrType*>> rev;
@@ -650,7 +672,92 @@ IrMachine::Value IrMachine::call_value(const Value& callee, const IrNode* chain)
   }
   std::vector<Value> args(rev.size());
   for (size_t i = 0; i < rev.size(); ++i) args[rev.size() - 1 - i] = rev[i].first;
+  if (builtin) return call_builtin(kBuiltins[(callee.i - kBuiltinBase) / 4], args);
   return call(*f, args);
+}
+
+// --- printf and its parts
+
+std::string IrMachine::c_string(uint32_t at) {
+  std::string s;
+  for (; s.size() < 4096; ++at) {
+    char c = char(read_bytes(at, 1));
+    if (!c) return s;
+    s += c;
+  }
+  throw Stop{"string without an end"};
+}
+
+// One conversion as the host writes it. spec: '%', flags, width and
+// precision; the integer arrives read at the conversion's width.
+std::string IrMachine::convert_one(const std::string& spec, char letter, const Value& v) {
+  char out[512];
+  switch (letter) {
+    case 'd': std::snprintf(out, sizeof out, (spec + "lld").c_str(), static_cast<long long>(v.i)); break;
+    case 'u': case 'o': case 'x': case 'X':
+      std::snprintf(out, sizeof out, (spec + "ll" + letter).c_str(), static_cast<unsigned long long>(v.i));
+      break;
+    case 'c': std::snprintf(out, sizeof out, (spec + "c").c_str(), int(uint8_t(v.i))); break;
+    case 's': std::snprintf(out, sizeof out, (spec + "s").c_str(), c_string(uint32_t(v.i)).c_str()); break;
+    case 'p': std::snprintf(out, sizeof out, (spec + "llx").c_str(), static_cast<unsigned long long>(v.i)); break;
+    case 'e': case 'E': case 'f': case 'g': case 'G':
+      if (v.kind != Value::Float) throw Stop{"float conversion of an integer"};
+      std::snprintf(out, sizeof out, (spec + letter).c_str(), double(as_float(v.f)));
+      break;
+    default: throw Stop{std::string("conversion %") + letter};
+  }
+  return out;
+}
+
+IrMachine::Value IrMachine::call_builtin(const std::string& name, const std::vector<Value>& args) {
+  Value none;
+  if (name == "printf") {
+    if (args.empty()) throw Stop{"printf without a format"};
+    std::string f = c_string(uint32_t(args[0].i));
+    size_t next = 1, before = console_.size();
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (f[i] != '%') {
+        console_ += f[i];
+        continue;
+      }
+      std::string spec = "%";
+      while (++i < f.size() && std::strchr("-+ #0123456789.", f[i])) spec += f[i];
+      int bits = 24;
+      if (i < f.size() && f[i] == 'l') bits = 32, ++i;
+      if (i < f.size() && f[i] == 'h') bits = 16, ++i;
+      if (i < f.size() && f[i] == 'h') bits = 8, ++i;
+      if (i >= f.size()) throw Stop{"printf format ends in a conversion"};
+      char letter = f[i] == 'i' ? 'd' : f[i];
+      if (letter == '%') {
+        console_ += '%';
+        continue;
+      }
+      if (next >= args.size()) throw Stop{"printf without an argument for %" + std::string(1, letter)};
+      Value v = args[next++];
+      // The argument read as the conversion's length says.
+      if (letter == 'd') v.i = wrap(v.i, bits, true);
+      if (letter == 'u' || letter == 'o' || letter == 'x' || letter == 'X') v.i = wrap(v.i, bits, false);
+      console_ += convert_one(spec, letter, v);
+    }
+    Value count;
+    count.i = int64_t(console_.size() - before);
+    return count;
+  }
+  // __pf_<letter>(o, flags, width, precision, value)
+  if (args.size() != 5) throw Stop{name + " with " + std::to_string(args.size()) + " arguments"};
+  if (uint32_t(args[0].i) != globals_["__pf_console"]) throw Stop{name + " writes elsewhere than the console"};
+  int flags = int(args[1].i), width = int(args[2].i), precision = int(args[3].i);
+  std::string spec = "%";
+  for (auto [bit, c] : {std::pair{1, '-'}, {2, '+'}, {4, ' '}, {8, '#'}, {16, '0'}})
+    if (flags & bit) spec += c;
+  if (width >= 0) spec += std::to_string(width);
+  if (precision >= 0) spec += "." + std::to_string(precision);
+  char letter = name.back();
+  if ((flags & 32) && (letter == 'x' || letter == 'e' || letter == 'g')) letter = char(letter - 'a' + 'A');
+  Value v = args[4];
+  if (letter == 'u' || letter == 'o' || letter == 'x' || letter == 'X') v.i = wrap(v.i, 32, false);
+  console_ += convert_one(spec, letter, v);
+  return none;
 }
 
 IrMachine::Value IrMachine::call(const Function& f, const std::vector<Value>& args) {

@@ -6,7 +6,8 @@
 // the lowest address, IEEE single floats) and its arithmetic (integers wrap
 // at their type's width, the left operand's signedness decides division,
 // remainder and right shift). UART0's transmit port (C0h) is the console;
-// its line status (C5h) always says ready.
+// its line status (C5h) always says ready. printf and its part routines
+// (__pf_<letter> on __pf_console) write there too, formatted by the host.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -64,6 +65,9 @@ class IrMachine {
 
   Value call(const Function& f, const std::vector<Value>& args);
   Value call_value(const Value& callee, const ir::IrNode* chain);
+  Value call_builtin(const std::string& name, const std::vector<Value>& args);
+  std::string convert_one(const std::string& spec, char letter, const Value& v);
+  std::string c_string(uint32_t at);
   const Function* function_at(uint32_t address) const;
   const Function* function_named(const std::string& name) const;
 

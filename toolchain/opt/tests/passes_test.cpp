@@ -271,6 +271,89 @@ TEST(Optimiser, LocalsBecomeTemporariesOnlyWithoutDebug) {
   EXPECT_EQ(debug.trace.find("kept in a register"), std::string::npos) << debug.trace;
 }
 
+// --- printf as its part routines
+
+// The module's console output from the .ir1 and from the .ir2 of the
+// switches, which must be the same.
+Optimised printed(const std::string& c, const std::string& options, std::string* console) {
+  Optimised o = optimise(c, options);
+  if (!o.ir2) return o;
+  MachineResult a = IrMachine(*o.ir1).run(), b = IrMachine(*o.ir2).run();
+  EXPECT_TRUE(a.ok && b.ok) << a.error << b.error;
+  EXPECT_EQ(b.console, a.console) << o.after;
+  *console = a.console;
+  return o;
+}
+
+const char* kPrintf = "__stackargs int printf(const char *format, ...);\n";
+
+TEST(Optimiser, GenprintfWritesEachPieceThroughItsPartRoutine) {
+  std::string console;
+  Optimised o = printed(std::string(kPrintf) +
+                            "int main(void) { int i = -42; unsigned u = 40000u; long l = -123456789L; char *s = \"str\";"
+                            " float x = 2.5f; short h = -3;"
+                            " printf(\"i=%d|%5i|%-6d|%+d|% d|%05d\\n\", i, i, i, 42, 42, i);"
+                            " printf(\"u=%u %x %X %#o %lu %ld %lx\\n\", u, i, u, 8, l, l, l);"
+                            " printf(\"h=%hd %hu %hhx %hhd\\n\", h, h, i, 300);"
+                            " printf(\"s=[%s][%8s][%-5.2s] c=%c%c 100%%\\n\", s, s, s, 'A', i);"
+                            " printf(\"f=%f %.1e %G %8.3f\\n\", x, x, x, x);"
+                            " printf(\"x\"); printf(\"\\n\"); return 0; }",
+                        "211,", &console);
+  EXPECT_EQ(console,
+            "i=-42|  -42|-42   |+42| 42|-0042\n"
+            "u=40000 ffffd6 9C40 010 4171510507 -123456789 f8a432eb\n"
+            "h=-3 65533 d6 44\n"
+            "s=[str][     str][st   ] c=A\xd6 100%\n"
+            "f=2.500000 2.5e+00 2.5    2.500\n"
+            "x\n");
+  EXPECT_EQ(count(o.after, "printf"), 0) << o.after;
+  for (const char* part : {"__pf_d", "__pf_u", "__pf_x", "__pf_o", "__pf_s", "__pf_c", "__pf_f", "__pf_e", "__pf_g"})
+    EXPECT_GT(count(o.after, part), 0) << part;
+  EXPECT_NE(o.trace.find("GENPRINTF main(2): printf \"x\" as 1 calls"), std::string::npos) << o.trace;
+  // Without the switch printf stays.
+  Optimised plain = optimise(std::string(kPrintf) + "int main(void) { printf(\"%d\\n\", 1); return 0; }", kAllOn);
+  EXPECT_EQ(count(plain.after, "printf"), 1) << plain.after;
+}
+
+TEST(Optimiser, GenprintfKeepsArgumentsInTheirOrderAndTime) {
+  // Each argument prints as it is computed: its text comes before printf's.
+  std::string console;
+  Optimised o = printed(std::string(kPrintf) +
+                            "int k; int tick(void) { printf(\"[t%d]\", k); return ++k; }"
+                            " int main(void) { printf(\"a%db%dc\\n\", tick(), tick() * 10); return k; }",
+                        "211,116,", &console);
+  EXPECT_EQ(count(o.after, "printf"), 1) << o.after;  // tick's own call
+  EXPECT_EQ(console.substr(0, 8), "[t0][t1]") << console;
+}
+
+TEST(Optimiser, GenprintfLeavesWhatThePartsCannotWrite) {
+  const char* calls[] = {
+      "printf(\"%*d\\n\", 3, i);",           // a width from the arguments
+      "printf(\"%.*d\\n\", 3, i);",
+      "printf(\"%ld\\n\", i);",              // an int where the format says long
+      "printf(\"%d %d\\n\", i);",            // too few arguments
+      "printf(\"%d\\n\", i, i);",            // too many
+      "printf(\"%s\\n\", i);",               // an int for a string
+      "printf(\"%Lf\\n\", 1.0f);",           // a length the parts do not take
+      "printf(\"%q\\n\", i);",               // no conversion
+      "printf(\"50%\");",                      // a format that ends in its middle
+      "printf(f, i);",                          // no literal format
+      "n = printf(\"%d\\n\", i);",           // its count is used
+      "printf(\"\");",                         // nothing to write
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    Optimised o = optimise(std::string(kPrintf) + "int g(int i, const char *f) { int n = 0; " + call + " return n; }",
+                           "211,");
+    EXPECT_EQ(count(o.after, "printf"), 1) << o.after;
+    EXPECT_EQ(o.trace.find("GENPRINTF"), std::string::npos) << o.trace;
+  }
+  // A printf of the module's own is no library routine.
+  Optimised own = optimise("int printf(const char *f, ...) { return 0; } int g(void) { printf(\"%d\", 1); return 0; }",
+                           "211,");
+  EXPECT_EQ(own.trace.find("GENPRINTF"), std::string::npos) << own.trace;
+}
+
 // --- what the code generator reads
 
 // The symbol of a declared variable of the module.
