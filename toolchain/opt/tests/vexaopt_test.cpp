@@ -116,6 +116,10 @@ TEST(Vexaopt, IsTheDriversSecondPass) {
       << out;
   EXPECT_NE(read_file(d / "m.ir2"), read_file(d / "m.ir1"));
   EXPECT_NE(out.find("GLOBALOPT f(1): x kept in a register"), std::string::npos) << out;
+  // -genprintf reaches this pass.
+  write_file(d / "p.c", "__stackargs int printf(const char *format, ...);\nvoid f(int a) { printf(\"%d\\n\", a); }\n");
+  ASSERT_EQ(run_program(d.path, "vexacc", {"-nocode", "-genprintf", "-trace2", "p.c"}, &out), 0) << out;
+  EXPECT_NE(out.find("GENPRINTF f(2): printf \"%d\\n\" as 2 calls"), std::string::npos) << out;
 }
 
 }  // namespace
