@@ -364,8 +364,14 @@ void mark_register_aliases(CgContext& cx, RegisterSet* s, CgRegister* r, bool p)
 void unmark_register_aliases(CgContext& cx, RegisterSet* s, CgRegister* r) { walk(cx, s, r, false, UnmarkAliases); }
 
 void add_read_aliases(CgContext& cx, RegisterSet& target, const RegisterSet& source) {
-  for (int n = 0; n < source.bytes() * 8; ++n) {
-    if (!source.test(n)) continue;
+  // Sets that hold pseudo registers are wide and mostly empty: only the
+  // bytes in use are looked at.
+  std::vector<int> named;
+  source.for_each_byte([&](int i) {
+    for (int b = 0; b < 8; ++b)
+      if (source.data()[i] & (0x80 >> b)) named.push_back(i * 8 + b);
+  });
+  for (int n : named) {
     CgRegister* r = n < kFixedRegisters ? &cx.registers[n] : register_by_number(cx, n);
     for (CgRelation* rel = r->relations; rel; rel = rel->next)
       if (rel->kind == READ_ALIAS && rel->target) target.set(register_number(rel->target));

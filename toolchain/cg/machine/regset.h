@@ -20,6 +20,9 @@ inline bool bitset_test(const uint8_t* set, int n) { return n >= 0 && (set[n >> 
 inline void bitset_set(uint8_t* set, int n) { set[n >> 3] |= uint8_t(0x80 >> (n & 7)); }
 inline void bitset_clear(uint8_t* set, int n) { set[n >> 3] &= uint8_t(~(0x80 >> (n & 7))); }
 
+// The bytes that may hold bits are listed (or, when there are many, the set
+// counts as full), so that the wide, mostly empty sets of a file with many
+// pseudo registers are cleared, combined and scanned over the bytes in use.
 class RegisterSet {
  public:
   static constexpr int kMinBytes = 7;
@@ -27,63 +30,144 @@ class RegisterSet {
   // A copy of a fixed 7-byte set.
   static RegisterSet of(const uint8_t* fixed, int bytes = kMinBytes) {
     RegisterSet s(bytes);
-    std::memcpy(s.data(), fixed, size_t(kMinBytes));
+    s.copy_fixed(fixed);
     return s;
   }
 
   int bytes() const { return int(bytes_.size()); }
-  uint8_t* data() { return bytes_.data(); }
   const uint8_t* data() const { return bytes_.data(); }
-  void resize(int bytes) { bytes_.resize(size_t(std::max(bytes, kMinBytes)), 0); }
+  // Writing through data() makes every byte one that may hold bits.
+  uint8_t* data() {
+    make_full();
+    return bytes_.data();
+  }
+  // Calls f(i) for every byte i that may hold bits, in ascending order.
+  template <class F>
+  void for_each_byte(F&& f) const {
+    if (full_) {
+      for (int i = 0; i < bytes(); ++i) f(i);
+      return;
+    }
+    sort_listed();
+    for (int i : listed_) f(i);
+  }
+  void resize(int bytes) {
+    int size = std::max(bytes, kMinBytes);
+    if (size < this->bytes() && !full_)
+      listed_.erase(std::remove_if(listed_.begin(), listed_.end(), [&](int i) { return i >= size; }), listed_.end());
+    bytes_.resize(size_t(size), 0);
+  }
 
-  bool test(int n) const { return n >= 0 && n < bytes() * 8 && bitset_test(data(), n); }
+  bool test(int n) const { return n >= 0 && n < bytes() * 8 && bitset_test(bytes_.data(), n); }
   void set(int n) {
     if (n < 0) return;
     if (n >= bytes() * 8) resize(n / 8 + 1);
-    bitset_set(data(), n);
+    note(n >> 3);
+    bitset_set(bytes_.data(), n);
   }
   void clear(int n) {
-    if (n >= 0 && n < bytes() * 8) bitset_clear(data(), n);
+    if (n >= 0 && n < bytes() * 8) bitset_clear(bytes_.data(), n);
   }
 
-  void zero() { std::fill(bytes_.begin(), bytes_.end(), uint8_t(0)); }
-  void fill() { std::fill(bytes_.begin(), bytes_.end(), uint8_t(0xFF)); }
+  void zero() {
+    if (full_)
+      std::fill(bytes_.begin(), bytes_.end(), uint8_t(0));
+    else
+      for (int i : listed_) bytes_[size_t(i)] = 0;
+    listed_.clear();
+    full_ = false;
+    sorted_ = true;
+  }
+  void fill() {
+    std::fill(bytes_.begin(), bytes_.end(), uint8_t(0xFF));
+    make_full();
+  }
   // The first 7 bytes from a fixed set, the rest left as they are.
-  void copy_fixed(const uint8_t* fixed) { std::memcpy(data(), fixed, size_t(kMinBytes)); }
-  void copy(const RegisterSet& o) { bytes_ = o.bytes_; }
+  void copy_fixed(const uint8_t* fixed) {
+    for (int i = 0; i < kMinBytes; ++i) {
+      if (fixed[i]) note(i);
+      bytes_[size_t(i)] = fixed[i];
+    }
+  }
+  void copy(const RegisterSet& o) {
+    if (o.bytes() != bytes() || o.full_) {
+      *this = o;
+      return;
+    }
+    zero();
+    for (int i : o.listed_) bytes_[size_t(i)] = o.bytes_[size_t(i)];
+    listed_ = o.listed_;
+    sorted_ = o.sorted_;
+  }
   void or_with(const RegisterSet& o) {
     if (o.bytes() > bytes()) resize(o.bytes());
-    for (int i = 0; i < o.bytes(); ++i) bytes_[size_t(i)] |= o.bytes_[size_t(i)];
+    o.for_each_byte([&](int i) {
+      if (!o.bytes_[size_t(i)]) return;
+      note(i);
+      bytes_[size_t(i)] |= o.bytes_[size_t(i)];
+    });
   }
   void and_with(const RegisterSet& o) {
-    for (int i = 0; i < bytes(); ++i) bytes_[size_t(i)] &= i < o.bytes() ? o.bytes_[size_t(i)] : 0;
+    for_each_byte([&](int i) { bytes_[size_t(i)] &= o.byte(i); });
   }
   void and_not(const RegisterSet& o) {
-    for (int i = 0; i < std::min(bytes(), o.bytes()); ++i) bytes_[size_t(i)] &= uint8_t(~o.bytes_[size_t(i)]);
+    for_each_byte([&](int i) { bytes_[size_t(i)] &= uint8_t(~o.byte(i)); });
   }
   bool empty() const {
-    return std::all_of(bytes_.begin(), bytes_.end(), [](uint8_t b) { return b == 0; });
+    bool none = true;
+    for_each_byte([&](int i) { none = none && bytes_[size_t(i)] == 0; });
+    return none;
   }
   bool equal(const RegisterSet& o) const {
-    for (int i = 0; i < std::max(bytes(), o.bytes()); ++i)
-      if (byte(i) != o.byte(i)) return false;
-    return true;
+    bool same = true;
+    for_each_byte([&](int i) { same = same && byte(i) == o.byte(i); });
+    o.for_each_byte([&](int i) { same = same && byte(i) == o.byte(i); });
+    return same;
   }
   // Every bit of o is in this set.
   bool subset(const RegisterSet& o) const {
-    for (int i = 0; i < o.bytes(); ++i)
-      if ((o.byte(i) & ~byte(i)) != 0) return false;
-    return true;
+    bool in = true;
+    o.for_each_byte([&](int i) { in = in && (o.byte(i) & ~byte(i)) == 0; });
+    return in;
   }
   bool disjoint(const RegisterSet& o) const {
-    for (int i = 0; i < std::min(bytes(), o.bytes()); ++i)
-      if ((byte(i) & o.byte(i)) != 0) return false;
-    return true;
+    bool apart = true;
+    const RegisterSet& fewer = o.full_ || (!full_ && listed_.size() < o.listed_.size()) ? *this : o;
+    const RegisterSet& other = &fewer == this ? o : *this;
+    fewer.for_each_byte([&](int i) { apart = apart && (fewer.byte(i) & other.byte(i)) == 0; });
+    return apart;
   }
 
  private:
+  // Past this many listed bytes the set counts as full.
+  static constexpr size_t kListed = 48;
   uint8_t byte(int i) const { return i < bytes() ? bytes_[size_t(i)] : 0; }
+  void note(int i) {
+    if (full_ || bytes_[size_t(i)]) return;
+    if (listed_.size() >= kListed) {
+      make_full();
+      return;
+    }
+    // A byte cleared to zero stays listed, so it can come again: sorting
+    // drops the repeat.
+    if (!listed_.empty() && listed_.back() >= i) sorted_ = false;
+    listed_.push_back(i);
+  }
+  void make_full() {
+    full_ = true;
+    listed_.clear();
+    sorted_ = true;
+  }
+  void sort_listed() const {
+    if (sorted_) return;
+    std::sort(listed_.begin(), listed_.end());
+    listed_.erase(std::unique(listed_.begin(), listed_.end()), listed_.end());
+    sorted_ = true;
+  }
   std::vector<uint8_t> bytes_;
+  mutable std::vector<int> listed_;  // every byte not zero is among them, unless full_
+  mutable bool sorted_ = true;
+  bool full_ = false;
 };
 
 }  // namespace velmora::cg

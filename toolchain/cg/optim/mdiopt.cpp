@@ -119,7 +119,8 @@ FlowState::FlowState(CgContext& c, int s)
     }
   }
   for (CgRegisterClass& c2 : m.classes)
-    for (int i = 0; i < kFixedSetBytes; ++i) allowedUnion.data()[i] |= c2.allowed[i];
+    for (int n = 1; n < kFixedRegisters; ++n)
+      if (bitset_test(c2.allowed, n)) allowedUnion.set(n);
   uses.resize(m.setBytes);
   defs.resize(m.setBytes);
 }

@@ -39,11 +39,12 @@ RegisterSet fixed_register_set(CgContext& cx, const uint8_t* fixed);
 template <class F>
 void for_each_register(const RegisterSet& set, F&& f) {
   const uint8_t* d = set.data();
-  for (int i = 0; i < set.bytes(); ++i) {
-    if (!d[i]) continue;
+  std::vector<int> numbers;
+  set.for_each_byte([&](int i) {
     for (int b = 0; b < 8; ++b)
-      if (d[i] & (0x80 >> b)) f(i * 8 + b);
-  }
+      if (d[i] & (0x80 >> b)) numbers.push_back(i * 8 + b);
+  });
+  for (int n : numbers) f(n);
 }
 // The width of a register in bits, whatever its colouring.
 inline int width_of(const CgRegister* r) { return r ? (r->width < 0 ? -r->width : r->width) : 0; }

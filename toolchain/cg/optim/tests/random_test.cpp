@@ -8,22 +8,18 @@
 // - the allocated programs run on the simulator and store exactly what a
 //   direct interpretation of the pseudo-register programs stores.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "optim_fixture.h"
-#include "process.h"
+#include "tool_folder.h"
 
 namespace velmora::cg {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::OptimFixture;
 
 constexpr int kOutBytes = 16;  // the results of one function
@@ -263,27 +259,13 @@ struct Interference : OptimFixture {
 };
 
 struct RandomPrograms : Interference {
-  fs::path dir;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "regalloc-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  platform::RunResult run(const std::string& tool, const std::vector<std::string>& args) {
-    platform::SpawnOptions o;
-    o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / tool).string()};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.workDir = dir.string();
-    o.mergeErrors = true;
-    return platform::runProcess(o, 120000);
-  }
+  testing::ToolFolder folder{"regalloc"};
 };
 
 TEST_F(RandomPrograms, AllocatedCodeComputesWhatThePseudoRegisterProgramComputes) {
   constexpr int kFunctions = 24;
   bool tools = true;
-  for (const char* tool : {"vexaasm", "vexalink", "simrun"})
-    tools = tools && fs::exists(fs::path(VELMORA_BUILD_DIR) / "bin" / tool);
+  for (const char* tool : {"vexaasm", "vexalink", "simrun"}) tools = tools && testing::ToolFolder::has_tool(tool);
   std::ostringstream src;
   src << "\tXREF __stack\n\tSEGMENT CODE\n\t.ASSUME ADL=0\n\tJP.LIL start\n\t.ASSUME ADL=1\nstart:\tLD SP, __stack\n";
   for (int f = 0; f < kFunctions; ++f) src << "\tLD IX, _frame\n\tCALL _f" << f << "\n";
@@ -341,28 +323,18 @@ TEST_F(RandomPrograms, AllocatedCodeComputesWhatThePseudoRegisterProgramComputes
   EXPECT_GE(spilled, kFunctions / 6);
   if (!tools) GTEST_SKIP() << "the tree has no assembler, linker or simulator to run the programs on";
   src << "\tSEGMENT DATA\n_out:\tDS " << expected.size() << "\n\tDS 256\n_frame:\n\tEND\n";
-  std::ofstream(dir / "t.src") << src.str();
-  std::ofstream(dir / "t.lnk") << "-FORMAT=INTEL\nRANGE ROM $000000 : $01FFFF\nRANGE RAM $FFA000 : $FFBFFF\n"
-                                  "LOCATE CODE AT $000000\nLOCATE DATA AT $FFA000\n"
-                                  "DEFINE __stack = HIGHADDR OF RAM + 1\nt = t.obj\n";
-  platform::RunResult a = run("vexaasm", {"-cpu:VexaR26", "t.src"});
+  folder.write("t.src", src.str());
+  folder.write("t.lnk", testing::ToolFolder::link_commands("t.obj", "LOCATE DATA AT $FFA000\n"));
+  platform::RunResult a = folder.run("vexaasm", {"-cpu:VexaR26", "t.src"});
   ASSERT_EQ(a.status.code, 0) << a.output;
   ASSERT_EQ(a.output.find("ERROR"), std::string::npos) << a.output;
-  platform::RunResult l = run("vexalink", {"@t.lnk"});
+  platform::RunResult l = folder.run("vexalink", {"@t.lnk"});
   ASSERT_EQ(l.status.code, 0) << l.output;
   char dump[64];
   std::snprintf(dump, sizeof dump, "FFA000,%zX", expected.size());
-  platform::RunResult s = run("simrun", {"-dump", dump, "t.hex"});
+  platform::RunResult s = folder.run("simrun", {"-dump", dump, "t.hex"});
   ASSERT_EQ(s.status.code, 0) << s.output;
-  std::vector<uint8_t> got;
-  std::istringstream lines(s.output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.size() < 8 || line[6] != ':' ||
-        !std::all_of(line.begin(), line.begin() + 6, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-      continue;
-    std::istringstream bytes(line.substr(7));
-    for (std::string b; bytes >> b;) got.push_back(uint8_t(std::stoul(b, nullptr, 16)));
-  }
+  std::vector<uint8_t> got = testing::ToolFolder::dumped_bytes(s.output);
   ASSERT_EQ(got.size(), expected.size()) << s.output;
   for (int f = 0; f < kFunctions; ++f)
     for (int k = 0; k < kOutBytes; ++k)

@@ -1,0 +1,251 @@
+// The code generator's optimisation and allocation phases over a file of
+// functions shaped like compiler output: frame loads and stores, 8- and
+// 24-bit arithmetic in pseudo registers, compares and branches, loops and
+// calls, 40 statements a function. Pseudo registers keep their numbers
+// across a file, so the register sets of a late function are wide: the
+// file is run whole, 150 and 300 functions (the promise: vexacg on 300
+// functions of 40 statements in under 2 s).
+//
+// BM_VexacgFile runs the real program on such a file from C (through
+// vexafe) once vexacg translates functions; until then it reports why not.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "context.h"
+#include "optim.h"
+#include "process.h"
+
+namespace {
+
+using namespace velmora::cg;
+namespace ir = velmora::ir;
+namespace fs = std::filesystem;
+
+struct Builder {
+  CgContext& cx;
+  CgOptimizer& m;
+  int code;
+  int labels = 0;
+  ir::IrSymbol* callee;
+
+  CgOperand reg(int n) {
+    CgOperand o{};
+    o.isOperand = 1;
+    o.mode = am::REGDIR;
+    o.reg = &cx.registers[n];
+    o.type = cx.registers[n].width <= 8 ? cx.int8_type : cx.int24_type;
+    return o;
+  }
+  CgOperand temp(int classIndex) {
+    CgOperand o{};
+    set_register_operand(cx, o, 69 + classIndex);
+    return o;
+  }
+  CgOperand slot(int d) {
+    CgOperand o = reg(reg::IX);
+    o.mode = am::INDEXED;
+    o.value = d;
+    return o;
+  }
+  CgOperand imm(int v) {
+    CgOperand o{};
+    o.isOperand = 1;
+    o.mode = am::IMMSCALAR;
+    o.value = v;
+    o.type = cx.int8_type;
+    return o;
+  }
+  CgOperand label(const std::string& name) {
+    auto* s = cx.pools.make<ir::IrSymbol>(ir::IrPool::Main);
+    s->symbolKind = ir::sk::LABEL;
+    s->name = cx.pools.pool_strdup(name.c_str());
+    CgOperand o{};
+    o.isOperand = 1;
+    o.mode = am::SYMADDR;
+    o.symbol = s;
+    return o;
+  }
+  void place(const CgOperand& l) { EMIT(cx, ".DEFINE_LABEL", {l.symbol->name, &l}); }
+
+  void function(int f) {
+    CgOperand a = reg(reg::A), hl = reg(reg::HL);
+    for (int s = 0; s < 40; ++s) {
+      int d = -3 * (1 + (s * 7 + f) % 30);
+      switch ((s + f) % 5) {
+        case 0: {  // x = y + z, 24 bits
+          CgOperand p = temp(14), q = temp(14), x = slot(d), y = slot(d + 3);
+          gen_instr(cx, ins::LD, {&p, &y});
+          gen_instr(cx, ins::LD, {&q, &x});
+          gen_instr(cx, ins::LD, {&hl, &p});
+          gen_instr(cx, ins::ADD, {&hl, &q});
+          gen_instr(cx, ins::LD, {&x, &hl});
+          break;
+        }
+        case 1: {  // c = c * 2 + 5, 8 bits
+          CgOperand c = temp(16), x = slot(d), five = imm(5);
+          gen_instr(cx, ins::LD, {&c, &x});
+          gen_instr(cx, ins::LD, {&a, &c});
+          gen_instr(cx, ins::ADD, {&a, &c});
+          gen_instr(cx, ins::ADD, {&a, &five});
+          gen_instr(cx, ins::LD, {&x, &a});
+          break;
+        }
+        case 2: {  // if (c == 3) c = 0;
+          CgOperand x = slot(d), three = imm(3), zero = imm(0), cond{};
+          cond.isOperand = 1;
+          cond.mode = am::condition(0);
+          CgOperand l = label("L" + std::to_string(labels++));
+          gen_instr(cx, ins::LD, {&a, &x});
+          gen_instr(cx, ins::CP, {&a, &three});
+          gen_instr(cx, ins::JR, {&cond, &l});
+          gen_instr(cx, ins::LD, {&a, &zero});
+          gen_instr(cx, ins::LD, {&x, &a});
+          place(l);
+          break;
+        }
+        case 3: {  // r = g(v)
+          CgOperand p = temp(14), x = slot(d), target{};
+          target.isOperand = 1;
+          target.mode = am::SYMADDR;
+          target.symbol = callee;
+          gen_instr(cx, ins::LD, {&p, &x});
+          gen_instr(cx, ins::LD, {&hl, &p});
+          gen_instr(cx, ins::PUSH, {&hl});
+          gen_instr(cx, ins::CALL, {nullptr, &target});
+          CgOperand bc = reg(reg::BC);
+          gen_instr(cx, ins::POP, {&bc});
+          gen_instr(cx, ins::LD, {&x, &hl});
+          break;
+        }
+        case 4: {  // a short counted loop over a byte
+          CgOperand n = temp(16), c = temp(16), x = slot(d), three = imm(3), nz{};
+          nz.isOperand = 1;
+          nz.mode = am::condition(0);
+          CgOperand l = label("L" + std::to_string(labels++));
+          gen_instr(cx, ins::LD, {&c, &x});
+          gen_instr(cx, ins::LD, {&n, &three});
+          place(l);
+          gen_instr(cx, ins::INC, {&c});
+          gen_instr(cx, ins::DEC, {&n});
+          gen_instr(cx, ins::JR, {&nz, &l});
+          gen_instr(cx, ins::LD, {&x, &c});
+          break;
+        }
+      }
+    }
+    gen_instr(cx, ins::RET, {nullptr});
+  }
+};
+
+// The phases in the pipeline's order over one function.
+void phases(CgContext& cx, CgOptimizer& m, int code) {
+  size_register_sets(cx);
+  number_instructions(cx, code);
+  mdiopt(cx, code);
+  number_instructions(cx, code);
+  m.free_instr_list(cx);
+  size_register_sets(cx);
+  mdiopt(cx, code);
+  m.free_instr_list(cx);
+  gcolor(cx);
+  size_register_sets(cx);
+  number_instructions(cx, code);
+  mdiopt(cx, code);
+  allocate_spill_locations(cx, m.graph);
+  peephole(cx, code);
+  m.free_instr_list(cx);
+}
+
+void BM_AllocateFile(benchmark::State& state) {
+  const int functions = int(state.range(0));
+  int64_t instructions = 0;
+  for (auto _ : state) {
+    // The context closes its output; messages would go to the console.
+    auto cx = std::make_unique<CgContext>(stderr);
+    cx->out = std::fopen("/dev/null", "w");
+    cx->sw.intSrc = 0;
+    make_builtin_types(*cx);
+    cx->codeSegment = cx->spaces[find_space(*cx, sec::CODE_SECT)].name = "CODE";
+    enter_all_sections(*cx);
+    auto m = std::make_unique<CgOptimizer>(*cx);
+    int code = select_space(*cx, sec::CODE_SECT);
+    auto* g = cx->pools.make<ir::IrSymbol>(ir::IrPool::Main);
+    g->symbolKind = ir::sk::PROCEDURE;
+    g->name = "_g";
+    g->type = cx->int24_type;
+    Builder b{*cx, *m, code, 0, g};
+    for (int f = 0; f < functions; ++f) {
+      cx->pools.pool_mark();
+      m->coloringStarted = false;
+      refresh_register_classes(*cx);
+      cx->frameSize = -90;
+      cx->functionResultType = nullptr;
+      b.function(f);
+      phases(*cx, *m, code);
+      for (CgInstr* e = cx->sections[code].first; e; e = e->next) instructions += e->kind == CgInstr::Instruction;
+      cx->sections[code].first = cx->sections[code].last = nullptr;
+      cx->pools.pool_release_to_mark();
+    }
+    m.reset();
+    cx.reset();
+  }
+  state.counters["instructions"] = benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AllocateFile)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A C file of `functions` functions of 40 statements.
+std::string c_file(int functions) {
+  std::string s = "int g(int);\nint total;\n";
+  for (int f = 0; f < functions; ++f) {
+    s += "int f" + std::to_string(f) + "(int a, int b)\n{\n  int i, x = a, y = b;\n  char c = 1;\n";
+    for (int k = 0; k < 40; ++k) {
+      switch ((k + f) % 5) {
+        case 0: s += "  x = x + y * 3;\n"; break;
+        case 1: s += "  c = c * 2 + 5;\n"; break;
+        case 2: s += "  if (c == 3) c = 0;\n"; break;
+        case 3: s += "  y = g(x);\n"; break;
+        case 4: s += "  for (i = 0; i < 3; i++) x += i;\n"; break;
+      }
+    }
+    s += "  total += x + y + c;\n  return x;\n}\n";
+  }
+  return s;
+}
+
+void BM_VexacgFile(benchmark::State& state) {
+  const fs::path bin = fs::path(VELMORA_BUILD_DIR) / "bin";
+  std::string tmpl = (fs::temp_directory_path() / "cg-bench-XXXXXX").string();
+  fs::path dir = mkdtemp(tmpl.data());
+  std::ofstream(dir / "big.c") << c_file(int(state.range(0)));
+  auto run = [&](const std::string& tool, std::vector<std::string> args) {
+    velmora::platform::SpawnOptions o;
+    o.argv = {(bin / tool).string()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.workDir = dir.string();
+    o.environment = {"OSTRAARG"};
+    return velmora::platform::runProcess(o, 600000);
+  };
+  if (run("vexafe", {"big.c", "big.lis", "big.ir2", ""}).status.code != 0) {
+    state.SkipWithError("vexafe failed on the generated file");
+  } else {
+    for (auto _ : state) {
+      auto r = run("vexacg", {"big.ir2", "big.src", "0"});
+      if (r.status.code != 0) {
+        state.SkipWithError("vexacg does not translate the file's functions yet");
+        break;
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_VexacgFile)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+BENCHMARK_MAIN();
