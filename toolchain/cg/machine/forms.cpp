@@ -611,6 +611,11 @@ const CgInstrForm* match_instr_form(CgContext& cx, CgInstr* instr, const CgFormN
   return nullptr;
 }
 
+void note_used_register(CgContext& cx, const CgOperandImage& o) {
+  if ((o.mode & 0x4) && o.reg && o.reg->kind != 3 && o.reg->number > 0 && o.reg->number < kFixedRegisters)
+    bitset_set(cx.used_registers, o.reg->number);
+}
+
 void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*> operands) {
   CgMachine& m = machine(cx);
   const CgInstrDescriptor* d = instruction_descriptor(number);
@@ -629,9 +634,7 @@ void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*
       auto* copy = cx.pools.make<CgOperandImage>(ir::IrPool::Main);
       *copy = static_cast<const CgOperandImage&>(*given);
       copy->opFlags = (copy->opFlags & ~0xFFu) | kImageCopy;
-      if ((copy->mode & 0x4) && copy->reg && copy->reg->kind != 3 && copy->reg->number > 0 &&
-          copy->reg->number < kFixedRegisters)
-        bitset_set(cx.used_registers, copy->reg->number);
+      note_used_register(cx, *copy);
       instr->operands[i] = copy;
     }
     ++i;

@@ -233,6 +233,9 @@ int semantic_routine(CgContext& cx, const CgInstr* instr, RegisterSet* uses, Reg
                      int* form);
 const CgInstrForm* match_instr_form(CgContext& cx, CgInstr* instr, const CgFormNode** cursor = nullptr);
 void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*> operands);
+// Records a fixed register an instruction's operand names in the function's
+// used registers.
+void note_used_register(CgContext& cx, const CgOperandImage& operand);
 int instr_length(CgContext& cx, CgInstr* instr);
 int instruction_register_sets(CgContext& cx, CgInstr* instr, RegisterSet* read, RegisterSet* written,
                               uint32_t* access);

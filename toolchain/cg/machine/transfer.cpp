@@ -121,6 +121,9 @@ void gen_transfer(CgContext& cx, CgOperand& destination, CgOperand& source) {
       auto* image = cx.pools.make<CgOperandImage>(ir::IrPool::Main);
       *image = static_cast<const CgOperandImage&>(o);
       image->opFlags = (image->opFlags & ~0xFFu) | kImageCopy;
+      // A register written or read here is one the function uses, as for
+      // every other instruction: the calls of later functions rely on it.
+      note_used_register(cx, *image);
       return image;
     };
     instr->operands[at] = copy(destination);

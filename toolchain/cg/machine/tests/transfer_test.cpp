@@ -88,6 +88,10 @@ TEST_F(Transfer, TheInstructionIsTheSectionsNewLastLine) {
   b.reg = R("C");
   EXPECT_EQ(printed(made), "\tLD\tB,A\n");
   EXPECT_EQ(made->operands[2], empty_operand(cx));
+  // Both registers count as used by the function, as for any instruction.
+  EXPECT_TRUE(bitset_test(cx.used_registers, reg::B));
+  EXPECT_TRUE(bitset_test(cx.used_registers, reg::A));
+  EXPECT_FALSE(bitset_test(cx.used_registers, reg::C));
 }
 
 TEST_F(Transfer, WithoutAFittingFormTheMoveExpansionOfTheWidthCopies) {
