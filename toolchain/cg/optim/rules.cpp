@@ -209,7 +209,11 @@ bool c_dead_pop(Match& m) {
         m.a = e;
         return true;
       }
-    } else if (!(instruction_flags(e) & iflag::CALL)) {
+    } else if (instruction_flags(e) & iflag::CALL) {
+      // The pushed value may be the call's stack argument, which the POP
+      // only drops afterwards.
+      return false;
+    } else {
       // What moves or reads the stack pointer, or looks at the stack,
       // keeps the pair.
       RegisterSet r(m.st.m.setBytes), w(m.st.m.setBytes);

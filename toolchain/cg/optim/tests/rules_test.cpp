@@ -28,6 +28,8 @@ const RuleCase kCases[] = {
     {"push and pop of one register stay before allocation", Before, "PUSH HL\nPOP HL\nRET", "PUSH\tHL\nPOP\tHL\nRET\n"},
     {"a dead pop goes with its push", After, "PUSH BC\nLD A, 1\nPOP BC\nLD (IX+1), A\nRET",
      "LD\tA,%1\nLD\t(IX+%1),A\nRET\n"},
+    {"a push before a call is the call's argument and stays", After, "LD BC, 2\nPUSH BC\nCALL @g\nPOP BC\nRET",
+     "LD\tBC,2\nPUSH\tBC\nCALL\tg\nPOP\tBC\nRET\n"},
     {"pop and push back of a dead register", Before, "POP BC\nPUSH BC\nRET", "RET\n"},
     {"jmp to the next label becomes jr and goes", After, "JMP L1\nL1:\nRET", "L1:\nRET\n"},
     {"jmp becomes jr", After, "JMP L2\nL1:\nLD (IX+1), A\nL2:\nRET", "JR\tL2\nL1:\nLD\t(IX+%1),A\nL2:\nRET\n"},
