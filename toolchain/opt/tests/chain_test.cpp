@@ -70,6 +70,14 @@ long image_bytes(const std::string& hex) {
   return bytes;
 }
 
+// What the program wrote to UART0: simrun's report of the image it loaded
+// comes first.
+std::string uart_text(const std::string& out) {
+  if (out.rfind("Loaded ", 0) != 0) return out;
+  size_t end = out.find('\n');
+  return end == std::string::npos ? std::string() : out.substr(end + 1);
+}
+
 long cycles_of(const std::string& report) {
   std::smatch m;
   return std::regex_search(report, m, std::regex("Cycles: ([0-9]+)")) ? std::stol(m[1]) : -1;
@@ -109,7 +117,7 @@ TEST_P(ChainConformance, GlobaloptPrintsTheSameInFewerCyclesAndBytes) {
     std::string out;
     ASSERT_EQ(run_program(sub, "vexacc", {"-asm", "-link", "-of:intel", switches[i], name + ".c"}, &out), 0) << out;
     ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out), 0) << out;
-    EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+    EXPECT_EQ(uart_text(out).substr(0, expected.size()), expected) << out;
     cycles[i] = cycles_of(out);
     bytes[i] = image_bytes(read_file(sub / (name + ".hex")));
   }
@@ -149,7 +157,7 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
       SCOPED_TRACE(option);
       std::string out;
       ASSERT_EQ(run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", option, "r.c"}, &out), 0) << out;
-      ASSERT_EQ(run_program(dir.path, "simrun", {"r.hex"}, &out), 0) << out;
+      ASSERT_EQ(run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out), 0) << out;
       char hl[16];
       std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
       EXPECT_NE(out.find(hl), std::string::npos) << out;
