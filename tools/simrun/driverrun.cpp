@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kClockHz = 20000000;
 constexpr auto kPoll = 10ms;  // Ctrl-C and the cycle bound are polled
+constexpr auto kHaltLook = 20ms;  // how often a run is looked at for its end
 constexpr int kInterruptedStatus = 130;
 
 // The driver's exports, bound by name.
@@ -113,7 +114,28 @@ bool readRegisters(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&wo
   return true;
 }
 
-enum class Ending { Breakpoint, CycleBound, Interrupted };
+enum class Ending { Breakpoint, CycleBound, Interrupted, Halt };
+
+constexpr uint8_t kHaltOpcode = 0x76;
+constexpr int kRegisterIef1 = 17;
+
+// Whether the program has ended: stopped at a HALT with interrupts
+// disabled, which nothing wakes. The CPU is stopped for the look and let go
+// again when it runs on; the registers come back for the report.
+bool haltedForGood(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&registers)[22]) {
+  ObControlBlock stop{};
+  stop.code = OB_CTL_RUN;
+  stop.value2 = 1;
+  if (d.control(h, stop) != 0 || !readRegisters(d, h, cpu, registers)) return false;
+  uint8_t opcode = 0;
+  void* buffer = &opcode;
+  const bool atHalt = d.readMem(h, 1, 0, registers[21], 1, 0, &buffer) == 0 && opcode == kHaltOpcode;
+  if (atHalt && registers[kRegisterIef1] == 0) return true;
+  ObControlBlock go{};
+  go.code = OB_CTL_RUN;
+  d.control(h, go);
+  return false;
+}
 
 }  // namespace
 
@@ -257,12 +279,24 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
   }
 
   Ending ending;
+  uint32_t registers[22] = {};
   {
     std::unique_lock<std::mutex> lock(endGuard);
+    auto nextLook = std::chrono::steady_clock::now() + kHaltLook;
     for (;;) {
       if (atBreakpoint) {
         ending = Ending::Breakpoint;
         break;
+      }
+      if (std::chrono::steady_clock::now() >= nextLook) {
+        lock.unlock();
+        const bool halted = haltedForGood(d, h, options.cpu, registers);
+        lock.lock();
+        if (halted && !atBreakpoint) {
+          ending = Ending::Halt;
+          break;
+        }
+        nextLook = std::chrono::steady_clock::now() + kHaltLook;
       }
       if (platform::interruptRequested()) {
         ending = Ending::Interrupted;
@@ -276,14 +310,13 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
       ended.wait_for(lock, kPoll);
     }
   }
-  if (ending != Ending::Breakpoint) {
+  if (ending != Ending::Breakpoint && ending != Ending::Halt) {
     ObControlBlock stop{};
     stop.code = OB_CTL_RUN;
     stop.value2 = 1;
     d.control(h, stop);
   }
 
-  uint32_t registers[22] = {};
   const bool haveRegisters = readRegisters(d, h, options.cpu, registers);
   uint32_t cycles = 0;
   d.getCycles(&cycles);
@@ -301,6 +334,7 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
   const std::string at = hex(registers[21], 6);
   switch (ending) {
     case Ending::Breakpoint: out << "Breakpoint at " << at << " after " << cycles << " cycles\n"; break;
+    case Ending::Halt: out << "HALT at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::Interrupted: out << "Interrupted at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::CycleBound:
       out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << "\n";
@@ -312,6 +346,7 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
   out.flush();
   switch (ending) {
     case Ending::Breakpoint: return 0;
+    case Ending::Halt: return int(registers[4] & 0xFF);  // the program's status: HL's low byte
     case Ending::Interrupted: return kInterruptedStatus;
     case Ending::CycleBound:
       err << "simrun: the program did not reach its breakpoint within " << options.maxCycles << " cycles\n";

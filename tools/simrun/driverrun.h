@@ -34,8 +34,11 @@ struct DriverRunOptions {
   std::string image;
 };
 
-// The exit status: 0 at the breakpoint, 1 at the cycle bound or when the
-// driver cannot be used, 130 after Ctrl-C.
+// The run also ends when the program stops at a HALT with interrupts
+// disabled (as the C start-up's exit does): the exit status is then the
+// program's status, HL's low byte. Otherwise the exit status is 0 at the
+// breakpoint, 1 at the cycle bound or when the driver cannot be used, 130
+// after Ctrl-C.
 int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock>& blocks, std::ostream& out,
                    std::ostream& err);
 

@@ -32,10 +32,12 @@ const char* const kUsage =
     "  -max-cycles the cycle bound of the run (default 10000000; with -driver none)\n"
     "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n"
     "  -driver     run under the simulator driver, as a debug session does, until the\n"
-    "              breakpoint, the cycle bound or Ctrl-C; UART output goes to the\n"
-    "              standard output\n"
+    "              breakpoint, the cycle bound, Ctrl-C or a HALT with interrupts\n"
+    "              disabled, which ends it with HL's low byte as the exit status;\n"
+    "              UART output goes to the standard output\n"
     "  -uart0 pty  bridge UART0 (-uart1: UART1) to a new pseudo-terminal, whose path\n"
     "              is printed; a terminal on it talks to the program\n"
+    "  -uart0 -    UART0's output to the standard output (as without the option)\n"
     "  -break      stop at the code address ADDR (hexadecimal)\n";
 
 std::string extensionOf(const std::string& fileName) {
@@ -220,7 +222,7 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
 int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string cpu = "VexaR26", image;
     uint32_t maxCycles = kDefaultMaxCycles;
-    bool maxCyclesGiven = false, underDriver = false;
+    bool maxCyclesGiven = false, underDriver = false, uartToOutput = false;
     DriverRunOptions driverRun;
     std::vector<std::pair<uint32_t, uint32_t>> dumps;
     auto usage = [&](const std::string& why) {
@@ -246,8 +248,9 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         } else if (a == "-driver") {
             underDriver = true;
         } else if (a == "-uart0" || a == "-uart1") {
-            if (!value(v) || v != "pty") return usage(a + " needs the word pty");
-            driverRun.uartPty[a == "-uart1"] = true;
+            if (!value(v) || (v != "pty" && v != "-")) return usage(a + " needs the word pty, or - for the standard output");
+            driverRun.uartPty[a == "-uart1"] = v == "pty";
+            uartToOutput = uartToOutput || v == "-";
         } else if (a == "-break") {
             if (!value(v) || !parseHex(v, driverRun.breakAddress) || driverRun.breakAddress > 0xFFFFFF)
                 return usage("-break needs a code address in hexadecimal");
@@ -268,7 +271,7 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
     }
     if (image.empty()) return usage("no image given");
-    if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1]))
+    if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1] || uartToOutput))
         return usage("-uart0, -uart1 and -break need -driver");
 
     std::vector<ImageBlock> blocks;

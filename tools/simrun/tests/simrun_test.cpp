@@ -184,6 +184,16 @@ TEST_F(SimrunTool, DriverRunsToABreakpoint) {
     EXPECT_TRUE(says("\nCycles: ")) << text;
 }
 
+// A program that halts with interrupts disabled has ended: the run stops
+// there with HL's low byte as the exit status, the UART output before it.
+TEST_F(SimrunTool, DriverEndsAtAFinalHaltWithTheProgramsStatus) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("status"));
+    EXPECT_EQ(run("simrun", "-driver -uart0 - status.hex"), 42) << text;
+    EXPECT_TRUE(says("Loaded ")) << text;
+    EXPECT_TRUE(says("\nBye\nHALT at ")) << text;
+    EXPECT_TRUE(says("HL=01002A")) << text;
+}
+
 TEST_F(SimrunTool, DriverStopsAtTheCycleBound) {
     ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
     EXPECT_EQ(run("simrun", "-driver -max-cycles 20000 -break 1000 echo.hex"), 1) << text;

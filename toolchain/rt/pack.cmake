@@ -1,0 +1,25 @@
+# Packs object modules into a library with vexalib, or copies one object.
+# Run as: cmake -DTOOL=<vexalib> -DOUT=<x.lib> -DOBJS=<a.obj|b.obj|...> -P pack.cmake
+# A library is made anew each time, so a module that left the list leaves
+# the library too; an empty list gives an empty library.
+get_filename_component(dir "${OUT}" DIRECTORY)
+get_filename_component(name "${OUT}" NAME)
+file(MAKE_DIRECTORY "${dir}")
+file(REMOVE "${OUT}")
+string(REPLACE "|" ";" OBJS "${OBJS}")
+if(OBJS)
+  # Quoted: a path may hold "-", the librarian's remove operator.
+  list(TRANSFORM OBJS PREPEND "+\"")
+  list(TRANSFORM OBJS APPEND "\"")
+  list(JOIN OBJS ", " members)
+  set(command "${name} = ${members}\n")
+else()
+  set(command "${name} = LIST\n")
+endif()
+file(WRITE "${OUT}.cmd" "${command}")
+execute_process(COMMAND "${TOOL}" -quiet "@${OUT}.cmd" WORKING_DIRECTORY "${dir}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+file(REMOVE "${OUT}.cmd")
+if(NOT status EQUAL 0 OR NOT EXISTS "${OUT}")
+  message(FATAL_ERROR "vexalib could not make ${OUT}:\n${output}")
+endif()

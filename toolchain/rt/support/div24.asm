@@ -1,0 +1,118 @@
+; 24-bit divide and remainder: HL / BC, the quotient (__idivu, __idivs) or
+; the remainder (__iremu, __irems) in HL. Signed quotients round towards
+; zero and a signed remainder takes the dividend's sign. Division by 0
+; gives a quotient of all ones (unsigned; signed: -1, or 1 for a negative
+; dividend) and the dividend as remainder; 800000h / -1 gives 800000h.
+; Only HL and the flags change.
+;
+; __udiv24 and __sdiv24 are the cores, shared with the 16-bit routines:
+; quotient in HL, remainder in DE; they change A, BC (the signed one) and
+; the flags.
+        .ASSUME ADL=1
+        XDEF    __idivu, __idivs, __iremu, __irems, __udiv24, __sdiv24
+        SEGMENT CODE
+
+__idivu:
+        PUSH    AF
+        PUSH    BC
+        PUSH    DE
+        CALL    __udiv24
+        JR      done
+
+__iremu:
+        PUSH    AF
+        PUSH    BC
+        PUSH    DE
+        CALL    __udiv24
+        EX      DE,HL
+        JR      done
+
+__idivs:
+        PUSH    AF
+        PUSH    BC
+        PUSH    DE
+        CALL    __sdiv24
+        JR      done
+
+__irems:
+        PUSH    AF
+        PUSH    BC
+        PUSH    DE
+        CALL    __sdiv24
+        EX      DE,HL
+done:   POP     DE
+        POP     BC
+        POP     AF
+        RET
+
+; Restoring division, one quotient bit a step: DE holds the dividend and
+; takes the quotient's bits from the right, HL the partial remainder.
+__udiv24:
+        EX      DE,HL
+        LD      HL,0
+        LD      A,24
+ud1:    EX      DE,HL
+        ADD     HL,HL
+        EX      DE,HL
+        ADC     HL,HL
+        JR      C,ud2                   ; 25 bits: above any divisor
+        SBC     HL,BC
+        JR      NC,ud3
+        ADD     HL,BC
+        JR      ud4
+ud2:    OR      A,A
+        SBC     HL,BC
+ud3:    INC     DE
+ud4:    DEC     A
+        JR      NZ,ud1
+        EX      DE,HL
+        RET
+
+; The magnitudes divided, then the signs: A's bit 0 negates the quotient,
+; bit 1 the remainder.
+__sdiv24:
+        XOR     A,A
+        PUSH    HL
+        ADD     HL,HL
+        POP     HL
+        JR      NC,sd1
+        LD      A,3
+        EX      DE,HL
+        LD      HL,0
+        OR      A,A
+        SBC     HL,DE
+sd1:    PUSH    HL
+        PUSH    BC
+        POP     HL
+        ADD     HL,HL
+        POP     HL
+        JR      NC,sd2
+        XOR     A,1
+        PUSH    HL
+        LD      HL,0
+        OR      A,A
+        SBC     HL,BC
+        PUSH    HL
+        POP     BC
+        POP     HL
+sd2:    PUSH    AF
+        CALL    __udiv24
+        POP     AF
+        BIT     0,A
+        JR      Z,sd3
+        PUSH    DE
+        EX      DE,HL
+        LD      HL,0
+        OR      A,A
+        SBC     HL,DE
+        POP     DE
+sd3:    BIT     1,A
+        RET     Z
+        PUSH    HL
+        LD      HL,0
+        OR      A,A
+        SBC     HL,DE
+        EX      DE,HL
+        POP     HL
+        RET
+        END
