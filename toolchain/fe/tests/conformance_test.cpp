@@ -40,6 +40,25 @@ int run(const fs::path& dir, const std::string& exe, std::vector<std::string> ar
   return runIn(dir, exe, std::move(args), out, {}, true);
 }
 
+// Whether vexacc compiles and links a trivial C program that then runs:
+// the files of the chain can all exist before its passes make code.
+std::string chainRunsC() {
+  static const std::string why = [] {
+    auto dir = fs::temp_directory_path() / ("fe_conf_probe_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writeFile(dir / "probe.c", "int main(void) { return 7; }\n");
+    std::string out;
+    std::string result;
+    if (run(dir, kBuild + "/bin/vexacc", {"-asm", "-link", "-of:intel", "probe.c"}, &out) != 0)
+      result = "vexacc cannot compile C yet";
+    else if (run(dir, kBuild + "/bin/simrun", {"probe.hex"}, &out) != 0 || out.find("HL=000007") == std::string::npos)
+      result = "a compiled C program does not run yet";
+    fs::remove_all(dir);
+    return result;
+  }();
+  return why;
+}
+
 // What of the chain is not there yet ("" when all of it is).
 std::string missingChain(bool needUart) {
   for (const char* p : {"vexacc", "vexacg", "vexaasm", "vexalink", "simrun"}) {
@@ -48,6 +67,7 @@ std::string missingChain(bool needUart) {
   for (const char* f : {"lib/std/startup.obj", "lib/std/crt.lib"}) {
     if (!fs::exists(kBuild + "/" + f)) return std::string(f) + " (the run-time library) is not built";
   }
+  if (std::string why = chainRunsC(); !why.empty()) return why;
   if (needUart) {
     std::string usage;
     run(fs::temp_directory_path(), kBuild + "/bin/simrun", {}, &usage);

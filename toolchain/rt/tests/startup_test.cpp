@@ -310,3 +310,73 @@ TEST(Libraries, EveryRoutineLinksFromCrtAndCrtd) {
 
 }  // namespace
 }  // namespace velmora::rt::test
+
+namespace velmora::rt::test {
+namespace {
+
+// The text of the first element <name ...>...</name> in text.
+std::string element(const std::string& text, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex("<" + name + "(\\s[^>]*)?>"))) return "";
+  const size_t start = size_t(m.position(0) + m.length(0));
+  return text.substr(start, text.find("</" + name + ">", start) - start);
+}
+
+// The value of a project template's option in the "Standard" project type.
+std::string templateOption(const std::string& projects, const std::string& name) {
+  const size_t standard = projects.find("<project type=\"Standard\">");
+  std::smatch m;
+  std::string rest = projects.substr(standard);
+  if (!std::regex_search(rest, m, std::regex("<option name=\"" + name + "\"[^>]*>([^<]*)</option>"))) return "";
+  return m[1];
+}
+
+// The IDE's build names its run-time files from the CPU data and the
+// project options: a library is the base name, the model's first letter,
+// the optlink letter (S for on, D for off) and D for debug; the start-up
+// object the base name and the model letter. For every option a project
+// may take, each name is a file of a lib folder the CPU data lists.
+TEST(Libraries, EveryNameTheIdesBuildAsksForIsInTheInstallation) {
+  const std::string cpus = readText(fs::path(buildDir()) / "config/DefaultCpuConfigs.xml");
+  const std::string projects = readText(fs::path(buildDir()) / "config/projects.config");
+  const std::string rtl = element(cpus, "RTL");
+  ASSERT_FALSE(rtl.empty());
+  const std::string model = templateOption(projects, "model");
+  ASSERT_FALSE(model.empty());
+  std::vector<fs::path> folders;
+  std::stringstream subpaths(element(rtl, "lib_subpaths"));
+  for (std::string sub; std::getline(subpaths, sub, ',');) folders.push_back(fs::path(buildDir()) / "lib" / sub);
+  if (folders.empty()) folders.push_back(fs::path(buildDir()) / "lib");
+  auto base = [&](const std::string& key, const std::string& fallback) {
+    const std::string v = element(rtl, key);
+    return v.empty() ? fallback : v;
+  };
+  std::set<std::string> names;
+  names.insert(base("startup_basename", "startup") + model.substr(0, 1) + ".obj");
+  std::stringstream startupModules(element(rtl, "startup_modules"));
+  for (std::string m; std::getline(startupModules, m, ',');) names.insert(m);
+  names.insert(base("fpdumy_basename", "fpdumy") + model.substr(0, 1) + ".obj");
+  for (bool optlink : {false, true})
+    for (bool debug : {false, true})
+      for (bool multithread : {false, true}) {
+        auto library = [&](const std::string& spec) {
+          return spec + model.substr(0, 1) + (optlink ? "S" : "D") + (debug ? "D" : "") + ".lib";
+        };
+        const std::string crt = base("crt_basename", "crt"), fp = base("fplib_basename", "fp");
+        names.insert(library(base("chelp_basename", "chelp")));
+        names.insert(library(crt));
+        names.insert(library(crt + (multithread ? "M" : "S")));
+        names.insert(library("nokernel"));
+        names.insert(library(fp));
+        names.insert(library(fp + (multithread ? "M" : "S")));
+      }
+  for (const std::string& name : names) {
+    bool found = false;
+    for (const fs::path& folder : folders) found = found || fs::exists(folder / name);
+    EXPECT_TRUE(found) << name << " is in no lib folder of the CPU data";
+  }
+  EXPECT_GE(names.size(), 30u);
+}
+
+}  // namespace
+}  // namespace velmora::rt::test
