@@ -1,12 +1,22 @@
-# Packs object modules into a library with vexalib, or copies one object.
-# Run as: cmake -DTOOL=<vexalib> -DOUT=<x.lib> -DOBJS=<a.obj|b.obj|...> -P pack.cmake
+# Packs object modules into a library with vexalib.
+# Run as: cmake -DTOOL=<vexalib> -DOUT=<x.lib> -DOBJS=<a.obj|b.list|...> -P pack.cmake
+# A .list names further objects, one a line (made by clib.cmake).
 # A library is made anew each time, so a module that left the list leaves
 # the library too; an empty list gives an empty library.
 get_filename_component(dir "${OUT}" DIRECTORY)
 get_filename_component(name "${OUT}" NAME)
 file(MAKE_DIRECTORY "${dir}")
 file(REMOVE "${OUT}")
-string(REPLACE "|" ";" OBJS "${OBJS}")
+string(REPLACE "|" ";" given "${OBJS}")
+set(OBJS)
+foreach(item IN LISTS given)
+  if(item MATCHES "\\.list$")
+    file(STRINGS "${item}" more)
+    list(APPEND OBJS ${more})
+  else()
+    list(APPEND OBJS "${item}")
+  endif()
+endforeach()
 if(OBJS)
   # Quoted: a path may hold "-", the librarian's remove operator.
   list(TRANSFORM OBJS PREPEND "+\"")

@@ -3,7 +3,7 @@
 ; with interrupts disabled and the status in HL, where a debugger or the
 ; simulator reads it.
         .ASSUME ADL=1
-        XDEF    _exit, _atexit
+        XDEF    _exit, _atexit, _abort
         SEGMENT BSS
 count:  DS      1
 table:  DS      32 * 3
@@ -50,9 +50,14 @@ ex1:    LD      A,(count)
         CALL    jphl
         JR      ex1
 ex2:    POP     HL
-        DI
-halt:   HALT
         JR      halt
+
+; void abort(void): ends at once, without the atexit functions, with the
+; status 3.
+_abort: LD      HL,3
+halt:   DI
+hl1:    HALT
+        JR      hl1
 
 jphl:   JP      (HL)
         END

@@ -1,0 +1,10 @@
+/* memset. */
+#include <string.h>
+
+void *memset(void *s, int c, size_t n)
+{
+  unsigned char *p = (unsigned char *)s;
+  while (n--)
+    *p++ = (unsigned char)c;
+  return s;
+}

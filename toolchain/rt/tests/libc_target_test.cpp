@@ -1,0 +1,57 @@
+// The C library as vexacc builds it for the target: a program of its main
+// paths, compiled and linked with -fplib, runs on the simulator and must
+// print over UART0 what the same program prints on the host. Waits until
+// the compiler writes code that runs and the C library is in the
+// run-time libraries.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "harness.h"
+
+namespace velmora::rt::test {
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Why the target's C library cannot be tried yet ("" when it can).
+std::string whyNotYet(const fs::path& dir) {
+  std::ofstream(dir / "probe.c") << "int main(void) { return 7; }\n";
+  ToolRun cc = runTool(dir, "vexacc", {"-asm", "-link", "-of:intel", "probe.c"});
+  if (cc.status != 0) return "vexacc cannot compile C yet";
+  ToolRun run = runTool(dir, "simrun", {"probe.hex"});
+  if (run.output.find("HL=000007") == std::string::npos) return "a compiled C program does not run yet";
+  fs::path why = fs::path(buildDir()) / "toolchain/rt/cobj/plain/crt.list.why";
+  if (fs::exists(why)) return "the C library is not built: " + readAll(why);
+  return "";
+}
+
+TEST(LibcOnTarget, ProgramPrintsWhatTheHostPrints) {
+  Scratch scratch("rt_libc_target");
+  std::string why = whyNotYet(scratch.dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  fs::path source = fs::path(VELMORA_TEST_DATA) / "tests/programs/clib.c";
+  fs::copy_file(source, scratch.dir / "clib.c");
+
+  ToolRun host = runTool(scratch.dir, VELMORA_C_COMPILER, {"-std=c99", "-w", "clib.c", "-o", "clib_host", "-lm"});
+  ASSERT_EQ(host.status, 0) << host.output;
+  ToolRun expected = runTool(scratch.dir, (scratch.dir / "clib_host").string(), {});
+  ASSERT_EQ(expected.status, 0);
+
+  ToolRun cc = runTool(scratch.dir, "vexacc", {"-asm", "-link", "-of:intel", "-fplib", "clib.c"});
+  ASSERT_EQ(cc.status, 0) << cc.output;
+  ToolRun run = runTool(scratch.dir, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", "clib.hex"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, expected.output.size()), expected.output);
+}
+
+}  // namespace
+}  // namespace velmora::rt::test
