@@ -5,6 +5,8 @@
 
 __stackargs unsigned long __fbits(double x);
 __stackargs double __fofbits(unsigned long bits);
+/* a * b = the rounded product + *lo, exactly (both floats). */
+__stackargs double __fmul2(double a, double b, float *lo);
 
 #define FSIGN 0x80000000UL
 #define FEXP 0x7F800000UL

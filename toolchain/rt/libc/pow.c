@@ -24,23 +24,11 @@ static ff twoSum(float a, float b)
   return r;
 }
 
-/* a = hi + lo with 12 significant bits each. */
-static void split(float a, float *hi, float *lo)
-{
-  float c = 4097.0f * a;
-  *hi = c - (c - a);
-  *lo = a - *hi;
-}
-
 /* a * b exactly. */
 static ff twoProd(float a, float b)
 {
   ff r;
-  float ah, al, bh, bl;
-  r.hi = a * b;
-  split(a, &ah, &al);
-  split(b, &bh, &bl);
-  r.lo = ((ah * bh - r.hi) + ah * bl + al * bh) + al * bl;
+  r.hi = (float)__fmul2(a, b, &r.lo);
   return r;
 }
 

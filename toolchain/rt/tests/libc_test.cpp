@@ -485,7 +485,6 @@ struct Unary {
   double (*ours)(double);
   double (*host)(double);
   float low, high;
-  bool periodic = false;  // sin, cos, tan: accurate for |x| up to about 6400
 };
 
 // Each function within 2 units in the last place of the host's double
@@ -495,9 +494,9 @@ TEST(LibcMath, FunctionsLieWithinTwoUlpsOfTheHost) {
       {"exp", rt_exp, [](double x) { return std::exp(x); }, -104, 89},
       {"log", rt_log, [](double x) { return std::log(x); }, 0, 1e6},
       {"log10", rt_log10, [](double x) { return std::log10(x); }, 0, 1e6},
-      {"sin", rt_sin, [](double x) { return std::sin(x); }, -6000, 6000, true},
-      {"cos", rt_cos, [](double x) { return std::cos(x); }, -6000, 6000, true},
-      {"tan", rt_tan, [](double x) { return std::tan(x); }, -6000, 6000, true},
+      {"sin", rt_sin, [](double x) { return std::sin(x); }, -10000, 10000},
+      {"cos", rt_cos, [](double x) { return std::cos(x); }, -10000, 10000},
+      {"tan", rt_tan, [](double x) { return std::tan(x); }, -10000, 10000},
       {"asin", rt_asin, [](double x) { return std::asin(x); }, -1, 1},
       {"acos", rt_acos, [](double x) { return std::acos(x); }, -1, 1},
       {"atan", rt_atan, [](double x) { return std::atan(x); }, -50, 50},
@@ -511,7 +510,6 @@ TEST(LibcMath, FunctionsLieWithinTwoUlpsOfTheHost) {
     float worstAt = 0;
     for (int i = 0; i < 100000; i++) {
       float x = i % 2 ? std::uniform_real_distribution<float>(f.low, f.high)(rng) : randomFloat(rng);
-      if (f.periodic && std::fabs(x) > 6000) continue;
       float want = static_cast<float>(f.host(x));
       float got = static_cast<float>(f.ours(x));
       if (std::isnan(want)) {
