@@ -1,17 +1,17 @@
 /* abs, labs, div and ldiv: quotients rounded towards zero. */
 #include <stdlib.h>
 
-int abs(int n)
+__stackargs int abs(int n)
 {
   return n < 0 ? -n : n;
 }
 
-long labs(long n)
+__stackargs long labs(long n)
 {
   return n < 0 ? -n : n;
 }
 
-div_t div(int num, int den)
+__stackargs div_t div(int num, int den)
 {
   div_t r;
   r.quot = num / den;
@@ -19,7 +19,7 @@ div_t div(int num, int den)
   return r;
 }
 
-ldiv_t ldiv(long num, long den)
+__stackargs ldiv_t ldiv(long num, long den)
 {
   ldiv_t r;
   r.quot = num / den;

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-void __assert_fail(const char *expr, const char *file, int line)
+__stackargs void __assert_fail(const char *expr, const char *file, int line)
 {
   printf("Assertion failed: %s, file %s, line %d\n", expr, file, line);
   exit(1);

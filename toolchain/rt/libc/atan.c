@@ -23,7 +23,7 @@ static float series(float t)
                   z * (-5.26315793e-2f + z * (4.76190485e-2f + z * -4.34782617e-2f))))))))));
 }
 
-double atan(double xd)
+__stackargs double atan(double xd)
 {
   float x = (float)xd;
   unsigned long b = __fbits(x);
@@ -51,7 +51,7 @@ double atan(double xd)
   return (b & FSIGN) ? -a : a;
 }
 
-double atan2(double yd, double xd)
+__stackargs double atan2(double yd, double xd)
 {
   float y = (float)yd;
   float x = (float)xd;
@@ -108,7 +108,7 @@ static int outside(float x, float *result)
   return 0;
 }
 
-double asin(double xd)
+__stackargs double asin(double xd)
 {
   float x = (float)xd;
   float a = (float)fabs(x);
@@ -122,7 +122,7 @@ double asin(double xd)
   return x < 0 ? -r : r;
 }
 
-double acos(double xd)
+__stackargs double acos(double xd)
 {
   float x = (float)xd;
   float r, s;

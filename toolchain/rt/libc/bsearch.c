@@ -1,7 +1,8 @@
 /* bsearch over a sorted array. */
 #include <stdlib.h>
 
-void *bsearch(const void *key, const void *base, size_t count, size_t size, int (*compare)(const void *, const void *))
+__stackargs void *bsearch(const void *key, const void *base, size_t count, size_t size,
+                          int (*compare)(const void *, const void *))
 {
   const char *b = (const char *)base;
   size_t low = 0;

@@ -12,14 +12,14 @@
 /* e^r - 1 for |r| <= 0.35, to well within an ulp of e^r. */
 __stackargs double __expm1_small(double r);
 
-double __expm1_small(double r)
+__stackargs double __expm1_small(double r)
 {
   float x = (float)r;
   return x + x * x * (0.5f + x * (1.66666672e-1f + x * (4.16666679e-2f + x * (8.33333377e-3f +
                      x * (1.38888892e-3f + x * (1.98412701e-4f + x * 2.48015876e-5f))))));
 }
 
-double exp(double xd)
+__stackargs double exp(double xd)
 {
   float x = (float)xd;
   unsigned long b = __fbits(x);

@@ -2,7 +2,7 @@
 #include <math.h>
 #include "fbits.h"
 
-double fabs(double x)
+__stackargs double fabs(double x)
 {
   return __fofbits(__fbits(x) & ~FSIGN);
 }
@@ -19,7 +19,7 @@ static double truncate(double x)
   return __fofbits(b & ~(FMANT >> e));
 }
 
-double floor(double x)
+__stackargs double floor(double x)
 {
   float t = (float)truncate(x);
   if (t != (float)x && (float)x < 0)
@@ -27,7 +27,7 @@ double floor(double x)
   return t;
 }
 
-double ceil(double x)
+__stackargs double ceil(double x)
 {
   float t = (float)truncate(x);
   if (t != (float)x && (float)x > 0)
@@ -35,7 +35,7 @@ double ceil(double x)
   return t;
 }
 
-double modf(double x, double *whole)
+__stackargs double modf(double x, double *whole)
 {
   float t = (float)truncate(x);
   unsigned long b = __fbits(x);
@@ -47,7 +47,7 @@ double modf(double x, double *whole)
   return (float)x - t;
 }
 
-double frexp(double x, int *exp)
+__stackargs double frexp(double x, int *exp)
 {
   unsigned long b = __fbits(x);
   int e = (int)((b >> 23) & 0xFF);
@@ -70,7 +70,7 @@ double frexp(double x, int *exp)
 
 /* x * 2^n, rounded once (to nearest, ties to even) when it falls into
    the subnormal range. */
-double ldexp(double x, int n)
+__stackargs double ldexp(double x, int n)
 {
   unsigned long b = __fbits(x);
   unsigned long sign = b & FSIGN;

@@ -3,7 +3,7 @@
 #include <string.h>
 #include "fbits.h"
 
-unsigned long __fbits(double x)
+__stackargs unsigned long __fbits(double x)
 {
   float f = (float)x;
   unsigned long bits = 0;
@@ -11,7 +11,7 @@ unsigned long __fbits(double x)
   return bits & 0xFFFFFFFFUL;
 }
 
-double __fofbits(unsigned long bits)
+__stackargs double __fofbits(unsigned long bits)
 {
   float f;
   memcpy(&f, &bits, 4);
@@ -26,7 +26,7 @@ static void split(float a, float *hi, float *lo)
   *lo = a - *hi;
 }
 
-double __fmul2(double ad, double bd, float *lo)
+__stackargs double __fmul2(double ad, double bd, float *lo)
 {
   float a = (float)ad;
   float b = (float)bd;

@@ -20,7 +20,7 @@ static unsigned long unpack(unsigned long b, int *e)
   return m;
 }
 
-double fmod(double x, double y)
+__stackargs double fmod(double x, double y)
 {
   unsigned long bx = __fbits(x);
   unsigned long by = __fbits(y);

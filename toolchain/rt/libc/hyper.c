@@ -21,7 +21,7 @@ static float halfExp(float a)
   return r * ONE_MINUS_LN2_LO;
 }
 
-double sinh(double xd)
+__stackargs double sinh(double xd)
 {
   float x = (float)xd;
   float a = (float)fabs(x);
@@ -42,7 +42,7 @@ double sinh(double xd)
   return x < 0 ? -r : r;
 }
 
-double cosh(double xd)
+__stackargs double cosh(double xd)
 {
   float x = (float)xd;
   float a = (float)fabs(x);
@@ -56,7 +56,7 @@ double cosh(double xd)
   return halfExp(a);
 }
 
-double tanh(double xd)
+__stackargs double tanh(double xd)
 {
   float x = (float)xd;
   float a = (float)fabs(x);

@@ -55,7 +55,7 @@ static float tail(float f)
   return -(hfsq - s * (hfsq + R));
 }
 
-double log(double xd)
+__stackargs double log(double xd)
 {
   float f, special;
   int k;
@@ -64,7 +64,7 @@ double log(double xd)
   return (float)k * LN2_HI + (f + (tail(f) + (float)k * LN2_LO));
 }
 
-double log10(double xd)
+__stackargs double log10(double xd)
 {
   float f, special, lf;
   int k;

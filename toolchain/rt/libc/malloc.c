@@ -112,7 +112,7 @@ static void release(header *b)
   }
 }
 
-void *malloc(size_t size)
+__stackargs void *malloc(size_t size)
 {
   size_t units = unitsFor(size);
   void *p = NULL;
@@ -126,7 +126,7 @@ void *malloc(size_t size)
   return p;
 }
 
-void free(void *p)
+__stackargs void free(void *p)
 {
   if (!p)
     return;
@@ -135,7 +135,7 @@ void free(void *p)
   UNLOCK();
 }
 
-void *calloc(size_t count, size_t size)
+__stackargs void *calloc(size_t count, size_t size)
 {
   void *p;
   if (size && count > (size_t)-1 / size) {
@@ -150,7 +150,7 @@ void *calloc(size_t count, size_t size)
 
 /* Shrinks in place; grows into a new block, keeping the old one when
    there is no room. */
-void *realloc(void *p, size_t size)
+__stackargs void *realloc(void *p, size_t size)
 {
   header *b;
   size_t units;

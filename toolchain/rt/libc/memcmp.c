@@ -1,7 +1,7 @@
 /* memcmp and memchr: bytes compared as unsigned char. */
 #include <string.h>
 
-int memcmp(const void *a, const void *b, size_t n)
+__stackargs int memcmp(const void *a, const void *b, size_t n)
 {
   const unsigned char *p = (const unsigned char *)a;
   const unsigned char *q = (const unsigned char *)b;
@@ -12,7 +12,7 @@ int memcmp(const void *a, const void *b, size_t n)
   return 0;
 }
 
-void *memchr(const void *s, int c, size_t n)
+__stackargs void *memchr(const void *s, int c, size_t n)
 {
   const unsigned char *p = (const unsigned char *)s;
   for (; n; n--, p++) {

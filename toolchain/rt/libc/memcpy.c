@@ -1,7 +1,7 @@
 /* memcpy and memmove. */
 #include <string.h>
 
-void *memcpy(void *dest, const void *src, size_t n)
+__stackargs void *memcpy(void *dest, const void *src, size_t n)
 {
   unsigned char *d = (unsigned char *)dest;
   const unsigned char *s = (const unsigned char *)src;
@@ -12,7 +12,7 @@ void *memcpy(void *dest, const void *src, size_t n)
 
 /* Copies downwards when the destination lies above the source within
    its reach, so overlapping blocks move intact. */
-void *memmove(void *dest, const void *src, size_t n)
+__stackargs void *memmove(void *dest, const void *src, size_t n)
 {
   unsigned char *d = (unsigned char *)dest;
   const unsigned char *s = (const unsigned char *)src;

@@ -1,7 +1,7 @@
 /* memset. */
 #include <string.h>
 
-void *memset(void *s, int c, size_t n)
+__stackargs void *memset(void *s, int c, size_t n)
 {
   unsigned char *p = (unsigned char *)s;
   while (n--)

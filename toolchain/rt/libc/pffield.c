@@ -11,7 +11,7 @@ static void repeat(__pf_out *o, int c, int n)
     o->put(o, c);
 }
 
-void __pf_field(__pf_out *o, int flags, int width, const char *prefix, int zeros, const char *body, int len)
+__stackargs void __pf_field(__pf_out *o, int flags, int width, const char *prefix, int zeros, const char *body, int len)
 {
   int plen = (int)strlen(prefix);
   int pad = width - plen - zeros - len;

@@ -219,7 +219,7 @@ static void scientific(__pf_out *o, int flags, int width, int precision, const c
   __pf_field(o, flags, width, prefix, 0, body, len);
 }
 
-void __pf_f(__pf_out *o, int flags, int width, int precision, double value)
+__stackargs void __pf_f(__pf_out *o, int flags, int width, int precision, double value)
 {
   expansion x;
   unsigned long m;
@@ -234,7 +234,7 @@ void __pf_f(__pf_out *o, int flags, int width, int precision, double value)
   fixed(o, flags, width, precision, prefix, &x);
 }
 
-void __pf_e(__pf_out *o, int flags, int width, int precision, double value)
+__stackargs void __pf_e(__pf_out *o, int flags, int width, int precision, double value)
 {
   expansion x;
   unsigned long m;
@@ -253,7 +253,7 @@ void __pf_e(__pf_out *o, int flags, int width, int precision, double value)
 /* g: P significant digits (6 when not given, 1 for 0); the e form when
    the exponent X of the rounded value is below -4 or at least P, else the
    f form with P - 1 - X places; trailing zeros dropped unless '#'. */
-void __pf_g(__pf_out *o, int flags, int width, int precision, double value)
+__stackargs void __pf_g(__pf_out *o, int flags, int width, int precision, double value)
 {
   expansion x;
   unsigned long m;

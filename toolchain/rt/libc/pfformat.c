@@ -14,7 +14,7 @@ static int number(const char **f)
   return n;
 }
 
-int __pf_format(__pf_out *o, const char *format, va_list args)
+__stackargs int __pf_format(__pf_out *o, const char *format, va_list args)
 {
   const char *f = format;
   const char *start;

@@ -35,7 +35,7 @@ static void number(__pf_out *o, int flags, int width, int precision, const char 
   __pf_field(o, flags, width, prefix, zeros, first, len);
 }
 
-void __pf_d(__pf_out *o, int flags, int width, int precision, long value)
+__stackargs void __pf_d(__pf_out *o, int flags, int width, int precision, long value)
 {
   unsigned long v = (unsigned long)value;
   const char *prefix = "";
@@ -50,17 +50,17 @@ void __pf_d(__pf_out *o, int flags, int width, int precision, long value)
   number(o, flags, width, precision, prefix, v, 10);
 }
 
-void __pf_u(__pf_out *o, int flags, int width, int precision, unsigned long value)
+__stackargs void __pf_u(__pf_out *o, int flags, int width, int precision, unsigned long value)
 {
   number(o, flags, width, precision, "", value, 10);
 }
 
-void __pf_o(__pf_out *o, int flags, int width, int precision, unsigned long value)
+__stackargs void __pf_o(__pf_out *o, int flags, int width, int precision, unsigned long value)
 {
   number(o, flags, width, precision, "", value, 8);
 }
 
-void __pf_x(__pf_out *o, int flags, int width, int precision, unsigned long value)
+__stackargs void __pf_x(__pf_out *o, int flags, int width, int precision, unsigned long value)
 {
   const char *prefix = "";
   if ((flags & __PF_ALT) && value)
@@ -70,7 +70,7 @@ void __pf_x(__pf_out *o, int flags, int width, int precision, unsigned long valu
 
 /* A pointer as 0x and its address in hexadecimal; the null pointer as
    "(nil)". */
-void __pf_p(__pf_out *o, int flags, int width, int precision, const void *value)
+__stackargs void __pf_p(__pf_out *o, int flags, int width, int precision, const void *value)
 {
   if (!value) {
     __pf_field(o, flags & __PF_LEFT, width, "", 0, "(nil)", 5);

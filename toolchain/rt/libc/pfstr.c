@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-void __pf_c(__pf_out *o, int flags, int width, int precision, int value)
+__stackargs void __pf_c(__pf_out *o, int flags, int width, int precision, int value)
 {
   char c = (char)value;
   (void)precision;
@@ -10,7 +10,7 @@ void __pf_c(__pf_out *o, int flags, int width, int precision, int value)
 }
 
 /* At most precision characters; a null pointer prints as "(null)". */
-void __pf_s(__pf_out *o, int flags, int width, int precision, const char *value)
+__stackargs void __pf_s(__pf_out *o, int flags, int width, int precision, const char *value)
 {
   int len = 0;
   if (!value)

@@ -96,7 +96,7 @@ static int integerKind(float y)
   return 1;
 }
 
-double pow(double xd, double yd)
+__stackargs double pow(double xd, double yd)
 {
   float x = (float)xd;
   float y = (float)yd;

@@ -12,7 +12,7 @@ static void toConsole(__pf_out *o, int c)
 
 __pf_out __pf_console = {toConsole, NULL, 0, 0};
 
-int vprintf(const char *format, va_list args)
+__stackargs int vprintf(const char *format, va_list args)
 {
   __pf_out o;
   o.put = toConsole;
@@ -22,7 +22,7 @@ int vprintf(const char *format, va_list args)
   return __pf_format(&o, format, args);
 }
 
-int printf(const char *format, ...)
+__stackargs int printf(const char *format, ...)
 {
   va_list args;
   int n;

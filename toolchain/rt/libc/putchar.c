@@ -2,13 +2,13 @@
    getch). puts ends the line with "\n". */
 #include <stdio.h>
 
-int putchar(int c)
+__stackargs int putchar(int c)
 {
   putch(c);
   return (unsigned char)c;
 }
 
-int puts(const char *s)
+__stackargs int puts(const char *s)
 {
   while (*s)
     putch(*s++);
@@ -16,7 +16,7 @@ int puts(const char *s)
   return 0;
 }
 
-int getchar(void)
+__stackargs int getchar(void)
 {
   return getch();
 }

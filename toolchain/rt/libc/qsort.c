@@ -29,7 +29,7 @@ static void sift(char *base, size_t i, size_t count, size_t size, int (*compare)
   }
 }
 
-void qsort(void *base, size_t count, size_t size, int (*compare)(const void *, const void *))
+__stackargs void qsort(void *base, size_t count, size_t size, int (*compare)(const void *, const void *))
 {
   char *b = (char *)base;
   size_t i;

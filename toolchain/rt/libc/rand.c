@@ -5,13 +5,13 @@
 
 static unsigned long state = 1;
 
-int rand(void)
+__stackargs int rand(void)
 {
   state = state * 1103515245UL + 12345UL;
   return (int)((state >> 16) & RAND_MAX);
 }
 
-void srand(unsigned int seed)
+__stackargs void srand(unsigned int seed)
 {
   state = seed;
 }

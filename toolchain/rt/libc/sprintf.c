@@ -13,7 +13,7 @@ static void toString(__pf_out *o, int c)
   o->count++;
 }
 
-int vsnprintf(char *s, size_t n, const char *format, va_list args)
+__stackargs int vsnprintf(char *s, size_t n, const char *format, va_list args)
 {
   __pf_out o;
   int count;
@@ -27,12 +27,12 @@ int vsnprintf(char *s, size_t n, const char *format, va_list args)
   return count;
 }
 
-int vsprintf(char *s, const char *format, va_list args)
+__stackargs int vsprintf(char *s, const char *format, va_list args)
 {
   return vsnprintf(s, (size_t)-1, format, args);
 }
 
-int snprintf(char *s, size_t n, const char *format, ...)
+__stackargs int snprintf(char *s, size_t n, const char *format, ...)
 {
   va_list args;
   int count;
@@ -42,7 +42,7 @@ int snprintf(char *s, size_t n, const char *format, ...)
   return count;
 }
 
-int sprintf(char *s, const char *format, ...)
+__stackargs int sprintf(char *s, const char *format, ...)
 {
   va_list args;
   int count;

@@ -4,7 +4,7 @@
 #include <math.h>
 #include "fbits.h"
 
-double sqrt(double x)
+__stackargs double sqrt(double x)
 {
   unsigned long b = __fbits(x);
   unsigned long m, q, s, t, r;

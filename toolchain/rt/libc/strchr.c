@@ -2,7 +2,7 @@
    part of the string for strchr and strrchr. */
 #include <string.h>
 
-char *strchr(const char *s, int c)
+__stackargs char *strchr(const char *s, int c)
 {
   char ch = (char)c;
   for (;; s++) {
@@ -13,7 +13,7 @@ char *strchr(const char *s, int c)
   }
 }
 
-char *strrchr(const char *s, int c)
+__stackargs char *strrchr(const char *s, int c)
 {
   char ch = (char)c;
   const char *found = NULL;
@@ -25,7 +25,7 @@ char *strrchr(const char *s, int c)
   }
 }
 
-size_t strspn(const char *s, const char *accept)
+__stackargs size_t strspn(const char *s, const char *accept)
 {
   const char *p = s;
   while (*p && strchr(accept, *p))
@@ -33,7 +33,7 @@ size_t strspn(const char *s, const char *accept)
   return (size_t)(p - s);
 }
 
-size_t strcspn(const char *s, const char *reject)
+__stackargs size_t strcspn(const char *s, const char *reject)
 {
   const char *p = s;
   while (*p && !strchr(reject, *p))
@@ -41,7 +41,7 @@ size_t strcspn(const char *s, const char *reject)
   return (size_t)(p - s);
 }
 
-char *strpbrk(const char *s, const char *accept)
+__stackargs char *strpbrk(const char *s, const char *accept)
 {
   s += strcspn(s, accept);
   return *s ? (char *)s : NULL;

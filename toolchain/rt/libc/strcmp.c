@@ -2,7 +2,7 @@
    char; the "C" locale collates by code. */
 #include <string.h>
 
-int strcmp(const char *a, const char *b)
+__stackargs int strcmp(const char *a, const char *b)
 {
   const unsigned char *p = (const unsigned char *)a;
   const unsigned char *q = (const unsigned char *)b;
@@ -13,7 +13,7 @@ int strcmp(const char *a, const char *b)
   return *p == *q ? 0 : *p < *q ? -1 : 1;
 }
 
-int strncmp(const char *a, const char *b, size_t n)
+__stackargs int strncmp(const char *a, const char *b, size_t n)
 {
   const unsigned char *p = (const unsigned char *)a;
   const unsigned char *q = (const unsigned char *)b;
@@ -26,13 +26,13 @@ int strncmp(const char *a, const char *b, size_t n)
   return 0;
 }
 
-int strcoll(const char *a, const char *b)
+__stackargs int strcoll(const char *a, const char *b)
 {
   return strcmp(a, b);
 }
 
 /* The length of src; src copied when it fits in n with its terminator. */
-size_t strxfrm(char *dest, const char *src, size_t n)
+__stackargs size_t strxfrm(char *dest, const char *src, size_t n)
 {
   size_t len = strlen(src);
   if (len < n)

@@ -1,7 +1,7 @@
 /* strcpy, strncpy, strcat and strncat. */
 #include <string.h>
 
-char *strcpy(char *dest, const char *src)
+__stackargs char *strcpy(char *dest, const char *src)
 {
   char *d = dest;
   while ((*d++ = *src++) != 0)
@@ -11,7 +11,7 @@ char *strcpy(char *dest, const char *src)
 
 /* Pads with zeros up to n; a source of n or more characters leaves the
    destination unterminated. */
-char *strncpy(char *dest, const char *src, size_t n)
+__stackargs char *strncpy(char *dest, const char *src, size_t n)
 {
   char *d = dest;
   for (; n && *src; n--)
@@ -21,7 +21,7 @@ char *strncpy(char *dest, const char *src, size_t n)
   return dest;
 }
 
-char *strcat(char *dest, const char *src)
+__stackargs char *strcat(char *dest, const char *src)
 {
   char *d = dest;
   while (*d)
@@ -32,7 +32,7 @@ char *strcat(char *dest, const char *src)
 }
 
 /* At most n characters of src, always terminated. */
-char *strncat(char *dest, const char *src, size_t n)
+__stackargs char *strncat(char *dest, const char *src, size_t n)
 {
   char *d = dest;
   while (*d)

@@ -2,7 +2,7 @@
 #include <errno.h>
 #include <string.h>
 
-char *strerror(int errnum)
+__stackargs char *strerror(int errnum)
 {
   switch (errnum) {
   case 0:

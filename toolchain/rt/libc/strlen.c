@@ -1,7 +1,7 @@
 /* strlen. */
 #include <string.h>
 
-size_t strlen(const char *s)
+__stackargs size_t strlen(const char *s)
 {
   const char *p = s;
   while (*p)

@@ -1,7 +1,7 @@
 /* strstr and strtok. */
 #include <string.h>
 
-char *strstr(const char *haystack, const char *needle)
+__stackargs char *strstr(const char *haystack, const char *needle)
 {
   size_t n = strlen(needle);
   if (!n)
@@ -15,7 +15,7 @@ char *strstr(const char *haystack, const char *needle)
 
 static char *next;
 
-char *strtok(char *s, const char *delim)
+__stackargs char *strtok(char *s, const char *delim)
 {
   char *token;
   if (!s)

@@ -178,7 +178,7 @@ static float nearest(const decimal *x)
   return fromBits(bits >= 0x7F800000UL ? 0x7F800000UL : bits);
 }
 
-double strtod(const char *s, char **end)
+__stackargs double strtod(const char *s, char **end)
 {
   static decimal x;
   const char *p = s;
@@ -258,7 +258,7 @@ done:
   return negative ? -result : result;
 }
 
-double atof(const char *s)
+__stackargs double atof(const char *s)
 {
   return strtod(s, NULL);
 }

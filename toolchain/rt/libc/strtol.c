@@ -57,7 +57,7 @@ static int scan(const char *s, char **end, int base, unsigned long *value, int *
   return over;
 }
 
-long strtol(const char *s, char **end, int base)
+__stackargs long strtol(const char *s, char **end, int base)
 {
   unsigned long v;
   int negative;
@@ -77,7 +77,7 @@ long strtol(const char *s, char **end, int base)
 }
 
 /* A minus sign negates the value in unsigned arithmetic. */
-unsigned long strtoul(const char *s, char **end, int base)
+__stackargs unsigned long strtoul(const char *s, char **end, int base)
 {
   unsigned long v;
   int negative;
@@ -88,12 +88,12 @@ unsigned long strtoul(const char *s, char **end, int base)
   return negative ? 0 - v : v;
 }
 
-int atoi(const char *s)
+__stackargs int atoi(const char *s)
 {
   return (int)strtol(s, NULL, 10);
 }
 
-long atol(const char *s)
+__stackargs long atol(const char *s)
 {
   return strtol(s, NULL, 10);
 }

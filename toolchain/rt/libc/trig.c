@@ -189,7 +189,7 @@ static int special(float x, float *result)
   return 1;
 }
 
-double sin(double xd)
+__stackargs double sin(double xd)
 {
   float x = (float)xd;
   float r, l, s;
@@ -207,7 +207,7 @@ double sin(double xd)
   }
 }
 
-double cos(double xd)
+__stackargs double cos(double xd)
 {
   float x = (float)xd;
   float r, l, s;
@@ -225,7 +225,7 @@ double cos(double xd)
   }
 }
 
-double tan(double xd)
+__stackargs double tan(double xd)
 {
   float x = (float)xd;
   float r, l, s, sh, sl, ch, cl;

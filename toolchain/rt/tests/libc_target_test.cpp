@@ -34,6 +34,33 @@ std::string whyNotYet(const fs::path& dir) {
   return "";
 }
 
+// Every module goes through the front end and the optimiser cleanly (with
+// the multithreaded variant's define too), whether or not the code
+// generator can take it yet: declarations and definitions agree, and only
+// what the Vexa compiler accepts is used.
+TEST(LibcOnTarget, EveryModulePassesTheFrontEndAndOptimiser) {
+  Scratch scratch("rt_libc_front");
+  int modules = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_TEST_DATA) / "libc")) {
+    if (entry.path().extension() != ".c") continue;
+    ++modules;
+    for (bool multithread : {false, true}) {
+      std::vector<std::string> args = {"-quiet", "-nocode", entry.path().string()};
+      if (multithread) args.insert(args.begin(), "-define:__MULTITHREAD");
+      ToolRun run = runTool(scratch.dir, "vexacc", args);
+      EXPECT_EQ(run.status, 0) << run.output;
+      // Nothing reported but the note that no CPU was named.
+      std::stringstream lines(run.output);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.find("ERROR") == std::string::npos &&
+                    (line.find("WARNING") == std::string::npos || line.find("WARNING (586)") != std::string::npos))
+            << line;
+      }
+    }
+  }
+  EXPECT_GE(modules, 30);
+}
+
 TEST(LibcOnTarget, ProgramPrintsWhatTheHostPrints) {
   Scratch scratch("rt_libc_target");
   std::string why = whyNotYet(scratch.dir);
