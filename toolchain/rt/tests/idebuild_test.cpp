@@ -71,6 +71,7 @@ TEST(IdeBuild, StandardProjectLinksTheRunTimeAndRuns) {
     ToolRun built = runTool(scratch.dir, "projtool", {"build", "demo.velmoraproj"});
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_EQ(built.output.find("is not defined"), std::string::npos) << built.output;
+    EXPECT_EQ(built.output.find("contains errors or warnings"), std::string::npos) << built.output;
     EXPECT_NE(built.output.find("Build succeeded."), std::string::npos) << built.output;
     const std::string linkFile = readAll(scratch.dir / "Debug/demo_Debug.linkcmd");
     EXPECT_NE(linkFile.find("DEFINE __heapbot"), std::string::npos) << linkFile;

@@ -44,7 +44,11 @@ TEST(LibcOnTarget, EveryModulePassesTheFrontEndAndOptimiser) {
   for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_TEST_DATA) / "libc")) {
     if (entry.path().extension() != ".c") continue;
     ++modules;
+    // The modules with the program's state come in a multithreaded variant.
+    const std::string name = entry.path().filename().string();
+    const bool variants = name == "malloc.c" || name == "printf.c" || name == "putchar.c";
     for (bool multithread : {false, true}) {
+      if (multithread && !variants) continue;
       std::vector<std::string> args = {"-quiet", "-nocode", entry.path().string()};
       if (multithread) args.insert(args.begin(), "-define:__MULTITHREAD");
       ToolRun run = runTool(scratch.dir, "vexacc", args);
