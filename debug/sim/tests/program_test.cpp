@@ -277,6 +277,15 @@ TEST_F(SimRun, ProgramRunsUntilStopped) {
   sim.put(0x40, kSubroutine);
   int result = 0;
   std::thread runner([&] { result = sim.resume_target(); });
+  // Stop only once the run has begun: a stop that comes first would be lost
+  // and the run would never end. The program reaches its HALT within a few
+  // hundred clocks; the pause leaves it ample time on a loaded machine.
+  uint32_t state = 0;
+  for (int i = 0; i < 10000 && state != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sim.get_status_target(&state);
+  }
+  EXPECT_EQ(state, 1u) << "the run did not start";
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   sim.stop_target();
   runner.join();
