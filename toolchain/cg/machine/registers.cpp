@@ -364,18 +364,23 @@ void mark_register_aliases(CgContext& cx, RegisterSet* s, CgRegister* r, bool p)
 void unmark_register_aliases(CgContext& cx, RegisterSet* s, CgRegister* r) { walk(cx, s, r, false, UnmarkAliases); }
 
 void add_read_aliases(CgContext& cx, RegisterSet& target, const RegisterSet& source) {
+  if (&target == &source) {
+    RegisterSet copy = source;
+    add_read_aliases(cx, target, copy);
+    return;
+  }
   // Sets that hold pseudo registers are wide and mostly empty: only the
   // bytes in use are looked at.
-  std::vector<int> named;
+  const uint8_t* d = source.data();
   source.for_each_byte([&](int i) {
-    for (int b = 0; b < 8; ++b)
-      if (source.data()[i] & (0x80 >> b)) named.push_back(i * 8 + b);
+    for (int b = 0; b < 8; ++b) {
+      if (!(d[i] & (0x80 >> b))) continue;
+      int n = i * 8 + b;
+      CgRegister* r = n < kFixedRegisters ? &cx.registers[n] : register_by_number(cx, n);
+      for (CgRelation* rel = r->relations; rel; rel = rel->next)
+        if (rel->kind == READ_ALIAS && rel->target) target.set(register_number(rel->target));
+    }
   });
-  for (int n : named) {
-    CgRegister* r = n < kFixedRegisters ? &cx.registers[n] : register_by_number(cx, n);
-    for (CgRelation* rel = r->relations; rel; rel = rel->next)
-      if (rel->kind == READ_ALIAS && rel->target) target.set(register_number(rel->target));
-  }
 }
 
 void mark_frame_registers(RegisterSet& set) {

@@ -21,6 +21,18 @@ struct PendingUse {
   bool replaced;  // marks where a rename stops (a pair that could not follow)
 };
 
+// The block pass's tables by register number. Only the registers listed in
+// `touched` hold anything; the rest are clean. The optimiser keeps them
+// from one run to the next, since a file's register numbers keep growing
+// and fresh tables per run would cost time in the size of the whole file.
+struct FlowTables {
+  std::vector<std::vector<PendingUse>> pending;
+  std::vector<CgInstr*> nextDef;
+  std::vector<CgInstr*> lastUse;
+  std::vector<int> touched;
+  std::vector<uint8_t> isTouched;
+};
+
 // What a peephole rule reports.
 enum class RuleResult { NoMatch, Continue, Changed, Handled };
 
@@ -36,17 +48,21 @@ struct FlowState {
   int failedPairRename = -1; // the register whose rename failed only in the pair test
   CgBlock* block = nullptr;
 
-  std::vector<std::vector<PendingUse>> pending;
-  std::vector<CgInstr*> nextDef;
-  std::vector<CgInstr*> lastUse;
-  std::vector<int> touched;
-  std::vector<uint8_t> isTouched;
+  FlowTables& tables;
+  std::vector<std::vector<PendingUse>>& pending = tables.pending;
+  std::vector<CgInstr*>& nextDef = tables.nextDef;
+  std::vector<CgInstr*>& lastUse = tables.lastUse;
+  std::vector<int>& touched = tables.touched;
+  std::vector<uint8_t>& isTouched = tables.isTouched;
   std::vector<CgRegister*> registers;  // by number
   RegisterSet allowedUnion;            // every fixed register some class may take
 
   // The current instruction: its registers read and written and access word.
   RegisterSet uses, defs;
   uint32_t access = 0;
+  // Working sets of the block pass, kept so that each instruction does not
+  // allocate sets of the register set size.
+  RegisterSet scratch[3];
 
   CgRegister* reg(int n) { return n >= 0 && n < count ? registers[size_t(n)] : nullptr; }
   void touch(int r);

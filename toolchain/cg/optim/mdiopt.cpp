@@ -101,11 +101,26 @@ void number_instructions(CgContext& cx, int section) {
 // ---------------------------------------------------------------- state
 
 FlowState::FlowState(CgContext& c, int s)
-    : cx(c), m(machine(c)), section(s), count(machine(c).setBytes * 8), allowedUnion(kFixedSetBytes) {
-  pending.resize(size_t(count));
-  nextDef.assign(size_t(count), nullptr);
-  lastUse.assign(size_t(count), nullptr);
-  isTouched.assign(size_t(count), 0);
+    : cx(c),
+      m(machine(c)),
+      section(s),
+      count(machine(c).setBytes * 8),
+      tables(optimizer(c).flow_tables()),
+      allowedUnion(kFixedSetBytes) {
+  // What the last run left is cleared; new entries come clean.
+  for (int r : touched) {
+    isTouched[size_t(r)] = 0;
+    pending[size_t(r)].clear();
+    nextDef[size_t(r)] = nullptr;
+    lastUse[size_t(r)] = nullptr;
+  }
+  touched.clear();
+  if (pending.size() < size_t(count)) {
+    pending.resize(size_t(count));
+    nextDef.resize(size_t(count), nullptr);
+    lastUse.resize(size_t(count), nullptr);
+    isTouched.resize(size_t(count), 0);
+  }
   registers.assign(size_t(count), nullptr);
   for (int n = 0; n < kFixedRegisters && n < count; ++n) registers[size_t(n)] = &cx.registers[n];
   if (!m.coloringStarted) {
@@ -123,6 +138,7 @@ FlowState::FlowState(CgContext& c, int s)
       if (bitset_test(c2.allowed, n)) allowedUnion.set(n);
   uses.resize(m.setBytes);
   defs.resize(m.setBytes);
+  for (RegisterSet& s2 : scratch) s2.resize(m.setBytes);
 }
 
 void FlowState::touch(int r) {
@@ -715,11 +731,12 @@ bool coalesce(FlowState& st, CgInstr* q) {
   int wi = find_register_operand_from(i, 0, st.access, 0x80000000u);
   int ri = find_register_operand_from(i, 0, st.access, 0x40000000u);
   if (wi < 0 || ri < 0) return false;
-  RegisterSet r(st.m.setBytes), w(st.m.setBytes);
+  RegisterSet& r = st.scratch[0];
+  RegisterSet& w = st.scratch[1];
   instruction_register_sets(cx, q, &r, &w, nullptr);
   // What the registers' read and write aliases add does not count.
   for (RegisterSet* s : {&r, &w}) {
-    RegisterSet named(st.m.setBytes);
+    RegisterSet& named = st.scratch[2];
     named.copy(*s);
     for (int n = 1; n < kFixedRegisters; ++n) {
       if (!named.test(n)) continue;
@@ -783,7 +800,7 @@ void bookkeeping(FlowState& st, CgInstr* q) {
   CgContext& cx = st.cx;
   CgInstr* i = instruction_of(q);
   uint32_t access = st.access;
-  RegisterSet both(st.m.setBytes);
+  RegisterSet& both = st.scratch[0];
   both.copy(st.defs);
   both.or_with(st.uses);
   for_each_register(both, [&](int r) {
@@ -822,7 +839,8 @@ void walk_instruction(FlowState& st, CgInstr* q) {
       return;
     }
     if (r == RuleResult::Changed) st.changed = true;
-    instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+    // A rule that did not match left q as it was.
+    if (r != RuleResult::NoMatch) instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
   }
   if (!must_stay(st, q) && is_dead(st)) {
     st.remove(q);

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "machine.h"
@@ -102,6 +103,8 @@ IrType* callee_result_type(IrType* type);
 
 // ---------------------------------------------------------------- the state of a run
 
+struct FlowTables;  // the block pass's tables by register number (dataflow.h)
+
 class CgOptimizer : public CgMachine {
  public:
   explicit CgOptimizer(CgContext& cx);
@@ -126,6 +129,8 @@ class CgOptimizer : public CgMachine {
 
   // --- the current flow graph, from the last mdiopt run
   CgBlock* graph = nullptr;
+  // The tables mdiopt's block pass keeps from run to run.
+  FlowTables& flow_tables();
 
   // --- colouring
   int32_t spillArea = 0;    // units of spill slots used by this function
@@ -139,6 +144,9 @@ class CgOptimizer : public CgMachine {
     uint8_t writes[kFixedSetBytes];
   };
   std::vector<RoutineSets> routineSets;
+
+ private:
+  std::unique_ptr<FlowTables> flowTables;
 };
 
 // The optimiser of the context's run; internal error 5/3 when none is installed.

@@ -4,6 +4,7 @@
 // function returns its value.
 #include <cstring>
 
+#include "dataflow.h"
 #include "phases.h"
 
 namespace velmora::cg {
@@ -25,6 +26,11 @@ CgOptimizer::CgOptimizer(CgContext& cx) : CgMachine(cx) {
 CgOptimizer::~CgOptimizer() {
   free_flow_graph(graph);
   graph = nullptr;
+}
+
+FlowTables& CgOptimizer::flow_tables() {
+  if (!flowTables) flowTables = std::make_unique<FlowTables>();
+  return *flowTables;
 }
 
 void CgOptimizer::mdiopt(CgContext& c, int section) { velmora::cg::mdiopt(c, section); }

@@ -35,16 +35,26 @@ bool is_register_operand(const CgOperandImage* o);
 CgOperandImage fixed_register_operand(CgContext& cx, int n);
 // A fixed 7-byte set as a register set of the current size.
 RegisterSet fixed_register_set(CgContext& cx, const uint8_t* fixed);
-// The numbers of the registers in a set, in order.
+// The numbers of the registers in a set, in order. They are listed before
+// f runs, so f may change the set; a set of a few registers lists them
+// without allocating.
 template <class F>
 void for_each_register(const RegisterSet& set, F&& f) {
   const uint8_t* d = set.data();
-  std::vector<int> numbers;
+  int few[64];
+  int count = 0;
+  std::vector<int> many;
   set.for_each_byte([&](int i) {
-    for (int b = 0; b < 8; ++b)
-      if (d[i] & (0x80 >> b)) numbers.push_back(i * 8 + b);
+    for (int b = 0; b < 8; ++b) {
+      if (!(d[i] & (0x80 >> b))) continue;
+      if (count < 64)
+        few[count++] = i * 8 + b;
+      else
+        many.push_back(i * 8 + b);
+    }
   });
-  for (int n : numbers) f(n);
+  for (int k = 0; k < count; ++k) f(few[k]);
+  for (int n : many) f(n);
 }
 // The width of a register in bits, whatever its colouring.
 inline int width_of(const CgRegister* r) { return r ? (r->width < 0 ? -r->width : r->width) : 0; }

@@ -26,6 +26,8 @@ namespace {
 struct Match {
   FlowState& st;
   CgInstr* q;
+  int id;  // q's instruction, looked up once for all the rules
+  bool is(int number) const { return id == number; }
   CgInstr* a = nullptr;  // the second instruction of the pattern
   CgInstr* b = nullptr;  // the third
   int r0 = -1, r1 = -1;
@@ -171,7 +173,7 @@ RuleResult a_delete_second(Match& m) {
 
 // After allocation: PUSH x; POP x.
 bool c_push_pop(Match& m) {
-  if (!is(m.q, ins::PUSH)) return false;
+  if (!m.is(ins::PUSH)) return false;
   CgInstr* pop = m.st.next_item(m.q);
   if (!is(pop, ins::POP)) return false;
   CgOperand x{}, y{};
@@ -190,7 +192,7 @@ RuleResult a_delete_pair(Match& m) {
 // After allocation: a POP whose value nobody reads, and the PUSH that
 // balances it.
 bool c_dead_pop(Match& m) {
-  if (!is(m.q, ins::POP) || !is_register_operand(opnd(m.q, 0))) return false;
+  if (!m.is(ins::POP) || !is_register_operand(opnd(m.q, 0))) return false;
   int rr = reg_at(m.q, 0);
   m.st.touch(rr);
   if (!m.st.pending[size_t(rr)].empty() || !m.st.dead_after(rr) || !m.st.sons_unused(rr)) return false;
@@ -227,7 +229,7 @@ bool c_dead_pop(Match& m) {
 
 // POP rr; PUSH rr.
 bool c_pop_push(Match& m) {
-  if (!is(m.q, ins::POP) || !is_register_operand(opnd(m.q, 0))) return false;
+  if (!m.is(ins::POP) || !is_register_operand(opnd(m.q, 0))) return false;
   CgInstr* push = m.st.next_item(m.q);
   if (!is(push, ins::PUSH) || !is_register_operand(opnd(push, 0)) || reg_at(push, 0) != reg_at(m.q, 0)) return false;
   int rr = reg_at(m.q, 0);
@@ -238,7 +240,7 @@ bool c_pop_push(Match& m) {
 
 // 3: LD|LEA r0, X; ... PUSH r0; POP r1 — load r1 at once.
 bool c_load_through_stack(Match& m) {
-  if (!(is(m.q, ins::LD) || is(m.q, ins::LEA)) || !is_register_operand(opnd(m.q, 0))) return false;
+  if (!(m.is(ins::LD) || m.is(ins::LEA)) || !is_register_operand(opnd(m.q, 0))) return false;
   int r0 = reg_at(m.q, 0);
   CgInstr* push = only_use(m, r0);  // further uses of r0 would lose their value
   if (!is(push, ins::PUSH) || reg_at(push, 0) != r0 || m.st.block->liveOut.test(r0)) return false;
@@ -272,7 +274,7 @@ RuleResult a_load_through_stack(Match& m) {
 
 // 4: PUSH IY; POP HL; LD (HL), x — store through IY.
 bool c_store_through_iy(Match& m) {
-  if (!is(m.q, ins::PUSH) || !is_register(m.q, 0, reg::IY)) return false;
+  if (!m.is(ins::PUSH) || !is_register(m.q, 0, reg::IY)) return false;
   CgInstr* pop = m.st.next_item(m.q);
   if (!is(pop, ins::POP) || !is_register(pop, 0, reg::HL)) return false;
   CgInstr* ld = m.st.next_item(pop);
@@ -301,7 +303,7 @@ RuleResult a_store_through_iy(Match& m) {
 
 // 5: PUSH r0; POP r1; LD x, r1 — store r0 itself.
 bool c_store_pushed(Match& m) {
-  if (!is(m.q, ins::PUSH) || !is_register_operand(opnd(m.q, 0))) return false;
+  if (!m.is(ins::PUSH) || !is_register_operand(opnd(m.q, 0))) return false;
   CgInstr* pop = m.st.next_item(m.q);
   if (!is(pop, ins::POP) || !is_register_operand(opnd(pop, 0))) return false;
   int r0 = reg_at(m.q, 0), r1 = reg_at(pop, 0);
@@ -329,11 +331,11 @@ RuleResult a_store_pushed(Match& m) {
 }
 
 // LD r, r with both operands registers.
-bool c_ld_same(Match& m) { return is(m.q, ins::LD) && both_registers(m.q) && reg_at(m.q, 0) == reg_at(m.q, 1); }
+bool c_ld_same(Match& m) { return m.is(ins::LD) && both_registers(m.q) && reg_at(m.q, 0) == reg_at(m.q, 1); }
 
 // 6: LD r, s; ... LD (IX+d), r — store s itself.
 bool c_store_source(Match& m) {
-  if (!is(m.q, ins::LD) || !both_registers(m.q)) return false;
+  if (!m.is(ins::LD) || !both_registers(m.q)) return false;
   int r = reg_at(m.q, 0), s = reg_at(m.q, 1);
   int k = -1;
   CgInstr* st = only_use(m, r, &k);
@@ -355,7 +357,7 @@ RuleResult a_store_source(Match& m) {
 
 // After allocation: LD A, 0 becomes CLRA, when the flags it sets are dead.
 bool c_clear_a(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::A)) return false;
+  if (!m.is(ins::LD) || !is_register(m.q, 0, reg::A)) return false;
   if (!is_number(opnd(m.q, 1)) || opnd(m.q, 1)->value != 0) return false;
   for (int f : {12, 13, 14, 15, 16, 42})  // Z V HC N CF F
     if (m.st.live_below(f)) return false;
@@ -369,7 +371,7 @@ RuleResult a_clear_a(Match& m) {
 
 // LD r, (IX+d); ... LD s, r — load s at once.
 bool c_load_slot_into(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED ||
+  if (!m.is(ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED ||
       register_of(opnd(m.q, 1)) != reg::IX)
     return false;
   int r = reg_at(m.q, 0);
@@ -398,7 +400,7 @@ RuleResult a_load_slot_into(Match& m) {
 
 // LD (sym), r; ... LD r, (sym) — the reload goes.
 bool c_store_reload(Match& m) {
-  if (!is(m.q, ins::LD) || opnd(m.q, 0)->mode != am::ABSADDR || !is_register_operand(opnd(m.q, 1))) return false;
+  if (!m.is(ins::LD) || opnd(m.q, 0)->mode != am::ABSADDR || !is_register_operand(opnd(m.q, 1))) return false;
   int r = reg_at(m.q, 1);
   m.st.touch(r);
   CgInstr* again = m.st.nextDef[size_t(r)];
@@ -414,7 +416,7 @@ bool c_store_reload(Match& m) {
 
 // LD d, HL; LD HL, y; ... ADD HL, d — load d with y and add to HL as it was.
 bool c_add_swap(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register(m.q, 1, reg::HL) || !is_register_operand(opnd(m.q, 0))) return false;
+  if (!m.is(ins::LD) || !is_register(m.q, 1, reg::HL) || !is_register_operand(opnd(m.q, 0))) return false;
   int d = reg_at(m.q, 0);
   if (d == reg::SP || m.st.special(d)) return false;
   m.st.touch(reg::HL);
@@ -456,7 +458,7 @@ RuleResult a_add_swap(Match& m) {
 
 // 15: LEA IY, IY+d folded into the accesses through IY below.
 bool c_fold_lea_iy(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
   int32_t d = opnd(m.q, 1)->value;
   m.st.touch(reg::IY);
   const auto& uses = m.st.pending[size_t(reg::IY)];
@@ -480,7 +482,7 @@ RuleResult a_fold_lea_iy(Match& m) {
 
 // 16: INC IY folded into its one access.
 bool c_fold_inc_iy(Match& m) {
-  if (!is(m.q, ins::INC) || !is_register(m.q, 0, reg::IY)) return false;
+  if (!m.is(ins::INC) || !is_register(m.q, 0, reg::IY)) return false;
   int k = -1;
   CgInstr* user = only_use(m, reg::IY, &k);
   int32_t e = 0;
@@ -499,7 +501,7 @@ RuleResult a_fold_inc_iy(Match& m) {
 
 // LD r, s; ... LD s, r — the move back goes while neither changed.
 bool c_copy_back(Match& m) {
-  if (!is(m.q, ins::LD) || !both_registers(m.q)) return false;
+  if (!m.is(ins::LD) || !both_registers(m.q)) return false;
   int r = reg_at(m.q, 0), s = reg_at(m.q, 1);
   PendingUse* u = m.st.first_use(r);
   if (!u || !is(u->instr, ins::LD) || !both_registers(u->instr) || reg_at(u->instr, 0) != s || reg_at(u->instr, 1) != r)
@@ -513,7 +515,7 @@ bool c_copy_back(Match& m) {
 
 // LEA IY, IY+d; LEA IY, IY+e — one LEA.
 bool c_lea_lea(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
   CgInstr* next = only_use(m, reg::IY);
   if (!is(next, ins::LEA) || !is_register(next, 0, reg::IY) || !is_reg_plus(opnd(next, 1), reg::IY)) return false;
   if (!in_range(opnd(m.q, 1)->value + opnd(next, 1)->value) || !m.st.sons_unused(reg::IY)) return false;
@@ -530,7 +532,7 @@ RuleResult a_lea_lea(Match& m) {
 
 // AND x; OR A; JR|JP cc, L — the AND has set the flags the jump tests.
 bool c_and_or(Match& m) {
-  if (!is(m.q, ins::AND)) return false;
+  if (!m.is(ins::AND)) return false;
   CgInstr* orA = m.st.next_item(m.q);
   if (!is(orA, ins::OR) || !is_register(orA, 1, reg::A)) return false;
   if (opnd(orA, 0)->mode != 0 && !is_register(orA, 0, reg::A)) return false;
@@ -543,7 +545,7 @@ bool c_and_or(Match& m) {
 }
 
 // 20: after allocation, JMP L becomes JR L.
-bool c_jmp(Match& m) { return is(m.q, ins::JMP) && opnd(m.q, 0)->mode == am::SYMADDR; }
+bool c_jmp(Match& m) { return m.is(ins::JMP) && opnd(m.q, 0)->mode == am::SYMADDR; }
 RuleResult a_jmp(Match& m) {
   CgOperandImage label = *opnd(m.q, 0);
   reshape_instruction(m.st.cx, m.q, ins::JR, {nullptr, &label});
@@ -553,7 +555,7 @@ RuleResult a_jmp(Match& m) {
 
 // After allocation: JR L directly before L.
 bool c_jump_to_next(Match& m) {
-  if (!is(m.q, ins::JR) || opnd(m.q, 0)->mode != 0 || opnd(m.q, 1)->mode != am::SYMADDR || !opnd(m.q, 1)->symbol) return false;
+  if (!m.is(ins::JR) || opnd(m.q, 0)->mode != 0 || opnd(m.q, 1)->mode != am::SYMADDR || !opnd(m.q, 1)->symbol) return false;
   CgInstr* next = m.st.next_item(m.q);
   if (!next) {
     // The label may open the next block.
@@ -570,7 +572,7 @@ bool c_jump_to_next(Match& m) {
 
 // 22: LEA IY, IY+d; ... LD r, IY — LEA r, IY+d.
 bool c_lea_copy(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
   int k = -1;
   CgInstr* ld = only_use(m, reg::IY, &k);
   if (!is(ld, ins::LD) || k != 1 || !is_register(ld, 1, reg::IY) || !is_register_operand(opnd(ld, 0))) return false;
@@ -595,7 +597,7 @@ RuleResult a_lea_copy(Match& m) {
 
 // 23: LD r, (IX+d); ... LD HL|IY, r — load from the slot there.
 bool c_load_slot_late(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED ||
+  if (!m.is(ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED ||
       register_of(opnd(m.q, 1)) != reg::IX)
     return false;
   int r = reg_at(m.q, 0);
@@ -617,7 +619,7 @@ RuleResult a_move_source_down(Match& m) {
 
 // 25: LD (IX+d), s; ... LD BC, (IX+d) — LD BC, s.
 bool c_slot_to_bc(Match& m) {
-  if (!is(m.q, ins::LD) || !is_indexed(opnd(m.q, 0), reg::IX) || !is_register_operand(opnd(m.q, 1))) return false;
+  if (!m.is(ins::LD) || !is_indexed(opnd(m.q, 0), reg::IX) || !is_register_operand(opnd(m.q, 1))) return false;
   int s = reg_at(m.q, 1);
   if (width_of(m.st.reg(s)) != 24) return false;
   m.st.touch(reg::BC);
@@ -639,7 +641,7 @@ RuleResult a_slot_to_register(Match& m) {
 
 // 26: LD (IX+d), BC; ... LD HL, (IX+d) — LD HL, BC.
 bool c_bc_slot_to_hl(Match& m) {
-  if (!is(m.q, ins::LD) || !is_indexed(opnd(m.q, 0), reg::IX) || !is_register(m.q, 1, reg::BC)) return false;
+  if (!m.is(ins::LD) || !is_indexed(opnd(m.q, 0), reg::IX) || !is_register(m.q, 1, reg::BC)) return false;
   m.st.touch(reg::HL);
   CgInstr* ld = m.st.nextDef[size_t(reg::HL)];
   if (!is(ld, ins::LD) || !is_register(ld, 0, reg::HL) || !is_indexed(opnd(ld, 1), reg::IX) ||
@@ -655,10 +657,10 @@ bool c_bc_slot_to_hl(Match& m) {
 // 28: after allocation, LD r, n (or CLRA); then LD (HL)|(IY)|(IY+d), r —
 // store the constant.
 bool c_store_constant(Match& m) {
-  bool clra = is(m.q, ins::CLRA);
+  bool clra = m.is(ins::CLRA);
   int r = clra ? reg::A : reg_at(m.q, 0);
   if (!clra) {
-    if (!is(m.q, ins::LD) || r < reg::A || r > reg::L || !is_number(opnd(m.q, 1))) return false;
+    if (!m.is(ins::LD) || r < reg::A || r > reg::L || !is_number(opnd(m.q, 1))) return false;
   }
   int k = -1;
   CgInstr* ld = only_use(m, r, &k);
@@ -682,7 +684,7 @@ bool c_store_constant(Match& m) {
 }
 RuleResult a_store_constant(Match& m) {
   CgOperandImage n{};
-  if (is(m.q, ins::CLRA)) {
+  if (m.is(ins::CLRA)) {
     n.mode = am::IMMSCALAR;
     n.type = m.st.cx.int8_type;
   } else {
@@ -695,7 +697,7 @@ RuleResult a_store_constant(Match& m) {
 
 // After allocation: LD IY, (IX+d); ... LD IY, (IX+d).
 bool c_iy_reload(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::IY) || !is_indexed(opnd(m.q, 1), reg::IX)) return false;
+  if (!m.is(ins::LD) || !is_register(m.q, 0, reg::IY) || !is_indexed(opnd(m.q, 1), reg::IX)) return false;
   m.st.touch(reg::IY);
   CgInstr* again = m.st.nextDef[size_t(reg::IY)];
   if (!is(again, ins::LD) || !is_register(again, 0, reg::IY) || !is_indexed(opnd(again, 1), reg::IX) ||
@@ -708,7 +710,7 @@ bool c_iy_reload(Match& m) {
 
 // After allocation: LEA IY, IX+d; ... LEA IY, IX+d.
 bool c_lea_again(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IX)) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IX)) return false;
   m.st.touch(reg::IY);
   CgInstr* again = m.st.nextDef[size_t(reg::IY)];
   if (!is(again, ins::LEA) || !is_register(again, 0, reg::IY) || !is_reg_plus(opnd(again, 1), reg::IX) ||
@@ -720,7 +722,7 @@ bool c_lea_again(Match& m) {
 
 // 31: LD p, (IX+d); LD t, p with p a pseudo register — LD t, (IX+d).
 bool c_pseudo_slot(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED) return false;
+  if (!m.is(ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED) return false;
   int p = reg_at(m.q, 0);
   if (p < kFixedRegisters) return false;
   int k = -1;
@@ -735,7 +737,7 @@ bool c_pseudo_slot(Match& m) {
 
 // 32: LEA HL, IY+d; LD r, (HL) — LD r, (IY+d).
 bool c_lea_hl_load(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::HL) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::HL) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
   int k = -1;
   CgInstr* ld = only_use(m, reg::HL, &k);
   if (!is(ld, ins::LD) || k != 1 || opnd(ld, 1)->mode != am::REGIND || register_of(opnd(ld, 1)) != reg::HL) return false;
@@ -763,7 +765,7 @@ RuleResult a_lea_hl_load(Match& m) {
 
 // 33: after allocation, LEA IY, IX+d; LEA IY, IY+e — LEA IY, IX+(d+e).
 bool c_lea_ix_iy(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IX)) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::IY) || !is_reg_plus(opnd(m.q, 1), reg::IX)) return false;
   CgInstr* next = m.st.next_item(m.q);
   if (!is(next, ins::LEA) || !is_register(next, 0, reg::IY) || !is_reg_plus(opnd(next, 1), reg::IY)) return false;
   if (only_use(m, reg::IY) != next || !m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY)) return false;
@@ -781,7 +783,7 @@ RuleResult a_lea_rebase(Match& m) {
 
 // 33: after allocation, LEA IY, X+d; ... LEA r, IY+e — LEA r, X+(d+e).
 bool c_lea_through_iy(Match& m) {
-  if (!is(m.q, ins::LEA) || !is_register(m.q, 0, reg::IY) || opnd(m.q, 1)->mode != am::REG_PLUS) return false;
+  if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::IY) || opnd(m.q, 1)->mode != am::REG_PLUS) return false;
   int x = register_of(opnd(m.q, 1));
   CgInstr* lea = only_use(m, reg::IY);
   if (!is(lea, ins::LEA) || !is_reg_plus(opnd(lea, 1), reg::IY)) return false;
@@ -799,7 +801,7 @@ bool c_lea_through_iy(Match& m) {
 // 33: after allocation, LD IY, IX; LD r, n; ADD IY, r; LEA HL|BC, IY+e —
 // LEA HL|BC, IX+(n+e).
 bool c_frame_address(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::IY) || !is_register(m.q, 1, reg::IX)) return false;
+  if (!m.is(ins::LD) || !is_register(m.q, 0, reg::IY) || !is_register(m.q, 1, reg::IX)) return false;
   CgInstr* load = m.st.next_item(m.q);
   if (!is(load, ins::LD) || !is_register_operand(opnd(load, 0)) || !is_number(opnd(load, 1))) return false;
   CgInstr* add = m.st.next_item(load);
@@ -828,7 +830,7 @@ RuleResult a_frame_address(Match& m) {
 
 // 35: after allocation, LD IY, sym; ... LEA r, IY+e — LD r, sym+e.
 bool c_symbol_address(Match& m) {
-  if (!is(m.q, ins::LD) || !is_register(m.q, 0, reg::IY) || opnd(m.q, 1)->mode != am::SYMADDR) return false;
+  if (!m.is(ins::LD) || !is_register(m.q, 0, reg::IY) || opnd(m.q, 1)->mode != am::SYMADDR) return false;
   CgInstr* lea = only_use(m, reg::IY);
   if (!is(lea, ins::LEA) || !is_reg_plus(opnd(lea, 1), reg::IY) || !is_register_operand(opnd(lea, 0))) return false;
   if (!m.st.dead_after(reg::IY) || !m.st.sons_unused(reg::IY) || !m.st.chain_check(reg::IY) ||
@@ -901,9 +903,10 @@ const Rule kRules[] = {
 
 RuleResult peephole_rules(FlowState& st, CgInstr* q) {
   bool allocated = st.m.coloringStarted;
+  const int id = q->kind == CgInstr::Instruction ? instruction_id(q) : -1;
   for (const Rule& rule : kRules) {
     if (rule.afterAllocation && !allocated) continue;
-    Match m{st, q};
+    Match m{st, q, id};
     if (!rule.condition(m)) continue;
     return rule.action(m);
   }
