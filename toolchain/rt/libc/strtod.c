@@ -60,7 +60,7 @@ static void split(unsigned long bits, unsigned long *m, int *e)
 static int compare(const decimal *x, unsigned long m, int e)
 {
   static char a[SPAN];
-  int i, j, k, step, top;
+  int i, j, k, step, top, low;
   long carry, v, mul;
   memset(a, 0, sizeof a);
   k = e < 0 ? -e : 0;
@@ -84,14 +84,16 @@ static int compare(const decimal *x, unsigned long m, int e)
       carry /= 10;
     }
   }
-  /* m / 2^k = m * 5^k / 10^k, 5^6 a pass at most */
+  /* m / 2^k = m * 5^k / 10^k, 5^6 a pass at most; the digits below
+     place 59 + k stay zero */
+  low = 59 + k;
   while (k > 0) {
     step = k > 6 ? 6 : k;
     k -= step;
     for (mul = 1; step; step--)
       mul *= 5;
     carry = 0;
-    for (i = SPAN - 1; i >= top; i--) {
+    for (i = low; i >= top; i--) {
       v = a[i] * mul + carry;
       a[i] = (char)(v % 10);
       carry = v / 10;
