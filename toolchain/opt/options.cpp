@@ -82,8 +82,13 @@ bool apply_option(OptOptions& o, int id, const std::string& value, std::string* 
       break;
     }
     case kIntSize: case kStrTabSz: case kCharSize: case kShortSize: case kLongSize: case kFloatSize:
-    case kDoubleSize: case kLongDoubleSize: case kBfPack:
+    case kDoubleSize: case kLongDoubleSize:
       ok = all_digits(value);
+      break;
+    case kBfPack:
+      // The IDE's projects store bit-field packing as a word, which the
+      // driver hands on as it is (as the front end takes it); a number too.
+      ok = all_digits(value) || value == "tight" || value == "compatible" || value == "normal";
       break;
     default: break;  // a switch of another pass, or one accepted without effect here
   }

@@ -50,6 +50,16 @@ TEST(Vexaopt, ExitStatusCountsItsOwnWarningsUpTo254) {
   EXPECT_EQ(d.run({"m.ir1", "m.ir2", "x"}, &out), 0) << out;
 }
 
+// The words the IDE's projects store for bit-field packing pass, as vexacc
+// hands them on.
+TEST(Vexaopt, BitFieldPackingTakesTheProjectsWords) {
+  Folder d;
+  for (const char* value : {"220:compatible,", "220:tight,", "220:normal,", "220:2,"}) {
+    std::string out;
+    EXPECT_EQ(d.run({"m.ir1", "m.ir2", "0", value}, &out), 0) << value << "\n" << out;
+  }
+}
+
 TEST(Vexaopt, FailuresNameTheirCauseAndLeaveNoOutput) {
   Folder d;
   std::string ir1 = d.ir1;
@@ -72,6 +82,7 @@ TEST(Vexaopt, FailuresNameTheirCauseAndLeaveNoOutput) {
       {{"m.ir1", "out.ir2", "0", "15:,"}, "vexaopt : ERROR (6) Illegal value \"\" for option TEMPATH"},
       {{"m.ir1", "out.ir2", "0", "52:q,"}, "vexaopt : ERROR (6) Illegal value \"q\" for option MODEL"},
       {{"m.ir1", "out.ir2", "0", "5:24bits,"}, "vexaopt : ERROR (6) Illegal value \"24bits\" for option INTSIZE"},
+      {{"m.ir1", "out.ir2", "0", "220:loose,"}, "vexaopt : ERROR (6) Illegal value \"loose\" for option BFPACK"},
       {{"m.ir1", "nofolder/out.ir2", "0"}, "vexaopt : ERROR (5) Cannot write file \"nofolder/out.ir2\""},
   };
   for (const Case& c : cases) {
