@@ -49,6 +49,15 @@ ToolRun runTool(const fs::path& dir, const std::string& program, const std::vect
   return r;
 }
 
+std::string whyCannotRunC(const fs::path& dir) {
+  std::ofstream(dir / "probe.c") << "int main(void) { return 7; }\n";
+  ToolRun cc = runTool(dir, "vexacc", {"-asm", "-link", "-of:intel", "probe.c"});
+  if (cc.status != 0) return "vexacc cannot compile C yet";
+  ToolRun run = runTool(dir, "simrun", {"probe.hex"});
+  if (run.output.find("HL=000007") == std::string::npos) return "a compiled C program does not run yet";
+  return "";
+}
+
 bool buildProgram(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& sources,
                   const std::string& name, const std::string& linkCommands, std::string* log) {
   for (const auto& [file, text] : sources) {

@@ -48,6 +48,11 @@ struct ToolRun {
 };
 ToolRun runTool(const fs::path& dir, const std::string& program, const std::vector<std::string>& args);
 
+// Why a compiled C program cannot run yet ("" when vexacc compiles a
+// trivial main that then gives its status in HL on the simulator); dir is
+// a scratch folder for the probe.
+std::string whyCannotRunC(const fs::path& dir);
+
 // Assembles each source (file name, text) with vexaasm and links the
 // objects with vexalink by the command file text, whose output is
 // <name>.hex. False with the tools' output in log on any failure.

@@ -82,5 +82,20 @@ TEST(IdeBuild, StandardProjectLinksTheRunTimeAndRuns) {
   }
 }
 
+// The bundled C example, as the main job of ./run builds it: a C module
+// with printf calling an assembly module, its UART0 output checked.
+TEST(IdeBuild, BundledCExampleBuildsAndPrints) {
+  Scratch scratch("rt_c_example");
+  if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
+  const fs::path example = fs::path(buildDir()) / "src/examples/hello";
+  for (const auto& entry : fs::directory_iterator(example))
+    fs::copy_file(entry.path(), scratch.dir / entry.path().filename());
+  ToolRun built = runTool(scratch.dir, "projtool", {"build", "hello.velmoraproj"});
+  ASSERT_EQ(built.status, 0) << built.output;
+  ToolRun run = runTool(scratch.dir / "Debug", "simrun", {"-driver", "-cpu", "VexaP53", "-uart0", "-", "hello.hex"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Hello from the Vexa\nsum of 3i+1 for i = 1..10: 175\n"), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace velmora::rt::test

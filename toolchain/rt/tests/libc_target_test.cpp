@@ -24,11 +24,7 @@ std::string readAll(const fs::path& p) {
 
 // Why the target's C library cannot be tried yet ("" when it can).
 std::string whyNotYet(const fs::path& dir) {
-  std::ofstream(dir / "probe.c") << "int main(void) { return 7; }\n";
-  ToolRun cc = runTool(dir, "vexacc", {"-asm", "-link", "-of:intel", "probe.c"});
-  if (cc.status != 0) return "vexacc cannot compile C yet";
-  ToolRun run = runTool(dir, "simrun", {"probe.hex"});
-  if (run.output.find("HL=000007") == std::string::npos) return "a compiled C program does not run yet";
+  if (std::string why = whyCannotRunC(dir); !why.empty()) return why;
   fs::path why = fs::path(buildDir()) / "toolchain/rt/cobj/plain/crt.list.why";
   if (fs::exists(why)) return "the C library is not built: " + readAll(why);
   return "";
