@@ -67,21 +67,6 @@ void call_result_set(CgContext& cx, CgInstr* call, uint8_t set[kFixedSetBytes]) 
   }
 }
 
-// Takes the instructions appended since `tail` off the end of the section.
-CgInstr* cut_appended(Section& s, CgInstr* tail, CgInstr** last) {
-  CgInstr* first = tail ? tail->next : s.first;
-  *last = s.last;
-  if (!first) return nullptr;
-  if (tail) {
-    tail->next = nullptr;
-    s.last = tail;
-  } else {
-    s.first = s.last = nullptr;
-  }
-  first->prev = nullptr;
-  return first;
-}
-
 // Links first..last after `position` (at the head when null); each takes
 // the line and number of the call they serve.
 void insert_instruction_chain(Section& s, CgInstr* position, CgInstr* first, CgInstr* last, const CgInstr* call) {
@@ -91,17 +76,7 @@ void insert_instruction_chain(Section& s, CgInstr* position, CgInstr* first, CgI
     e->number = call->number;
     if (e == last) break;
   }
-  CgInstr* after = position ? position->next : s.first;
-  first->prev = position;
-  last->next = after;
-  if (position)
-    position->next = first;
-  else
-    s.first = first;
-  if (after)
-    after->prev = last;
-  else
-    s.last = last;
+  link_chain(s, first, last, position, position ? position->next : s.first);
 }
 
 // Saves register n before the call (after `save`) and restores it after

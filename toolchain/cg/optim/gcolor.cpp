@@ -331,16 +331,10 @@ void emit_move(Colouring& k, CgInstr* at, CgInstr* before, int n, int slot, bool
   } else {
     gen_transfer(cx, dst, src);
   }
-  CgInstr* first = tail ? tail->next : s.first;
-  if (!first) return;
-  CgInstr* last = s.last;
   // Cut them off the end ...
-  if (tail) {
-    tail->next = nullptr;
-    s.last = tail;
-  } else {
-    s.first = s.last = nullptr;
-  }
+  CgInstr* last = nullptr;
+  CgInstr* first = cut_appended(s, tail, &last);
+  if (!first) return;
   for (CgInstr* e = first; e; e = e->next) {
     e->line = at->line;
     e->fileIndex = at->fileIndex;
@@ -355,17 +349,7 @@ void emit_move(Colouring& k, CgInstr* at, CgInstr* before, int n, int slot, bool
     }
   }
   // ... and link them in before `before`.
-  CgInstr* after = before ? before->prev : s.last;
-  first->prev = after;
-  last->next = before;
-  if (after)
-    after->next = first;
-  else
-    s.first = first;
-  if (before)
-    before->prev = last;
-  else
-    s.last = last;
+  link_chain(s, first, last, before ? before->prev : s.last, before);
 }
 
 bool in_range_of(const CgRegisterUse* u, const CgInstr* c) {

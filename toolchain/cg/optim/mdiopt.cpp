@@ -738,12 +738,12 @@ bool coalesce(FlowState& st, CgInstr* q) {
   for (RegisterSet* s : {&r, &w}) {
     RegisterSet& named = st.scratch[2];
     named.copy(*s);
-    for (int n = 1; n < kFixedRegisters; ++n) {
-      if (!named.test(n)) continue;
+    for_each_register(named, [&](int n) {
+      if (n < 1 || n >= kFixedRegisters) return;
       for (CgRelation* rel = cx.registers[n].relations; rel; rel = rel->next)
         if ((rel->kind == READ_ALIAS || rel->kind == WRITE_ALIAS) && rel->target)
           unmark_register_aliases(cx, s, rel->target);
-    }
+    });
   }
   if (r.equal(w)) {
     st.remove(q);

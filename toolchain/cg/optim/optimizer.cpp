@@ -58,6 +58,33 @@ uint32_t instruction_flags(CgInstr* e) {
   return e->instruction ? e->instruction->flags : 0;
 }
 
+CgInstr* cut_appended(Section& s, CgInstr* tail, CgInstr** last) {
+  CgInstr* first = tail ? tail->next : s.first;
+  *last = s.last;
+  if (!first) return nullptr;
+  if (tail) {
+    tail->next = nullptr;
+    s.last = tail;
+  } else {
+    s.first = s.last = nullptr;
+  }
+  first->prev = nullptr;
+  return first;
+}
+
+void link_chain(Section& s, CgInstr* first, CgInstr* last, CgInstr* after, CgInstr* before) {
+  first->prev = after;
+  last->next = before;
+  if (after)
+    after->next = first;
+  else
+    s.first = first;
+  if (before)
+    before->prev = last;
+  else
+    s.last = last;
+}
+
 int instruction_id(CgInstr* e) {
   if (!is_machine_instruction(e)) return -1;
   e = instruction_of(e);

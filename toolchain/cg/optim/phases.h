@@ -56,6 +56,12 @@ void for_each_register(const RegisterSet& set, F&& f) {
   for (int k = 0; k < count; ++k) f(few[k]);
   for (int n : many) f(n);
 }
+// Takes the instructions appended to the section after `tail` (null: all of
+// them) off its end; the first of them (null: none), the last in *last.
+CgInstr* cut_appended(Section& s, CgInstr* tail, CgInstr** last);
+// Links first..last, taken out of the list, in between the neighbours
+// `after` and `before` (null: the list's start or end).
+void link_chain(Section& s, CgInstr* first, CgInstr* last, CgInstr* after, CgInstr* before);
 // The width of a register in bits, whatever its colouring.
 inline int width_of(const CgRegister* r) { return r ? (r->width < 0 ? -r->width : r->width) : 0; }
 // SP, PC, IEF1, IEF2, IM: never in the data-flow sets.

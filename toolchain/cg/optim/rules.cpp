@@ -522,13 +522,6 @@ bool c_lea_lea(Match& m) {
   m.a = next;
   return true;
 }
-RuleResult a_lea_lea(Match& m) {
-  CgOperandImage x = *opnd(m.a, 1);
-  x.value += opnd(m.q, 1)->value;
-  rewrite(m, m.a, 1, x, 0);
-  m.st.remove(m.q);
-  return RuleResult::Handled;
-}
 
 // AND x; OR A; JR|JP cc, L — the AND has set the flags the jump tests.
 bool c_and_or(Match& m) {
@@ -773,6 +766,8 @@ bool c_lea_ix_iy(Match& m) {
   m.a = next;
   return true;
 }
+// The second LEA adds its displacement to the first's base and
+// displacement; the first goes.
 RuleResult a_lea_rebase(Match& m) {
   CgOperandImage x = *opnd(m.q, 1);
   x.value += opnd(m.a, 1)->value;
@@ -880,7 +875,7 @@ const Rule kRules[] = {
     {15, "LEA IY, IY+d", false, c_fold_lea_iy, a_fold_lea_iy},
     {16, "INC IY", false, c_fold_inc_iy, a_fold_inc_iy},
     {0, "LD r, s; ... LD s, r", false, c_copy_back, a_delete_a_continue},
-    {0, "LEA IY, IY+d; LEA IY, IY+e", false, c_lea_lea, a_lea_lea},
+    {0, "LEA IY, IY+d; LEA IY, IY+e", false, c_lea_lea, a_lea_rebase},
     {0, "AND x; OR A; JR|JP cc, L", false, c_and_or, a_delete_a_continue},
     {20, "JMP L", true, c_jmp, a_jmp},
     {0, "JR L; L:", true, c_jump_to_next, a_delete_q},
