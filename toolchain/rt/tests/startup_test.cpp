@@ -309,6 +309,29 @@ TEST(Libraries, EveryRoutineLinksFromCrtAndCrtd) {
   }
 }
 
+// An empty main links the start-up, exit, the empty chip set-up and the
+// stub of printf's float conversions, nothing else of the libraries.
+TEST(Libraries, AnEmptyMainLinksLittleMoreThanTheStartUp) {
+  Scratch scratch("empty_main");
+  std::ofstream(scratch.dir / "e.asm")
+      << "\t.ASSUME ADL=1\n\tXDEF _main\n\tSEGMENT CODE\n_main:\tLD HL,0\n\tRET\n\tEND\n";
+  ToolRun cc = runTool(scratch.dir, "vexacc", {"-asm", "-link", "-of:intel", "-map", "-cpu:VEXAP53", "e.asm"});
+  ASSERT_EQ(cc.status, 0) << cc.output;
+  std::ifstream map(scratch.dir / "e.map");
+  std::set<std::string> modules;
+  for (std::string line; std::getline(map, line);) {
+    if (line.rfind("Module: ", 0) != 0) continue;
+    std::string path = line.substr(8, line.find(' ', 8) - 8);
+    modules.insert(fs::path(path).filename().string());
+  }
+  EXPECT_EQ(modules, (std::set<std::string>{"chipnone.asm", "e.asm", "exit.asm", "fpdumy.asm", "startup.asm"}));
+  size_t bytes = 0;
+  std::ifstream hex(scratch.dir / "e.hex");
+  for (std::string line; std::getline(hex, line);)
+    if (line.size() > 9 && line.substr(7, 2) == "00") bytes += std::stoul(line.substr(1, 2), nullptr, 16);
+  EXPECT_LT(bytes, 400u);
+}
+
 }  // namespace
 }  // namespace velmora::rt::test
 
@@ -360,8 +383,8 @@ TEST(Libraries, EveryNameTheIdesBuildAsksForIsInTheInstallation) {
   for (bool optlink : {false, true})
     for (bool debug : {false, true})
       for (bool multithread : {false, true}) {
-        auto library = [&](const std::string& spec) {
-          return spec + model.substr(0, 1) + (optlink ? "S" : "D") + (debug ? "D" : "") + ".lib";
+        auto library = [&](const std::string& stem) {
+          return stem + model.substr(0, 1) + (optlink ? "S" : "D") + (debug ? "D" : "") + ".lib";
         };
         const std::string crt = base("crt_basename", "crt"), fp = base("fplib_basename", "fp");
         names.insert(library(base("chelp_basename", "chelp")));
