@@ -2,6 +2,7 @@
 // keeps alive, before and after allocation.
 #include <gtest/gtest.h>
 
+#include "dataflow.h"
 #include "optim_fixture.h"
 
 namespace velmora::cg {
@@ -101,6 +102,17 @@ TEST_F(Mdiopt, TheLastSweepRecordsLiveRangesBeforeAllocationOnly) {
   cx.sections[code].first = cx.sections[code].last = nullptr;
   optimised("LD C, (IX+1)\nLD B, C\nLD (IX+2), B\nRET", true);
   EXPECT_EQ(m.uses, nullptr);
+}
+
+// A rule's rewrite that no form of the instruction takes is a failed
+// internal check: its code with the source line and file, and the run ends.
+TEST_F(Mdiopt, ARewriteWithoutAFormStops) {
+  emit("LD A, (IX+1)\nRET");
+  CgInstr* load = instructions().front();
+  set_operand(cx, load, 0, idx("IX", 2));  // LD (IX+2), (IX+1): memory to memory
+  cx.line = 9;
+  EXPECT_EQ(exit_status([&] { rebuild_instruction(cx, load, 1); }), -1);
+  EXPECT_NE(console().find("Internal Error(2401) On line 9 of \"t.c\""), std::string::npos) << console();
 }
 
 }  // namespace
