@@ -13,6 +13,7 @@
 
 #include "context.h"
 #include "machine.h"
+#include "select.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::FILE* sink = std::fopen("/dev/null", "w");
   velmora::cg::CgContext cx(sink);
   velmora::cg::CgMachine machine(cx);
+  velmora::cg::CgSelector selection(cx);
   cx.programDir = velmora::fuzz::scratchFolder();
   cx.sw.intSrc = 0;  // no source file to interleave
   std::string list = "17," + options;

@@ -3,11 +3,13 @@
 
 #include "context.h"
 #include "optim.h"
+#include "select.h"
 
 int main(int argc, char** argv) {
   try {
     velmora::cg::CgContext cx;
     velmora::cg::CgOptimizer machine(cx);
+    velmora::cg::CgSelector selection(cx);
     return velmora::cg::cg_main(cx, argc, argv);
   } catch (...) {
     std::fputs("VEXACG: Internal Error(0x83BAF1):\n\tPlease contact Technical Support\n", stdout);

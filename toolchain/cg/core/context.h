@@ -179,6 +179,7 @@ struct CgContext {
 
   std::FILE* console;  // messages
   CgServices* services;
+  CgTranslator* translator = nullptr;
 
   // --- program control
   int32_t errors = 0;
@@ -436,6 +437,9 @@ int EVALEXP(CgContext& cx, const IrNode* node, int mode, CgOperand& result);
 // Reads every block and handles its declarations and options; a procedure
 // or a statement is an internal error until code selection reads them.
 void translate_declarations(CgContext& cx);
-void handle_declaration(CgContext& cx, const IrNode* node);
+// A declaration as the file scope writes it: assembler names, imports,
+// exports, static data. Answers the symbol when it is a procedure or a
+// frame variable, which code selection goes on with; null when done.
+IrSymbol* handle_declaration(CgContext& cx, const IrNode* node);
 
 }  // namespace velmora::cg

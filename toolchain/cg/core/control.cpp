@@ -66,13 +66,13 @@ void install_interrupt_handler() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-void handle_declaration(CgContext& cx, const IrNode* node) {
+IrSymbol* handle_declaration(CgContext& cx, const IrNode* node) {
   IrSymbol* s = node->symbol;
   if (!s) internal_error(cx, 5, 3);
   switch (s->symbolKind) {
     case sk::PROCEDURE:
-      // Function bodies come with code selection.
-      internal_error(cx, 5, 3);
+      s->name = heap_name(cx, "_" + std::string(s->name ? s->name : ""));
+      return s;  // code selection opens the function
     case sk::VARIABLE: {
       std::string name = s->name ? s->name : "";
       if (s->lexicalLevel == 0 || (s->flags & vf::IMPORT)) name = "_" + name;
@@ -83,27 +83,27 @@ void handle_declaration(CgContext& cx, const IrNode* node) {
       if (s->lexicalLevel >= 1 && s->staticLevel == 0 && !(s->flags & vf::IMPORT) && !isFunction)
         name = "_" + std::to_string(cx.localStaticCounter++) + name;
       s->name = heap_name(cx, name);
-      if (s->flags & vf::IGNORE) return;
+      if (s->flags & vf::IGNORE) return nullptr;
       if (s->flags & vf::IMPORT) {
         int code = select_space(cx, sec::CODE_SECT);
         EMIT(cx, ".IMPORT", {s->name, code});
-        return;
+        return nullptr;
       }
       if (s->flags & vf::EXPORT)
         EMIT(cx, ".EXPORT", {s->name});
       else if (isFunction)
-        return;
-      if (s->staticLevel != 0) internal_error(cx, 5, 3);  // a frame variable outside a function
+        return nullptr;
+      if (s->staticLevel != 0) return s;  // a frame variable: code selection places it
       choose_data_section(cx, s->type);
       emit_data_object(cx, s, node->child[0]);
       cx.staticVariables.insert(cx.staticVariables.begin(), s);
-      return;
+      return nullptr;
     }
     case sk::TYPE:
       if (cx.sw.debug) gen_symbol_records(cx, s);
-      return;
+      return nullptr;
     default:
-      return;
+      return nullptr;
   }
 }
 
@@ -120,7 +120,8 @@ void translate_declarations(CgContext& cx) {
           break;
         }
         case nk::DECLARATION:
-          handle_declaration(cx, n);
+          // Functions and their frame variables come with code selection.
+          if (handle_declaration(cx, n)) internal_error(cx, 5, 3);
           break;
         default:
           internal_error(cx, 5, 3);
@@ -150,7 +151,10 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     read_config_file(cx, cx.programDir + "/Vexa.ini");
     if (args.size() > 3) apply_option_list(cx, args[3], &cx.optionText);
     if (!cg_startup(cx)) {
-      translate_declarations(cx);
+      if (cx.translator)
+        cx.translator->translate(cx);
+      else
+        translate_declarations(cx);
       emit_module_end(cx);
     }
     status = cx.errors > 0 ? -1 : 0;

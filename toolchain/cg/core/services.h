@@ -59,4 +59,13 @@ class CgServices {
   virtual void free_instr_list(CgContext&) {}
 };
 
+// What reads the module's functions: code selection, once a folder that
+// builds it installs itself in the context. Without one the core reads
+// file-scope declarations alone, and a function is an internal error.
+class CgTranslator {
+ public:
+  virtual ~CgTranslator() = default;
+  virtual void translate(CgContext& cx) = 0;
+};
+
 }  // namespace velmora::cg

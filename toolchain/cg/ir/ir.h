@@ -212,6 +212,7 @@ struct IrSymbol {
   int32_t rawUses;
   IrRegisterBinding* registerBindings;  // the code generator's, not stored
   int32_t frameOffset;                  // the code generator's, not stored
+  void* definingItem;                   // the code generator's: what defines a label in the function's lists
   // procedure
   int32_t nonLeafCount;
   int32_t argumentCount;

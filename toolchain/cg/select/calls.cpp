@@ -1,0 +1,445 @@
+// The calling convention. A call level opens when the called address is
+// reduced; each argument's reduction records it; the call's reduction
+// appends CALL, places every argument's transfer right after the operation
+// that computed it, and removes the pushed arguments afterwards.
+//
+// Arguments travel in 3-byte stack words (a 32-bit one in two, high part
+// first) or, with -fastcall, in the registers of the machine description's
+// argument classes; the first argument is pushed last and sits at IX+6 in
+// the callee. A record is copied onto the stack by value; a function that
+// returns a record gets the address of a result area in the caller's frame
+// as an extra argument. Intrinsics are expanded in place. On the called
+// side, parameters are bound to the registers they arrive in.
+#include <cstring>
+#include <strings.h>
+
+#include "select.h"
+
+namespace velmora::cg {
+
+using namespace ir;
+
+namespace {
+
+IrType* past_qualifiers(IrType* t) {
+  for (int g = 0; t && t->typeKind == tk::AUX_TYPE && g < 256; ++g) t = t->aux_qualified();
+  return t;
+}
+
+bool is_kind(const IrType* t, int32_t kind) { return t && t->typeKind == kind; }
+
+bool returns_record(IrType* result) {
+  IrType* t = past_qualifiers(result);
+  return is_kind(t, tk::RECORD) || is_kind(t, tk::FORWARD_REF);
+}
+
+int32_t unit_bits(CgContext& cx, std::initializer_list<int> kinds) {
+  for (int k : kinds) {
+    int i = find_space(cx, k);
+    if (i >= 0 && cx.spaces[i].unitBits > 0) return cx.spaces[i].unitBits;
+  }
+  return 8;
+}
+
+CgOperand immediate(CgContext& cx, int32_t n) {
+  CgOperand k{};
+  make_int_immediate(cx, k, n);
+  return k;
+}
+
+// The record the address of a record result travels in: an AUX_TYPE
+// record over a new pointer to the result type.
+IrType* record_address_type(CgContext& cx, IrType* result) {
+  IrType* pointer = cx.pools.make<IrType>(IrPool::Main);
+  pointer->typeKind = tk::POINTER;
+  pointer->ref[0] = result;
+  IrType* aux = cx.pools.make<IrType>(IrPool::Main);
+  aux->typeKind = tk::AUX_TYPE;
+  aux->ref[2] = pointer;
+  return aux;
+}
+
+CallLevel& level(CgSelector& s) { return s.calls[s.callLevel]; }
+
+CgRegister* fixed(CgContext& cx, int n) { return &cx.registers[n]; }
+
+// The sons of a fixed register (the halves of a pair).
+template <class F>
+void for_each_son(const CgRegister* r, F f) {
+  for (const CgRelation* rel = r->relations; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target) f(rel->target);
+}
+
+bool taken_with_sons(const uint8_t* taken, const CgRegister* r) {
+  if (bitset_test(taken, r->number)) return true;
+  bool any = false;
+  for_each_son(r, [&](const CgRegister* son) { any = any || bitset_test(taken, son->number); });
+  return any;
+}
+
+void take_with_sons(uint8_t* taken, const CgRegister* r) {
+  bitset_set(taken, r->number);
+  for_each_son(r, [&](const CgRegister* son) { bitset_set(taken, son->number); });
+}
+
+// The NEXT parts of a register that carry the rest of a value of `bits`,
+// each free; empty when they do not reach.
+std::vector<const CgRegister*> next_parts(const uint8_t* taken, const CgRegister* r, int bits) {
+  std::vector<const CgRegister*> parts;
+  int covered = r->width;
+  for (const CgRegister* p = r; covered < bits;) {
+    const CgRelation* next = find_relation(p, NEXT);
+    if (!next || !next->target || next->target->kind != 0 || taken_with_sons(taken, next->target)) return {};
+    p = next->target;
+    parts.push_back(p);
+    covered += p->width;
+  }
+  return parts;
+}
+
+CgOperation* insert_after(CgSelector& s, CgOperation* position, int operation,
+                          std::initializer_list<const CgOperand*> operands) {
+  CgOpArgs args;
+  size_t i = 0;
+  for (const CgOperand* o : operands)
+    if (i < args.operands.size()) args.operands[i++] = o;
+  return insert_op_after(s.cx, position, operation, args);
+}
+
+// An integer or float argument: in a register of the call's argument
+// classes when the call passes arguments in registers and one is free, else
+// pushed (3-byte words; a 32-bit integer or a float takes two).
+CgOperation* pass_scalar(CgSelector& s, CgOperand& argument, CgOperation* position, bool isFloat) {
+  CgContext& cx = s.cx;
+  CallLevel& l = level(s);
+  const int bits = cx.layout.type_bits(argument.type);
+  const bool registers = !l.stackOnly && ((cx.sw.fastCalls && !l.callee) || !uses_stack_arguments(cx, l.callee));
+  CgOperand reg{};
+  if (registers && alloc_argument_register(s, reg, argument, bits))
+    return insert_after(s, position, isFloat ? float_move_op_for_width(bits) : move_op_for_width(bits),
+                        {&reg, &argument});
+  align_to(&l.argumentSize, unit_bits(cx, {sec::DATA_SECT}), 1);
+  l.argumentSize += isFloat ? bits + 16 : bits <= 24 ? 24 : 48;
+  return insert_after(s, position, isFloat ? float_push_op_for_width(bits) : push_op_for_width(bits), {&argument});
+}
+
+CgOperation* pass_block(CgSelector& s, CgOperand& argument, CgOperation* position) {
+  CgContext& cx = s.cx;
+  IrType* t = argument.type;
+  if (is_kind(past_qualifiers(t), tk::POINTER)) t = past_qualifiers(t)->pointer_target();
+  const int32_t bytes = cx.layout.type_bits(t) / unit_bits(cx, {sec::DATA_SECT});
+  const int32_t word = cx.keys[key::IntSize] / 8;
+  int32_t size = bytes;
+  if (word > 0 && size % word != 0) size += word - size % word;
+  CgOperand sp = cx.registerOperands[reg::SP];
+  CgOperand reserve = immediate(cx, size);
+  CgOperation* last = insert_after(s, position, sub_op_for_width(cx.registers[reg::SP].width), {&sp, &sp, &reserve});
+  level(s).argumentSize += size * 8;
+  CgOperand address = argument;
+  derive_type(s, address, nk::ADDRESS, argument, nullptr);
+  CgOperand count = immediate(cx, bytes);
+  return insert_after(s, last, opn::BLOCKMOVE, {&sp, &address, &count});
+}
+
+}  // namespace
+
+void callee_result_operand(CgSelector& s, CgOperand& result, const CgOperand& target) {
+  (void)s;
+  IrType* t = target.type;
+  result.isOperand = 1;
+  result.mode = 0;
+  result.type = is_kind(past_qualifiers(t), tk::FUNCTION) ? past_qualifiers(t)->function_result() : t;
+}
+
+int has_func0_qualifier(IrType* type) {
+  IrType* t = type;
+  for (int g = 0; g < 256; ++g) {
+    IrType* bare = past_qualifiers(t);
+    if (!is_kind(bare, tk::POINTER)) break;
+    t = bare->pointer_target();
+  }
+  for (int g = 0; is_kind(t, tk::AUX_TYPE) && g < 256; ++g, t = t->aux_qualified())
+    if (t->aux_attribute() == qa::FUNC0) return 1;
+  return 0;
+}
+
+void open_call(CgSelector& s, const CgOperand& target) {
+  CgContext& cx = s.cx;
+  if (++s.spillLevel >= CgSelector::kCallLevels) internal_error(cx, 3, 0);
+  s.spills[s.spillLevel][0] = s.spills[s.spillLevel][1] = 0;
+  if (++s.callLevel >= CgSelector::kCallLevels) internal_error(cx, 3, 1);
+  CallLevel& l = level(s);
+  std::memset(l.argumentRegisters, 0, sizeof l.argumentRegisters);
+  l.stackOnly = 0;
+  l.callee = nullptr;
+  l.argumentSize = 0;
+  l.arguments = nullptr;
+  if (target.mode == am::SYMADDR) {
+    l.callee = target.symbol;
+    if (!l.callee || (l.callee->flags & vf::INTRINSIC)) return;
+    if (uses_stack_arguments(cx, l.callee)) l.stackOnly = 1;
+    std::string name = l.callee->name ? l.callee->name : "";
+    bool known = false;
+    for (const std::string& n : s.calledNames) known = known || n == name;
+    if (!known) s.calledNames.push_back(name);
+    select_space(cx, sec::CODE_SECT);
+    return;
+  }
+  CgOperand result{};
+  callee_result_operand(s, result, target);
+  if (has_func0_qualifier(result.type) || !cx.sw.fastCalls) l.stackOnly = 1;
+  s.indirectCall = true;
+}
+
+void record_call_argument(CgSelector& s, const CgOperand& value, int block) {
+  CallLevel& l = level(s);
+  CallArgument* a = s.callArguments.take();
+  a->block = block;
+  a->image = value;
+  a->prev = nullptr;
+  a->next = l.arguments;
+  a->after = machine(s.cx).tail;
+  if (l.arguments) l.arguments->prev = a;
+  l.arguments = a;
+}
+
+CgOperation* after_line_directive(CgOperation* position) {
+  CgOperation* next = position ? position->next : nullptr;
+  if (next && next->number == opn::ASM && next->text.size() >= 6 && strncasecmp(next->text.c_str(), ".line ", 6) == 0)
+    return next;
+  return position;
+}
+
+int alloc_argument_register(CgSelector& s, CgOperand& result, const CgOperand& argument, int bits) {
+  CgContext& cx = s.cx;
+  uint8_t* taken = level(s).argumentRegisters;
+  for (CgRegisterClass* c = nullptr;;) {
+    c = register_class_for_type(cx, kArgumentStorage, argument.type, c, 0);
+    if (!c) return 0;
+    uint8_t candidates[kFixedSetBytes];
+    std::memcpy(candidates, c->working ? c->working : c->allowed, kFixedSetBytes);
+    // A pair is no candidate once one of its halves carries an argument.
+    for (int n = 1; n < kFixedRegisters; ++n) {
+      if (!bitset_test(taken, n) || fixed(cx, n)->width >= c->width) continue;
+      if (const CgRelation* parent = find_relation(fixed(cx, n), PARENT); parent && parent->target)
+        bitset_clear(candidates, parent->target->number);
+    }
+    const CgRegister* best = nullptr;
+    std::vector<const CgRegister*> bestParts;
+    for (int n = 1; n < kFixedRegisters; ++n) {
+      const CgRegister* r = fixed(cx, n);
+      if (!bitset_test(candidates, n) || r->width == 0 || taken_with_sons(taken, r)) continue;
+      std::vector<const CgRegister*> parts;
+      if (r->width < bits) {
+        parts = next_parts(taken, r, bits);
+        if (parts.empty()) continue;
+      }
+      if (!best || r->index < best->index) {
+        best = r;
+        bestParts = parts;
+      }
+    }
+    if (!best) continue;
+    take_with_sons(taken, best);
+    for (const CgRegister* p : bestParts) take_with_sons(taken, p);
+    set_register_operand(cx, result, best->number);
+    return 1;
+  }
+}
+
+CgOperation* pass_argument(CgSelector& s, CgOperand& argument, int block, CgOperation* position) {
+  if (block) return pass_block(s, argument, position);
+  if (is_bit_type(argument) || is_int8_type(argument) || is_int16_type(argument) || is_int24_type(argument) ||
+      is_int32_type(argument))
+    return pass_scalar(s, argument, position, false);
+  if (is_float_type(argument) || is_double_type(argument)) return pass_scalar(s, argument, position, true);
+  internal_error(s.cx, 23, 1);
+}
+
+void gen_intrinsic_call(CgSelector& s) {
+  CgContext& cx = s.cx;
+  CallLevel& l = level(s);
+  // One operand per argument, newest first: as many as the call has.
+  std::vector<CgOperand> arguments;
+  for (CallArgument* a = l.arguments; a; a = a->next) {
+    CgOperand op{};
+    static_cast<CgOperandImage&>(op) = a->image;
+    op.isOperand = 1;
+    arguments.push_back(op);
+  }
+  std::vector<CgOperand*> items;
+  for (CgOperand& op : arguments) items.push_back(&op);
+  items.push_back(nullptr);
+  const int index = l.callee && l.callee->name ? find_intrinsic(l.callee->name) : -1;
+  if (index < 0) internal_error(cx, 51, 0);
+  call_intrinsic(cx, index, items.data());
+}
+
+void gen_call(CgSelector& s, const CgOperand& target) {
+  CgContext& cx = s.cx;
+  CallLevel& l = level(s);
+  if (target.mode == am::SYMADDR && l.callee && (l.callee->flags & vf::INTRINSIC)) {
+    gen_intrinsic_call(s);
+  } else {
+    CgOperand result{};
+    callee_result_operand(s, result, target);
+    if (returns_record(result.type)) {
+      // The result area in the caller's frame; its address is the newest
+      // argument.
+      s.localOffset -= cx.layout.type_bytes(result.type);
+      CgOperand area = cx.registerOperands[reg::IX];
+      area.mode = am::REG_PLUS;
+      area.value = s.localOffset;
+      area.type = record_address_type(cx, result.type);
+      record_call_argument(s, area, 0);
+    }
+    CgOperation* call = gen_op(cx, opn::CALL, {&target});
+    // Every argument's transfer goes right after the operation that
+    // computed it; an argument computed at the same point as one passed
+    // before it follows that one's transfer.
+    std::vector<CallArgument*> order;
+    for (CallArgument* a = l.arguments; a; a = a->next) order.push_back(a);
+    if (l.stackOnly) std::reverse(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); ++i) {
+      CallArgument* a = order[i];
+      CgOperation* recorded = a->after;
+      CgOperand value{};
+      static_cast<CgOperandImage&>(value) = a->image;
+      value.isOperand = 1;
+      CgOperation* last = pass_argument(s, value, a->block, after_line_directive(recorded));
+      for (size_t j = i + 1; j < order.size(); ++j)
+        if (order[j]->after == recorded) order[j]->after = last;
+    }
+    if (call && call->argument_registers)
+      std::memcpy(call->argument_registers, l.argumentRegisters, sizeof l.argumentRegisters);
+    if (l.argumentSize != 0) {
+      const int32_t n = l.argumentSize / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
+      CgOperand sp = cx.registerOperands[reg::SP];
+      CgOperand count = immediate(cx, n);
+      gen_op(cx, add_op_for_width(cx.registers[reg::SP].width), {&sp, &sp, &count});
+    }
+  }
+  for (CallArgument* a = l.arguments; a;) {
+    CallArgument* next = a->next;
+    s.callArguments.give(a);
+    a = next;
+  }
+  l.arguments = nullptr;
+  for (int i = 0; i < kFixedSetBytes; ++i) cx.used_registers[i] |= l.argumentRegisters[i];
+  --s.spillLevel;
+  --s.callLevel;
+}
+
+void make_call_value(CgSelector& s, CgOperand& result, const CgOperand& target) {
+  callee_result_operand(s, result, target);
+  if (returns_record(result.type)) result.type = record_address_type(s.cx, result.type);
+}
+
+void gen_return_block(CgSelector& s, const CgOperand& value) {
+  CgContext& cx = s.cx;
+  CgOperand area{};
+  set_register_operand(cx, area, 83);
+  CgOperand slot = cx.registerOperands[reg::IX];
+  slot.mode = am::INDEXED;
+  slot.value = 6;
+  slot.type = cx.int24_type;
+  gen_op(cx, opn::scalar(opn::MOVE, 24), {&area, &slot});
+  CgOperand destination = area;
+  destination.mode = am::REGIND;
+  CgOperand size = immediate(cx, value.block_size);
+  gen_block_move(s, destination, value, size);
+  CgOperand hl = cx.registerOperands[reg::HL];
+  gen_op(cx, opn::scalar(opn::MOVE, 24), {&hl, &slot});
+}
+
+int bind_parameter(CgSelector& s, IrSymbol* v) {
+  CgContext& cx = s.cx;
+  IrType* bare = past_qualifiers(v->type);
+  if (!cx.sw.fastCalls || (s.procedure && (s.procedure->flags & pf::VAR_ARGS)) || (v->flags & vf::REF_PARAMETER))
+    return 0;
+  if (!is_kind(bare, tk::INTEGER) && !is_kind(bare, tk::FIXED_POINT) && !is_kind(bare, tk::FLOAT_POINT) &&
+      !is_kind(bare, tk::POINTER))
+    return 0;
+  const int temporary = (v->flags & vf::TEMPORARY) ? 1 : 0;
+  const int32_t bits = cx.layout.type_bits(v->type);
+  v->flags |= vf::OPT_SPEED;
+
+  // The registers the parameter arrives in: a first one of the lowest
+  // argument order, then NEXT parts until its bits are covered.
+  std::vector<CgOperand> parts;
+  for (CgRegisterClass* c = nullptr;;) {
+    c = register_class_for_type(cx, kParameterStorage, v->type, c, temporary);
+    if (!c) {
+      v->flags &= ~vf::OPT_SPEED;
+      return 0;
+    }
+    uint8_t candidates[kFixedSetBytes];
+    std::memcpy(candidates, c->working ? c->working : c->allowed, kFixedSetBytes);
+    for (int i = 0; i < kFixedSetBytes; ++i) candidates[i] &= uint8_t(~s.parameterRegisters[i]);
+    if (CgRegister* r = pick_register_from_set(cx, candidates)) {
+      CgOperand first{};
+      set_register_operand(cx, first, r->number);
+      parts.push_back(first);
+      bitset_clear(candidates, r->number);
+      take_with_sons(s.parameterRegisters, r);
+      r->state = 2;
+      int32_t covered = r->width;
+      while (covered < bits) {
+        CgOperand next{};
+        if (!take_next_register(cx, next, parts.back(), candidates)) {
+          for (CgOperand& p : parts) {
+            bitset_clear(s.parameterRegisters, p.reg->number);
+            p.reg->state = 0;
+          }
+          v->flags &= ~vf::OPT_SPEED;
+          return 0;
+        }
+        bitset_set(s.parameterRegisters, next.reg->number);
+        next.reg->state = 2;
+        covered += next.reg->width;
+        parts.push_back(next);
+      }
+      break;
+    }
+  }
+
+  CgOperand argument = parts.front();
+  argument.type = v->type;
+  CgOperand value = typed_operand(v->type);
+  const int move = is_float_type(value)    ? opn::floating(opn::FMOVE, 32)
+                   : is_double_type(value) ? opn::floating(opn::FMOVE, 64)
+                                           : move_op_for_width(bits);
+  auto to_memory = [&] {
+    for (CgOperand& p : parts) {
+      p.reg->state = 0;
+      bitset_clear(cx.used_registers, p.reg->number);
+      bitset_clear(s.parameterRegisters, p.reg->number);
+    }
+    int32_t size = bits / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
+    if (size < 1) size = 1;
+    s.localOffset -= size;
+    v->frameOffset = s.localOffset;
+    CgOperand slot = cx.registerOperands[reg::IX];
+    slot.mode = am::INDEXED;
+    slot.value = v->frameOffset;
+    slot.type = v->type;
+    gen_op(cx, move, {&slot, &argument});
+    v->flags &= ~vf::OPT_SPEED;
+    v->registerBindings = nullptr;
+  };
+  if (v->uses < 0) {
+    to_memory();
+  } else if (v->uses > 0) {
+    for (CgOperand& p : parts) p.reg->state = 0;
+    CgRegisterClass* c = register_class_for_type(cx, kLocalStorage, v->type, nullptr, temporary);
+    if (!c) {
+      to_memory();
+      return 1;
+    }
+    CgOperand first = bind_register_variable(cx, v, c);
+    gen_op(cx, move, {&first, &argument});
+  }
+  return 1;
+}
+
+}  // namespace velmora::cg
