@@ -267,9 +267,11 @@ void gen_intrinsic_call(CgSelector& s) {
     op.isOperand = 1;
     arguments.push_back(op);
   }
+  // The routines read up to three arguments: a call with fewer leaves the
+  // rest absent.
   std::vector<CgOperand*> items;
   for (CgOperand& op : arguments) items.push_back(&op);
-  items.push_back(nullptr);
+  items.resize(std::max<size_t>(items.size() + 1, 4), nullptr);
   const int index = l.callee && l.callee->name ? find_intrinsic(l.callee->name) : -1;
   if (index < 0) internal_error(cx, 51, 0);
   call_intrinsic(cx, index, items.data());

@@ -165,7 +165,9 @@ TEST_F(Vexacg, TheHeaderNamesTheModuleAndItsOptions) {
 TEST_F(Vexacg, FailuresEndWith255AndSayWhy) {
   std::ofstream(dir / "bad.ir2", std::ios::binary) << std::string("\x0c\0\0\0\x20\0\0\0\x01\0\0\0", 12);
   IrModule fn("f.c");
-  fn.declare(fn.add_block(), fn.procedure("main", fn.void_type()), "f.c", 4);
+  IrBlock* body = fn.add_block();
+  fn.declare(body, fn.procedure("main", fn.void_type()), "f.c", 4);
+  fn.add_statement(body, nk::LIST, {}, "f.c", 4);  // a statement no selection rule covers
   ASSERT_TRUE(write_ir_file(fn, (dir / "f.ir2").string()));
   std::ofstream(dir / "f.c") << "void main(void) {}\n";
   struct Case {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,6 +121,8 @@ struct SelectFixture : ::testing::Test {
   fs::path dir;
   // Lines added to the shipped "Vexa.ini" for the next run.
   std::string extraKeys;
+  // Called with the run's context before the run starts.
+  std::function<void(CgContext&)> prepare;
 
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "select-XXXXXX").string();
@@ -153,6 +156,7 @@ struct SelectFixture : ::testing::Test {
       char program[] = "vexacg", count[] = "0";
       char* argv[] = {program, irPath.data(), srcPath.data(), count, list.data(), nullptr};
       unsetenv("OSTRAARG");
+      if (prepare) prepare(cx);
       result.status = cg_main(cx, 5, argv);
     }
     std::fclose(console);

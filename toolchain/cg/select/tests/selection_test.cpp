@@ -184,6 +184,131 @@ void division_by_zero(ModuleBuilder& b) {
   b.end();
 }
 
+// Operands of two widths: in ADD a b with an 8-bit a and a 16-bit b, b is
+// narrowed to 8 bits; 0 - y is a negation; a constant first operand of an
+// addition goes second, of a subtraction stays first.
+void mixed_widths(ModuleBuilder& b) {
+  IrSymbol *a = b.global("a", b.i8), *w = b.global("w", b.i16), *x = b.global("x", b.i16);
+  IrSymbol *y = b.global("y", b.i8), *z = b.global("z", b.i24);
+  b.function("f");
+  b.begin();
+  b.assign(b.id(x), b.op(nk::ADD, {b.id(a), b.id(w)}));
+  b.assign(b.id(x), b.op(nk::SUB, {b.k(0), b.id(y)}));
+  b.assign(b.id(z), b.op(nk::ADD, {b.m.convert(b.i24, b.k(2)), b.id(z)}));
+  b.assign(b.id(z), b.op(nk::SUB, {b.m.convert(b.i24, b.k(2)), b.id(z)}));
+  b.assign(b.id(y), b.op(nk::SUB, {b.id(y), b.k(0)}));
+  b.end();
+}
+
+// Explicit conversions: narrowing in a temporary, widening by signedness,
+// integers to floats and back, a constant float cut to an integer.
+void conversions(ModuleBuilder& b) {
+  SoftFloat big, small;
+  float_from_text("3.4E+38", &big);
+  float_from_text("3.4E-38", &small);
+  IrType* fl = b.m.float_type(6, big, small);
+  IrSymbol *w = b.global("w", b.i16), *c = b.global("c", b.u8), *i = b.global("i", b.i24);
+  IrSymbol *f = b.global("f", fl), *l = b.global("l", b.i32);
+  SoftFloat onePointSeven;
+  float_from_text("1.7", &onePointSeven);
+  b.function("g");
+  b.begin();
+  b.assign(b.id(c), b.m.convert(b.u8, b.id(w)));
+  b.assign(b.id(i), b.m.convert(b.i24, b.id(c)));
+  b.assign(b.id(l), b.m.convert(b.i32, b.id(w)));
+  b.assign(b.id(f), b.m.convert(fl, b.id(i)));
+  b.assign(b.id(i), b.m.convert(b.i24, b.id(f)));
+  b.assign(b.id(i), b.m.convert(b.i24, b.m.float_datum(onePointSeven)));
+  b.assign(b.id(w), b.m.convert(b.i16, b.id(w)));
+  b.end();
+}
+
+// Pointers: *(char *)0x1234 is memory at that address; *p loads p through a
+// pointer register; &x as a value; s.m and p->m.
+void pointers(ModuleBuilder& b) {
+  IrSymbol* tag = b.m.type_name("S", nullptr);
+  IrSymbol *ma = b.m.member("a", b.i24), *mb = b.m.member("b", b.i8);
+  tag->type = b.m.record_type({ma, mb}, false, tag);
+  b.m.declare(b.globals, tag, "t.c", 1);
+  IrSymbol *p = b.global("p", b.m.pointer_to(b.i8)), *c = b.global("c", b.i8);
+  IrSymbol *s = b.global("s", b.m.forward_ref(tag)), *ps = b.global("ps", b.m.pointer_to(b.m.forward_ref(tag)));
+  IrSymbol* q = b.global("q", b.m.pointer_to(b.i24));
+  b.function("f");
+  b.begin();
+  b.assign(b.id(c), b.op(nk::DEREFERENCE, {b.m.convert(b.m.pointer_to(b.i8), b.k(0x1234))}));
+  b.assign(b.op(nk::DEREFERENCE, {b.id(p)}), b.id(c));
+  b.assign(b.id(q), b.op(nk::ADDRESS, {b.op(nk::REF, {b.id(s), b.id(ma)})}));
+  b.assign(b.op(nk::REF, {b.id(s), b.id(mb)}), b.id(c));
+  b.assign(b.op(nk::REF, {b.op(nk::DEREFERENCE, {b.id(ps)}), b.id(mb)}), b.k(2));
+  b.end();
+}
+
+// Returns: an 8-bit value widened into a 24-bit result, left alone for a
+// 32-bit one; a 32-bit value cut for a 24-bit result.
+void returns(ModuleBuilder& b) {
+  IrSymbol *c = b.global("c", b.i8), *l = b.global("l", b.i32);
+  b.function("f", b.i24);
+  b.begin();
+  b.statement(nk::RETURN, {b.id(c)});
+  b.end();
+  b.function("g", b.i32);
+  b.begin();
+  b.statement(nk::RETURN, {b.id(c)});
+  b.end();
+  b.function("h", b.i24);
+  b.begin();
+  b.statement(nk::RETURN, {b.id(l)});
+  b.end();
+}
+
+// Nested calls: g's level opens above f's and closes before f's argument is
+// recorded; a call's 8-bit value is moved out of A into a temporary.
+void nested_calls(ModuleBuilder& b) {
+  IrSymbol *x = b.global("x", b.i8), *f = b.external("f", b.i8), *g = b.external("g", b.i8);
+  b.function("k");
+  b.begin();
+  b.assign(b.id(x), b.op(nk::FCALL, {b.id(f), b.arguments({b.op(nk::FCALL, {b.id(g), b.arguments({b.id(x)})}), b.id(x)})}));
+  b.end();
+}
+
+// Bit fields: stores of a constant, of a sum, of a 16-bit value by the unit's
+// store; loads widened to the target.
+void bit_fields(ModuleBuilder& b) {
+  IrSymbol* tag = b.m.type_name("B", nullptr);
+  IrSymbol *fa = b.m.member("a", b.m.bit_vector(3, b.u8)), *fb = b.m.member("b", b.m.bit_vector(5, b.i16));
+  tag->type = b.m.record_type({fa, fb}, false, tag);
+  b.m.declare(b.globals, tag, "t.c", 1);
+  IrSymbol *s = b.global("s", b.m.forward_ref(tag)), *c = b.global("c", b.u8), *w = b.global("w", b.i16);
+  auto field = [&](IrSymbol* m) { return b.op(nk::REF, {b.id(s), b.id(m)}); };
+  b.function("f");
+  b.begin();
+  b.assign(field(fa), b.k(5));
+  b.assign(field(fa), b.op(nk::ADD, {b.id(c), b.k(1)}));
+  b.assign(field(fb), b.id(w));
+  b.assign(b.id(w), field(fb));
+  b.assign(b.id(c), field(fa));
+  b.end();
+}
+
+// Floats: constants folded, an overflow to infinity reported; operations in
+// temporaries, ADD with a constant left operand swapped.
+void floats(ModuleBuilder& b) {
+  SoftFloat big, small, two, huge;
+  float_from_text("3.4E+38", &big);
+  float_from_text("3.4E-38", &small);
+  float_from_text("2.0", &two);
+  float_from_text("1E+300", &huge);
+  IrType* fl = b.m.float_type(6, big, small);
+  IrSymbol *f = b.global("f", fl), *g = b.global("g", fl);
+  b.function("h");
+  b.begin();
+  b.assign(b.id(f), b.op(nk::ADD, {b.m.float_datum(two), b.m.float_datum(two)}));
+  b.assign(b.id(f), b.op(nk::ADD, {b.m.float_datum(two), b.id(g)}));
+  b.assign(b.id(f), b.op(nk::MUL, {b.m.float_datum(huge), b.m.float_datum(huge)}));
+  b.assign(b.id(f), b.op(nk::NEGATE, {b.id(g)}));
+  b.end();
+}
+
 const Case kCases[] = {
     {"fused_add", fused_add},
     {"labels", labels},
@@ -202,6 +327,13 @@ const Case kCases[] = {
     {"parameters", parameters},
     {"conditions", conditions},
     {"division_by_zero", division_by_zero},
+    {"mixed_widths", mixed_widths},
+    {"conversions", conversions},
+    {"pointers", pointers},
+    {"returns", returns},
+    {"nested_calls", nested_calls},
+    {"bit_fields", bit_fields},
+    {"floats", floats},
 };
 
 class Golden : public SelectFixture, public ::testing::WithParamInterface<Case> {};
