@@ -37,6 +37,22 @@ void emit_binary(CgSelector& s, int operation, CgOperand& t, const CgOperand& le
 
 void zero_result(CgSelector& s, CgOperand& r) { make_int_immediate(s.cx, r, 0); }
 
+// A division or remainder by the constant 0: reported, and the value is 0
+// so that the statement still selects.
+void divided_by_zero(CgSelector& s, CgOperand& r) {
+  diagnostic(s.cx, 24, 0);
+  zero_result(s, r);
+}
+
+// k when the divisor is the immediate 2^k with 1 <= k <= limit, else 0;
+// the exponent is left in the auxiliary record.
+int divisor_exponent(CgSelector& s, const CgOperand& divisor, int limit) {
+  if (!is_power_of_two_immediate(divisor, 1, limit)) return 0;
+  CgOperand d = divisor;
+  immediate_log2(s.cx, s.aux(), d);
+  return s.aux().value;
+}
+
 // The binary integer operator of width N: the first case that applies.
 void integer_binary(CgSelector& s, int op, int N, const CgOperand& left, const CgOperand& right, CgOperand& r) {
   CgContext& cx = s.cx;
@@ -99,14 +115,11 @@ void integer_binary(CgSelector& s, int op, int N, const CgOperand& left, const C
       } else if (is_immediate_value(left, 0)) {
         zero_result(s, r);
       } else if (is_immediate_value(right, 0)) {
-        diagnostic(cx, 24, 0);
-        zero_result(s, r);
+        divided_by_zero(s, r);
       } else if (is_fixed_or_float_immediate(left)) {
         make_temp(s, r, N);
         gen_op(cx, opn::fract_div(leftSigned, N), {&r, &left, &right});
-      } else if (!leftSigned && is_power_of_two_immediate(right, 1, K)) {
-        CgOperand divisor = right;
-        immediate_log2(cx, s.aux(), divisor);
+      } else if (!leftSigned && divisor_exponent(s, right, K)) {
         make_temp(s, r, N);
         gen_op(cx, opn::scalar(opn::SHRU, N), {&r, &left, &s.aux()});
       } else {
@@ -119,14 +132,10 @@ void integer_binary(CgSelector& s, int op, int N, const CgOperand& left, const C
       if (is_immediate_value(left, 0)) {
         zero_result(s, r);
       } else if (is_immediate_value(right, 0)) {
-        diagnostic(cx, 24, 0);
-        zero_result(s, r);
+        divided_by_zero(s, r);
       } else if (is_immediate_value(right, 1)) {
         zero_result(s, r);
-      } else if (!leftSigned && is_power_of_two_immediate(right, 1, N)) {
-        CgOperand divisor = right;
-        immediate_log2(cx, s.aux(), divisor);
-        const int k = s.aux().value;
+      } else if (const int k = leftSigned ? 0 : divisor_exponent(s, right, N)) {
         if (k == N) {
           r = left;
         } else {

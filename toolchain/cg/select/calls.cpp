@@ -21,24 +21,9 @@ using namespace ir;
 
 namespace {
 
-IrType* past_qualifiers(IrType* t) {
-  for (int g = 0; t && t->typeKind == tk::AUX_TYPE && g < 256; ++g) t = t->aux_qualified();
-  return t;
-}
-
-bool is_kind(const IrType* t, int32_t kind) { return t && t->typeKind == kind; }
-
 bool returns_record(IrType* result) {
   IrType* t = past_qualifiers(result);
   return is_kind(t, tk::RECORD) || is_kind(t, tk::FORWARD_REF);
-}
-
-int32_t unit_bits(CgContext& cx, std::initializer_list<int> kinds) {
-  for (int k : kinds) {
-    int i = find_space(cx, k);
-    if (i >= 0 && cx.spaces[i].unitBits > 0) return cx.spaces[i].unitBits;
-  }
-  return 8;
 }
 
 CgOperand immediate(CgContext& cx, int32_t n) {

@@ -18,22 +18,6 @@ using namespace ir;
 
 namespace {
 
-IrType* past_qualifiers(IrType* t) {
-  for (int g = 0; t && t->typeKind == tk::AUX_TYPE && g < 256; ++g) t = t->aux_qualified();
-  return t;
-}
-
-bool is_kind(const IrType* t, int32_t kind) { return t && t->typeKind == kind; }
-
-// Bits per addressable unit of the first of the section kinds present.
-int32_t unit_bits(CgContext& cx, std::initializer_list<int> kinds) {
-  for (int k : kinds) {
-    int i = find_space(cx, k);
-    if (i >= 0 && cx.spaces[i].unitBits > 0) return cx.spaces[i].unitBits;
-  }
-  return 8;
-}
-
 const char* dollars_to_underscores(CgContext& cx, const char* name) {
   if (!name || !std::strchr(name, '$')) return name;
   char* copy = cx.pools.pool_strdup(name);

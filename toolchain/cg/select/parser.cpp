@@ -30,6 +30,7 @@ void reduce(CgSelector& s, int rule) {
   int32_t line = cx.line;
   cx.line = s.savedLine;
   run_action(s, rule);
+  if (cx.sw.globalOpt && s.after_action) s.after_action(s);
   cx.line = line;
   for (int n = tables().rule_length(rule); n > 0; --n) stack_pop(s);
   int state = tables().goto_state(s.stack[size_t(s.depth)].state, tables().rule_lhs(rule));

@@ -7,6 +7,8 @@
 // and changes nothing. The consumer of an operand, the pending operator
 // token that takes it, is found by walking down the stack
 // (find_call_operand).
+#include <array>
+
 #include "select.h"
 
 namespace velmora::cg {
@@ -136,66 +138,50 @@ int used_as_condition(CgSelector& s, const CgOperand* top) {
   return consumer_is(c, {ir::nk::BOOL_NOT, ir::nk::BRANCH}) ? 1 : 0;
 }
 
-int needs_scalar8(CgSelector& s, const CgOperand* top) {
+namespace {
+
+// The needs tests: the consumer's first operand has the type and the
+// operand has not, unless one of the test's exclusions holds.
+struct NeedsTest {
+  int (*type)(const CgOperand&);
+  bool readOnly;                 // only an operand that is read is converted
+  std::array<int, 5> never;      // consumers under which it is never converted (0: none)
+  bool notUnderSelect;           // nor as a selection value (that is not of the type)
+  bool notAfterFirstOfSlice;     // nor as a SLICE's displacement or size
+  bool notFirstOperand;          // nor in position 0 (for float64: except under ASSIGN)
+};
+
+int needs(CgSelector& s, const CgOperand* top, const NeedsTest& t) {
   if (!top) return 0;
   Consumer c = consumer_of(s, top);
-  if (!on<is_int8_type>(c.first) || is_int8_type(*top)) return 0;
-  if (consumer_is(c, {ir::nk::FCALL, ir::nk::CALL, ir::nk::ASSIGN, ir::nk::REF})) return 0;
-  if (is_token(c.token, ir::nk::SLICE) && c.position >= 1) return 0;
+  if (!c.first || !t.type(*c.first) || t.type(*top)) return 0;
+  if (t.readOnly && !is_rvalue_position(s, top)) return 0;
+  for (int token : t.never)
+    if (token && is_token(c.token, token)) return 0;
+  if (t.notUnderSelect && is_token(c.token, ir::nk::SELECT)) return 0;
+  if (t.notAfterFirstOfSlice && is_token(c.token, ir::nk::SLICE) && c.position >= 1) return 0;
+  if (t.notFirstOperand && c.position == 0 && (t.type != is_double_type || !is_token(c.token, ir::nk::ASSIGN)))
+    return 0;
   return 1;
 }
 
-int needs_scalar16(CgSelector& s, const CgOperand* top) {
-  if (!top) return 0;
-  Consumer c = consumer_of(s, top);
-  if (!on<is_int16_type>(c.first) || is_int16_type(*top)) return 0;
-  if (!is_rvalue_position(s, top)) return 0;
-  if (consumer_is(c, {ir::nk::FCALL, ir::nk::CALL, ir::nk::ASSIGN, ir::nk::REF})) return 0;
-  if (is_token(c.token, ir::nk::SELECT) && !is_int16_type(*top)) return 0;
-  if (is_token(c.token, ir::nk::SLICE) && c.position >= 1) return 0;
-  return 1;
-}
+using namespace ir::nk;
+// A REF displacement is widened to its 24-bit base, never narrowed.
+const NeedsTest kNeeds8{is_int8_type, false, {FCALL, CALL, ASSIGN, REF}, false, true, false};
+const NeedsTest kNeeds16{is_int16_type, true, {FCALL, CALL, ASSIGN, REF}, true, true, false};
+const NeedsTest kNeeds24{is_int24_type, true, {FCALL, CALL, ASSIGN}, true, true, false};
+const NeedsTest kNeeds32{is_int32_type, true, {SELECT, FCALL, CALL, REF, ASSIGN}, false, true, false};
+const NeedsTest kNeedsFloat32{is_float_type, false, {FCALL, CALL, ASSIGN, REF}, false, true, true};
+const NeedsTest kNeedsFloat64{is_double_type, false, {FCALL, CALL, SLICE, ASSIGN, REF}, false, false, true};
 
-int needs_scalar24(CgSelector& s, const CgOperand* top) {
-  if (!top) return 0;
-  Consumer c = consumer_of(s, top);
-  if (!on<is_int24_type>(c.first) || is_int24_type(*top)) return 0;
-  if (!is_rvalue_position(s, top)) return 0;
-  // A REF displacement is widened to its 24-bit base.
-  if (consumer_is(c, {ir::nk::FCALL, ir::nk::CALL, ir::nk::ASSIGN})) return 0;
-  if (is_token(c.token, ir::nk::SELECT) && !is_int24_type(*top)) return 0;
-  if (is_token(c.token, ir::nk::SLICE) && c.position >= 1) return 0;
-  return 1;
-}
+}  // namespace
 
-int needs_scalar32(CgSelector& s, const CgOperand* top) {
-  if (!top) return 0;
-  Consumer c = consumer_of(s, top);
-  if (!on<is_int32_type>(c.first) || is_int32_type(*top)) return 0;
-  if (!is_rvalue_position(s, top)) return 0;
-  if (consumer_is(c, {ir::nk::SELECT, ir::nk::FCALL, ir::nk::CALL, ir::nk::REF, ir::nk::ASSIGN})) return 0;
-  if (is_token(c.token, ir::nk::SLICE) && c.position >= 1) return 0;
-  return 1;
-}
-
-int needs_float32(CgSelector& s, const CgOperand* top) {
-  if (!top) return 0;
-  Consumer c = consumer_of(s, top);
-  if (!on<is_float_type>(c.first) || is_float_type(*top)) return 0;
-  if (c.position == 0) return 0;
-  if (consumer_is(c, {ir::nk::FCALL, ir::nk::CALL, ir::nk::ASSIGN, ir::nk::REF})) return 0;
-  if (is_token(c.token, ir::nk::SLICE) && c.position >= 1) return 0;
-  return 1;
-}
-
-int needs_float64(CgSelector& s, const CgOperand* top) {
-  if (!top) return 0;
-  Consumer c = consumer_of(s, top);
-  if (!on<is_double_type>(c.first) || is_double_type(*top)) return 0;
-  if (c.position == 0 && !is_token(c.token, ir::nk::ASSIGN)) return 0;
-  if (consumer_is(c, {ir::nk::FCALL, ir::nk::CALL, ir::nk::SLICE, ir::nk::ASSIGN, ir::nk::REF})) return 0;
-  return 1;
-}
+int needs_scalar8(CgSelector& s, const CgOperand* top) { return needs(s, top, kNeeds8); }
+int needs_scalar16(CgSelector& s, const CgOperand* top) { return needs(s, top, kNeeds16); }
+int needs_scalar24(CgSelector& s, const CgOperand* top) { return needs(s, top, kNeeds24); }
+int needs_scalar32(CgSelector& s, const CgOperand* top) { return needs(s, top, kNeeds32); }
+int needs_float32(CgSelector& s, const CgOperand* top) { return needs(s, top, kNeedsFloat32); }
+int needs_float64(CgSelector& s, const CgOperand* top) { return needs(s, top, kNeedsFloat64); }
 
 int eval_predicate(CgSelector& s, int n) {
   if (n < 0 || n >= 113) return 0;

@@ -60,6 +60,14 @@ bool in_set(const CgRegister* r, const ReturnKind& k) {
 
 }  // namespace
 
+int32_t unit_bits(const CgContext& cx, std::initializer_list<int> kinds) {
+  for (int k : kinds) {
+    int i = find_space(cx, k);
+    if (i >= 0 && cx.spaces[i].unitBits > 0) return cx.spaces[i].unitBits;
+  }
+  return 8;
+}
+
 CgRegisterClass* register_class_for_type(CgContext& cx, int storageKind, IrType* type, CgRegisterClass* after,
                                          int temporaryFlag) {
   CgMachine& m = machine(cx);

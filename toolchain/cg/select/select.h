@@ -114,6 +114,10 @@ class CgSelector : public CgTranslator {
   std::function<void(CgSelector&, CgOperation* head)> on_function_end;
   std::function<void(CgSelector&, const CgOperand& selector, const CgOperand& defaultLabel, CgCaseEntry* cases)>
       on_case_dispatch;
+  // With the global optimisation on: called after each reduction's action,
+  // while the rule's right side is still on the stack (where the register
+  // copies of variables at their last use are dropped).
+  std::function<void(CgSelector&)> after_action;
 
   // --- tokens
   CgToken* tokenHead = nullptr;
@@ -177,6 +181,16 @@ class CgSelector : public CgTranslator {
 
 // The selector installed in the context (internal error 5/3 when none).
 CgSelector& selector(CgContext& cx);
+
+// ---------------------------------------------------------------- small type helpers
+inline bool is_kind(const IrType* t, int32_t kind) { return t && t->typeKind == kind; }
+// Past the qualifier chain (a damaged chain ends the walk).
+inline IrType* past_qualifiers(IrType* t) {
+  for (int g = 0; is_kind(t, ir::tk::AUX_TYPE) && g < 256; ++g) t = t->aux_qualified();
+  return t;
+}
+// Bits per addressable unit of the first of the section kinds present.
+int32_t unit_bits(const CgContext& cx, std::initializer_list<int> kinds);
 
 // ---------------------------------------------------------------- parser (parser.cpp)
 void cg_parse(CgSelector& s);

@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kGuard = 256;
 
-bool is_kind(const IrType* t, int32_t kind) { return t && t->typeKind == kind; }
-
-IrType* skip_qualifiers(IrType* t) {
-  for (int g = 0; is_kind(t, tk::AUX_TYPE) && g < kGuard; ++g) t = t->aux_qualified();
-  return t;
-}
-
 IrType* skip_qualifiers_but_void(IrType* t) {
   for (int g = 0; is_kind(t, tk::AUX_TYPE) && t->aux_attribute() != qa::VOID && g < kGuard; ++g)
     t = t->aux_qualified();
@@ -124,7 +117,7 @@ void derive_type(CgSelector& s, CgOperand& result, int nodeClass, const CgOperan
       IrType* t = a.type;
       IrType* q = is_kind(t, tk::AUX_TYPE) ? t : nullptr;
       for (int pass = 0; pass < 2; ++pass) {
-        t = skip_qualifiers(t);
+        t = past_qualifiers(t);
         if (is_kind(t, tk::POINTER)) {
           t = t->pointer_target();
           q = t;
@@ -140,7 +133,7 @@ void derive_type(CgSelector& s, CgOperand& result, int nodeClass, const CgOperan
         // The element, bare when the array's qualifiers go on it (the
         // array's own record is left as it is).
         element = t->array_element();
-        if (q && is_kind(q, tk::AUX_TYPE)) element = skip_qualifiers(element);
+        if (q && is_kind(q, tk::AUX_TYPE)) element = past_qualifiers(element);
         element = resolve_forward(element);
       } else if (is_kind(t, tk::RECORD)) {
         if (nodeClass == nk::REF && b && (b->opFlags & 0x100)) {
@@ -179,13 +172,13 @@ void derive_type(CgSelector& s, CgOperand& result, int nodeClass, const CgOperan
       result.reg = a.reg;
       return;
     case nk::DEREFERENCE: {
-      IrType* p = resolve_forward(skip_qualifiers(a.type));
-      p = skip_qualifiers(p);
+      IrType* p = resolve_forward(past_qualifiers(a.type));
+      p = past_qualifiers(p);
       if (!is_kind(p, tk::POINTER)) return;
       IrType* target = p->pointer_target();
-      IrType* bare = skip_qualifiers(target);
+      IrType* bare = past_qualifiers(target);
       for (int g = 0; (is_kind(bare, tk::ARRAY) || is_kind(bare, tk::FORWARD_REF)) && g < kGuard; ++g)
-        bare = skip_qualifiers(is_kind(bare, tk::ARRAY) ? bare->array_element() : resolve_forward(bare));
+        bare = past_qualifiers(is_kind(bare, tk::ARRAY) ? bare->array_element() : resolve_forward(bare));
       result.type = requalify(cx, target, qa::CONST | qa::NEAR | qa::BANK0 | qa::BANK1 | qa::FAR, bare);
       if (!is_kind(bare, tk::FUNCTION)) result.mode = with_level(a.mode, level_of(a.mode) == 0 ? 1 : 2);
       return;
@@ -213,7 +206,7 @@ void derive_type(CgSelector& s, CgOperand& result, int nodeClass, const CgOperan
 void reorder_space_qualifiers(CgContext& cx, CgOperand& result, const CgOperand& source) {
   IrType* chain = value_type(source);
   constexpr uint32_t kMoved = qa::CONST | qa::BANK0 | qa::BANK1;
-  IrType* base = skip_qualifiers(chain);
+  IrType* base = past_qualifiers(chain);
   // The source's chain with the const and bank qualifiers in front; the
   // result takes it from the first other qualifier on. The chain is built
   // anew, so types that share the old one are left as they are.

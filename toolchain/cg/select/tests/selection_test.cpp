@@ -309,6 +309,21 @@ void floats(ModuleBuilder& b) {
   b.end();
 }
 
+// With debug information: each statement's first operation follows the
+// line mark of its line, a label precedes its own; the function's records
+// come with its declaration.
+void debug_lines(ModuleBuilder& b) {
+  IrSymbol *x = b.global("x", b.i8), *y = b.global("y", b.i8);
+  b.function("f");
+  IrSymbol* l = b.label("L");
+  b.begin();
+  b.assign(b.id(x), b.op(nk::ADD, {b.id(x), b.id(y)}));
+  b.m.define_label(b.block, l, "t.c", ++b.line);
+  b.assign(b.id(y), b.id(x));
+  b.assign(b.id(x), b.op(nk::SUB, {b.id(x), b.id(y)}));
+  b.end();
+}
+
 const Case kCases[] = {
     {"fused_add", fused_add},
     {"labels", labels},
@@ -334,6 +349,7 @@ const Case kCases[] = {
     {"nested_calls", nested_calls},
     {"bit_fields", bit_fields},
     {"floats", floats},
+    {"debug_lines", debug_lines, "48,"},
 };
 
 class Golden : public SelectFixture, public ::testing::WithParamInterface<Case> {};
