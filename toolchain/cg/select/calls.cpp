@@ -195,6 +195,24 @@ CgOperation* after_line_directive(CgOperation* position) {
   return position;
 }
 
+namespace {
+
+// The registers of a class that an argument may still take, as both sides
+// of a call see them: not taken, no son of theirs taken, and no pair one of
+// whose halves (narrower than the class's registers) carries an argument.
+void free_candidates(CgContext& cx, const CgRegisterClass* c, const uint8_t* taken, uint8_t* candidates) {
+  std::memcpy(candidates, c->working ? c->working : c->allowed, kFixedSetBytes);
+  for (int n = 1; n < kFixedRegisters; ++n) {
+    const CgRegister* r = fixed(cx, n);
+    if (bitset_test(candidates, n) && (r->width == 0 || taken_with_sons(taken, r))) bitset_clear(candidates, n);
+    if (!bitset_test(taken, n) || r->width >= c->width) continue;
+    if (const CgRelation* parent = find_relation(r, PARENT); parent && parent->target)
+      bitset_clear(candidates, parent->target->number);
+  }
+}
+
+}  // namespace
+
 int alloc_argument_register(CgSelector& s, CgOperand& result, const CgOperand& argument, int bits) {
   CgContext& cx = s.cx;
   uint8_t* taken = level(s).argumentRegisters;
@@ -202,18 +220,12 @@ int alloc_argument_register(CgSelector& s, CgOperand& result, const CgOperand& a
     c = register_class_for_type(cx, kArgumentStorage, argument.type, c, 0);
     if (!c) return 0;
     uint8_t candidates[kFixedSetBytes];
-    std::memcpy(candidates, c->working ? c->working : c->allowed, kFixedSetBytes);
-    // A pair is no candidate once one of its halves carries an argument.
-    for (int n = 1; n < kFixedRegisters; ++n) {
-      if (!bitset_test(taken, n) || fixed(cx, n)->width >= c->width) continue;
-      if (const CgRelation* parent = find_relation(fixed(cx, n), PARENT); parent && parent->target)
-        bitset_clear(candidates, parent->target->number);
-    }
+    free_candidates(cx, c, taken, candidates);
     const CgRegister* best = nullptr;
     std::vector<const CgRegister*> bestParts;
     for (int n = 1; n < kFixedRegisters; ++n) {
       const CgRegister* r = fixed(cx, n);
-      if (!bitset_test(candidates, n) || r->width == 0 || taken_with_sons(taken, r)) continue;
+      if (!bitset_test(candidates, n)) continue;
       std::vector<const CgRegister*> parts;
       if (r->width < bits) {
         parts = next_parts(taken, r, bits);
@@ -360,9 +372,9 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
       v->flags &= ~vf::OPT_SPEED;
       return 0;
     }
+    // The same registers as the caller's side offers (free_candidates).
     uint8_t candidates[kFixedSetBytes];
-    std::memcpy(candidates, c->working ? c->working : c->allowed, kFixedSetBytes);
-    for (int i = 0; i < kFixedSetBytes; ++i) candidates[i] &= uint8_t(~s.parameterRegisters[i]);
+    free_candidates(cx, c, s.parameterRegisters, candidates);
     if (CgRegister* r = pick_register_from_set(cx, candidates)) {
       CgOperand first{};
       set_register_operand(cx, first, r->number);
@@ -396,11 +408,12 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
   const int move = is_float_type(value)    ? opn::floating(opn::FMOVE, 32)
                    : is_double_type(value) ? opn::floating(opn::FMOVE, 64)
                                            : move_op_for_width(bits);
+  // The registers stay reserved for the parameter: a later parameter of the
+  // same function arrived in other registers, whatever happens to this one.
   auto to_memory = [&] {
     for (CgOperand& p : parts) {
       p.reg->state = 0;
       bitset_clear(cx.used_registers, p.reg->number);
-      bitset_clear(s.parameterRegisters, p.reg->number);
     }
     int32_t size = bits / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
     if (size < 1) size = 1;

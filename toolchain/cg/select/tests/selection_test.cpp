@@ -324,6 +324,27 @@ void debug_lines(ModuleBuilder& b) {
   b.end();
 }
 
+// -fastcall: parameters arrive in the registers the caller puts them in.
+// f(p, q, r, t): p in B (used: copied to a register local), q in C (its
+// address is taken: stored to the frame, C stays reserved), r in DE (BC is
+// no candidate once B and C carry arguments), t in A (unused).
+void register_parameters(ModuleBuilder& b) {
+  IrSymbol *c = b.global("c", b.i8), *i = b.global("i", b.i24);
+  IrSymbol* f = b.function("f");
+  IrSymbol* p = b.parameter("p", b.i8, 2);
+  IrSymbol* q = b.parameter("q", b.i8, -1);
+  IrSymbol* r = b.parameter("r", b.i24, 1);
+  b.parameter("t", b.i8, 0);
+  b.begin();
+  b.assign(b.id(c), b.op(nk::ADD, {b.id(p), b.id(q)}));
+  b.assign(b.id(i), b.id(r));
+  b.end();
+  b.function("g");
+  b.begin();
+  b.statement(nk::CALL, {b.id(f), b.arguments({b.id(c), b.id(c), b.id(i), b.id(c)})});
+  b.end();
+}
+
 const Case kCases[] = {
     {"fused_add", fused_add},
     {"labels", labels},
@@ -350,6 +371,7 @@ const Case kCases[] = {
     {"bit_fields", bit_fields},
     {"floats", floats},
     {"debug_lines", debug_lines, "48,"},
+    {"register_parameters", register_parameters, "159,"},
 };
 
 class Golden : public SelectFixture, public ::testing::WithParamInterface<Case> {};

@@ -3,6 +3,7 @@
 // search on a stack built by hand, and an intrinsic call with more
 // arguments than any intrinsic takes.
 #include "action_support.h"
+#include "cg_fixture.h"
 #include "select_fixture.h"
 
 namespace velmora::cg::testing {
@@ -122,6 +123,62 @@ TEST_F(Consumers, ARecordOffTheStackOrWithoutConsumerEndsTheRun) {
   int consumer = 0, position = 0;
   EXPECT_THROW(find_call_operand(s, &consumer, &position, &elsewhere), CgExit);
   EXPECT_THROW(find_call_operand(s, &consumer, &position, entry(1)), CgExit);
+}
+
+// Where values live: the register a result comes back in, the class of a
+// register local, the space id of a pointer.
+struct Registers : CgFixture {
+  CgMachine machine{cx};
+  CgOperand value(IrType* t) { return typed_operand(t); }
+};
+
+TEST_F(Registers, ResultsComeBackInTheirRegisters) {
+  const struct {
+    IrType* CgContext::*type;
+    const char* reg;
+  } cases[] = {{&CgContext::int8_type, "A"},
+               {&CgContext::int16_type, "HL"},
+               {&CgContext::int24_type, "HL"},
+               {&CgContext::char_pointer_type, "HL"},
+               {&CgContext::int32_type, "E"},  // E, then HL through E's NEXT
+               {&CgContext::float_type, "E"}};
+  for (const auto& c : cases) {
+    CgOperand r{};
+    return_register_for(cx, r, value(cx.*c.type));
+    ASSERT_NE(r.reg, nullptr);
+    EXPECT_STREQ(r.reg->name, c.reg);
+    EXPECT_EQ(r.mode, am::REGDIR);
+  }
+  CgOperand r{};
+  IrType* wide = cx.pools.make<IrType>(IrPool::Main);
+  wide->typeKind = tk::FLOAT_POINT;
+  wide->word[0] = 16;  // a double: no return register
+  EXPECT_EQ(exit_status([&] { return_register_for(cx, r, value(wide)); }), -1);
+  EXPECT_NE(console().find("Internal Error(3004)"), std::string::npos);
+}
+
+TEST_F(Registers, AFunctionHasTwoByteLocalsInRegisters) {
+  refresh_register_classes(cx);
+  CgRegisterClass* first = register_class_for_type(cx, kLocalStorage, cx.int8_type, nullptr, 0);
+  CgRegisterClass* second = register_class_for_type(cx, kLocalStorage, cx.int8_type, nullptr, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->name, "PC_LOCAL8");
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(register_class_for_type(cx, kLocalStorage, cx.int8_type, nullptr, 0), nullptr);
+  // A temporary is not counted; a call argument and a parameter take the
+  // argument classes.
+  EXPECT_STREQ(register_class_for_type(cx, kLocalStorage, cx.int8_type, nullptr, 1)->name, "PC_TEMP8");
+  EXPECT_STREQ(register_class_for_type(cx, kArgumentStorage, cx.int24_type, nullptr, 0)->name, "PC_ARG24");
+  EXPECT_STREQ(register_class_for_type(cx, kParameterStorage, cx.int8_type, nullptr, 0)->name, "PC_ARG8");
+  EXPECT_EQ(register_class_for_type(cx, kArgumentStorage, cx.int32_type, nullptr, 0), nullptr);
+}
+
+TEST_F(Registers, EveryPointerPointsIntoSpaceZero) {
+  for (IrType* t : {cx.char_pointer_type, cx.bank1_pointer_type, cx.far_pointer_type}) {
+    CgOperand* id = space_id_operand(cx, value(t));
+    EXPECT_EQ(id->mode, am::IMMSCALAR);
+    EXPECT_EQ(id->value, 0);
+  }
 }
 
 // An intrinsic takes its arguments in place of a call, however many the
