@@ -343,10 +343,11 @@ void gen_return_block(CgSelector& s, const CgOperand& value) {
   slot.value = 6;
   slot.type = cx.int24_type;
   gen_op(cx, opn::scalar(opn::MOVE, 24), {&area, &slot});
-  CgOperand destination = area;
-  destination.mode = am::REGIND;
+  // BLOCKMOVE takes the two addresses, as every other block copy gives
+  // them: the register itself, not the memory it points to, whose first
+  // word would be taken for the destination.
   CgOperand size = immediate(cx, value.block_size);
-  gen_block_move(s, destination, value, size);
+  gen_block_move(s, area, value, size);
   CgOperand hl = cx.registerOperands[reg::HL];
   gen_op(cx, opn::scalar(opn::MOVE, 24), {&hl, &slot});
 }
