@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "context.h"
+#include "expand.h"
 #include "optim.h"
 #include "select.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   try {
     velmora::cg::CgContext cx;
     velmora::cg::CgOptimizer machine(cx);
+    velmora::cg::install_expansions(cx);
     velmora::cg::CgSelector selection(cx);
     return velmora::cg::cg_main(cx, argc, argv);
   } catch (...) {

@@ -378,6 +378,9 @@ CgOperand typed_operand(IrType* t);
 bool cg_startup(CgContext& cx);
 // The built-in types, prototype nodes and float limits (part of the start-up).
 void make_builtin_types(CgContext& cx);
+// The fixed registers' operands and the run-time routines' operands, each
+// routine imported (part of the start-up).
+void make_fixed_operands(CgContext& cx);
 void flush_section(CgContext& cx, int section);
 std::string relativize_path(const std::string& folder, const std::string& path);
 void enter_all_sections(CgContext& cx);

@@ -4,6 +4,7 @@
 // section. Arguments are typed and checked against the directive's template.
 // EMIT also keeps the module's imported and exported names, written at the
 // module end.
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstring>
@@ -85,16 +86,25 @@ size_t apply_template(CgContext& cx, std::string& out, const char* t, const std:
       out.push_back('%');
       continue;
     }
+    // A zero fill or left alignment and a field width, as in "%06x".
+    bool zero = false, left = false;
+    for (; *t == '0' || *t == '-'; ++t) (*t == '0' ? zero : left) = true;
+    int width = 0;
+    for (; *t >= '0' && *t <= '9'; ++t) width = std::min(width * 10 + (*t - '0'), 32);
     if (*t == 'l') ++t;  // numbers are 32-bit on the target either way
     switch (*t) {
-      case 'd':
-        std::snprintf(buf, sizeof buf, "%" PRId32, int32_t(number_arg(cx, args, first + used)));
+      case 'd': {
+        const int32_t v = int32_t(number_arg(cx, args, first + used));
+        std::snprintf(buf, sizeof buf, left ? "%-*" PRId32 : zero ? "%0*" PRId32 : "%*" PRId32, width, v);
         out += buf;
         break;
-      case 'x':
-        std::snprintf(buf, sizeof buf, "%" PRIx32, uint32_t(number_arg(cx, args, first + used)));
+      }
+      case 'x': {
+        const uint32_t v = uint32_t(number_arg(cx, args, first + used));
+        std::snprintf(buf, sizeof buf, left ? "%-*" PRIx32 : zero ? "%0*" PRIx32 : "%*" PRIx32, width, v);
         out += buf;
         break;
+      }
       case 's':
         out += text_arg(cx, args, first + used);
         break;

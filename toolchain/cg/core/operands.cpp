@@ -321,7 +321,11 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
     return;
   }
   if (print_inline_asm(cx, f, e)) return;
-  std::fprintf(f, "%s\n", e->text ? e->text : "");
+  // A line whose text carries its own line end (passed-through text) gets
+  // no second one.
+  const char* t = e->text ? e->text : "";
+  const size_t n = std::strlen(t);
+  std::fprintf(f, n && t[n - 1] == '\n' ? "%s" : "%s\n", t);
 }
 
 }  // namespace velmora::cg

@@ -155,6 +155,33 @@ std::string relativize_path(const std::string& folderIn, const std::string& path
   return result + pathFolder.substr(common) + name;
 }
 
+void make_fixed_operands(CgContext& cx) {
+  const int code = find_space(cx, sec::CODE_SECT);
+  for (int n = 1; n < kFixedRegisters; ++n) {
+    CgOperand& op = cx.registerOperands[n];
+    op.isOperand = 1;
+    op.mode = am::REGDIR;
+    op.reg = &cx.registers[n];
+    int w = cx.registers[n].width;
+    op.type = w == 1 ? cx.bit_type : w <= 8 ? cx.int8_type : w <= 16 ? cx.int16_type : w <= 24 ? cx.int24_type
+                                                                                                : cx.int32_type;
+  }
+  size_t routines = 0;
+  const RuntimeRoutine* table = runtime_routine_table(&routines);
+  for (const RuntimeRoutine& routine : std::span(table, routines)) {
+    const char* name = routine.name;
+    IrSymbol* s = cx.pools.make<IrSymbol>(IrPool::Main);
+    s->symbolKind = sk::VARIABLE;
+    s->length = symbol_length_for_kind(sk::VARIABLE);
+    s->name = name;
+    s->flags = vf::IMPORT;
+    CgOperand* op = new_operand(cx, am::SYMADDR);
+    op->symbol = s;
+    cx.runtimeRoutines.push_back(op);
+    EMIT(cx, ".IMPORT", {name, code});
+  }
+}
+
 bool cg_startup(CgContext& cx) {
   std::string path = cx.irName;
   if (!cx.sw.tempFolder.empty()) {
@@ -215,29 +242,7 @@ bool cg_startup(CgContext& cx) {
   cx.placeholder_label_operand.symbol = unknown;
   find_directive(cx, ".DEFINE_LABEL");
 
-  for (int n = 1; n < kFixedRegisters; ++n) {
-    CgOperand& op = cx.registerOperands[n];
-    op.isOperand = 1;
-    op.mode = am::REGDIR;
-    op.reg = &cx.registers[n];
-    int w = cx.registers[n].width;
-    op.type = w == 1 ? cx.bit_type : w <= 8 ? cx.int8_type : w <= 16 ? cx.int16_type : w <= 24 ? cx.int24_type
-                                                                                                : cx.int32_type;
-  }
-  size_t routines = 0;
-  const RuntimeRoutine* table = runtime_routine_table(&routines);
-  for (const RuntimeRoutine& routine : std::span(table, routines)) {
-    const char* name = routine.name;
-    IrSymbol* s = cx.pools.make<IrSymbol>(IrPool::Main);
-    s->symbolKind = sk::VARIABLE;
-    s->length = symbol_length_for_kind(sk::VARIABLE);
-    s->name = name;
-    s->flags = vf::IMPORT;
-    CgOperand* op = new_operand(cx, am::SYMADDR);
-    op->symbol = s;
-    cx.runtimeRoutines.push_back(op);
-    EMIT(cx, ".IMPORT", {name, code});
-  }
+  make_fixed_operands(cx);
   std::memset(cx.used_registers, 0, sizeof cx.used_registers);
   return false;
 }

@@ -411,6 +411,18 @@ class CgMachine : public CgServices {
   uint8_t callStackArguments[kFixedSetBytes] = {};
   uint8_t callArguments[kFixedSetBytes] = {};
   int32_t spillInstructions = 0;
+
+  // --- the function being expanded, as code selection and the spill
+  // allocator keep it: what the frame and interrupt expansions read.
+  struct Frame {
+    IrSymbol* procedure = nullptr;  // its procedure flags: interrupt kind, NMI
+    int32_t paramOffset = 6;        // IX offset of the next stack parameter
+    int32_t localOffset = 0;        // 0, or minus the size of the local area
+    bool callsFunctions = false;    // the function calls others (not a leaf)
+  } frame;
+  // Set by an 8-bit compare with 0 (OR A,A), which leaves the overflow flag
+  // meaningless; the next signed branch then tests the sign alone.
+  int32_t zeroTestFlag = 0;
   CgRegisterUse* uses = nullptr;
 
   CgOperandImage emptyOperand{};

@@ -323,6 +323,10 @@ int float_to_int_truncated(const SoftFloat* a, int32_t* result) {
   return 0;
 }
 
+uint32_t float_ieee_single(uint32_t w) {
+  return (w & 1u) << 31 | ((w >> 1) & 0xFFu) << 23 | ((w >> 9) & 0x7Fu) << 16 | (w >> 16);
+}
+
 SoftFloat* float_from_single_bits(uint32_t bits, SoftFloat* result) {
   const uint32_t sign = bits & 1, e = (bits >> 1) & 0xff;
   uint64_t f = (uint64_t((bits >> 9) & 0x7f) << 16) | (bits >> 16);

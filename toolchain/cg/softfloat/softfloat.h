@@ -50,6 +50,10 @@ int float_to_int_rounded(const SoftFloat* a, int32_t* result);
 void float_to_unsigned(const SoftFloat* a, uint32_t* result);
 void float_to_signed(const SoftFloat* a, int32_t* result);
 uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result);
+// A single in the packed order of float_to_single_bits as the IEEE 754
+// pattern the target holds: sign in bit 31, exponent in bits 30..23,
+// fraction in bits 22..0.
+uint32_t float_ieee_single(uint32_t packed);
 // The value of IEEE single precision nearest to a (ties to even). A value
 // beyond the single range becomes the infinity of its sign and answers 1;
 // one below the smallest normal single becomes zero and answers 2; else 0.

@@ -1,0 +1,190 @@
+// Compares and conditional branches. A compare leaves the flags as for
+// a - b; a branch jumps to its target when the flags tell its relation (GE
+// and LT signed, UGE and ULT unsigned). A signed relation is the sign and
+// overflow flags being equal (GE) or different (LT), which takes a short
+// jump pattern with optimise for speed and a run-time routine otherwise.
+//
+// An 8-bit compare with 0 is OR A,A, which leaves the parity in the
+// overflow flag: the zero-test flag tells the next signed branch to test the
+// sign alone. Every compare sets it, to 1 only for that form, so a branch
+// always reads what its own compare left.
+#include "routines.h"
+
+namespace velmora::cg::expand {
+
+namespace {
+
+int32_t swap_zero_test_flag(CgContext& cx, int32_t value) {
+  int32_t& flag = machine(cx).zeroTestFlag;
+  const int32_t previous = flag;
+  flag = value;
+  return previous;
+}
+
+// A jump on the flags one instruction tests: JR for Z, NZ, NC and C, JP for
+// the others.
+void jump_if(CgContext& cx, int c, const Op& target) {
+  Op cond = condition(c);
+  emit(cx, c <= CY ? ins::JR : ins::JP, {&cond, &target});
+}
+
+// An indirect jump to a computed target: HL := target; JP (HL).
+void jump_to(CgContext& cx, const Op& target) {
+  Op hl = fixed(cx, reg::HL), at = fixed(cx, reg::HL, am::REGIND);
+  move24(cx, hl, target);
+  emit(cx, ins::JP, {nullptr, &at});
+}
+
+bool is_label(const Op& target) { return target.mode == am::SYMADDR; }
+
+// The branches one conditional jump does, by operation: the condition to a
+// label target, and the conditions (one or two) that skip the indirect jump
+// to a computed one.
+struct BranchRow {
+  const char* operation;
+  int taken;
+  int skip1;
+  int skip2;  // -1: none
+};
+constexpr BranchRow kBranches[] = {
+    {"scalarBRANCHEQ", Z, NZ, -1},  {"floatBRANCHEQ", Z, NZ, -1}, {"scalarBRANCHNE", NZ, Z, -1},
+    {"floatBRANCHNE", NZ, Z, -1},   {"scalarBRANCHUGE", NC, CY, -1}, {"scalarBRANCHULT", CY, NC, -1},
+    {"floatBRANCHGE", P, M, -1},    {"floatBRANCHLT", M, Z, P},
+};
+
+// A signed branch to a label: the sign alone after an 8-bit compare with 0,
+// else the sign and overflow flags together.
+void signed_branch(CgContext& cx, bool greaterOrEqual, const Op& target) {
+  const int sign = greaterOrEqual ? P : M;
+  if (swap_zero_test_flag(cx, 0)) {
+    jump_if(cx, sign, target);
+  } else if (optimise_for_speed(cx)) {
+    // GE: taken when S = V; LT: when S != V.
+    Op l1 = new_label(cx), l2 = new_label(cx);
+    jump_if(cx, greaterOrEqual ? P : M, l1);
+    jump_if(cx, PE, target);
+    emit(cx, ins::JR, {nullptr, &l2});
+    define_label(cx, l1);
+    jump_if(cx, PO, target);
+    define_label(cx, l2);
+  } else {
+    call_routine(cx, "__setflag");
+    jump_if(cx, sign, target);
+  }
+}
+
+}  // namespace
+
+void scalarCMP8(CgContext& cx, Op a, Op b) {
+  IOCHECK8(cx, a);
+  IOCHECK8(cx, b);
+  Op areg = fixed(cx, reg::A);
+  move8(cx, areg, a);
+  if (is_immediate_value(b, 0)) {
+    emit(cx, ins::OR, {&areg, &areg});
+    swap_zero_test_flag(cx, 1);
+    return;
+  }
+  swap_zero_test_flag(cx, 0);
+  Op r{};
+  REFER(cx, r, b);
+  if (b.mode == am::ABSADDR) {
+    Op hl = fixed(cx, reg::HL), address = with_mode(r, r.mode & ~kMemoryBit), at = fixed(cx, reg::HL, am::REGIND);
+    emit(cx, ins::LD, {&hl, &address});
+    emit(cx, ins::CP, {&areg, &at});
+  } else {
+    emit(cx, ins::CP, {&areg, &r});
+  }
+}
+
+namespace {
+// 16 and 24 bits: HL - b with the carry clear, or the run-time test of a
+// value against 0 when optimising for size.
+void compare_hl(CgContext& cx, int width, Op a, Op b) {
+  swap_zero_test_flag(cx, 0);
+  Op hl = fixed(cx, reg::HL);
+  auto move = width == 16 ? move16 : move24;
+  if (is_immediate_value(b, 0) && optimise_for_size(cx)) {
+    move(cx, hl, a);
+    call_routine(cx, width == 16 ? "__scmpzero" : "__icmpzero");
+    return;
+  }
+  Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24);
+  move(cx, t, b);
+  move(cx, hl, a);
+  emit(cx, ins::RCF);
+  emit(cx, width == 16 ? ins::SBC_SIS : ins::SBC, {&hl, &t});
+}
+}  // namespace
+
+void scalarCMP16(CgContext& cx, Op a, Op b) {
+  IOCHECK16(cx, a);
+  IOCHECK16(cx, b);
+  compare_hl(cx, 16, a, b);
+}
+
+void scalarCMP24(CgContext& cx, Op a, Op b) {
+  IOCHECK24(cx, a);
+  IOCHECK24(cx, b);
+  compare_hl(cx, 24, a, b);
+}
+
+void scalarCMP32(CgContext& cx, Op a, Op b) {
+  IOCHECK32(cx, a);
+  IOCHECK32(cx, b);
+  swap_zero_test_flag(cx, 0);
+  if (is_immediate_value(b, 0) && optimise_for_size(cx)) {
+    move32(cx, fixed(cx, reg::E), a);
+    call_routine(cx, "__lcmpzero");
+    return;
+  }
+  const bool isSigned = is_signed_type(a);
+  LOADARGS32(cx, a, b);
+  call_routine(cx, isSigned ? "__lcmps" : "__lcmpu");
+}
+
+void floatCMP32(CgContext& cx, Op a, Op b) {
+  IOCHECK32(cx, a);
+  IOCHECK32(cx, b);
+  swap_zero_test_flag(cx, 0);
+  LOADARGS32(cx, a, b);
+  call_routine(cx, "__fcmp");
+}
+
+void branch(CgContext& cx, int operation, const Op& target) {
+  const char* name = operation_rows()[operation].name;
+  const bool ge = std::string_view(name) == "scalarBRANCHGE", lt = std::string_view(name) == "scalarBRANCHLT";
+  if (ge || lt) {
+    if (is_label(target)) {
+      signed_branch(cx, ge, target);
+      return;
+    }
+    // The sign alone skips the jump (GE); Z or P (LT).
+    Op l = new_label(cx);
+    if (ge) {
+      jump_if(cx, M, l);
+    } else {
+      jump_if(cx, Z, l);
+      jump_if(cx, P, l);
+    }
+    jump_to(cx, target);
+    define_label(cx, l);
+    return;
+  }
+  for (const BranchRow& r : kBranches) {
+    if (std::string_view(name) != r.operation) continue;
+    if (is_label(target)) {
+      jump_if(cx, r.taken, target);
+      return;
+    }
+    Op l = new_label(cx);
+    jump_if(cx, r.skip1, l);
+    if (r.skip2 >= 0) jump_if(cx, r.skip2, l);
+    jump_to(cx, target);
+    define_label(cx, l);
+    return;
+  }
+  internal_error(cx, 14, 3);
+}
+
+}  // namespace velmora::cg::expand

@@ -1,0 +1,254 @@
+// Integer width conversions between 8, 16, 24 and 32 bits: widening signed
+// (S) or unsigned (U), and narrowing. Each works through fixed registers or
+// new temporaries and ends with a move of the destination's width. Sign
+// extension uses SEXT HL (RLA; SBC HL,HL: HL all zeros or ones from A's sign
+// bit, A rotated) and UEXT HL (HL zero, A kept), the RLA; SBC A,A idiom for a
+// sign byte, or the run-time routines __stoi, __stoiu and __itol. Narrowing
+// a memory operand reads its low bytes at the same address (memory is
+// little-endian).
+#include "routines.h"
+
+namespace velmora::cg::expand {
+
+namespace {
+
+bool memory_like(const Op& o) {
+  return o.mode == am::INDEXED || o.mode == am::REGIND || o.mode == am::SYMADDR || o.mode == am::ABSADDR;
+}
+bool indexed_indirect_or_symbol(const Op& o) {
+  return o.mode == am::INDEXED || o.mode == am::REGIND || o.mode == am::SYMADDR;
+}
+// A source whose byte cannot be read again after SEXT HL: memory at an
+// absolute or indirect address, and the registers SEXT changes (A, which it
+// rotates, and H and L).
+bool reread_unsafe(const Op& s) {
+  return s.mode == am::ABSADDR || s.mode == am::REGIND || is_regdir(s, reg::A) || is_regdir(s, reg::H) ||
+         is_regdir(s, reg::L);
+}
+
+// HL := the byte s sign-extended (A holds the byte already).
+void sign_extend_into_hl(CgContext& cx, const Op& s) {
+  Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L);
+  if (reread_unsafe(s)) {
+    Op u = temp(cx, PC_TEMP8);
+    emit(cx, ins::LD, {&u, &a});
+    emit(cx, ins::SEXT, {&hl});
+    emit(cx, ins::LD, {&l, &u});
+  } else {
+    emit(cx, ins::SEXT, {&hl});
+    emit(cx, ins::LD, {&l, &s});
+  }
+}
+
+// A := A's sign as all zeros or all ones.
+void sign_byte(CgContext& cx) {
+  Op a = fixed(cx, reg::A);
+  emit(cx, xins::RLA(), {nullptr});
+  emit(cx, ins::SBC, {&a, &a});
+}
+
+}  // namespace
+
+void scalarU8TOscalar16(CgContext& cx, Op d, Op s) {
+  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), zero = imm(cx, 0);
+  if (s.mode == am::ABSADDR) {
+    move8(cx, a, s);
+    emit(cx, ins::LD, {&c, &a});
+  } else {
+    move8(cx, c, s);
+  }
+  emit(cx, ins::LD, {&b, &zero});
+  move16(cx, d, fixed(cx, reg::BC));
+}
+
+void scalarS8TOscalar16(CgContext& cx, Op d, Op s) {
+  Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), t8 = temp(cx, PC_TEMP8);
+  move8(cx, a, s);
+  emit(cx, ins::LD, {&t8, &a});
+  emit(cx, ins::SEXT, {&hl});
+  emit(cx, ins::LD, {&l, &t8});
+  move16(cx, d, hl);
+}
+
+void scalarU8TOscalar24(CgContext& cx, Op d, Op s) {
+  Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L);
+  move8(cx, a, s);
+  emit(cx, ins::UEXT, {&hl});
+  emit(cx, ins::LD, {&l, &a});
+  Op t24 = temp(cx, PC_TEMP24);
+  move24(cx, t24, hl);
+  move24(cx, d, t24);
+}
+
+void scalarS8TOscalar24(CgContext& cx, Op d, Op source) {
+  Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), s{};
+  REFER(cx, s, source);
+  move8(cx, a, s);
+  sign_extend_into_hl(cx, s);
+  Op t24 = temp(cx, PC_TEMP24);
+  move24(cx, t24, hl);
+  move24(cx, d, t24);
+}
+
+void scalarU8TOscalar32(CgContext& cx, Op d, Op s) {
+  Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
+  relate(cx, ATTACH, t8, t24);
+  Op hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
+  emit(cx, ins::UEXT, {&hl});
+  move8(cx, l, s);
+  emit(cx, ins::LD, {&t8, &h});
+  emit(cx, ins::LD, {&t24, &hl});
+  move32(cx, d, t8);
+}
+
+void scalarS8TOscalar32(CgContext& cx, Op d, Op source) {
+  Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
+  relate(cx, ATTACH, t8, t24);
+  Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), s{};
+  REFER(cx, s, source);
+  move8(cx, a, s);
+  sign_extend_into_hl(cx, s);
+  emit(cx, ins::LD, {&t8, &h});
+  emit(cx, ins::LD, {&t24, &hl});
+  move32(cx, d, t8);
+}
+
+void scalar8TOscalar1(CgContext& cx, Op, Op) { report(cx, "scalar8TOscalar1 not implemented"); }
+
+void scalarU16TOscalar24(CgContext& cx, Op d, Op s) {
+  move16(cx, fixed(cx, reg::BC), s);
+  call_routine(cx, "__stoiu");
+  move24(cx, d, fixed(cx, reg::HL));
+}
+
+void scalarS16TOscalar24(CgContext& cx, Op d, Op s) {
+  move16(cx, fixed(cx, reg::BC), s);
+  call_routine(cx, "__stoi");
+  move24(cx, d, fixed(cx, reg::HL));
+}
+
+void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
+  Op t24 = temp(cx, PC_TEMP24);
+  scalarU16TOscalar24(cx, t24, s);
+  Op t8 = temp(cx, PC_TEMP8);
+  move8(cx, t8, imm(cx, 0));
+  relate(cx, ATTACH, t8, t24);
+  move32(cx, d, t8);
+}
+
+void scalarS16TOscalar32(CgContext& cx, Op d, Op source) {
+  Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
+  relate(cx, ATTACH, t8, t24);
+  Op a = fixed(cx, reg::A), s{};
+  REFER(cx, s, source);
+  switch (s.mode) {
+    case am::REGIND:
+    case am::INDEXED:
+    case am::ABSADDR: {
+      // The sign from the high byte in memory.
+      Op high = s.mode == am::REGIND ? with_value(with_mode(s, am::INDEXED), 1) : plus(s, 1);
+      move8(cx, a, high);
+      sign_byte(cx);
+      move8(cx, t8, a);
+      scalarS16TOscalar24(cx, t24, s);
+      break;
+    }
+    default: {
+      scalarS16TOscalar24(cx, t24, s);
+      Op hl = fixed(cx, reg::HL);
+      move24(cx, hl, t24);
+      emit(cx, ins::ADD, {&hl, &hl});
+      emit(cx, ins::SBC, {&a, &a});
+      move8(cx, t8, a);
+      break;
+    }
+  }
+  move32(cx, d, t8);
+}
+
+void scalarU24TOscalar32(CgContext& cx, Op d, Op s) {
+  Op a = fixed(cx, reg::A), zero = imm(cx, 0);
+  move24(cx, fixed(cx, reg::BC), s);
+  emit(cx, ins::LD, {&a, &zero});
+  move32(cx, d, a);
+}
+
+void scalarS24TOscalar32(CgContext& cx, Op d, Op s) {
+  move24(cx, fixed(cx, reg::BC), s);
+  call_routine(cx, "__itol");
+  Op t{};
+  GETREG32(cx, t);
+  move32(cx, t, fixed(cx, reg::A));
+  move32(cx, d, t);
+}
+
+void scalar16TOscalar8(CgContext& cx, Op d, Op s) {
+  if (memory_like(s)) {
+    move8(cx, d, s);
+    return;
+  }
+  move16(cx, fixed(cx, reg::HL), s);
+  move8(cx, d, fixed(cx, reg::L));
+}
+
+void scalar24TOscalar8(CgContext& cx, Op d, Op s) {
+  if (s.mode == am::REGDIR && find_relation(s.reg, SON)) {
+    Op low = s;
+    low.reg = attached_register(cx, leading_son(cx, s.reg));
+    low.type = cx.int8_type;
+    move8(cx, d, low);
+  } else if (s.mode == am::REGDIR) {
+    move24(cx, fixed(cx, reg::HL), s);
+    move8(cx, d, fixed(cx, reg::L));
+  } else if (memory_like(s)) {
+    move8(cx, d, s);
+  } else {
+    Op t24 = temp(cx, PC_TEMP24), lo{};
+    make_sons(cx, t24, &lo);
+    move24(cx, t24, s);
+    move8(cx, d, lo);
+  }
+}
+
+void scalar24TOscalar16(CgContext& cx, Op d, Op s) {
+  if (indexed_indirect_or_symbol(s)) {
+    move16(cx, d, s);
+    return;
+  }
+  Op t24 = temp(cx, PC_TEMP24);
+  move24(cx, t24, s);
+  move16(cx, d, t24);
+}
+
+void scalar32TOscalar8(CgContext& cx, Op d, Op s) {
+  if (memory_like(s)) {
+    move8(cx, d, s);
+    return;
+  }
+  Op low{}, high{};
+  REFER32(cx, low, high, s);
+  move24(cx, fixed(cx, reg::BC), low);
+  move8(cx, d, fixed(cx, reg::C));
+}
+
+void scalar32TOscalar16(CgContext& cx, Op d, Op s) {
+  if (indexed_indirect_or_symbol(s)) {
+    move16(cx, d, s);
+    return;
+  }
+  Op low{}, high{};
+  REFER32(cx, low, high, s);
+  move16(cx, d, low);
+}
+
+void scalar32TOscalar24(CgContext& cx, Op d, Op s) {
+  if (indexed_indirect_or_symbol(s)) {
+    move24(cx, d, s);
+    return;
+  }
+  Op low{}, high{};
+  REFER32(cx, low, high, s);
+  move24(cx, d, low);
+}
+
+}  // namespace velmora::cg::expand

@@ -1,0 +1,195 @@
+// Bitwise AND, OR and XOR, one's complement and two's-complement negation.
+// Eight bits go through the accumulator, with RES or SET for a mask of one
+// bit; an AND whose mask keeps only the low 8, 16 or 24 bits is a
+// truncation and a zero extension (the masks are the table below); all
+// else wider than 8 bits calls a run-time routine.
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "routines.h"
+
+namespace velmora::cg::expand {
+
+namespace {
+
+// The highest set bit of a value: the bit a one-bit mask names.
+int32_t bit_number(uint32_t v) {
+  int32_t k = 0;
+  while (v >>= 1) ++k;
+  return k;
+}
+
+// A in, the operation, A out; a symbol-address b loaded into BC first.
+void logic8(CgContext& cx, int instruction, bool exchange, Op d, Op a, Op b) {
+  IOCHECK8(cx, a);
+  IOCHECK8(cx, b);
+  if (exchange && a.mode == am::IMMSCALAR) std::swap(a, b);
+  Op areg = fixed(cx, reg::A);
+  if (b.mode == am::ABSADDR) {
+    Op bc = fixed(cx, reg::BC), c = fixed(cx, reg::C), rb{};
+    REFER(cx, rb, b);
+    emit(cx, ins::LD, {&bc, &rb});
+    move8(cx, areg, a);
+    emit(cx, instruction, {&areg, &c});
+    move8(cx, d, areg);
+    return;
+  }
+  move8(cx, areg, a);
+  Op r{};
+  REFER(cx, r, b);
+  if (b.mode == am::IMMSCALAR && instruction == ins::AND) {
+    const uint32_t cleared = ~uint32_t(b.value) & 0xFF;
+    if (is_power_of_two_immediate(imm(cx, int32_t(cleared)), 0, 7)) {
+      Op bit = imm(cx, bit_number(cleared));
+      emit(cx, ins::RES, {&bit, &areg});
+    } else {
+      r.value = b.value & 0xFF;
+      if (r.value != 0xFF) emit(cx, ins::AND, {&areg, &r});
+    }
+  } else if (b.mode == am::IMMSCALAR && instruction == ins::OR && is_power_of_two_immediate(b, 0, 7)) {
+    Op bit = imm(cx, bit_number(uint32_t(b.value)));
+    emit(cx, ins::SET, {&bit, &areg});
+  } else {
+    emit(cx, instruction, {&areg, &r});
+  }
+  move8(cx, d, areg);
+}
+
+// The masks an AND turns into a truncation and a zero extension, by width:
+// those of the low byte (the mask bits the test looks at), 0xFFFF and
+// 0xFFFFFF; the mask that keeps every bit moves the value.
+struct AndRow {
+  int width;
+  uint32_t byteTest;  // (v AND byteTest) = 0: the mask fits the low byte
+  bool word;          // 0xFFFF truncates to 16 bits
+  bool triple;        // 0xFFFFFF truncates to 24 bits
+  uint32_t all;       // the mask that keeps every bit
+};
+constexpr AndRow kAnd[] = {
+    {16, 0xFFFF00, false, false, 0xFFFF},
+    {24, 0xFFFF00, true, false, 0xFFFFFF},
+    {32, 0xFFFFFF00, true, true, 0xFFFFFFFF},
+};
+
+using Convert = void (*)(CgContext&, Op, Op);
+Convert truncation(int from, int to) {
+  if (from == 16) return scalar16TOscalar8;
+  if (from == 24) return to == 8 ? scalar24TOscalar8 : scalar24TOscalar16;
+  return to == 8 ? scalar32TOscalar8 : to == 16 ? scalar32TOscalar16 : scalar32TOscalar24;
+}
+Convert extension(int from, int to) {
+  if (from == 8) return to == 16 ? scalarU8TOscalar16 : to == 24 ? scalarU8TOscalar24 : scalarU8TOscalar32;
+  if (from == 16) return to == 24 ? scalarU16TOscalar24 : scalarU16TOscalar32;
+  return scalarU24TOscalar32;
+}
+
+void move_width(CgContext& cx, int width, const Op& d, const Op& s) {
+  switch (width) {
+    case 16: move16(cx, d, s); break;
+    case 24: move24(cx, d, s); break;
+    default: move32(cx, d, s); break;
+  }
+}
+
+}  // namespace
+
+void scalarAND8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::AND, true, d, a, b); }
+void scalarOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::OR, true, d, a, b); }
+void scalarXOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::XOR, false, d, a, b); }
+
+void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
+  if (width == 32) {
+    IOCHECK32(cx, a);
+    IOCHECK32(cx, b);
+    LOADARGS32(cx, a, b);
+    call_routine(cx, routine);
+    move32(cx, d, fixed(cx, reg::E));
+    return;
+  }
+  auto move = width == 16 ? move16 : move24;
+  width == 16 ? IOCHECK16(cx, a) : IOCHECK24(cx, a);
+  width == 16 ? IOCHECK16(cx, b) : IOCHECK24(cx, b);
+  const int selector = width == 16 ? PC_TEMP16 : PC_TEMP24;
+  Op t1 = temp(cx, selector), t2 = temp(cx, selector), hl = fixed(cx, reg::HL);
+  move(cx, t1, a);
+  move(cx, t2, b);
+  move(cx, hl, t1);
+  move(cx, fixed(cx, reg::BC), t2);
+  call_routine(cx, routine);
+  move(cx, d, hl);
+}
+
+void scalarAND(CgContext& cx, int width, Op d, Op a, Op b) {
+  switch (width) {
+    case 16: IOCHECK16(cx, a); IOCHECK16(cx, b); break;
+    case 24: IOCHECK24(cx, a); IOCHECK24(cx, b); break;
+    default: IOCHECK32(cx, a); IOCHECK32(cx, b); break;
+  }
+  const AndRow& row = width == 16 ? kAnd[0] : width == 24 ? kAnd[1] : kAnd[2];
+  const uint32_t v = uint32_t(b.value);
+  if (b.mode == am::IMMSCALAR) {
+    if ((v & row.byteTest) == 0) {
+      Op t = temp(cx, PC_TEMP8);
+      truncation(width, 8)(cx, t, a);
+      if (v != 0xFF) scalarAND8(cx, t, t, imm(cx, int32_t(v)));
+      extension(8, width)(cx, d, t);
+      return;
+    }
+    if (v == row.all) {
+      move_width(cx, width, d, a);
+      return;
+    }
+    if (row.word && v == 0xFFFF) {
+      Op t = temp(cx, PC_TEMP16);
+      truncation(width, 16)(cx, t, a);
+      extension(16, width)(cx, d, t);
+      return;
+    }
+    if (row.triple && v == 0xFFFFFF) {
+      Op t = temp(cx, PC_TEMP24);
+      truncation(width, 24)(cx, t, a);
+      extension(24, width)(cx, d, t);
+      return;
+    }
+  }
+  logic_call(cx, width, width == 16 ? "__sand" : width == 24 ? "__iand" : "__land", d, a, b);
+}
+
+void unary(CgContext& cx, int operation, Op d, Op a) {
+  const std::string_view name = operation_rows()[operation].name;
+  const bool negate = name.substr(0, 9) == "scalarNEG";
+  const int width = std::atoi(name.data() + 9);
+  switch (width) {
+    case 8: {
+      IOCHECK8(cx, a);
+      Op areg = fixed(cx, reg::A);
+      move8(cx, areg, a);
+      emit(cx, negate ? ins::NEG : ins::CPL, {nullptr});
+      move8(cx, d, areg);
+      return;
+    }
+    case 16:
+    case 24: {
+      auto move = width == 16 ? move16 : move24;
+      width == 16 ? IOCHECK16(cx, a) : IOCHECK24(cx, a);
+      Op hl = fixed(cx, reg::HL);
+      move(cx, hl, a);
+      call_routine(cx, width == 16 ? (negate ? "__sneg" : "__snot") : (negate ? "__ineg" : "__inot"));
+      Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24);
+      move(cx, t, hl);
+      move(cx, d, t);
+      return;
+    }
+    default: {
+      IOCHECK32(cx, a);
+      Op e = fixed(cx, reg::E);
+      move32(cx, e, a);
+      call_routine(cx, negate ? "__lneg" : "__lnot");
+      move32(cx, d, e);
+      return;
+    }
+  }
+}
+
+}  // namespace velmora::cg::expand

@@ -1,0 +1,250 @@
+// Multiply, divide and remainder, and the float and fract (fixed-point)
+// arithmetic. The 8-bit multiply uses MLT on a register pair whose two bytes
+// hold the factors (the integer keeps the product's low byte, the unsigned
+// fract its high byte); the 24-bit multiply by 2, 3, 4, 6, 8, 16 or 32
+// adds; everything else calls a run-time routine. Floats are held like
+// 32-bit integers and computed entirely by run-time routines in A:BC and
+// E:HL.
+#include <cstring>
+
+#include "routines.h"
+
+namespace velmora::cg::expand {
+
+namespace {
+
+using Move = void (*)(CgContext&, Op, Op);
+
+void io_check(CgContext& cx, int width, Op& o) {
+  switch (width) {
+    case 8: IOCHECK8(cx, o); break;
+    case 16: IOCHECK16(cx, o); break;
+    case 24: IOCHECK24(cx, o); break;
+    default: IOCHECK32(cx, o); break;
+  }
+}
+
+// HL := a, BC := b through two temporaries of the width, the routine, d := HL.
+void through_hl_bc(CgContext& cx, int width, const char* routine, const Op& d, const Op& a, const Op& b) {
+  Move move = width == 16 ? move16 : move24;
+  const int selector = width == 16 ? PC_TEMP16 : PC_TEMP24;
+  Op t1 = temp(cx, selector), t2 = temp(cx, selector), hl = fixed(cx, reg::HL);
+  move(cx, t1, a);
+  move(cx, t2, b);
+  move(cx, hl, t1);
+  move(cx, fixed(cx, reg::BC), t2);
+  call_routine(cx, routine);
+  move(cx, d, hl);
+}
+
+void through_e_hl(CgContext& cx, const char* routine, const Op& d, const Op& a, const Op& b) {
+  LOADARGS32(cx, a, b);
+  call_routine(cx, routine);
+  move32(cx, d, fixed(cx, reg::E));
+}
+
+// The 24-bit multiplications by a small constant that take additions: the
+// doublings of t, or HL := t doubled and u (a copy of t) added.
+struct AddRow {
+  int32_t factor;
+  int doublings;   // ADD HL,HL after LD HL,t
+  int additions;   // ADD HL,u
+};
+constexpr AddRow kAdds[] = {
+    {2, 1, 0}, {4, 2, 0}, {8, 3, 0}, {16, 4, 0}, {32, 5, 0}, {3, 1, 1}, {6, 2, 2},
+};
+constexpr int32_t kByteFactorLow = 1, kByteFactorHigh = 255;
+
+// The quotients and remainders by operation: the routine, and for 8 bits
+// which register takes the dividend.
+struct DivideRow {
+  const char* operation;
+  const char* routine;
+};
+constexpr DivideRow kDivides[] = {
+    {"scalarDIVU8", "__bdivu"},   {"scalarDIVS8", "__bdivs"},   {"scalarREMU8", "__bremu"},
+    {"scalarREMS8", "__brems"},   {"scalarDIVU16", "__sdivu"},  {"scalarDIVS16", "__sdivs"},
+    {"scalarREMU16", "__sremu"},  {"scalarREMS16", "__srems"},  {"scalarDIVU24", "__idivu"},
+    {"scalarDIVS24", "__idivs"},  {"scalarREMU24", "__iremu"},  {"scalarREMS24", "__irems"},
+    {"scalarDIVU32", "__ldivu"},  {"scalarDIVS32", "__ldivs"},  {"scalarREMU32", "__lremu"},
+    {"scalarREMS32", "__lrems"},  {"fractDIVU8", "__bdivu"},    {"fractDIVS8", "__bdivs"},
+    {"fractDIVU16", "__sdivu"},   {"fractDIVS16", "__sdivs"},   {"fractDIVU24", "__idivu"},
+    {"fractDIVS24", "__idivs"},   {"fractDIVU32", "__ldivu"},   {"fractDIVS32", "__ldivs"},
+    {"fractMULS8", "__frbmuls"},  {"fractMULU16", "__frsmulu"}, {"fractMULS16", "__frsmuls"},
+    {"fractMULU24", "__frimulu"}, {"fractMULS24", "__frimuls"},
+};
+
+const DivideRow& divide_row(CgContext& cx, int operation) {
+  const char* name = operation_rows()[operation].name;
+  for (const DivideRow& r : kDivides)
+    if (std::strcmp(r.operation, name) == 0) return r;
+  internal_error(cx, 14, 4);
+}
+
+int width_of_name(const char* name) {
+  const size_t n = std::strlen(name);
+  return name[n - 1] == '8' && !(n >= 2 && name[n - 2] == '1') ? 8 : std::atoi(name + n - 2);
+}
+
+}  // namespace
+
+void multiply8(CgContext& cx, bool fract, Op d, Op a, Op b) {
+  if (!fract) {
+    IOCHECK8(cx, a);
+    IOCHECK8(cx, b);
+  }
+  Op p = temp(cx, PC_TEMP24), h = temp(cx, PC_TEMP8), l = temp(cx, PC_TEMP8);
+  relate(cx, NEXT, h, l);
+  relate(cx, SON, p, l);
+  relate(cx, SON, p, h);
+  move8(cx, h, a);
+  move8(cx, l, b);
+  emit(cx, ins::MLT, {&p});
+  move8(cx, d, fract ? h : l);
+}
+
+void scalarMUL16(CgContext& cx, const char* routine, Op d, Op a, Op b) {
+  IOCHECK16(cx, a);
+  IOCHECK16(cx, b);
+  Op t1 = temp(cx, PC_TEMP16), t2 = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL);
+  move16(cx, t1, a);
+  move16(cx, t2, b);
+  move16(cx, fixed(cx, reg::BC), t1);
+  move16(cx, hl, t2);
+  call_routine(cx, routine);
+  move16(cx, d, hl);
+}
+
+void scalarMUL24(CgContext& cx, const char* routine, Op d, Op a, Op b) {
+  IOCHECK24(cx, a);
+  IOCHECK24(cx, b);
+  if (b.mode != am::IMMSCALAR || b.value < kByteFactorLow || b.value > kByteFactorHigh) {
+    through_hl_bc(cx, 24, routine, d, a, b);
+    return;
+  }
+  Op t = temp(cx, PC_HL_IY), hl = fixed(cx, reg::HL);
+  move24(cx, t, a);
+  const AddRow* add = nullptr;
+  for (const AddRow& r : kAdds)
+    if (r.factor == b.value) add = &r;
+  if (!add) {
+    Op areg = fixed(cx, reg::A), factor = imm(cx, b.value & 0xFF);
+    emit(cx, ins::LD, {&hl, &t});
+    emit(cx, ins::LD, {&areg, &factor});
+    call_routine(cx, "__imul_b");
+  } else if (add->additions == 0) {
+    // The doublings in HL: no form adds a register that may be HL or IY to
+    // itself.
+    emit(cx, ins::LD, {&hl, &t});
+    for (int i = 0; i < add->doublings; ++i) emit(cx, ins::ADD, {&hl, &hl});
+  } else {
+    Op u = temp(cx, PC_BC_DE_IY);
+    emit(cx, ins::LD, {&u, &t});
+    emit(cx, ins::LD, {&hl, &t});
+    for (int i = 0; i < add->doublings; ++i) emit(cx, ins::ADD, {&hl, &hl});
+    for (int i = 0; i < add->additions; ++i) emit(cx, ins::ADD, {&hl, &u});
+  }
+  move24(cx, d, hl);
+}
+
+void divide(CgContext& cx, int operation, Op d, Op a, Op b) {
+  const char* name = operation_rows()[operation].name;
+  const DivideRow& r = divide_row(cx, operation);
+  const bool fract = std::strncmp(name, "fract", 5) == 0;
+  const int width = width_of_name(name);
+  io_check(cx, width, a);
+  io_check(cx, width, b);
+  if (width == 32) {
+    through_e_hl(cx, r.routine, d, a, b);
+    return;
+  }
+  Op areg = fixed(cx, reg::A), breg = fixed(cx, reg::B), creg = fixed(cx, reg::C);
+  if (width == 8) {
+    const bool remainder = std::strncmp(name + 6, "REM", 3) == 0;
+    const bool isSigned = name[std::strlen(name) - 2] == 'S';
+    if (remainder) {
+      move8(cx, creg, b);
+      if (isSigned) {
+        Op ra{};
+        REFER(cx, ra, a);
+        emit(cx, ins::LD, {&areg, &ra});
+      } else {
+        move8(cx, areg, a);
+      }
+    } else {
+      move8(cx, breg, a);
+      if (fract && isSigned) {
+        Op rb{};
+        REFER(cx, rb, b);
+        emit(cx, ins::LD, {&creg, &rb});
+      } else {
+        move8(cx, creg, b);
+      }
+    }
+    call_routine(cx, r.routine);
+    if (fract) {
+      move8(cx, d, areg);
+    } else {
+      Op t = temp(cx, PC_TEMP8);
+      move8(cx, t, areg);
+      move8(cx, d, t);
+    }
+    return;
+  }
+  if (!fract) {
+    through_hl_bc(cx, width, r.routine, d, a, b);
+    return;
+  }
+  // The fract quotients move the divisor straight into BC.
+  Move move = width == 16 ? move16 : move24;
+  const int selector = width == 16 ? PC_TEMP16 : PC_TEMP24;
+  Op t = temp(cx, selector), hl = fixed(cx, reg::HL);
+  move(cx, t, a);
+  move(cx, hl, t);
+  move(cx, fixed(cx, reg::BC), b);
+  call_routine(cx, r.routine);
+  Op t2 = temp(cx, selector);
+  move(cx, t2, hl);
+  move(cx, d, t2);
+}
+
+void float_arith(CgContext& cx, const char* routine, Op d, Op a, Op b) {
+  LOADARGS32_ARITH(cx, a, b);
+  call_routine(cx, routine);
+  result_from_abc(cx, d);
+}
+
+void floatNEG32(CgContext& cx, Op d, Op a) {
+  move32(cx, fixed(cx, reg::A), a);
+  call_routine(cx, "__fneg");
+  result_from_abc(cx, d);
+}
+
+void fract_arith(CgContext& cx, int operation, Op d, Op a, Op b) {
+  const char* name = operation_rows()[operation].name;
+  if (std::strcmp(name, "fractMULU8") == 0) {
+    multiply8(cx, true, d, a, b);
+    return;
+  }
+  if (std::strncmp(name, "fractDIV", 8) == 0) {
+    divide(cx, operation, d, a, b);
+    return;
+  }
+  const DivideRow& r = divide_row(cx, operation);
+  const int width = width_of_name(name);
+  if (width == 8) {
+    move8(cx, fixed(cx, reg::H), a);
+    move8(cx, fixed(cx, reg::L), b);
+    call_routine(cx, r.routine);
+    move8(cx, d, fixed(cx, reg::A));
+    return;
+  }
+  Move move = width == 16 ? move16 : move24;
+  Op hl = fixed(cx, reg::HL);
+  move(cx, hl, a);
+  move(cx, fixed(cx, reg::BC), b);
+  call_routine(cx, r.routine);
+  move(cx, d, hl);
+}
+
+}  // namespace velmora::cg::expand

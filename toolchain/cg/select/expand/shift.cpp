@@ -1,0 +1,422 @@
+// Shifts: left (kind 0), arithmetic right (1) and logical right (2) of 8,
+// 16, 24 and 32 bits. Small constant counts become chains of single-bit
+// instructions; counts of 8 and 16 (and 24 for 32-bit values) move whole
+// bytes, partly by pushing values and popping them back one or two bytes
+// further up or down (the stack shuffles, which keep the stack balanced:
+// every byte pushed is popped again or stepped over with INC SP); all other
+// counts call a run-time routine. The thresholds are the table below.
+#include "routines.h"
+
+namespace velmora::cg::expand {
+
+namespace {
+
+enum Kind : int { SHL = 0, SHRS = 1, SHRU = 2 };
+
+struct ShiftRow {
+  int width;
+  int kind;
+  int32_t chainBelow;   // constant counts below this take the chain (0: none)
+  bool byteMove8;       // a count of 8 moves bytes in registers
+  bool shuffle;         // counts of 8 and 16 shuffle on the stack, with speed
+  bool byteForm24;      // a count of 24 moves the bytes
+  const char* routine;      // any count
+  const char* byteRoutine;  // a constant count in A (16 and 24 bits)
+};
+constexpr ShiftRow kShifts[] = {
+    {8, SHL, 5, false, false, false, "__bshl", nullptr},
+    {8, SHRS, 6, false, false, false, "__bshrs", nullptr},
+    {8, SHRU, 6, false, false, false, "__bshru", nullptr},
+    {16, SHL, 8, true, false, false, "__sshl", "__sshl_b"},
+    {16, SHRS, 0, true, false, false, "__sshrs", "__sshrs_b"},
+    {16, SHRU, 0, true, false, false, "__sshru", "__sshru_b"},
+    {24, SHL, 8, false, true, false, "__ishl", "__ishl_b"},
+    {24, SHRS, 0, false, true, false, "__ishrs", "__ishrs_b"},
+    {24, SHRU, 0, false, true, false, "__ishru", "__ishru_b"},
+    {32, SHL, 0, false, true, true, "__lshl", nullptr},
+    {32, SHRS, 0, false, true, true, "__lshrs", nullptr},
+    {32, SHRU, 0, false, true, true, "__lshru", nullptr},
+};
+
+const ShiftRow& row_of(int width, int kind) {
+  for (const ShiftRow& r : kShifts)
+    if (r.width == width && r.kind == kind) return r;
+  return kShifts[0];
+}
+
+bool imm_is(const Op& b, int32_t v) { return b.mode == am::IMMSCALAR && b.value == v; }
+
+void repeat(CgContext& cx, int instruction, std::initializer_list<const CgOperand*> operands, int32_t times) {
+  for (int32_t i = 0; i < times; ++i) emit(cx, instruction, operands);
+}
+
+// The byte register holding bits 0 to 7 of a 24-bit register.
+Op lowest_byte(CgContext& cx, const Op& u) {
+  Op next{};
+  REFERNEXT(cx, next, u);
+  next.reg = attached_register(cx, next.reg);
+  return next;
+}
+
+// --- 8 bits
+
+void shift8(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
+  IOCHECK8(cx, a);
+  IOCHECK8(cx, b);
+  Op areg = fixed(cx, reg::A), breg = fixed(cx, reg::B);
+  if (b.mode == am::IMMSCALAR && b.value < r.chainBelow) {
+    move8(cx, areg, a);
+    for (int32_t i = 0; i < b.value; ++i) {
+      if (r.kind == SHL)
+        emit(cx, ins::ADD, {&areg, &areg});
+      else
+        emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&areg});
+    }
+    move8(cx, d, areg);
+    return;
+  }
+  if (r.kind == SHL) {
+    Op t1 = temp(cx, PC_TEMP8), t2 = temp(cx, PC_TEMP8);
+    move8(cx, t1, a);
+    move8(cx, t2, b);
+    move8(cx, areg, t1);
+    move8(cx, breg, t2);
+    call_routine(cx, r.routine);
+    Op t3 = temp(cx, PC_TEMP8);
+    move8(cx, t3, areg);
+    move8(cx, d, t3);
+    return;
+  }
+  move8(cx, breg, b);
+  if (r.kind == SHRS) {
+    Op ra{};
+    REFER(cx, ra, a);
+    emit(cx, ins::LD, {&areg, &ra});
+  } else {
+    move8(cx, areg, a);
+  }
+  call_routine(cx, r.routine);
+  Op t = temp(cx, PC_TEMP8);
+  move8(cx, t, areg);
+  move8(cx, d, t);
+}
+
+// --- 16 and 24 bits
+
+using Move = void (*)(CgContext&, Op, Op);
+
+// HL := a; LD A,count; CALL the routine taking the count in A; d := HL.
+void call_with_byte_count(CgContext& cx, Move move, const ShiftRow& r, const Op& d, const Op& a, Op b) {
+  Op hl = fixed(cx, reg::HL), areg = fixed(cx, reg::A);
+  move(cx, hl, a);
+  b.value &= 0xFF;
+  emit(cx, ins::LD, {&areg, &b});
+  call_routine(cx, r.byteRoutine);
+  move(cx, d, hl);
+}
+
+// The count in BC, the value in HL, through temporaries of the width.
+void call_with_count(CgContext& cx, Move move, int selector, const ShiftRow& r, const Op& d, const Op& a,
+                     const Op& b) {
+  Op t1 = temp(cx, selector), t2 = temp(cx, selector), hl = fixed(cx, reg::HL);
+  move(cx, t1, a);
+  move(cx, t2, b);
+  move(cx, hl, t1);
+  move(cx, fixed(cx, reg::BC), t2);
+  call_routine(cx, r.routine);
+  move(cx, d, hl);
+}
+
+void shift16(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
+  IOCHECK16(cx, a);
+  IOCHECK16(cx, b);
+  Op hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L), areg = fixed(cx, reg::A);
+  if (b.mode == am::IMMSCALAR && b.value < r.chainBelow) {
+    move16(cx, hl, a);
+    repeat(cx, ins::ADD, {&hl, &hl}, b.value);
+    move16(cx, d, hl);
+  } else if (r.byteMove8 && is_immediate_value(b, 8)) {
+    Op zero = imm(cx, 0);
+    move16(cx, hl, a);
+    if (r.kind == SHL) {
+      emit(cx, ins::LD, {&h, &l});
+      emit(cx, ins::LD, {&l, &zero});
+    } else if (r.kind == SHRS) {
+      emit(cx, ins::LD, {&l, &h});
+      emit(cx, ins::LD, {&areg, &h});
+      emit(cx, ins::ADD, {&areg, &areg});
+      emit(cx, ins::SBC, {&areg, &areg});
+      emit(cx, ins::LD, {&h, &areg});
+    } else {
+      emit(cx, ins::LD, {&l, &h});
+      emit(cx, ins::LD, {&h, &zero});
+    }
+    move16(cx, d, hl);
+  } else if (b.mode == am::IMMSCALAR) {
+    call_with_byte_count(cx, move16, r, d, a, b);
+  } else {
+    call_with_count(cx, move16, PC_TEMP16, r, d, a, b);
+  }
+}
+
+void shift24(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
+  IOCHECK24(cx, a);
+  IOCHECK24(cx, b);
+  Op hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP);
+  const bool shuffle = r.shuffle && optimise_for_speed(cx) && (imm_is(b, 8) || imm_is(b, 16));
+  if (r.kind == SHL && b.mode == am::IMMSCALAR && b.value < r.chainBelow) {
+    if (b.value < 0) {
+      move24(cx, d, imm(cx, 0));
+      return;
+    }
+    move24(cx, hl, a);
+    repeat(cx, ins::ADD, {&hl, &hl}, b.value);
+    move24(cx, d, hl);
+    return;
+  }
+  if (shuffle) {
+    const bool by8 = b.value == 8;
+    if (r.kind == SHL) {
+      // 00 00 00 under the value: popped one or two bytes lower, the value
+      // gains zero bytes at its low end.
+      move24(cx, hl, a);
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::UEXT, {&hl});
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::INC, {&sp});
+      if (by8) {
+        emit(cx, ins::INC, {&sp});
+        emit(cx, ins::POP, {&hl});
+      } else {
+        emit(cx, ins::POP, {&hl});
+        emit(cx, ins::INC, {&sp});
+      }
+      emit(cx, ins::INC, {&sp});
+      move24(cx, d, hl);
+    } else if (r.kind == SHRS) {
+      // The value over its sign fill, popped one or two bytes higher.
+      Op t = temp(cx, PC_TEMP24), af = fixed(cx, reg::AF);
+      move24(cx, t, a);
+      emit(cx, ins::DEC, {&sp});
+      emit(cx, ins::PUSH, {&t});
+      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::POP, {&af});
+      emit(cx, ins::SEXT, {&hl});
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::PUSH, {&t});
+      emit(cx, ins::INC, {&sp});
+      if (!by8) emit(cx, ins::INC, {&sp});
+      emit(cx, ins::POP, {&t});
+      if (by8) emit(cx, ins::INC, {&sp});
+      emit(cx, ins::INC, {&sp});
+      move24(cx, d, t);
+    } else {
+      // The value over 00 00 00, popped one or two bytes higher.
+      emit(cx, ins::UEXT, {&hl});
+      emit(cx, ins::PUSH, {&hl});
+      move24(cx, hl, a);
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::INC, {&sp});
+      if (!by8) emit(cx, ins::INC, {&sp});
+      emit(cx, ins::POP, {&hl});
+      if (by8) emit(cx, ins::INC, {&sp});
+      emit(cx, ins::INC, {&sp});
+      move24(cx, d, hl);
+    }
+    return;
+  }
+  if (b.mode == am::IMMSCALAR)
+    call_with_byte_count(cx, move24, r, d, a, b);
+  else
+    call_with_count(cx, move24, PC_TEMP24, r, d, a, b);
+}
+
+// --- 32 bits
+
+void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
+  IOCHECK32(cx, a);
+  IOCHECK32(cx, b);
+  Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
+  Op zero = imm(cx, 0);
+  // The routine with the count in L, the value in A:BC.
+  auto by_routine = [&] {
+    if (b.mode == am::IMMSCALAR) {
+      move32(cx, areg, a);
+      Op count = with_value(b, b.value & 0xFF);
+      emit(cx, ins::LD, {&l, &count});
+    } else {
+      LOADARGS32_ARITH(cx, a, b);
+    }
+    call_routine(cx, r.routine);
+    result_from_abc(cx, d);
+  };
+  const bool by24 = r.byteForm24 && imm_is(b, 24);
+  const bool shuffle = r.shuffle && optimise_for_speed(cx) && (imm_is(b, 8) || imm_is(b, 16));
+  if (!by24 && !shuffle) {
+    by_routine();
+    return;
+  }
+  const bool by8 = b.value == 8;
+  Op t = temp(cx, PC_TEMP32), lo{}, hi{};
+  if (r.kind == SHRS && !by24) {
+    // The high byte and its sign fill above the low part, popped one or two
+    // bytes higher.
+    Op u = temp(cx, PC_TEMP24), w{};
+    REFERNEXT(cx, w, u);
+    Op x = lowest_byte(cx, u);
+    REFER32(cx, lo, hi, t);
+    move32(cx, t, a);
+    emit(cx, ins::LD, {&x, &hi});
+    emit(cx, ins::LD, {&areg, &hi});
+    emit(cx, xins::RLA(), {nullptr});
+    emit(cx, ins::SBC, {&areg, &areg});
+    if (!by8) emit(cx, ins::LD, {&w, &areg});
+    emit(cx, ins::LD, {&hi, &areg});
+    emit(cx, ins::PUSH, {&u});
+    emit(cx, ins::PUSH, {&lo});
+    emit(cx, ins::INC, {&sp});
+    if (by8) {
+      emit(cx, ins::POP, {&lo});
+      emit(cx, ins::INC, {&sp});
+    } else {
+      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::POP, {&lo});
+    }
+    emit(cx, ins::INC, {&sp});
+    move32(cx, d, t);
+    return;
+  }
+  REFER32(cx, lo, hi, t);
+  if (r.kind == SHL && by24) {
+    if (a.mode == am::REGDIR) {
+      Op alo{}, ahi{};
+      REFER32(cx, alo, ahi, a);
+      move8(cx, hi, lowest_byte(cx, alo));
+    } else {
+      move8(cx, hi, a);
+    }
+    emit(cx, ins::LD, {&lo, &zero});
+    move32(cx, d, t);
+    return;
+  }
+  if (r.kind == SHL) {
+    // Two copies of the low part over zeros: the low part comes back one or
+    // two bytes higher, the high byte from the copy above it.
+    move32(cx, t, a);
+    emit(cx, ins::PUSH, {&lo});
+    emit(cx, ins::PUSH, {&lo});
+    emit(cx, ins::UEXT, {&hl});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    if (by8) emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&lo});
+    Op u = temp(cx, PC_TEMP24);
+    emit(cx, ins::POP, {&u});
+    move8(cx, hi, lowest_byte(cx, u));
+    if (!by8) emit(cx, ins::INC, {&sp});
+    emit(cx, ins::INC, {&sp});
+    move32(cx, d, t);
+    return;
+  }
+  if (r.kind == SHRS && by24) {
+    move32(cx, t, a);
+    emit(cx, ins::LD, {&areg, &hi});
+    emit(cx, xins::RLA(), {nullptr});
+    emit(cx, ins::SBC, {&areg, &areg});
+    emit(cx, ins::SBC, {&hl, &hl});
+    emit(cx, ins::LD, {&l, &hi});
+    move24(cx, lo, hl);
+    emit(cx, ins::LD, {&hi, &areg});
+    move32(cx, d, t);
+    return;
+  }
+  if (by24) {
+    move32(cx, t, a);
+    emit(cx, ins::LD, {&areg, &hi});
+    emit(cx, ins::UEXT, {&hl});
+    emit(cx, ins::LD, {&l, &areg});
+    move24(cx, lo, hl);
+    emit(cx, ins::LD, {&hi, &zero});
+    move32(cx, d, t);
+    return;
+  }
+  // Logical right by 8 or 16.
+  Op copy = a;
+  switch (a.mode) {
+    case am::IMMSCALAR:
+      move32(cx, d, imm(cx, int32_t(uint32_t(a.value) >> b.value)));
+      return;
+    case am::REGDIR: {
+      Op alo{}, ahi{};
+      REFER32(cx, alo, ahi, copy);
+      emit(cx, ins::UEXT, {&hl});
+      emit(cx, ins::LD, {&l, &ahi});
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::PUSH, {&alo});
+      emit(cx, ins::INC, {&sp});
+      if (by8) {
+        emit(cx, ins::POP, {&lo});
+        emit(cx, ins::INC, {&sp});
+      } else {
+        emit(cx, ins::INC, {&sp});
+        emit(cx, ins::POP, {&lo});
+      }
+      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::LD, {&hi, &zero});
+      move32(cx, d, t);
+      return;
+    }
+    case am::REGIND:
+    case am::INDEXED:
+    case am::ABSADDR:
+    case am::REG_PLUS: {
+      if (copy.mode == am::REGIND) {
+        copy.mode = am::INDEXED;
+        copy.value = 0;
+      }
+      // Bits 8 to 31 of the value are the three bytes from address + 1.
+      copy.value += 1;
+      if (!by8) {
+        emit(cx, ins::UEXT, {&hl});
+        emit(cx, ins::PUSH, {&hl});
+      }
+      move24(cx, lo, copy);
+      if (!by8) {
+        emit(cx, ins::PUSH, {&lo});
+        emit(cx, ins::INC, {&sp});
+        emit(cx, ins::POP, {&lo});
+        emit(cx, ins::INC, {&sp});
+        emit(cx, ins::INC, {&sp});
+      }
+      emit(cx, ins::LD, {&hi, &zero});
+      move32(cx, d, t);
+      return;
+    }
+    default:
+      report(cx, "FATAL - hscalarSHRU32 %08x", a.mode);
+      call_routine(cx, r.routine);
+      result_from_abc(cx, d);
+      return;
+  }
+}
+
+}  // namespace
+
+void result_from_abc(CgContext& cx, const Op& d) {
+  Op r{};
+  GETREG32(cx, r);
+  move32(cx, r, fixed(cx, reg::A));
+  move32(cx, d, r);
+}
+
+void shift(CgContext& cx, int width, int kind, Op d, Op a, Op b) {
+  const ShiftRow& r = row_of(width, kind);
+  switch (width) {
+    case 8: shift8(cx, r, d, a, b); break;
+    case 16: shift16(cx, r, d, a, b); break;
+    case 24: shift24(cx, r, d, a, b); break;
+    default: shift32(cx, r, d, a, b); break;
+  }
+}
+
+}  // namespace velmora::cg::expand

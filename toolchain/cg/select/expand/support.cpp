@@ -1,0 +1,156 @@
+// The expansions' shared helpers; see support.h.
+#include "support.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velmora::cg::expand {
+
+CgOperand fixed(CgContext& cx, int n) {
+  CgOperand o = cx.registerOperands[n];
+  if (!o.reg) internal_error(cx, 14, 0);  // the start-up makes them before any function
+  return o;
+}
+
+CgOperand fixed(CgContext& cx, int n, uint32_t mode, int32_t value) {
+  CgOperand o = fixed(cx, n);
+  o.mode = mode;
+  o.value = value;
+  return o;
+}
+
+CgOperand temp(CgContext& cx, int selector) {
+  CgOperand o{};
+  set_register_operand(cx, o, selector);
+  return o;
+}
+
+CgOperand temp32(CgContext& cx) {
+  CgOperand t8 = temp(cx, PC_TEMP8);
+  CgOperand t24 = temp(cx, PC_TEMP24);
+  relate(cx, ATTACH, t8, t24);
+  return t8;
+}
+
+CgOperand make_sons(CgContext& cx, const CgOperand& w, CgOperand* lo) {
+  CgOperand hi = temp(cx, PC_TEMP8);
+  CgOperand low = temp(cx, PC_TEMP8);
+  relate(cx, NEXT, hi, low);
+  relate(cx, SON, w, low);
+  relate(cx, SON, w, hi);
+  if (lo) *lo = low;
+  return hi;
+}
+
+CgOperand imm(CgContext& cx, int32_t value) {
+  CgOperand o{};
+  make_int_immediate(cx, o, value);
+  return o;
+}
+
+CgOperand condition(int c) {
+  CgOperand o{};
+  o.isOperand = 1;
+  o.mode = am::condition(c);
+  return o;
+}
+
+CgOperand with_mode(const CgOperand& o, uint32_t mode) {
+  CgOperand c = o;
+  c.mode = mode;
+  return c;
+}
+
+CgOperand with_value(const CgOperand& o, int32_t value) {
+  CgOperand c = o;
+  c.value = value;
+  return c;
+}
+
+CgOperand plus(const CgOperand& o, int32_t delta) { return with_value(o, int32_t(uint32_t(o.value) + uint32_t(delta))); }
+
+bool is_reg(const CgRegister* r, int n) { return r && r->kind != 3 && r->number == n; }
+bool is_reg(const CgOperand& o, int n) { return is_reg(o.reg, n); }
+bool is_index_base(const CgRegister* r) { return is_reg(r, reg::IX) || is_reg(r, reg::IY); }
+bool in_class(const CgRegister* r, int selector) {
+  return r && r->kind == 3 && r->pclass && r->pclass->index == selector - 69;
+}
+bool is_regdir(const CgOperand& o, int n) { return o.mode == am::REGDIR && is_reg(o, n); }
+
+void emit(CgContext& cx, int instruction, std::initializer_list<const CgOperand*> operands) {
+  // A register loaded from itself: nothing to do (and the assembler refuses
+  // LD IX,IX and LD IY,IY).
+  if (instruction == ins::LD && operands.size() == 2) {
+    const CgOperand* d = operands.begin()[0];
+    const CgOperand* s = operands.begin()[1];
+    if (d && s && d->mode == am::REGDIR && s->mode == am::REGDIR && same_register(d->reg, s->reg)) return;
+  }
+  gen_instr(cx, instruction, operands);
+}
+
+int xins::named(const char* mnemonic) {
+  // Looked up once per name; the table is fixed for the program's life.
+  static std::unordered_map<std::string, int> cache;
+  auto it = cache.find(mnemonic);
+  if (it != cache.end()) return it->second;
+  const int n = instruction_number(find_instruction_descriptor(mnemonic));
+  cache.emplace(mnemonic, n);
+  return n;
+}
+
+namespace {
+// The run-time routines by name, in the order of the table (and of the
+// operands the start-up makes).
+int routine_index(std::string_view name) {
+  static const std::unordered_map<std::string_view, int> index = [] {
+    std::unordered_map<std::string_view, int> m;
+    size_t count = 0;
+    const RuntimeRoutine* table = runtime_routine_table(&count);
+    for (size_t i = 0; i < count; ++i) m.emplace(table[i].name, int(i));
+    return m;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? -1 : it->second;
+}
+}  // namespace
+
+void call_routine(CgContext& cx, const char* name) {
+  int i = routine_index(name);
+  if (i < 0 || size_t(i) >= cx.runtimeRoutines.size()) internal_error(cx, 14, 1);
+  const CgOperand& target = *cx.runtimeRoutines[size_t(i)];
+  gen_instr(cx, ins::CALL, {nullptr, &target});
+  find_import(cx, target);
+}
+
+void report(CgContext& cx, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(size_t(n > 0 ? n : 0), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, ap);
+  va_end(ap);
+  // The text is the message itself, not a format any more.
+  diagnostic(cx, 0, 0, "%s", text.c_str());
+}
+
+CgOperand new_label(CgContext& cx) {
+  CgOperand l{};
+  make_local_label(cx, l);
+  return l;
+}
+
+void define_label(CgContext& cx, const CgOperand& label) { emit_label(cx, label); }
+
+void relate(CgContext& cx, int kind, const CgOperand& a, const CgOperand& b) { CONSTRAN(cx, kind, a, &b); }
+
+bool allocation_done(CgContext& cx) { return machine(cx).coloringStarted; }
+bool optimise_for_size(CgContext& cx) { return cx.sw.optSize != 0; }
+bool optimise_for_speed(CgContext& cx) { return cx.sw.optSpeed != 0; }
+
+}  // namespace velmora::cg::expand

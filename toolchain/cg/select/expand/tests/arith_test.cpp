@@ -1,0 +1,276 @@
+// Add and subtract, compares and branches, logic, shifts, multiply and
+// divide, float and fract arithmetic.
+#include "expand_fixture.h"
+
+namespace velmora::cg {
+namespace {
+
+using testing::ExpandFixture;
+
+struct Arith : ExpandFixture {
+  CgOperand label(const char* name) { return addr(symbol(name, ir::sk::LABEL)); }
+  void for_size() {
+    cx.sw.optSize = 1;
+    cx.sw.optSpeed = 0;
+  }
+  // Memory at a symbol plus a register.
+  CgOperand plus_symbol() {
+    CgOperand o = addr(symbol("s"));
+    o.mode = am::SYM_PLUS_REG;
+    o.reg = R("DE");
+    return o;
+  }
+};
+
+TEST_F(Arith, AddAndSubtract) {
+  ir::IrSymbol* x = symbol("x");
+  const struct {
+    const char* op;
+    CgOperand d, a, b;
+    const char* expected;
+  } cases[] = {
+      {"scalarADD8", r("B"), r("B"), imm(2), "INC B; INC B"},
+      {"scalarADD8", r("B"), imm(1), r("B"), "INC B"},
+      {"scalarADD8", idx("IX", 4), idx("IX", 4), imm(-1), "DEC (IX+%4)"},
+      {"scalarADD8", r("B"), idx("IX", 4), imm(1), "LD PC_TEMP8_0,(IX+%4); INC PC_TEMP8_0; LD B,PC_TEMP8_0"},
+      {"scalarADD8", r("B"), r("D"), mem(x), "LD BC,(x); LD A,D; ADD A,C; LD B,A"},
+      {"scalarADD8", r("B"), r("D"), idx("IY", 2), "LD A,D; ADD A,(IY+%2); LD B,A"},
+      {"scalarSUB8", r("B"), r("B"), imm(-1), "INC B"},
+      {"scalarSUB8", r("B"), r("D"), imm(3), "LD A,D; SUB A,%3; LD B,A"},
+      {"scalarADD16", r("DE"), r("BC"), imm(100), "LD IY,BC; LEA IY,IY+%64; LD PC_TEMP16_0,IY; LD DE,PC_TEMP16_0"},
+      {"scalarADD16", r("DE"), r("BC"), imm(0), "LD IY,BC; LEA IY,IY+%0; LD PC_TEMP16_1,IY; LD DE,PC_TEMP16_1"},
+      {"scalarADD16", r("DE"), r("BC"), imm(300),
+       "LD HL,BC; LD.LIS DE,300; ADD.SIS HL,DE; LD PC_TEMP16_2,HL; LD DE,PC_TEMP16_2"},
+      {"scalarADD16", r("DE"), idx("IX", 3), imm(2),
+       "LD PC_TEMP16_3,(IX+%3); INC PC_TEMP16_3; INC PC_TEMP16_3; LD DE,PC_TEMP16_3"},
+      {"scalarADD16", r("DE"), r("BC"), r("DE"),
+       "LD PC_TEMP16_NO_IY_0,DE; LD HL,BC; ADD.SIS HL,PC_TEMP16_NO_IY_0; LD PC_TEMP16_4,HL; LD DE,PC_TEMP16_4"},
+      {"scalarSUB16", r("DE"), r("BC"), imm(5), "LD IY,BC; LEA IY,IY+%FFFFFFFB; LD PC_TEMP16_5,IY; LD DE,PC_TEMP16_5"},
+      {"scalarSUB16", r("DE"), r("BC"), imm(128), "LD IY,BC; LEA IY,IY+%FFFFFF80; LD PC_TEMP16_6,IY; LD DE,PC_TEMP16_6"},
+      {"scalarSUB16", r("DE"), r("BC"), imm(-128), "LD HL,BC; LD.LIS DE,-128; RCF; SBC.SIS HL,DE; LD DE,HL"},
+      {"scalarSUB16", r("BC"), r("BC"), imm(2), "DEC BC; DEC BC"},
+      {"scalarADD24", r("SP"), r("SP"), imm(7), "POP PC_PTR24_0; POP PC_PTR24_0; INC SP"},
+      {"scalarADD24", r("SP"), r("SP"), imm(24), "LD IY,24; ADD IY,SP; LD SP,IY"},
+      // A negative adjustment is an addition too, not an empty chain.
+      {"scalarADD24", r("SP"), r("SP"), imm(-6), "LD IY,16777210; ADD IY,SP; LD SP,IY"},
+      {"scalarSUB24", r("SP"), r("SP"), imm(7), "PUSH BC; PUSH BC; DEC SP"},
+      {"scalarADD24", r("DE"), r("DE"), imm(0xFFFFFF), "DEC DE"},
+      {"scalarADD24", r("DE"), r("DE"), imm(-4), "DEC DE; DEC DE; DEC DE; DEC DE"},
+      {"scalarADD24", r("DE"), idx("IX", 3), imm(1), "LD PC_TEMP24_0,(IX+%3); INC PC_TEMP24_0; LD DE,PC_TEMP24_0"},
+      {"scalarADD24", idx("IY", 4), r("DE"), imm(10),
+       "LD PC_TEMP24_NO_IY_0,10; LD HL,DE; ADD HL,PC_TEMP24_NO_IY_0; LD PC_TEMP24_1,HL; LD (IY+%4),PC_TEMP24_1"},
+      {"scalarSUB24", r("DE"), r("BC"), r("DE"),
+       "LD PC_TEMP24_2,BC; LD PC_TEMP24_NO_IY_1,DE; LD HL,PC_TEMP24_2; OR A,A; SBC HL,PC_TEMP24_NO_IY_1; "
+       "LD PC_TEMP24_3,HL; LD DE,PC_TEMP24_3"},
+      {"scalarADD32", r("E", 32), r("E", 32), imm(200), "LD A,%C8; CALL __ladd_b"},
+      {"scalarADD32", r("E", 32), r("C", 32), imm(256),
+       "LD HL,DE; LD E,C; LD PC_TEMP24_4,256; LD BC,PC_TEMP24_4; LD PC_TEMP8_1,%0; LD A,PC_TEMP8_1; CALL __ladd"},
+      {"scalarSUB32", r("C", 32), r("C", 32), imm(0),
+       "LD HL,DE; LD E,C; LD PC_TEMP24_5,0; LD BC,PC_TEMP24_5; LD PC_TEMP8_2,%0; LD A,PC_TEMP8_2; CALL __lsub; "
+       "LD C,E; LD DE,HL"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
+}
+
+TEST_F(Arith, AStackReservationOfAStructureArgumentIsShort) {
+  // A 300-byte argument: SP - 300 through HL, not a hundred pushes.
+  EXPECT_EQ(expand("scalarSUB24", {r("SP"), r("SP"), imm(300)}),
+            "LD PC_HL_IY_0,0; ADD PC_HL_IY_0,SP; LD HL,PC_HL_IY_0; LD PC_TEMP24_0,-300; ADD HL,PC_TEMP24_0; LD SP,HL");
+  // The chain stops below 24 bytes, as the addition's does; an 8-bit
+  // displacement takes LEA.
+  EXPECT_EQ(expand("scalarSUB24", {r("SP"), r("SP"), imm(23)}),
+            "PUSH BC; PUSH BC; PUSH BC; PUSH BC; PUSH BC; PUSH BC; PUSH BC; DEC SP; DEC SP");
+  EXPECT_EQ(expand("scalarSUB24", {r("SP"), r("SP"), imm(24)}),
+            "LD PC_HL_IY_1,0; ADD PC_HL_IY_1,SP; LD IY,PC_HL_IY_1; LEA IY,IY+%FFFFFFE8; LD SP,IY");
+}
+
+TEST_F(Arith, CompareAndBranch) {
+  CgOperand target = label("L9");
+  EXPECT_EQ(expand("scalarCMP8", {r("B"), imm(0)}), "LD A,B; OR A,A");
+  EXPECT_EQ(expand("scalarBRANCHLT", {target}), "JP M,L9");
+  EXPECT_EQ(m.zeroTestFlag, 0);
+  EXPECT_EQ(expand("scalarCMP8", {r("B"), imm(5)}), "LD A,B; CP A,%5");
+  EXPECT_EQ(expand("scalarBRANCHGE", {target}), "JP P,L__0; JP PE,L9; JR L__1; L__0:; JP PO,L9; L__1:");
+  for_size();
+  expand("scalarCMP8", {r("B"), imm(5)});
+  EXPECT_EQ(expand("scalarBRANCHGE", {target}), "CALL __setflag; JP P,L9");
+  EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; CALL __scmpzero");
+  EXPECT_EQ(expand("scalarCMP32", {r("E", 32), imm(0)}), "CALL __lcmpzero");
+  cx.sw.optSize = 0;
+  cx.sw.optSpeed = 1;
+  EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_0,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_0");
+  EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}), "LD PC_TEMP24_0,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_0");
+  EXPECT_EQ(expand("scalarCMP8", {r("B"), mem(symbol("x"))}), "LD A,B; LD HL,x; CP A,(HL)");
+  // The first operand's type tells signed from unsigned.
+  CgOperand isSigned = typed(r("A", 32), cx.int32_type), isUnsigned = typed(r("C", 32), cx.uint32_type);
+  EXPECT_EQ(expand("scalarCMP32", {isSigned, isUnsigned}), "LD E,A; LD HL,BC; LD A,C; LD BC,DE; CALL __lcmps");
+  EXPECT_EQ(expand("scalarCMP32", {isUnsigned, isSigned}), "LD HL,DE; LD E,C; CALL __lcmpu");
+  EXPECT_EQ(expand("floatCMP32", {r("E", 32), r("A", 32)}), "CALL __fcmp");
+
+  EXPECT_EQ(expand("scalarBRANCHEQ", {target}), "JR Z,L9");
+  EXPECT_EQ(expand("scalarBRANCHEQ", {r("DE")}), "JR NZ,L__2; LD HL,DE; JP (HL); L__2:");
+  EXPECT_EQ(expand("scalarBRANCHNE", {r("DE")}), "JR Z,L__3; LD HL,DE; JP (HL); L__3:");
+  EXPECT_EQ(expand("scalarBRANCHUGE", {target}), "JR NC,L9");
+  EXPECT_EQ(expand("scalarBRANCHULT", {r("DE")}), "JR NC,L__4; LD HL,DE; JP (HL); L__4:");
+  EXPECT_EQ(expand("floatBRANCHGE", {target}), "JP P,L9");
+  EXPECT_EQ(expand("floatBRANCHLT", {r("DE")}), "JR Z,L__5; JP P,L__5; LD HL,DE; JP (HL); L__5:");
+  EXPECT_EQ(expand("scalarBRANCHGE", {r("DE")}), "JP M,L__6; LD HL,DE; JP (HL); L__6:");
+  EXPECT_EQ(expand("scalarBRANCHLT", {r("DE")}), "JR Z,L__7; JP P,L__7; LD HL,DE; JP (HL); L__7:");
+}
+
+TEST_F(Arith, EveryCompareSaysWhetherItTestedForZero) {
+  // After an 8-bit compare with 0 whose branch was of another kind, a
+  // signed branch on another compare still tests sign and overflow.
+  CgOperand target = label("L9");
+  expand("scalarCMP8", {r("B"), imm(0)});
+  expand("scalarBRANCHEQ", {target});
+  EXPECT_EQ(m.zeroTestFlag, 1);
+  expand("scalarCMP24", {r("BC"), r("DE")});
+  EXPECT_EQ(m.zeroTestFlag, 0);
+  const std::string lt = expand("scalarBRANCHLT", {target});
+  EXPECT_EQ(lt.substr(lt.find("JP M")), "JP M,L__0; JP PE,L9; JR L__1; L__0:; JP PO,L9; L__1:");
+  // floatBRANCHGE reads no flag and changes none.
+  expand("scalarCMP8", {r("B"), imm(0)});
+  expand("floatBRANCHGE", {target});
+  EXPECT_EQ(m.zeroTestFlag, 1);
+}
+
+TEST_F(Arith, Logic) {
+  const struct {
+    const char* op;
+    CgOperand d, a, b;
+    const char* expected;
+  } cases[] = {
+      {"scalarAND8", r("B"), r("C"), imm(0xFE), "LD A,C; RES %0,A; LD B,A"},
+      {"scalarAND8", r("B"), r("C"), imm(0x7F), "LD A,C; RES %7,A; LD B,A"},
+      {"scalarAND8", r("B"), r("C"), imm(0xFF), "LD A,C; LD B,A"},
+      {"scalarAND8", r("B"), r("C"), imm(0x0F), "LD A,C; AND A,%F; LD B,A"},
+      {"scalarAND8", r("B"), imm(0xFE), r("C"), "LD A,C; RES %0,A; LD B,A"},
+      {"scalarAND8", r("B"), r("C"), mem(symbol("x")), "LD BC,(x); LD A,C; AND A,C; LD B,A"},
+      {"scalarOR8", r("B"), r("C"), imm(0x80), "LD A,C; SET %7,A; LD B,A"},
+      {"scalarOR8", r("B"), r("C"), imm(0), "LD A,C; OR A,%0; LD B,A"},
+      {"scalarOR8", r("B"), r("C"), imm(3), "LD A,C; OR A,%3; LD B,A"},
+      {"scalarXOR8", r("B"), imm(3), r("C"), "LD A,%3; XOR A,C; LD B,A"},
+      {"scalarAND16", r("DE"), r("BC"), imm(0xFF), "LD HL,BC; LD PC_TEMP8_0,L; LD C,PC_TEMP8_0; LD B,%0; LD DE,BC"},
+      {"scalarAND16", r("DE"), r("BC"), imm(0x0F),
+       "LD HL,BC; LD PC_TEMP8_1,L; LD A,PC_TEMP8_1; AND A,%F; LD PC_TEMP8_1,A; LD C,PC_TEMP8_1; LD B,%0; LD DE,BC"},
+      {"scalarAND16", r("DE"), r("BC"), imm(0xFFFF), "LD DE,BC"},
+      {"scalarAND16", r("DE"), r("BC"), imm(0x100),
+       "LD PC_TEMP16_0,BC; LD.LIS PC_TEMP16_1,256; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; CALL __sand; LD DE,HL"},
+      {"scalarAND24", r("DE"), r("BC"), imm(0xFFFF),
+       "LD PC_TEMP24_0,BC; LD PC_TEMP16_2,PC_TEMP24_0; LD BC,PC_TEMP16_2; CALL __stoiu; LD DE,HL"},
+      {"scalarAND32", r("E", 32), r("C", 32), imm(-1), "LD HL,DE; LD E,C"},
+      {"scalarAND32", r("E", 32), r("C", 32), imm(0xFFFFFF),
+       "LD PC_TEMP24_1,DE; LD BC,PC_TEMP24_1; LD A,%0; LD E,A; LD HL,BC"},
+      {"scalarOR24", r("DE"), r("BC"), r("DE"),
+       "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,DE; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; CALL __ior; LD DE,HL"},
+      {"scalarXOR32", r("E", 32), r("E", 32), r("A", 32), "CALL __lxor"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
+  EXPECT_EQ(expand("scalarNOT8", {r("B"), r("C")}), "LD A,C; CPL; LD B,A");
+  EXPECT_EQ(expand("scalarNEG8", {r("B"), r("C")}), "LD A,C; NEG; LD B,A");
+  EXPECT_EQ(expand("scalarNEG24", {r("DE"), r("BC")}), "LD HL,BC; CALL __ineg; LD PC_TEMP24_4,HL; LD DE,PC_TEMP24_4");
+  EXPECT_EQ(expand("scalarNOT32", {r("C", 32), r("C", 32)}), "LD HL,DE; LD E,C; CALL __lnot; LD C,E; LD DE,HL");
+}
+
+TEST_F(Arith, Shifts) {
+  const struct {
+    const char* op;
+    int32_t count;
+    const char* expected;
+  } cases[] = {
+      {"scalarSHL8", 4, "LD A,C; ADD A,A; ADD A,A; ADD A,A; ADD A,A; LD B,A"},
+      {"scalarSHL8", 5,
+       "LD PC_TEMP8_0,C; LD PC_TEMP8_1,%5; LD A,PC_TEMP8_0; LD B,PC_TEMP8_1; CALL __bshl; LD PC_TEMP8_2,A; "
+       "LD B,PC_TEMP8_2"},
+      {"scalarSHRU8", 5, "LD A,C; SRL A; SRL A; SRL A; SRL A; SRL A; LD B,A"},
+      {"scalarSHRS8", 6, "LD B,%6; LD A,C; CALL __bshrs; LD PC_TEMP8_3,A; LD B,PC_TEMP8_3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.op, {r("B"), r("C"), imm(c.count)}), c.expected) << c.op;
+  const struct {
+    const char* op;
+    int32_t count;
+    const char* expected;
+  } wide[] = {
+      {"scalarSHL16", 8, "LD HL,BC; LD H,L; LD L,%0; LD DE,HL"},
+      {"scalarSHL16", 7, "LD HL,BC; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; "
+                         "LD DE,HL"},
+      {"scalarSHL16", 9, "LD HL,BC; LD A,%9; CALL __sshl_b; LD DE,HL"},
+      {"scalarSHRS16", 8, "LD HL,BC; LD L,H; LD A,H; ADD A,A; SBC A,A; LD H,A; LD DE,HL"},
+      {"scalarSHRU16", 8, "LD HL,BC; LD L,H; LD H,%0; LD DE,HL"},
+      {"scalarSHL24", -1, "LD DE,0"},
+      {"scalarSHL24", 16, "LD HL,BC; PUSH HL; UEXT HL; PUSH HL; INC SP; POP HL; INC SP; INC SP; LD DE,HL"},
+      {"scalarSHRU24", 8, "UEXT HL; PUSH HL; LD HL,BC; PUSH HL; INC SP; POP HL; INC SP; INC SP; LD DE,HL"},
+      {"scalarSHRS24", 16,
+       "LD PC_TEMP24_0,BC; DEC SP; PUSH PC_TEMP24_0; INC SP; POP AF; SEXT HL; PUSH HL; PUSH PC_TEMP24_0; INC SP; "
+       "INC SP; POP PC_TEMP24_0; INC SP; LD DE,PC_TEMP24_0"},
+  };
+  for (const auto& c : wide) EXPECT_EQ(expand(c.op, {r("DE"), r("BC"), imm(c.count)}), c.expected) << c.op;
+  EXPECT_EQ(expand("scalarSHL16", {r("DE"), r("BC"), r("HL")}),
+            "LD PC_TEMP16_0,BC; LD PC_TEMP16_1,HL; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; CALL __sshl; LD DE,HL");
+  for_size();
+  EXPECT_EQ(expand("scalarSHL24", {r("DE"), r("BC"), imm(16)}), "LD HL,BC; LD A,%10; CALL __ishl_b; LD DE,HL");
+  cx.sw.optSize = 0;
+  cx.sw.optSpeed = 1;
+  // 32 bits: the byte forms and the result steps of the routines.
+  EXPECT_EQ(expand("scalarSHL32", {r("E", 32), idx("IX", 3), imm(24)}),
+            "LD PC_TEMP8_4,(IX+%3); LD PC_TEMP24_1,0; LD E,PC_TEMP8_4; LD HL,PC_TEMP24_1");
+  EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("A", 32), imm(24)}),
+            "LD PC_TEMP8_5,C; LD PC_TEMP24_2,0; LD E,PC_TEMP8_5; LD HL,PC_TEMP24_2");
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(24)}),
+            "LD PC_TEMP8_6,A; LD PC_TEMP24_3,BC; LD A,PC_TEMP8_6; UEXT HL; LD L,A; LD PC_TEMP24_3,HL; "
+            "LD PC_TEMP8_6,%0; LD E,PC_TEMP8_6; LD HL,PC_TEMP24_3");
+  // A constant folds: 12345678h >> 8.
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), imm(0x12345678), imm(8)}),
+            "LD PC_TEMP24_5,1193046; LD HL,PC_TEMP24_5; LD PC_TEMP8_8,%0; LD E,PC_TEMP8_8");
+  EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), idx("IX", 3), imm(3)}),
+            "LD PC_TEMP24_6,(IX+%3); LD BC,PC_TEMP24_6; LD PC_TEMP8_9,(IX+%6); LD A,PC_TEMP8_9; LD L,%3; "
+            "CALL __lshrs; LD PC_TEMP8_10,A; LD PC_TEMP24_7,BC; LD E,PC_TEMP8_10; LD HL,PC_TEMP24_7");
+  // A logical shift by 8 of an operand no sequence reaches is an error.
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), plus_symbol(), imm(8)}),
+            "CALL __lshru; LD PC_TEMP8_12,A; LD PC_TEMP24_9,BC; LD E,PC_TEMP8_12; LD HL,PC_TEMP24_9");
+  EXPECT_NE(console().find("ERROR (400) FATAL - hscalarSHRU32 00008015\n"), std::string::npos) << console();
+}
+
+TEST_F(Arith, MultiplyAndDivide) {
+  EXPECT_EQ(expand("scalarMULS8", {r("B"), r("C"), r("D")}),
+            "LD PC_TEMP8_0,C; LD PC_TEMP8_1,D; MLT PC_TEMP24_0; LD B,PC_TEMP8_1");
+  EXPECT_EQ(expand("fractMULU8", {r("B"), r("C"), r("D")}),
+            "LD PC_TEMP8_2,C; LD PC_TEMP8_3,D; MLT PC_TEMP24_1; LD B,PC_TEMP8_2");
+  EXPECT_EQ(expand("scalarMULU24", {r("DE"), r("BC"), imm(8)}),
+            "LD PC_HL_IY_0,BC; LD HL,PC_HL_IY_0; ADD HL,HL; ADD HL,HL; ADD HL,HL; LD DE,HL");
+  EXPECT_EQ(expand("scalarMULS24", {r("DE"), r("BC"), imm(6)}),
+            "LD PC_HL_IY_1,BC; LD PC_BC_DE_IY_0,PC_HL_IY_1; LD HL,PC_HL_IY_1; ADD HL,HL; ADD HL,HL; "
+            "ADD HL,PC_BC_DE_IY_0; ADD HL,PC_BC_DE_IY_0; LD DE,HL");
+  EXPECT_EQ(expand("scalarMULU24", {r("DE"), r("BC"), imm(5)}),
+            "LD PC_HL_IY_2,BC; LD HL,PC_HL_IY_2; LD A,%5; CALL __imul_b; LD DE,HL");
+  EXPECT_EQ(expand("scalarMULU24", {r("DE"), r("BC"), imm(256)}),
+            "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,256; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; CALL __imulu; LD DE,HL");
+  EXPECT_EQ(expand("scalarMULU16", {r("DE"), r("BC"), r("DE")}),
+            "LD PC_TEMP16_0,BC; LD PC_TEMP16_1,DE; LD BC,PC_TEMP16_0; LD HL,PC_TEMP16_1; CALL __smulu; LD DE,HL");
+  EXPECT_EQ(expand("scalarREMS8", {r("B"), r("D"), r("E")}),
+            "LD C,E; LD A,D; CALL __brems; LD PC_TEMP8_4,A; LD B,PC_TEMP8_4");
+  EXPECT_EQ(expand("scalarDIVS8", {r("D"), r("E"), r("L")}),
+            "LD B,E; LD C,L; CALL __bdivs; LD PC_TEMP8_5,A; LD D,PC_TEMP8_5");
+  EXPECT_EQ(expand("scalarDIVU32", {r("C", 32), r("E", 32), r("A", 32)}), "CALL __ldivu; LD C,E; LD DE,HL");
+  EXPECT_EQ(expand("scalarREMU24", {r("DE"), r("BC"), r("DE")}),
+            "LD PC_TEMP24_4,BC; LD PC_TEMP24_5,DE; LD HL,PC_TEMP24_4; LD BC,PC_TEMP24_5; CALL __iremu; LD DE,HL");
+}
+
+TEST_F(Arith, FloatAndFractArithmetic) {
+  EXPECT_EQ(expand("floatSUB32", {idx("IX", 3), r("C", 32), r("E", 32)}),
+            "LD A,C; LD BC,DE; CALL __fsub; LD PC_TEMP8_0,A; LD PC_TEMP24_0,BC; LD (IX+%3),PC_TEMP24_0; "
+            "LD PC_TEMP8_1,PC_TEMP8_0; LD (IX+%6),PC_TEMP8_1");
+  EXPECT_EQ(expand("floatNEG32", {r("C", 32), idx("IX", 3)}),
+            "LD PC_TEMP24_1,(IX+%3); LD BC,PC_TEMP24_1; LD PC_TEMP8_2,(IX+%6); LD A,PC_TEMP8_2; CALL __fneg; "
+            "LD PC_TEMP8_3,A; LD PC_TEMP24_2,BC; LD C,PC_TEMP8_3; LD DE,PC_TEMP24_2");
+  EXPECT_EQ(expand("fractDIVS8", {r("D"), r("E"), idx("IX", 3)}), "LD B,E; LD C,(IX+%3); CALL __bdivs; LD D,A");
+  EXPECT_EQ(expand("fractMULS8", {r("D"), r("E"), r("C")}), "LD H,E; LD L,C; CALL __frbmuls; LD D,A");
+  EXPECT_EQ(expand("fractMULU16", {r("DE"), r("BC"), r("DE")}), "LD HL,BC; LD BC,DE; CALL __frsmulu; LD DE,HL");
+  EXPECT_EQ(expand("fractDIVU24", {r("DE"), r("BC"), r("DE")}),
+            "LD PC_TEMP24_3,BC; LD HL,PC_TEMP24_3; LD BC,DE; CALL __idivu; LD PC_TEMP24_4,HL; LD DE,PC_TEMP24_4");
+  EXPECT_EQ(expand("fractDIVS32", {r("E", 32), r("E", 32), r("A", 32)}), "CALL __ldivs");
+}
+
+}  // namespace
+}  // namespace velmora::cg
