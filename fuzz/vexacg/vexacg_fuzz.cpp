@@ -12,7 +12,9 @@
 #include <string>
 
 #include "context.h"
-#include "machine.h"
+#include "expand.h"
+#include "optim.h"
+#include "pipeline.h"
 #include "select.h"
 #include "fuzz_support.h"
 
@@ -31,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string srcPath = velmora::fuzz::scratchFolder() + "/t.src";
   static std::FILE* sink = std::fopen("/dev/null", "w");
   velmora::cg::CgContext cx(sink);
-  velmora::cg::CgMachine machine(cx);
+  velmora::cg::CgOptimizer machine(cx);
+  velmora::cg::install_expansions(cx);
   velmora::cg::CgSelector selection(cx);
+  velmora::cg::CgPipeline pipeline(cx, selection);
   cx.programDir = velmora::fuzz::scratchFolder();
   cx.sw.intSrc = 0;  // no source file to interleave
   std::string list = "17," + options;

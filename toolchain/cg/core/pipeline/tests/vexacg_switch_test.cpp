@@ -1,0 +1,135 @@
+// vexacg as a user runs it, its parts put together in-process as the
+// program puts them: a function with a char switch on 1, 2, 3 and 10 and
+// an int switch on 0 to 3, written by the shared builder. The assembly file
+// holds the whole function, allocated, and vexaasm assembles it.
+#include "expand.h"
+#include "pipeline.h"
+#include "process.h"
+#include "select_fixture.h"
+
+namespace velmora::cg::testing {
+namespace {
+
+namespace nk = ir::nk;
+
+struct VexacgSwitches : SelectFixture {
+  // vexacg t.ir2 t.src 0 [options]: the exit status, the messages.
+  std::pair<int, std::string> vexacg(const std::string& options = "") {
+    std::ofstream(dir / "Vexa.ini") << read_text(fs::path(VELMORA_SOURCE_DIR) / "toolchain/cg/Vexa.ini");
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* console = open_memstream(&text, &size);
+    int status;
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    {
+      CgContext cx(console);
+      CgOptimizer machine(cx);
+      install_expansions(cx);
+      CgSelector selection(cx);
+      CgPipeline pipeline(cx, selection);
+      cx.programDir = dir.string();
+      std::string list = options;
+      char program[] = "vexacg", ir[] = "t.ir2", src[] = "t.src", count[] = "0";
+      char* argv[] = {program, ir, src, count, list.data(), nullptr};
+      unsetenv("OSTRAARG");
+      status = cg_main(cx, options.empty() ? 4 : 5, argv);
+    }
+    fs::current_path(here);
+    std::fclose(console);
+    std::string messages(text, size);
+    std::free(text);
+    return {status, messages};
+  }
+
+  platform::RunResult run_tool(const char* tool, std::vector<std::string> args) {
+    platform::SpawnOptions o;
+    o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / tool).string()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.workDir = dir.string();
+    o.environment = {"OSTRAARG"};
+    o.mergeErrors = true;
+    return platform::runProcess(o, 60000);
+  }
+
+  // f(char c, int i) { switch (c) {...} switch (i) {...} }
+  void write_module() {
+    ModuleBuilder b;
+    IrSymbol* r = b.global("r", b.i24);
+    b.function("f");
+    IrSymbol* c = b.parameter("c", b.i8);
+    IrSymbol* i = b.parameter("i", b.i24);
+    IrSymbol* d1 = b.label("D1");
+    IrSymbol* d2 = b.label("D2");
+    std::vector<std::pair<int32_t, IrSymbol*>> first, second;
+    for (int32_t v : {1, 2, 3, 10}) first.emplace_back(v, b.label("A" + std::to_string(v)));
+    for (int32_t v : {0, 1, 2, 3}) second.emplace_back(v, b.label("B" + std::to_string(v)));
+    b.begin();
+    auto chain = [&](const std::vector<std::pair<int32_t, IrSymbol*>>& cases) {
+      IrNode* n = nullptr;
+      for (auto it = cases.rbegin(); it != cases.rend(); ++it)
+        n = b.m.link(b.op(nk::SELECT, {b.k(it->first), b.id(it->second)}), n);
+      return n;
+    };
+    b.statement(nk::CASE, {b.id(c), b.id(d1), chain(first)});
+    for (auto& [v, l] : first) {
+      b.m.define_label(b.block, l, "t.c", ++b.line);
+      b.assign(b.id(r), b.k(v));
+    }
+    b.m.define_label(b.block, d1, "t.c", ++b.line);
+    b.statement(nk::CASE, {b.id(i), b.id(d2), chain(second)});
+    for (auto& [v, l] : second) {
+      b.m.define_label(b.block, l, "t.c", ++b.line);
+      b.assign(b.id(r), b.k(v + 100));
+    }
+    b.m.define_label(b.block, d2, "t.c", ++b.line);
+    b.end();
+    std::string error;
+    ASSERT_TRUE(write_ir_file(b.m, (dir / "t.ir2").string(), &error)) << error;
+    std::ofstream(dir / "t.c") << std::string(30, '\n');
+  }
+};
+
+TEST_F(VexacgSwitches, TheFunctionIsWrittenWholeAndAssembles) {
+  write_module();
+  auto [status, messages] = vexacg();
+  ASSERT_EQ(status, 0) << messages;
+  const std::string src = read_text(dir / "t.src");
+  auto at = [&](const std::string& text) { return src.find(text); };
+  // Entry label and prologue, the tree of the first switch with its inline
+  // table, the bounds check of the second, the epilogue before the RET,
+  // then the symbol table.
+  ASSERT_NE(at("_f:\n\tCALL\t__frameset0\n"), std::string::npos) << src;
+  EXPECT_LT(at("_f:"), at("\tJP\t(HL)\n"));
+  const size_t table = at("\tDW24\tA1\t\n\tDW24\tA2\t\n\tDW24\tA3\t\n");
+  ASSERT_NE(table, std::string::npos) << src;
+  EXPECT_NE(at("\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n"), std::string::npos) << src;
+  EXPECT_NE(at("\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
+  EXPECT_LT(at("\tRET\t\n"), at(";Name                         Addr/Register   Size   Type\n"));
+  EXPECT_NE(at(";c                                     IX+6      1   parameter\n"), std::string::npos) << src;
+  EXPECT_NE(at("; Stack Frame Size: "), std::string::npos) << src;
+  EXPECT_EQ(at("PC_"), std::string::npos) << "a pseudo register is left\n" << src;
+
+  platform::RunResult r = run_tool("vexaasm", {"t.src"});
+  EXPECT_EQ(r.status.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Errors: 0"), std::string::npos) << r.output;
+}
+
+TEST_F(VexacgSwitches, ForSizeADenseSwitchCallsTheSequentialSearchOverItsTable) {
+  write_module();
+  auto [status, messages] = vexacg("13,");
+  ASSERT_EQ(status, 0) << messages;
+  const std::string src = read_text(dir / "t.src");
+  // The count as a word, the minimum in 24 bits, four slots, the default.
+  const std::string table = "\tCALL\t__seqcase\nL__1:\n\tDW\t4\n\tDW\t0\n\tDB\t0\n"
+                            "\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n\tDW24\tD2\t\n";
+  EXPECT_NE(src.find(table), std::string::npos) << src;
+  // The sparse first switch: byte values paired with their labels.
+  EXPECT_NE(src.find("\tCALL\t__case8\nL__0:\n\tDW\t4\n\tDB\t1\n\tDW24\tA1\t\n"), std::string::npos) << src;
+  EXPECT_NE(src.find("\tXREF __seqcase:ROM\n"), std::string::npos) << src;
+  platform::RunResult r = run_tool("vexaasm", {"t.src"});
+  EXPECT_EQ(r.status.code, 0) << r.output;
+}
+
+}  // namespace
+}  // namespace velmora::cg::testing
