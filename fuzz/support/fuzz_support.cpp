@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -92,9 +94,31 @@ InScratch::~InScratch() {
     fs::current_path(previous_, ec);
 }
 
+namespace {
+
+// The bytes of the kept files, as they were when kept.
+std::map<std::string, std::string>& keptBytes() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+bool readWhole(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
 void keepScratch() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(scratchFolder(), ec)) kept().insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(scratchFolder(), ec)) {
+        const std::string name = entry.path().filename();
+        kept().insert(name);
+        std::string bytes;
+        if (entry.is_regular_file(ec) && readWhole(entry.path(), bytes)) keptBytes()[name] = std::move(bytes);
+    }
 }
 
 void clearScratch() {
@@ -103,6 +127,15 @@ void clearScratch() {
     for (const auto& entry : fs::directory_iterator(scratchFolder(), ec))
         if (!kept().count(entry.path().filename())) left.push_back(entry.path());
     for (const fs::path& p : left) fs::remove_all(p, ec);
+    // An input may have overwritten or removed a kept file (a link command
+    // file can name a fixture as its output): the next input gets it back.
+    for (const auto& [name, bytes] : keptBytes()) {
+        const fs::path path = fs::path(scratchFolder()) / name;
+        std::string now;
+        if (fs::is_regular_file(path, ec) && readWhole(path, now) && now == bytes) continue;
+        fs::remove_all(path, ec);
+        writeFile(name, bytes);
+    }
 }
 
 std::string writeFile(const std::string& name, std::string_view bytes) {

@@ -27,7 +27,9 @@ const std::string& scratchFolder();
 // Marks what the scratch folder holds now (files a target made once, in its
 // LLVMFuzzerInitialize) as staying there.
 void keepScratch();
-// Removes everything the last input left in the scratch folder.
+// Removes everything the last input left in the scratch folder and puts
+// back the kept files as they were kept, so no input sees what an earlier
+// one did to them.
 void clearScratch();
 // Writes a file of the scratch folder; its path.
 std::string writeFile(const std::string& name, std::string_view bytes);
