@@ -62,9 +62,12 @@ bool XtTargetRegistry::rescan() {
                               bool hasFamilies = XuXml::peekElementText(path, "cpuFamilyList", families);
                               XuXml::peekElementText(path, "cpuMatch", match);
                               if (!hasCpu && !hasFamilies) return false;
-                              e.cpuName = cpu;
+                              // Blanks around a value, as a target written
+                              // on several lines has them, are no part of
+                              // it: the target itself reads it so.
+                              e.cpuName = XuString::trimmed(cpu, " \t\n\r");
                               XuString::tokenize(families, e.familyList, ",;:");
-                              e.cpuMatch = XuString::equalsNoCase(match, "true");
+                              e.cpuMatch = XuString::equalsNoCase(XuString::trimmed(match, " \t\n\r"), "true");
                               return true;
                           });
     notifyTargetsChanged();

@@ -108,6 +108,20 @@ TEST_F(Registries, FirstFolderWinsAndCaseIsIgnored) {
     EXPECT_EQ(folder, b.path);
 }
 
+TEST_F(Registries, ValuesOnLinesOfTheirOwnAreFound) {
+    std::ofstream(a.path + "Lines.ttgt") << targetFile("\n   VexaN44\n   ", "<cpuMatch>\n true\n</cpuMatch>");
+    targets->addSearchPath(a.path, "", false, true);
+    XtTarget* t = targets->getTarget("Lines");
+    ASSERT_NE(t, nullptr);
+    std::string cpu;
+    EXPECT_TRUE(t->getStringValue(2001, cpu));
+    EXPECT_EQ(cpu, "VexaN44");
+    std::vector<std::string> names;
+    EXPECT_TRUE(targets->getTargetNames("VexaN44", "", names));
+    EXPECT_EQ(names, std::vector<std::string>{"Lines"});
+    EXPECT_FALSE(targets->getTargetNames("", "Vexa", names));  // cpuMatch read as true
+}
+
 TEST_F(Registries, CurrentTargetFollowsNamesAndCpu) {
     std::ofstream(a.path + "Board.ttgt") << targetFile("VexaP53");
     targets->addSearchPath(a.path, "", false, true);
