@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
     velmora::cg::CgOptimizer machine(cx);
     velmora::cg::install_expansions(cx);
     velmora::cg::CgSelector selection(cx);
-    velmora::cg::install_expansions(cx);
     return velmora::cg::cg_main(cx, argc, argv);
   } catch (...) {
     std::fputs("VEXACG: Internal Error(0x83BAF1):\n\tPlease contact Technical Support\n", stdout);
