@@ -731,9 +731,11 @@ bool coalesce(FlowState& st, CgInstr* q) {
   int wi = find_register_operand_from(i, 0, st.access, 0x80000000u);
   int ri = find_register_operand_from(i, 0, st.access, 0x40000000u);
   if (wi < 0 || ri < 0) return false;
+  // q's registers as the walk has just looked them up.
   RegisterSet& r = st.scratch[0];
   RegisterSet& w = st.scratch[1];
-  instruction_register_sets(cx, q, &r, &w, nullptr);
+  r.copy(st.uses);
+  w.copy(st.defs);
   // What the registers' read and write aliases add does not count.
   for (RegisterSet* s : {&r, &w}) {
     RegisterSet& named = st.scratch[2];
