@@ -82,25 +82,33 @@ void setPcByAdl(uint32_t v) {
 
 uint32_t returnAddress() { return slot().address + uint32_t(slot().length); }
 
-void pushOn(RegisterId sp, uint32_t byte) {
-  uint32_t v = (readRegister(sp) - 1) & registerTable[sp].mask;
+// The stack pointers are SPL and SPS; inlined where the pointer is known,
+// a push or pop is a plain load and store of its word (the instruction's
+// mode picks between two such copies in push and pop).
+__attribute__((always_inline)) inline void pushOn(RegisterId sp, uint32_t byte) {
+  uint32_t v = (readRegister(sp) - 1) & registerAccess.entry[sp].mask;
   writeRegister(sp, v);
   writeRegister(ADDR, v);
   writeRegister(DATA_OUT, byte & 0xFF);
   memoryWrite(v, byte);
 }
 
-void push(uint32_t byte) { pushOn(stackPointer(), byte); }
+void push(uint32_t byte) {
+  if (longMode())
+    pushOn(SPL, byte);
+  else
+    pushOn(SPS, byte);
+}
 
-uint32_t popFrom(RegisterId sp) {
+__attribute__((always_inline)) inline uint32_t popFrom(RegisterId sp) {
   uint32_t v = readRegister(sp);
   writeRegister(ADDR, v);
   memoryRead(v);
-  writeRegister(sp, (v + 1) & registerTable[sp].mask);
+  writeRegister(sp, (v + 1) & registerAccess.entry[sp].mask);
   return readRegister(DATA_IN);
 }
 
-uint32_t pop() { return popFrom(stackPointer()); }
+uint32_t pop() { return longMode() ? popFrom(SPL) : popFrom(SPS); }
 
 __attribute__((always_inline)) inline void aluOnA(int code, uint32_t a, uint32_t b, bool writeBack) {
   aluOperate(a, b, dest(), code);
