@@ -15,6 +15,7 @@
 
 #include "files.h"
 #include "folders.h"
+#include "printf.h"
 #include "process.h"
 
 namespace velmora::cc {
@@ -41,19 +42,6 @@ std::string lower(std::string s) {
 
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  va_list ap, copy;
-  va_start(ap, fmt);
-  va_copy(copy, ap);
-  int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string s(size_t(n > 0 ? n : 0), '\0');
-  std::vsnprintf(s.data(), s.size() + 1, fmt, ap);
-  va_end(ap);
   return s;
 }
 
@@ -471,7 +459,7 @@ std::string cc_range_low(CcContext& cx, const std::string& text) {
   bool ok;
   uint64_t v = leading_hex(text, ok);
   if (!ok) report_range(cx, text);
-  return format("$%" PRIx64, ok ? v : 0);
+  return platform::formatText("$%" PRIx64, ok ? v : 0);
 }
 
 std::string cc_range_high(CcContext& cx, const std::string& text) {
@@ -480,7 +468,7 @@ std::string cc_range_high(CcContext& cx, const std::string& text) {
   if (sep == std::string::npos) {
     report_range(cx, text);
     bool ok;
-    return format("%" PRIx64, (leading_hex(text, ok) + 0x1000) & 0xffffffffu);
+    return platform::formatText("%" PRIx64, (leading_hex(text, ok) + 0x1000) & 0xffffffffu);
   }
   bool ok;
   uint64_t v = leading_hex(text.substr(sep + 1), ok);
@@ -488,7 +476,7 @@ std::string cc_range_high(CcContext& cx, const std::string& text) {
     report_range(cx, text);
     v = 0xffffffffu;
   }
-  std::string out = format("$%" PRIx64, v);
+  std::string out = platform::formatText("$%" PRIx64, v);
   size_t semi = text.find(';', sep);
   if (semi != std::string::npos) {
     std::string rest = text.substr(semi + 1);
@@ -572,14 +560,14 @@ void print_banner(CcContext& cx) {
 int cc_finish(CcContext& cx) {
   if (cx.status != -1 && (cx.s.link || cx.s.keepLnk)) combine(cx.status, cc_link(cx));
   if (!cx.s.banner && cx.status != 0 && cx.status != -1)
-    cx.out << format("\n%5d Errors\n%5d Warnings\n\n", 0, cx.status);
+    cx.out << platform::formatText("\n%5d Errors\n%5d Warnings\n\n", 0, cx.status);
   if (cx.s.time) {
     double total = elapsed_ms(cx.started);
-    cx.out << format("time elapsed: %.3f sec\n", total * 0.001);
+    cx.out << platform::formatText("time elapsed: %.3f sec\n", total * 0.001);
     if (total != 0) {
       const char* const names[] = {"     vexafe time", "     vexaopt time", "     vexacg time", "    asm time"};
       for (int i = 0; i < 4; ++i)
-        cx.out << format("%s: %.3f (%3.0f%%)\n", names[i], cx.passMs[i] * 0.001, cx.passMs[i] * 100 / total);
+        cx.out << platform::formatText("%s: %.3f (%3.0f%%)\n", names[i], cx.passMs[i] * 0.001, cx.passMs[i] * 100 / total);
     }
   }
   platform::removeFile(kStatusFile);

@@ -1,6 +1,7 @@
 // The link map (see mapfile.h).
 #include "mapfile.h"
 #include "outputtime.h"
+#include "printf.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -11,20 +12,6 @@
 namespace velmora::link {
 
 namespace {
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    va_list copy;
-    va_copy(copy, ap);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, ap);
-    va_end(ap);
-    return out;
-}
 
 // An ostream over a C stream, unbuffered, so that the map's own text and the
 // messages the link logs into the same file while it is written stay in
@@ -303,7 +290,7 @@ void LinkMap::write_header(std::ostream& out) {
         }
         const std::string& f = m->file_name;
         if (f.size() < 16) {
-            out << fmt("%-15.15s        ", f.c_str());
+            out << platform::formatText("%-15.15s        ", f.c_str());
             ++on_line;
         } else {
             out << (on_line == 0 ? f : "\n           " + f);
@@ -346,15 +333,15 @@ void LinkMap::write_overlays(std::ostream& out) {
         std::string high = space ? address(r.high, space) : link_.lib.format_address_padded(r.high);
         const char* kind = r.segment ? "Section: %-27.27s %s %s" : "Space: %-29.29s %s %s";
         const char* name = r.segment ? r.segment->name.c_str() : r.space ? r.space->name.c_str() : "";
-        out << fmt(kind, name, low.c_str(), high.c_str());
+        out << platform::formatText(kind, name, low.c_str(), high.c_str());
         if (r.low == r.high + 1) out << "  ffffffffh\n";
-        else out << fmt("%10lxh\n", static_cast<unsigned long>(r.high - r.low + 1));
+        else out << platform::formatText("%10lxh\n", static_cast<unsigned long>(r.high - r.low + 1));
     }
     overlays_->clear();
 }
 
 void LinkMap::write_space_allocation(std::ostream& out) {
-    out << fmt("%c\nSPACE ALLOCATION:\n", title()) << "=================\n";
+    out << platform::formatText("%c\nSPACE ALLOCATION:\n", title()) << "=================\n";
     for (auto& g : link_.lib.groups()) {
         bool first = true;
         auto& lg = link_.model.group(g.get());
@@ -364,18 +351,18 @@ void LinkMap::write_space_allocation(std::ostream& out) {
             auto& ls = link_.model.space(const_cast<objlib::OmSpace*>(s));
             if (ls.low == ls.high) continue;
             if (first) {
-                out << fmt("\nGroup: %-29.29s        Base         Top      Size      Used    Unused\n",
+                out << platform::formatText("\nGroup: %-29.29s        Base         Top      Size      Used    Unused\n",
                            g->name.c_str())
                     << "------------------------------------ ----------- ----------- --------- --------- ---------\n";
                 first = false;
             }
             Usage u = space_usage(s);
-            out << fmt("Space: %-29.29s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(),
+            out << platform::formatText("Space: %-29.29s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(),
                        link_.lib.format_address_padded(ls.low, prefix, limit).c_str(),
                        link_.lib.format_address_padded(ls.high - 1, prefix, limit).c_str(),
                        static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
                        static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
-                << fmt("       %-29.29s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
+                << platform::formatText("       %-29.29s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
                        static_cast<unsigned long>(u.used), static_cast<long>(u.unused));
         }
     }
@@ -384,10 +371,10 @@ void LinkMap::write_space_allocation(std::ostream& out) {
     for (const objlib::OmSpace* s : listed_spaces()) {
         auto& ls = link_.model.space(const_cast<objlib::OmSpace*>(s));
         Usage u = space_usage(s);
-        out << fmt("%-18.18s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(), address(ls.low, s).c_str(),
+        out << platform::formatText("%-18.18s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(), address(ls.low, s).c_str(),
                    address(ls.high - 1, s).c_str(), static_cast<unsigned long>(u.size),
                    static_cast<unsigned long>(u.used), static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
-            << fmt("%-18.18s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
+            << platform::formatText("%-18.18s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
                    static_cast<unsigned long>(u.used), static_cast<long>(u.unused));
     }
 }
@@ -397,19 +384,19 @@ void LinkMap::write_segments_within_space(std::ostream& out) {
     out << "\n\nSEGMENTS WITHIN SPACE:\n"
         << "======================";
     for (const objlib::OmSpace* s : listed_spaces()) {
-        out << fmt("\n\n%-18.18s                Type        Base         Top      Size\n", s->name.c_str())
+        out << platform::formatText("\n\n%-18.18s                Type        Base         Top      Size\n", s->name.c_str())
             << "------------------ ------------------- ----------- ----------- ---------\n";
         for (const objlib::OmSegment* seg : listed_segments(s)) {
             auto& ls = link_.model.segment(const_cast<objlib::OmSegment*>(seg));
             std::string type = link_.lib.segment_type_text(seg);
-            out << fmt("%-18.18s %-20.20s%s %s %8lxh\n", seg->name.c_str(), type.c_str(), address(ls.base, s).c_str(),
+            out << platform::formatText("%-18.18s %-20.20s%s %s %8lxh\n", seg->name.c_str(), type.c_str(), address(ls.base, s).c_str(),
                        address(ls.top - 1, s).c_str(), static_cast<unsigned long>(segment_used_size(seg)));
         }
     }
 }
 
 void LinkMap::write_segments_within_modules(std::ostream& out) {
-    out << fmt("%c\nSEGMENTS WITHIN MODULES:\n", title()) << "========================";
+    out << platform::formatText("%c\nSEGMENTS WITHIN MODULES:\n", title()) << "========================";
     std::vector<const OmModule*> modules;
     for (const OmModule* m : link_.linked_modules()) modules.push_back(m);
     sort_by_name(modules, [](const OmModule* m) { return m->module_name; });
@@ -431,25 +418,25 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
     }
     if (rows.empty()) return;
     sort_by_name(rows, [](const Row& r) { return r.section->name; });
-    out << fmt(m->directory ? "\n\nModule: %s (Library: %s) " : "\n\nModule: %s (File: %s) ", m->module_name.c_str(),
+    out << platform::formatText(m->directory ? "\n\nModule: %s (Library: %s) " : "\n\nModule: %s (File: %s) ", m->module_name.c_str(),
                module_base(m).c_str())
-        << fmt("Version: %d:%d ", m->format_version, m->format_revision)
+        << platform::formatText("Version: %d:%d ", m->format_version, m->format_revision)
         << "\n\n    Name                                           Base         Top      Size\n"
         << "    --------------------------------------- ----------- ----------- ---------\n";
     for (auto& r : rows) {
         const objlib::OmSegment* seg = r.binding->segment;
         std::string name = seg->name == r.section->name ? seg->name : seg->name + " (was " + r.section->name + ")";
-        out << fmt("    Segment: %-30.30s %s %s %8lxh\n", name.c_str(), address(r.binding->base, seg->space).c_str(),
+        out << platform::formatText("    Segment: %-30.30s %s %s %8lxh\n", name.c_str(), address(r.binding->base, seg->space).c_str(),
                    address(r.binding->base + r.section->size - 1, seg->space).c_str(),
                    static_cast<unsigned long>(r.section->size));
     }
 }
 
 void LinkMap::write_external_definitions(std::ostream& out) {
-    out << fmt("%c\nEXTERNAL DEFINITIONS:\n", title()) << "=====================";
+    out << platform::formatText("%c\nEXTERNAL DEFINITIONS:\n", title()) << "=====================";
     auto symbols = defined_symbols_in_order();
     if (symbols.empty()) {
-        out << fmt("\n%d external symbol(s).\n", 0);
+        out << platform::formatText("\n%d external symbol(s).\n", 0);
         return;
     }
     out << "\n\nSymbol                               Address Module          Segment\n"
@@ -464,17 +451,17 @@ void LinkMap::write_external_definitions(std::ostream& out) {
         bool user = d->module && d->module->file_name == "_USER_DEF_";
         objlib::OmBinding* b = d->module ? link_.lib.find_binding(d->module, d->section) : nullptr;
         if (!user && b && b->segment) {
-            out << fmt("%-32.32s %s ", s->name.c_str(), symbol_address_text(d).c_str())
-                << fmt("%-15.15s %-32.32s", module_of(d).c_str(), b->segment->name.c_str());
+            out << platform::formatText("%-32.32s %s ", s->name.c_str(), symbol_address_text(d).c_str())
+                << platform::formatText("%-15.15s %-32.32s", module_of(d).c_str(), b->segment->name.c_str());
         } else {
-            out << fmt("%-32.32s %s ", s->name.c_str(), link_.lib.format_address_padded(d->value).c_str())
+            out << platform::formatText("%-32.32s %s ", s->name.c_str(), link_.lib.format_address_padded(d->value).c_str())
                 << "(User Defined)";
         }
         out << "\n";
     }
-    out << fmt("\n%d external symbol(s).\n", static_cast<int>(symbols.size()));
+    out << platform::formatText("\n%d external symbol(s).\n", static_cast<int>(symbols.size()));
     if (!link_.options.xref) return;
-    out << fmt("%c\nSYMBOL CROSS REFERENCE:\n", title()) << "=======================\n"
+    out << platform::formatText("%c\nSYMBOL CROSS REFERENCE:\n", title()) << "=======================\n"
         << "Name                              "
         << "Use         Module\n"
         << "--------------------------------- "
@@ -482,7 +469,7 @@ void LinkMap::write_external_definitions(std::ostream& out) {
     for (const objlib::GlobalSymbol* s : symbols) {
         const objlib::OmVariable* d = s->definition;
         bool user = d->module && d->module->file_name == "_USER_DEF_";
-        out << fmt("%-34.33sDefined     %s\n", s->name.c_str(), user ? "LINKER" : module_of(d).c_str());
+        out << platform::formatText("%-34.33sDefined     %s\n", s->name.c_str(), user ? "LINKER" : module_of(d).c_str());
         for (const objlib::OmVariable* r : s->references)
             out << "                                  Referenced  " << module_of(r) << "\n";
     }
@@ -495,13 +482,13 @@ void LinkMap::write_undefined_references(std::ostream& out) {
     });
     if (undefined.empty()) return;
     sort_by_name(undefined, [](const objlib::GlobalSymbol* s) { return s->name; });
-    out << fmt("%c\nUNDEFINED SYMBOL CROSS REFERENCE:\n", title()) << "=================================\n"
+    out << platform::formatText("%c\nUNDEFINED SYMBOL CROSS REFERENCE:\n", title()) << "=================================\n"
         << "Name                              "
         << "Use         Module\n"
         << "--------------------------------- "
         << "----------- -------------------------\n";
     for (const objlib::GlobalSymbol* s : undefined) {
-        out << fmt("%-34.33sUNDEFINED\n", s->name.c_str());
+        out << platform::formatText("%-34.33sUNDEFINED\n", s->name.c_str());
         for (const objlib::OmVariable* r : s->references) {
             std::string name;
             if (r && r->module) link_.lib.module_name_from_path(r->module->file_name.c_str(), name);
@@ -518,10 +505,10 @@ void LinkMap::write_undefined_function_calls(std::ostream& out) {
             const CallNode* n = graph_->find_callee(*f, callee);
             if (n && !n->sections.empty()) continue;
             if (first) {
-                out << fmt("%c\nUNDEFINED FUNCTION CALLS:\n", title()) << "=========================\n";
+                out << platform::formatText("%c\nUNDEFINED FUNCTION CALLS:\n", title()) << "=========================\n";
                 first = false;
             }
-            out << fmt("Function: %-20.20s calls undefined Function: %s\n", f->name().c_str(), callee.c_str());
+            out << platform::formatText("Function: %-20.20s calls undefined Function: %s\n", f->name().c_str(), callee.c_str());
         }
 }
 
@@ -538,9 +525,9 @@ void LinkMap::write_start_address(std::ostream& out) {
     out << "\n\nSTART ADDRESS:\n"
         << "==============\n";
     if (objlib::OmContext::name_cmp(start.module_name, "*User Defined*") == 0)
-        out << fmt("(%s) is user defined.\n", text.c_str());
+        out << platform::formatText("(%s) is user defined.\n", text.c_str());
     else
-        out << fmt("(%s) set in module %s.\n", text.c_str(), start.module_name.c_str());
+        out << platform::formatText("(%s) set in module %s.\n", text.c_str(), start.module_name.c_str());
 }
 
 void LinkMap::write_command_instructions(std::ostream& out) {
@@ -550,13 +537,13 @@ void LinkMap::write_command_instructions(std::ostream& out) {
         if (first) {
             out << "\n\nCOMMAND LINE INSTRUCTIONS:\n"
                 << "==========================\n"
-                << fmt(m->directory ? "Module: %s (Library: %s) Version: %d:%d\n\n"
+                << platform::formatText(m->directory ? "Module: %s (Library: %s) Version: %d:%d\n\n"
                                     : "Module: %s (File: %s) Version: %d:%d\n\n",
                        m->module_name.c_str(), module_base(m).c_str(), m->format_version, m->format_revision);
             first = false;
         }
         int n = 0;
-        for (const std::string& c : m->comments) out << fmt("Command%2d: (%s)\n", ++n, c.c_str());
+        for (const std::string& c : m->comments) out << platform::formatText("Command%2d: (%s)\n", ++n, c.c_str());
     }
 }
 
@@ -577,7 +564,7 @@ void LinkMap::write_call_graph(std::ostream& out) {
             char mark = ' ';
             if (f->callers.empty())
                 mark = f->name().rfind("_i_", 0) == 0 || f->name() == "main" ? '+' : '*';
-            out << fmt("%5d %-10.10s %2d %c %-30.30s ->", level.number, where.c_str(),
+            out << platform::formatText("%5d %-10.10s %2d %c %-30.30s ->", level.number, where.c_str(),
                        static_cast<int>(f->call_count), mark, f->name().c_str());
             const auto& calls = f->function->calls;
             if (calls.empty()) out << "\n";

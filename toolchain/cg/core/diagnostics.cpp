@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "context.h"
+#include "printf.h"
 
 namespace velmora::cg {
 
@@ -107,12 +108,7 @@ void diagnostic(CgContext& cx, int number, int severity, ...) {
       if (m.number == number) format = m.text;
   }
   if (!format) format = "";
-  va_list copy;
-  va_copy(copy, ap);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(size_t(n > 0 ? n : 0), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, ap);
+  std::string text = platform::vformatText(format, ap);
   va_end(ap);
   std::fprintf(cx.console, "%s(%d) : %s (%d) %s\n", cx.file ? cx.file : "", cx.line, word, number + 400, text.c_str());
 }

@@ -1,6 +1,8 @@
 // The expansions' shared helpers; see support.h.
 #include "support.h"
 
+#include "printf.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -128,12 +130,7 @@ void call_routine(CgContext& cx, const char* name) {
 void report(CgContext& cx, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  va_list copy;
-  va_copy(copy, ap);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(size_t(n > 0 ? n : 0), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, ap);
+  std::string text = platform::vformatText(format, ap);
   va_end(ap);
   // The text is the message itself, not a format any more.
   diagnostic(cx, 0, 0, "%s", text.c_str());
