@@ -12,12 +12,19 @@
 
 #include "context.h"
 #include "dynlib.h"
+#include "files.h"
 #include "process.h"
 #include "simrun.h"
 
 namespace velmora::rt::test {
 
 std::string buildDir() { return VELMORA_BUILD_DIR; }
+
+std::string readText(const fs::path& p) {
+  std::string text;
+  if (!platform::readFile(p.string(), text)) text.clear();
+  return text;
+}
 
 std::string hex(uint32_t v) {
   char text[16];

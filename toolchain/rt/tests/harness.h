@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 // The build tree (an installation).
 std::string buildDir();
 
+// A file's whole text ("" when it cannot be read).
+std::string readText(const fs::path& p);
+
 // A folder of the system's temporary folder, removed at the end.
 struct Scratch {
   fs::path dir;

@@ -13,13 +13,6 @@
 namespace velmora::rt::test {
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // main returns the initialised byte (copied from ROM) plus the zeroed one
 // (cleared) plus the length of a string kept in ROM.
 const char* const kMain = R"(        .ASSUME ADL=1
@@ -56,7 +49,7 @@ TEST(IdeBuild, StandardProjectLinksTheRunTimeAndRuns) {
     ToolRun made = runTool(scratch.dir, "projtool", {"new", "demo", "Standard", "Executable", "VexaP53"});
     ASSERT_EQ(made.status, 0) << made.output;
     std::ofstream(scratch.dir / "main.asm") << kMain;
-    std::string project = readAll(scratch.dir / "demo.velmoraproj");
+    std::string project = readText(scratch.dir / "demo.velmoraproj");
     auto at = project.find("<files>");
     ASSERT_NE(at, std::string::npos);
     project.insert(at + 7, "\n<file filter-key=\"\">main.asm</file>");
@@ -73,7 +66,7 @@ TEST(IdeBuild, StandardProjectLinksTheRunTimeAndRuns) {
     EXPECT_EQ(built.output.find("is not defined"), std::string::npos) << built.output;
     EXPECT_EQ(built.output.find("contains errors or warnings"), std::string::npos) << built.output;
     EXPECT_NE(built.output.find("Build succeeded."), std::string::npos) << built.output;
-    const std::string linkFile = readAll(scratch.dir / "Debug/demo_Debug.linkcmd");
+    const std::string linkFile = readText(scratch.dir / "Debug/demo_Debug.linkcmd");
     EXPECT_NE(linkFile.find("DEFINE __heapbot"), std::string::npos) << linkFile;
 
     ToolRun run = runTool(scratch.dir / "Debug", "simrun", {"demo.hex"});

@@ -15,18 +15,11 @@
 namespace velmora::rt::test {
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Why the target's C library cannot be tried yet ("" when it can).
 std::string whyNotYet(const fs::path& dir) {
   if (std::string why = whyCannotRunC(dir); !why.empty()) return why;
   fs::path why = fs::path(buildDir()) / "toolchain/rt/cobj/plain/crt.list.why";
-  if (fs::exists(why)) return "the C library is not built: " + readAll(why);
+  if (fs::exists(why)) return "the C library is not built: " + readText(why);
   return "";
 }
 

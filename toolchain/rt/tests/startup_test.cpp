@@ -18,13 +18,6 @@
 namespace velmora::rt::test {
 namespace {
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Program : ::testing::Test {
   Scratch scratch{"program"};
   std::string log;
