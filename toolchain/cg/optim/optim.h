@@ -101,6 +101,43 @@ void return_registers_of_type(CgContext& cx, IrType* type, uint8_t set[kFixedSet
 // The result type of what a symbol calls (a function, or a pointer to one).
 IrType* callee_result_type(IrType* type);
 
+// ---------------------------------------------------------------- jumps and redundant loads
+
+// Jump optimisation over the current operation list, before expansion:
+// jumps to the next label, jump chains, branches over jumps, returns after
+// jumps and unused local labels with the code only they reach.
+void jmpopt(CgContext& cx);
+// The operation classes jmpopt knows: JUMP, CASE and the conditional
+// branches (the bit tests among them name their label in slot 2).
+bool is_jump_operation(const CgOperation* o);
+bool is_conditional_branch(const CgOperation* o);
+int label_slot(const CgOperation* o);
+// Gives back one use of the label the jump names / names the label instead
+// and counts the use.
+void release_label(CgOperation* o);
+void retarget_jump(CgOperation* o, IrSymbol* label);
+// The next operation that is no DEBUG; null when a label or the end comes
+// first.
+CgOperation* next_code_operation(CgOperation* o);
+// Whether only DEBUG and label operations stand between o and `target`.
+bool falls_to_label(const CgOperation* o, const CgOperation* target);
+// Turns a conditional branch into the opposite one.
+void invert_branch(CgContext& cx, CgOperation* o);
+// Unlinks the operation from the current list and frees it; the one that
+// followed it. No label's count changes.
+CgOperation* delete_operation(CgContext& cx, CgOperation* o);
+
+// Cross jumping over the finished list: a block that jumps into a block
+// another one falls into, with the same last instructions as that one,
+// jumps into the other's copy instead.
+void cross_jump(CgContext& cx, CgBlock* first);
+// The number of equal instructions before x and y, walking backwards; x
+// and y are left where the walk stopped.
+int compare_tails(CgInstr*& x, CgInstr*& y);
+// Removes loads of registers that every path into the block has already
+// made.
+void reaching_definitions(CgContext& cx, CgBlock* first);
+
 // ---------------------------------------------------------------- the state of a run
 
 struct FlowTables;  // the block pass's tables by register number (dataflow.h)
@@ -111,10 +148,13 @@ class CgOptimizer : public CgMachine {
   ~CgOptimizer() override;
 
   // --- the phases of the per-function pipeline
+  void jmpopt(CgContext& cx) override;
   void mdiopt(CgContext& cx, int section) override;
   void gcolor(CgContext& cx) override;
   void allocate_spill_locations(CgContext& cx) override;
   void peephole(CgContext& cx, int section) override;
+  void cross_jump(CgContext& cx) override;
+  void reaching_definitions(CgContext& cx) override;
   void size_register_sets(CgContext& cx) override;
   void number_instructions(CgContext& cx, int section) override;
   void free_instr_list(CgContext& cx) override;

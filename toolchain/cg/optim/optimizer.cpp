@@ -33,10 +33,13 @@ FlowTables& CgOptimizer::flow_tables() {
   return *flowTables;
 }
 
+void CgOptimizer::jmpopt(CgContext& c) { velmora::cg::jmpopt(c); }
 void CgOptimizer::mdiopt(CgContext& c, int section) { velmora::cg::mdiopt(c, section); }
 void CgOptimizer::gcolor(CgContext& c) { velmora::cg::gcolor(c); }
 void CgOptimizer::allocate_spill_locations(CgContext& c) { velmora::cg::allocate_spill_locations(c, graph); }
 void CgOptimizer::peephole(CgContext& c, int section) { velmora::cg::peephole(c, section); }
+void CgOptimizer::cross_jump(CgContext& c) { velmora::cg::cross_jump(c, graph); }
+void CgOptimizer::reaching_definitions(CgContext& c) { velmora::cg::reaching_definitions(c, graph); }
 void CgOptimizer::size_register_sets(CgContext& c) { velmora::cg::size_register_sets(c); }
 void CgOptimizer::number_instructions(CgContext& c, int section) { velmora::cg::number_instructions(c, section); }
 void CgOptimizer::free_instr_list(CgContext&) {

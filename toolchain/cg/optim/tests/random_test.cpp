@@ -1,7 +1,7 @@
 // The allocator against checks that do not come from its own rules: random
 // programs over 8-bit pseudo registers (moves, additions, increments,
 // forward branches and counted loops, stores of results) go through every
-// phase; then
+// phase, the removal of redundant loads last; then
 // - no instruction may name a pseudo register any more;
 // - where no spill code was needed, an interference check of its own finds
 //   no two values live at once in one register;
@@ -298,6 +298,8 @@ TEST_F(RandomPrograms, AllocatedCodeComputesWhatThePseudoRegisterProgramComputes
       if (m.spillInstructions == 0) conflicting = conflicts();
       velmora::cg::mdiopt(cx, code);
       finish();
+      velmora::cg::cross_jump(cx, m.graph);
+      velmora::cg::reaching_definitions(cx, m.graph);
     });
     ASSERT_EQ(status, -999) << console() << text;
     for (CgInstr* e : instructions())
