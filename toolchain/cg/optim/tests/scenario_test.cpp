@@ -31,14 +31,16 @@ const uint8_t kExpected[0x30] = {
     0x2A, 0x00, 0x00,  // m6(7)
     0x23, 0x00, 0x00,  // m5(7), through __imul_b
     0x00, 0x00, 0x00,  // t(1, 5, -5)
+    0x29, 0x00, 0x00,  // gonext(20)
 };
 
 // NOOPT, DEBUG, OPTSIZE, FASTCALLS, REDUCEOPT.
 const char* const kOptionLists[] = {"", "12,", "48,", "13,", "159,", "218,"};
 
-struct Scenario : ::testing::TestWithParam<const char*> {
+// The program in a folder of its own, and what the tree can run it with.
+struct ScenarioFolder {
   testing::ToolFolder folder{"scenario"};
-  void SetUp() override {
+  ScenarioFolder() {
     for (const char* file : {"t.c", "start.asm"})
       fs::copy_file(fs::path(VELMORA_TEST_DATA) / "tests" / "scenario" / file, folder.dir / file);
   }
@@ -50,14 +52,22 @@ struct Scenario : ::testing::TestWithParam<const char*> {
     platform::RunResult r = folder.run("vexacg", {"probe.ir2", "probe.src", "0"});
     return r.status.code == 0 && std::regex_search(folder.read("probe.src"), std::regex("\n\\s+RET\\b"));
   }
+  // Why the tree cannot compile the program yet; empty when it can.
+  std::string missing() {
+    for (const char* tool : {"vexafe", "vexacg", "vexaasm", "vexalink", "simrun"})
+      if (!testing::ToolFolder::has_tool(tool)) return std::string("the tree has no ") + tool;
+    if (!fs::exists(testing::ToolFolder::build_path("lib/std/crt.lib"))) return "the run-time library is not built yet";
+    if (!translates_functions()) return "vexacg does not translate functions yet";
+    return "";
+  }
 };
+
+struct Scenario : ::testing::TestWithParam<const char*>, ScenarioFolder {};
+struct ScenarioSource : ::testing::Test, ScenarioFolder {};
 
 TEST_P(Scenario, ResultsInRam) {
   fs::path library = testing::ToolFolder::build_path("lib/std/crt.lib");
-  for (const char* tool : {"vexafe", "vexacg", "vexaasm", "vexalink", "simrun"})
-    if (!testing::ToolFolder::has_tool(tool)) GTEST_SKIP() << "the tree has no " << tool;
-  if (!fs::exists(library)) GTEST_SKIP() << "the run-time library is not built yet";
-  if (!translates_functions()) GTEST_SKIP() << "vexacg does not translate functions yet";
+  if (std::string why = missing(); !why.empty()) GTEST_SKIP() << why;
 
   platform::RunResult fe = folder.run("vexafe", {"t.c", "t.lis", "t.ir2", ""});
   ASSERT_EQ(fe.status.code, 0) << fe.output;
@@ -84,6 +94,33 @@ TEST_P(Scenario, ResultsInRam) {
   for (size_t i = 0; i < sizeof kExpected; ++i)
     EXPECT_EQ(int(got[i]), int(kExpected[i])) << "FFA0" << std::hex << i << " with options \"" << GetParam() << "\"\n"
                                               << s.output;
+}
+
+TEST_F(ScenarioSource, OptimisedCodeIsNoLongerAndAGotoToTheNextStatementLeavesNoJump) {
+  if (std::string why = missing(); !why.empty()) GTEST_SKIP() << why;
+  platform::RunResult fe = folder.run("vexafe", {"t.c", "t.lis", "t.ir2", ""});
+  ASSERT_EQ(fe.status.code, 0) << fe.output;
+  // The instruction lines of the module with the options, and of gonext.
+  auto compile = [&](const char* options, std::string* gonext) {
+    std::vector<std::string> cg = {"t.ir2", "t.src", "0"};
+    if (*options) cg.push_back(options);
+    platform::RunResult gen = folder.run("vexacg", cg);
+    EXPECT_EQ(gen.status.code, 0) << gen.output;
+    std::string src = folder.read("t.src");
+    size_t start = src.find("\n_gonext:"), end = src.find("\n_main:");
+    if (start != std::string::npos && end != std::string::npos && start < end) *gonext = src.substr(start, end - start);
+    const std::regex instruction("\n\t[A-Z]");
+    return std::distance(std::sregex_iterator(src.begin(), src.end(), instruction), std::sregex_iterator());
+  };
+  std::string optimised, plain;
+  auto lines = compile("", &optimised);
+  auto noopt = compile("12,", &plain);
+  EXPECT_LE(lines, noopt);
+  // The jump optimisation runs with NOOPT too.
+  for (const std::string* f : {&optimised, &plain}) {
+    ASSERT_NE(*f, "");
+    EXPECT_FALSE(std::regex_search(*f, std::regex("\t(JR|JP|JMP)\\s[^\n]*next"))) << *f;
+  }
 }
 
 const char* const kOptionNames[] = {"Defaults", "NoOpt", "Debug", "OptSize", "FastCalls", "ReduceOpt"};

@@ -61,6 +61,15 @@ int sw(char c)
 unsigned char m6(unsigned char x) { return x * 6; }
 unsigned char m5(unsigned char x) { return x * 5; }
 
+/* A goto to the statement that follows it. */
+int gonext(int x)
+{
+    x = x * 2;
+    goto next;
+next:
+    return x + 1;
+}
+
 int main(void)
 {
     *(int *)0xFFA000 = sub(10, 3);
@@ -74,5 +83,6 @@ int main(void)
     *(int *)0xFFA018 = m6(7);
     *(int *)0xFFA01B = m5(7);
     *(int *)0xFFA01E = t(1, 5, -5);
+    *(int *)0xFFA021 = gonext(20);
     return 0;
 }
