@@ -36,6 +36,21 @@ function(velmora_test name)
                        PROPERTIES ${props})
 endfunction()
 
+# A test that runs programs of the tree (the tools it names) when the tree
+# has them: the tools' folders may come later, so the dependencies are added
+# once every folder is read.
+function(velmora_test_tools name)
+  cmake_language(EVAL CODE "
+    function(velmora_test_tools_of_${name})
+      foreach(tool ${ARGN})
+        if(TARGET \${tool})
+          add_dependencies(${name} \${tool})
+        endif()
+      endforeach()
+    endfunction()")
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL velmora_test_tools_of_${name})
+endfunction()
+
 # Installation data: config/ in the source tree becomes <build>/config; its
 # sub-folders named after the installation's sibling folders (targets,
 # debugTools, include, src) become <build>/<name>.

@@ -1,7 +1,9 @@
 // The calling convention. A call level opens when the called address is
 // reduced; each argument's reduction records it; the call's reduction
-// appends CALL, places every argument's transfer right after the operation
-// that computed it, and removes the pushed arguments afterwards.
+// appends CALL, takes every argument's value right after the operation
+// that computed it (pushing it, or holding it in a temporary), loads the
+// register arguments just before the CALL, and removes the pushed arguments
+// afterwards.
 //
 // Arguments travel in 3-byte stack words (a 32-bit one in two, high part
 // first) or, with -fastcall, in the registers of the machine description's
@@ -91,18 +93,32 @@ CgOperation* insert_after(CgSelector& s, CgOperation* position, int operation,
   return insert_op_after(s.cx, position, operation, args);
 }
 
-// An integer or float argument: in a register of the call's argument
-// classes when the call passes arguments in registers and one is free, else
-// pushed (3-byte words; a 32-bit integer or a float takes two).
-CgOperation* pass_scalar(CgSelector& s, CgOperand& argument, CgOperation* position, bool isFloat) {
+// Whether the call passes arguments in registers at all.
+bool passes_registers(CgSelector& s) {
+  CgContext& cx = s.cx;
+  CallLevel& l = level(s);
+  return !l.stackOnly && ((cx.sw.fastCalls && !l.callee) || !uses_stack_arguments(cx, l.callee));
+}
+
+bool is_float_argument(const CgOperand& argument) { return is_float_type(argument) || is_double_type(argument); }
+
+bool is_scalar_argument(const CgOperand& argument) {
+  return is_bit_type(argument) || is_int8_type(argument) || is_int16_type(argument) || is_int24_type(argument) ||
+         is_int32_type(argument) || is_float_argument(argument);
+}
+
+int move_for(CgContext& cx, const CgOperand& argument) {
+  const int bits = cx.layout.type_bits(argument.type);
+  return is_float_argument(argument) ? float_move_op_for_width(bits) : move_op_for_width(bits);
+}
+
+// An integer or float argument that takes no register: pushed (3-byte
+// words; a 32-bit integer or a float takes two).
+CgOperation* push_scalar(CgSelector& s, CgOperand& argument, CgOperation* position) {
   CgContext& cx = s.cx;
   CallLevel& l = level(s);
   const int bits = cx.layout.type_bits(argument.type);
-  const bool registers = !l.stackOnly && ((cx.sw.fastCalls && !l.callee) || !uses_stack_arguments(cx, l.callee));
-  CgOperand reg{};
-  if (registers && alloc_argument_register(s, reg, argument, bits))
-    return insert_after(s, position, isFloat ? float_move_op_for_width(bits) : move_op_for_width(bits),
-                        {&reg, &argument});
+  const bool isFloat = is_float_argument(argument);
   align_to(&l.argumentSize, unit_bits(cx, {sec::DATA_SECT}), 1);
   l.argumentSize += isFloat ? bits + 16 : bits <= 24 ? 24 : 48;
   return insert_after(s, position, isFloat ? float_push_op_for_width(bits) : push_op_for_width(bits), {&argument});
@@ -244,13 +260,12 @@ int alloc_argument_register(CgSelector& s, CgOperand& result, const CgOperand& a
   }
 }
 
+// An argument that takes no register: a record copied onto the stack, or a
+// scalar pushed.
 CgOperation* pass_argument(CgSelector& s, CgOperand& argument, int block, CgOperation* position) {
   if (block) return pass_block(s, argument, position);
-  if (is_bit_type(argument) || is_int8_type(argument) || is_int16_type(argument) || is_int24_type(argument) ||
-      is_int32_type(argument))
-    return pass_scalar(s, argument, position, false);
-  if (is_float_type(argument) || is_double_type(argument)) return pass_scalar(s, argument, position, true);
-  internal_error(s.cx, 23, 1);
+  if (!is_scalar_argument(argument)) internal_error(s.cx, 23, 1);
+  return push_scalar(s, argument, position);
 }
 
 void gen_intrinsic_call(CgSelector& s) {
@@ -282,7 +297,8 @@ void gen_call(CgSelector& s, const CgOperand& target) {
   } else {
     CgOperand result{};
     callee_result_operand(s, result, target);
-    if (returns_record(result.type)) {
+    const bool recordResult = returns_record(result.type);
+    if (recordResult) {
       // The result area in the caller's frame; its address is the newest
       // argument.
       s.localOffset -= cx.layout.type_bytes(result.type);
@@ -293,22 +309,47 @@ void gen_call(CgSelector& s, const CgOperand& target) {
       record_call_argument(s, area, 0);
     }
     CgOperation* call = gen_op(cx, opn::CALL, {&target});
-    // Every argument's transfer goes right after the operation that
-    // computed it; an argument computed at the same point as one passed
-    // before it follows that one's transfer.
-    std::vector<CallArgument*> order;
+    std::vector<CallArgument*> order;  // newest first: the first argument of the source first
     for (CallArgument* a = l.arguments; a; a = a->next) order.push_back(a);
-    if (l.stackOnly) std::reverse(order.begin(), order.end());
+    std::vector<CgOperand> values(order.size()), registers(order.size());
+    std::vector<char> inRegister(order.size(), 0);
     for (size_t i = 0; i < order.size(); ++i) {
-      CallArgument* a = order[i];
+      static_cast<CgOperandImage&>(values[i]) = order[i]->image;
+      values[i].isOperand = 1;
+    }
+    // The registers go out from the first argument on, in the order the
+    // called function binds its parameters to them. The result area's
+    // address is always pushed: the called function reads it from its
+    // first stack word, whatever its parameters arrive in.
+    if (passes_registers(s))
+      for (size_t i = recordResult ? 1 : 0; i < order.size(); ++i)
+        if (!order[i]->block && is_scalar_argument(values[i]))
+          inRegister[i] = char(alloc_argument_register(s, registers[i], values[i], cx.layout.type_bits(values[i].type)));
+    // Every argument's value is taken right after the operation that
+    // computed it, the last argument's first, so that the pushes leave the
+    // first argument nearest the stack pointer; an argument computed at the
+    // same point as one taken before it follows that one. A register
+    // argument is held in a temporary until the call: what comes between
+    // (other arguments' pushes, whose expansions load fixed registers, and
+    // calls with arguments of their own) may use its register.
+    std::vector<CgOperand> held(order.size());
+    for (size_t k = order.size(); k-- > 0;) {
+      CallArgument* a = order[k];
       CgOperation* recorded = a->after;
-      CgOperand value{};
-      static_cast<CgOperandImage&>(value) = a->image;
-      value.isOperand = 1;
-      CgOperation* last = pass_argument(s, value, a->block, after_line_directive(recorded));
-      for (size_t j = i + 1; j < order.size(); ++j)
+      CgOperation* position = after_line_directive(recorded);
+      CgOperation* last;
+      if (inRegister[k]) {
+        new_temp_register(cx, held[k], type_kind_of(values[k]));
+        last = insert_after(s, position, move_for(cx, values[k]), {&held[k], &values[k]});
+      } else {
+        last = pass_argument(s, values[k], order[k]->block, position);
+      }
+      for (size_t j = 0; j < k; ++j)
         if (order[j]->after == recorded) order[j]->after = last;
     }
+    CgOperation* position = call && call->prev ? call->prev : machine(cx).tail;
+    for (size_t i = 0; i < order.size(); ++i)
+      if (inRegister[i]) position = insert_after(s, position, move_for(cx, values[i]), {&registers[i], &held[i]});
     if (call && call->argument_registers)
       std::memcpy(call->argument_registers, l.argumentRegisters, sizeof l.argumentRegisters);
     if (l.argumentSize != 0) {

@@ -121,7 +121,8 @@ void calls(ModuleBuilder& b) {
 }
 
 // The same calls with -fastcall: arguments in registers of rising
-// argument order; once C carries one, BC takes no 24-bit argument.
+// argument order, each held in a temporary until the registers are loaded
+// just before the CALL; once C carries one, BC takes no 24-bit argument.
 void fast_calls(ModuleBuilder& b) {
   IrSymbol *c = b.global("c", b.i8), *d = b.global("d", b.i8), *i = b.global("i", b.i24);
   IrSymbol* g = b.external("g", b.voidType);

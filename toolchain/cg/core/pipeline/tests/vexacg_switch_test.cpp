@@ -2,10 +2,9 @@
 // program puts them: a function with a char switch on 1, 2, 3 and 10 and
 // an int switch on 0 to 3, written by the shared builder. The assembly file
 // holds the whole function, allocated, and vexaasm assembles it.
-#include "expand.h"
-#include "pipeline.h"
 #include "process.h"
 #include "select_fixture.h"
+#include "vexacg_in_process.h"
 
 namespace velmora::cg::testing {
 namespace {
@@ -16,30 +15,7 @@ struct VexacgSwitches : SelectFixture {
   // vexacg t.ir2 t.src 0 [options]: the exit status, the messages.
   std::pair<int, std::string> vexacg(const std::string& options = "") {
     std::ofstream(dir / "Vexa.ini") << read_text(fs::path(VELMORA_SOURCE_DIR) / "toolchain/cg/Vexa.ini");
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* console = open_memstream(&text, &size);
-    int status;
-    const fs::path here = fs::current_path();
-    fs::current_path(dir);
-    {
-      CgContext cx(console);
-      CgOptimizer machine(cx);
-      install_expansions(cx);
-      CgSelector selection(cx);
-      CgPipeline pipeline(cx, selection);
-      cx.programDir = dir.string();
-      std::string list = options;
-      char program[] = "vexacg", ir[] = "t.ir2", src[] = "t.src", count[] = "0";
-      char* argv[] = {program, ir, src, count, list.data(), nullptr};
-      unsetenv("OSTRAARG");
-      status = cg_main(cx, options.empty() ? 4 : 5, argv);
-    }
-    fs::current_path(here);
-    std::fclose(console);
-    std::string messages(text, size);
-    std::free(text);
-    return {status, messages};
+    return vexacg_in_process(dir, "t.ir2", "t.src", options);
   }
 
   platform::RunResult run_tool(const char* tool, std::vector<std::string> args) {
