@@ -51,8 +51,8 @@ struct Pipeline : SelectFixture {
   std::function<void()> afterFunction;
   Selection result;
 
-  // Compiles the module; the assembly file it wrote.
-  std::string compile(const ir::IrModule& m, const std::string& options = "") {
+  // Compiles the module, however the run ends; the assembly file it wrote.
+  std::string run_pipeline(const ir::IrModule& m, const std::string& options = "") {
     prepare = [&](CgContext& cx) {
       install_expansions(cx);
       CgSelector& s = selector(cx);
@@ -72,8 +72,13 @@ struct Pipeline : SelectFixture {
     fs::current_path(dir);
     result = run(m, options);
     fs::current_path(here);
-    EXPECT_EQ(result.status, 0) << result.console;
     return read_text(dir / "t.src");
+  }
+  // Compiles the module, which must succeed; the assembly file it wrote.
+  std::string compile(const ir::IrModule& m, const std::string& options = "") {
+    std::string src = run_pipeline(m, options);
+    EXPECT_EQ(result.status, 0) << result.console;
+    return src;
   }
 };
 
@@ -207,6 +212,37 @@ TEST_F(Pipeline, TheEpilogueGoesBeforeAReturnThatANopAndALabelFollow) {
   };
   const std::string src = compile(b.m);
   EXPECT_NE(src.find("\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n\tNOP\t\nL__"), std::string::npos) << src;
+}
+
+TEST_F(Pipeline, AnInternalCheckEndsTheRunAndLeavesTheFunctionsWritten) {
+  // The checks of colouring, spilling, rewriting and results, each raised
+  // while the second function's code is finished.
+  const struct {
+    int module, check;
+    const char* code;
+  } checks[] = {{12, 0, "1200"}, {12, 1, "1201"}, {12, 2, "1202"}, {12, 5, "1205"}, {24, 1, "2401"}, {30, 4, "3004"}};
+  for (const auto& c : checks) {
+    ModuleBuilder b;
+    one_function(b);
+    IrSymbol* g = b.global("h", b.i24);
+    b.function("second");
+    b.begin();
+    b.assign(b.id(g), b.k(2));
+    b.end();
+    int functions = 0;
+    atPeephole = [&](CgContext& cx) {
+      if (++functions == 2) internal_error(cx, c.module, c.check);
+    };
+    const std::string src = run_pipeline(b.m);
+    EXPECT_EQ(result.status, 255) << c.code;
+    EXPECT_NE(result.console.find(std::string("Internal Error(") + c.code + ") On line "), std::string::npos)
+        << result.console;
+    EXPECT_NE(result.console.find(" of \"t.c\"\n"), std::string::npos) << result.console;
+    // The first function stays in the file, whole; nothing of the second.
+    EXPECT_NE(src.find("_f:\n"), std::string::npos) << c.code << "\n" << src;
+    EXPECT_NE(src.find("\tRET\t\n"), std::string::npos) << c.code << "\n" << src;
+    EXPECT_EQ(src.find("_second:"), std::string::npos) << c.code << "\n" << src;
+  }
 }
 
 TEST_F(Pipeline, CalleeRegistersFollowTheCallsOfEarlierFunctions) {
