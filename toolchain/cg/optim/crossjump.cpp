@@ -7,9 +7,11 @@
 //
 // The walk backwards over the two copies stops at a label: control must
 // reach the removed copy only by running into it from the instruction
-// before. The flow graph of the last mdiopt run is read and not rebuilt;
-// only a jumping block that loses all its own entries is given its jump as
-// its first entry, so that later walks of its entries stay inside it.
+// before. The flow graph of the last mdiopt run is read and not updated
+// (a jumping block that loses all its own entries is given its jump as its
+// first entry, so that walks of its entries stay inside it); once a block
+// jumps into the middle of another the graph no longer tells the paths, and
+// the optimiser builds it again for the phase after this one.
 #include <cstring>
 
 #include "phases.h"
@@ -88,8 +90,9 @@ int compare_tails(CgInstr*& x, CgInstr*& y) {
   return count;
 }
 
-void cross_jump(CgContext& cx, CgBlock* first) {
-  if (cx.keys[key::DebugInfo] != 0 && cx.keys[key::ReduceOptimization] != 0) return;
+int cross_jump(CgContext& cx, CgBlock* first) {
+  if (cx.keys[key::DebugInfo] != 0 && cx.keys[key::ReduceOptimization] != 0) return 0;
+  int shared = 0;
   const int code = select_space(cx, sec::CODE_SECT);
   Section& s = cx.sections[code];
   for (CgBlock* b = first; b; b = b->next) {
@@ -146,7 +149,9 @@ void cross_jump(CgContext& cx, CgBlock* first) {
 
     jump->operands[jump->operandCount - 1]->symbol = item.symbol;
     jump->line = x->line;
+    ++shared;
   }
+  return shared;
 }
 
 }  // namespace velmora::cg

@@ -129,8 +129,9 @@ CgOperation* delete_operation(CgContext& cx, CgOperation* o);
 
 // Cross jumping over the finished list: a block that jumps into a block
 // another one falls into, with the same last instructions as that one,
-// jumps into the other's copy instead.
-void cross_jump(CgContext& cx, CgBlock* first);
+// jumps into the other's copy instead. The number of blocks that do; the
+// flow graph no longer matches the list when it is not 0.
+int cross_jump(CgContext& cx, CgBlock* first);
 // The number of equal instructions before x and y, walking backwards; x
 // and y are left where the walk stopped.
 int compare_tails(CgInstr*& x, CgInstr*& y);

@@ -38,7 +38,15 @@ void CgOptimizer::mdiopt(CgContext& c, int section) { velmora::cg::mdiopt(c, sec
 void CgOptimizer::gcolor(CgContext& c) { velmora::cg::gcolor(c); }
 void CgOptimizer::allocate_spill_locations(CgContext& c) { velmora::cg::allocate_spill_locations(c, graph); }
 void CgOptimizer::peephole(CgContext& c, int section) { velmora::cg::peephole(c, section); }
-void CgOptimizer::cross_jump(CgContext& c) { velmora::cg::cross_jump(c, graph); }
+void CgOptimizer::cross_jump(CgContext& c) {
+  if (velmora::cg::cross_jump(c, graph) == 0) return;
+  // Blocks now jump into the middle of others: the removal of redundant
+  // loads needs the paths as they are.
+  const int code = find_space(c, sec::CODE_SECT);
+  velmora::cg::number_instructions(c, code);
+  free_flow_graph(graph);
+  graph = build_flow_graph(c, code);
+}
 void CgOptimizer::reaching_definitions(CgContext& c) { velmora::cg::reaching_definitions(c, graph); }
 void CgOptimizer::size_register_sets(CgContext& c) { velmora::cg::size_register_sets(c); }
 void CgOptimizer::number_instructions(CgContext& c, int section) { velmora::cg::number_instructions(c, section); }

@@ -64,7 +64,7 @@ struct Load {
 class Run {
  public:
   Run(CgContext& cx, int blocks)
-      : cx_(cx), bytes_(machine(cx).setBytes), reads_(bytes_), defs_(bytes_), defined_(bytes_),
+      : cx_(cx), bytes_(machine(cx).setBytes), reads_(bytes_), defs_(bytes_), defined_(bytes_), walked_(bytes_),
         visited_(size_t(blocks) / 8 + 1) {}
 
   void block(CgBlock* b) {
@@ -191,16 +191,16 @@ class Run {
       if (kind == Entry::Skipped) continue;
       if (kind == Entry::Opaque) return Walk::Disproved;
       uint32_t access = 0;
-      definitions(j, defs_, access, true);
+      definitions(j, walked_, access, true);
       CgInstr* i = instruction_of(j);
       if (load.fromRegister) {
         bool touched = false;
-        for_each_register(load.sourceParts, [&](int n) { touched = touched || defs_.test(n); });
+        for_each_register(load.sourceParts, [&](int n) { touched = touched || walked_.test(n); });
         if (touched) return Walk::Disproved;
       }
       int w = first_written_operand(i, access);
       if (w < 0) {
-        if (defs_.test(load.r)) return Walk::Disproved;
+        if (walked_.test(load.r)) return Walk::Disproved;
         continue;
       }
       const CgOperandImage* written = i->operands[w];
@@ -219,7 +219,7 @@ class Run {
         if (is_register(written) && moves_register_into_itself(i, register_number(written->reg))) continue;
         return Walk::Disproved;
       }
-      if (!defs_.test(load.r)) continue;
+      if (!walked_.test(load.r)) continue;
       // r changes through another operand, as a part of another register,
       // or implicitly: only a move of a register into itself keeps it.
       if (is_register(written) && moves_register_into_itself(i, register_number(written->reg))) continue;
@@ -230,7 +230,10 @@ class Run {
 
   CgContext& cx_;
   int bytes_;
-  RegisterSet reads_, defs_, defined_;
+  // What the load's own block has defined so far; what the instruction of
+  // the block and one of a predecessor define (the walk must not overwrite
+  // the former, which joins defined_ when the load stays).
+  RegisterSet reads_, defs_, defined_, walked_;
   std::vector<uint8_t> visited_;
 };
 

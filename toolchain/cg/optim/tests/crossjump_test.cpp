@@ -2,6 +2,9 @@
 // with their flow graph.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "optim_fixture.h"
 
 namespace velmora::cg {
@@ -16,6 +19,7 @@ struct LatePhases : OptimFixture {
   void reset() {
     free_flow_graph(graph);
     graph = nullptr;
+    m.free_instr_list(cx);
     cx.sections[code].first = cx.sections[code].last = nullptr;
     cx.labelCounter = 0;
   }
@@ -171,6 +175,98 @@ TEST_F(LatePhases, RedundantLoadsGo) {
   }
   apply_option_list(cx, "218,", nullptr);  // -reduceopt
   EXPECT_EQ(loads("LD A, 5\nL1:\nLD A, 5\nRET"), "LD A,5\nL1:\nLD A,5\nRET\n");
+}
+
+// The instruction list run as it stands, over the 8-bit registers and the
+// zero flag: what the registers hold at the RET.
+std::map<int, int> run(Section& section) {
+  std::map<const IrSymbol*, CgInstr*> labels;
+  for (CgInstr* e = section.first; e; e = e->next)
+    if (is_label(e)) labels[e->extra.label] = e;
+  std::map<int, int> r;
+  bool zero = false;
+  auto value = [&](const CgOperandImage* o) { return o->mode == am::REGDIR ? r[o->reg->number] : o->value & 0xFF; };
+  CgInstr* e = section.first;
+  for (int steps = 0; e && steps < 10000; ++steps) {
+    CgInstr* next = e->next;
+    if (e->kind == CgInstr::Instruction) {
+      const CgOperandImage* const* o = e->operands;
+      switch (instruction_number(e->instruction)) {
+        case ins::LD: r[o[0]->reg->number] = value(o[1]); break;
+        case ins::INC: zero = (r[o[0]->reg->number] = (r[o[0]->reg->number] + 1) & 0xFF) == 0; break;
+        case ins::ADD: zero = (r[reg::A] = (r[reg::A] + value(o[1])) & 0xFF) == 0; break;
+        case ins::CP: zero = r[reg::A] == value(o[1]); break;
+        case ins::JMP: next = labels.at(o[0]->symbol); break;
+        case ins::JR:
+          if (o[0]->mode == 0 || (o[0]->mode == am::condition(1)) == zero) next = labels.at(o[1]->symbol);
+          break;
+        case ins::RET: return r;
+        default: ADD_FAILURE() << "no model for " << e->instruction->mnemonic; return r;
+      }
+    }
+    e = next;
+  }
+  ADD_FAILURE() << "the program does not reach its RET";
+  return r;
+}
+
+// Random programs of joins whose two ways in end alike, one of them by a
+// jump (laid out before the join, or after the function's RET): what they
+// compute is the same after cross jumping and redundant-load removal, as
+// the optimiser runs them.
+TEST_F(LatePhases, RandomJoinsComputeTheSameAfterwards) {
+  const char* const regs[] = {"A", "B", "C", "D", "E"};
+  int shared = 0, removed = 0;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto op = [&]() -> std::string {
+      std::string x = regs[pick(5)], y = regs[pick(5)];
+      switch (pick(4)) {
+        case 0: return "LD " + x + ", " + std::to_string(pick(4));
+        case 1: return "LD " + x + ", " + y;
+        case 2: return "INC " + x;
+        default: return "ADD A, " + y;
+      }
+    };
+    auto ops = [&](int n) {
+      std::string out;
+      for (int i = 0; i < n; ++i) out += op() + "\n";
+      return out;
+    };
+    std::string text, outOfLine;
+    for (const char* x : regs) text += std::string("LD ") + x + ", " + std::to_string(pick(4)) + "\n";
+    for (int k = 0, joins = 1 + pick(3); k < joins; ++k) {
+      std::string n = std::to_string(k), common = ops(pick(4));
+      text += "CP A, " + std::to_string(pick(4)) + "\nJR Z, E" + n + "\n" + ops(1 + pick(2)) + common;
+      if (pick(2)) {
+        text += "JMP J" + n + "\nE" + n + ":\n" + ops(1 + pick(2)) + common;
+      } else {
+        outOfLine += "E" + n + ":\n" + ops(1 + pick(2)) + common + "JMP J" + n + "\n";
+      }
+      text += "J" + n + ":\n" + ops(pick(3));
+    }
+    text += "RET\n" + outOfLine;
+    SCOPED_TRACE(text);
+    reset();
+    emit(text);
+    std::map<int, int> expected = run(cx.sections[code]);
+    size_t before = instructions().size();
+    number();
+    m.graph = build_flow_graph(cx, code);
+    int status = exit_status([&] {
+      m.cross_jump(cx);
+      shared += int(before - instructions().size());
+      before = instructions().size();
+      m.reaching_definitions(cx);
+      removed += int(before - instructions().size());
+    });
+    ASSERT_EQ(status, -999) << console();
+    EXPECT_EQ(run(cx.sections[code]), expected) << plain();
+  }
+  // Both phases found work to do.
+  EXPECT_GT(shared, 50);
+  EXPECT_GT(removed, 5);
 }
 
 }  // namespace
