@@ -80,9 +80,12 @@ struct FlowState {
   // definition, drops the pending uses and the last use.
   void close_range(int r, CgInstr* q);
   void drop_uses(int r);
-  // An instruction below the current point is gone: its pending uses go,
-  // and a next definition or last use there is forgotten.
+  // An instruction below the current point is gone: its pending uses go, a
+  // last use there is forgotten, and a next definition there passes to the
+  // next instruction below that defines the register (or may: a call, for
+  // a fixed register), so that nothing is moved past that one.
   void forget(CgInstr* e);
+  CgInstr* definition_below(int r, CgInstr* e);
   // Deletes an entry of the current block and forgets it.
   void remove(CgInstr* e);
 

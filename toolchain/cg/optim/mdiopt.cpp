@@ -199,7 +199,7 @@ void FlowState::forget(CgInstr* e) {
     auto& list = pending[size_t(r)];
     list.erase(std::remove_if(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; }),
                list.end());
-    if (nextDef[size_t(r)] == e) nextDef[size_t(r)] = nullptr;
+    if (nextDef[size_t(r)] == e) nextDef[size_t(r)] = definition_below(r, e);
     if (lastUse[size_t(r)] == e) {
       CgInstr* lowest = nullptr;
       for (const PendingUse& u : list)
@@ -207,6 +207,24 @@ void FlowState::forget(CgInstr* e) {
       lastUse[size_t(r)] = block->liveOut.test(r) ? block->last : lowest;
     }
   }
+}
+
+CgInstr* FlowState::definition_below(int r, CgInstr* e) {
+  if (e == block->last) return nullptr;
+  RegisterSet written(m.setBytes);
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_machine_instruction(j)) {
+      // A call may change any fixed register; inline assembly is not looked into.
+      if (j->kind == CgInstr::AsmInstruction || (instruction_flags(j) & iflag::CALL)) {
+        if (r < kFixedRegisters || j->kind == CgInstr::AsmInstruction) return j;
+      } else {
+        instruction_register_sets(cx, j, nullptr, &written, nullptr);
+        if (written.test(r)) return j;
+      }
+    }
+    if (j == block->last) break;
+  }
+  return nullptr;
 }
 
 void FlowState::remove(CgInstr* e) {

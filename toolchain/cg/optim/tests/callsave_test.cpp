@@ -81,14 +81,8 @@ TEST_F(CallSave, AStructureResultLeavesDeAlone) {
 }
 
 TEST_F(CallSave, ARunTimeRoutineKeepsItsRegisters) {
-  // The start-up lists the routines; __imul_b writes H, L and the flags.
-  size_t count = 0;
-  const RuntimeRoutine* table = runtime_routine_table(&count);
-  for (size_t k = 0; k < count; ++k) {
-    CgOperand* o = new_operand(cx, am::SYMADDR);
-    o->symbol = sym(table[k].name, ir::sk::VARIABLE);
-    cx.runtimeRoutines.push_back(o);
-  }
+  // __imul_b writes H, L and the flags.
+  list_runtime_routines();
   EXPECT_EQ(saved("LD BC, (IX+3)\nLD HL, (IX+6)\nLD A, 6\nCALL __imul_b\nLD (IX+3), BC\nLD (IX+6), HL\nRET"),
             "LD\tBC,(IX+%3)\nLD\tHL,(IX+%6)\nLD\tA,%6\nCALL\t__imul_b\nLD\t(IX+%3),BC\nLD\t(IX+%6),HL\nRET\n");
 }

@@ -104,6 +104,26 @@ TEST_F(Mdiopt, TheLastSweepRecordsLiveRangesBeforeAllocationOnly) {
   EXPECT_EQ(m.uses, nullptr);
 }
 
+// n-- as code selection gives it for n in a pseudo register p (a parameter
+// that arrives in a register): t := p; u := t;
+// u -= 1; p := u; then t is read. Once u is p, the copy back p := t goes,
+// and t's reader must still get the value from before the decrement:
+// deleting p's definition leaves the decrement as p's next definition, past
+// which t is not replaced by p.
+TEST_F(Mdiopt, AReadOfACopyStaysAboveTheSourcesNextDefinition) {
+  pseudo("t", 14);
+  pseudo("u", 14);
+  pseudo("p", 11);
+  const std::string v = reg_name("p");
+  list_runtime_routines();
+  std::string out = optimised("L1:\nLD %t, %p\nLD %u, %t\nDEC %u\nLD %p, %u\nLD BC, %t\nCALL __itol\nLD (IX+6), %p\nJR L1");
+  const size_t dec = out.find("DEC\t" + v);
+  ASSERT_NE(dec, std::string::npos) << out;
+  // BC gets p's value from before the DEC, directly or through t.
+  EXPECT_NE(out.find("LD\tBC,"), std::string::npos) << out;
+  EXPECT_EQ(out.find("LD\tBC," + v + "\n", dec), std::string::npos) << out;
+}
+
 // A rule's rewrite that no form of the instruction takes is a failed
 // internal check: its code with the source line and file, and the run ends.
 TEST_F(Mdiopt, ARewriteWithoutAFormStops) {

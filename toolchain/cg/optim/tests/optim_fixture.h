@@ -132,6 +132,18 @@ struct OptimFixture : MachineFixtureOf<CgOptimizer> {
     }
   }
 
+  // Lists the run-time routines as the start-up does, so that calls of them
+  // read and write what their contracts say.
+  void list_runtime_routines() {
+    size_t count = 0;
+    const RuntimeRoutine* table = runtime_routine_table(&count);
+    for (size_t k = 0; k < count; ++k) {
+      CgOperand* o = new_operand(cx, am::SYMADDR);
+      o->symbol = sym(table[k].name, ir::sk::VARIABLE);
+      cx.runtimeRoutines.push_back(o);
+    }
+  }
+
   // --- the phases, in the pipeline's order
   void number() {
     size_register_sets(cx);

@@ -3,7 +3,8 @@
 // with the run-time library, and the simulator, whose RAM must hold the
 // results a hand computes. The fixture mixes register arguments with
 // pushed ones (two longs, a long after a pointer), nests a call among the
-// arguments of a call whose registers it uses itself, and returns a record.
+// arguments of a call whose registers it uses itself, returns a record, and
+// counts a register parameter down with n--.
 #include <gtest/gtest.h>
 
 #include "tool_folder.h"
@@ -21,6 +22,7 @@ const uint8_t kExpected[] = {
     0x46, 0x00, 0x00,  // first(s, t): 'A' + 5
     0x04, 0x00, 0x00,  // make(3, 4).y
     0x7B, 0x00, 0x00,  // bytes(1, 2, g2(0, 3))
+    0x36, 0x00, 0x00,  // down(10): 10 + 9 + ... + 2
 };
 
 struct FastCalls : ::testing::TestWithParam<const char*> {};
@@ -47,7 +49,7 @@ TEST_P(FastCalls, ResultsInRam) {
   folder.write("t.lnk", ToolFolder::link_commands("start.obj, t.obj, " + library.string()));
   platform::RunResult l = folder.run("vexalink", {"@t.lnk"});
   ASSERT_EQ(l.status.code, 0) << l.output;
-  platform::RunResult s = folder.run("simrun", {"-dump", "FFA000,12", "t.hex"});
+  platform::RunResult s = folder.run("simrun", {"-dump", "FFA000,15", "t.hex"});
   ASSERT_EQ(s.status.code, 0) << s.output;
   ASSERT_NE(s.output.find("HALT"), std::string::npos) << s.output;
   std::vector<uint8_t> got = ToolFolder::dumped_bytes(s.output);

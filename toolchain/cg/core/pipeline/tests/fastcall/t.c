@@ -16,6 +16,14 @@ int g2(int a, int b) { return a * 10 + b; }
 int f3(int a, int b, int c) { return a * 100 + b * 10 + c; }
 int first(const char *s, long v) { return s[0] + (int)v; }
 int bytes(char a, char b, int c) { return a * 100 + b * 10 + c; }
+/* n-- of a parameter that arrives in a register. */
+int down(int n)
+{
+    int s = 0;
+    while (n > 1)
+        s += n--;
+    return s;
+}
 
 int main(void)
 {
@@ -28,5 +36,6 @@ int main(void)
     *(int *)0xFFA009 = first(s, t);
     *(int *)0xFFA00C = make(3, 4).y;
     *(int *)0xFFA00F = bytes(1, 2, g2(0, 3));
+    *(int *)0xFFA012 = down(10);
     return 0;
 }
