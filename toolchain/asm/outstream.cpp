@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <array>
+#include <initializer_list>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
@@ -327,6 +328,112 @@ bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEnt
   return true;
 }
 
+const SourceFacts& source_facts(AsmContext& cx, OutputStream& os);
+
+// Whether growth moves the window's records of a segment all alike, so a
+// distance between two of them can only grow: nothing among them aligns.
+bool moves_uniformly(const std::vector<StatementRecord*>& recs) {
+  for (const StatementRecord* r : recs)
+    if (r->kind == STMT_TYPED_ALIGN || r->kind == STMT_STRUCT_ORG || (r->kind == STMT_ALIGN && r->words[0] > 1))
+      return false;
+  return true;
+}
+
+// Whether a value reads nothing but constants and the statement's own place
+// and size.
+bool own_place_only(const AsmExpr* e, int depth = 0) {
+  if (!e || depth > 200) return false;
+  switch (e->op) {
+    case OP_CONST: case OP_PC: case OP_STMT_SIZE:
+      return true;
+    case OP_ADD: case OP_SUB:
+      return own_place_only(e->left, depth + 1) && own_place_only(e->right, depth + 1);
+    default:
+      return false;
+  }
+}
+
+// The displacement of a jump at the end, as things stand now.
+int64_t displacement_now(AsmContext& cx, StatementRecord* r, const AsmExpr* e) {
+  AsmPhase saved = cx.phase;
+  cx.current_statement = r;
+  cx.phase = AsmPhase::EndOfAssembly;
+  int64_t d = value_of(cx, e);
+  cx.phase = saved;
+  return d;
+}
+
+bool reaches(int64_t d, int width) {
+  int64_t reach = width >= 32 ? (int64_t(1) << 31) : (int64_t(1) << (width - 1));
+  return d >= -reach && d <= reach - 1;
+}
+
+// A jump to a name not defined yet whose segment has already gone past its
+// reach: wherever the name is defined next in the segment the jump cannot
+// reach it, and a label anywhere else, or no label, makes it absolute at
+// the end anyway. Names the sources define as anything else (an equate may
+// be near) and sources that align or set the location are left to the end.
+bool out_of_reach_ahead(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEntry* segment, int width) {
+  if (segment->seg->absolute || r->padbranch != 0) return false;
+  const ItemField* field = last_field_without_pad(*r);
+  if (!field) return false;
+  for (const ItemField& f : r->fields)
+    if (&f != field && !is_const(f.value.get())) return false;
+  const AsmExpr* e = field->value.get();
+  if (!e || e->op != OP_SUB || !is_symbol_ref(e->left) || e->left->aux || !own_place_only(e->right)) return false;
+  const SymbolEntry* s = e->left->symbol;
+  if (!s || s->kind != SYM_UNDEFINED) return false;
+  if (reaches(int64_t(segment->seg->location) - displacement_now(cx, r, e->right), width)) return false;
+  const SourceFacts& facts = source_facts(cx, os);
+  if (facts.mode_changes || facts.moves || facts.names_unknown) return false;
+  std::string lower = s->name;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return !facts.other_names.count(lower);
+}
+
+// Makes the jump recs[i] absolute now, as the end would make it, and moves
+// the window's records after it and the segment's location on by its
+// growth. What the line being read holds (its fields, the branch builder's
+// actions) is kept aside meanwhile.
+void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, SymbolEntry* segment) {
+  StatementRecord* r = recs[i];
+  std::vector<ItemField> fields = std::move(cx.statement_fields);
+  cx.statement_fields.clear();
+  TokenValue& scratch = branch_scratch(cx);
+  std::vector<AsmPackAction> pack = std::move(scratch.pack);
+  scratch.pack.clear();
+  int growth;
+  {
+    EndPhase end(cx);
+    cx.current_segment = segment;
+    cx.current_statement = r;
+    cx.message_statement = r;
+    growth = relax_branch(cx, r, nullptr);
+  }
+  scratch.pack = std::move(pack);
+  cx.statement_fields = std::move(fields);
+  r->stream_marks |= STREAM_GROWN;
+  if (growth <= 0) return;
+  uint32_t g = uint32_t(growth);
+  for (size_t k = i + 1; k < recs.size(); ++k) {
+    StatementRecord* q = recs[k];
+    switch (q->kind) {
+      case STMT_ITEM: case STMT_DATA: case STMT_COMPUTED_BLOCK: case STMT_LOCATION: case STMT_SEGMENT_SWITCH:
+      case STMT_EQUATE:
+        q->location += g;
+        break;
+      case STMT_LABEL:
+        if (q->symbol) q->symbol->offset += g;
+        break;
+      default:
+        break;
+    }
+  }
+  Segment& seg = *segment->seg;
+  seg.location += g;
+  seg.top += g;
+}
+
 // Marks the records of the window whose locations are final. In each
 // segment that is the records before the first that may still move: a jump
 // whose target is unknown, outside the segment or beyond the window; a
@@ -363,9 +470,15 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
     jumps.clear();
     std::unordered_map<const StatementRecord*, long>& label_at = os.label_at;
     bool labels_indexed = false;
+    // Where growth moves everything after a jump alike, a jump that does
+    // not reach as things stand grows now: other jumps only grow, which
+    // takes its target no nearer, so the end would make it absolute too.
+    // A label being defined on the line being read is not in the window
+    // yet (its place would not move with it), so none may be pending.
+    const bool grow_early = os.early_sizing && cx.pending_labels.empty() && moves_uniformly(recs);
     for (size_t i = 0; i < recs.size() && i < cut; ++i) {
       StatementRecord* r = recs[i];
-      if (r->kind != STMT_ITEM) continue;
+      if (r->kind != STMT_ITEM || (r->stream_marks & STREAM_GROWN)) continue;
       if (r->padbranch != 0) {
         cut = i;
         break;
@@ -374,6 +487,10 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       if (width < 1) continue;
       cx.current_statement = r;
       if (!is_local_target(cx, r) || !last_field_without_pad(*r) || !jump_labels(cx, os, r, segment)) {
+        if (grow_early && out_of_reach_ahead(cx, os, r, segment, width)) {
+          grow_jump(cx, recs, i, segment);
+          continue;
+        }
         cut = i;
         break;
       }
@@ -410,16 +527,15 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       changed = false;
       for (const OutputStream::Jump& j : jumps) {
         if (j.at >= cut) break;
-        bool cut_here = j.high >= long(cut);
-        if (!cut_here) {
-          StatementRecord* r = recs[j.at];
-          cx.current_statement = r;
-          cx.phase = AsmPhase::EndOfAssembly;
-          int64_t d = value_of(cx, last_field_without_pad(*r)->value.get());
-          cx.phase = saved_phase;
-          int64_t reach = j.width >= 32 ? (int64_t(1) << 31) : (int64_t(1) << (j.width - 1));
-          cut_here = d < -reach || d > reach - 1;
+        StatementRecord* r = recs[j.at];
+        if (r->stream_marks & STREAM_GROWN) continue;
+        int64_t d = displacement_now(cx, r, last_field_without_pad(*r)->value.get());
+        if (grow_early && !reaches(d, j.width) && !source_facts(cx, os).mode_changes) {
+          grow_jump(cx, recs, j.at, segment);
+          changed = true;
+          break;
         }
+        bool cut_here = j.high >= long(cut) || !reaches(d, j.width);
         if (cut_here) {
           cut = j.at;
           changed = true;
@@ -820,6 +936,104 @@ struct StructureScan {
   std::vector<std::string> seen;
   std::vector<std::string> includes;
   bool found = false, unfollowable = false;
+  SourceFacts* facts = nullptr;
+
+  // The words the facts look at, and what each says.
+  enum WordRole : uint8_t {
+    kDefinesFirst = 1,  // defines the line's first name as something other than a label
+    kDefinesNext = 2,   // defines the name after it
+    kModeChange = 4,    // the address mode
+    kMove = 8,          // an alignment or origin
+  };
+  static uint8_t role_of(std::string_view w) {
+    // Words of 3 to 9 characters starting with one of these letters only.
+    static constexpr auto kFirst = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char c : std::string_view("aAoOeEvVsSgGmMuUfFdDtT.")) t[c] = true;
+      return t;
+    }();
+    if (w.size() < 3 || w.size() > 9 || !kFirst[static_cast<unsigned char>(w[0])]) return 0;
+    static constexpr std::pair<std::string_view, uint8_t> kWords[] = {
+        {"equ", kDefinesFirst},   {".equ", kDefinesFirst},    {"equal", kDefinesFirst},
+        {"var", kDefinesFirst},   {".var", kDefinesFirst},    {"set", kDefinesFirst},
+        {".set", kDefinesFirst},  {"gregister", kDefinesFirst}, {".tag", kDefinesFirst},
+        {"tag", kDefinesFirst},   {"macro", kDefinesFirst | kDefinesNext},
+        {".macro", kDefinesFirst | kDefinesNext},           {"struct", kDefinesFirst | kDefinesNext},
+        {"union", kDefinesFirst | kDefinesNext},            {".frame", kDefinesFirst | kDefinesNext},
+        {"frame", kDefinesFirst | kDefinesNext},            {"space", kDefinesFirst | kDefinesNext},
+        {".space", kDefinesFirst | kDefinesNext},           {"define", kDefinesFirst | kDefinesNext},
+        {".define", kDefinesFirst | kDefinesNext},          {"segment", kDefinesFirst | kDefinesNext},
+        {"section", kDefinesFirst | kDefinesNext},          {"adl", kModeChange},
+        {"align", kMove},         {".align", kMove},          {"org", kMove},
+        {"origin", kMove},        {".org", kMove},
+    };
+    const char first = char(w[0] | 0x20);
+    for (const auto& [k, role] : kWords)
+      if (w.size() == k.size() && k[0] == first && strncasecmp(w.data(), k.data(), k.size()) == 0) return role;
+    return 0;
+  }
+  void other_name(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    facts->other_names.insert(std::move(lower));
+  }
+
+  // One line for the facts: the name it defines as something other than a
+  // label, and the directives that change the address mode or move the
+  // location. Its first three words are read (a directive stands first,
+  // after a label or after a name it defines), up to a comment.
+  void note_facts(std::string_view text) {
+    if (text.empty()) return;
+    char c0 = text[0];
+    if (c0 == ';' || c0 == '*' || c0 == '\r') return;
+    if (!source_ident(c0) && c0 != ' ' && c0 != '\t') {
+      facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
+      return;
+    }
+    const bool first_is_name = source_ident(c0);
+    std::string_view first, second;
+    char after = 0;  // the character after the line's first name
+    size_t count = 0;
+    uint8_t previous = 0;  // the role of the word before
+    for (size_t i = 0; i < text.size() && count < 3;) {
+      char c = text[i];
+      if (c == ';') break;
+      if (c == '"' || c == '\'') {
+        size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) break;
+        i = close + 1;
+        continue;
+      }
+      if (!source_ident(c)) {
+        ++i;
+        continue;
+      }
+      size_t start = i;
+      while (i < text.size() && source_ident(text[i])) ++i;
+      std::string_view w = text.substr(start, i - start);
+      if (count == 0) {
+        first = w;
+        if (first_is_name) after = i < text.size() ? text[i] : 0;
+      } else if (count == 1) {
+        second = w;
+      }
+      if (previous & kDefinesNext) {
+        if (text[start - 1] != ' ' && text[start - 1] != '\t') facts->names_unknown = true;
+        other_name(w);
+      }
+      uint8_t role = role_of(w);
+      if (role & kModeChange) facts->mode_changes = true;
+      if (role & kMove) facts->moves = true;
+      previous = count < 2 ? role : 0;  // a name defined after a directive is its first or second word
+      ++count;
+    }
+    if (!first_is_name) return;
+    // A name followed by anything but a colon, a blank or the line's end
+    // may be made up of a macro's parameters.
+    if (after != 0 && after != ':' && after != ' ' && after != '\t' && after != ';' && after != '\r')
+      facts->names_unknown = true;
+    if (after != ':' || (role_of(second) & kDefinesFirst)) other_name(first);
+  }
 
   // The characters that can start something the scan looks at.
   static constexpr auto kWatched = [] {
@@ -873,6 +1087,13 @@ struct StructureScan {
   // The places where a pair can start ('u', 'U' and '.') are found with
   // memchr, each looked for again once passed.
   void lines(const char* text, size_t end) {
+    if (facts)
+      for (size_t from = 0; from < end;) {
+        const void* nl = std::memchr(text + from, '\n', end - from);
+        size_t e = nl ? size_t(static_cast<const char*>(nl) - text) : end;
+        note_facts(std::string_view(text + from, e - from));
+        from = e + 1;
+      }
     static constexpr char kStarts[3] = {'u', 'U', '.'};
     size_t at[3];
     auto find = [&](int k, size_t from) {
@@ -956,15 +1177,31 @@ struct StructureScan {
 // statement and all after it, so a run whose sources hold structures keeps
 // its records. The main source and every file it includes are looked at
 // before the first record is made.
-bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block) {
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block, SourceFacts* facts) {
   StructureScan scan{cx, block, {}, {}};
+  scan.facts = facts;
   return scan.file(path, std::string(), 0);
 }
 
 void stream_first_look(AsmContext& cx, OutputStream& os) {
   os.scanned = true;
   if (sources_name_structures(cx, cx.source_name)) os.stopped = true;
+  os.early_sizing = cx.settings.sdiopt;
 }
+
+namespace {
+
+// The facts are read once, when a jump first looks like growing early:
+// sources without far jumps are not read again.
+const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
+  if (!os.facts_read) {
+    os.facts_read = true;
+    sources_name_structures(cx, cx.source_name, size_t(1) << 16, &os.facts);
+  }
+  return os.facts;
+}
+
+}  // namespace
 
 void stream_attempt(AsmContext& cx, OutputStream& os) { attempt(cx, os); }
 

@@ -41,6 +41,20 @@ enum StreamMark : uint16_t {
   STREAM_DONE = 4,         // its output is final; its object bytes are in the spill
   STREAM_DEFERRED = 8,     // its location is final, its values are not: it waits out of the run's list
   STREAM_READY = 16,       // its output is final (during one attempt)
+  STREAM_GROWN = 32,       // a relative jump made absolute while the source was read
+};
+
+// What the look at the sources before the first record found that decides
+// whether a relative jump may be sized while the source is read: a jump
+// that cannot reach its target as things stand is absolute in the end too,
+// unless the address mode changes (the absolute form's size follows it),
+// an alignment or origin lies between (they can take back growth), or the
+// target's name turns out to be something other than a label.
+struct SourceFacts {
+  bool mode_changes = false;   // the word ADL appears: the address mode may change
+  bool moves = false;          // an alignment or origin directive appears
+  bool names_unknown = false;  // a definition's name is made as the source is read
+  std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
 };
 
 // A run of a segment's data part in the spill, or the place of a record
@@ -82,6 +96,9 @@ struct OutputStream : AsmExtension {
   StatementRecord* limit = nullptr;  // the first record not done (null: the next one made)
   std::vector<StatementRecord*> free_records;
   std::unordered_map<const SymbolEntry*, SegmentStream> segments;
+  SourceFacts facts;
+  bool facts_read = false;
+  bool early_sizing = false;  // jumps out of reach grow as soon as that is certain
   DebugWalkPrefix debug;
   std::unique_ptr<AsmExtension> object;  // the object spill (objout.cpp)
   // Lines that wait, in source order: their records from first to last,
@@ -130,7 +147,8 @@ std::FILE* open_spill_file(const std::string& path);
 // Whether the source at `path` or a file it includes names a structure or
 // union, or has an include that cannot be followed before assembly (the run
 // then keeps its records). Files are read `block` bytes at a time.
-bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16);
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16,
+                             SourceFacts* facts = nullptr);
 
 // stream_before_append's rare parts: the look at the sources before the
 // first record, and an attempt to complete the lines read so far.

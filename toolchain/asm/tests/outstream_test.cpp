@@ -145,8 +145,11 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       // A forward reference held to the last line, many complete lines
       // waiting behind it.
       {"forward_to_end", {{"t.asm", " XDEF last\n LD HL,last\n JP last\n" + lots + "last: RET\n"}}, {}},
-      // A jump whose reach is known only at the end holds the lines after it.
-      {"jump_to_end", {{"t.asm", " JR last\n" + lots + "last: RET\n"}}, {}, false},
+      // A jump to a label far ahead grows once the source has gone past
+      // its reach; where an alignment could still bring the label near,
+      // its reach is known only at the end and it holds the lines after it.
+      {"jump_to_end", {{"t.asm", " JR last\n" + lots + "last: RET\n"}}, {}},
+      {"jump_to_end_aligned", {{"t.asm", " JR last\n" + lots + " ALIGN 2\nlast: RET\n"}}, {}, false},
       // Jumps: short forward, over other jumps, crossing, backward, out of
       // reach (re-encoded at the end), to another segment and outside.
       {"jumps",
@@ -300,6 +303,57 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
     Outputs every32 = run(name + "32", {{"t.asm", source}}, {}, true, 32);
     EXPECT_EQ(every32.listing, o.listing);
     EXPECT_EQ(every32.object, o.object);
+  }
+}
+
+// Relative jumps to labels anywhere, the far ones out of reach as the
+// source is read: each grows as soon as that is certain, so the lines after
+// it complete as they come instead of waiting for the end. Where a later
+// line could still bring the target near (a name defined as an equate, an
+// alignment, a change of address mode), the jump is sized at the end; the
+// outputs are those of the run that keeps every record either way.
+TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
+  std::mt19937 random(5);
+  const int labels = 300;
+  auto anywhere = [&] { return "L" + std::to_string(random() % labels); };
+  std::string source;
+  for (int i = 0; i < labels * 10; ++i) {
+    switch (i % 10) {
+      case 0: source += "L" + std::to_string(i / 10) + ":\tLD A,B\n"; break;
+      case 3: source += "\tJP NZ," + anywhere() + "\n"; break;
+      case 4: source += "\tJR NZ," + anywhere() + "\n"; break;
+      case 6: source += "\tCALL " + anywhere() + "\n"; break;
+      case 8: source += "\tDJNZ " + anywhere() + "\n"; break;
+      default: source += "\tADD A,(IX+5)\n"; break;
+    }
+  }
+  Outputs o = same_both_ways("far_jr_grow", {{"t.asm", source}});
+  EXPECT_EQ(o.code, 0) << o.console;
+  EXPECT_GT(o.done, labels * 10 * 3 / 4);  // nothing holds the lines to the end
+  EXPECT_LT(o.left, o.waiting / 4);
+
+  // A jump out of reach of where the source has got to, its target named
+  // later as something near it: it stays short. The padding is long enough
+  // for attempts (thinning out while a jump holds them) to come past the
+  // jump's reach.
+  const std::string far = repeat(" LD HL,1234H\n", 400);
+  const std::vector<Case> near_after_all = {
+      {"equate_alias", {{"t.asm", "back: NOP\n JR alias\n" + far + "alias EQU back\n"}}, {}},
+      {"colon_equate", {{"t.asm", "back: NOP\n JR v\n" + far + "v: EQU back\n"}}, {}},
+      {"mode_on", {{"t.asm", " JR fwd\n" + far + "fwd: NOP\n .ASSUME ADL=1\n" + plain(0, 30)}}, {}},
+      {"mode_off", {{"t.asm", " .ASSUME ADL=1\n JR fwd\n" + far + "fwd: NOP\n .ASSUME ADL=0\n" + plain(0, 30)}}, {}},
+      {"mode_on_back", {{"t.asm", "bk: NOP\n" + far + " JR bk\n" + plain(0, 30) + " .ASSUME ADL=1\n"}}, {}},
+      {"alignment_between", {{"t.asm", " JR fwd\n" + far + " ALIGN 256\nfwd: NOP\n" + plain(0, 30)}}, {}},
+      {"origin_between", {{"t.asm", " JR fwd\n" + far + " ORG 2\nfwd: NOP\n" + plain(0, 30)}}, {}},
+      {"other_segment", {{"t.asm", " JR fwd\n" + far + " SEGMENT DATA\nfwd: NOP\n" + plain(0, 30)}}, {}},
+      {"never_defined", {{"t.asm", " JR nowhere\n" + far + plain(0, 30)}}, {}},
+      {"label_without_colon", {{"t.asm", " JR fwd\n" + far + "fwd NOP\n" + plain(0, 30)}}, {}},
+      {"backward_far", {{"t.asm", "bk: NOP\n" + far + " JR bk\n DJNZ bk\n" + plain(0, 30)}}, {}},
+      {"range_errors", {{"t.asm", "bk: NOP\n JR fwd\n" + far + " JR bk\nfwd: NOP\n" + plain(0, 30)}}, {"-nosdiopt"}},
+  };
+  for (const Case& c : near_after_all) {
+    SCOPED_TRACE(c.name);
+    same_both_ways(c.name, c.files, c.args);
   }
 }
 
