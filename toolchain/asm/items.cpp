@@ -439,8 +439,11 @@ void free_field_list(AsmContext& cx) { cx.statement_fields.clear(); }
 void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte) {
   int bytes = adl_mode(cx) ? 3 : 2;
   for (int i = 0; i < bytes; ++i) {
-    ExprRef v = i == 0 ? value : make_expr(cx, OP_SHR, value, make_const(8 * i));
-    v = make_expr(cx, OP_AND, v, make_const(255));
+    // The masks and shifts are the context's shared constants, as the
+    // encoder's address fields have them: a jump made absolute keeps no
+    // nodes of its own for them.
+    ExprRef v = i == 0 ? value : make_expr(cx, OP_SHR, value, shared_const(cx, 8 * i));
+    v = make_expr(cx, OP_AND, v, shared_const(cx, 255));
     int first = 8 * (byte + i);
     add_pack_action(cx, record, first, 0, first + 7, 0, v);
   }

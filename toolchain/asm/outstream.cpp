@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <strings.h>
 
 #include "directive_state.h"
@@ -657,47 +658,67 @@ void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
   }
 }
 
-// What a record that is not ready waits for: the first label in its values
+// What a record that is not ready waits for: the first name in its values
 // whose place is not final yet, or the equate record whose location is
-// not; null when nothing that can still change holds it (an operator the
+// not; neither when nothing that can still change holds it (an operator the
 // early fold does not take, a value out of range, a message its fold
 // reports): such a line waits to the end.
-const void* held_by(AsmContext& cx, const AsmExpr* e, int depth = 0) {
-  if (!e || depth > 200) return nullptr;
+struct Holder {
+  SymbolEntry* name = nullptr;
+  const StatementRecord* equate = nullptr;
+  explicit operator bool() const { return name || equate; }
+};
+
+Holder held_by(AsmContext& cx, const AsmExpr* e, int depth = 0) {
+  if (!e || depth > 200) return {};
   switch (e->op) {
     case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
-      if (!s || e->aux || (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) || final_label(cx, s)) return nullptr;
-      return s;
+      if (!s || e->aux || (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) || final_label(cx, s)) return {};
+      return {s, nullptr};
     }
     case OP_EQU_PC: {
       auto* st = static_cast<const StatementRecord*>(e->aux);
-      return st && !(st->stream_marks & (STREAM_SETTLED | STREAM_DONE | STREAM_DEFERRED)) ? st : nullptr;
+      if (st && !(st->stream_marks & (STREAM_SETTLED | STREAM_DONE | STREAM_DEFERRED))) return {nullptr, st};
+      return {};
     }
     default:
-      if (const void* held = held_by(cx, e->left, depth + 1)) return held;
+      if (Holder held = held_by(cx, e->left, depth + 1)) return held;
       return held_by(cx, e->right, depth + 1);
   }
 }
 
-// Parks waiting line `i` on what holds `r`, a record of it that is not ready.
+// Parks waiting line `i` on what holds `r`, a record of it that is not
+// ready: on a name, it joins the chain of lines that starts at the name's
+// entry; on an equate record, the record's list.
 void park(AsmContext& cx, OutputStream& os, size_t i, const StatementRecord* r) {
-  const void* held = nullptr;
+  Holder held;
   for (const ItemField& f : r->fields)
     if (!held) held = held_by(cx, f.value.get());
   for (const DataEntry& d : r->data)
     if (!held) held = held_by(cx, d.value.get());
   if (!held) held = held_by(cx, r->expr.get());
-  if (held) os.parked[held].push_back(i);
+  if (held.name) {
+    if (os.parked_next.size() < os.waiting.size()) os.parked_next.resize(os.waiting.size(), -1);
+    os.parked_next[i] = held.name->parked;
+    held.name->parked = int32_t(i);
+  } else if (held.equate) {
+    os.parked_on_equates[held.equate].push_back(i);
+  }
 }
 
 // The place of a label or of an equate record is final now: the lines
 // parked on it are looked at again.
-void wake(OutputStream& os, const void* key) {
-  auto it = os.parked.find(key);
-  if (it == os.parked.end()) return;
+void wake(OutputStream& os, SymbolEntry* label) {
+  for (int32_t k = std::exchange(label->parked, -1); k >= 0; k = os.parked_next[size_t(k)])
+    os.woken.push_back(size_t(k));
+}
+void wake(OutputStream& os, const StatementRecord* equate) {
+  if (os.parked_on_equates.empty()) return;
+  auto it = os.parked_on_equates.find(equate);
+  if (it == os.parked_on_equates.end()) return;
   os.woken.insert(os.woken.end(), it->second.begin(), it->second.end());
-  os.parked.erase(it);
+  os.parked_on_equates.erase(it);
 }
 
 // Completes the lines that waited whose values are known now: their object
@@ -830,10 +851,8 @@ void attempt(AsmContext& cx, OutputStream& os) {
         else if (spills_data(*r)) spill_data_record(cx, os, *r);
       }
       if (ready) ++os.records_done;
-      if (!os.parked.empty()) {
-        if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
-        else if (r->kind == STMT_EQUATE) wake(os, r);
-      }
+      if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
+      else if (r->kind == STMT_EQUATE) wake(os, r);
       if (r == end) break;
     }
     if (!ready) {

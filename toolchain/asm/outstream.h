@@ -113,8 +113,11 @@ struct OutputStream : AsmExtension {
   // A waiting line is looked at again only when what held it may have
   // changed: each is parked on the label (or equate record) it waits for,
   // and woken when that label's or record's place becomes final. A line
-  // held by nothing that can change stays parked to the end.
-  std::unordered_map<const void*, std::vector<size_t>> parked;
+  // held by nothing that can change stays parked to the end. The lines
+  // parked on a name are chained from its entry (SymbolEntry::parked)
+  // through `parked_next`, indexed like `waiting`.
+  std::vector<int32_t> parked_next;
+  std::unordered_map<const StatementRecord*, std::vector<size_t>> parked_on_equates;
   std::vector<size_t> woken;  // waiting lines to look at again
   bool spills_open = false;
   bool listing = false;                  // the listing's row writer runs

@@ -84,6 +84,8 @@ struct SymbolEntry {
   int32_t greg_index = 0;
   void* macro = nullptr;             // macro body (kind 1), owned by the macro code
 
+  int32_t parked = -1;               // the streamed output's last line waiting for it (outstream.h)
+
   std::unique_ptr<Segment> seg;      // segment, structure, union (kinds 4, 5, 6)
   std::unique_ptr<AddressSpace> space;  // address space (kind 7)
   uint16_t frame_segment = 0;        // frame (kind 9)
