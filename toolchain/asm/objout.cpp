@@ -331,27 +331,46 @@ class SpillBytes {
     return !failed_;
   }
   std::FILE* file() const { return file_; }
-  // The bytes from `offset` on, when they are kept in memory.
-  const uint8_t* kept(long offset) {
+  // Hands the `n` bytes from `offset` on, when they are kept in memory, to
+  // `to` a block at a time.
+  template <class F>
+  void kept(long offset, size_t n, F&& to) {
     drain();
-    return memory_.data() + offset;
+    while (n > 0) {
+      size_t block = size_t(offset) / kMemoryBlock, at = size_t(offset) % kMemoryBlock;
+      size_t part = std::min(n, kMemoryBlock - at);
+      to(memory_[block].get() + at, part);
+      offset += long(part);
+      n -= part;
+    }
   }
 
  private:
   void write(const uint8_t* data, size_t n) {
-    if (!file_) memory_.insert(memory_.end(), data, data + n);
-    else if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    if (!file_) {
+      // Kept in blocks that are never moved: no copy as the bytes grow.
+      for (size_t done = 0; done < n;) {
+        size_t at = size_t(written_ + long(done)) % kMemoryBlock;
+        if (at == 0) memory_.push_back(std::make_unique<uint8_t[]>(kMemoryBlock));
+        size_t part = std::min(n - done, kMemoryBlock - at);
+        std::memcpy(memory_.back().get() + at, data + done, part);
+        done += part;
+      }
+    } else if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) {
+      failed_ = true;
+    }
     written_ += long(n);
   }
 
   static constexpr size_t kKeptBlock = size_t(1) << 12;
+  static constexpr size_t kMemoryBlock = size_t(1) << 16;
   std::FILE* file_;
   size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;
   size_t held_ = 0;
   long written_ = 0;
   bool failed_ = false;
-  std::vector<uint8_t> memory_;  // without a file
+  std::vector<std::unique_ptr<uint8_t[]>> memory_;  // without a file: blocks of kMemoryBlock bytes
 };
 
 // The data part's records of one statement: a new location when it does
@@ -624,55 +643,60 @@ class ObjectSpill : public AsmExtension {
     return true;
   }
 
-  // A record that waits: its place in the segment's pieces, and the
-  // location the data part stands at after it.
-  void add_hole(OutputStream& os, StatementRecord& r) {
+  // A record that waits: its place in the segment's pieces, after the run
+  // of the segment written since the last piece, and the location the data
+  // part stands at after it. Answers the hole's number.
+  long add_hole(OutputStream& os, StatementRecord& r) {
     SymbolEntry* s = r.owner;
     SegmentStream& ss = os.segments[s];
-    close_chunk(os);
+    if (chunk_segment_ != s) close_chunk(os);  // another segment's run is a piece of its own
+    SpillPiece hole;
+    long at = bytes_.position();
+    if (chunk_segment_ == s) {
+      hole.offset = chunk_start_;
+      hole.length = at - chunk_start_;
+    }
+    chunk_segment_ = nullptr;
+    chunk_start_ = at;
     if (!ss.located) {
       ss.located = true;
       ss.location = s->seg->start;
     }
-    SpillPiece hole;
     hole.hole = &r;
     hole.hole_location = ss.location;
-    holes_[&r] = {s, ss.pieces.size()};
+    holes_.push_back({&ss, ss.pieces.size()});
     ss.pieces.push_back(hole);
     ss.location = r.location + (r.kind == STMT_ITEM ? uint32_t(item_size_without_pad(r)) : r.size);
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
+    return long(holes_.size()) - 1;
   }
 
   // A record that waited, done now: its bytes in a run of their own, in
-  // its hole's place. They are kept in memory: lines complete in any order,
+  // hole `n`'s place. They are kept in memory: lines complete in any order,
   // so reading them back from the spill would read all over it.
-  void fill_hole(AsmContext& cx, OutputStream& os, StatementRecord& r) {
-    auto it = holes_.find(&r);
-    if (it == holes_.end()) return;
-    auto [s, index] = it->second;
-    holes_.erase(it);
-    SpillPiece& piece = os.segments[s].pieces[index];
+  void fill_hole(AsmContext& cx, long n, StatementRecord& r) {
+    if (n < 0 || size_t(n) >= holes_.size()) return;
+    auto [ss, index] = holes_[size_t(n)];
+    SpillPiece& piece = ss->pieces[index];
+    if (piece.hole != &r) return;
     long start = fills_.position();
     uint32_t location = piece.hole_location;
     write_record(cx, r.owner, r, location, fills_);
-    piece.offset = start;
-    piece.length = fills_.position() - start;
+    piece.fill_offset = start;
+    piece.fill_length = fills_.position() - start;
     piece.hole = nullptr;
-    piece.kept = true;
+    piece.filled = true;
   }
 
-  // Copies a run of the spill to the module through its writer (position,
-  // checksum and last byte kept as byte() keeps them); false when the spill
-  // cannot be read. A failed write is the writer's to report; the copy
-  // stops there. A segment's runs lie in order in the spill, between those
-  // of the other segments: they are read through a few windows of it.
+  // Copies a piece's run of the spill, then the bytes of its hole when it
+  // was filled, to the module through its writer (position, checksum and
+  // last byte kept as byte() keeps them); false when the spill cannot be
+  // read. A failed write is the writer's to report; the copy stops there.
+  // A segment's runs lie in order in the spill, between those of the other
+  // segments: they are read through a few windows of it.
   bool copy(const SpillPiece& piece, ObjectWriter& to, const velmora::objlib::OmModule* m) {
     if (!m->stream) return false;
-    if (piece.kept) {
-      to.bytes(fills_.kept(piece.offset), size_t(piece.length));
-      return true;
-    }
-    if (read_from_ != bytes_.position()) {
+    if (piece.length > 0 && read_from_ != bytes_.position()) {
       // Written to since the windows were read: they may be old.
       if (!bytes_.drain() || std::fflush(bytes_.file()) != 0) return false;
       read_from_ = bytes_.position();
@@ -688,6 +712,8 @@ class ObjectSpill : public AsmExtension {
       offset += long(n);
       length -= long(n);
     }
+    if (piece.filled)
+      fills_.kept(piece.fill_offset, piece.fill_length, [&](const uint8_t* bytes, size_t n) { to.bytes(bytes, n); });
     return true;
   }
 
@@ -709,8 +735,12 @@ class ObjectSpill : public AsmExtension {
   // Ends the run being written: every piece is in its segment's list.
   void close_chunk(OutputStream& os) {
     long at = bytes_.position();
-    if (chunk_segment_ && at > chunk_start_)
-      os.segments[chunk_segment_].pieces.push_back({chunk_start_, at - chunk_start_, nullptr, 0});
+    if (chunk_segment_ && at > chunk_start_) {
+      SpillPiece run;
+      run.offset = chunk_start_;
+      run.length = at - chunk_start_;
+      os.segments[chunk_segment_].pieces.push_back(run);
+    }
     chunk_segment_ = nullptr;
     chunk_start_ = at;
   }
@@ -726,7 +756,7 @@ class ObjectSpill : public AsmExtension {
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
   long chunk_start_ = 0;
-  std::unordered_map<const StatementRecord*, std::pair<const SymbolEntry*, size_t>> holes_;
+  std::vector<std::pair<SegmentStream*, size_t>> holes_;  // by number: the segment's piece of each hole
 };
 
 class ModuleWriter {
@@ -791,10 +821,8 @@ class ModuleWriter {
         // The records that left while the source was read: their bytes
         // are in the spill, in order, with the places of those that waited.
         for (const SpillPiece& piece : ss->pieces) {
-          if (!piece.hole) {
-            copy_spilled(piece);
-            continue;
-          }
+          if (piece.length > 0 || piece.filled) copy_spilled(piece);
+          if (!piece.hole) continue;
           const StatementRecord* r = piece.hole;
           cx_.current_statement = const_cast<StatementRecord*>(r);
           cx_.message_statement = const_cast<StatementRecord*>(r);
@@ -1222,16 +1250,16 @@ void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, St
   }
 }
 
-void spill_data_hole(AsmContext& cx, StatementRecord& r) {
-  if (r.kind != STMT_ITEM && r.kind != STMT_DATA) return;
-  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return;
+long spill_data_hole(AsmContext& cx, StatementRecord& r) {
+  if (r.kind != STMT_ITEM && r.kind != STMT_DATA) return -1;
+  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return -1;
   OutputStream* os = output_stream(cx);
-  if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->add_hole(*os, r);
+  if (!os || !os->object) return -1;
+  return static_cast<ObjectSpill*>(os->object.get())->add_hole(*os, r);
 }
 
-void fill_data_hole(AsmContext& cx, StatementRecord& r) {
+void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r) {
   OutputStream* os = output_stream(cx);
   if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, *os, r);
+  static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, hole, r);
 }

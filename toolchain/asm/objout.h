@@ -39,12 +39,14 @@ void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r);
 inline bool spills_data(const StatementRecord& r) {
   return r.kind == STMT_ITEM || r.kind == STMT_DATA || r.kind == STMT_LOCATION || r.kind == STMT_STRUCT_ORG;
 }
-void spill_data_hole(AsmContext& cx, StatementRecord& r);
+// Leaves the place of a record that waits; answers the hole's number (-1:
+// none was left).
+long spill_data_hole(AsmContext& cx, StatementRecord& r);
 // spill_data_record for each done record from `first` to `last` (inclusive)
 // of the run's list.
 void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last);
-// A record that waited, done now: its bytes fill its hole.
-void fill_data_hole(AsmContext& cx, StatementRecord& r);
+// A record that waited, done now: its bytes fill hole number `hole`.
+void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r);
 
 // A segment's section number and whether its addresses are absolute.
 inline uint32_t section_number(const SymbolEntry* segment) { return segment && segment->seg ? segment->seg->index : 0; }

@@ -748,10 +748,14 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
       park(cx, os, i, holder);
       continue;
     }
+    long hole = w.first_hole;  // its holes are numbered in the order of its records
     for (StatementRecord* r = w.first; r; r = r->next_in_run) {
       if (!(r->stream_marks & STREAM_DEFERRED)) continue;
       r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
-      if (genobj) fill_data_hole(cx, *r);
+      if (r->stream_marks & STREAM_HOLE) {
+        if (genobj) fill_data_hole(cx, hole, *r);
+        ++hole;
+      }
       ++os.records_done;
       done_records.push_back(r);
     }
@@ -842,13 +846,21 @@ void attempt(AsmContext& cx, OutputStream& os) {
       spill_data_run(cx, os, spill_first, spill_last);
       spill_first = nullptr;
     }
+    long first_hole = -1;
     for (StatementRecord* r = g;; r = r->next_in_run) {
       bool wait = !(r->stream_marks & STREAM_READY);
       r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
       note_debug_walk(os.debug, r);
       if (genobj && !ready) {
-        if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) spill_data_hole(cx, *r);
-        else if (spills_data(*r)) spill_data_record(cx, os, *r);
+        if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) {
+          long hole = spill_data_hole(cx, *r);
+          if (hole >= 0) {
+            r->stream_marks |= STREAM_HOLE;
+            if (first_hole < 0) first_hole = hole;
+          }
+        } else if (spills_data(*r)) {
+          spill_data_record(cx, os, *r);
+        }
       }
       if (ready) ++os.records_done;
       if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
@@ -856,7 +868,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
       if (r == end) break;
     }
     if (!ready) {
-      os.waiting.push_back({g, end});
+      os.waiting.push_back({g, end, first_hole});
       park(cx, os, os.waiting.size() - 1, holder);
     }
     g = next;

@@ -42,6 +42,7 @@ enum StreamMark : uint16_t {
   STREAM_DEFERRED = 8,     // its location is final, its values are not: it waits out of the run's list
   STREAM_READY = 16,       // its output is final (during one attempt)
   STREAM_GROWN = 32,       // a relative jump made absolute while the source was read
+  STREAM_HOLE = 64,        // it waits with a hole in the object spill
 };
 
 // What the look at the sources before the first record found that decides
@@ -57,13 +58,16 @@ struct SourceFacts {
   std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
 };
 
-// A run of a segment's data part in the spill, or the place of a record
-// that waits (written from the record at the end).
+// A run of a segment's data part in the spill, then possibly the place of
+// a record that waits (written from the record at the end unless it was
+// filled while the source was read).
 struct SpillPiece {
   long offset = 0, length = 0;
   const StatementRecord* hole = nullptr;
-  uint32_t hole_location = 0;  // the data part's location before it
-  bool kept = false;           // a hole filled: its bytes are held in memory
+  long fill_offset = 0;        // a hole filled: its bytes, held in memory
+  uint32_t fill_length = 0;
+  uint32_t hole_location = 0;  // the data part's location before the hole
+  bool filled = false;
 };
 
 // What the end of assembly needs to know of a segment whose records left.
@@ -106,6 +110,7 @@ struct OutputStream : AsmExtension {
   struct Waiting {
     StatementRecord* first;
     StatementRecord* last;
+    long first_hole;  // the number of its first record's hole in the object spill (-1: none)
   };
   std::vector<Waiting> waiting;
   size_t waiting_detached = 0;  // the entries before it are out of the list
