@@ -415,19 +415,16 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
   cx.statement_fields = std::move(fields);
   r->stream_marks |= STREAM_GROWN;
   if (growth <= 0) return;
+  // Nothing in the window aligns, so everything after the jump moves by
+  // its growth: the records that have a location, and the labels.
   uint32_t g = uint32_t(growth);
   for (size_t k = i + 1; k < recs.size(); ++k) {
     StatementRecord* q = recs[k];
-    switch (q->kind) {
-      case STMT_ITEM: case STMT_DATA: case STMT_COMPUTED_BLOCK: case STMT_LOCATION: case STMT_SEGMENT_SWITCH:
-      case STMT_EQUATE:
-        q->location += g;
-        break;
-      case STMT_LABEL:
-        if (q->symbol) q->symbol->offset += g;
-        break;
-      default:
-        break;
+    if (q->kind == STMT_LABEL) {
+      if (q->symbol) q->symbol->offset += g;
+    } else if (q->kind == STMT_ITEM || q->kind == STMT_DATA || q->kind == STMT_COMPUTED_BLOCK ||
+               q->kind == STMT_LOCATION || q->kind == STMT_SEGMENT_SWITCH || q->kind == STMT_EQUATE) {
+      q->location += g;
     }
   }
   Segment& seg = *segment->seg;
