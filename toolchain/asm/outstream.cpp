@@ -392,6 +392,14 @@ bool out_of_reach_ahead(AsmContext& cx, OutputStream& os, StatementRecord* r, Sy
   return !facts.other_names.count(lower);
 }
 
+// Whether a jump's fields name its target (the absolute form is made for
+// that name; a jump without one is a fatal error, left to the end).
+bool names_target(const StatementRecord& r) {
+  for (const ItemField& f : r.fields)
+    if (first_symbol_in_expression(f.value.get())) return true;
+  return false;
+}
+
 // Makes the jump recs[i] absolute now, as the end would make it, and moves
 // the window's records after it and the segment's location on by its
 // growth. What the line being read holds (its fields, the branch builder's
@@ -528,7 +536,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         StatementRecord* r = recs[j.at];
         if (r->stream_marks & STREAM_GROWN) continue;
         int64_t d = displacement_now(cx, r, last_field_without_pad(*r)->value.get());
-        if (grow_early && !reaches(d, j.width) && !source_facts(cx, os).mode_changes) {
+        if (grow_early && !reaches(d, j.width) && names_target(*r) && !source_facts(cx, os).mode_changes) {
           grow_jump(cx, recs, j.at, segment);
           changed = true;
           break;

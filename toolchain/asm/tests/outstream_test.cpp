@@ -350,6 +350,9 @@ TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
       {"label_without_colon", {{"t.asm", " JR fwd\n" + far + "fwd NOP\n" + plain(0, 30)}}, {}},
       {"backward_far", {{"t.asm", "bk: NOP\n" + far + " JR bk\n DJNZ bk\n" + plain(0, 30)}}, {}},
       {"range_errors", {{"t.asm", "bk: NOP\n JR fwd\n" + far + " JR bk\nfwd: NOP\n" + plain(0, 30)}}, {"-nosdiopt"}},
+      // No name to jump to: a fatal error at the end, after the later
+      // lines' messages.
+      {"no_target_name", {{"t.asm", " JR $+1000\n" + far + " LD A,300\n" + plain(0, 30)}}, {}},
   };
   for (const Case& c : near_after_all) {
     SCOPED_TRACE(c.name);
