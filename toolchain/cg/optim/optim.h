@@ -2,10 +2,13 @@
 // pipeline: the flow graph with dominators, loop depths and liveness, the
 // data-flow optimiser mdiopt with its peephole rules, graph colouring of the
 // pseudo registers onto Vexa registers with spill code, the call-save pass
-// that keeps live registers across calls, and the late peephole rewrites.
+// that keeps live registers across calls, the late peephole rewrites, and
+// the jump optimisation, cross jumping and redundant-load removal at either
+// end of the pipeline.
 //
 // The phases work on the machine instructions of the current function (the
-// code section's list) and on the register model of the machine
+// code section's list; the jump optimisation alone on its operation list,
+// before expansion) and on the register model of the machine
 // description. They are reached through CgServices: CgOptimizer is the
 // machine description with the phases filled in, made by main in place of
 // a bare CgMachine (tests make their own). Per-run state lives in it; the
