@@ -306,11 +306,16 @@ struct MemoClock {
 };
 
 // A segment may run through several boundaries (the run loop's handling of
-// a boundary is then replayed too); it ends at a boundary after a flush or
-// after kSoftClocks clocks, and is dropped beyond the hard limits.
+// a boundary is then replayed too) and flushes: it ends at a boundary after
+// a flush once it holds kMinClocks clocks, so that a loop of taken
+// branches, calls and returns replays several flushes per segment rather
+// than one (a segment's end and the step to the next cost more than a
+// replayed clock), or after kSoftClocks clocks, and is dropped beyond the
+// hard limits.
 constexpr uint32_t kMemoClocks = 32;
 constexpr uint32_t kMemoCalls = 64;
 constexpr uint32_t kSoftClocks = 26;
+constexpr uint32_t kMinClocks = 12;
 constexpr uint32_t kSoftCalls = 52;
 constexpr uint32_t kMemoSegments = 1024;  // two ways per index
 
@@ -342,10 +347,12 @@ struct Segment {
 };
 
 std::unique_ptr<Segment[]> segments;  // allocated on first use
-// Per pair of ways, the key hash of the last miss: a segment is recorded
-// only when its start is missed twice running, so code that does not
-// repeat is not recorded.
-std::unique_ptr<uint32_t[]> lastMiss;
+// Per pair of ways, the key hashes of the last two misses: a segment is
+// recorded only when its start is missed again soon after, so code that
+// does not repeat is not recorded. Two, one per way: two starts that share
+// a pair and take turns (a call and its subroutine, say) would otherwise
+// each overwrite the other's miss and never be recorded at all.
+std::unique_ptr<uint32_t[]> lastMisses;
 // Segments start after a flush (a taken jump, call, return or restart, or
 // an interrupt): the flush count at the last look-up, so that straight code
 // is not looked up at every boundary.
@@ -834,9 +841,16 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     mc.stepsFiles = mc.afterWalk.holdCount != 0 || !mc.boundary;
     if ((e.boundaryFlags & 3) == 0) continue;
     mc.loopCheck = 1;
+    // Flushes that no entry of the clock made: an interrupt taken at its
+    // end, which the replay leaves to the clock-by-clock engine (it ends
+    // at a boundary where one may be taken), so the segment ends with it.
+    uint32_t entryFlushes = 0;
+    for (uint32_t k = mc.firstCall; k < g.callCount; ++k) entryFlushes += g.calls[k].flushed;
+    const bool flushed = e.flushes != flushes;
+    const bool interrupted = e.flushes - flushes != entryFlushes;
     // A boundary with a breakpoint ends the segment: the run loop tests it.
-    if (policy == 0 || e.flushes != flushes || g.clockCount >= kSoftClocks || g.callCount >= kSoftCalls ||
-        mayStopAt(e.archPc)) {
+    if (policy == 0 || interrupted || (flushed && g.clockCount >= kMinClocks) || g.clockCount >= kSoftClocks ||
+        g.callCount >= kSoftCalls || mayStopAt(e.archPc)) {
       ended = true;
       break;
     }
@@ -955,7 +969,7 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
     lookedUpAt = e.flushes;
     if (__builtin_expect(!segments, 0)) {
       segments.reset(new Segment[kMemoSegments]);
-      lastMiss.reset(new uint32_t[kMemoSegments / 2]());
+      lastMisses.reset(new uint32_t[kMemoSegments]());
     }
     const uint32_t pc = readRegister(PC) & 0xFFFFFF;
     const uint32_t hash = segmentHash(pc, e.head->index, e.active);
@@ -966,7 +980,7 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
     if (segmentMatches(*g, pc, policy) || segmentMatches(*++g, pc, policy)) {
       if (from) from->next = g;
       if (g->clockCount <= budget) return replayChain(g, budget, policy);
-    } else if (lastMiss[set] == hash) {
+    } else if (uint32_t* const missed = &lastMisses[2 * set]; missed[0] == hash || missed[1] == hash) {
       // The way to fill: an empty one, else one chosen by the hash.
       Segment* way = &segments[2 * set];
       if (way->valid && !way[1].valid)
@@ -975,7 +989,8 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
         way += hash >> 31;
       return recordSegment(*way, budget, policy);
     } else {
-      lastMiss[set] = hash;
+      missed[1] = missed[0];
+      missed[0] = hash;
     }
   }
   clockFast();

@@ -110,15 +110,21 @@ void expectSame(const Bytes& code, const std::vector<uint32_t>& runs, const std:
   }
 }
 
-struct SegmentReplay : ::testing::Test {
+// With two clocked model instances the replays clock them clock by clock;
+// without any the replays take their shortest path (no per-clock work).
+struct SegmentReplay : ::testing::TestWithParam<bool> {
   void SetUp() override {
     allocateMemory();
     initPortMap();
     setClockTrace(false);
-    // Two clocked model instances: the replays clock them clock by clock.
-    setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
-    openPeripheral("Ttest", 0, nullptr);
-    openPeripheral("Ttest", 1, nullptr);
+    forgetPeripheralInstances();
+    if (GetParam()) {
+      setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
+      openPeripheral("Ttest", 0, nullptr);
+      openPeripheral("Ttest", 1, nullptr);
+    } else {
+      ASSERT_EQ(engineHooks, 0u);
+    }
   }
   void TearDown() override {
     unloadPeripherals();
@@ -146,7 +152,7 @@ Bytes loopOfLength(std::mt19937& g, int length) {
 
 }  // namespace
 
-TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) {
+TEST_P(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) {
   std::mt19937 g(1217);
   for (int length = 0; length <= 24; ++length) {
     const Bytes code = loopOfLength(g, length);
@@ -156,7 +162,7 @@ TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) {
   }
 }
 
-TEST_F(SegmentReplay, HostRewritesTheLoopBetweenRuns) {
+TEST_P(SegmentReplay, HostRewritesTheLoopBetweenRuns) {
   // Units of the loop body change between runs while its segments are
   // recorded and replayed: the next pass must run the new instruction.
   std::mt19937 g(2026);
@@ -171,7 +177,7 @@ TEST_F(SegmentReplay, HostRewritesTheLoopBetweenRuns) {
   }
 }
 
-TEST_F(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
+TEST_P(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
   // The store lands on the unit right after it, which the fetch may already
   // hold; C alternates between 3Ch and 00h, so that unit alternates between
   // INC A and NOP, and the replay of a segment recorded with one of them
@@ -195,7 +201,7 @@ TEST_F(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
   }
 }
 
-TEST_F(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
+TEST_P(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
   // Each pass loads a random unit and branches on it, so the pass before
   // (and with it the pipeline at a segment's start) is random too: segments
   // recorded with a branch taken are met with it untaken and the other way
@@ -235,3 +241,68 @@ TEST_F(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
     expectSame(code, runs, {}, body.name);
   }
 }
+
+TEST_P(SegmentReplay, RunsToHaltLikeTheLiteralEngine) {
+  // Whole programs run by the resume loop to a breakpoint at their HALT:
+  // loops whose branches are taken, nested so that the inner loop's exit
+  // and the outer loop's branch break the replays' chains, in both modes.
+  struct Program {
+    const char* name;
+    uint32_t adl;
+    Bytes code;
+    uint32_t haltAt;
+  };
+  const Program programs[] = {
+      {"DJNZ inside JR NZ",
+       0,
+       {0x11, 0x00, 0x00, 0x06, 0x00, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, 0x01, 0x20, 0xF3, 0x76},
+       0x10},
+      {"CALL and RET inside JP NZ",
+       0,
+       {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x00, 0xCD, 0x18, 0x00, 0x10, 0xFB, 0x13, 0x7A, 0xFE, 0x01,
+        0xC2, 0x06, 0x00, 0x76, 0x00, 0x00, 0x00, 0x80, 0xC9},
+       0x14},
+      {"long-mode calls, pushes and a conditional return",
+       1,
+       {0x31, 0x00, 0x2F, 0x00, 0x06, 0x00, 0xCD, 0x20, 0x00, 0x00, 0xC5, 0xC1, 0x10, 0xF8, 0x0C, 0x79,
+        0xFE, 0x03, 0xC2, 0x04, 0x00, 0x00, 0x76, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x78, 0xE6, 0x01, 0xC8, 0x3C, 0xC9},
+       0x16},
+  };
+  for (const Program& p : programs) {
+    std::vector<Observed> ends[2];
+    for (int literal = 0; literal < 2; ++literal) {
+      std::memset(codeStorage(), 0, kArea);
+      std::memset(interruptBytes, 0, sizeof interruptBytes);
+      engine.interruptDelay = 0;
+      engine.skipPeripheralClock = 0;
+      writeMemory(0, p.code.data(), uint32_t(p.code.size()));
+      setBreakpoint(p.haltAt, 0, 0);
+      setLiteralEngine(literal != 0);
+      // Twice from reset: the second run replays what the first recorded.
+      for (int pass = 0; pass < 2; ++pass) {
+        resetTarget();
+        writeRegister(ADL, p.adl);
+        resumeTarget();
+        ends[literal].push_back(observe());
+      }
+      setLiteralEngine(false);
+      cancelBreakpoint(p.haltAt);
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(std::string(p.name) + ", pass " + std::to_string(i));
+      const Observed& w = ends[1][i];
+      const Observed& g = ends[0][i];
+      ASSERT_EQ(w.archPc, p.haltAt);
+      ASSERT_EQ(g.cycles, w.cycles);
+      ASSERT_EQ(g.archPc, w.archPc);
+      ASSERT_EQ(g.flags, w.flags);
+      for (int r = 1; r < kRegisterCount; ++r) ASSERT_EQ(g.storage[r], w.storage[r]) << registerTable[r].name;
+      ASSERT_EQ(g.pipeline, w.pipeline);
+      ASSERT_TRUE(g.memory == w.memory) << "memory differs";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SegmentReplay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Clocked" : "None"; });
