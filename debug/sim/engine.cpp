@@ -72,9 +72,9 @@ struct RingInit {
 } ringInit;
 
 inline void releaseBusSignals() {
-  writeRegister(MREQ, 1);
-  writeRegister(RD, 1);
-  writeRegister(WR, 1);
+  writeBusSignal(MREQ, 1);
+  writeBusSignal(RD, 1);
+  writeBusSignal(WR, 1);
 }
 
 // The bus signals change only in memory cycles; release them only after one.

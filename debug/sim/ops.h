@@ -48,8 +48,8 @@ inline uint32_t byteOf(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 // records the clock's accesses.
 inline void memoryRead(uint32_t address) {
   busDriven = true;
-  writeRegister(MREQ, 0);
-  writeRegister(RD, 0);
+  writeBusSignal(MREQ, 0);
+  writeBusSignal(RD, 0);
   const uint8_t* storage = codeStorage();
   if (storage && !traceRecording)
     writeRegister(DATA_IN, storage[address & 0xFFFFFF]);
@@ -60,8 +60,8 @@ inline void memoryRead(uint32_t address) {
 
 inline void memoryWrite(uint32_t address, uint32_t byte) {
   busDriven = true;
-  writeRegister(MREQ, 0);
-  writeRegister(WR, 0);
+  writeBusSignal(MREQ, 0);
+  writeBusSignal(WR, 0);
   uint8_t* storage = codeStorage();
   if (storage && !traceRecording)
     storage[address & 0xFFFFFF] = uint8_t(byte);

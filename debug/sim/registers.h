@@ -151,6 +151,27 @@ inline void writeRegister(RegisterId r, uint32_t v) {
   w = (w & ~(a.mask << a.shift)) | ((v & a.mask) << a.shift);
 }
 
+// A bus signal: a one-bit register that is a root of its own, so that its
+// storage word holds nothing else (every write above keeps to the field).
+// It is written whole, a store with no load of the word first: a signal is
+// driven low by an instruction's memory cycle and released at the next
+// clock, and loads of neighbouring signals merged into one wide load would
+// wait for those narrower stores to drain.
+constexpr bool isBusSignal(RegisterId r) {
+  if (kRegisterShapes[r].width != 1 || kRegisterShapes[r].parent != kNoRegister ||
+      kRegisterShapes[r].alias != kNoRegister || registerAccess.entry[r].root != r)
+    return false;
+  for (const RegisterShape& s : kRegisterShapes)
+    if (s.parent == r || s.alias == r) return false;
+  return true;
+}
+static_assert(isBusSignal(MREQ) && isBusSignal(RD) && isBusSignal(WR));
+
+inline void writeBusSignal(RegisterId r, uint32_t v) {
+  const RegisterAccess& a = registerAccess.entry[r];
+  registerStorage[a.root] = (v & a.mask) << a.shift;
+}
+
 inline uint32_t readRegister(const SimRegister& r) { return readRegister(RegisterId(r.index)); }
 inline void writeRegister(const SimRegister& r, uint32_t v) { writeRegister(RegisterId(r.index), v); }
 
