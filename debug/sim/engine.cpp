@@ -291,9 +291,14 @@ struct MemoClock {
   // the next clock's `cycles` (1 + the clocks folded before it), and their
   // bus releases come to that next clock's own.
   uint8_t cycles;
-  // The same calls as pointers into the segment (set when it is complete).
+  // Whether the clock's end has work besides the calls: a breakpoint test,
+  // an interrupt check or a PC advance (made when the segment is complete).
+  uint8_t endWork;
+  // The same calls as pointers into the segment (set when it is complete),
+  // the retirement that ends the clock's walk apart (null when none).
   const MemoCall* callsBegin;
   const MemoCall* callsEnd;
+  PipelineSlot* retire;
   uint32_t address;
   uint32_t advanceBy;   // PC advance at the clock's end, 0 for none
   const InstructionForm* form;
@@ -683,16 +688,21 @@ bool replayDiverged = false;
 
 // Replays a matching segment; returns the clocks done (the whole segment,
 // or fewer when it went differently and was finished clock by clock).
+// Without per-clock hooks (Hooks false) a clock's end has only the run
+// loop's and the interrupt checks and the PC advance to do, and nothing
+// reads the peripherals' skip mark before the clock tail at the replay's
+// end, which clears it.
+template <bool Hooks>
 __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushes = e.flushes;
   const MemoClock* const first = g.clocks;
   const MemoClock* const last = first + (g.replayClocks - 1);
-  const uint32_t hooks = engineHooks;
+  const uint32_t hooks = Hooks ? engineHooks : 0;
   for (const MemoClock* mcp = first;; ++mcp) {
     const MemoClock& mc = *mcp;
-    if (__builtin_expect(hooks != 0, 0)) {
+    if (Hooks) {
       // The clocks folded into this one end before it starts; with
       // peripherals or interrupt files they are stepped one by one.
       for (uint32_t k = 1; k < mc.cycles; ++k) {
@@ -723,18 +733,6 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
     releaseBusSignalsIfDriven();
     for (const MemoCall *m = mc.callsBegin, *const end = mc.callsEnd; m != end; ++m) {
       PipelineSlot& s = *m->target;
-      if (!m->action) {
-        // The retirement service: what it asks of the engine (the slot a
-        // bubble, the boundary) is always the same and is recorded, and
-        // the walk stops after it; wherever the replay leaves its calls (at
-        // its end, at a difference, at an interrupt) it writes the recorded
-        // occupancy back. So only the rest of the service is done here.
-        e.archPc = nextAddress(s);
-        ++e.boundaries;
-        --cycleCounter;
-        e.skipPeripheralClock = 1;
-        continue;
-      }
       if (m->setBefore) {
         e.head = m->headBefore;
         storeRequests(e, m->requestsBefore);
@@ -764,7 +762,19 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       }
       e.stageAdjust = 0;
     }
+    if (mc.retire) {
+      // The retirement service: what it asks of the engine (the slot a
+      // bubble, the boundary) is always the same and is recorded, and the
+      // walk stops after it; wherever the replay leaves its calls (at its
+      // end, at a difference, at an interrupt) it writes the recorded
+      // occupancy back. So only the rest of the service is done here.
+      e.archPc = nextAddress(*mc.retire);
+      ++e.boundaries;
+      --cycleCounter;
+      if (Hooks) e.skipPeripheralClock = 1;
+    }
     if (mcp == last) break;
+    if (!Hooks && mc.endWork == 0) continue;
     if (mc.loopCheck && mayStopAt(e.archPc)) {
       // A boundary with a breakpoint: the run loop tests it.
       restoreOccupancy(mc.afterWalk);
@@ -782,14 +792,12 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         return mc.number + 1u;
       }
     }
-    if (__builtin_expect(hooks != 0, 0)) {
+    if (Hooks) {
       if (e.skipPeripheralClock)
         e.skipPeripheralClock = 0;
       else
         lightClockEnd(hooks, false);
       if (mc.stepsFiles && (hooks & kHookInterruptFiles)) stepInterruptFiles();
-    } else {
-      e.skipPeripheralClock = 0;
     }
     if (mc.advanceBy) advancePc(mc.advanceBy);
   }
@@ -903,6 +911,15 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       folded = 0;
       mc.callsBegin = &g.calls[mc.firstCall];
       mc.callsEnd = mc.callsBegin + mc.callCount;
+      // A retirement stops the walk: it is the clock's last call.
+      mc.retire = nullptr;
+      for (const MemoCall* m = mc.callsBegin; m != mc.callsEnd; ++m)
+        if (!m->action) {
+          if (m + 1 != mc.callsEnd) g.valid = false;
+          mc.retire = m->target;
+          mc.callsEnd = m;
+          break;
+        }
       if (kept != c) g.clocks[kept] = mc;
       MemoClock& k = g.clocks[kept];
       if (k.fetch) {
@@ -918,6 +935,10 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       ++kept;
     }
     g.replayClocks = uint8_t(kept);
+    for (uint32_t k = 0; k < kept; ++k) {
+      MemoClock& mc = g.clocks[k];
+      mc.endWork = mc.loopCheck | mc.boundary | (mc.advanceBy != 0);
+    }
   }
   return done;
 }
@@ -931,7 +952,7 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   uint32_t done = 0;
   for (;;) {
     replayDiverged = false;
-    const uint32_t n = replaySegment(*g);
+    const uint32_t n = engineHooks != 0 ? replaySegment<true>(*g) : replaySegment<false>(*g);
     done += n;
     if (replayDiverged) {
       if (++g->divergences >= 2) g->valid = false;
