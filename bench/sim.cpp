@@ -2,8 +2,9 @@
 // loop of loads, arithmetic, stores and jumps), the same loop while a
 // debugger session watches it (breakpoints outside the loop, clocked
 // peripheral models), and tight loops whose branches are taken (DJNZ, JR cc,
-// JP cc, CALL and RET) run to their HALT, in pairs of sizes; all clock by
-// clock through the cycle-accurate engine.
+// JP cc, CALL and RET) run to their HALT, in pairs of sizes, or stepped one
+// instruction at a time; all clock by clock through the cycle-accurate
+// engine.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -135,6 +136,28 @@ void BM_BranchingLoop(benchmark::State& state) {
   runToHalt(state, code, 0x10);
 }
 BENCHMARK(BM_BranchingLoop)->Arg(0x10)->Arg(0x20)->Arg(0x30)->Arg(0x40)->Unit(benchmark::kMillisecond);
+
+// The same branching loop stepped instruction by instruction from reset to
+// its HALT, as a host that tests every instruction before the next (simrun
+// looks for the HALT) steps it: one step of a stopped target at a time.
+void BM_BranchingLoopStepped(benchmark::State& state) {
+  const uint8_t n = uint8_t(state.range(0));
+  const std::vector<uint8_t> code = {
+      0x11, 0x00, 0x00, 0x06, 0x00, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, n, 0x20, 0xF3, 0x76,
+  };
+  const uint32_t haltAt = 0x10;
+  allocateMemory();
+  initPortMap();
+  writeMemory(0, code.data(), uint32_t(code.size()));
+  const uint64_t startBoundaries = engine.boundaries;
+  for (auto _ : state) {
+    resetTarget();
+    runState = 0;
+    while (engine.archPc != haltAt) stepInto(1);
+  }
+  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+}
+BENCHMARK(BM_BranchingLoopStepped)->Arg(0x10)->Unit(benchmark::kMillisecond);
 
 // A call in every pass: CALL sub (ADD A,B / RET) / DJNZ, 256 times, inside
 // INC DE / LD A,D / CP n / JP NZ.
