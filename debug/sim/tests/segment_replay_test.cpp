@@ -92,6 +92,15 @@ std::vector<Observed> runProgram(const Bytes& code, bool literal, const std::vec
   return out;
 }
 
+void expectSameObserved(const Observed& w, const Observed& g) {
+  ASSERT_EQ(g.cycles, w.cycles);
+  ASSERT_EQ(g.archPc, w.archPc);
+  ASSERT_EQ(g.flags, w.flags);
+  for (int r = 1; r < kRegisterCount; ++r) ASSERT_EQ(g.storage[r], w.storage[r]) << registerTable[r].name;
+  ASSERT_EQ(g.pipeline, w.pipeline);
+  ASSERT_TRUE(g.memory == w.memory) << "memory differs";
+}
+
 void expectSame(const Bytes& code, const std::vector<uint32_t>& runs, const std::vector<Rewrite>& rewrites,
                 const std::string& name) {
   const std::vector<Observed> want = runProgram(code, true, runs, rewrites);
@@ -99,14 +108,8 @@ void expectSame(const Bytes& code, const std::vector<uint32_t>& runs, const std:
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(name + ", run " + std::to_string(i));
-    const Observed& w = want[i];
-    const Observed& g = got[i];
-    ASSERT_EQ(g.cycles, w.cycles);
-    ASSERT_EQ(g.archPc, w.archPc);
-    ASSERT_EQ(g.flags, w.flags);
-    for (int r = 1; r < kRegisterCount; ++r) ASSERT_EQ(g.storage[r], w.storage[r]) << registerTable[r].name;
-    ASSERT_EQ(g.pipeline, w.pipeline);
-    ASSERT_TRUE(g.memory == w.memory) << "memory differs";
+    expectSameObserved(want[i], got[i]);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -291,15 +294,9 @@ TEST_P(SegmentReplay, RunsToHaltLikeTheLiteralEngine) {
     }
     for (size_t i = 0; i < 2; ++i) {
       SCOPED_TRACE(std::string(p.name) + ", pass " + std::to_string(i));
-      const Observed& w = ends[1][i];
-      const Observed& g = ends[0][i];
-      ASSERT_EQ(w.archPc, p.haltAt);
-      ASSERT_EQ(g.cycles, w.cycles);
-      ASSERT_EQ(g.archPc, w.archPc);
-      ASSERT_EQ(g.flags, w.flags);
-      for (int r = 1; r < kRegisterCount; ++r) ASSERT_EQ(g.storage[r], w.storage[r]) << registerTable[r].name;
-      ASSERT_EQ(g.pipeline, w.pipeline);
-      ASSERT_TRUE(g.memory == w.memory) << "memory differs";
+      ASSERT_EQ(ends[1][i].archPc, p.haltAt);
+      expectSameObserved(ends[1][i], ends[0][i]);
+      if (HasFatalFailure()) return;
     }
   }
 }
