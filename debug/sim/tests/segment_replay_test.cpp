@@ -113,21 +113,15 @@ void expectSame(const Bytes& code, const std::vector<uint32_t>& runs, const std:
   }
 }
 
-// With two clocked model instances the replays clock them clock by clock;
-// without any the replays take their shortest path (no per-clock work).
-struct SegmentReplay : ::testing::TestWithParam<bool> {
+struct SegmentReplay : ::testing::Test {
   void SetUp() override {
     allocateMemory();
     initPortMap();
     setClockTrace(false);
-    forgetPeripheralInstances();
-    if (GetParam()) {
-      setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
-      openPeripheral("Ttest", 0, nullptr);
-      openPeripheral("Ttest", 1, nullptr);
-    } else {
-      ASSERT_EQ(engineHooks, 0u);
-    }
+    // Two clocked model instances: the replays clock them clock by clock.
+    setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
+    openPeripheral("Ttest", 0, nullptr);
+    openPeripheral("Ttest", 1, nullptr);
   }
   void TearDown() override {
     unloadPeripherals();
@@ -135,6 +129,18 @@ struct SegmentReplay : ::testing::TestWithParam<bool> {
       while (breakpointAt(a)) cancelBreakpoint(a);
     setLiteralEngine(false);
     setSegmentMemo(true);
+  }
+};
+
+// No peripheral model and no other per-clock work: the replays take their
+// shortest path.
+struct SegmentReplayWithoutModels : SegmentReplay {
+  void SetUp() override {
+    allocateMemory();
+    initPortMap();
+    setClockTrace(false);
+    forgetPeripheralInstances();
+    ASSERT_EQ(engineHooks, 0u);
   }
 };
 
@@ -153,9 +159,7 @@ Bytes loopOfLength(std::mt19937& g, int length) {
   return code;
 }
 
-}  // namespace
-
-TEST_P(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) {
+void checkLoopsOfEveryLengthInRunsOfClocks() {
   std::mt19937 g(1217);
   for (int length = 0; length <= 24; ++length) {
     const Bytes code = loopOfLength(g, length);
@@ -165,7 +169,7 @@ TEST_P(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) {
   }
 }
 
-TEST_P(SegmentReplay, HostRewritesTheLoopBetweenRuns) {
+void checkHostRewritesTheLoopBetweenRuns() {
   // Units of the loop body change between runs while its segments are
   // recorded and replayed: the next pass must run the new instruction.
   std::mt19937 g(2026);
@@ -180,7 +184,7 @@ TEST_P(SegmentReplay, HostRewritesTheLoopBetweenRuns) {
   }
 }
 
-TEST_P(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
+void checkLoopRewritesItsOwnNextInstruction() {
   // The store lands on the unit right after it, which the fetch may already
   // hold; C alternates between 3Ch and 00h, so that unit alternates between
   // INC A and NOP, and the replay of a segment recorded with one of them
@@ -204,7 +208,7 @@ TEST_P(SegmentReplay, LoopRewritesItsOwnNextInstruction) {
   }
 }
 
-TEST_P(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
+void checkBranchesDecidedByDataGoEitherWayFromTheSameStart() {
   // Each pass loads a random unit and branches on it, so the pass before
   // (and with it the pipeline at a segment's start) is random too: segments
   // recorded with a branch taken are met with it untaken and the other way
@@ -245,7 +249,7 @@ TEST_P(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
   }
 }
 
-TEST_P(SegmentReplay, RunsToHaltLikeTheLiteralEngine) {
+void checkRunsToHaltLikeTheLiteralEngine() {
   // Whole programs run by the resume loop to a breakpoint at their HALT:
   // loops whose branches are taken, nested so that the inner loop's exit
   // and the outer loop's branch break the replays' chains, in both modes.
@@ -296,10 +300,28 @@ TEST_P(SegmentReplay, RunsToHaltLikeTheLiteralEngine) {
       SCOPED_TRACE(std::string(p.name) + ", pass " + std::to_string(i));
       ASSERT_EQ(ends[1][i].archPc, p.haltAt);
       expectSameObserved(ends[1][i], ends[0][i]);
-      if (HasFatalFailure()) return;
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SegmentReplay, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Clocked" : "None"; });
+}  // namespace
+
+TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
+TEST_F(SegmentReplayWithoutModels, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
+
+TEST_F(SegmentReplay, HostRewritesTheLoopBetweenRuns) { checkHostRewritesTheLoopBetweenRuns(); }
+TEST_F(SegmentReplayWithoutModels, HostRewritesTheLoopBetweenRuns) { checkHostRewritesTheLoopBetweenRuns(); }
+
+TEST_F(SegmentReplay, LoopRewritesItsOwnNextInstruction) { checkLoopRewritesItsOwnNextInstruction(); }
+TEST_F(SegmentReplayWithoutModels, LoopRewritesItsOwnNextInstruction) { checkLoopRewritesItsOwnNextInstruction(); }
+
+TEST_F(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
+  checkBranchesDecidedByDataGoEitherWayFromTheSameStart();
+}
+TEST_F(SegmentReplayWithoutModels, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
+  checkBranchesDecidedByDataGoEitherWayFromTheSameStart();
+}
+
+TEST_F(SegmentReplay, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
+TEST_F(SegmentReplayWithoutModels, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
