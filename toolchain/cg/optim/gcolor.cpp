@@ -288,12 +288,22 @@ void record_as_use_of(Colouring& k, CgRegisterUse* u, int n) {
 
 int unit(CgContext& cx) { return unit_bits(cx, sec::DATA_SECT); }
 
-void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n) {
+// A fresh slot for a value of register n's width.
+int32_t new_spill_slot(Colouring& k, int n) {
   int width = width_of(&k.cx.registers[n]) / unit(k.cx);
-  if (is_fixed_record(u) && u->spillSlot != -1) return;
-  u->spillSlot = k.o.spillArea;
+  int32_t slot = k.o.spillArea;
   k.o.spillArea += width;
   k.o.frameGrowth -= width;
+  return slot;
+}
+
+// The record of a register that was fixed from the start (not a coloured
+// pseudo register, which also carries a fixed register's number).
+bool is_machine_register_record(const CgRegisterUse* u) { return is_fixed_record(u) && u->reg->kind != 5; }
+
+void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n) {
+  if (is_machine_register_record(u) && u->spillSlot != -1) return;
+  u->spillSlot = new_spill_slot(k, n);
 }
 
 int displacement(CgContext& cx, int slot, const CgRegister* r) {
@@ -403,6 +413,13 @@ bool names_register(CgInstr* c, int n, uint32_t access) {
 
 // p will use d's register R: wherever p's register is used, d's value moves
 // out of R to d's slot and p's value is kept in p's slot.
+//
+// p's slot is taken at the first instruction that needs it, whether that
+// one writes or reads p (the ranges are not walked in program order), and
+// serves every instruction. A coloured d may itself have been coloured
+// through spill code: its own slot is then the home of its value, which R
+// holds only at d's own instructions, so saving R there would overwrite
+// it; such a d waits in fresh slots.
 void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
   CgContext& cx = k.cx;
   CgOptimizer& o = k.o;
@@ -411,6 +428,17 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
   CgRegisterUse* own = fixed_record(k, R);
   int pn = register_number(p->reg);
   bool pSlot = false;
+  auto p_slot = [&] {
+    if (!pSlot) assign_spill_slot(k, p, R);
+    pSlot = true;
+    return p->spillSlot;
+  };
+  bool dSlot = false;
+  auto d_slot = [&](bool fresh) {
+    if (fresh || !dSlot) assign_spill_slot(k, d, R);
+    dSlot = true;
+    return d->spillSlot;
+  };
   RegisterSet read(o.setBytes), written(o.setBytes);
   std::vector<CgLiveRange> ranges;
   for (CgLiveRange* r = p->ranges; r; r = r->next) ranges.push_back(*r);
@@ -423,29 +451,24 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       if (flag >= o.spillFlags.size()) o.spillFlags.resize(flag + 1, 0);
       CgInstr* after = c->next;
       if (written.test(pn)) {
-        assign_spill_slot(k, d, R);
-        if (!pSlot) {
-          assign_spill_slot(k, p, R);
-          pSlot = true;
-        }
+        int32_t ds = d_slot(true), ps = p_slot();
         bool keepD = in_range_of(d, c) || in_range_of(own, c);
-        if (keepD) emit_move(k, c, c, R, d->spillSlot, true);
-        if (read.test(pn)) emit_move(k, c, c, R, p->spillSlot, false);
-        if (after) emit_move(k, c, after, R, p->spillSlot, true);
-        if (keepD) emit_move(k, c, after, R, d->spillSlot, false);
+        if (keepD) emit_move(k, c, c, R, ds, true);
+        if (read.test(pn)) emit_move(k, c, c, R, ps, false);
+        if (after) emit_move(k, c, after, R, ps, true);
+        if (keepD) emit_move(k, c, after, R, ds, false);
       } else if (read.test(pn)) {
         // A slot of its own for d's value: sharing slot 0 with p's could
         // overwrite the value about to be reloaded.
-        if (d->spillSlot == -1) assign_spill_slot(k, d, R);
-        if (p->spillSlot == -1) assign_spill_slot(k, p, R);
+        int32_t ds = d_slot(false), ps = p_slot();
         o.spillFlags[flag] = 1;
         int X = R, offset = 0;
         if (!names_register(c, pn, access)) X = partial_register(k, read, p->reg, d, R, &offset);
         if (X > 0) {
           bool keepD = in_range_of(fixed_record(k, X), c);
-          if (keepD) emit_move(k, c, c, X, d->spillSlot + offset, true);
-          emit_move(k, c, c, X, p->spillSlot + offset, false);
-          if (keepD) emit_move(k, c, after, X, d->spillSlot + offset, false);
+          if (keepD) emit_move(k, c, c, X, ds + offset, true);
+          emit_move(k, c, c, X, ps + offset, false);
+          if (keepD) emit_move(k, c, after, X, ds + offset, false);
         }
       }
       if (c == range.last || !after) break;
