@@ -411,6 +411,23 @@ bool names_register(CgInstr* c, int n, uint32_t access) {
   return false;
 }
 
+// Whether c loads fixed register n (or the register n is part of) whole
+// without reading it: the value n held before c is dead there, so nothing
+// needs to keep it around c, and p may be reloaded into n for c to read.
+bool overwrites_whole(CgContext& cx, CgInstr* c, int n, const RegisterSet& read, uint32_t access) {
+  if (c->kind != CgInstr::Instruction || c->operandCount < 1 || ((access >> 28) & 0xC) != 8) return false;
+  const CgOperandImage* o = c->operands[0];
+  if (!is_register_operand(o) || !o->reg) return false;
+  int w = register_number(o->reg);
+  bool part = w == n;
+  for (CgRelation* rel = cx.registers[n].relations; rel && !part; rel = rel->next)
+    part = rel->kind == PARENT && rel->target && register_number(rel->target) == w;
+  if (!part || read.test(w)) return false;
+  for (CgRelation* rel = cx.registers[w].relations; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target && read.test(register_number(rel->target))) return false;
+  return true;
+}
+
 // p will use d's register R: wherever p's register is used, d's value moves
 // out of R to d's slot and p's value is kept in p's slot.
 //
@@ -419,7 +436,7 @@ bool names_register(CgInstr* c, int n, uint32_t access) {
 // serves every instruction. A coloured d may itself have been coloured
 // through spill code: its own slot is then the home of its value, which R
 // holds only at d's own instructions, so saving R there would overwrite
-// it; such a d waits in fresh slots.
+// it; such a d waits in a fresh slot.
 void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
   CgContext& cx = k.cx;
   CgOptimizer& o = k.o;
@@ -434,8 +451,8 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
     return p->spillSlot;
   };
   bool dSlot = false;
-  auto d_slot = [&](bool fresh) {
-    if (fresh || !dSlot) assign_spill_slot(k, d, R);
+  auto d_slot = [&] {
+    if (!dSlot) assign_spill_slot(k, d, R);
     dSlot = true;
     return d->spillSlot;
   };
@@ -451,7 +468,7 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       if (flag >= o.spillFlags.size()) o.spillFlags.resize(flag + 1, 0);
       CgInstr* after = c->next;
       if (written.test(pn)) {
-        int32_t ds = d_slot(true), ps = p_slot();
+        int32_t ds = d_slot(), ps = p_slot();
         bool keepD = in_range_of(d, c) || in_range_of(own, c);
         if (keepD) emit_move(k, c, c, R, ds, true);
         if (read.test(pn)) emit_move(k, c, c, R, ps, false);
@@ -460,12 +477,12 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       } else if (read.test(pn)) {
         // A slot of its own for d's value: sharing slot 0 with p's could
         // overwrite the value about to be reloaded.
-        int32_t ds = d_slot(false), ps = p_slot();
+        int32_t ds = d_slot(), ps = p_slot();
         o.spillFlags[flag] = 1;
         int X = R, offset = 0;
         if (!names_register(c, pn, access)) X = partial_register(k, read, p->reg, d, R, &offset);
         if (X > 0) {
-          bool keepD = in_range_of(fixed_record(k, X), c);
+          bool keepD = in_range_of(fixed_record(k, X), c) && !overwrites_whole(cx, c, X, read, access);
           if (keepD) emit_move(k, c, c, X, ds + offset, true);
           emit_move(k, c, c, X, ps + offset, false);
           if (keepD) emit_move(k, c, after, X, ds + offset, false);
@@ -490,8 +507,10 @@ bool register_free_of_uses(Colouring& k, CgRegisterUse* u, int n) {
   for (CgLiveRange* r = u->ranges; r; r = r->next)
     for (CgInstr* c = r->first; c && c->number <= r->last->number; c = c->next) {
       if (is_machine_instruction(c)) {
-        instruction_register_sets(cx, c, &read, &written, nullptr);
-        if (read.test(un) && (!read.disjoint(nSet) || !written.disjoint(nSet))) return false;
+        uint32_t access = 0;
+        instruction_register_sets(cx, c, &read, &written, &access);
+        if (read.test(un) && (!read.disjoint(nSet) || !written.disjoint(nSet)) && !overwrites_whole(cx, c, n, read, access))
+          return false;
       }
       if (c == r->last) break;
     }
@@ -519,30 +538,40 @@ CgRegisterUse* choose_neighbour(Colouring& k, CgRegisterUse* u, const RegisterSe
   return chosen;
 }
 
+// HL is left to the neighbours of other registers first; only when no
+// other parent qualifies is a byte of HL displaced, since stopping the
+// compilation is worse than the spill code HL then needs.
 CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, const RegisterSet& set, int* count, int* n) {
   CgContext& cx = k.cx;
   const uint8_t* allowed = class_set(u->reg);
   RegisterSet search(kFixedSetBytes);
   for (int i = 1; i < kFixedRegisters; ++i)
     if (set.test(i) && allowed && bitset_test(allowed, i)) search.set(i);
+  bool withHl = search.test(reg::HL);
   search.clear(reg::HL);
   CgRegisterUse* chosen = nullptr;
-  int32_t best = kNoScore;
-  for (CgInterference* x = u->interferences; x; x = x->next) {
-    CgRegisterUse* nb = x->use;
-    if (nb == u || is_pseudo_record(nb) || nb->number <= 0 || nb->number >= kFixedRegisters) continue;
-    CgRegister* parent = relation_target(&cx.registers[nb->number], PARENT);
-    if (!parent) continue;
-    int p = register_number(parent);
-    int conflicts = 0;
-    if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) || !register_free_of_uses(k, u, p))
-      continue;
-    int32_t d = ranges_compatible(nb, u) ? 1 : 0;
-    if ((nb->cost < u->cost && d < 3 * best) || d < best) {
-      best = d;
-      chosen = nb;
-      *count = conflicts;
-      *n = p;
+  for (int round = 0; round < 2 && !chosen; ++round) {
+    if (round == 1) {
+      if (!withHl) break;
+      search.set(reg::HL);
+    }
+    int32_t best = kNoScore;
+    for (CgInterference* x = u->interferences; x; x = x->next) {
+      CgRegisterUse* nb = x->use;
+      if (nb == u || is_pseudo_record(nb) || nb->number <= 0 || nb->number >= kFixedRegisters) continue;
+      CgRegister* parent = relation_target(&cx.registers[nb->number], PARENT);
+      if (!parent) continue;
+      int p = register_number(parent);
+      int conflicts = 0;
+      if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) || !register_free_of_uses(k, u, p))
+        continue;
+      int32_t d = ranges_compatible(nb, u) ? 1 : 0;
+      if ((nb->cost < u->cost && d < 3 * best) || d < best) {
+        best = d;
+        chosen = nb;
+        *count = conflicts;
+        *n = p;
+      }
     }
   }
   if (!chosen) internal_error(cx, 12, 2);  // no properly constrained register

@@ -3,6 +3,10 @@
 // operands or through a neighbour's register, and the checks that stop it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+
 #include "optim_fixture.h"
 
 namespace velmora::cg {
@@ -155,14 +159,14 @@ TEST_F(Gcolor, APairOfWideRegistersWithoutANeighbourStops) {
 }
 
 TEST_F(Gcolor, NoRegisterOfTheClassAndNoParentStops) {
-  // p's every reader touches B, C, D or E, which are all live throughout.
-  pseudo("p", 13);
-  emit("LD %p, A\nLD B, %p\nNOP\nLD C, %p\nLD D, %p\nLD E, %p");
+  // p may take HL or IY, both live throughout, and each of p's readers
+  // also reads one of them: neither can be freed around p's uses.
+  pseudo("p", 6);
+  emit("LD %p, (IX+3)\nLD (%p), H\nLD (IY+1), %p\nNOP");
   number();
   items = instructions();
-  live("p", 1, 2);
-  live("p", 4, 6);  // two ranges: no memory operands
-  for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 6);
+  live("p", 1, 3);
+  for (const char* r : {"HL", "IY"}) live(R(r), 1, 4);
   EXPECT_EQ(colour_status(), -1);
   EXPECT_NE(console().find("Internal Error(1202)"), std::string::npos) << console() << colour("p") << "\n" << listing();
 }
@@ -239,6 +243,126 @@ TEST_F(Spilling, ASlotOutOfReachOfIxIsNotAMemoryOperand) {
   EXPECT_NE(out.find("\t; spill"), std::string::npos) << out;
   EXPECT_NE(out.find("\t; unspill"), std::string::npos) << out;
   EXPECT_LT(cx.frameSize, -128);
+}
+
+
+// Spill code against a run of the code it leaves: straight-line 8-bit
+// moves and additions between registers and frame slots, as listing()
+// prints them. A slot read before anything was written to it reads as EEh.
+struct SpillRuns : Spilling {
+  std::map<std::string, int> regs;
+  std::map<int32_t, int> frame;
+  int& at(const std::string& op) {
+    if (op.rfind("(IX+%", 0) == 0) {
+      int32_t d = int32_t(std::stoul(op.substr(5, op.size() - 6), nullptr, 16));
+      return frame.try_emplace(d, 0xEE).first->second;
+    }
+    return regs.at(op);
+  }
+  void run(const std::string& code) {
+    std::istringstream in(code);
+    for (std::string line; std::getline(in, line);) {
+      std::string mnemonic = line.substr(0, line.find('\t'));
+      if (mnemonic == "NOP") continue;
+      std::string ops = line.substr(mnemonic.size() + 1);
+      ops = ops.substr(0, ops.find('\t'));
+      std::string dst = ops.substr(0, ops.find(',')), src = ops.substr(ops.find(',') + 1);
+      if (mnemonic == "LD")
+        at(dst) = at(src);
+      else if (mnemonic == "ADD")
+        at(dst) = (at(dst) + at(src)) & 0xFF;
+      else
+        FAIL() << line;
+    }
+  }
+  // Colours the function, runs it with A = 11h, B = 22h, C = 33h, D = 44h,
+  // E = 55h; false when colouring stopped.
+  bool colour_and_run() {
+    set_expansion_routine(cx, op::scalarMOVE8, move8);
+    cx.frameSize = -3;
+    if (colour_status() != -999) return false;
+    regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"D", 0x44}, {"E", 0x55}};
+    run(listing());
+    return true;
+  }
+};
+
+TEST_F(SpillRuns, AValueReadBeforeItsWriteInRangeOrderUsesTheSlotTheWriteFilled) {
+  // The later range comes first in the list: p's read is met before its write.
+  pseudo("p", 13);
+  emit("LD %p, A\nNOP\nNOP\nLD A, %p\nLD (IX+1), A");
+  number();
+  items = instructions();
+  live("p", 1, 2);
+  live("p", 4, 4);
+  for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 5);
+  ASSERT_TRUE(colour_and_run()) << console();
+  EXPECT_EQ(frame[1], 0x11) << listing();
+  EXPECT_EQ(regs, (std::map<std::string, int>{{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"D", 0x44}, {"E", 0x55}}))
+      << listing();
+}
+
+TEST_F(SpillRuns, ANeighbourColouredThroughSpillCodeKeepsItsValueWhenDisplaced) {
+  // p takes a busy register through spill code, so its value lives in its
+  // slot; q then takes p's register, and what the register holds around
+  // q's instructions must not land in p's slot.
+  pseudo("p", 13);
+  pseudo("q", 13);
+  emit("LD %p, A\nLD %q, A\nADD A, %q\nNOP\nADD A, %p\nLD (IX+1), A");
+  number();
+  items = instructions();
+  for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 6);
+  live("p", 1, 5, 9);
+  live("q", 2, 3, 1);
+  ASSERT_TRUE(colour_and_run()) << console();
+  ASSERT_EQ(colour("q"), colour("p"));
+  EXPECT_EQ(frame[1], 0x33) << listing();
+  EXPECT_EQ(regs, (std::map<std::string, int>{{"A", 0x33}, {"B", 0x22}, {"C", 0x33}, {"D", 0x44}, {"E", 0x55}}))
+      << listing();
+}
+
+TEST_F(SpillRuns, ReadersThatLoadTheBusyRegistersWholeLetTheValueTakeOne) {
+  // Every register p may take is busy, and every reader but one loads one
+  // of them from p: the value the register held dies there, so p may sit in
+  // it for that reader.
+  pseudo("p", 13);
+  emit("LD %p, A\nLD B, %p\nADD A, %p\nLD C, %p\nLD D, %p\nLD E, %p\nNOP");
+  number();
+  items = instructions();
+  live("p", 1, 6);
+  for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 7);
+  ASSERT_TRUE(colour_and_run()) << console();
+  EXPECT_EQ(regs, (std::map<std::string, int>{{"A", 0x22}, {"B", 0x11}, {"C", 0x11}, {"D", 0x11}, {"E", 0x11}}))
+      << listing();
+}
+
+TEST_F(Spilling, APointerFreesHlByItsHighByteWhenNothingElseFits) {
+  // p may take HL or IY; H is busy and p's reader reads IY. Only H's parent
+  // HL is left: H's value waits in a slot around p's instructions.
+  set_expansion_routine(cx, op::scalarMOVE8, move8);
+  pseudo("p", 6);
+  emit("LD %p, (IX+3)\nLD A, (%p)\nLD (IY+1), %p\nLD (IX+1), H");
+  number();
+  items = instructions();
+  live("p", 1, 3);
+  for (const char* r : {"H", "IY"}) live(R(r), 1, 4);
+  cx.frameSize = -3;
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("p"), "HL");
+  EXPECT_EQ(listing(),
+            "LD\t(IX+%FFFFFFFC),H\t; spill\n"
+            "LD\tHL,(IX+%3)\n"
+            "LD\t(IX+%FFFFFFFB),H\t; spill\n"
+            "LD\tH,(IX+%FFFFFFFC)\t; unspill\n"
+            "LD\t(IX+%FFFFFFFC),H\t; spill\n"
+            "LD\tH,(IX+%FFFFFFFB)\t; unspill\n"
+            "LD\tA,(HL)\n"
+            "LD\tH,(IX+%FFFFFFFC)\t; unspill\n"
+            "LD\t(IX+%FFFFFFFC),H\t; spill\n"
+            "LD\tH,(IX+%FFFFFFFB)\t; unspill\n"
+            "LD\t(IY+%1),HL\n"
+            "LD\tH,(IX+%FFFFFFFC)\t; unspill\n"
+            "LD\t(IX+%1),H\n");
 }
 
 }  // namespace
