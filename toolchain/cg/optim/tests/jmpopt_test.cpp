@@ -7,6 +7,8 @@
 //   CASE           a computed jump; MOVE, RETURN, DEBUG as they are
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "optim_fixture.h"
@@ -149,6 +151,114 @@ TEST_F(Jmpopt, InvertingSwapsEachPairOfBranches) {
   CgOperation* jump = gen_op(cx, op::JUMP, {&l});
   invert_branch(cx, jump);
   EXPECT_EQ(jump->number, op::JUMP);
+}
+
+// What an operation list does: the MOVEs it runs, by their line, for
+// branches that go by their own line and the number of MOVEs run so far
+// (a branch and its opposite disagree, wherever jmpopt moves them).
+std::string trace(const CgMachine& m) {
+  std::map<const IrSymbol*, CgOperation*> at;
+  for (CgOperation* o = m.head; o; o = o->next)
+    if (o->number == op::LABEL) at[o->operands[0]->symbol] = o;
+  std::string out;
+  int moves = 0;
+  CgOperation* o = m.head;
+  for (int steps = 0; o; ++steps) {
+    if (steps > 10000) return out + " loops";
+    if (moves >= 100) return out + " ...";
+    CgOperation* next = o->next;
+    const bool holds = (o->line * 7 + moves * 13) % 3 == 0;
+    const IrSymbol* target = is_jump_operation(o) ? o->operands[label_slot(o)]->symbol : nullptr;
+    switch (o->number) {
+      case op::scalarMOVE8: out += " " + std::to_string(o->line), ++moves; break;
+      case op::RETURN: return out + " return";
+      case op::JUMP: next = at.at(target); break;
+      case 242: case 234: if (holds) next = at.at(target); break;
+      case 243: case 235: if (!holds) next = at.at(target); break;
+      default: break;
+    }
+    o = next;
+  }
+  return out + " end";
+}
+
+// Random lists of MOVEs, jumps, branches, labels (local or not), DEBUG and
+// RETURN operations do the same after jmpopt; no label counts fewer uses
+// than the jumps that name it.
+TEST_F(Jmpopt, RandomListsDoTheSameAfterwards) {
+  int shorter = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (CgOperation* o = m.head; o;) o = free_operation(o);
+    m.head = m.tail = nullptr;
+    symbols.clear();
+    const int items = 10 + pick(20), labels = 1 + pick(6);
+    std::vector<int> labelAt(static_cast<size_t>(labels));
+    for (int& at : labelAt) at = pick(items);
+    std::string names;
+    CgOperand a = reg("A"), bit = imm(1);
+    auto name = [&](int k) { return std::string(k % 3 ? "L" : "U") + std::to_string(k); };
+    for (int i = 0; i < items; ++i) {
+      for (int k = 0; k < labels; ++k)
+        if (labelAt[size_t(k)] == i) {
+          cx.line = 1000 + k;
+          CgOperand l = addr(label(name(k)));
+          l.symbol->definingItem = gen_op(cx, op::LABEL, {&l});
+          names += " " + name(k) + ":";
+        }
+      cx.line = i + 1;
+      // Now and then a branch over a jump to the label that comes next.
+      int over = -1;
+      for (int k = 0; k < labels; ++k)
+        if (labelAt[size_t(k)] == i + 1 && pick(2)) over = k;
+      CgOperand l = addr(label(name(over >= 0 ? over : pick(labels))));
+      const int kind = over >= 0 ? 8 + pick(8) : pick(20);
+      if (kind < 8) {
+        gen_op(cx, op::scalarMOVE8, {&a, &a});
+        names += " MOVE";
+      } else if (kind < 16) {
+        static constexpr int kJumps[] = {op::JUMP, op::JUMP, op::JUMP, 242, 243, 234, 235};
+        const int number = kJumps[pick(7)];
+        ++l.symbol->uses;
+        if (number == 234 || number == 235)
+          gen_op(cx, number, {&a, &bit, &l});
+        else
+          gen_op(cx, number, {&l});
+        names += " " + std::to_string(number) + ">" + l.symbol->name;
+        if (over >= 0) {
+          CgOperand j = addr(label(name(pick(labels))));
+          ++j.symbol->uses;
+          gen_op(cx, op::JUMP, {&j});
+          names += std::string(" 228>") + j.symbol->name;
+        }
+      } else if (kind < 18) {
+        CgOpArgs args;
+        args.text = ".LINE 1";
+        gen_op(cx, op::DEBUG, args);
+        names += " DEBUG";
+      } else {
+        gen_op(cx, op::RETURN, {});
+        names += " RETURN";
+      }
+    }
+    gen_op(cx, op::RETURN, {});
+    SCOPED_TRACE(names);
+    const std::string before = trace(m);
+    int count = 0;
+    for (CgOperation* o = m.head; o; o = o->next) ++count;
+    jmpopt(cx);
+    const std::string after = text();
+    EXPECT_EQ(trace(m), before) << after;
+    std::map<const IrSymbol*, int> named;
+    for (CgOperation* o = m.head; o; o = o->next) {
+      if (is_jump_operation(o)) ++named[o->operands[label_slot(o)]->symbol];
+      --count;
+    }
+    for (const auto& [l, n] : named) EXPECT_GE(l->uses, n) << l->name << "\n" << after;
+    shorter += count > 0;
+  }
+  EXPECT_GT(shorter, 150);
 }
 
 }  // namespace
