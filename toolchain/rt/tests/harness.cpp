@@ -45,7 +45,9 @@ Scratch::~Scratch() {
 
 ToolRun runTool(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
   platform::SpawnOptions options;
-  options.argv = {buildDir() + "/bin/" + program};
+  // A program named by a full path (the host's compiler, a program built
+  // by a test) runs as it is.
+  options.argv = {fs::path(program).is_absolute() ? program : buildDir() + "/bin/" + program};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.workDir = dir.string();
   options.mergeErrors = true;

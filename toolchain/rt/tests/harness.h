@@ -43,8 +43,8 @@ struct Scratch {
   ~Scratch();
 };
 
-// Runs a program of the build tree's bin folder in dir; its standard output
-// and error, merged, in output.
+// Runs a program of the build tree's bin folder (or one named by its full
+// path) in dir; its standard output and error, merged, in output.
 struct ToolRun {
   int status = -1;
   std::string output;
