@@ -1,0 +1,91 @@
+// The benchmark set (tests/programs/bench): small C programs of integer
+// arithmetic, structures, pointers, recursion, switch, long arithmetic,
+// floating point, the string functions and printf. Each is built as a new
+// user builds it, `vexacc -asm -link -of:intel -fplib b.c`, and again with
+// -noopt and with -globalopt, runs with simrun (UART0 to its standard
+// output) and must print its .expected and exit with 0. The .expected
+// files are what the host's compiler and C library make of the same
+// program, which one test checks, so printf's table of formats is
+// measured against the host's printf and snprintf.
+//
+// Each program's cycles and image bytes under the three builds are written
+// to the test's output as a table row. Cycles depend a little on the pace
+// of the UART model, which runs beside the CPU, so they are reported only.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "harness.h"
+
+namespace velmora::rt::test {
+namespace {
+
+const char* const kPrograms[] = {"intarith", "structs",  "pointers", "recursion", "switch",
+                                 "longarith", "float", "strings",  "printf"};
+
+fs::path programDir() { return fs::path(VELMORA_TEST_DATA) / "tests/programs/bench"; }
+
+// What a run printed on UART0: simrun reports the image it loaded before
+// and the halt after.
+std::string uartText(const std::string& out) {
+  size_t start = out.rfind("Loaded ", 0) == 0 ? out.find('\n') + 1 : 0;
+  size_t end = out.find("HALT at ", start);
+  if (end == std::string::npos) end = out.find("No breakpoint within ", start);
+  return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+long number(const std::string& out, const char* pattern) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
+}
+
+class BenchmarkSet : public ::testing::TestWithParam<const char*> {};
+
+// The expectations are the host's: the programs keep within a 24-bit int
+// and wrap their longs at 32 bits by masks, so the host prints the same.
+TEST_P(BenchmarkSet, HostPrintsTheExpectedLines) {
+  const std::string name = GetParam();
+  Scratch scratch("bench_host_" + name);
+  fs::copy_file(programDir() / (name + ".c"), scratch.dir / (name + ".c"));
+  ToolRun cc = runTool(scratch.dir, VELMORA_C_COMPILER, {"-std=c99", "-w", name + ".c", "-o", name, "-lm"});
+  ASSERT_EQ(cc.status, 0) << cc.output;
+  ToolRun run = runTool(scratch.dir, (scratch.dir / name).string(), {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, readText(programDir() / (name + ".expected")));
+}
+
+TEST_P(BenchmarkSet, PrintsItsLinesOnTheSimulatorWithEveryOptimisation) {
+  const std::string name = GetParam();
+  Scratch scratch("bench_" + name);
+  if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
+  const std::string expected = readText(programDir() / (name + ".expected"));
+  ASSERT_FALSE(expected.empty());
+  const char* const builds[] = {"", "-noopt", "-globalopt"};
+  long cycles[3], bytes[3];
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(*builds[i] ? builds[i] : "default switches");
+    fs::path dir = scratch.dir / (*builds[i] ? builds[i] + 1 : "default");
+    fs::create_directories(dir);
+    fs::copy_file(programDir() / (name + ".c"), dir / "b.c");
+    std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-fplib"};
+    if (*builds[i]) args.push_back(builds[i]);
+    args.push_back("b.c");
+    ToolRun cc = runTool(dir, "vexacc", args);
+    ASSERT_EQ(cc.status, 0) << cc.output;
+    ToolRun run = runTool(dir, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "50000000", "b.hex"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(uartText(run.output), expected) << run.output;
+    cycles[i] = number(run.output, "Cycles: ([0-9]+)");
+    bytes[i] = number(run.output, "^Loaded ([0-9]+) bytes");
+  }
+  std::printf("| %s | %ld | %ld | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], cycles[2], bytes[0],
+              bytes[1], bytes[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BenchmarkSet, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace velmora::rt::test
