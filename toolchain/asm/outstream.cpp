@@ -1232,7 +1232,9 @@ namespace {
 const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
   if (!os.facts_read) {
     os.facts_read = true;
-    sources_name_structures(cx, cx.source_name, size_t(1) << 16, &os.facts);
+    // A scan that stopped short (a file no longer there, an include it
+    // cannot follow) knows nothing of the rest: nothing grows early.
+    if (sources_name_structures(cx, cx.source_name, size_t(1) << 16, &os.facts)) os.facts.mode_changes = true;
   }
   return os.facts;
 }
