@@ -707,14 +707,29 @@ class ObjectSpill : public AsmExtension {
       size_t n = std::min(size_t(length), kReadWindow);
       const uint8_t* bytes = windows_.bytes(offset, n);
       if (!bytes) return false;
-      to.bytes(bytes, n);
+      stage(to, bytes, n);
       if (ferror_unlocked(m->stream)) return true;
       offset += long(n);
       length -= long(n);
     }
     if (piece.filled)
-      fills_.kept(piece.fill_offset, piece.fill_length, [&](const uint8_t* bytes, size_t n) { to.bytes(bytes, n); });
+      fills_.kept(piece.fill_offset, piece.fill_length, [&](const uint8_t* bytes, size_t n) { stage(to, bytes, n); });
     return true;
+  }
+
+  // Writes what the copies have gathered: before anything else goes to the
+  // module, and after the last piece.
+  void flush_staged(ObjectWriter& to) {
+    if (staged_.empty()) return;
+    to.bytes(staged_.data(), staged_.size());
+    staged_.clear();
+  }
+
+  // The pieces between lines that waited are short: their bytes gather and
+  // go to the module's writer in large writes.
+  void stage(ObjectWriter& to, const uint8_t* bytes, size_t n) {
+    staged_.insert(staged_.end(), bytes, bytes + n);
+    if (staged_.size() >= kReadWindow) flush_staged(to);
   }
 
   // Writes a record's data at `location` (moved past it), with the record
@@ -757,6 +772,7 @@ class ObjectSpill : public AsmExtension {
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
   long chunk_start_ = 0;
   std::vector<std::pair<SegmentStream*, size_t>> holes_;  // by number: the segment's piece of each hole
+  std::vector<uint8_t> staged_;  // copied bytes not yet written to the module
 };
 
 class ModuleWriter {
@@ -823,6 +839,7 @@ class ModuleWriter {
         for (const SpillPiece& piece : ss->pieces) {
           if (piece.length > 0 || piece.filled) copy_spilled(piece);
           if (!piece.hole) continue;
+          flush_spilled();
           const StatementRecord* r = piece.hole;
           cx_.current_statement = const_cast<StatementRecord*>(r);
           cx_.message_statement = const_cast<StatementRecord*>(r);
@@ -830,6 +847,7 @@ class ModuleWriter {
           location = piece.hole_location;
           data.record(s, *r, location);
         }
+        flush_spilled();
         location = ss->location;
       }
       for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
@@ -841,6 +859,11 @@ class ModuleWriter {
       }
     });
     cx_.current_statement = nullptr;
+  }
+
+  void flush_spilled() {
+    OutputStream* os = output_stream(cx_);
+    if (auto* spill = os ? static_cast<ObjectSpill*>(os->object.get()) : nullptr) spill->flush_staged(w_);
   }
 
   void copy_spilled(const SpillPiece& piece) {
