@@ -173,19 +173,15 @@ std::string make_mix(int lines, int shape) {
 
 // A whole `vexaasm -nolist` run over the mix: arguments lines and shape.
 // Twice the lines should take at most 2.2 times as long, shape 1 at most
-// 1.3 times shape 0 and shape 2 at most twice shape 0.
+// 1.3 times shape 0 and shape 2 at most twice shape 0. Three sizes, each
+// twice the one before, show how the time grows.
 void BM_AssembleMix(benchmark::State& state) {
   int lines = int(state.range(0));
   run_vexaasm(state, make_mix(lines, int(state.range(1))), "-nolist", lines);
 }
 BENCHMARK(BM_AssembleMix)
     ->ArgNames({"lines", "shape"})
-    ->Args({100000, 0})
-    ->Args({200000, 0})
-    ->Args({100000, 1})
-    ->Args({200000, 1})
-    ->Args({100000, 2})
-    ->Args({200000, 2})
+    ->ArgsProduct({{50000, 100000, 200000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }
