@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 
 #include "data.h"
@@ -685,7 +686,6 @@ class ObjectSpill : public AsmExtension {
     piece.fill_offset = start;
     piece.fill_length = fills_.position() - start;
     piece.hole = nullptr;
-    piece.filled = true;
   }
 
   // Copies a piece's run of the spill, then the bytes of its hole when it
@@ -712,7 +712,7 @@ class ObjectSpill : public AsmExtension {
       offset += long(n);
       length -= long(n);
     }
-    if (piece.filled)
+    if (piece.filled())
       fills_.kept(piece.fill_offset, piece.fill_length, [&](const uint8_t* bytes, size_t n) { stage(to, bytes, n); });
     return true;
   }
@@ -771,7 +771,7 @@ class ObjectSpill : public AsmExtension {
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
   long chunk_start_ = 0;
-  std::vector<std::pair<SegmentStream*, size_t>> holes_;  // by number: the segment's piece of each hole
+  std::deque<std::pair<SegmentStream*, size_t>> holes_;  // by number: the segment's piece of each hole
   std::vector<uint8_t> staged_;  // copied bytes not yet written to the module
 };
 
@@ -837,7 +837,7 @@ class ModuleWriter {
         // The records that left while the source was read: their bytes
         // are in the spill, in order, with the places of those that waited.
         for (const SpillPiece& piece : ss->pieces) {
-          if (piece.length > 0 || piece.filled) copy_spilled(piece);
+          if (piece.length > 0 || piece.filled()) copy_spilled(piece);
           if (!piece.hole) continue;
           flush_spilled();
           const StatementRecord* r = piece.hole;

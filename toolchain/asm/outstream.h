@@ -25,6 +25,7 @@
 // structures, keeps its records to the end as before.
 #pragma once
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,10 +65,10 @@ struct SourceFacts {
 struct SpillPiece {
   long offset = 0, length = 0;
   const StatementRecord* hole = nullptr;
-  long fill_offset = 0;        // a hole filled: its bytes, held in memory
+  long fill_offset = -1;       // a hole filled: where its bytes are held in memory (-1: not filled)
   uint32_t fill_length = 0;
   uint32_t hole_location = 0;  // the data part's location before the hole
-  bool filled = false;
+  bool filled() const { return fill_offset >= 0; }
 };
 
 // What the end of assembly needs to know of a segment whose records left.
@@ -77,7 +78,9 @@ struct SegmentStream {
   bool left_lists = false;  // a record of it left the lists
   bool has_label = false;   // a label record left
   uint32_t location = 0;    // the data part's location after the spilled records
-  std::vector<SpillPiece> pieces;                 // its data part so far, in order
+  // Its data part so far, in order: one piece per line that waited, so
+  // they are kept in blocks that never move (no doubled copy as they grow).
+  std::deque<SpillPiece> pieces;
   std::vector<const StatementRecord*> equates;   // equate records that left (kept)
 };
 
@@ -112,7 +115,7 @@ struct OutputStream : AsmExtension {
     StatementRecord* last;
     long first_hole;  // the number of its first record's hole in the object spill (-1: none)
   };
-  std::vector<Waiting> waiting;
+  std::deque<Waiting> waiting;  // in blocks that never move, as `pieces`
   size_t waiting_detached = 0;  // the entries before it are out of the list
   size_t waiting_open = 0;      // the entries before it are completed
   // A waiting line is looked at again only when what held it may have
