@@ -108,22 +108,48 @@ void run_lines(benchmark::State& state, bool parse) {
 }
 void BM_AssembleLines(benchmark::State& state) { run_lines(state, true); }
 
+// The process's peak resident memory in kB (0 when it cannot be read), and
+// its reset to what is resident now, so a peak can be taken over one run.
+long peak_resident_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  long kb = 0;
+  while (status >> word)
+    if (word == "VmHWM:") {
+      status >> kb;
+      break;
+    }
+  return kb;
+}
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Whole vexaasm runs over `path` with the listing switch given, in process
 // and streamed as the program streams; the outputs are named in the working
 // directory, so the runs work in the temporary one. Their outputs are
-// removed afterwards.
+// removed afterwards. The counter peak_resident_mb is the highest resident
+// memory during a run: the benchmark's own (a few MB, about the same for
+// every run) and what the run added to it.
 void run_vexaasm(benchmark::State& state, const std::string& path, std::string listing_switch, int lines) {
   std::FILE* sink = std::fopen("/dev/null", "w");
   std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", quiet = "-quiet", source = path;
+  long peak = 0;
   for (auto _ : state) {
-    AsmContext cx;
-    cx.out = sink;
-    enable_output_streaming(cx);
-    char* argv[] = {arg0.data(), cpu.data(), listing_switch.data(), quiet.data(), source.data(), nullptr};
-    benchmark::DoNotOptimize(asm_main(cx, 5, argv));
+    state.PauseTiming();
+    malloc_trim(0);  // what earlier runs freed leaves the process first
+    reset_peak_resident();
+    state.ResumeTiming();
+    {
+      AsmContext cx;
+      cx.out = sink;
+      enable_output_streaming(cx);
+      char* argv[] = {arg0.data(), cpu.data(), listing_switch.data(), quiet.data(), source.data(), nullptr};
+      benchmark::DoNotOptimize(asm_main(cx, 5, argv));
+    }
+    peak = std::max(peak, peak_resident_kb());
   }
+  state.counters["peak_resident_mb"] = double(peak) / 1024;
   state.SetItemsProcessed(state.iterations() * lines);
   std::fclose(sink);
   std::filesystem::current_path(home);
