@@ -267,4 +267,88 @@ void WindowedReader::forget() {
     for (Window& w : windows_) w.at = -1;
 }
 
+namespace {
+
+// A stream's read position in the bytes it shares.
+struct BytesCursor {
+    FileBytes bytes;
+    off64_t position = 0;
+};
+
+ssize_t cursor_read(void* cookie, char* to, size_t n) {
+    auto* c = static_cast<BytesCursor*>(cookie);
+    off64_t size = static_cast<off64_t>(c->bytes->size());
+    if (c->position >= size) return 0;
+    size_t take = std::min(n, static_cast<size_t>(size - c->position));
+    std::memcpy(to, c->bytes->data() + c->position, take);
+    c->position += static_cast<off64_t>(take);
+    return static_cast<ssize_t>(take);
+}
+
+int cursor_seek(void* cookie, off64_t* offset, int whence) {
+    auto* c = static_cast<BytesCursor*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) base = c->position;
+    else if (whence == SEEK_END) base = static_cast<off64_t>(c->bytes->size());
+    else if (whence != SEEK_SET) base = -1 - *offset;
+    off64_t to = base + *offset;
+    if (to < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    c->position = *offset = to;
+    return 0;
+}
+
+int cursor_close(void* cookie) {
+    delete static_cast<BytesCursor*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+std::FILE* openBytesStream(FileBytes bytes) {
+    if (!bytes) return nullptr;
+    auto cursor = std::make_unique<BytesCursor>();
+    cursor->bytes = std::move(bytes);
+    cookie_io_functions_t io{cursor_read, nullptr, cursor_seek, cursor_close};
+    std::FILE* f = fopencookie(cursor.get(), "rb", io);
+    if (f) cursor.release();
+    return f;
+}
+
+std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* bytes, size_t largest) {
+    if (bytes) bytes->reset();
+    std::string m = mode ? mode : "";
+    if (m != "r" && m != "rb") return std::fopen(path.c_str(), mode);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
+        ::close(fd);
+        return std::fopen(path.c_str(), mode);
+    }
+    // One read for the size the file has, then reads until the end (it may
+    // have grown since).
+    auto copy = std::make_shared<std::string>();
+    copy->resize(static_cast<size_t>(st.st_size) + 1);
+    size_t have = 0;
+    for (;;) {
+        if (have == copy->size()) copy->resize(copy->size() * 2);
+        ssize_t n = ::read(fd, copy->data() + have, copy->size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) have = std::string::npos;
+            break;
+        }
+        have += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (have == std::string::npos) return std::fopen(path.c_str(), mode);
+    copy->resize(have);
+    std::FILE* f = openBytesStream(copy);
+    if (f && bytes) *bytes = std::move(copy);
+    return f;
+}
+
 }  // namespace velmora::platform

@@ -7,6 +7,8 @@
 // the exact name first and then by a case-insensitive match.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,20 @@ bool isDirectory(const std::string& path);
 
 // Whole file into out; false (out emptied) when it cannot be read.
 bool readFile(const std::string& path, std::string& out);
+
+// Bytes of a file kept in memory, shared by the streams that read them.
+using FileBytes = std::shared_ptr<const std::string>;
+// A read-only stream over bytes held in memory: seeking back and forth and
+// reading the same bytes again cost no system call. The stream keeps the
+// bytes alive until it is closed. Null when no stream can be made.
+std::FILE* openBytesStream(FileBytes bytes);
+// Opens path for reading (mode "r" or "rb") as a stream over a copy of the
+// whole file, handing the copy out through `bytes` so that the file can be
+// read again later without the file system. A file that is not a regular
+// file, or is larger than `largest`, and any other mode give an ordinary
+// stream and leave `bytes` empty. Null when the file cannot be opened.
+std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* bytes = nullptr,
+                         size_t largest = size_t(64) << 20);
 // Writes data to a temporary file beside path and renames it over path. An
 // existing file keeps its permission bits. On failure the old file is left
 // as it was and error (when given) holds the reason.

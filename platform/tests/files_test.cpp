@@ -168,3 +168,63 @@ TEST(Files, WindowedReaderReadsAnyPlace) {
   EXPECT_EQ(*reader.bytes(5, 1), uint8_t('z'));
   ::close(fd);
 }
+
+// A file read whole into memory: the stream seeks and reads like the file's
+// own, the bytes outlive it and stay as they were read when the file changes
+// on disk, and what is not a plain file read-only is opened as it is.
+TEST(Files, FileImageReadsLikeTheFileAndOutlivesIt) {
+  TempDir dir;
+  std::string f = dir / "module.obj";
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += char(i * 13 % 251);
+  ASSERT_TRUE(writeFileAtomic(f, data));
+  FileBytes bytes;
+  std::FILE* s = openFileImage(f, "rb", &bytes);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, data);
+  std::string all(data.size() + 10, '\0');
+  EXPECT_EQ(std::fread(all.data(), 1, all.size(), s), data.size());
+  EXPECT_NE(std::feof(s), 0);
+  struct Seek {
+    long offset;
+    int whence;
+    long at;
+  } seeks[] = {{0, SEEK_END, 5000}, {-1, SEEK_END, 4999}, {3000, SEEK_SET, 3000}, {-2991, SEEK_CUR, 10}, {7, SEEK_SET, 7}};
+  for (const Seek& k : seeks) {
+    ASSERT_EQ(std::fseek(s, k.offset, k.whence), 0) << k.at;
+    EXPECT_EQ(std::ftell(s), k.at);
+    if (k.at < 5000) EXPECT_EQ(std::fgetc(s), static_cast<unsigned char>(data[size_t(k.at)])) << k.at;
+  }
+  int c = std::fgetc(s);  // byte 8, handed back and read again
+  EXPECT_EQ(std::ungetc(c, s), c);
+  EXPECT_EQ(std::fgetc(s), static_cast<unsigned char>(data[8]));
+  EXPECT_NE(std::fseek(s, -100, SEEK_SET), 0);
+  EXPECT_EQ(std::fclose(s), 0);
+
+  ASSERT_TRUE(writeFileAtomic(f, "changed"));
+  std::FILE* again = openBytesStream(bytes);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(std::fseek(again, 4999, SEEK_SET), 0);
+  EXPECT_EQ(std::fgetc(again), static_cast<unsigned char>(data[4999]));
+  EXPECT_EQ(std::fgetc(again), EOF);
+  std::fclose(again);
+  EXPECT_EQ(openBytesStream(nullptr), nullptr);
+
+  // Writing modes and folders: ordinary streams, no bytes kept.
+  for (std::string mode : {"r+b", "ab"}) {
+    std::FILE* w = openFileImage(f, mode.c_str(), &bytes);
+    ASSERT_NE(w, nullptr) << mode;
+    EXPECT_FALSE(bytes) << mode;
+    std::fclose(w);
+  }
+  std::FILE* folder = openFileImage(dir.path(), "r", &bytes);
+  EXPECT_FALSE(bytes);
+  if (folder) std::fclose(folder);
+  EXPECT_EQ(openFileImage(dir / "missing.obj", "rb", &bytes), nullptr);
+  // Too large to keep: read from the file itself.
+  std::FILE* big = openFileImage(f, "rb", &bytes, 3);
+  ASSERT_NE(big, nullptr);
+  EXPECT_FALSE(bytes);
+  std::fclose(big);
+}

@@ -173,7 +173,7 @@ void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
         ~Restore() { link.output_data = std::move(hook); }
     } restore{link_, saved_hook};
     for (OmModule* m : linked) {
-        std::FILE* f = lib.om_open_file(m->file_name, m->mode.empty() ? "rb" : m->mode.c_str());
+        std::FILE* f = lib.reopen_module_file(m);
         if (!f) {
             link_.link_warning(31, {m->file_name});
             continue;

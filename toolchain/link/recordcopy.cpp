@@ -644,7 +644,7 @@ bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
     located_ = out.absolute();
     numbers_ = out.numbers(m);
     auto& lib = link_.lib;
-    std::FILE* f = lib.om_open_file(m->file_name, "rb");
+    std::FILE* f = lib.reopen_module_file(m);
     if (!f) {
         link_.link_warning(31, {m->file_name});
         return false;

@@ -91,11 +91,13 @@ bool LinkCore::load_library_module(OmDirectoryEntry* entry) {
         return false;
     }
     OmModule* lib = entry->library;
-    OmModule* m = link_.lib.open_module(++link_.file_counter, lib->file_name, lib->mode.empty() ? "rb" : lib->mode);
+    OmModule* m = link_.lib.open_module(++link_.file_counter, lib->file_name,
+                                           lib->mode.empty() ? "rb" : lib->mode, lib->image);
     if (!m) {
         link_.lib.warning(2, lib->file_name.c_str());
         return false;
     }
+    m->path = lib->path;
     m->directory = entry;
     entry->member = m;
     // The member starts where its directory entry says.
@@ -306,7 +308,7 @@ void LinkCore::reread_externals() {
             close();
             open = def->module;
             saved = open->stream;
-            f = link_.lib.om_open_file(open->file_name, "rb");
+            f = link_.lib.reopen_module_file(open);
             if (!f) {
                 link_.link_warning(31, {open->file_name});
                 open->stream = saved;
@@ -337,7 +339,7 @@ void LinkCore::reread_start_address() {
     for (OmModule* m : linked) {
         objlib::OmVariable* w6 = lib.find_variable("W6", m);
         if (!w6 || w6->value == 0 || m->file_name.empty()) continue;
-        std::FILE* f = lib.om_open_file(m->file_name, m->mode.empty() ? "rb" : m->mode.c_str());
+        std::FILE* f = lib.reopen_module_file(m);
         if (!f) {
             link_.link_warning(31, {m->file_name});
             continue;

@@ -2,6 +2,7 @@
 // names, and opening files along the host's search path.
 #include <strings.h>
 
+#include "files.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
@@ -142,17 +143,28 @@ std::string OmContext::om_get_name(OmModule* m) {
 }
 
 std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
-                                   std::string* opened_as) {
+                                   std::string* opened_as,
+                                   std::shared_ptr<const std::string>* image) {
+    // A module is read in parts, each found by seeking, and read again by
+    // later passes: from a copy in memory that costs no system call.
     std::string path = name;
-    std::FILE* f = std::fopen(path.c_str(), mode);
+    std::FILE* f = platform::openFileImage(path, mode, image);
     for (const auto* dir : {&search_dir1, &search_dir2}) {
         if (f || !*dir) continue;
         path = **dir + path_separator + name;
-        f = std::fopen(path.c_str(), mode);
+        f = platform::openFileImage(path, mode, image);
     }
     if (!f) return nullptr;
     if (opened_as) *opened_as = path;
     if (std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
+    return f;
+}
+
+std::FILE* OmContext::reopen_module_file(OmModule* m) {
+    if (!m) return nullptr;
+    if (!m->image) return om_open_file(m->file_name, m->mode.empty() ? "rb" : m->mode.c_str());
+    std::FILE* f = platform::openBytesStream(m->image);
+    if (f && std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
     return f;
 }
 

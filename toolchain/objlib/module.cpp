@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "files.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
@@ -50,18 +51,27 @@ unsigned OmContext::om_hash(const std::string& name, unsigned n, bool case_sensi
 // ---- contexts
 
 OmModule* OmContext::open_module(int file_number, const std::string& name,
-                                 const std::string& mode) {
+                                 const std::string& mode,
+                                 const std::shared_ptr<const std::string>& shared) {
     if (by_file_number_.count(file_number)) {
         fatal(18);
         return nullptr;
     }
-    std::string path;
-    std::FILE* f = om_open_file(name, mode.c_str(), &path);
+    std::string path = name;
+    std::shared_ptr<const std::string> image = shared;
+    std::FILE* f = nullptr;
+    if (shared) {
+        f = platform::openBytesStream(shared);
+        if (f && std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
+    } else {
+        f = om_open_file(name, mode.c_str(), &path, &image);
+    }
     if (!f) return nullptr;
     auto owned = std::make_unique<OmModule>();
     OmModule* m = owned.get();
     modules_.push_back(std::move(owned));
     m->stream = f;
+    m->image = std::move(image);
     m->file_number = file_number;
     m->file_name = name;
     m->path = path;

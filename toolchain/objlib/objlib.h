@@ -127,6 +127,10 @@ struct OmModule {
     int file_number = 0;
     std::string file_name, mode;
     std::string path;  // where the file was found along the search folders
+    // The bytes of a file opened for reading, as they were when it was
+    // opened: the passes that read the module again read them (a library's
+    // members share the library's).
+    std::shared_ptr<const std::string> image;
     bool open = false;
     OmVariable* buckets[om::kVariableBuckets] = {};
     std::vector<std::unique_ptr<OmVariable>> variables;  // owner of every variable
@@ -325,8 +329,14 @@ public:
     std::string om_get_name(OmModule* m);
     // Opens name as given, else under search_dir1, else under search_dir2;
     // opened_as (when given) receives the path that was opened.
+    // A file opened for reading ("r", "rb") is read whole into memory;
+    // `image` (when given) receives those bytes.
     std::FILE* om_open_file(const std::string& name, const char* mode,
-                            std::string* opened_as = nullptr);
+                            std::string* opened_as = nullptr,
+                            std::shared_ptr<const std::string>* image = nullptr);
+    // A new stream over a module's file as it was read when the module was
+    // opened (opened again when its bytes were not kept).
+    std::FILE* reopen_module_file(OmModule* m);
     static int name_cmp(const char* a, const char* b);
     static int name_cmp(const std::string& a, const std::string& b) {
         return name_cmp(a.c_str(), b.c_str());
@@ -335,7 +345,10 @@ public:
     int module_name_from_path(const char* path, std::string& out);
 
     // ---- module contexts, variables, parts
-    OmModule* open_module(int file_number, const std::string& name, const std::string& mode);
+    // `shared` (when given) holds the file's bytes already read: a library
+    // member reads the library's.
+    OmModule* open_module(int file_number, const std::string& name, const std::string& mode,
+                          const std::shared_ptr<const std::string>& shared = nullptr);
     OmModule* select_module(int file_number);
     void close_module(OmModule* m);
     OmModule* internal_module();

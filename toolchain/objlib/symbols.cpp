@@ -341,7 +341,7 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s,
     def->unresolved = nullptr;
     OmModule* m = def->module;
     if (!m || m->file_name.empty()) return std::nullopt;
-    std::FILE* f = om_open_file(m->file_name, "rb");
+    std::FILE* f = reopen_module_file(m);
     if (!f) return std::nullopt;
     // Evaluate in the defining module's context on a stream of its own; the
     // module's own reading state is put back afterwards.

@@ -53,6 +53,41 @@ TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
     EXPECT_EQ(x->sections, (std::vector<uint32_t>{0, 4}));
 }
 
+// A module opened for reading keeps its file's bytes: the passes that read
+// it again see them as they were when it was opened, even when the file has
+// changed or gone since, and a member of a library reads the library's.
+TEST_F(ModuleTest, ReopenedModuleReadsTheBytesItWasOpenedWith) {
+    std::vector<uint8_t> first{0xE0, 0x01, 'A', 0x02, 'B', 'C', 0xE1};
+    OmModule* m = open_bytes(lib, dir, first);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->image);
+    EXPECT_EQ(std::vector<uint8_t>(m->image->begin(), m->image->end()), first);
+    dir.write("t.obj", {0xE0, 0x00, 0xE1});
+    struct Case {
+        bool removed;
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        if (c.removed) std::remove((dir.path() + "/t.obj").c_str());
+        std::FILE* f = lib.reopen_module_file(m);
+        ASSERT_NE(f, nullptr) << c.removed;
+        std::vector<uint8_t> back;
+        for (int b; (b = std::fgetc(f)) != EOF;) back.push_back(static_cast<uint8_t>(b));
+        std::fclose(f);
+        EXPECT_EQ(back, first) << c.removed;
+    }
+    OmModule* member = lib.open_module(2, "t.obj", "rb", m->image);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->image, m->image);
+    ASSERT_TRUE(lib.om_seek(member, 3));
+    EXPECT_EQ(lib.om_get_byte(member), 0x02);
+    EXPECT_EQ(lib.om_get_byte(member), 'B');
+    // Opened for writing: nothing kept, and a reopen opens the file again.
+    OmModule* w = lib.open_module(3, dir.path() + "/w.obj", "w+b");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->image);
+    EXPECT_TRUE(host.fatal_numbers().empty());
+}
+
 TEST_F(ModuleTest, ReadVariableNames) {
     OmModule* m = open_bytes(lib, dir, obj("C9 #100005 C7 C0 D7 03 E0"));
     EXPECT_EQ(lib.read_variable_name(m), "I100005");
