@@ -312,7 +312,7 @@ void TextOutput::write_srecords() {
 // ---- Intel hex
 
 void TextOutput::put_marker(std::FILE* f, const objlib::OmSpace* space) {
-    put(f, printf_text("%%%08X\n", space ? static_cast<unsigned>(space->number) : 0u));
+    if (!kept_) put(f, printf_text("%%%08X\n", space ? static_cast<unsigned>(space->number) : 0u));
     last_marker_ = space;
 }
 
@@ -320,7 +320,7 @@ void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
     if (link_.options.intel32) {
         uint16_t upper = static_cast<uint16_t>(address >> 16);
         if (upper != last_upper_) {
-            put(f, extended_address_record(upper));
+            if (!kept_) put(f, extended_address_record(upper));
             last_upper_ = upper;
         }
     } else if (address >= 0x10000 && !intel16_warned_) {
@@ -332,7 +332,20 @@ void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
 void TextOutput::write_hex_data_record(std::FILE* f, uint32_t address, const uint8_t* bytes, size_t n) {
     put_upper_address(f, address);
     for (size_t i = 0; i < n; ++i) intel_checksum += bytes[i];
-    put(f, hex_record(0, static_cast<uint16_t>(address), std::vector<uint8_t>(bytes, bytes + n)));
+    if (!kept_) {
+        put(f, hex_record(0, static_cast<uint16_t>(address), std::vector<uint8_t>(bytes, bytes + n)));
+        return;
+    }
+    // Kept as the record's text would be read back: its count field holds
+    // eight bits, and without extended address records (16-bit hex) only the
+    // low 16 bits of the address are known.
+    HexRecordEntry e;
+    e.count = static_cast<uint8_t>(n);
+    e.address = link_.options.intel32 ? address : address & 0xFFFF;
+    e.data_position = static_cast<long>(kept_->bytes.size());
+    e.space_marker = last_marker_ ? last_marker_->number : 0u;
+    kept_->bytes.insert(kept_->bytes.end(), bytes, bytes + e.count);
+    kept_->entries.push_back(e);
 }
 
 void TextOutput::write_pending_hex() {
@@ -386,22 +399,11 @@ void TextOutput::write_intel_hex() {
     if (!o.intel && !o.intel32) return;
     auto& lib = link_.lib;
     lib.address_format = 3;
-    std::string temp_name = o.hex_name + "_tmp";
-    // The temporary file never outlives this call, whatever ends it.
-    struct TempFile {
-        std::FILE* f = nullptr;
-        std::string name;
-        ~TempFile() {
-            if (f) std::fclose(f);
-            if (!name.empty()) std::remove(name.c_str());
-        }
-    } temp;
-    temp.f = o.hex_name.empty() ? nullptr : std::fopen(temp_name.c_str(), "w");
-    if (!temp.f) {
+    OutputFile file;
+    if (o.hex_name.empty() || !file.create(o.hex_name)) {
         link_.link_warning(51, {o.hex_name});
         return;
     }
-    temp.name = temp_name;
     intel_checksum = 0;
     write_error_ = false;
     pending_.clear();
@@ -409,6 +411,12 @@ void TextOutput::write_intel_hex() {
     last_marker_ = nullptr;
     last_upper_ = 0;
 
+    HexRecordStore store;
+    struct Keep {
+        HexRecordStore*& kept;
+        ~Keep() { kept = nullptr; }
+    } keep{kept_};
+    kept_ = &store;
     OmModule* first = nullptr;
     bool any = false;
     for (OmModule* m : link_.modules) {
@@ -423,23 +431,31 @@ void TextOutput::write_intel_hex() {
         size_t capacity = mau <= 8 ? 64 : (64 / ((mau + 7) / 8)) * ((mau + 7) / 8);
         lib.set_data_buffer_size(capacity ? capacity : 64);
         lib.output_kind = kHexData;
-        lib.output_stream = temp.f;
-        data_pass();
         lib.output_stream = nullptr;
+        data_pass();
     }
     DataRun end;
     end.output_kind = kHexEnd;
-    end.output_stream = temp.f;
     write_hex_run(end, 0);
-    bool ok = !write_error_ && std::fflush(temp.f) == 0 && !std::ferror(temp.f);
-    ok = std::fclose(temp.f) == 0 && ok;
-    temp.f = nullptr;
-    if (!ok) fail_output(temp_name, 41);
+    kept_ = nullptr;
 
     if (!o.quiet) link_.console() << "Sorting Intel Hex records...\n" << std::flush;
-    // An unsorted file (with its marker lines) is no hex file: when sorting
-    // fails the link fails and no ".hex" is left.
-    if (!sort_hex_file(temp_name, o.hex_name)) link_.link_exit(-1);
+    // An unsorted file is no hex file: when sorting fails the link fails and
+    // no ".hex" is left.
+    class Kept : public HexRecordSource {
+    public:
+        explicit Kept(const HexRecordStore& s) : s_(s) {}
+        bool data(const HexRecordEntry& e, std::vector<uint8_t>& out) override {
+            auto at = s_.bytes.begin() + e.data_position;
+            out.assign(at, at + e.count);
+            return true;
+        }
+        bool rest(const HexRecordEntry&, std::string&) override { return false; }
+
+    private:
+        const HexRecordStore& s_;
+    } source(store);
+    if (!write_sorted_records(source, store.entries, file, o.hex_name)) link_.link_exit(-1);
     link_.remember_output_file(o.hex_name);
 }
 
@@ -537,6 +553,17 @@ bool read_rest(TempReader& f, const HexRecordEntry& e, std::string& out) {
     return true;
 }
 
+// The records of a temporary text file.
+class TempRecords : public HexRecordSource {
+public:
+    explicit TempRecords(std::FILE* f) : temp_(f) {}
+    bool data(const HexRecordEntry& e, std::vector<uint8_t>& out) override { return read_data(temp_, e, out); }
+    bool rest(const HexRecordEntry& e, std::string& out) override { return read_rest(temp_, e, out); }
+
+private:
+    TempReader temp_;
+};
+
 }  // namespace
 
 bool TextOutput::open_sorted_output(OutputFile& file, const std::string& hex_name) {
@@ -562,11 +589,8 @@ bool TextOutput::close_sorted_output(OutputFile& file, const std::string& hex_na
     return true;
 }
 
-bool TextOutput::write_sorted_hex(std::FILE* temp_file, std::vector<HexRecordEntry>& entries,
-                                  const std::string& hex_name) {
-    TempReader temp(temp_file);
-    OutputFile file;
-    if (!open_sorted_output(file, hex_name)) return false;
+bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
+                                  OutputFile& file, const std::string& hex_name) {
     std::FILE* out = file.get();
     const uint32_t size = sorted_record_size();
     uint16_t last_upper = 0;
@@ -582,12 +606,12 @@ bool TextOutput::write_sorted_hex(std::FILE* temp_file, std::vector<HexRecordEnt
     for (size_t i = 0; i < entries.size(); ++i) {
         const HexRecordEntry& e = entries[i];
         if (e.type != 0) {
-            if (!read_rest(temp, e, rest)) return false;
+            if (!source.rest(e, rest)) return false;
             upper_for(e.address);
             put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
             continue;
         }
-        if (!read_data(temp, e, bytes)) return false;
+        if (!source.data(e, bytes)) return false;
         size_t offset = 0;
         size_t current = i;
         while (offset < bytes.size()) {
@@ -605,7 +629,7 @@ bool TextOutput::write_sorted_hex(std::FILE* temp_file, std::vector<HexRecordEnt
                    entries[current + 1].type == 0 &&
                    entries[current + 1].address == address + record.size() && room(address, record.size()) > 0) {
                 ++current;
-                if (!read_data(temp, entries[current], next_bytes)) return false;
+                if (!source.data(entries[current], next_bytes)) return false;
                 bytes.swap(next_bytes);
                 offset = std::min(bytes.size(), room(address, record.size()));
                 record.insert(record.end(), bytes.begin(), bytes.begin() + offset);
@@ -618,12 +642,9 @@ bool TextOutput::write_sorted_hex(std::FILE* temp_file, std::vector<HexRecordEnt
     return close_sorted_output(file, hex_name);
 }
 
-bool TextOutput::write_padded_hex(std::FILE* temp_file, std::vector<HexRecordEntry>& entries,
-                                  const std::string& hex_name) {
-    TempReader temp(temp_file);
+bool TextOutput::write_padded_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
+                                  OutputFile& file, const std::string& hex_name) {
     auto& lib = link_.lib;
-    OutputFile file;
-    if (!open_sorted_output(file, hex_name)) return false;
     std::FILE* out = file.get();
     const uint32_t size = sorted_record_size();
     const uint8_t pad = link_.options.pad_byte;
@@ -682,12 +703,12 @@ bool TextOutput::write_padded_hex(std::FILE* temp_file, std::vector<HexRecordEnt
         if (e.type != 0) {
             if (e.type != 5) continue;
             flush();
-            if (!read_rest(temp, e, rest)) return false;
+            if (!source.rest(e, rest)) return false;
             put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
             continue;
         }
         if (e.address > at) pad_to(at, e.address);
-        if (!read_data(temp, e, bytes)) return false;
+        if (!source.data(e, bytes)) return false;
         for (size_t k = 0; k < bytes.size(); ++k) add(e.address + static_cast<uint32_t>(k), bytes[k]);
         at = std::max<uint64_t>(at, static_cast<uint64_t>(e.address) + bytes.size());
         if (const objlib::OmSpace* s = space_of(e)) pad_space = s;
@@ -718,10 +739,18 @@ bool TextOutput::sort_hex_file(const std::string& temp_name, const std::string& 
         link_.link_warning(42, {"*** Could not allocate memory ***"});
         return false;
     }
+    OutputFile file;
+    if (!open_sorted_output(file, hex_name)) return false;
+    TempRecords source(temp);
+    return write_sorted_records(source, entries, file, hex_name);
+}
+
+bool TextOutput::write_sorted_records(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
+                                      OutputFile& file, const std::string& hex_name) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const HexRecordEntry& a, const HexRecordEntry& b) { return a.address < b.address; });
-    if (link_.options.pad_hex) return write_padded_hex(temp, entries, hex_name);
-    return write_sorted_hex(temp, entries, hex_name);
+    if (link_.options.pad_hex) return write_padded_hex(source, entries, file, hex_name);
+    return write_sorted_hex(source, entries, file, hex_name);
 }
 
 // ---- checksums

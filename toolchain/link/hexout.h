@@ -5,11 +5,13 @@
 // Both text writers run one data pass: each linked module's data part is read
 // again and relocated by the object-module library, which hands the located
 // bytes back run by run; every run becomes records of the format being
-// written. Intel hex goes to a temporary file first (runs of records behind a
-// marker line naming their space) and is then sorted by address and re-cut to
-// the hex record length. A writer that cannot finish removes what it made and
-// ends the link with a failure, so a half-written or unsorted file is never
-// left behind under an output's name.
+// written. Intel hex records are kept in memory as bytes with their address
+// and space, then sorted by address and re-cut to the hex record length: no
+// record is made text before its place is known. (Records handed to a stream
+// of their own go to it as text, runs of records behind a marker line naming
+// their space; such a file is sorted the same way.) A writer that cannot
+// finish removes what it made and ends the link with a failure, so a
+// half-written or unsorted file is never left behind under an output's name.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +57,31 @@ enum OutputKind : int {
     kHexEnd = 701,
 };
 
-// One record of the temporary Intel hex file, for sorting.
+// One Intel hex record waiting to be sorted.
 struct HexRecordEntry {
     uint32_t address = 0;  // with the upper 16 bits of the last type-4 record
     uint8_t count = 0;
-    long data_position = 0;  // of the record's data text in the temporary file
+    long data_position = 0;  // where its data are: text in a file, bytes in memory
     uint8_t type = 0;
     uint32_t space_marker = 0;
+};
+
+// Where the sorted writers find a record's contents.
+class HexRecordSource {
+public:
+    virtual ~HexRecordSource() = default;
+    // The record's data bytes; false when they cannot be had.
+    virtual bool data(const HexRecordEntry& e, std::vector<uint8_t>& out) = 0;
+    // The text after a record's type field (data and checksum, line end
+    // included), for records other than data records.
+    virtual bool rest(const HexRecordEntry& e, std::string& out) = 0;
+};
+
+// Data records kept in memory: their entries, and their bytes one after
+// another.
+struct HexRecordStore {
+    std::vector<HexRecordEntry> entries;
+    std::vector<uint8_t> bytes;
 };
 
 class TextOutput {
@@ -108,15 +128,20 @@ private:
     void put_upper_address(std::FILE* f, uint32_t address);
     void put_marker(std::FILE* f, const objlib::OmSpace* space);
     bool read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& entries);
+    // Sorts the entries by address (records of one address stay in the
+    // order they were made) and writes them, cut or padded, into `file`,
+    // which is then kept; false when that fails.
+    bool write_sorted_records(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
+                              const std::string& hex_name);
     // The sorted hex file: created (warning 51 when it cannot be), its
     // record size, and the end record written and the file kept (warning
     // 41 on a write error).
     bool open_sorted_output(OutputFile& file, const std::string& hex_name);
     uint32_t sorted_record_size() const;
     bool close_sorted_output(OutputFile& file, const std::string& hex_name);
-    bool write_sorted_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+    bool write_sorted_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
                           const std::string& hex_name);
-    bool write_padded_hex(std::FILE* temp, std::vector<HexRecordEntry>& entries,
+    bool write_padded_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
                           const std::string& hex_name);
     // Output failure: the file goes, the link fails.
     [[noreturn]] void fail_output(const std::string& name, int warning_index);
@@ -134,6 +159,9 @@ private:
     const objlib::OmSpace* last_marker_ = nullptr;
     uint16_t last_upper_ = 0;
     bool intel16_warned_ = false;
+    // Where the Intel hex data records of the data pass go (null: to the
+    // run's stream as text).
+    HexRecordStore* kept_ = nullptr;
 };
 
 // Helpers of the text formats, shared with the tests.

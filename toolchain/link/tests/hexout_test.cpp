@@ -2,6 +2,9 @@
 // copies, padding) and the output checksums, through real module files and
 // real output files.
 #include "hexout.h"
+
+#include <map>
+
 #include "hexout_fixture.h"
 
 namespace velmora::link::test {
@@ -127,6 +130,64 @@ TEST_F(HexOutput, IntelHexRecordLengthFromOneBlock) {
     link.options.record_size = 16;
     ASSERT_EQ(run([&] { text.write_intel_hex(); }), std::nullopt);
     EXPECT_EQ(lines(path("b.hex")).front(), ":10020000000102030405060708090A0B0C0D0E0F76");
+}
+
+// Reads an Intel hex file back into the bytes it loads, by address, the way
+// a programmer would: every line's checksum checked, extended linear address
+// records setting the upper half. Empty when a line is malformed.
+std::map<uint32_t, uint8_t> load_intel_hex(const std::string& text, bool& ended) {
+    std::map<uint32_t, uint8_t> image;
+    ended = false;
+    uint32_t upper = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        std::vector<uint8_t> b;
+        if (l.size() < 11 || l[0] != ':' || l.size() % 2 == 0) return {};
+        for (size_t i = 1; i < l.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(l.substr(i, 2), nullptr, 16)));
+        uint8_t sum = 0;
+        for (uint8_t x : b) sum = static_cast<uint8_t>(sum + x);
+        if (sum != 0 || b.size() != b[0] + 5u) return {};
+        uint32_t address = (upper << 16) | (b[1] << 8 | b[2]);
+        if (b[3] == 0)
+            for (size_t i = 0; i < b[0]; ++i) image[address + static_cast<uint32_t>(i)] = b[4 + i];
+        else if (b[3] == 4) upper = static_cast<uint32_t>(b[4] << 8 | b[5]);
+        else if (b[3] == 1) ended = true;
+    }
+    return image;
+}
+
+// Sections placed out of address order, one across a 64 KB page edge and
+// two meeting end to end: whatever the record length, the hex file loads
+// exactly the bytes placed, each at its address, in ascending records.
+TEST_F(HexOutput, IntelHexLoadsBackTheBytesPlaced) {
+    struct Placed {
+        uint32_t base, size;
+    } placed[] = {{0x30000, 40}, {0x1FFE0, 70}, {0x400, 100}, {0x464, 3}, {0x20100, 1}};
+    std::map<uint32_t, uint8_t> expected;
+    int n = 0;
+    for (const Placed& p : placed) {
+        std::vector<uint8_t> bytes(p.size);
+        for (uint32_t i = 0; i < p.size; ++i) bytes[i] = static_cast<uint8_t>(p.base * 7 + i * 13 + 1);
+        std::string name = "s" + std::to_string(n++);
+        auto* m = module(name + ".obj", name, {{"CODE_" + name, "CP", "ROM", p.size, bytes}});
+        ASSERT_NE(m, nullptr);
+        place(m, 1, p.base);
+        for (uint32_t i = 0; i < p.size; ++i) expected[p.base + i] = bytes[i];
+    }
+    link.options.intel32 = true;
+    link.options.hex_name = path("r.hex");
+    for (uint32_t size : {1u, 16u, 64u, 255u}) {
+        link.options.record_size = size;
+        ASSERT_EQ(run([&] { text.write_intel_hex(); }), std::nullopt) << out.str();
+        bool ended = false;
+        EXPECT_EQ(load_intel_hex(read(path("r.hex")), ended), expected) << size;
+        EXPECT_TRUE(ended);
+        for (auto& l : lines(path("r.hex"))) {
+            if (l.compare(7, 2, "00") != 0) continue;
+            EXPECT_LE(std::stoul(l.substr(1, 2), nullptr, 16), size) << l;
+        }
+    }
+    EXPECT_FALSE(exists(path("r.hex_tmp")));
 }
 
 // Runs handed straight to the record writer, then sorted.
