@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -125,7 +126,28 @@ private:
     LinkContext& link_;
     std::vector<OverlayRecord>* overlays_;
     std::unordered_set<const objlib::OmBinding*> bound_;
+    // Symbols a deferred ("~name") public put off, oldest first.
     std::vector<objlib::GlobalSymbol*> deferred_;
+    std::unordered_set<const objlib::GlobalSymbol*> deferred_set_;
+    // The libraries among the loaded modules, in load order, and how many of
+    // the loaded modules were looked at for them.
+    std::vector<objlib::OmModule*> libraries_;
+    size_t modules_seen_ = 0;
+    bool note_new_libraries();
+    // A library's directory read once into a table of its publics: a search
+    // for a symbol looks its name up instead of comparing it with every
+    // public of every member. Made when the library is first searched.
+    struct LibraryIndex {
+        size_t entries = 0;  // the directory's size when the table was made
+        bool case_sensitive = true;
+        // (directory slot, place in the entry's list of publics), in
+        // directory order, by the name as it is, and by the name a deferred
+        // ("~name") public puts off.
+        using Places = std::vector<std::pair<uint32_t, uint32_t>>;
+        std::unordered_map<std::string, Places> by_name, by_deferred_name;
+    };
+    const LibraryIndex& library_index(objlib::OmModule* library);
+    std::unordered_map<const objlib::OmModule*, std::unique_ptr<LibraryIndex>> library_indexes_;
     bool deferral_ = true;
     std::vector<std::pair<std::string, std::string>> copy_requests_;  // newest first
     std::vector<objlib::OmSegment*> splittable_;                        // newest first

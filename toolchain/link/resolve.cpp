@@ -2,6 +2,10 @@
 // symbol values at their bound addresses, and the undefined-symbol checks
 // (see core.h).
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <set>
 
 #include "core.h"
 
@@ -22,25 +26,95 @@ bool referenced(const GlobalSymbol& s) { return !s.references.empty(); }
 
 // ---- resolution
 
+namespace {
+
+std::string name_key(const std::string& name, bool case_sensitive) {
+    if (case_sensitive) return name;
+    std::string key = name;
+    for (auto& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+}  // namespace
+
+const LinkCore::LibraryIndex& LinkCore::library_index(OmModule* library) {
+    auto& slot = library_indexes_[library];
+    bool sensitive = link_.options.case_sensitive;
+    if (slot && slot->entries == library->directories.size() && slot->case_sensitive == sensitive) return *slot;
+    slot = std::make_unique<LibraryIndex>();
+    slot->entries = library->directories.size();
+    slot->case_sensitive = sensitive;
+    for (uint32_t e = 0; e < library->directories.size(); ++e) {
+        const auto& entry = library->directories[e];
+        if (!entry) continue;
+        for (uint32_t k = 0; k < entry->publics.size(); ++k) {
+            const std::string& name = entry->publics[k].second;
+            slot->by_name[name_key(name, sensitive)].push_back({e, k});
+            if (!name.empty() && name[0] == '~')
+                slot->by_deferred_name[name_key(name.substr(1), sensitive)].push_back({e, k});
+        }
+    }
+    return *slot;
+}
+
+bool LinkCore::note_new_libraries() {
+    bool added = false;
+    for (; modules_seen_ < link_.modules.size(); ++modules_seen_) {
+        OmModule* m = link_.modules[modules_seen_];
+        if (m->is_library()) {
+            libraries_.push_back(m);
+            added = true;
+        }
+    }
+    return added;
+}
+
 void LinkCore::resolve_externals() {
     deferral_ = true;
     link_.lib.tilde_mode = 1;
-    for (bool restart = true; restart;) {
-        restart = false;
-        std::vector<GlobalSymbol*> symbols;
-        link_.lib.for_each_global_symbol([&](const GlobalSymbol& s) { symbols.push_back(const_cast<GlobalSymbol*>(&s)); });
-        for (GlobalSymbol* s : symbols) {
-            if (s->definition || !referenced(*s)) continue;
-            if (std::find(deferred_.begin(), deferred_.end(), s) != deferred_.end()) continue;
-            if (search_libraries(s)) {
-                restart = true;
-                break;
-            }
+    auto& lib = link_.lib;
+    note_new_libraries();
+    // The symbols are tried in the order of a walk over the symbol table
+    // (bucket by bucket, the newest first in each), and after every library
+    // module loaded the walk starts again from the front. Only the symbols
+    // that may still want a library are kept waiting: one defined or put off
+    // stays so, and one no library provides stays unprovided while no
+    // library is added; one not referred to is looked at again after a load.
+    auto walk_order = [](const GlobalSymbol* a, const GlobalSymbol* b) {
+        return a->bucket != b->bucket ? a->bucket < b->bucket : a->serial > b->serial;
+    };
+    std::set<GlobalSymbol*, decltype(walk_order)> waiting(walk_order);
+    std::vector<GlobalSymbol*> unreferenced, unprovided;
+    lib.for_each_global_symbol([&](const GlobalSymbol& s) { waiting.insert(const_cast<GlobalSymbol*>(&s)); });
+    uint64_t seen = lib.newest_symbol_serial();
+    size_t libraries = libraries_.size();
+    while (!waiting.empty()) {
+        GlobalSymbol* s = *waiting.begin();
+        waiting.erase(waiting.begin());
+        if (s->definition || deferred_set_.count(s)) continue;
+        if (!referenced(*s)) {
+            unreferenced.push_back(s);
+            continue;
+        }
+        if (!search_libraries(s)) {
+            unprovided.push_back(s);
+            continue;
+        }
+        // A new walk: what it meets that the last one did not look at yet.
+        lib.for_each_global_symbol_after(seen, [&](const GlobalSymbol& n) { waiting.insert(const_cast<GlobalSymbol*>(&n)); });
+        seen = lib.newest_symbol_serial();
+        waiting.insert(unreferenced.begin(), unreferenced.end());
+        unreferenced.clear();
+        note_new_libraries();
+        if (libraries_.size() != libraries) {
+            libraries = libraries_.size();
+            waiting.insert(unprovided.begin(), unprovided.end());
+            unprovided.clear();
         }
     }
     deferral_ = false;
     link_.lib.tilde_mode = 0;
-    for (GlobalSymbol* s : std::vector<GlobalSymbol*>(deferred_.rbegin(), deferred_.rend())) {
+    for (GlobalSymbol* s : std::vector<GlobalSymbol*>(deferred_)) {
         if (s->definition) continue;
         if (!search_libraries(s)) break;
     }
@@ -48,35 +122,53 @@ void LinkCore::resolve_externals() {
 }
 
 bool LinkCore::search_libraries(GlobalSymbol* symbol) {
-    for (OmModule* m : link_.modules)
-        if (m->is_library() && search_library(m, symbol)) return true;
+    note_new_libraries();
+    // By place: a library module loaded meanwhile may add a library.
+    for (size_t i = 0; i < libraries_.size(); ++i)
+        if (search_library(libraries_[i], symbol)) return true;
     return false;
 }
 
 bool LinkCore::search_library(OmModule* library, GlobalSymbol* symbol) {
-    auto equal = [&](const std::string& a, const std::string& b) {
-        return link_.options.case_sensitive ? a == b : objlib::OmContext::name_cmp(a, b) == 0;
-    };
-    for (auto& entry : library->directories) {
-        if (!entry || entry->loaded || entry->deleted || entry->publics.empty()) continue;
-        for (auto& [var, name] : entry->publics) {
-            if (deferral_ && !name.empty() && name[0] == '~') {
-                if (equal(name.substr(1), symbol->name)) {
-                    deferred_.insert(deferred_.begin(), symbol);
-                    return true;
-                }
-                continue;
-            }
-            if (!equal(name, symbol->name)) continue;
-            entry->loaded = true;
-            load_library_module(entry.get());
-            if (link_.options.trace && link_.command_log)
-                std::fprintf(link_.command_log, "DEBUG Loading library Module: %s File: %s To resolve XREF: <%s>\n",
-                             entry->member ? entry->member->module_name.c_str() : "",
-                             library->file_name.c_str(), symbol->name.c_str());
-            if (symbol->definition) return true;
-            break;
+    const LibraryIndex& index = library_index(library);
+    const std::string key = name_key(symbol->name, index.case_sensitive);
+    // The members that list the name, in directory order; in each only the
+    // first public that names it counts. While deferral is on, a deferred
+    // public counts by the name it puts off and never by its own.
+    std::vector<std::pair<uint32_t, uint32_t>> places;
+    auto add = [&](const std::unordered_map<std::string, LibraryIndex::Places>& by, bool deferred) {
+        auto at = by.find(key);
+        if (at == by.end()) return;
+        for (auto [e, k] : at->second) {
+            const auto& entry = library->directories[e];
+            if (!entry || k >= entry->publics.size()) continue;
+            const std::string& name = entry->publics[k].second;
+            bool marked = !name.empty() && name[0] == '~';
+            if (deferred || !(deferral_ && marked)) places.push_back({e, k});
         }
+    };
+    add(index.by_name, false);
+    if (deferral_) add(index.by_deferred_name, true);
+    std::sort(places.begin(), places.end());
+    uint32_t done = UINT32_MAX;
+    for (auto [e, k] : places) {
+        if (e == done) continue;
+        done = e;
+        auto& entry = library->directories[e];
+        if (!entry || entry->loaded || entry->deleted || entry->publics.empty()) continue;
+        const std::string& name = entry->publics[k].second;
+        if (deferral_ && !name.empty() && name[0] == '~') {
+            deferred_.push_back(symbol);
+            deferred_set_.insert(symbol);
+            return true;
+        }
+        entry->loaded = true;
+        load_library_module(entry.get());
+        if (link_.options.trace && link_.command_log)
+            std::fprintf(link_.command_log, "DEBUG Loading library Module: %s File: %s To resolve XREF: <%s>\n",
+                         entry->member ? entry->member->module_name.c_str() : "",
+                         library->file_name.c_str(), symbol->name.c_str());
+        if (symbol->definition) return true;
     }
     return false;
 }

@@ -224,6 +224,7 @@ struct OmGroup {
 
 struct GlobalSymbol {
     std::string name;
+    uint64_t serial = 0;  // creation order: a bucket lists the newest first
     OmVariable* definition = nullptr;
     std::vector<OmVariable*> references;
     GlobalSymbol* next = nullptr;
@@ -470,6 +471,13 @@ public:
         for (auto* head : symbol_buckets_)
             for (auto* s = head; s; s = s->next) f(*s);
     }
+    // The global symbols made after the one of serial `after`, newest first,
+    // and the serial of the newest: what a pass that went over them all
+    // has yet to see.
+    template <class F> void for_each_global_symbol_after(uint64_t after, F f) const {
+        for (auto it = symbols_.rbegin(); it != symbols_.rend() && (*it)->serial > after; ++it) f(**it);
+    }
+    uint64_t newest_symbol_serial() const { return next_symbol_serial_; }
 
 private:
     friend struct Records;
@@ -584,6 +592,7 @@ private:
     GlobalSymbol* symbol_buckets_[om::kSymbolBuckets] = {};
     std::vector<std::unique_ptr<GlobalSymbol>> symbols_;
     std::unordered_multimap<std::string, GlobalSymbol*> symbol_index_;
+    uint64_t next_symbol_serial_ = 0;
     uint32_t next_host_number_ = 100001;
     std::vector<std::unique_ptr<CallGraphFunction>> functions_;  // front = most recent
     uint32_t next_function_number_ = 1;

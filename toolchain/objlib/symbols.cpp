@@ -27,6 +27,7 @@ GlobalSymbol* OmContext::find_global_symbol(const std::string& name) {
 GlobalSymbol* OmContext::add_global_symbol(const std::string& name) {
     auto s = std::make_unique<GlobalSymbol>();
     s->name = name;
+    s->serial = ++next_symbol_serial_;
     s->bucket = om_hash(name, om::kSymbolBuckets, case_sensitive);
     s->next = symbol_buckets_[s->bucket];
     symbol_buckets_[s->bucket] = s.get();

@@ -3,7 +3,9 @@
 // checks, on modules written with the object library's writer.
 #include "core.h"
 
+#include <algorithm>
 #include <climits>
+#include <random>
 
 #include "hexout_fixture.h"
 #include "mapfile.h"
@@ -377,6 +379,127 @@ TEST_F(LibrarySearch, LoadedModulesPullInWhatTheyReferTo) {
     core.check_undefined_symbols();
     EXPECT_EQ(link.undefined(), 0) << out.str();
     EXPECT_EQ(out.str().find("FATAL"), std::string::npos) << out.str();
+}
+
+// The search done the plain way, as a model: walk every symbol in table
+// order, for each unresolved one compare its name with every listed public
+// of every library member, load the first member that lists it and start
+// the walk again from the front; then try the deferred names, oldest first.
+struct PlainSearch {
+    LinkContext& link;
+    LinkCore& core;
+    std::vector<objlib::GlobalSymbol*> deferred;  // oldest first
+    bool deferral = true;
+
+    bool search_library(objlib::OmModule* library, objlib::GlobalSymbol* symbol) {
+        for (auto& entry : library->directories) {
+            if (!entry || entry->loaded || entry->deleted || entry->publics.empty()) continue;
+            for (auto& [var, name] : entry->publics) {
+                if (deferral && !name.empty() && name[0] == '~') {
+                    if (name.substr(1) == symbol->name) {
+                        deferred.push_back(symbol);
+                        return true;
+                    }
+                    continue;
+                }
+                if (name != symbol->name) continue;
+                entry->loaded = true;
+                core.load_library_module(entry.get());
+                if (symbol->definition) return true;
+                break;
+            }
+        }
+        return false;
+    }
+    bool search_libraries(objlib::GlobalSymbol* symbol) {
+        for (size_t i = 0; i < link.modules.size(); ++i)
+            if (link.modules[i]->is_library() && search_library(link.modules[i], symbol)) return true;
+        return false;
+    }
+    void resolve() {
+        link.lib.tilde_mode = 1;
+        for (bool restart = true; restart;) {
+            restart = false;
+            std::vector<objlib::GlobalSymbol*> symbols;
+            link.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
+                symbols.push_back(const_cast<objlib::GlobalSymbol*>(&s));
+            });
+            for (objlib::GlobalSymbol* s : symbols) {
+                if (s->definition || s->references.empty()) continue;
+                if (std::find(deferred.begin(), deferred.end(), s) != deferred.end()) continue;
+                if (search_libraries(s)) {
+                    restart = true;
+                    break;
+                }
+            }
+        }
+        deferral = false;
+        link.lib.tilde_mode = 0;
+        for (objlib::GlobalSymbol* s : std::vector<objlib::GlobalSymbol*>(deferred)) {
+            if (s->definition) continue;
+            if (!search_libraries(s)) break;
+        }
+    }
+};
+
+// Random libraries whose members list names they may or may not define,
+// some listings deferred, members that need one another and programs that
+// need some of them: the linker loads the same members in the same order as
+// the plain search, and every symbol ends up defined by the same module.
+TEST_F(LibrarySearch, LoadsWhatThePlainSearchLoadsInItsOrder) {
+    std::mt19937 random(16);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto name = [&]() { return "s" + std::to_string(pick(40)); };
+    for (int round = 0; round < 25; ++round) {
+        std::string at = "r" + std::to_string(round) + "_";
+        std::vector<std::string> files;  // in load order
+        for (int l = 0, libraries = 1 + pick(2); l < libraries; ++l) {
+            std::vector<LibraryMember> members;
+            for (int k = 0, count = 4 + pick(12); k < count; ++k) {
+                std::string id = at + "l" + std::to_string(l) + "m" + std::to_string(k);
+                std::vector<test::TestPublic> publics;
+                std::vector<std::string> externals, listed;
+                for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+                    std::string s = name();
+                    publics.push_back({s, 1, static_cast<uint32_t>(i)});
+                    listed.push_back(pick(5) == 0 ? "~" + s : s);
+                }
+                if (pick(4) == 0) listed.push_back(name());  // listed but not defined
+                for (int i = 0, n = pick(4); i < n; ++i) externals.push_back(name());
+                members.push_back({member(id + ".obj", id, publics, externals), listed});
+            }
+            write_library(at + std::to_string(l) + ".lib", members);
+            files.push_back(path(at + std::to_string(l) + ".lib"));
+        }
+        for (int p = 0, programs = 1 + pick(2); p < programs; ++p) {
+            std::string id = at + "main" + std::to_string(p);
+            std::vector<std::string> externals;
+            for (int i = 0, n = 1 + pick(5); i < n; ++i) externals.push_back(name());
+            files.insert(files.begin() + pick(static_cast<int>(files.size()) + 1),
+                         member(id + ".obj", id, {{id, 1, 0}}, externals));
+        }
+        auto outcome = [&](LinkContext& l) {
+            std::vector<std::string> result;
+            for (auto* m : l.modules) result.push_back(m->module_name);
+            std::vector<std::string> defined;
+            l.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
+                defined.push_back(s.name + "=" +
+                                  (s.definition && s.definition->module ? s.definition->module->module_name : "?"));
+            });
+            std::sort(defined.begin(), defined.end());
+            result.insert(result.end(), defined.begin(), defined.end());
+            return result;
+        };
+        std::ostringstream sink_a, sink_b;
+        LinkContext fast(sink_a), plain(sink_b);
+        for (auto& f : files) fast.load_object_file(f);
+        for (auto& f : files) plain.load_object_file(f);
+        LinkCore fast_core(fast), plain_core(plain);
+        fast_core.resolve_externals();
+        PlainSearch{plain, plain_core}.resolve();
+        EXPECT_EQ(outcome(fast), outcome(plain)) << "round " << round;
+        EXPECT_EQ(sink_a.str(), sink_b.str()) << "round " << round;
+    }
 }
 
 TEST_F(LibrarySearch, ADeferredListingIsSatisfiedByAPlainOneInTheSecondPass) {
