@@ -155,13 +155,18 @@ bool LinkContext::read_logical_line(std::FILE* f, std::string& line) {
 }
 
 void LinkContext::read_command_file(std::FILE* f) {
+    // The file is closed however the reading ends: a command that ends the
+    // link unwinds through here.
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
     std::string line;
     while (read_logical_line(f, line)) {
         size_t first = line.find_first_not_of(" \t");
         if (first != std::string::npos && line[first] == ';') continue;
         parse_command_line(line);
     }
-    std::fclose(f);
 }
 
 // ---- object-library host services
