@@ -1,12 +1,17 @@
 // simrun: image reading, the simulator session and the report; see simrun.h.
 #include "simrun.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 #include "driverrun.h"
 #include "dynlib.h"
@@ -22,15 +27,20 @@ namespace {
 constexpr uint8_t kHaltOpcode = 0x76;
 constexpr uint32_t kDefaultMaxCycles = 10000000;
 constexpr uint32_t kCodeSpace = 1;
+// At most this many breakpoints mark the HALTs (every unit of the image
+// that holds the HALT opcode); an image with more is stepped throughout.
+constexpr size_t kMaxHaltMarks = 16;
 
 const char* const kUsage =
-    "usage: simrun [-cpu NAME] [-max-cycles N] [-dump ADDR,LEN]... IMAGE\n"
+    "usage: simrun [-cpu NAME] [-max-cycles N] [-step] [-dump ADDR,LEN]... IMAGE\n"
     "       simrun -driver [-cpu NAME] [-uart0 pty] [-uart1 pty] [-break ADDR] [-max-cycles N]\n"
     "              [-dump ADDR,LEN]... IMAGE\n"
     "  IMAGE       an Intel hex (.hex), S-record (.srec) or IEEE 695 absolute (.lod) file\n"
     "  -cpu        the simulated CPU (default VexaR26)\n"
     "  -max-cycles the cycle bound of the run (default 10000000; with -driver none)\n"
     "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n"
+    "  -step       step the simulator one instruction per call throughout (slower;\n"
+    "              the same result)\n"
     "  -driver     run under the simulator driver, as a debug session does, until the\n"
     "              breakpoint, the cycle bound, Ctrl-C or a HALT with interrupts\n"
     "              disabled, which ends it with HL's low byte as the exit status;\n"
@@ -116,7 +126,11 @@ struct Simulator {
     platform::DynamicLibrary library;
     void (*init_target)(const char*, const char*) = nullptr;
     void (*reset_target)() = nullptr;
+    int (*resume_target)() = nullptr;
+    void (*stop_target)() = nullptr;
     int (*stepinto_target)(unsigned) = nullptr;
+    void (*set_bp_target)(uint32_t, int32_t, uint32_t) = nullptr;
+    void (*cancel_bp_target)(uint32_t) = nullptr;
     uint32_t* (*get_cycles_target)(uint32_t*) = nullptr;
     void (*get_register_target)(uint32_t, uint32_t, uint32_t*) = nullptr;
     void (*get_regfile_target)(uint32_t, uint32_t*) = nullptr;
@@ -130,7 +144,10 @@ struct Simulator {
             return false;
         }
         bool ok = library.bind(init_target, "init_target") && library.bind(reset_target, "reset_target") &&
+                  library.bind(resume_target, "resume_target") && library.bind(stop_target, "stop_target") &&
                   library.bind(stepinto_target, "stepinto_target") &&
+                  library.bind(set_bp_target, "set_bp_target") &&
+                  library.bind(cancel_bp_target, "cancel_bp_target") &&
                   library.bind(get_cycles_target, "get_cycles_target") &&
                   library.bind(get_register_target, "get_register_target") &&
                   library.bind(get_regfile_target, "get_regfile_target") &&
@@ -172,6 +189,80 @@ void printMemory(std::ostream& out, Simulator& sim, uint32_t address, uint32_t l
     std::vector<uint8_t> bytes(length);
     if (length) sim.get_mau_target(0, address, length, bytes.data());
     printDump(out, address, bytes);
+}
+
+// The addresses of the image's units that hold the HALT opcode (in the
+// code/data storage that both spaces share): the only places where the
+// stepped run could find a HALT under the PC, unless the program writes one.
+std::vector<uint32_t> haltMarks(const std::vector<ImageBlock>& blocks, size_t limit, bool& tooMany) {
+    std::vector<uint32_t> marks;
+    tooMany = false;
+    for (const ImageBlock& b : blocks) {
+        if (b.space != 0 && b.space != kCodeSpace) continue;
+        for (size_t i = 0; i < b.bytes.size(); ++i) {
+            if (b.bytes[i] != kHaltOpcode) continue;
+            const uint32_t address = (b.address + static_cast<uint32_t>(i)) & 0xFFFFFF;
+            bool known = false;
+            for (uint32_t m : marks) known = known || m == address;
+            if (known) continue;
+            if (marks.size() == limit) {
+                tooMany = true;
+                return marks;
+            }
+            marks.push_back(address);
+        }
+    }
+    return marks;
+}
+
+// Runs the program in long runs of the simulator (resume_target) instead of
+// one instruction per call, while the cycle counter is below maxCycles: a
+// breakpoint on every mark stops it where a HALT may start. A breakpoint
+// leaves the CPU exactly as the stepped run leaves it at that instruction.
+// A stop request does not (the instruction in flight is finished in a way
+// of its own), so a watching thread stops the run only once the bound is
+// reached, and the answer is then false: the caller runs the program again
+// from the start one instruction at a time, which ends exactly where the
+// bound is reached. True: stopped at a HALT mark below the bound, or at the
+// start, where the stepped run takes over.
+bool runLong(Simulator& sim, const std::vector<uint32_t>& marks, uint32_t maxCycles) {
+    for (uint32_t m : marks) sim.set_bp_target(m, 0, 0);
+    std::mutex guard;
+    std::condition_variable wake;
+    bool exact = true;
+    for (;;) {
+        if (sim.cycles() >= maxCycles) {
+            exact = false;  // perhaps past the instruction where the bound was reached
+            break;
+        }
+        if (sim.codeByte(sim.pc()) == kHaltOpcode) break;
+        // The watcher asks again at every look until the run has returned,
+        // so that no request can come before the run has begun and be lost.
+        bool returned = false, stopped = false;
+        std::thread watcher([&] {
+            std::unique_lock<std::mutex> lock(guard);
+            while (!returned) {
+                if (sim.cycles() >= maxCycles) {
+                    sim.stop_target();
+                    stopped = true;
+                }
+                wake.wait_for(lock, std::chrono::milliseconds(1));
+            }
+        });
+        sim.resume_target();
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            returned = true;
+        }
+        wake.notify_all();
+        watcher.join();
+        if (stopped) {
+            exact = false;
+            break;
+        }
+    }
+    for (uint32_t m : marks) sim.cancel_bp_target(m);
+    return exact;
 }
 
 }  // namespace
@@ -222,7 +313,7 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
 int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string cpu = "VexaR26", image;
     uint32_t maxCycles = kDefaultMaxCycles;
-    bool maxCyclesGiven = false, underDriver = false, uartToOutput = false;
+    bool maxCyclesGiven = false, underDriver = false, uartToOutput = false, stepOnly = false;
     DriverRunOptions driverRun;
     std::vector<std::pair<uint32_t, uint32_t>> dumps;
     auto usage = [&](const std::string& why) {
@@ -245,6 +336,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         } else if (a == "-max-cycles") {
             if (!value(v) || !parseDecimal(v, maxCycles)) return usage("-max-cycles needs a number from 1 to 4294967295");
             maxCyclesGiven = true;
+        } else if (a == "-step") {
+            stepOnly = true;
         } else if (a == "-driver") {
             underDriver = true;
         } else if (a == "-uart0" || a == "-uart1") {
@@ -271,6 +364,7 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
     }
     if (image.empty()) return usage("no image given");
+    if (underDriver && stepOnly) return usage("-step and -driver do not go together");
     if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1] || uartToOutput))
         return usage("-uart0, -uart1 and -break need -driver");
 
@@ -308,16 +402,31 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
 
     size_t loaded = 0;
-    for (const ImageBlock& b : blocks) {
-        sim.set_mau_target(b.space, b.address, static_cast<uint32_t>(b.bytes.size()), b.bytes.data());
-        loaded += b.bytes.size();
-    }
+    auto load = [&] {
+        loaded = 0;
+        for (const ImageBlock& b : blocks) {
+            sim.set_mau_target(b.space, b.address, static_cast<uint32_t>(b.bytes.size()), b.bytes.data());
+            loaded += b.bytes.size();
+        }
+        sim.reset_target();
+    };
+    load();
     out << "Loaded " << loaded << " bytes in " << blocks.size() << " block" << (blocks.size() == 1 ? "" : "s")
         << " from " << image << "\n";
-    sim.reset_target();
 
-    // One instruction per step; the HALT itself is stepped once so that its
-    // clocks count, and the run ends there.
+    // Long runs first (see runLong); when they cannot say exactly where the
+    // bound was reached, the simulator is set up afresh (memory cleared, its
+    // messages already shown) and the program runs again from the start.
+    // Then one instruction per step; the HALT itself is stepped once so
+    // that its clocks count, and the run ends there.
+    bool tooMany = false;
+    const std::vector<uint32_t> marks = haltMarks(blocks, kMaxHaltMarks, tooMany);
+    if (!stepOnly && !tooMany && !runLong(sim, marks, maxCycles)) {
+        sim.set_stat_callback(nullptr);
+        sim.init_target(cpu.c_str(), "50");
+        sim.set_stat_callback(onSimulatorMessage);
+        load();
+    }
     bool halted = false;
     while (sim.cycles() < maxCycles) {
         bool atHalt = sim.codeByte(sim.pc()) == kHaltOpcode;

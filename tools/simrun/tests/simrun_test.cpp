@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "simrun.h"
@@ -140,6 +143,86 @@ TEST_F(SimrunTool, ProgramWithoutHaltEndsAtTheCycleBound) {
     EXPECT_TRUE(says("simrun: the program did not halt within 500 cycles")) << text;
 }
 
+// An Intel hex image of the bytes at address 0.
+std::string hexImage(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char b[16];
+    for (size_t at = 0; at < bytes.size(); at += 16) {
+        const size_t n = std::min<size_t>(16, bytes.size() - at);
+        unsigned sum = unsigned(n) + unsigned(at >> 8) + unsigned(at & 0xFF);
+        std::snprintf(b, sizeof b, ":%02X%04X00", unsigned(n), unsigned(at));
+        text += b;
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(b, sizeof b, "%02X", bytes[at + i]);
+            text += b;
+            sum += bytes[at + i];
+        }
+        std::snprintf(b, sizeof b, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += b;
+    }
+    return text + ":00000001FF\n";
+}
+
+// The number in "HALT at X after N cycles", or 0.
+uint32_t haltCycles(const std::string& text) {
+    const auto at = text.find(" after ");
+    if (text.find("HALT at ") == std::string::npos || at == std::string::npos) return 0;
+    return uint32_t(std::strtoul(text.c_str() + at + 7, nullptr, 10));
+}
+
+// simrun runs a program in long runs of the simulator that stop at the
+// HALTs of the image; whatever the program and the cycle bound, the report
+// must be the one of the run stepped one instruction per call (-step), at
+// the HALT, just before it, or where the bound cuts the run short.
+TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+    };
+    std::vector<Case> cases = {
+        // LD DE,0 / outer: LD B,16 / inner: ADD A,B / XOR C / LD C,A /
+        // DJNZ inner / INC DE / LD A,D / CP 1 / JR NZ,outer / HALT
+        {"branching", {0x11, 0x00, 0x00, 0x06, 0x10, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, 0x01, 0x20,
+                       0xF3, 0x76}},
+        // LD DE,0 / LD SP,F000h / outer: LD B,16 / inner: CALL sub / DJNZ
+        // inner / INC DE / LD A,D / CP 1 / JP NZ,outer / HALT / sub: ADD
+        // A,B / RET; the HALT opcode also stands in CP 76h's operand.
+        {"calling", {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x10, 0xCD, 0x18, 0x00, 0x10, 0xFB, 0x13, 0x7A,
+                     0xFE, 0x01, 0xC2, 0x06, 0x00, 0x76, 0xFE, 0x76, 0x00, 0x80, 0xC9}},
+        // LD A,76h / LD (0100h),A / LD B,0 / DJNZ $ / JP 0100h: the HALT
+        // is written by the program where the image has none.
+        {"written", {0x3E, 0x76, 0x32, 0x00, 0x01, 0x06, 0x00, 0x10, 0xFE, 0xC3, 0x00, 0x01}},
+        // LD B,0 / DJNZ $ / JR $: no HALT at all.
+        {"endless", {0x06, 0x00, 0x10, 0xFE, 0x18, 0xFE}},
+    };
+    // The branching loop followed by a table of HALT opcodes: more places
+    // to mark than simrun marks, so it steps throughout.
+    Case many{"many", cases[0].code};
+    many.code.insert(many.code.end(), 40, 0x76);
+    cases.push_back(many);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = std::string(c.name) + ".hex";
+        writeFile(dir / image, hexImage(c.code));
+        const int stepStatus = run("simrun", "-step -max-cycles 200000 " + image);
+        const std::string stepped = text;
+        const uint32_t cycles = haltCycles(stepped);
+        EXPECT_EQ(stepStatus, std::string(c.name) == "endless" ? 1 : 0) << stepped;
+        // Bounds that cut the run short; the HALT reached on the bound (not
+        // halted) and one below it; the default bound.
+        std::vector<uint32_t> bounds = {700, 5000};
+        if (cycles > 2) bounds.insert(bounds.end(), {cycles / 2, cycles - 2, cycles - 1, 0});
+        for (uint32_t bound : bounds) {
+            SCOPED_TRACE(bound);
+            const std::string limit = bound ? "-max-cycles " + std::to_string(bound) + " " : "";
+            const int stepped = run("simrun", "-step -dump F000,4 " + limit + image);
+            const std::string expected = text;
+            EXPECT_EQ(run("simrun", "-dump F000,4 " + limit + image), stepped);
+            EXPECT_EQ(text, expected);
+        }
+    }
+}
+
 TEST_F(SimrunTool, MissingBrokenAndUnknownImagesFail) {
     EXPECT_EQ(run("simrun", "absent.hex"), 1) << text;
     EXPECT_TRUE(says("simrun: cannot open absent.hex")) << text;
@@ -168,6 +251,8 @@ TEST_F(SimrunTool, BadCommandLinesAndAnUnknownCpu) {
     EXPECT_EQ(run("simrun", "-max-cycles x small.hex"), 2) << text;
     EXPECT_EQ(run("simrun", "-dump 1000 small.hex"), 2) << text;
     EXPECT_EQ(run("simrun", "-bogus small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-driver -step small.hex"), 2) << text;
+    EXPECT_TRUE(says("-step and -driver do not go together")) << text;
     EXPECT_EQ(run("simrun", "-cpu XYZ small.hex"), 1) << text;
     EXPECT_TRUE(says("sim: Unsupported CPU type")) << text;
 }
