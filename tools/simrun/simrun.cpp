@@ -221,9 +221,9 @@ std::vector<uint32_t> haltMarks(const std::vector<ImageBlock>& blocks, size_t li
 // leaves the CPU exactly as the stepped run leaves it at that instruction.
 // A stop request does not (the instruction in flight is finished in a way
 // of its own), so a watching thread stops the run only once the bound is
-// reached, and the answer is then false: the caller runs the program again
-// from the start one instruction at a time, which ends exactly where the
-// bound is reached. True: stopped at a HALT mark below the bound, or at the
+// reached (or at a HALT without a breakpoint), and the answer is then
+// false: the caller runs the program again from the start one instruction
+// at a time, which ends exactly where stepping ends. True: stopped at a HALT mark below the bound, or at the
 // start, where the stepped run takes over.
 bool runLong(Simulator& sim, const std::vector<uint32_t>& marks, uint32_t maxCycles) {
     for (uint32_t m : marks) sim.set_bp_target(m, 0, 0);
@@ -238,14 +238,21 @@ bool runLong(Simulator& sim, const std::vector<uint32_t>& marks, uint32_t maxCyc
         if (sim.codeByte(sim.pc()) == kHaltOpcode) break;
         // The watcher asks again at every look until the run has returned,
         // so that no request can come before the run has begun and be lost.
+        // A HALT that the program wrote where the image had none holds no
+        // breakpoint: seen under the PC at two looks in a row, it stops the
+        // run too, rather than letting it wait there for the bound.
         bool returned = false, stopped = false;
         std::thread watcher([&] {
             std::unique_lock<std::mutex> lock(guard);
+            uint32_t haltSeenAt = ~0u;
             while (!returned) {
-                if (sim.cycles() >= maxCycles) {
+                const uint32_t pc = sim.pc();
+                const bool atHalt = sim.codeByte(pc) == kHaltOpcode;
+                if (sim.cycles() >= maxCycles || (atHalt && pc == haltSeenAt)) {
                     sim.stop_target();
                     stopped = true;
                 }
+                haltSeenAt = atHalt ? pc : ~0u;
                 wake.wait_for(lock, std::chrono::milliseconds(1));
             }
         });
