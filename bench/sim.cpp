@@ -1,10 +1,10 @@
 // Simulated instructions per second of the Vexa simulator: ordinary code (a
 // loop of loads, arithmetic, stores and jumps), the same loop while a
 // debugger session watches it (breakpoints outside the loop, clocked
-// peripheral models), and tight loops whose branches are taken (DJNZ, JR cc,
+// peripheral models), tight loops whose branches are taken (DJNZ, JR cc,
 // JP cc, CALL and RET) run to their HALT, in pairs of sizes, or stepped one
-// instruction at a time; all clock by clock through the cycle-accurate
-// engine.
+// instruction at a time, and a loop whose branches and calls are decided by
+// data; all clock by clock through the cycle-accurate engine.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -181,6 +181,43 @@ void BM_CallLoop(benchmark::State& state) {
   runToHalt(state, code, 0x14);
 }
 BENCHMARK(BM_CallLoop)->Arg(0x08)->Arg(0x10)->Unit(benchmark::kMillisecond);
+
+// Branches decided by data, as compiled code has them: 256 table units
+// walked by HL, each deciding a JR Z over INC C and a CALL C of a routine
+// (ADD A,B / RET), DJNZ over the table, n times over (JP NZ). The same
+// start meets its branches taken one pass and untaken the next.
+void BM_DataBranchLoop(benchmark::State& state) {
+  const uint8_t n = uint8_t(state.range(0));
+  std::vector<uint8_t> code = {
+      0x31, 0x00, 0xF0,  // LD SP,F000h
+      0x11, 0x00, 0x00,  // LD DE,0
+      0x21, 0x00, 0x20,  // outer: LD HL,2000h
+      0x06, 0x00,        // LD B,0
+      0x7E,              // inner: LD A,(HL)
+      0x23,              // INC HL
+      0xE6, 0x03,        // AND 3
+      0x28, 0x01,        // JR Z,+1
+      0x0C,              // INC C
+      0x1F,              // RRA
+      0xDC, 0x00, 0x01,  // CALL C,0100h
+      0x10, 0xF3,        // DJNZ inner
+      0x13,              // INC DE
+      0x7B,              // LD A,E
+      0xFE, n,           // CP n
+      0xC2, 0x06, 0x00,  // JP NZ,outer
+      0x76,              // HALT
+  };
+  code.resize(0x100, 0x00);
+  code.insert(code.end(), {0x80, 0xC9});  // 100h: ADD A,B / RET
+  code.resize(0x2000, 0x00);
+  uint32_t x = 12345;
+  for (int i = 0; i < 256; ++i) {
+    x = x * 1103515245u + 12345u;
+    code.push_back(uint8_t(x >> 16));
+  }
+  runToHalt(state, code, 0x1F);
+}
+BENCHMARK(BM_DataBranchLoop)->Arg(0x10)->Arg(0x20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

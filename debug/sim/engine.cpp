@@ -150,6 +150,14 @@ namespace {
 bool literalEngine = false;
 bool memoOn = true;
 
+// While a segment replays, nothing reads the slots' stages before the
+// replay writes them all back from its recording, so a flush there leaves
+// them alone and notes its head; the replay writes the flush's stages
+// (applyFlushImage) only where it leaves the slots as that flush set them.
+bool flushDeferred = false;
+uint32_t deferredFlushHead = 0;
+void applyFlushImage(uint32_t head);
+
 // Decodes a fetch that the cache does not hold and enters it there.
 __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
                                                            const uint8_t* bytes) {
@@ -700,6 +708,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
   const MemoClock* const first = g.clocks;
   const MemoClock* const last = first + (g.replayClocks - 1);
   const uint32_t hooks = Hooks ? engineHooks : 0;
+  flushDeferred = true;
   for (const MemoClock* mcp = first;; ++mcp) {
     const MemoClock& mc = *mcp;
     if (Hooks) {
@@ -717,6 +726,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       const uint32_t f = readRegister(PC) & 0xFFFFFF;
       if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
         --cycleCounter;  // the clock itself runs from its start
+        flushDeferred = false;
         restoreOccupancy(mc.atEntry);
         clockFast();
         replayDiverged = true;
@@ -748,7 +758,10 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         // The slots as they stood at this call (unless a flush has just
         // set them), the engine's values as the entry left them.
         const bool flushedNow = e.flushes != flushes - m->flushed;
-        if (!flushedNow) {
+        flushDeferred = false;
+        if (flushedNow) {
+          applyFlushImage(deferredFlushHead);
+        } else {
           for (int i = 0; i < kStageCount; ++i) {
             PipelineSlot& t = e.slots[i];
             t.stage = m->before.stage[i];
@@ -777,6 +790,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
     if (!Hooks && mc.endWork == 0) continue;
     if (mc.loopCheck && mayStopAt(e.archPc)) {
       // A boundary with a breakpoint: the run loop tests it.
+      flushDeferred = false;
       restoreOccupancy(mc.afterWalk);
       clockTail(&e.slots[mc.start]);
       return mc.number + 1u;
@@ -787,6 +801,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       if (e.interruptDelay != 0) {
         --e.interruptDelay;
       } else if (readRegister(IEF1) == 1) {
+        flushDeferred = false;
         restoreOccupancy(mc.afterWalk);
         clockTail(&e.slots[mc.start]);
         return mc.number + 1u;
@@ -801,7 +816,10 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
     }
     if (mc.advanceBy) advancePc(mc.advanceBy);
   }
-  // A segment that ends with a flush finds the slots as the flush set them.
+  // A segment that ends with a flush leaves the slots as the flush sets
+  // them.
+  flushDeferred = false;
+  if (g.endsFlushed) applyFlushImage(deferredFlushHead);
   restoreOccupancy(last->afterWalk, !g.endsFlushed);
   clockTail(&e.slots[last->start]);
   return g.clockCount;
@@ -1211,11 +1229,20 @@ static_assert(offsetof(PipelineSlot, bubble) == offsetof(PipelineSlot, stage) + 
               "a slot's stage and bubble mark are adjacent words, the stage first");
 }  // namespace
 
-void flushPipeline() {
-  const uint64_t* image = flushImages.image[engine.head->index];
+namespace {
+void applyFlushImage(uint32_t head) {
+  const uint64_t* image = flushImages.image[head];
 #pragma GCC unroll 11
   for (int k = 0; k < kStageCount; ++k)
     std::memcpy(&engine.slots[k].stage, &image[k], 8);
+}
+}  // namespace
+
+void flushPipeline() {
+  if (flushDeferred)
+    deferredFlushHead = engine.head->index;
+  else
+    applyFlushImage(engine.head->index);
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
