@@ -27,6 +27,17 @@ using FileBytes = std::shared_ptr<const std::string>;
 // reading the same bytes again cost no system call. The stream keeps the
 // bytes alive until it is closed. Null when no stream can be made.
 std::FILE* openBytesStream(FileBytes bytes);
+// The byte a read of the stream would give next when it is already in the
+// stream's buffer, without taking it; -1 when the buffer holds no more (a
+// read would have to fill it first).
+int bufferedByte(std::FILE* f);
+// The next n bytes of the stream when all of them are already in its
+// buffer, else null; they stay valid until the stream is next used, and
+// skipBuffered(f, n) then takes them as a read would.
+const uint8_t* bufferedBytes(std::FILE* f, size_t n);
+// All the bytes already in the stream's buffer (`n` of them), as above.
+const uint8_t* bufferedSpan(std::FILE* f, size_t& n);
+void skipBuffered(std::FILE* f, size_t n);
 // Opens path for reading (mode "r" or "rb") as a stream over a copy of the
 // whole file, handing the copy out through `bytes` so that the file can be
 // read again later without the file system. A file that is not a regular

@@ -22,7 +22,7 @@ void RecordCopier::copy_number(OmModule* m) { link_.lib.om_put_number(link_.lib.
 uint32_t RecordCopier::public_number(OmModule* m, uint32_t index) {
     std::vector<objlib::OmVariable*> publics;
     for (auto& v : m->variables)
-        if (static_cast<char>(v->letter - 0x80) == 'I') publics.push_back(v.get());
+        if (static_cast<char>(v->letter - 0x80) == 'I') publics.push_back(v);
     std::stable_sort(publics.begin(), publics.end(), [](auto* a, auto* b) {
         return a->section != b->section ? a->section < b->section : a->serial < b->serial;
     });

@@ -2,10 +2,52 @@
 // current section into the host's data buffer, which is handed to the host
 // run by run through its data callback.
 #include <algorithm>
+#include <cstring>
 
+#include "files.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
+
+namespace {
+
+// What append_bits does for whole bytes that start on a byte of the buffer:
+// copied a buffer's room at a time, a buffer filled is handed on at once.
+void append_whole_bytes(OmContext& lib, const uint8_t* bytes, size_t n) {
+    auto& data = lib.data;
+    const size_t size = data.buffer.size();
+    size_t from = 0;
+    while (from < n) {
+        if (data.write >= size) {
+            lib.flush_data();
+            continue;
+        }
+        size_t room = size - data.write;
+        size_t take = std::min(n - from, room);
+        std::memcpy(data.buffer.data() + data.write, bytes + from, take);
+        data.write += take;
+        from += take;
+        if (take == room) lib.flush_data();
+    }
+    data.source_pos = n;
+    data.repeat = 0;
+}
+
+// Counts n bytes taken from the module's stream at once as om_get_byte
+// counts them one by one.
+void count_bytes(OmModule* m, const uint8_t* bytes, size_t n) {
+    uint8_t sum = m->read_checksum, before = sum;
+    for (size_t i = 0; i < n; ++i) {
+        before = sum;
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    m->previous_read_checksum = before;
+    m->read_checksum = sum;
+    m->read_position += static_cast<long>(n);
+    if (n) m->last_byte = bytes[n - 1];
+}
+
+}  // namespace
 
 void OmContext::set_data_buffer_size(size_t bytes) {
     data.buffer.assign(bytes, 0);
@@ -175,12 +217,25 @@ void OmContext::load_literal_bits(OmModule* m, uint32_t count) {
         keep = data.buffer.size();
         count = static_cast<uint32_t>(keep * 8);
     }
-    data.source.assign(keep, 0);
-    for (size_t i = 0; i < bytes && !m->at_eof; ++i) {
-        int b = om_get_byte(m);
-        // Bytes beyond the buffer are read and dropped, so the stream stays
-        // in step with the records.
-        if (i < keep) data.source[i] = static_cast<uint8_t>(b);
+    const uint8_t* buffered =
+        keep == bytes && bytes > 0 && !m->at_eof ? platform::bufferedBytes(m->stream, bytes) : nullptr;
+    if (buffered) {
+        // Taken from the stream's buffer at once.
+        data.source.assign(buffered, buffered + bytes);
+        count_bytes(m, buffered, bytes);
+        platform::skipBuffered(m->stream, bytes);
+    } else {
+        data.source.assign(keep, 0);
+        for (size_t i = 0; i < bytes && !m->at_eof; ++i) {
+            int b = om_get_byte(m);
+            // Bytes beyond the buffer are read and dropped, so the stream
+            // stays in step with the records.
+            if (i < keep) data.source[i] = static_cast<uint8_t>(b);
+        }
+    }
+    if (count % 8 == 0 && data.bit == 7 && data.repeat <= 1 && data.module) {
+        append_whole_bytes(*this, data.source.data(), keep);
+        return;
     }
     append_bits(count);
 }
@@ -292,6 +347,71 @@ void OmContext::read_ld(OmModule* m) {
     } else {
         data.current_address += first * reps;
     }
+}
+
+bool OmContext::load_plain_records(OmModule* m, long end) {
+    // Load records of plain literal items only: each a one-byte count of
+    // whole bytes, all of the record already in the stream's buffer up to
+    // the next record's identifier, loaded into a buffer filled byte by byte
+    // in a section whose unit stays as it is. Such records are taken
+    // straight from the buffer, one after another while the part goes on,
+    // doing what read_record, read_lr and load_literal_bits do for them (a
+    // buffer filled is handed on at once, with the address already past the
+    // item); the first other record is left to them.
+    auto& d = data;
+    if (!m->stream || m->at_eof || d.buffer.empty() || !d.module || d.mau_size == 0 || d.bit != 7 ||
+        d.repeat > 1 || d.write >= d.buffer.size())
+        return false;
+    const OmSection* sec = d.module->section(d.section);
+    uint32_t unit = sec && sec->mau_size ? sec->mau_size : d.module->mau_size;
+    if (unit != d.mau_size) return false;
+    size_t have = 0;
+    const uint8_t* p = platform::bufferedSpan(m->stream, have);
+    const size_t size = d.buffer.size();
+    const uint32_t mau = d.mau_size;
+    uint8_t* buffer = d.buffer.data();
+    size_t write = d.write;
+    uint32_t address = d.current_address;
+    long position = m->read_position;
+    size_t at = 0;
+    while (position < end && at + 1 < have && p[at] == om::LR) {
+        // Where the record ends: after its items, at the next identifier.
+        size_t next = at + 1;
+        while (next < have && !om::is_record_id(p[next])) {
+            uint8_t b = p[next];
+            if (b == 0 || b >= 0x80 || b % 8 != 0 || b / 8u > size) break;
+            next += 1 + b / 8u;
+        }
+        if (next >= have || next == at + 1 || !om::is_record_id(p[next])) break;
+        for (size_t item = at + 1; item < next; item += 1 + p[item] / 8u) {
+            address += p[item] / mau;
+            for (size_t k = 1, n = p[item] / 8u; k <= n; ++k) {
+                buffer[write++] = p[item + k];
+                if (write == size) {
+                    d.write = write;
+                    d.current_address = address;
+                    flush_data();
+                    write = d.write;
+                }
+            }
+        }
+        position += static_cast<long>(next - at);
+        at = next;
+    }
+    if (at == 0) return false;
+    current_ = m;
+    d.write = write;
+    d.current_address = address;
+    d.repeat = 0;
+    uint8_t sum = m->read_checksum;
+    for (size_t k = 0; k < at; ++k) sum = static_cast<uint8_t>(sum + p[k]);
+    m->read_checksum = sum;
+    m->read_position = position;
+    // What the look at the next record's identifier leaves behind.
+    m->last_byte = p[at];
+    m->previous_read_checksum = sum;
+    platform::skipBuffered(m->stream, at);
+    return true;
 }
 
 void OmContext::read_lr(OmModule* m) {

@@ -19,6 +19,21 @@ std::string hex8(unsigned long v) {
 
 bool letter_allowed(char c) { return std::strchr("ABFGILMNPRSWX", c) != nullptr && c; }
 
+// A name that is a letter and a number written as a variable name is
+// written (no leading zero, at most nine digits), as the letter in upper
+// case and the number packed in one integer.
+bool numbered_name(const std::string& name, uint64_t& key) {
+    size_t n = name.size();
+    if (n < 2 || n > 10 || (name[1] == '0' && n > 2)) return false;
+    uint64_t number = 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        number = number * 10 + static_cast<uint64_t>(name[i] - '0');
+    }
+    key = static_cast<uint64_t>(std::toupper(static_cast<unsigned char>(name[0]))) << 32 | number;
+    return true;
+}
+
 }  // namespace
 
 OmContext::OmContext(OmHost& host) : host_(host) {}
@@ -187,15 +202,19 @@ OmVariable* OmContext::find_variable(const std::string& name, OmModule* m) {
         fatal(71);
         return nullptr;
     }
-    auto range = m->variable_index.equal_range(fold(name));
     OmVariable* found = nullptr;
-    for (auto it = range.first; it != range.second; ++it) {
-        OmVariable* v = it->second;
-        if (case_sensitive ? v->name == name : name_cmp(v->name, name) == 0) {
-            // Newest first, as a lookup through the bucket would find it.
-            if (!found || v->serial > found->serial) found = v;
+    auto choose = [&](auto range) {
+        for (auto it = range.first; it != range.second; ++it) {
+            OmVariable* v = it->second;
+            if (case_sensitive ? v->name == name : name_cmp(v->name, name) == 0) {
+                // Newest first, as a lookup through the bucket would find it.
+                if (!found || v->serial > found->serial) found = v;
+            }
         }
-    }
+    };
+    uint64_t key;
+    if (numbered_name(name, key)) choose(m->numbered_variables.equal_range(key));
+    else choose(m->variable_index.equal_range(fold(name)));
     return found;
 }
 
@@ -217,17 +236,17 @@ OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
 }
 
 OmVariable* OmContext::make_variable(const std::string& name, OmModule* m) {
-    auto v = std::make_unique<OmVariable>();
+    OmVariable* v = m->variables.make();
     v->name = name;
     v->serial = ++next_serial_;
     v->letter = om::letter(static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
     unsigned b = om_hash(name, om::kVariableBuckets, case_sensitive);
     v->next = m->buckets[b];
-    m->buckets[b] = v.get();
-    OmVariable* raw = v.get();
-    m->variable_index.emplace(fold(name), raw);
-    m->variables.push_back(std::move(v));
-    return raw;
+    m->buckets[b] = v;
+    uint64_t key;
+    if (numbered_name(name, key)) m->numbered_variables.emplace(key, v);
+    else m->variable_index.emplace(fold(name), v);
+    return v;
 }
 
 void OmContext::set_variable_value(OmVariable* v, uint32_t value) {
@@ -562,6 +581,7 @@ void OmContext::read_debug_part(OmModule* m, long end) {
 
 void OmContext::read_data_part(OmModule* m, long end) {
     while (!m->at_eof && m->read_position < end) {
+        if (load_plain_records(m, end)) continue;
         long before = m->read_position;
         uint16_t code = read_record(m);
         int id = code >> 8;

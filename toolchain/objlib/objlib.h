@@ -91,6 +91,31 @@ struct OmVariable {
     std::optional<std::string> attr_text;
 };
 
+// The variables of one module. They are made in blocks that double in size,
+// so that a module of many variables costs a few allocations and each
+// variable stays where it was made; a walk meets them in the order made.
+class OmVariables {
+public:
+    OmVariable* make() {
+        if (used_ == capacity_) {
+            capacity_ = capacity_ ? 2 * capacity_ : 8;
+            blocks_.push_back(std::make_unique<OmVariable[]>(capacity_));
+            used_ = 0;
+        }
+        OmVariable* v = &blocks_.back()[used_++];
+        order_.push_back(v);
+        return v;
+    }
+    std::vector<OmVariable*>::const_iterator begin() const { return order_.begin(); }
+    std::vector<OmVariable*>::const_iterator end() const { return order_.end(); }
+    size_t size() const { return order_.size(); }
+
+private:
+    std::vector<std::unique_ptr<OmVariable[]>> blocks_;
+    std::vector<OmVariable*> order_;
+    size_t used_ = 0, capacity_ = 0;
+};
+
 struct OmSection {
     std::string name;  // the segment's name
     int type = 196;
@@ -133,7 +158,11 @@ struct OmModule {
     std::shared_ptr<const std::string> image;
     bool open = false;
     OmVariable* buckets[om::kVariableBuckets] = {};
-    std::vector<std::unique_ptr<OmVariable>> variables;  // owner of every variable
+    OmVariables variables;  // owner of every variable
+    // Variables by name, letter case folded: names of a letter and a number
+    // (almost all of them) by the two packed in one integer, others by the
+    // folded text.
+    std::unordered_multimap<uint64_t, OmVariable*> numbered_variables;
     std::unordered_multimap<std::string, OmVariable*> variable_index;
     long read_position = 0, write_position = 0;
     uint8_t read_checksum = 0, write_checksum = 0, previous_read_checksum = 0;
@@ -536,6 +565,7 @@ private:
     void read_set_location(OmModule* m);
     void read_ld(OmModule* m);
     void read_lr(OmModule* m);
+    bool load_plain_records(OmModule* m, long end);
     OmVariable* public_variable(uint32_t n, OmModule* m);
     void duplicate_warning(GlobalSymbol* s, OmModule* m);
     // data

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <new>
 
+#include "files.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
@@ -22,9 +23,16 @@ int OmContext::peek_byte(OmModule* m) {
     // Looking for an optional field at the very end of the file is not a
     // read past it: the list simply ends there.
     if (m && m->stream && !m->at_eof) {
-        // One read and one push back: what reading the byte with
-        // om_get_byte and handing it back with om_unget_byte leave behind.
-        int c = getc_unlocked(m->stream);
+        // What reading the byte with om_get_byte and handing it back with
+        // om_unget_byte leave behind; a byte already buffered is only
+        // looked at.
+        int c = platform::bufferedByte(m->stream);
+        if (c >= 0) {
+            m->last_byte = c;
+            m->previous_read_checksum = m->read_checksum;
+            return c;
+        }
+        c = getc_unlocked(m->stream);
         if (c == EOF) {
             std::clearerr(m->stream);
             m->at_eof = true;

@@ -43,9 +43,9 @@ void OmContext::forget_module_symbols(OmModule* m) {
         if ((letter != 'I' && letter != 'X') || v->symbol_name.empty()) continue;
         GlobalSymbol* s = find_global_symbol(v->symbol_name);
         if (!s) continue;
-        if (s->definition == v.get()) s->definition = nullptr;
+        if (s->definition == v) s->definition = nullptr;
         auto& refs = s->references;
-        refs.erase(std::remove(refs.begin(), refs.end(), v.get()), refs.end());
+        refs.erase(std::remove(refs.begin(), refs.end(), v), refs.end());
         touched.push_back(s);
     }
     std::sort(touched.begin(), touched.end());

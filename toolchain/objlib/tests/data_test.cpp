@@ -1,6 +1,9 @@
 // Data loading into the host's buffer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "fixture.h"
 
 namespace velmora::objlib::test {
@@ -170,6 +173,82 @@ TEST_F(DataTest, AddressHookGivesTheNextAddress) {
     load("E5 #1 ED #2 01 02");
     EXPECT_EQ(lib.find_binding(m, 1)->current, 4u);
     EXPECT_EQ(lib.data.run_address, 4u);
+}
+
+
+// Random data parts read two ways: through the module's own stream, whose
+// buffer lets whole-byte loads be taken at once, and through an unbuffered
+// stream that gives one byte at a time. Plain loads, loads of odd bit
+// counts, expressions, repeats, LD records and new locations, into buffers
+// of every size (some smaller than a load, which is an error): the runs
+// handed on, the messages and the module's reading state (position,
+// checksums) are the same both ways.
+TEST(DataReading, BufferedAndByteByByteReadingAgree) {
+    std::mt19937 random(7);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    auto hex2 = [](unsigned b) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", b & 0xFF);
+        return std::string(text);
+    };
+    auto bytes = [&](unsigned n) {
+        std::string out;
+        for (unsigned i = 0; i < n; ++i) out += " " + hex2(pick(256));
+        return out;
+    };
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        std::string part = "E5 #1";
+        for (unsigned r = 0, records = 1 + pick(12); r < records; ++r) {
+            switch (pick(8)) {
+                case 0: {
+                    unsigned n = 1 + pick(20);
+                    part += " ED #" + std::to_string(n) + bytes(n);
+                    break;
+                }
+                case 1: part += " F7 #" + std::to_string(1 + pick(3)); break;
+                case 2: part += " E2 D0 #1 #" + std::to_string(pick(300)); break;
+                default: {
+                    part += " E4";
+                    for (unsigned i = 0, items = 1 + pick(4); i < items; ++i) {
+                        unsigned kind = pick(10);
+                        if (kind == 0) {
+                            part += " BE #" + std::to_string(pick(256)) + " #8 BF";
+                        } else if (kind == 1) {
+                            unsigned bits = 1 + pick(40);  // not whole bytes
+                            part += " " + hex2(bits) + bytes((bits + 7) / 8);
+                        } else {
+                            unsigned n = 1 + pick(kind == 2 ? 15 : 4);
+                            part += " " + hex2(8 * n) + bytes(n);
+                        }
+                    }
+                }
+            }
+        }
+        auto image = module_image({{2, "FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1"}, {5, part}});
+        std::string file = dir.write("r" + std::to_string(round) + ".obj", image);
+        size_t buffer = 1 + pick(64);
+        auto read = [&](bool byte_by_byte) {
+            TestHost host;
+            OmContext lib{host};
+            lib.set_data_buffer_size(buffer);
+            OmModule* m = lib.open_module(1, file, "rb");
+            if (!m) return std::string("no module");
+            if (byte_by_byte) std::setvbuf(m->stream, nullptr, _IONBF, 0);
+            for (int p : {9, 2, 5}) lib.set_part(p, m);
+            lib.flush_data();
+            std::string out;
+            for (auto& r : host.runs)
+                out += std::to_string(r.address) + ":" + hex(r.bytes) + "/" + std::to_string(r.bit_position) + " ";
+            for (auto& f : host.fatals) out += "fatal " + std::to_string(f.index) + " ";
+            for (auto& w : host.warnings) out += "warning " + std::to_string(w.index) + " ";
+            out += "at " + std::to_string(m->read_position) + " sum " + std::to_string(m->read_checksum) + " " +
+                   std::to_string(m->previous_read_checksum) + " last " + std::to_string(m->last_byte) + " address " +
+                   std::to_string(lib.data.current_address);
+            return out;
+        };
+        EXPECT_EQ(read(false), read(true)) << "round " << round << ": " << part;
+    }
 }
 
 }  // namespace
