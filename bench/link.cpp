@@ -1,15 +1,18 @@
 // Linking many small modules: loading, resolution, binding, symbol
 // re-evaluation, late binding and the undefined checks, then the S-record
 // output. Projects link thousands of modules, so the time per module must
-// not grow with their number: the complexity report of BM_LinkManyModules
-// should stay near O(N).
+// not grow with their number: the complexity reports of BM_LinkManyModules
+// and BM_LinkProgramWithLibrary (members pulled in from a library one by
+// one) should stay near O(N).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -76,6 +79,164 @@ std::vector<std::string> make_modules(const std::string& dir, int n) {
     }
     return paths;
 }
+
+// A library file: the LIBRARY header, one directory block per member listing
+// its public names, then the members' module images one after another.
+void write_library(const std::string& file, const std::vector<std::string>& members,
+                   const std::vector<std::vector<std::string>>& listed) {
+    auto name = [](std::string& v, const std::string& s) {
+        v += static_cast<char>(s.size());
+        v += s;
+    };
+    auto n32 = [](std::string& v, uint32_t x) {
+        v += static_cast<char>(0x84);
+        for (int s = 24; s >= 0; s -= 8) v += static_cast<char>(x >> s);
+    };
+    std::vector<std::string> images;
+    for (auto& m : members) {
+        std::ifstream in(m, std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Every number takes 32 bits, so one layout with zeros gives the places.
+    std::string out;
+    std::vector<uint32_t> block_at(members.size()), member_at(members.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        out.clear();
+        out += static_cast<char>(0xE0);
+        name(out, "LIBRARY");
+        name(out, "benchlib");
+        out += "\xEC\x08\x01\xCD";
+        for (size_t k = 0; k < members.size(); ++k) {
+            out += "\xE2\xD7";
+            n32(out, static_cast<uint32_t>(k + 2));
+            n32(out, block_at[k]);
+        }
+        for (size_t k = 0; k < members.size(); ++k) {
+            block_at[k] = static_cast<uint32_t>(out.size());
+            out += "\xF8\x14";
+            n32(out, 40);
+            n32(out, 0);
+            n32(out, member_at[k]);
+            n32(out, static_cast<uint32_t>(images[k].size()));
+            uint8_t i = 1;
+            for (auto& p : listed[k]) {
+                out += static_cast<char>(0xE8);
+                out += static_cast<char>(i++);
+                name(out, p);
+            }
+            out += static_cast<char>(0xF9);
+        }
+        out += static_cast<char>(0xE1);
+        for (size_t k = 0; k < members.size(); ++k) {
+            member_at[k] = static_cast<uint32_t>(out.size());
+            out += images[k];
+        }
+    }
+    std::ofstream(file, std::ios::binary) << out;
+}
+
+// A program of n / 16 modules over a run-time library of n members, as a C
+// program links its library: each member defines two functions and calls
+// three others, so the program's few calls pull in most of the library one
+// member at a time. Each member is a module like make_modules' with 16 bytes
+// of code.
+std::vector<std::string> make_program_with_library(const std::string& dir, int n) {
+    std::vector<std::string> members, objects;
+    std::vector<std::vector<std::string>> listed;
+    std::ostringstream sink;
+    link::LinkContext link(sink);
+    auto module = [&](const std::string& p, const std::string& name, const std::vector<std::string>& publics,
+                      const std::vector<std::string>& externals, int number) {
+        objlib::OmModule* m = link.lib.open_module(number, p, "w+b");
+        objlib::ObjectWriter w(link.lib, m);
+        w.module_begin("VEXA24", name);
+        w.address_descriptor(8, 3);
+        w.part_placeholders();
+        w.begin_part(2);
+        w.space_record(1, "ROM");
+        w.section_type(1, "CP", "text_" + name, 1);
+        w.assign('S', 1, 16);
+        w.begin_part(3);
+        uint32_t index = 1;
+        for (auto& x : externals) w.external_name(index++, x);
+        index = 1;
+        for (auto& s : publics) {
+            w.section_begin(1);
+            w.public_name(index, s);
+            w.attribute_i(index, 0, 19, 0);
+            w.assign('I', index, 4 * index);
+            ++index;
+        }
+        w.begin_part(5);
+        w.section_begin(1);
+        w.load(std::vector<uint8_t>(12, 0x5A), 12);
+        w.byte(objlib::om::LR);
+        w.byte(objlib::om::kOpenUnchecked);
+        w.variable('X', 1);
+        w.number(32);
+        w.byte(objlib::om::kCloseUnchecked);
+        w.begin_part(7);
+        w.module_end();
+        link.lib.close_module(m);
+    };
+    for (int i = 0; i < n; ++i) {
+        std::string f = "lf" + std::to_string(i), g = "lg" + std::to_string(i);
+        std::vector<std::string> calls{"lf" + std::to_string((i * 7 + 1) % n), "lg" + std::to_string((i * 13 + 5) % n),
+                                       "lf" + std::to_string((i + n / 2) % n)};
+        std::string p = dir + "/l" + std::to_string(i) + ".obj";
+        module(p, "l" + std::to_string(i), {f, g}, calls, i + 1);
+        members.push_back(p);
+        listed.push_back({f, g});
+    }
+    write_library(dir + "/run.lib", members, listed);
+    for (int i = 0; i < std::max(1, n / 16); ++i) {
+        std::string p = dir + "/p" + std::to_string(i) + ".obj";
+        module(p, "p" + std::to_string(i), {"main" + std::to_string(i)},
+               {"lf" + std::to_string(i * 17 % n), "lg" + std::to_string(i * 29 % n)}, n + i + 1);
+        objects.push_back(p);
+    }
+    objects.push_back(dir + "/run.lib");
+    return objects;
+}
+
+// Resolving a program's calls from its library and linking what was pulled
+// in: every member loaded is one more symbol found, so twice the library
+// should take twice as long.
+void BM_LinkProgramWithLibrary(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "link-library-XXXXXX").string();
+    std::string dir = mkdtemp(tmpl.data());
+    std::vector<std::string> paths = make_program_with_library(dir, n);
+    for (auto _ : state) {
+        std::ostringstream sink;
+        link::LinkContext link(sink);
+        link.lib.set_data_buffer_size(64);
+        link.options.srec_name = dir + "/out.srec";
+        try {
+            for (auto& p : paths) link.load_object_file(p);
+            link.lib.space_id("NULL", std::string("~"));
+            link::LinkOutputs outputs(link);
+            link::LinkCore core(link, &outputs.overlays);
+            core.resolve_externals();
+            core.preprocess_commands();
+            core.bind_spaces();
+            core.reread_externals();
+            core.late_bindings();
+            outputs.text.write_srecords();
+            core.check_undefined_symbols();
+        } catch (const link::LinkExit& e) {
+            state.SkipWithError("the link ended early");
+            break;
+        }
+        if (link.warnings() || link.errors() || link.modules.size() < 2) {
+            state.SkipWithError("the link was not clean");
+            break;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LinkProgramWithLibrary)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_LinkManyModules(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
