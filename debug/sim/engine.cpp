@@ -331,12 +331,21 @@ constexpr uint32_t kSoftClocks = 26;
 constexpr uint32_t kMinClocks = 12;
 constexpr uint32_t kSoftCalls = 52;
 constexpr uint32_t kMemoSegments = 1024;  // two ways per index
+constexpr uint8_t kFetchDivergence = 4;
+constexpr uint8_t kCallDivergence = 1;
+constexpr uint8_t kInvalidAfter = 8;
 
 struct Segment {
   bool valid = false;
-  // Replays in a row that went differently from the recording (a segment
-  // recorded for code that has since changed, say); two make it invalid, so
-  // that it is recorded anew.
+  // Replays in a row that went differently from the recording, weighed:
+  // a fetch that differs (code that has since changed, say) counts four, an
+  // entry that asks for something else (a branch decided by data) one; at
+  // kInvalidAfter the segment is invalid, so that it is recorded anew. A
+  // branch decided by data goes either way at random, and a new recording
+  // would meet the other way as often as this one does: the part of the
+  // segment before the difference still replays, so such a segment is
+  // recorded anew only when it has not once replayed whole in eight tries
+  // (a decision that changed for good).
   uint8_t divergences = 0;
   // Which boundary flags the run loop clears and goes on after (0: the
   // segment ends at its first boundary).
@@ -691,8 +700,9 @@ inline void lightClockEnd(uint32_t hooks, bool folded) {
   if (folded && (hooks & kHookInterruptFiles)) stepInterruptFiles();
 }
 
-// Set by a replay that went differently from its recording.
-bool replayDiverged = false;
+// Set by a replay that went differently from its recording: the weight of
+// the difference (kFetchDivergence or kCallDivergence), 0 for none.
+uint8_t replayDiverged = 0;
 
 // Replays a matching segment; returns the clocks done (the whole segment,
 // or fewer when it went differently and was finished clock by clock).
@@ -729,7 +739,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         flushDeferred = false;
         restoreOccupancy(mc.atEntry);
         clockFast();
-        replayDiverged = true;
+        replayDiverged = kFetchDivergence;
         return mc.number + 1u;
       }
       // The fetch buffer is scratch of the clock that fetches; the replay
@@ -770,7 +780,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
           }
         }
         finishClockAfterCall(s, mc, m->pendingAfter);
-        replayDiverged = true;
+        replayDiverged = kCallDivergence;
         return mc.number + 1u;
       }
       e.stageAdjust = 0;
@@ -969,11 +979,12 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   EngineState& e = engine;
   uint32_t done = 0;
   for (;;) {
-    replayDiverged = false;
+    replayDiverged = 0;
     const uint32_t n = engineHooks != 0 ? replaySegment<true>(*g) : replaySegment<false>(*g);
     done += n;
     if (replayDiverged) {
-      if (++g->divergences >= 2) g->valid = false;
+      g->divergences = uint8_t(g->divergences + replayDiverged);
+      if (g->divergences >= kInvalidAfter) g->valid = false;
       return done;
     }
     g->divergences = 0;

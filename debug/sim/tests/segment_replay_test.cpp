@@ -2,8 +2,9 @@
 // shortcuts of its own: loops of every length (so that passes begin at every
 // head position of the ring, the same one again included, and the replay
 // finds slots it filled itself on the pass before), clocks with no fetch and
-// no entry folded together, segments that end with a flush, and code that
-// the host rewrites between runs or that the loop rewrites itself.
+// no entry folded together, segments that end with a flush, code that the
+// host rewrites between runs or that the loop rewrites itself, and branches
+// decided by data, at random or the same way for long stretches.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -249,6 +250,43 @@ void checkBranchesDecidedByDataGoEitherWayFromTheSameStart() {
   }
 }
 
+void checkDecisionsThatHoldForLongStretches() {
+  // The table decides the branch the same way for long stretches (runs of
+  // 1 to 40 units), so that a segment meets the other way many passes in a
+  // row (and is then recorded anew) as well as now and then, for a relative
+  // jump and for a call.
+  struct Body {
+    const char* name;
+    Bytes units;  // after LD A,(HL); INC HL; AND 1 (or RRA for the carry)
+  };
+  const Body bodies[] = {
+      {"JR Z over INC C", {0xE6, 0x01, 0x28, 0x01, 0x0C}},
+      {"CALL C of a routine", {0x1F, 0xDC, 0x10, 0x01, 0x0C}},
+  };
+  std::mt19937 g(31337);
+  for (const Body& body : bodies) {
+    Bytes code = {0x31, 0x00, 0x2F, 0x00, 0x21, 0x00, 0x20, 0x00, 0x06, 0x00};  // LD SP; LD HL,2000h; LD B,0
+    const size_t loop = code.size();
+    code.insert(code.end(), {0x7E, 0x23});  // LD A,(HL); INC HL
+    code.insert(code.end(), body.units.begin(), body.units.end());
+    code.push_back(0x10);  // DJNZ loop
+    code.push_back(uint8_t(int(loop) - int(code.size() + 1)));
+    code.insert(code.end(), {0xC3, 0x00, 0x00, 0x00});
+    code.resize(0x110, 0x00);
+    code.insert(code.end(), {0x80, 0xC9});  // 110h: ADD A,B; RET
+    code.resize(0x2000, 0x00);
+    uint8_t unit = 0;
+    while (code.size() < 0x2100) {
+      unit ^= 1;
+      code.insert(code.end(), 1 + g() % 40, uint8_t(unit | (g() & 0xFE)));
+    }
+    code.resize(0x2100);
+    std::vector<uint32_t> runs(40);
+    for (auto& n : runs) n = 200 + g() % 2000;
+    expectSame(code, runs, {}, body.name);
+  }
+}
+
 void checkRunsToHaltLikeTheLiteralEngine() {
   // Whole programs run by the resume loop to a breakpoint at their HALT:
   // loops whose branches are taken, nested so that the inner loop's exit
@@ -322,6 +360,9 @@ TEST_F(SegmentReplay, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
 TEST_F(SegmentReplayWithoutModels, BranchesDecidedByDataGoEitherWayFromTheSameStart) {
   checkBranchesDecidedByDataGoEitherWayFromTheSameStart();
 }
+
+TEST_F(SegmentReplay, DecisionsThatHoldForLongStretches) { checkDecisionsThatHoldForLongStretches(); }
+TEST_F(SegmentReplayWithoutModels, DecisionsThatHoldForLongStretches) { checkDecisionsThatHoldForLongStretches(); }
 
 TEST_F(SegmentReplay, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
 TEST_F(SegmentReplayWithoutModels, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
