@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "files.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
@@ -95,6 +96,28 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
     stack_.clear();
     if_depth_ = -1;
     abort_ = false;
+    // Most values are a lone number: taken straight from the stream's buffer
+    // when it holds the number and the byte after it.
+    size_t have = 0;
+    const uint8_t* p = m->stream && !m->at_eof ? platform::bufferedSpan(m->stream, have) : nullptr;
+    if (p && (p[0] < 0x80 || (p[0] <= 0x84 && size_t(p[0] - 0x80) + 1 < have))) {
+        size_t length = p[0] < 0x80 ? 1 : 1 + size_t(p[0] - 0x80);
+        if (length < have && p[length] != om::kSeparator) {
+            uint32_t value = p[0] < 0x80 ? p[0] : 0;
+            for (size_t i = 1; i < length; ++i) value = (value << 8) | p[i];
+            // What reading the number and looking at the byte after it
+            // leave behind.
+            uint8_t sum = m->read_checksum;
+            for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+            m->read_checksum = m->previous_read_checksum = sum;
+            m->read_position += static_cast<long>(length);
+            m->last_byte = p[length];
+            platform::skipBuffered(m->stream, length);
+            push(value, 0, true);
+            last_known_ = true;
+            return value;
+        }
+    }
     for (;;) {
         if (!read_term(m, unresolved)) return 0;
         int b = om_get_byte(m);

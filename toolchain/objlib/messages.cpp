@@ -87,19 +87,27 @@ std::string OmContext::format_address(uint32_t address, const char* space_name,
                                       std::optional<uint32_t> highest) const {
     if (address_format == 2) return printf_text("%04lX:%04lX", address >> 16, address & 0xFFFF);
     if (address_format != 3) return printf_text("%08lX", address);
-    std::string prefix;
+    std::string text;
     if (space_name) {
         const char* p = space_name;
         if (*p == '"') ++p;
-        prefix = std::string(1, *p) + ":";
+        text += *p;
+        text += ':';
     }
-    const char* digits = "%08lX";
+    // Upper-case hex digits, at least as many as the space's highest address
+    // needs (two, four, six or eight), more when the address needs them; a
+    // map prints thousands of these.
+    int width = 8;
     if (highest) {
-        if (*highest < 256) digits = "%02lX";
-        else if (*highest <= 0xFFFF) digits = "%04lX";
-        else if (*highest <= 0xFFFFFF) digits = "%06lX";
+        if (*highest < 256) width = 2;
+        else if (*highest <= 0xFFFF) width = 4;
+        else if (*highest <= 0xFFFFFF) width = 6;
     }
-    return prefix + printf_text(digits, address);
+    int digits = 1;
+    while (digits < 8 && (address >> (4 * digits)) != 0) ++digits;
+    if (digits < width) digits = width;
+    for (int i = digits - 1; i >= 0; --i) text += "0123456789ABCDEF"[(address >> (4 * i)) & 15];
+    return text;
 }
 
 std::string OmContext::format_address_padded(uint32_t address, const char* space_name,

@@ -1,6 +1,9 @@
 // Message texts and address and section-type texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "fixture.h"
 #include "messages.h"
 
@@ -93,6 +96,26 @@ TEST(Messages, AddressTexts) {
         lib.address_format = c.format;
         EXPECT_EQ(lib.format_address(c.address, c.space, c.highest), c.text);
         EXPECT_EQ(lib.format_address_padded(c.address, c.space, c.highest), c.padded);
+    }
+}
+
+// The space-prefixed address of random addresses and spaces against the C
+// library's formatting of the same widths: at least as many upper-case hex
+// digits as the space's highest address needs, more when the address needs
+// them.
+TEST(Messages, AddressTextsAgreeWithPrintf) {
+    TestHost host;
+    OmContext lib(host);
+    lib.address_format = 3;
+    std::mt19937 random(3);
+    for (int i = 0; i < 2000; ++i) {
+        uint32_t address = static_cast<uint32_t>(random()) >> (random() % 32);
+        std::optional<uint32_t> highest;
+        if (random() % 5) highest = static_cast<uint32_t>(random()) >> (random() % 32);
+        int width = !highest ? 8 : *highest < 256 ? 2 : *highest <= 0xFFFF ? 4 : *highest <= 0xFFFFFF ? 6 : 8;
+        char text[32];
+        std::snprintf(text, sizeof text, "%0*lX", width, static_cast<unsigned long>(address));
+        EXPECT_EQ(lib.format_address(address, "CODE", highest), std::string("C:") + text) << address;
     }
 }
 
