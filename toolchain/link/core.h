@@ -119,8 +119,11 @@ private:
     // The binding trace (TRACE) goes into the command log, which the map
     // reproduces.
     template <class... A> void trace(const char* format, A... args) {
-        if (link_.options.trace && link_.command_log) std::fprintf(link_.command_log, format, args...);
+        if (tracing()) std::fprintf(link_.command_log, format, args...);
     }
+    // Whether the trace is written: lines whose arguments cost something to
+    // make (address texts) are made only then.
+    bool tracing() const { return link_.options.trace && link_.command_log; }
     std::string address_text(uint32_t a, const objlib::OmSpace* space);
 
     LinkContext& link_;

@@ -475,9 +475,10 @@ void LinkCore::set_section_base_variable(OmBinding* f) {
         return;
     }
     link_.lib.set_variable_value(v, f->base);
-    trace("DEBUG Set Rn Segment: <%s>  Module: <%s>  R%02ld (%s)\n", f->segment ? f->segment->name.c_str() : "",
-          f->module->module_name.c_str(), static_cast<long>(f->section),
-          address_text(f->base, f->segment ? f->segment->space : nullptr).c_str());
+    if (tracing())
+        trace("DEBUG Set Rn Segment: <%s>  Module: <%s>  R%02ld (%s)\n", f->segment ? f->segment->name.c_str() : "",
+              f->module->module_name.c_str(), static_cast<long>(f->section),
+              address_text(f->base, f->segment ? f->segment->space : nullptr).c_str());
 }
 
 void LinkCore::note_overlap(OmSpace*, OmSegment* segment, uint32_t low, uint32_t high) {
@@ -520,13 +521,15 @@ void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, ui
     }
     if (top == base) return;
     trace("DEBUG Space: <%s> Segment: <%s>\n", space->name.c_str(), segment ? segment->name.c_str() : "");
-    trace("DEBUG        Place Range (%s | %s)\n", address_text(base, space).c_str(), address_text(b, space).c_str());
+    if (tracing())
+        trace("DEBUG        Place Range (%s | %s)\n", address_text(base, space).c_str(), address_text(b, space).c_str());
     auto& free = space->free_ranges;
     bool touched = false;
     for (size_t i = 0; i < free.size(); ++i) {
         auto& r = free[i];
-        trace("DEBUG        Valid Range (%s | %s)\n", address_text(r.low, space).c_str(),
-              address_text(r.high, space).c_str());
+        if (tracing())
+            trace("DEBUG        Valid Range (%s | %s)\n", address_text(r.low, space).c_str(),
+                  address_text(r.high, space).c_str());
         if (base >= r.low && base <= r.high) {
             trace("DEBUG        TEST1 Segment base is in range.\n");
             touched = true;
@@ -1095,9 +1098,10 @@ void LinkCore::set_space_base_variables(OmSpace* space) {
                 return;
             }
             link_.lib.set_variable_value(v, ls.low);
-            trace("DEBUG Set Ln Segment: <%s> \tL%02d (%s)  Module: <%s>\n", seg->name.c_str(),
-                  static_cast<int>(sec->space_number), address_text(ls.low, space).c_str(),
-                  f->module->module_name.c_str());
+            if (tracing())
+                trace("DEBUG Set Ln Segment: <%s> \tL%02d (%s)  Module: <%s>\n", seg->name.c_str(),
+                      static_cast<int>(sec->space_number), address_text(ls.low, space).c_str(),
+                      f->module->module_name.c_str());
         }
     }
 }
