@@ -5,12 +5,17 @@
 namespace velmora::platform {
 
 std::string vformatText(const char* format, va_list args) {
+  // Most texts are short: formatted once into a buffer on the stack, and
+  // formatted again at their full length only when they did not fit.
+  char small[256];
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
-  std::string text(n > 0 ? size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  if (n < 0) return std::string();
+  if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+  std::string text(size_t(n), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   return text;
 }
 

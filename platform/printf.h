@@ -1,5 +1,5 @@
-// printf-style formatting into a std::string, sized by a first measuring
-// pass, for the toolchain's messages and listings.
+// printf-style formatting into a std::string, for the toolchain's messages
+// and listings: a short text is formatted once, a long one measured first.
 #pragma once
 #include <cstdarg>
 #include <string>
