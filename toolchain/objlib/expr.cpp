@@ -1,6 +1,7 @@
 // The expression reader and evaluator: reads the postfix terms of an IEEE 695
 // expression from the stream and evaluates them at once on a small stack.
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "files.h"
@@ -150,6 +151,13 @@ bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
         uint32_t v = 0;
         for (int i = 0; i < b - 0x80; ++i) v = (v << 8) | static_cast<uint32_t>(om_get_byte(m));
         push(v, 0, true);
+        return true;
+    }
+    if (b >= 0xC1 && b <= 0xDA && std::strchr("ABFILMNPRSWX", b - 0x80)) {
+        // A letter and its number, as read_variable_name reads them.
+        OmVariable* v = find_variable(static_cast<char>(b - 0x80), om_get_number(m), m);
+        if (v) push(variable_value(v, unresolved), 0, true);
+        else push(0, 0, false);
         return true;
     }
     if (b >= 0xC0 && b <= 0xDA) {

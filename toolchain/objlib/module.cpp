@@ -218,6 +218,25 @@ OmVariable* OmContext::find_variable(const std::string& name, OmModule* m) {
     return found;
 }
 
+OmVariable* OmContext::find_variable(char letter, uint32_t number, OmModule* m) {
+    // Names of up to nine digits are packed with their letter (numbered_name).
+    if (number > 999999999u) return find_variable(std::string(1, letter) + std::to_string(number), m);
+    if (!m) {
+        fatal(71);
+        return nullptr;
+    }
+    const int upper = std::toupper(static_cast<unsigned char>(letter));
+    auto range = m->numbered_variables.equal_range(static_cast<uint64_t>(upper) << 32 | number);
+    OmVariable* found = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+        OmVariable* v = it->second;
+        // The same number: the names differ at most in the letter's case.
+        if (case_sensitive && v->name[0] != letter) continue;
+        if (!found || v->serial > found->serial) found = v;
+    }
+    return found;
+}
+
 OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
     if (!m) {
         fatal(71);
@@ -328,7 +347,7 @@ long OmContext::locate_part(OmModule* m) {
     long member = m->directory ? static_cast<long>(m->directory->offset) : 0;
     long start = member;
     if (current_part != 9) {
-        OmVariable* w = find_variable("W" + std::to_string(current_part), m);
+        OmVariable* w = find_variable('W', static_cast<uint32_t>(current_part), m);
         if (!w) return -1;
         start = w->value;
         if (start != 0) start += member;
@@ -337,7 +356,7 @@ long OmContext::locate_part(OmModule* m) {
     if (current_part == 9) return size;
     long end = size;
     for (int k = 0; k <= 7; ++k) {
-        OmVariable* w = find_variable("W" + std::to_string(k), m);
+        OmVariable* w = find_variable('W', static_cast<uint32_t>(k), m);
         if (!w || w->value == 0) continue;
         long at = static_cast<long>(w->value) + member;
         if (at > start && at < end) end = at;
@@ -355,7 +374,7 @@ int OmContext::part_at_position(OmModule* m) {
     int best = 9;
     long best_at = -1;
     for (int k = 0; k <= 7; ++k) {
-        OmVariable* w = m ? find_variable("W" + std::to_string(k), m) : nullptr;
+        OmVariable* w = m ? find_variable('W', static_cast<uint32_t>(k), m) : nullptr;
         if (!w || w->value == 0) continue;
         long at = static_cast<long>(w->value) + member;
         if (at <= pos && at > best_at) {
@@ -402,7 +421,7 @@ void OmContext::set_part(int part, OmModule* m) {
         return;
     }
     // An absent part (its W value 0) has nothing to read.
-    OmVariable* w = find_variable("W" + std::to_string(part), m);
+    OmVariable* w = find_variable('W', static_cast<uint32_t>(part), m);
     if (!w || w->value == 0) return;
     long end = locate_part(m);
     if (end < 0) return;

@@ -386,6 +386,9 @@ public:
     void set_current_module(OmModule* m) { current_ = m; }
     OmModule* libraries() const { return libraries_; }
     OmVariable* find_variable(const std::string& name, OmModule* m);
+    // The variable named by a letter and a number (W5, I12), as the name's
+    // text would find it, without making the text.
+    OmVariable* find_variable(char letter, uint32_t number, OmModule* m);
     OmVariable* new_variable(const std::string& name, OmModule* m);
     void set_variable_value(OmVariable* v, uint32_t value);
     uint32_t variable_value(OmVariable* v, GlobalSymbol** unresolved = nullptr);

@@ -113,7 +113,7 @@ OmVariable* OmContext::new_public_variable(uint32_t number, const std::string& n
 }
 
 OmVariable* OmContext::public_variable(uint32_t n, OmModule* m) {
-    return find_variable("I" + std::to_string(n), current_section ? m : internal_module());
+    return find_variable('I', n, current_section ? m : internal_module());
 }
 
 // In a library the name s is only listed, under the variable name vname,
@@ -216,7 +216,7 @@ void OmContext::read_asi(OmModule* m) {
 
 void OmContext::read_atx(OmModule* m) {
     uint32_t n = om_get_number(m);
-    OmVariable* v = find_variable("X" + std::to_string(n), m);
+    OmVariable* v = find_variable('X', n, m);
     if (!v) fatal(6);
     int field = 0;
     for (long last = -1; list_continues(m, last);) {
@@ -235,7 +235,7 @@ void OmContext::read_atx(OmModule* m) {
 void OmContext::read_wx(OmModule* m) {
     uint32_t n = om_get_number(m);
     uint32_t a = om_get_number(m);
-    OmVariable* v = find_variable("X" + std::to_string(n), m);
+    OmVariable* v = find_variable('X', n, m);
     if (!v) fatal(88);
     if (v && a != 0) v->default_number = a;
     if (!list_ends(m)) {

@@ -37,6 +37,32 @@ TEST_F(ModuleTest, VariablesByLetter) {
     EXPECT_EQ(host.fatal_numbers().back(), 71);
 }
 
+// A variable looked up by letter and number is the one its name's text
+// finds: the newest of the same name, the letter's case mattering only when
+// names are case-sensitive; numbers too long for a name find nothing.
+TEST_F(ModuleTest, LookupByLetterAndNumberFindsWhatTheNameFinds) {
+    OmModule* m = open_bytes(lib, dir, obj("E1"));
+    for (const char* name : {"W0", "W5", "w5", "P12", "P12", "I99999999", "X123", "x7", "R07", "L1"})
+        ASSERT_NE(lib.new_variable(name, m), nullptr) << name;
+    struct Case {
+        char letter;
+        uint32_t number;
+    } cases[] = {{'W', 0}, {'W', 5}, {'w', 5}, {'P', 12}, {'p', 12}, {'I', 99999999}, {'X', 123}, {'X', 7},
+                 {'x', 7}, {'R', 7}, {'L', 1}, {'L', 2}, {'S', 1234567890}, {'N', 0}};
+    for (bool sensitive : {true, false}) {
+        lib.case_sensitive = sensitive;
+        for (const Case& k : cases) {
+            std::string text = std::string(1, k.letter) + std::to_string(k.number);
+            EXPECT_EQ(lib.find_variable(k.letter, k.number, m), lib.find_variable(text, m)) << text << sensitive;
+        }
+    }
+    lib.case_sensitive = true;
+    EXPECT_EQ(lib.find_variable('P', 12, m)->serial, lib.find_variable("P12", m)->serial);
+    EXPECT_EQ(lib.find_variable('R', 7, m), nullptr);  // "R07" is not written as R7
+    EXPECT_EQ(lib.find_variable('w', 5, m)->name, "w5");
+    EXPECT_TRUE(host.fatal_numbers().empty());
+}
+
 TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
     OmModule* m = open_bytes(lib, dir, obj("E1"));
     OmVariable* x = lib.new_variable("X1", m);
