@@ -324,12 +324,14 @@ struct MemoClock {
 // branches, calls and returns replays several flushes per segment rather
 // than one (a segment's end and the step to the next cost more than a
 // replayed clock), or after kSoftClocks clocks, and is dropped beyond the
-// hard limits.
-constexpr uint32_t kMemoClocks = 32;
-constexpr uint32_t kMemoCalls = 64;
-constexpr uint32_t kSoftClocks = 26;
-constexpr uint32_t kMinClocks = 12;
-constexpr uint32_t kSoftCalls = 52;
+// hard limits. (Since a branch decided by data no longer has its segment
+// recorded anew at once, longer segments pay off for such code too: the
+// part before a difference replays.)
+constexpr uint32_t kMemoClocks = 48;
+constexpr uint32_t kMemoCalls = 96;
+constexpr uint32_t kSoftClocks = 42;
+constexpr uint32_t kMinClocks = 24;
+constexpr uint32_t kSoftCalls = 84;
 constexpr uint32_t kMemoSegments = 1024;  // two ways per index
 constexpr uint8_t kFetchDivergence = 4;
 constexpr uint8_t kCallDivergence = 1;
