@@ -688,6 +688,13 @@ class ObjectSpill : public AsmExtension {
     piece.hole = nullptr;
   }
 
+  void rebind_hole(long n, const StatementRecord* r) {
+    if (n < 0 || size_t(n) >= holes_.size()) return;
+    auto [ss, index] = holes_[size_t(n)];
+    SpillPiece& piece = ss->pieces[index];
+    if (!piece.filled()) piece.hole = r;
+  }
+
   // Copies a piece's run of the spill, then the bytes of its hole when it
   // was filled, to the module through its writer (position, checksum and
   // last byte kept as byte() keeps them); false when the spill cannot be
@@ -1285,4 +1292,10 @@ void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r) {
   OutputStream* os = output_stream(cx);
   if (!os || !os->object) return;
   static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, hole, r);
+}
+
+void rebind_data_hole(AsmContext& cx, long hole, const StatementRecord* r) {
+  OutputStream* os = output_stream(cx);
+  if (!os || !os->object) return;
+  static_cast<ObjectSpill*>(os->object.get())->rebind_hole(hole, r);
 }

@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include "directive_state.h"
+#include "items.h"
 #include "listing.h"
 #include "objout.h"
 #include "scanner.h"
@@ -726,6 +727,215 @@ void wake(OutputStream& os, const StatementRecord* equate) {
   os.parked_on_equates.erase(it);
 }
 
+// Nodes a fix-up can describe: nothing in them but their operator, their
+// children and, for a name, its entry.
+bool bare(const AsmExpr* e) { return !e->aux && !e->segment && e->fvalue == SoftFloat{}; }
+bool bare_const(const AsmExpr* e) { return is_const(e) && !e->left && !e->right && !e->symbol && bare(e); }
+bool bare_name(const AsmExpr* e) {
+  return e && (e->op == OP_SYMBOL || e->op == OP_SYMBOL1 || e->op == OP_SYMBOL2) && e->symbol && !e->left &&
+         !e->right && e->value == 0 && bare(e);
+}
+bool bare_op(const AsmExpr* e, int32_t op) {
+  return e && e->op == op && e->left && e->right && !e->symbol && e->value == 0 && bare(e);
+}
+
+// Describes an item's field for a fix-up: a constant, or the name alone,
+// masked, or shifted right and masked. The name must be the one `name`
+// holds already (null: any, which it then holds).
+bool describe_field(const ItemField& f, WaitingFixup::Field& out, const AsmExpr*& name) {
+  const AsmExpr* e = f.value.get();
+  if (!e) return false;
+  out.first = f.first;
+  out.width = f.width;
+  out.constant = f.constant;
+  if (bare_const(e)) {
+    out.shape = WaitingFixup::CONSTANT;
+    out.value = e->value;
+    return true;
+  }
+  const AsmExpr* n = e;
+  bool masked = false, shifted = false;
+  if (bare_op(n, OP_AND) && bare_const(n->right)) {
+    masked = true;
+    out.value = n->right->value;
+    n = n->left;
+  }
+  if (bare_op(n, OP_SHR) && bare_const(n->right) && n->right->value >= 0 && n->right->value < 256) {
+    shifted = true;
+    out.shift = uint8_t(n->right->value);
+    n = n->left;
+  }
+  out.shape = shifted ? (masked ? WaitingFixup::NAME_SHIFTED_MASKED : WaitingFixup::NAME_SHIFTED)
+                      : (masked ? WaitingFixup::NAME_MASKED : WaitingFixup::NAME);
+  if (!bare_name(n) || (name && (name->symbol != n->symbol || name->op != n->op))) return false;
+  name = n;
+  return true;
+}
+
+ExprRef operator_node(int32_t op, const ExprRef& a, const ExprRef& b) {
+  AsmExpr* e = new AsmExpr;
+  e->op = op;
+  e->left = a.get();
+  e->right = b.get();
+  ExprRef::retain(e->left);
+  ExprRef::retain(e->right);
+  return ExprRef(e);
+}
+
+// The record a fix-up stands for, made again (in no list).
+StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const WaitingFixup& f) {
+  StatementRecord* r = stream_take_record(os);
+  if (!r) r = &cx.statement_store.emplace_back();
+  r->kind = STMT_ITEM;
+  r->line = f.line;
+  r->file = f.file;
+  r->size = f.size;
+  r->location = f.location;
+  r->stream_marks = f.marks;
+  r->words[0] = f.words[0];
+  r->words[1] = f.words[1];
+  r->words[2] = f.words[2];
+  r->file_name = f.file_name;
+  r->warning_rules = f.warning_rules;
+  r->owner = f.owner;
+  r->instruction = f.instruction;
+  AsmExpr* n = new AsmExpr;
+  n->op = f.symbol_op;
+  n->symbol = f.symbol;
+  ExprRef name(n);
+  for (int k = 0; k < f.count; ++k) {
+    const WaitingFixup::Field& d = f.fields[k];
+    ExprRef v;
+    switch (d.shape) {
+      case WaitingFixup::CONSTANT: v = shared_const(cx, d.value); break;
+      case WaitingFixup::NAME: v = name; break;
+      case WaitingFixup::NAME_MASKED: v = operator_node(OP_AND, name, shared_const(cx, d.value)); break;
+      case WaitingFixup::NAME_SHIFTED: v = operator_node(OP_SHR, name, shared_const(cx, d.shift)); break;
+      default:
+        v = operator_node(OP_AND, operator_node(OP_SHR, name, shared_const(cx, d.shift)), shared_const(cx, d.value));
+        break;
+    }
+    r->fields.emplace_back(d.first, d.width, std::move(v)).constant = d.constant;
+  }
+  return r;
+}
+
+void drop_record(OutputStream& os, StatementRecord* r) {
+  reset_record(*r);
+  os.free_records.push_back(r);
+}
+
+// Turns waiting line `w` into a fix-up when it is a single item that waits
+// for one name's value in fields a fix-up describes, with a hole in the
+// object spill; its record leaves its segment's list and is reused.
+void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
+  StatementRecord* r = w.first;
+  if (!r || r != w.last || r->next_in_run || w.first_hole < 0 || !(r->stream_marks & STREAM_HOLE)) return;
+  if (r->kind != STMT_ITEM || r->padbranch != 0 || r->expr || r->symbol || !r->data.empty() || !r->text.empty() ||
+      !r->messages.empty() || !r->owner || !r->owner->seg)
+    return;
+  if (r == cx.current_statement || r == cx.message_statement) return;
+  if (r->fields.size() > size_t(WaitingFixup::kMostFields)) return;
+  WaitingFixup f;
+  const AsmExpr* name = nullptr;
+  for (size_t k = 0; k < r->fields.size(); ++k)
+    if (!describe_field(r->fields[k], f.fields[k], name)) return;
+  if (!name) return;
+  f.count = uint8_t(r->fields.size());
+  f.symbol = name->symbol;
+  f.symbol_op = uint8_t(name->op);
+  f.owner = r->owner;
+  f.file_name = r->file_name;
+  f.warning_rules = r->warning_rules;
+  f.instruction = r->instruction;
+  f.line = r->line;
+  f.words[0] = r->words[0];
+  f.words[1] = r->words[1];
+  f.words[2] = r->words[2];
+  f.location = r->location;
+  f.file = r->file;
+  f.size = r->size;
+  f.marks = r->stream_marks;
+  int32_t at;
+  if (!os.free_fixups.empty()) {
+    at = os.free_fixups.back();
+    os.free_fixups.pop_back();
+    os.fixups[size_t(at)] = f;
+  } else {
+    at = int32_t(os.fixups.size());
+    os.fixups.push_back(f);
+  }
+  rebind_data_hole(cx, w.first_hole, nullptr);
+  const SymbolEntry* cached = nullptr;
+  SegmentStream* cached_stream = nullptr;
+  release_record(cx, os, r, cached, cached_stream);
+  w.first = w.last = nullptr;
+  w.fixup = at;
+  ++os.fixups_waiting;
+}
+
+void end_fixup(OutputStream& os, OutputStream::Waiting& w) {
+  os.free_fixups.push_back(w.fixup);
+  w.fixup = -1;
+  --os.fixups_waiting;
+}
+
+// A line waiting as a fix-up that was woken: done when its record, made
+// again, is ready, else parked again.
+void complete_fixup(AsmContext& cx, OutputStream& os, size_t i) {
+  OutputStream::Waiting& w = os.waiting[i];
+  StatementRecord* r = record_of_fixup(cx, os, os.fixups[size_t(w.fixup)]);
+  if (record_ready(cx, os, r)) {
+    r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
+    rebind_data_hole(cx, w.first_hole, r);
+    fill_data_hole(cx, w.first_hole, *r);
+    ++os.records_done;
+    end_fixup(os, w);
+  } else {
+    park(cx, os, i, r);
+  }
+  drop_record(os, r);
+}
+
+// The end: each line still waiting as a fix-up has its record again, in
+// its segment's list where it was (before the records of the later lines
+// that wait, and before those not done).
+void restore_fixups(AsmContext& cx, OutputStream& os) {
+  if (!os.fixups_waiting) return;
+  std::unordered_map<const SymbolEntry*, StatementRecord*> before;  // per segment
+  std::vector<StatementRecord*> line;
+  for (size_t i = os.waiting.size(); i-- > 0;) {
+    OutputStream::Waiting& w = os.waiting[i];
+    if (w.first) {
+      line.clear();
+      for (StatementRecord* r = w.first; r; r = r == w.last ? nullptr : r->next_in_run) line.push_back(r);
+      for (size_t k = line.size(); k-- > 0;)  // the line's first record in each segment
+        if (line[k]->owner && line[k]->owner->seg) before[line[k]->owner] = line[k];
+      continue;
+    }
+    if (w.fixup < 0) continue;
+    StatementRecord* r = record_of_fixup(cx, os, os.fixups[size_t(w.fixup)]);
+    Segment& seg = *r->owner->seg;
+    auto [it, fresh] = before.try_emplace(r->owner, nullptr);
+    if (fresh) {
+      StatementRecord* q = seg.first;
+      while (q && (q->stream_marks & STREAM_DEFERRED)) q = q->next_in_segment;
+      it->second = q;
+    }
+    StatementRecord* next = it->second;
+    r->next_in_segment = next;
+    r->prev_in_segment = next ? next->prev_in_segment : seg.last;
+    if (r->prev_in_segment) r->prev_in_segment->next_in_segment = r;
+    else seg.first = r;
+    if (next) next->prev_in_segment = r;
+    else seg.last = r;
+    it->second = r;
+    rebind_data_hole(cx, w.first_hole, r);
+    w.first = w.last = r;
+    end_fixup(os, w);
+  }
+}
+
 // Completes the lines that waited whose values are known now: their object
 // bytes fill their holes, their rows are listed, their records go. Only
 // the lines woken since the last time are looked at; one still held is
@@ -745,6 +955,10 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
       continue;
     }
     OutputStream::Waiting& w = os.waiting[i];
+    if (w.fixup >= 0) {
+      complete_fixup(cx, os, i);
+      continue;
+    }
     if (!w.first) continue;
     const StatementRecord* holder = nullptr;
     for (StatementRecord* r = w.first; r && !holder; r = r->next_in_run)
@@ -766,8 +980,7 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
     }
     done.push_back(i);
   }
-  if (done.empty()) return;
-  if (os.listing) {
+  if (os.listing && !done.empty()) {
     EndPhase end(cx);
     listing_stream_waiting_done(cx, done_records);
   }
@@ -782,7 +995,9 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
     }
     w.first = w.last = nullptr;
   }
-  while (os.waiting_open < os.waiting_detached && !os.waiting[os.waiting_open].first) ++os.waiting_open;
+  while (os.waiting_open < os.waiting_detached && !os.waiting[os.waiting_open].first &&
+         os.waiting[os.waiting_open].fixup < 0)
+    ++os.waiting_open;
 }
 
 void open_spills(AsmContext& cx, OutputStream& os) {
@@ -873,7 +1088,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
       if (r == end) break;
     }
     if (!ready) {
-      os.waiting.push_back({g, end, first_hole});
+      os.waiting.push_back({g, end, int32_t(first_hole), -1});
       park(cx, os, os.waiting.size() - 1, holder);
     }
     g = next;
@@ -889,8 +1104,12 @@ void attempt(AsmContext& cx, OutputStream& os) {
     int stop_line = stop ? stop->line : cx.line_number;
     listed = listing_stream_advance(cx, stop, stop_file, stop_line);
   }
+  size_t detached = os.waiting_detached;
   recycle(cx, os, listed);
   complete_waiting(cx, os);
+  // The lines that wait on from this attempt: as fix-ups where they can.
+  if (genobj && !os.listing)
+    for (size_t i = detached; i < os.waiting_detached; ++i) wait_as_fixup(cx, os, os.waiting[i]);
 }
 
 }  // namespace
@@ -1246,6 +1465,7 @@ void stream_attempt(AsmContext& cx, OutputStream& os) { attempt(cx, os); }
 void stream_stop(AsmContext& cx) {
   OutputStream* os = output_stream(cx);
   if (!os) return;
+  restore_fixups(cx, *os);
   os->stopped = true;
   for (SymbolEntry* s : os->externals) s->defined = 1;
 }

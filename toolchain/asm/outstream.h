@@ -92,6 +92,39 @@ struct DebugWalkPrefix {
   size_t last = 0;  // the entry set last
 };
 
+// A line that waits only for one name's value, as a single item whose
+// fields are constants or that name under a mask and a shift (a jump or a
+// call to a label further on, an address loaded from one): what its record
+// holds that the object needs, in a small entry of its own instead of the
+// record, its field list and its trees. While such lines wait for labels
+// far ahead they can be many; the record is made again, for a moment, when
+// the name's place is final, and for good at the end if it never is.
+struct WaitingFixup {
+  static constexpr int kMostFields = 6;
+  enum Shape : uint8_t { CONSTANT, NAME, NAME_MASKED, NAME_SHIFTED, NAME_SHIFTED_MASKED };
+  struct Field {
+    uint8_t first = 0, width = 0;
+    uint8_t shape = CONSTANT;
+    uint8_t shift = 0;     // NAME_SHIFTED*: the name's value shifted right this far
+    int32_t value = 0;     // CONSTANT: the value; NAME_*MASKED: the mask
+    int32_t constant = 0;  // the field's number as the record had it
+  };
+  SymbolEntry* symbol = nullptr;
+  SymbolEntry* owner = nullptr;
+  const std::string* file_name = nullptr;
+  const void* warning_rules = nullptr;
+  const void* instruction = nullptr;
+  int32_t line = 0;
+  int32_t words[3] = {0, 0, 0};
+  uint32_t location = 0;
+  int16_t file = 0;
+  uint16_t size = 0;
+  uint16_t marks = 0;
+  uint8_t symbol_op = 0;
+  uint8_t count = 0;
+  Field fields[kMostFields];
+};
+
 struct OutputStream : AsmExtension {
   ~OutputStream() override;
   bool stopped = false;
@@ -113,7 +146,8 @@ struct OutputStream : AsmExtension {
   struct Waiting {
     StatementRecord* first;
     StatementRecord* last;
-    long first_hole;  // the number of its first record's hole in the object spill (-1: none)
+    int32_t first_hole;  // the number of its first record's hole in the object spill (-1: none)
+    int32_t fixup;       // its entry in `fixups` when it waits as one (first and last are null), else -1
   };
   std::deque<Waiting> waiting;  // in blocks that never move, as `pieces`
   size_t waiting_detached = 0;  // the entries before it are out of the list
@@ -127,6 +161,9 @@ struct OutputStream : AsmExtension {
   std::vector<int32_t> parked_next;
   std::unordered_map<const StatementRecord*, std::vector<size_t>> parked_on_equates;
   std::vector<size_t> woken;  // waiting lines to look at again
+  std::deque<WaitingFixup> fixups;    // in blocks that never move; entries are reused
+  std::vector<int32_t> free_fixups;   // entries of `fixups` not in use
+  size_t fixups_waiting = 0;          // lines that wait as a fix-up now
   bool spills_open = false;
   bool listing = false;                  // the listing's row writer runs
   int64_t records_done = 0;              // records completed while the source was read

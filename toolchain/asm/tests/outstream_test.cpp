@@ -32,6 +32,7 @@ struct Outputs {
   int64_t done = 0;     // records completed while the source was read
   size_t waiting = 0;   // source lines that waited
   size_t left = 0;      // ... and were still waiting at the end
+  size_t fixups = 0;    // most lines that waited as fix-ups at once
   std::vector<std::string> files;  // what the folder holds afterwards
 };
 
@@ -96,6 +97,7 @@ class StreamTest : public ::testing::Test {
         o.done = output_stream(cx)->records_done;
         o.waiting = output_stream(cx)->waiting.size();
         for (const auto& w : output_stream(cx)->waiting) o.left += w.first != nullptr;
+        o.fixups = output_stream(cx)->fixups.size();
       }
     }
     o.console = stream_text(console);
@@ -231,6 +233,12 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
     Outputs o = same_both_ways(c.name, c.files, c.args);
     EXPECT_EQ(o.done > 0, c.streams) << c.name << ": " << o.done;
     for (const std::string& f : o.files) EXPECT_EQ(f.find(".lst."), std::string::npos) << c.name << ": " << f;
+    // Without a listing, lines that wait for one name do so as fix-ups;
+    // those still waiting at the end (a name never defined, an external,
+    // a message only the end gives) get their records back there.
+    std::vector<std::string> nolist = c.args;
+    nolist.push_back("-nolist");
+    same_both_ways(std::string(c.name) + "_nolist", c.files, nolist);
   }
 }
 
@@ -295,6 +303,14 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
     std::string name = far_jr ? "far_jr" : "far_refs";
     Outputs o = same_both_ways(name, {{"t.asm", source}});
     EXPECT_EQ(o.code, 0) << o.console;
+    // Without a listing the far references wait as fix-ups, and the object
+    // is the same; fewer are held at once than lines wait in all.
+    Outputs fixed = same_both_ways(name + "_nolist", {{"t.asm", source}}, {"-nolist"});
+    EXPECT_EQ(fixed.object, o.object);
+    if (!far_jr) {
+      EXPECT_GT(fixed.fixups, 0u);
+      EXPECT_LT(fixed.fixups, fixed.waiting);
+    }
     if (!far_jr) {
       EXPECT_GT(o.waiting, size_t(labels));
       EXPECT_GT(o.done, labels * 10 / 2);  // the far jumps hold nothing
@@ -354,9 +370,15 @@ TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
       // lines' messages.
       {"no_target_name", {{"t.asm", " JR $+1000\n" + far + " LD A,300\n" + plain(0, 30)}}, {}},
   };
+  Outputs fixed = same_both_ways("far_jr_grow_nolist", {{"t.asm", source}}, {"-nolist"});
+  EXPECT_EQ(fixed.object, o.object);
+  EXPECT_GT(fixed.fixups, 0u);
   for (const Case& c : near_after_all) {
     SCOPED_TRACE(c.name);
     same_both_ways(c.name, c.files, c.args);
+    std::vector<std::string> nolist = c.args;
+    nolist.push_back("-nolist");
+    same_both_ways(std::string(c.name) + "_nolist", c.files, nolist);
   }
 }
 
