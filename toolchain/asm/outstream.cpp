@@ -747,12 +747,13 @@ bool describe_field(const ItemField& f, WaitingFixup::Field& out, const AsmExpr*
   if (!e) return false;
   out.first = f.first;
   out.width = f.width;
-  out.constant = f.constant;
   if (bare_const(e)) {
     out.shape = WaitingFixup::CONSTANT;
     out.value = e->value;
-    return true;
+    out.shift = f.constant != 0;  // its number: the value, or none (a field a grown jump made)
+    return f.constant == 0 || f.constant == e->value;
   }
+  if (f.constant != 0) return false;
   const AsmExpr* n = e;
   bool masked = false, shifted = false;
   if (bare_op(n, OP_AND) && bare_const(n->right)) {
@@ -792,9 +793,6 @@ StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const Waiting
   r->size = f.size;
   r->location = f.location;
   r->stream_marks = f.marks;
-  r->words[0] = f.words[0];
-  r->words[1] = f.words[1];
-  r->words[2] = f.words[2];
   r->file_name = f.file_name;
   r->warning_rules = f.warning_rules;
   r->owner = f.owner;
@@ -815,7 +813,8 @@ StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const Waiting
         v = operator_node(OP_AND, operator_node(OP_SHR, name, shared_const(cx, d.shift)), shared_const(cx, d.value));
         break;
     }
-    r->fields.emplace_back(d.first, d.width, std::move(v)).constant = d.constant;
+    r->fields.emplace_back(d.first, d.width, std::move(v)).constant =
+        d.shape == WaitingFixup::CONSTANT && d.shift ? d.value : 0;
   }
   return r;
 }
@@ -832,7 +831,7 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
   StatementRecord* r = w.first;
   if (!r || r != w.last || r->next_in_run || w.first_hole < 0 || !(r->stream_marks & STREAM_HOLE)) return;
   if (r->kind != STMT_ITEM || r->padbranch != 0 || r->expr || r->symbol || !r->data.empty() || !r->text.empty() ||
-      !r->messages.empty() || !r->owner || !r->owner->seg)
+      !r->messages.empty() || !r->owner || !r->owner->seg || r->words[0] || r->words[1] || r->words[2])
     return;
   if (r == cx.current_statement || r == cx.message_statement) return;
   if (r->fields.size() > size_t(WaitingFixup::kMostFields)) return;
@@ -849,9 +848,6 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
   f.warning_rules = r->warning_rules;
   f.instruction = r->instruction;
   f.line = r->line;
-  f.words[0] = r->words[0];
-  f.words[1] = r->words[1];
-  f.words[2] = r->words[2];
   f.location = r->location;
   f.file = r->file;
   f.size = r->size;

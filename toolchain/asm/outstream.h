@@ -100,14 +100,14 @@ struct DebugWalkPrefix {
 // far ahead they can be many; the record is made again, for a moment, when
 // the name's place is final, and for good at the end if it never is.
 struct WaitingFixup {
-  static constexpr int kMostFields = 6;
+  static constexpr int kMostFields = 5;
   enum Shape : uint8_t { CONSTANT, NAME, NAME_MASKED, NAME_SHIFTED, NAME_SHIFTED_MASKED };
   struct Field {
     uint8_t first = 0, width = 0;
     uint8_t shape = CONSTANT;
-    uint8_t shift = 0;     // NAME_SHIFTED*: the name's value shifted right this far
-    int32_t value = 0;     // CONSTANT: the value; NAME_*MASKED: the mask
-    int32_t constant = 0;  // the field's number as the record had it
+    uint8_t shift = 0;  // NAME_SHIFTED*: the name's value shifted right this far; CONSTANT: 1 when
+                        // the field's number is the value too (else 0)
+    int32_t value = 0;  // CONSTANT: the value; NAME_*MASKED: the mask
   };
   SymbolEntry* symbol = nullptr;
   SymbolEntry* owner = nullptr;
@@ -115,7 +115,6 @@ struct WaitingFixup {
   const void* warning_rules = nullptr;
   const void* instruction = nullptr;
   int32_t line = 0;
-  int32_t words[3] = {0, 0, 0};
   uint32_t location = 0;
   int16_t file = 0;
   uint16_t size = 0;
