@@ -48,11 +48,30 @@ struct Segment {
   StatementRecord* last = nullptr;
 };
 
+// Members are ordered by size so the entry carries no padding (a source
+// has an entry per label); the comments say which kinds use each.
 struct SymbolEntry {
   std::string name;
-  int32_t kind = SYM_UNDEFINED;
   SymbolEntry* next = nullptr;       // bucket chain, newest first
   SymbolEntry* same_name = nullptr;  // older entry of the same name
+
+  // Label (kinds 2, 11).
+  SymbolEntry* place = nullptr;      // segment, or the address space of an XREF
+  StatementRecord* statement = nullptr;
+  void* type_list = nullptr;
+
+  // Expression equate (kinds 16, 12).
+  ExprRef expr;
+  SymbolEntry* segment = nullptr;
+
+  void* macro = nullptr;             // macro body (kind 1), owned by the macro code
+  std::unique_ptr<Segment> seg;      // segment, structure, union (kinds 4, 5, 6)
+  std::unique_ptr<AddressSpace> space;  // address space (kind 7)
+  std::string text;                  // string equate (kind 10)
+  std::vector<SymbolEntry*> frame_calls;  // frame (kind 9)
+  SoftFloat fvalue;                  // floating-constant name (kind 8)
+
+  int32_t kind = SYM_UNDEFINED;
   uint32_t bucket = 0;
 
   // Keyword (kind 3): token code; for short-suffixed mnemonics `word` holds
@@ -60,37 +79,21 @@ struct SymbolEntry {
   int32_t token = 0;
   int32_t word = 0;
 
-  // Label (kinds 2, 11).
-  int32_t scope = SCOPE_LOCAL;
-  uint8_t defined = 0;
-  uint8_t data_type = 0;
-  uint8_t include_depth = 0;
-  SymbolEntry* place = nullptr;      // segment, or the address space of an XREF
-  uint32_t offset = 0;
-  uint16_t index = 0;                // object-file symbol number
-  StatementRecord* statement = nullptr;
-  void* type_list = nullptr;
-
-  // Expression equate (kinds 16, 12).
-  ExprRef expr;
-  bool folding = false;              // its value is being folded (cycle guard)
-  uint16_t is_public = 0;
-  uint16_t origin = 0;
-  SymbolEntry* segment = nullptr;
-
-  std::string text;                  // string equate (kind 10)
-  SoftFloat fvalue;                  // floating-constant name (kind 8)
+  int32_t scope = SCOPE_LOCAL;       // label
+  uint32_t offset = 0;               // label
   int32_t greg_value = 0;            // register equate (kind 17)
   int32_t greg_index = 0;
-  void* macro = nullptr;             // macro body (kind 1), owned by the macro code
-
   int32_t parked = -1;               // the streamed output's last line waiting for it (outstream.h)
-
-  std::unique_ptr<Segment> seg;      // segment, structure, union (kinds 4, 5, 6)
-  std::unique_ptr<AddressSpace> space;  // address space (kind 7)
+  uint16_t index = 0;                // label: object-file symbol number
+  uint16_t is_public = 0;            // expression equate
+  uint16_t origin = 0;               // expression equate
   uint16_t frame_segment = 0;        // frame (kind 9)
-  std::vector<SymbolEntry*> frame_calls;
+  uint8_t defined = 0;               // label
+  uint8_t data_type = 0;             // label
+  uint8_t include_depth = 0;         // label
+  bool folding = false;              // expression equate: its value is being folded (cycle guard)
 };
+static_assert(sizeof(void*) != 8 || sizeof(SymbolEntry) <= 224, "a symbol entry carries no padding");
 
 // One bit field of a statement: bits first..first+width-1. While the
 // statement is being built (the context's statement_fields) a constant field
