@@ -18,7 +18,11 @@ int exit_code(int status) {
     return 256 - std::min(-status, 255);
 }
 
-LinkContext::LinkContext(std::ostream& console) : console_(console) {}
+LinkContext::LinkContext(std::ostream& console) : console_(console) {
+    // Every module is read at load, again for its symbols' values and again
+    // for its data: from a copy of its file made once.
+    lib.read_whole_files = true;
+}
 
 LinkContext::~LinkContext() {
     if (command_log) std::fclose(command_log);

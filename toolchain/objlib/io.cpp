@@ -145,14 +145,18 @@ std::string OmContext::om_get_name(OmModule* m) {
 std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
                                    std::string* opened_as,
                                    std::shared_ptr<const std::string>* image) {
-    // A module is read in parts, each found by seeking, and read again by
-    // later passes: from a copy in memory that costs no system call.
+    // A module is read in parts, each found by seeking, and may be read
+    // again by later passes: from a copy in memory that costs no system call.
+    auto open = [&](const std::string& path) {
+        return read_whole_files ? platform::openFileImage(path, mode, image) : std::fopen(path.c_str(), mode);
+    };
+    if (image) image->reset();
     std::string path = name;
-    std::FILE* f = platform::openFileImage(path, mode, image);
+    std::FILE* f = open(path);
     for (const auto* dir : {&search_dir1, &search_dir2}) {
         if (f || !*dir) continue;
         path = **dir + path_separator + name;
-        f = platform::openFileImage(path, mode, image);
+        f = open(path);
     }
     if (!f) return nullptr;
     if (opened_as) *opened_as = path;

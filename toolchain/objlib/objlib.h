@@ -322,6 +322,12 @@ public:
 
     // ---- host settings
     std::optional<std::string> search_dir1, search_dir2;
+    // Files opened for reading are read whole into memory, and a module
+    // keeps its file's bytes for reading again (reopen_module_file): for a
+    // host that reads every module several times (the linker). Off, a file
+    // is read part by part as it is asked for (the librarian, which opens a
+    // large library once for each member it copies).
+    bool read_whole_files = false;
     char path_separator = '/';
     int address_format = 0;
     bool case_sensitive = true;
@@ -359,8 +365,8 @@ public:
     std::string om_get_name(OmModule* m);
     // Opens name as given, else under search_dir1, else under search_dir2;
     // opened_as (when given) receives the path that was opened.
-    // A file opened for reading ("r", "rb") is read whole into memory;
-    // `image` (when given) receives those bytes.
+    // A file opened for reading ("r", "rb") is read whole into memory when
+    // read_whole_files is set; `image` (when given) receives those bytes.
     std::FILE* om_open_file(const std::string& name, const char* mode,
                             std::string* opened_as = nullptr,
                             std::shared_ptr<const std::string>* image = nullptr);

@@ -231,6 +231,7 @@ TEST(DataReading, BufferedAndByteByByteReadingAgree) {
         auto read = [&](bool byte_by_byte) {
             TestHost host;
             OmContext lib{host};
+            lib.read_whole_files = !byte_by_byte;  // as the linker reads
             lib.set_data_buffer_size(buffer);
             OmModule* m = lib.open_module(1, file, "rb");
             if (!m) return std::string("no module");

@@ -83,6 +83,7 @@ TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
 // it again see them as they were when it was opened, even when the file has
 // changed or gone since, and a member of a library reads the library's.
 TEST_F(ModuleTest, ReopenedModuleReadsTheBytesItWasOpenedWith) {
+    lib.read_whole_files = true;
     std::vector<uint8_t> first{0xE0, 0x01, 'A', 0x02, 'B', 'C', 0xE1};
     OmModule* m = open_bytes(lib, dir, first);
     ASSERT_NE(m, nullptr);
@@ -107,10 +108,19 @@ TEST_F(ModuleTest, ReopenedModuleReadsTheBytesItWasOpenedWith) {
     ASSERT_TRUE(lib.om_seek(member, 3));
     EXPECT_EQ(lib.om_get_byte(member), 0x02);
     EXPECT_EQ(lib.om_get_byte(member), 'B');
-    // Opened for writing: nothing kept, and a reopen opens the file again.
+    // Opened for writing, or by a host that reads files part by part:
+    // nothing kept, and a reopen opens the file again.
     OmModule* w = lib.open_module(3, dir.path() + "/w.obj", "w+b");
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->image);
+    lib.read_whole_files = false;
+    OmModule* parts = lib.open_module(4, dir.write("p.obj", first), "rb");
+    ASSERT_NE(parts, nullptr);
+    EXPECT_FALSE(parts->image);
+    std::FILE* again = lib.reopen_module_file(parts);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::fgetc(again), 0xE0);
+    std::fclose(again);
     EXPECT_TRUE(host.fatal_numbers().empty());
 }
 
