@@ -161,8 +161,8 @@ void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
     case sw::VEXA: s.cpu = 17; return;
     case sw::KELB: s.cpu = 18; return;
     case sw::MORVA: s.cpu = 19; return;
-    case sw::ASMSW: s.asmSwitches = value; return;
-    case sw::LINKSW: s.linkSwitches = value; return;
+    case sw::ASMSW: s.asmSwitches = inner_switch_text(value); return;
+    case sw::LINKSW: s.linkSwitches = inner_switch_text(value); return;
     case sw::HEXFILE: {
       std::string v = value;
       if (!v.empty() && v[0] == '"') v.erase(0, 1);

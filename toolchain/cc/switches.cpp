@@ -284,6 +284,17 @@ void cc_apply_options(std::string_view text, const std::function<void(int32_t, c
   }
 }
 
+std::string inner_switch_text(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+  value = value.substr(1, value.size() - 2);
+  std::string text;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '"') ++i;
+    text.push_back(value[i]);
+  }
+  return text;
+}
+
 std::vector<std::string> split_command_text(std::string_view text) {
   std::vector<std::string> words;
   std::string word;

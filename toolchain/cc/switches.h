@@ -92,5 +92,10 @@ void cc_apply_options(std::string_view text, const std::function<void(int32_t, c
 // Splits a switch text as a command line is read: at blanks and tabs
 // outside double quotes, which are removed.
 std::vector<std::string> split_command_text(std::string_view text);
+// The text of a switch that passes switches on to another program (-asmsw,
+// -linksw): one pair of double quotes around the whole value is dropped and
+// each \" inside it becomes ", so that a value written as
+// -asmsw:"-include:\"a;b\" -list" hands on -include:"a;b" and -list.
+std::string inner_switch_text(std::string_view value);
 
 }  // namespace velmora::cc

@@ -125,6 +125,27 @@ TEST(Switches, OptionStringsGoToTheirReceivers) {
   EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{35, "-x, -y"}, {58, ""}, {65, "@a.cmd"}}));
 }
 
+// A makefile hands -asmsw:"..." on as one argument with its quotes; the
+// assembler must see the switches inside, an escaped path kept whole.
+TEST(Switches, PassedOnSwitchTexts) {
+  struct Case {
+    const char* value;
+    const char* inner;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"\"   -define:A=1 -include:\\\"..;/x y\\\" -list\"", "   -define:A=1 -include:\"..;/x y\" -list",
+       {"-define:A=1", "-include:..;/x y", "-list"}},
+      {"-x -y", "-x -y", {"-x", "-y"}},
+      {"\"-x\"", "-x", {"-x"}},
+      {"\"", "\"", {""}},  // an empty quoted word
+      {"", "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inner_switch_text(c.value), c.inner) << c.value;
+    EXPECT_EQ(split_command_text(inner_switch_text(c.value)), c.words) << c.value;
+  }
+}
+
 TEST(Switches, ConfigurationLines) {
   struct Case {
     const char* line;

@@ -47,6 +47,12 @@ struct FlowState {
   bool changed = false;      // by the current block pass
   int failedPairRename = -1; // the register whose rename failed only in the pair test
   CgBlock* block = nullptr;
+  // The instruction whose peephole rules are being tried, and whether one of
+  // them deleted an instruction the walk had already passed: the uses that
+  // instruction's definitions closed are gone from the walk's state, so the
+  // block is walked again from its end.
+  CgInstr* ruleAt = nullptr;
+  bool removedBelow = false;
 
   FlowTables& tables;
   std::vector<std::vector<PendingUse>>& pending = tables.pending;

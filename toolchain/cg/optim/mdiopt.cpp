@@ -228,6 +228,7 @@ CgInstr* FlowState::definition_below(int r, CgInstr* e) {
 }
 
 void FlowState::remove(CgInstr* e) {
+  if (ruleAt && e != ruleAt && e->number > ruleAt->number) removedBelow = true;
   forget(e);
   delete_in_block(cx, e, block);
   changed = true;
@@ -853,7 +854,13 @@ void walk_instruction(FlowState& st, CgInstr* q) {
   CgContext& cx = st.cx;
   instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
   if (q->kind != CgInstr::AsmInstruction) {
+    st.ruleAt = q;
     RuleResult r = peephole_rules(st, q);
+    st.ruleAt = nullptr;
+    if (st.removedBelow) {
+      st.changed = true;
+      return;
+    }
     if (r == RuleResult::Handled) {
       st.changed = true;
       return;
@@ -931,6 +938,11 @@ bool run_block_pass(FlowState& st, CgBlock* b) {
   while (e && b->first && e->number >= b->first->number) {
     CgInstr* prev = e->prev;
     if (is_machine_instruction(e)) walk_instruction(st, e);
+    if (st.removedBelow) {
+      // What the walk knows of the instructions below is stale: start again.
+      st.removedBelow = false;
+      return true;
+    }
     // A rule may have deleted the entry above; go on from one still listed.
     while (prev && prev->prev && prev->prev->next != prev) prev = prev->prev;
     if (prev && !prev->prev && st.cx.sections[st.section].first != prev) prev = nullptr;

@@ -123,6 +123,8 @@ TEST_P(Conformance, TargetPrintsTheExpectedOutput) {
                 {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out),
             0)
       << out;
+  // simrun says first what it loaded; the program's own lines follow.
+  if (out.rfind("Loaded ", 0) == 0) out.erase(0, out.find('\n') + 1);
   std::string expected = readFile(kConformance / (name + ".expected"));
   EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
   fs::remove_all(dir);

@@ -124,6 +124,21 @@ TEST_F(Mdiopt, AReadOfACopyStaysAboveTheSourcesNextDefinition) {
   EXPECT_EQ(out.find("LD\tBC," + v + "\n", dec), std::string::npos) << out;
 }
 
+// A value copied out of a register and back just before a routine reads
+// it: deleting the copy back (below the walk) must not leave the routine's
+// read unseen, or the first load looks dead and the routine gets whatever
+// the register held (a divisor loaded this way vanished and the division by
+// it never ended).
+TEST_F(Mdiopt, DeletingAMoveBackKeepsTheLoadItsReaderNeeds) {
+  pseudo("t", 14);
+  pseudo("a", 16);
+  list_runtime_routines();
+  std::string out = optimised("LD BC, (IX+12)\nLD A, 0\nLD %a, A\nLD %t, BC\nLD HL, (IX+6)\nLD E, (IX+9)\n"
+                              "LD A, %a\nLD BC, %t\nCALL __ldivu\nRET");
+  EXPECT_NE(out.find("LD\tBC,(IX+%C)"), std::string::npos) << out;
+  EXPECT_LT(out.find("LD\tBC,(IX+%C)"), out.find("CALL\t__ldivu")) << out;
+}
+
 // A rule's rewrite that no form of the instruction takes is a failed
 // internal check: its code with the source line and file, and the run ends.
 TEST_F(Mdiopt, ARewriteWithoutAFormStops) {
