@@ -53,6 +53,7 @@ struct FlowState {
   // block is walked again from its end.
   CgInstr* ruleAt = nullptr;
   bool removedBelow = false;
+  bool mayWalkAgain = true;
 
   FlowTables& tables;
   std::vector<std::vector<PendingUse>>& pending = tables.pending;

@@ -857,10 +857,7 @@ void walk_instruction(FlowState& st, CgInstr* q) {
     st.ruleAt = q;
     RuleResult r = peephole_rules(st, q);
     st.ruleAt = nullptr;
-    if (st.removedBelow) {
-      st.changed = true;
-      return;
-    }
+    if (st.removedBelow && st.mayWalkAgain) return;
     if (r == RuleResult::Handled) {
       st.changed = true;
       return;
@@ -932,25 +929,39 @@ void finish_block(FlowState& st, CgBlock* b) {
 }
 
 bool run_block_pass(FlowState& st, CgBlock* b) {
-  st.changed = false;
-  reset_block(st, b);
-  CgInstr* e = b->last;
-  while (e && b->first && e->number >= b->first->number) {
-    CgInstr* prev = e->prev;
-    if (is_machine_instruction(e)) walk_instruction(st, e);
-    if (st.removedBelow) {
-      // What the walk knows of the instructions below is stale: start again.
-      st.removedBelow = false;
-      return true;
+  bool restarted = false;
+  for (int walk = 0;; ++walk) {
+    st.changed = false;
+    reset_block(st, b);
+    st.mayWalkAgain = walk < kMaxBlockPasses;
+    bool stale = false;
+    CgInstr* e = b->last;
+    while (e && b->first && e->number >= b->first->number) {
+      CgInstr* prev = e->prev;
+      if (is_machine_instruction(e)) walk_instruction(st, e);
+      if (st.removedBelow) {
+        st.removedBelow = false;
+        // What the walk knows of the instructions below is stale (and so
+        // are the block's use and definition sets): walk it again from its
+        // end, unless it has been walked again too often already.
+        if (st.mayWalkAgain) {
+          stale = true;
+          break;
+        }
+      }
+      // A rule may have deleted the entry above; go on from one still listed.
+      while (prev && prev->prev && prev->prev->next != prev) prev = prev->prev;
+      if (prev && !prev->prev && st.cx.sections[st.section].first != prev) prev = nullptr;
+      if (e == b->first) break;
+      e = prev;
     }
-    // A rule may have deleted the entry above; go on from one still listed.
-    while (prev && prev->prev && prev->prev->next != prev) prev = prev->prev;
-    if (prev && !prev->prev && st.cx.sections[st.section].first != prev) prev = nullptr;
-    if (e == b->first) break;
-    e = prev;
+    if (stale) {
+      restarted = true;
+      continue;
+    }
+    finish_block(st, b);
+    return st.changed || restarted;
   }
-  finish_block(st, b);
-  return st.changed;
 }
 
 bool optimize_block(FlowState& st, CgBlock* b) {
