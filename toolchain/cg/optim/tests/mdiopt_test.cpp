@@ -139,6 +139,25 @@ TEST_F(Mdiopt, DeletingAMoveBackKeepsTheLoadItsReaderNeeds) {
   EXPECT_LT(out.find("LD\tBC,(IX+%C)"), out.find("CALL\t__ldivu")) << out;
 }
 
+// A block whose walk starts again after a rule deleted an instruction below
+// it must still be walked to its first instruction: the registers it reads
+// are gathered on the way, and the block before it is judged by them. Cut
+// short, DE's read at the top went unseen, so the load of DE in the block
+// before looked dead and went (a comparison's result register, set to 1
+// before a call, came out of the call unset).
+TEST_F(Mdiopt, ARestartedWalkStillSeesTheReadsAtTheTopOfItsBlock) {
+  // The pair POP BC; PUSH BC goes (BC is not read after it) while the walk
+  // stands at the POP: the PUSH lies below.
+  const std::string text =
+      "LD DE, 1\nJR L1\nL1:\nLD HL, DE\nLD (IX+3), HL\nPOP BC\nPUSH BC\nLD BC, 0\nLD (IX+6), BC\nRET";
+  for (bool allocated : {false, true}) {
+    cx.sections[code].first = cx.sections[code].last = nullptr;
+    std::string out = optimised(text, allocated);
+    EXPECT_NE(out.find("LD\tDE,1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DE\n", out.find("L1:")), std::string::npos) << out;
+  }
+}
+
 // A rule's rewrite that no form of the instruction takes is a failed
 // internal check: its code with the source line and file, and the run ends.
 TEST_F(Mdiopt, ARewriteWithoutAFormStops) {
