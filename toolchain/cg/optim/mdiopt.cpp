@@ -295,9 +295,18 @@ bool FlowState::sons_unused(int r) {
     int n = register_number(rel->target);
     touch(n);
     if (!dead_after(n)) return false;
+    // Below r's next definition the part holds the new value, when that
+    // definition writes the part too: after LD B,n the C of BC still holds
+    // what it held, and a read of BC below reads it.
+    CgInstr* below = nextDef[size_t(r)];
+    bool partWrittenBelow = false;
+    if (below) {
+      RegisterSet written(m.setBytes);
+      instruction_register_sets(cx, below, nullptr, &written, nullptr);
+      partWrittenBelow = written.test(n);
+    }
     for (const PendingUse& u : pending[size_t(n)]) {
-      // Below r's next definition the part holds the new value.
-      if (nextDef[size_t(r)] && u.instr->number > nextDef[size_t(r)]->number) continue;
+      if (partWrittenBelow && u.instr->number > below->number) continue;
       bool alsoR = false;
       for (const PendingUse& v : pending[size_t(r)]) alsoR = alsoR || v.instr == u.instr;
       if (!alsoR) return false;

@@ -158,6 +158,16 @@ TEST_F(Mdiopt, ARestartedWalkStillSeesTheReadsAtTheTopOfItsBlock) {
   }
 }
 
+// A POP whose register pair is only partly written below keeps its PUSH:
+// after LD B,0 the pair's C still holds the popped value, which the store
+// of BC reads. (An 8-bit reload far from IX, saved around with PUSH BC and
+// POP BC, lost the C it had just set, and printf got another byte.)
+TEST_F(Mdiopt, APopStaysWhilePartOfItsPairIsReadBelowAPartialWrite) {
+  std::string out = optimised("PUSH BC\nLD BC, IX\nLD (IX+3), BC\nPOP BC\nLD B, 0\nLD (IX+6), BC\nRET", true);
+  EXPECT_NE(out.find("PUSH\tBC\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("POP\tBC\nLD\tB,%0\n"), std::string::npos) << out;
+}
+
 // A rule's rewrite that no form of the instruction takes is a failed
 // internal check: its code with the source line and file, and the run ends.
 TEST_F(Mdiopt, ARewriteWithoutAFormStops) {
