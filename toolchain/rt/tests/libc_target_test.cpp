@@ -70,7 +70,10 @@ TEST(LibcOnTarget, ProgramPrintsWhatTheHostPrints) {
   ASSERT_EQ(cc.status, 0) << cc.output;
   ToolRun run = runTool(scratch.dir, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", "clib.hex"});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output.substr(0, expected.output.size()), expected.output);
+  // simrun reports the image it loaded before the program's own lines.
+  std::string printed = run.output;
+  if (printed.rfind("Loaded ", 0) == 0) printed.erase(0, printed.find('\n') + 1);
+  EXPECT_EQ(printed.substr(0, expected.output.size()), expected.output) << run.output;
 }
 
 }  // namespace
