@@ -1310,11 +1310,21 @@ inline bool stopRequested() {
   return r != 1 && r != 2;
 }
 
+// Runs to the next instruction boundary, where a stop leaves the program.
+// The clocks read the boundary mark to end their walk early, and only the
+// run loops clear it: a stop that finds the last step ended on a boundary
+// is already there, and any older mark is cleared before clocking on, or
+// the first clock would stop its walk after one slot and leave the other
+// instructions in the pipeline a stage short (a multi-byte store then lost
+// the bytes after its first).
 void finish() {
   runState.store(2, std::memory_order_relaxed);
-  do {
-    clock();
-  } while ((engine.boundaryFlags & 3) == 0);
+  if (!(engine.boundaryFlags & 1)) {
+    engine.boundaryFlags = 0;
+    do {
+      clock();
+    } while ((engine.boundaryFlags & 3) == 0);
+  }
   runState.store(0, std::memory_order_relaxed);
 }
 
