@@ -14,7 +14,10 @@
 // While a program of the chain cannot translate functions yet (the code
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
+#include <atomic>
+#include <memory>
 #include <regex>
+#include <thread>
 
 #include "opt_test_util.h"
 #include "random_c.h"
@@ -149,27 +152,56 @@ TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
 
 // Every program gives the host's result with -noopt and with every switch
 // on, and all of them together take fewer cycles and bytes with the
-// switches on.
+// switches on. The programs are built and run a few at a time, each worker
+// in a folder of its own.
 TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
-  TestFolder dir("chain_random");
+  constexpr uint32_t kPrograms = 40;
+  constexpr int kWorkers = 4;
   const char* switches[2] = {"-noopt", "-globalopt"};
+  std::vector<std::unique_ptr<TestFolder>> folders;
+  for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_random" + std::to_string(w)));
+  struct Outcome {
+    long cycles[2] = {};
+    long bytes[2] = {};
+    std::string failure;  // empty when both builds gave the host's result
+  };
+  std::vector<Outcome> outcomes(kPrograms);
+  std::atomic<uint32_t> next{0};
+  auto work = [&](const TestFolder& dir) {
+    for (uint32_t k = next++; k < kPrograms; k = next++) {
+      const uint32_t seed = k + 1;
+      RandomProgram p = random_program(seed);
+      Outcome& o = outcomes[k];
+      write_file(dir / "r.c", p.source);
+      for (int i = 0; i < 2 && o.failure.empty(); ++i) {
+        std::string out;
+        const std::string what = "seed " + std::to_string(seed) + " " + switches[i];
+        if (run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", switches[i], "r.c"}, &out) != 0) {
+          o.failure = what + ": vexacc failed\n" + out;
+        } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
+          o.failure = what + ": simrun failed\n" + out;
+        } else {
+          char hl[16];
+          std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
+          if (out.find(hl) == std::string::npos) o.failure = what + ": expected " + hl + "\n" + out;
+          o.cycles[i] = cycles_of(out);
+          o.bytes[i] = image_bytes(read_file(dir / "r.hex"));
+        }
+      }
+      if (!o.failure.empty()) o.failure += "\n" + p.source;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, std::cref(*folders[size_t(w)]));
+  for (std::thread& t : workers) t.join();
   long cycles[2] = {}, bytes[2] = {};
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    RandomProgram p = random_program(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + p.source);
-    write_file(dir / "r.c", p.source);
+  for (const Outcome& o : outcomes) {
+    EXPECT_TRUE(o.failure.empty()) << o.failure;
     for (int i = 0; i < 2; ++i) {
-      SCOPED_TRACE(switches[i]);
-      std::string out;
-      ASSERT_EQ(run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", switches[i], "r.c"}, &out), 0) << out;
-      ASSERT_EQ(run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out), 0) << out;
-      char hl[16];
-      std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
-      EXPECT_NE(out.find(hl), std::string::npos) << out;
-      cycles[i] += cycles_of(out);
-      bytes[i] += image_bytes(read_file(dir / "r.hex"));
+      cycles[i] += o.cycles[i];
+      bytes[i] += o.bytes[i];
     }
   }
   std::printf("| 40 random programs | %ld | %ld | %ld | %ld |\n", cycles[0], cycles[1], bytes[0], bytes[1]);
