@@ -3,12 +3,12 @@
 ; int flags, int width, int precision, float value), whose output state
 ; begins with the function that takes one character, put(o, c).
         .ASSUME ADL=1
-        XDEF    __pf_e, __pf_f, __pf_g
+        XDEF    ___pf_e, ___pf_f, ___pf_g
         SEGMENT CODE
 
-__pf_e:
-__pf_f:
-__pf_g:
+___pf_e:
+___pf_f:
+___pf_g:
         LD      HL,3
         ADD     HL,SP
         LD      HL,(HL)                 ; o

@@ -11,6 +11,7 @@
 // Each program's cycles and image bytes under the three builds are written
 // to the test's output as a table row. Cycles depend a little on the pace
 // of the UART model, which runs beside the CPU, so they are reported only.
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,6 +83,20 @@ TEST_P(BenchmarkSet, PrintsItsLinesOnTheSimulatorWithEveryOptimisation) {
   }
   std::printf("| %s | %ld | %ld | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], cycles[2], bytes[0],
               bytes[1], bytes[2]);
+}
+
+// Without the float library, printf's float conversions come from the stub
+// object: every name the C library asks for is defined, and %e prints "?".
+TEST(FloatStub, PrintfLinksAndRunsWithoutTheFloatLibrary) {
+  Scratch scratch("float_stub");
+  if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
+  std::ofstream(scratch.dir / "s.c") << "#include <stdio.h>\nint main(void) { printf(\"%d %e\\n\", 175, 1.5); return 0; }\n";
+  ToolRun cc = runTool(scratch.dir, "vexacc", {"-asm", "-link", "-of:intel", "s.c"});
+  ASSERT_EQ(cc.status, 0) << cc.output;
+  EXPECT_EQ(cc.output.find("is not defined"), std::string::npos) << cc.output;
+  ToolRun run = runTool(scratch.dir, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "20000000", "s.hex"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(uartText(run.output), "175 ?\n") << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BenchmarkSet, ::testing::ValuesIn(kPrograms),
