@@ -199,6 +199,33 @@ std::vector<std::string> make_program_with_library(const std::string& dir, int n
     return objects;
 }
 
+// Links the objects (and libraries) into S-records in dir, in process, the
+// way vexalink does; null when the link was clean and kept at least
+// minModules modules, else why not.
+const char* link_to_srecords(const std::vector<std::string>& paths, const std::string& dir, size_t minModules) {
+    std::ostringstream sink;
+    link::LinkContext link(sink);
+    link.lib.set_data_buffer_size(64);
+    link.options.srec_name = dir + "/out.srec";
+    try {
+        for (auto& p : paths) link.load_object_file(p);
+        link.lib.space_id("NULL", std::string("~"));
+        link::LinkOutputs outputs(link);
+        link::LinkCore core(link, &outputs.overlays);
+        core.resolve_externals();
+        core.preprocess_commands();
+        core.bind_spaces();
+        core.reread_externals();
+        core.late_bindings();
+        outputs.text.write_srecords();
+        core.check_undefined_symbols();
+    } catch (const link::LinkExit&) {
+        return "the link ended early";
+    }
+    if (link.warnings() || link.errors() || link.modules.size() < minModules) return "the link was not clean";
+    return nullptr;
+}
+
 // Resolving a program's calls from its library and linking what was pulled
 // in: every member loaded is one more symbol found, so twice the library
 // should take twice as long.
@@ -208,28 +235,8 @@ void BM_LinkProgramWithLibrary(benchmark::State& state) {
     std::string dir = mkdtemp(tmpl.data());
     std::vector<std::string> paths = make_program_with_library(dir, n);
     for (auto _ : state) {
-        std::ostringstream sink;
-        link::LinkContext link(sink);
-        link.lib.set_data_buffer_size(64);
-        link.options.srec_name = dir + "/out.srec";
-        try {
-            for (auto& p : paths) link.load_object_file(p);
-            link.lib.space_id("NULL", std::string("~"));
-            link::LinkOutputs outputs(link);
-            link::LinkCore core(link, &outputs.overlays);
-            core.resolve_externals();
-            core.preprocess_commands();
-            core.bind_spaces();
-            core.reread_externals();
-            core.late_bindings();
-            outputs.text.write_srecords();
-            core.check_undefined_symbols();
-        } catch (const link::LinkExit& e) {
-            state.SkipWithError("the link ended early");
-            break;
-        }
-        if (link.warnings() || link.errors() || link.modules.size() < 2) {
-            state.SkipWithError("the link was not clean");
+        if (const char* why = link_to_srecords(paths, dir, 2)) {
+            state.SkipWithError(why);
             break;
         }
     }
@@ -244,28 +251,8 @@ void BM_LinkManyModules(benchmark::State& state) {
     std::string dir = mkdtemp(tmpl.data());
     std::vector<std::string> paths = make_modules(dir, n);
     for (auto _ : state) {
-        std::ostringstream sink;
-        link::LinkContext link(sink);
-        link.lib.set_data_buffer_size(64);
-        link.options.srec_name = dir + "/out.srec";
-        try {
-            for (auto& p : paths) link.load_object_file(p);
-            link.lib.space_id("NULL", std::string("~"));
-            link::LinkOutputs outputs(link);
-            link::LinkCore core(link, &outputs.overlays);
-            core.resolve_externals();
-            core.preprocess_commands();
-            core.bind_spaces();
-            core.reread_externals();
-            core.late_bindings();
-            outputs.text.write_srecords();
-            core.check_undefined_symbols();
-        } catch (const link::LinkExit& e) {
-            state.SkipWithError("the link ended early");
-            break;
-        }
-        if (link.warnings() || link.errors()) {
-            state.SkipWithError("the link was not clean");
+        if (const char* why = link_to_srecords(paths, dir, 0)) {
+            state.SkipWithError(why);
             break;
         }
     }
