@@ -1,6 +1,7 @@
 // Instructions and whole programs executed through the exports: the code is
 // placed with set_mau_target, the registers set with set_register_target,
 // and the run made with stepinto_target and resume_target.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -438,4 +439,88 @@ TEST_F(SimRun, PortInstructionsReachTheInterruptController) {
   EXPECT_EQ(sim.reg(kBC), 0x0012u);
   EXPECT_EQ(sim.reg(kHL), 0x1001u);
   EXPECT_EQ(flags(), kZ | kN);
+}
+
+namespace {
+
+// A loop whose every pass reads and writes 3-byte values and calls a
+// subroutine (3-byte return addresses on the stack): a stop that leaves an
+// instruction's later memory cycles undone shows as wrong totals.
+const std::vector<uint8_t> kCounting = {
+    0x31, 0x00, 0x00, 0x01,        // 00 LD SP,010000h
+    0xDD, 0x21, 0x00, 0x20, 0x00,  // 04 LD IX,002000h
+    0x0E, 0x40,                    // 09 LD C,64
+    0x06, 0x00,                    // 0B LD B,0        (256 passes)
+    0xDD, 0x27, 0x00,              // 0D LD HL,(IX+0)
+    0x23,                          // 10 INC HL
+    0xDD, 0x2F, 0x00,              // 11 LD (IX+0),HL  counter
+    0xDD, 0x17, 0x03,              // 14 LD DE,(IX+3)
+    0x19,                          // 17 ADD HL,DE
+    0xDD, 0x2F, 0x03,              // 18 LD (IX+3),HL  sum of the counter's values
+    0xCD, 0x40, 0x00, 0x00,        // 1B CALL 000040h
+    0x10, 0xEC,                    // 1F DJNZ 0D
+    0x0D,                          // 21 DEC C
+    0x20, 0xE7,                    // 22 JR NZ,0B
+    0x76,                          // 24 HALT
+};
+const std::vector<uint8_t> kCountingSubroutine = {
+    0xDD, 0x27, 0x06,  // 40 LD HL,(IX+6)
+    0x19,              // 43 ADD HL,DE
+    0xDD, 0x2F, 0x06,  // 44 LD (IX+6),HL  sum of the sums before each pass
+    0xC9,              // 47 RET
+};
+constexpr uint32_t kCountingHalt = 0x24;
+
+}  // namespace
+
+// The debugger stops a running program many times a second to look at it
+// and resumes it: the program must end exactly as when it runs straight
+// through, in the same number of clocks.
+TEST_F(SimRun, StoppingAndResumingOftenChangesNothing) {
+  auto runOnce = [&](bool interrupted, int* resumes) {
+    load(kCounting);
+    sim.put(0x40, kCountingSubroutine);
+    sim.put(0x2000, std::vector<uint8_t>(9, 0));
+    sim.set_bp_target(kCountingHalt, 0, 0);
+    std::atomic<bool> done{false};
+    std::thread stopper;
+    if (interrupted) {
+      stopper = std::thread([&] {
+        while (!done.load()) {
+          sim.stop_target();
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+      });
+    }
+    *resumes = 0;
+    while (sim.reg(kPC) != kCountingHalt && *resumes < 1000000) {
+      sim.resume_target();
+      ++*resumes;
+    }
+    done = true;
+    if (stopper.joinable()) stopper.join();
+    sim.cancel_bp_target(kCountingHalt);
+  };
+  int straight = 0, stopped = 0;
+  runOnce(false, &straight);
+  ASSERT_EQ(sim.reg(kPC), kCountingHalt);
+  const std::vector<uint8_t> memory = sim.get(0x2000, 9);
+  const uint32_t cycles = sim.cycles();
+  uint32_t counter = 0, sum = 0, sums = 0;
+  for (int pass = 0; pass < 16384; ++pass) {
+    counter = (counter + 1) & 0xFFFFFF;
+    sums = (sums + sum) & 0xFFFFFF;
+    sum = (sum + counter) & 0xFFFFFF;
+  }
+  std::vector<uint8_t> want;
+  for (uint32_t v : {counter, sum, sums})
+    for (int i = 0; i < 3; ++i) want.push_back(uint8_t(v >> (8 * i)));
+  EXPECT_EQ(memory, want);
+  EXPECT_EQ(straight, 1);
+
+  runOnce(true, &stopped);
+  ASSERT_EQ(sim.reg(kPC), kCountingHalt);
+  EXPECT_GT(stopped, 10) << "the run was hardly stopped; the check proves little";
+  EXPECT_EQ(sim.get(0x2000, 9), memory);
+  EXPECT_EQ(sim.cycles(), cycles);
 }
