@@ -3,7 +3,7 @@
 // 24-bit arithmetic in pseudo registers, compares and branches, loops and
 // calls, 40 statements a function. Pseudo registers keep their numbers
 // across a file, so the register sets of a late function are wide: the
-// file is run whole, 150 and 300 functions (the promise: vexacg on 300
+// file is run whole, 75, 150 and 300 functions (the promise: vexacg on 300
 // functions of 40 statements in under 2 s).
 //
 // BM_VexacgFile runs the real program on such a file from C (through
@@ -198,7 +198,7 @@ void BM_AllocateFile(benchmark::State& state) {
   }
   state.counters["instructions"] = benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AllocateFile)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocateFile)->Arg(75)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // A C file of `functions` functions of 40 statements.
 std::string c_file(int functions) {
@@ -245,7 +245,7 @@ void BM_VexacgFile(benchmark::State& state) {
   }
   fs::remove_all(dir);
 }
-BENCHMARK(BM_VexacgFile)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VexacgFile)->Arg(75)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();

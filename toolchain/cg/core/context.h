@@ -305,7 +305,7 @@ void make_local_label(CgContext& cx, CgOperand& op);
 void make_case_entry(CgContext& cx, CgOperand& result, const CgOperand& value, const CgOperand& label);
 ImportEntry* find_import(CgContext& cx, const CgOperand& op);
 int is_power_of_two_immediate(const CgOperand& op, int low, int high);
-int is_volatile_operand(const CgOperand& op);
+int is_volatile_operand(const CgOperandImage& op);
 void strip_volatile(CgContext& cx, CgOperand& op);
 int same_operand(const CgOperand& a, const CgOperand& b);
 int register_number(const CgRegister* r);

@@ -104,7 +104,7 @@ bool volatile_at_front(IrType* t) {
 }
 }  // namespace
 
-int is_volatile_operand(const CgOperand& op) {
+int is_volatile_operand(const CgOperandImage& op) {
   if (op.mode == am::IMMSCALAR) return 0;
   if (op.mode == am::ABSADDR && op.symbol) return (op.symbol->flags & ir::vf::VOLATILE) ? 1 : 0;
   return volatile_at_front(op.type) ? 1 : 0;

@@ -218,7 +218,7 @@ void insert_use_range(CgLiveRange** list, CgLiveRange* range, void* owner) {
 }
 
 CgRegisterUse* record_register_use(CgContext& cx, int number, CgInstr* from, CgInstr* to, int count, int depth,
-                                   void* owner) {
+                                   void* owner, CgRegisterUse* known) {
   CgMachine& m = machine(cx);
   auto settle = [](CgInstr* e) {
     while (e && !is_instruction_or_label(e) && e->kind != CgInstr::AsmInstruction) e = e->next;
@@ -226,7 +226,7 @@ CgRegisterUse* record_register_use(CgContext& cx, int number, CgInstr* from, CgI
   };
   from = settle(from);
   to = settle(to);
-  CgRegisterUse* u = nullptr;
+  CgRegisterUse* u = known;
   for (CgRegisterUse* k = m.uses; k && !u; k = k->next)
     if (k->number == number) u = k;
   if (!u) u = new_register_use(cx, number);

@@ -20,6 +20,7 @@
 //      and is the routine's answer.
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <sstream>
 
 #include "machine.h"
@@ -111,7 +112,33 @@ struct Tables {
   const char* notation[ins::kForms][2];
   std::deque<CgOperandKind> kinds;
   std::deque<TreeNode> trees;
+  // A quick answer to the operand-kind test of each form, by position: the
+  // operand modes (as mode_class numbers) that fit it as they are, and
+  // whether it has an address kind, which turns an immediate into an
+  // address (that case and any mode outside the classes take the full test).
+  uint32_t fitting[ins::kForms][3];
+  bool takesAddress[ins::kForms][3];
+  bool fullTest[ins::kForms];
 };
+
+// The operand modes as small numbers for the forms' quick test; 31 for a
+// mode outside them, 30 stands for a missing operand.
+constexpr int kOtherMode = 31, kNoOperand = 30;
+inline int mode_class(uint32_t mode) {
+  static constexpr int8_t kLow[0x20] = {0,  31, 31, 31, 1,  2,  31, 31, 3,  31, 31, 31, 31, 31, 31, 31,
+                                        4,  31, 31, 31, 5,  6,  31, 31, 31, 31, 31, 31, 31, 31, 31, 31};
+  if (mode < 0x20) return kLow[mode];
+  switch (mode) {
+    case am::FLOAT_IMM: return 7;
+    case am::BITFIELD: return 8;
+    case am::SYMADDR: return 9;
+    case am::ABSADDR: return 10;
+    case am::SYM_PLUS_REG: return 11;
+    case am::ALT_PAIR: return 12;
+    default: break;
+  }
+  return am::is_condition(mode) ? 13 + int((mode >> 24) & 7) : kOtherMode;
+}
 
 [[noreturn]] void table_fault(const std::string& what) {
   std::fprintf(stderr, "machine description: %s\n", what.c_str());
@@ -412,6 +439,22 @@ const Tables& tables() {
       if (info.rowCount > 1) t->nodes[row - 1].next = &node;
       ++row;
     }
+    for (int form = 0; form < ins::kForms; ++form) {
+      t->fullTest[form] = false;
+      for (int i = 0; i < 3; ++i) {
+        uint32_t fitting = 0;
+        bool address = false;
+        for (const CgOperandKind* k = t->forms[form].operands[i]; k; k = k->next) {
+          int c = mode_class(k->mode);
+          if (c == kOtherMode) t->fullTest[form] = true;
+          fitting |= 1u << c;
+          if (k->mode == am::IMMSCALAR) fitting |= 1u << mode_class(am::SYMADDR);
+          if (k->mode == am::SYMADDR) address = true;
+        }
+        t->fitting[form][i] = fitting;
+        t->takesAddress[form][i] = address;
+      }
+    }
     for (int i = 0; i < ins::kCount; ++i) {
       CgInstrInfo& info = t->infos[i];
       t->descriptors[i].forms = info.rowCount ? &t->nodes[info.firstRow] : nullptr;
@@ -449,11 +492,27 @@ bool alternative_holds(const Alternative& a, const CgOperandImage* o) {
   return false;
 }
 
-// A form's template: its operand kinds, then its register tests, operand by
-// operand. 0 when the operands have the form.
-int run_template(const CgInstr* instr, int form) {
-  if (!check_operand_kinds(instr, form)) return 1;
-  const CompiledForm& c = tables().compiled[form];
+// What the operand-kind test of a form would answer, where the answer is
+// plain: 1 the operands fit as they are, 0 they do not and the test would
+// have changed nothing; -1 the full test has to run (an immediate where
+// the form takes an address becomes one).
+int quick_kind_test(const Tables& t, const CgInstr* instr, int form) {
+  if (t.fullTest[form]) return -1;
+  for (int i = 0; i < instr->operandCount && i < 3; ++i) {
+    const CgOperandImage* o = instr->operands[i];
+    if (!o) {
+      if (t.forms[form].operands[i]) return 0;
+      continue;
+    }
+    if (o->mode == am::IMMSCALAR && t.takesAddress[form][i]) return -1;
+    if (!(t.fitting[form][i] & (1u << mode_class(o->mode)))) return 0;
+  }
+  return 1;
+}
+
+// A form's register tests, operand by operand. 0 when the operands pass.
+int register_tests(const Tables& t, const CgInstr* instr, int form) {
+  const CompiledForm& c = t.compiled[form];
   for (int p = 0; p < c.positions && p < instr->operandCount; ++p) {
     bool holds = false;
     for (const Alternative& a : c.alternatives[p])
@@ -464,6 +523,46 @@ int run_template(const CgInstr* instr, int form) {
     if (!holds) return 1;
   }
   return 0;
+}
+
+// A form's template: its operand kinds, then its register tests, operand by
+// operand. 0 when the operands have the form.
+int run_template(const Tables& t, const CgInstr* instr, int form) {
+  int quick = quick_kind_test(t, instr, form);
+  if (quick == 0 || (quick < 0 && !check_operand_kinds(instr, form))) return 1;
+  return register_tests(t, instr, form);
+}
+
+// The rows of an instruction's routine that operands of these modes may
+// take, in trial order, each with whether its operand kinds still need the
+// full test. The kind test of a row depends on the operands' modes alone,
+// so one list serves every instruction with the same modes.
+struct Candidate {
+  int16_t row;
+  bool fullTest;
+};
+using Candidates = std::vector<Candidate>;
+
+int operands_key(const CgInstr* instr) {
+  int key = 0;
+  for (int i = 0; i < 2; ++i) {
+    const CgOperandImage* o = i < instr->operandCount ? instr->operands[i] : nullptr;
+    key = key * 32 + (i >= instr->operandCount ? 0 : o ? mode_class(o->mode) : kNoOperand);
+  }
+  return key;
+}
+
+const Candidates& candidate_rows(const Tables& t, const CgInstrInfo& info, const CgInstr* instr) {
+  thread_local std::vector<std::unique_ptr<Candidates>> cache(size_t(ins::kCount) * 32 * 32);
+  std::unique_ptr<Candidates>& slot = cache[size_t(info.number) * 32 * 32 + size_t(operands_key(instr))];
+  if (!slot) {
+    slot = std::make_unique<Candidates>();
+    for (int row = info.firstRow; row < info.firstRow + info.rowCount; ++row) {
+      int quick = quick_kind_test(t, instr, t.trialOrder[row]);
+      if (quick != 0) slot->push_back({int16_t(row), quick < 0});
+    }
+  }
+  return *slot;
 }
 
 bool check_holds(const CheckStep& s, const CgInstr* instr) {
@@ -567,11 +666,9 @@ int semantic_routine(CgContext& cx, const CgInstr* instr, RegisterSet* uses, Reg
     *form = -1;
     return 0;
   }
-  int last = -1;
-  for (int row = info.firstRow; row < info.firstRow + info.rowCount; ++row) {
-    int k = t.trialOrder[row];
-    last = k;
-    if (run_template(instr, k) != 0) continue;
+  // The first row whose template holds runs its checks, adds its registers
+  // and is the answer.
+  auto take = [&](int k) {
     const CompiledForm& c = t.compiled[k];
     for (const CheckStep& s : c.checks) {
       // The accumulator's register is in the written set before its check.
@@ -587,8 +684,29 @@ int semantic_routine(CgContext& cx, const CgInstr* instr, RegisterSet* uses, Reg
     if (access) *access |= c.access;
     *form = k;
     return 0;
+  };
+  const int end = info.firstRow + info.rowCount;
+  int next = end;  // where the rows are tried one by one, after a kind test changed an operand
+  for (Candidate candidate : candidate_rows(t, info, instr)) {
+    int k = t.trialOrder[candidate.row];
+    if (candidate.fullTest) {
+      int key = operands_key(instr);
+      bool fits = check_operand_kinds(instr, k);
+      if (operands_key(instr) != key) {
+        if (fits && register_tests(t, instr, k) == 0) return take(k);
+        next = candidate.row + 1;
+        break;
+      }
+      if (!fits) continue;
+    }
+    if (register_tests(t, instr, k) == 0) return take(k);
   }
-  *form = last;
+  for (int row = next; row < end; ++row) {
+    int k = t.trialOrder[row];
+    if (run_template(t, instr, k) == 0) return take(k);
+  }
+  // No row holds: the answer names the last one tried.
+  *form = t.trialOrder[end - 1];
   return 1;
 }
 
@@ -703,8 +821,12 @@ int instruction_register_sets(CgContext& cx, CgInstr* instr, RegisterSet* read, 
       uint32_t nibble = (access >> (28 - 4 * i)) & 0xF;
       for (const CgOperandKind* k = f->operands[i]; k; k = k->next) {
         if (k->mode != o->mode) continue;
+        // Marking only adds registers, so a second walk of the same tree
+        // would find them all marked.
         for (int tr = 0; tr < 2; ++tr)
-          collect_operand_registers(cx, read, written, k->constraint[tr], instr->operands, i, nibble & 8, nibble & 4, 0);
+          if (tr == 0 || k->constraint[1] != k->constraint[0])
+            collect_operand_registers(cx, read, written, k->constraint[tr], instr->operands, i, nibble & 8, nibble & 4,
+                                      0);
         break;
       }
     }

@@ -161,6 +161,10 @@ bool same_register(const CgRegister* a, const CgRegister* b);
 
 void size_register_sets(CgContext& cx);
 CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* pclass);
+// A count that moves whenever the register model changes in a way that can
+// change an instruction's register sets: a relation added, a pseudo
+// register made (which moves the numbers of the classes after its own).
+uint64_t register_model_generation();
 CgRegister* pick_register_from_set(CgContext& cx, const uint8_t* set);
 void set_register_operand(CgContext& cx, CgOperand& item, int selector);
 void new_temp_register(CgContext& cx, CgOperand& item, uint32_t kind);
@@ -314,8 +318,10 @@ struct CgRegisterUse {
   CgInterference* interferences = nullptr;
   CgRegisterUse* next = nullptr;
 };
+// `known`, when the caller has it, is the register's record in the list,
+// which then need not be searched.
 CgRegisterUse* record_register_use(CgContext& cx, int number, CgInstr* from, CgInstr* to, int count, int depth,
-                                   void* owner);
+                                   void* owner, CgRegisterUse* known = nullptr);
 CgRegisterUse* new_register_use(CgContext& cx, int number);
 void insert_use_range(CgLiveRange** list, CgLiveRange* range, void* owner);
 void reset_register_uses(CgRegisterUse* first);

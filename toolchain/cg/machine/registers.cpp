@@ -7,6 +7,7 @@
 // from the heap (not the function's pool) because their classes keep them
 // listed for the whole file, and so are the relations recorded on them.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <sstream>
 
@@ -111,7 +112,10 @@ int inverse_kind(int kind) {
 
 bool takes_partner(int kind) { return !(kind >= RETURN_REG && kind <= DYNAMIC_BASE) && !(kind >= MEMORY_ALIAS && kind <= ODD); }
 
+std::atomic<uint64_t> modelGeneration{0};
+
 void add_relation(CgContext& cx, CgRegister* r, int kind, CgRegister* partner) {
+  modelGeneration.fetch_add(1, std::memory_order_relaxed);
   auto* rel = static_cast<CgRelation*>(cx.pools.mem_alloc(sizeof(CgRelation)));
   rel->kind = kind;
   rel->target = partner;
@@ -399,6 +403,8 @@ void size_register_sets(CgContext& cx) {
   m.setBytes = std::max((registers + 7) / 8, kFixedSetBytes);
 }
 
+uint64_t register_model_generation() { return modelGeneration.load(std::memory_order_relaxed); }
+
 CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
   CgMachine& m = machine(cx);
   auto* r = static_cast<CgRegister*>(cx.pools.mem_alloc(sizeof(CgRegister)));
@@ -410,6 +416,7 @@ CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
   r->width = c->width;
   r->pclass = c;
   ++c->count;
+  modelGeneration.fetch_add(1, std::memory_order_relaxed);
   auto* node = static_cast<CgRegisterList*>(cx.pools.mem_alloc(sizeof(CgRegisterList)));
   node->reg = r;
   node->next = c->registers;

@@ -60,6 +60,11 @@ class RegisterSet {
 
   bool test(int n) const { return n >= 0 && n < bytes() * 8 && bitset_test(bytes_.data(), n); }
   void set(int n) {
+    // The common case, a byte already in use, without the bookkeeping.
+    if (n >= 0 && size_t(n >> 3) < bytes_.size() && (full_ || bytes_[size_t(n >> 3)])) {
+      bitset_set(bytes_.data(), n);
+      return;
+    }
     if (n < 0) return;
     if (n >= bytes() * 8) resize(n / 8 + 1);
     note(n >> 3);

@@ -21,12 +21,44 @@ struct PendingUse {
   bool replaced;  // marks where a rename stops (a pair that could not follow)
 };
 
+// An instruction's registers read and written and its access word as
+// instruction_register_sets last found them, with what they were found
+// from: the instruction's descriptor and operands (the images' bytes too,
+// since some are changed in place), the register model's generation and
+// the register set size. The block pass walks each instruction several
+// times a run, mostly unchanged, and working the sets out is the larger
+// part of a walk.
+struct RegisterSetsMemo {
+  static constexpr int kNumbers = 40;  // an instruction with more registers is not kept
+  uint64_t run = 0;                    // the mdiopt run it belongs to; 0 for none
+  const CgInstr* entry = nullptr;
+  const CgInstr* instruction = nullptr;  // the entry's instruction (a recognised one for inline assembly)
+  const CgInstrDescriptor* descriptor = nullptr;
+  int kind = 0;
+  int operandCount = 0;
+  const CgOperandImage* operands[3] = {};
+  unsigned char images[3][sizeof(CgOperandImage)] = {};
+  uint64_t generation = 0;
+  int setBytes = 0;
+  // The answer: the registers read, then those written.
+  int numbers[kNumbers] = {};
+  int reads = 0, writes = 0;
+  uint32_t access = 0;
+  int result = 0;
+  uint8_t width = 0;
+};
+
 // The block pass's tables by register number. Only the registers listed in
 // `touched` hold anything; the rest are clean. The optimiser keeps them
 // from one run to the next, since a file's register numbers keep growing
 // and fresh tables per run would cost time in the size of the whole file.
 struct FlowTables {
   std::vector<std::vector<PendingUse>> pending;
+  // The register sets of the instructions walked, by a hash of the entry's
+  // address (a newer entry takes the place of an older one); each run
+  // numbers itself, so what an earlier run left is never taken.
+  std::vector<RegisterSetsMemo> registerSets;
+  uint64_t runs = 0;
   std::vector<CgInstr*> nextDef;
   std::vector<CgInstr*> lastUse;
   std::vector<int> touched;
@@ -62,6 +94,15 @@ struct FlowState {
   std::vector<int>& touched = tables.touched;
   std::vector<uint8_t>& isTouched = tables.isTouched;
   std::vector<CgRegister*> registers;  // by number
+  // Each register's record in the machine's list of register uses, once
+  // met in this run: the list only grows while a sweep records, and a
+  // function's many registers make searching it per range slow.
+  std::vector<CgRegisterUse*> useRecords;
+  uint64_t run;  // this run's number, for the register-set memo
+  // instruction_register_sets for the walk's current instruction, into
+  // uses, defs and access, answered from the memo while nothing it depends
+  // on has changed.
+  int current_register_sets(CgInstr* q);
   RegisterSet allowedUnion;            // every fixed register some class may take
 
   // The current instruction: its registers read and written and access word.
@@ -72,7 +113,13 @@ struct FlowState {
   RegisterSet scratch[3];
 
   CgRegister* reg(int n) { return n >= 0 && n < count ? registers[size_t(n)] : nullptr; }
-  void touch(int r);
+  // Readies r's entries on the first meeting in the block; the walk asks
+  // this before nearly every look at a register, so the common answer (met
+  // already) is an inline test.
+  void touch(int r) {
+    if (r >= 0 && r < count && !isTouched[size_t(r)]) first_touch(r);
+  }
+  void first_touch(int r);
   bool special(int r) { return is_special(reg(r)); }
   bool recordable(int r) { return r >= kFixedRegisters ? r < count : allowedUnion.test(r); }
 

@@ -102,13 +102,19 @@ void compute_dominators(std::vector<IdSet>& dom, const std::vector<IdSet>& pred,
     changed = false;
     for (int i = 1; i < count; ++i) {
       bool any = false;
-      for (int p = 0; p < count; ++p) {
-        if (!id_test(pred[size_t(i)], p)) continue;
-        if (!any) {
-          work = dom[size_t(p)];
-          any = true;
-        } else {
-          for (int k = 0; k < bytes; ++k) work[size_t(k)] &= dom[size_t(p)][size_t(k)];
+      // The predecessors in ascending order, a byte of the set at a time:
+      // most blocks have one or two, so most bytes are empty.
+      const IdSet& from = pred[size_t(i)];
+      for (int byte = 0; byte < bytes && byte * 8 < count; ++byte) {
+        if (!from[size_t(byte)]) continue;
+        for (int p = byte * 8; p < byte * 8 + 8 && p < count; ++p) {
+          if (!id_test(from, p)) continue;
+          if (!any) {
+            work = dom[size_t(p)];
+            any = true;
+          } else {
+            for (int k = 0; k < bytes; ++k) work[size_t(k)] &= dom[size_t(p)][size_t(k)];
+          }
         }
       }
       if (!any) std::fill(work.begin(), work.end(), uint8_t(0));

@@ -106,6 +106,7 @@ FlowState::FlowState(CgContext& c, int s)
       section(s),
       count(machine(c).setBytes * 8),
       tables(optimizer(c).flow_tables()),
+      run(++tables.runs),
       allowedUnion(kFixedSetBytes) {
   // What the last run left is cleared; new entries come clean.
   for (int r : touched) {
@@ -122,6 +123,7 @@ FlowState::FlowState(CgContext& c, int s)
     isTouched.resize(size_t(count), 0);
   }
   registers.assign(size_t(count), nullptr);
+  useRecords.assign(size_t(count), nullptr);
   for (int n = 0; n < kFixedRegisters && n < count; ++n) registers[size_t(n)] = &cx.registers[n];
   if (!m.coloringStarted) {
     int base = kFixedRegisters;
@@ -141,8 +143,65 @@ FlowState::FlowState(CgContext& c, int s)
   for (RegisterSet& s2 : scratch) s2.resize(m.setBytes);
 }
 
-void FlowState::touch(int r) {
-  if (r < 0 || r >= count || isTouched[size_t(r)]) return;
+int FlowState::current_register_sets(CgInstr* q) {
+  CgInstr* i = instruction_of(q);
+  constexpr int kBits = 12;
+  if (tables.registerSets.empty()) tables.registerSets.resize(size_t(1) << kBits);
+  uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(q)) >> 4) * 0x9E3779B97F4A7C15ull;
+  RegisterSetsMemo& memo = tables.registerSets[size_t(h >> (64 - kBits))];
+  const uint64_t generation = register_model_generation();
+  bool same = memo.run == run && memo.entry == q && memo.instruction == i && memo.descriptor == i->instruction &&
+              memo.kind == q->kind && memo.operandCount == i->operandCount && memo.generation == generation &&
+              memo.setBytes == m.setBytes;
+  for (int k = 0; k < 3 && same; ++k)
+    same = memo.operands[k] == i->operands[k] &&
+           (!i->operands[k] || std::memcmp(memo.images[k], i->operands[k], sizeof(CgOperandImage)) == 0);
+  if (same) {
+    uses.resize(m.setBytes);
+    uses.zero();
+    for (int k = 0; k < memo.reads; ++k) uses.set(memo.numbers[k]);
+    defs.resize(m.setBytes);
+    defs.zero();
+    for (int k = memo.reads; k < memo.reads + memo.writes; ++k) defs.set(memo.numbers[k]);
+    access = memo.access;
+    if (memo.result == 0) i->width = memo.width;
+    return memo.result;
+  }
+  // What the sets are worked out from, as it is before: working them out
+  // may change an operand (an immediate read as an address), and then the
+  // next walk works them out again.
+  memo.run = run;
+  memo.entry = q;
+  memo.instruction = i;
+  memo.descriptor = i->instruction;
+  memo.kind = q->kind;
+  memo.operandCount = i->operandCount;
+  memo.generation = generation;
+  memo.setBytes = m.setBytes;
+  for (int k = 0; k < 3; ++k) {
+    memo.operands[k] = i->operands[k];
+    if (i->operands[k]) std::memcpy(memo.images[k], i->operands[k], sizeof(CgOperandImage));
+  }
+  memo.result = instruction_register_sets(cx, q, &uses, &defs, &access);
+  memo.access = access;
+  memo.width = i->width;
+  memo.reads = memo.writes = 0;
+  bool fits = true;
+  for_each_register(uses, [&](int n) {
+    if (memo.reads < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads++] = n;
+    else fits = false;
+  });
+  for_each_register(defs, [&](int n) {
+    if (memo.reads + memo.writes < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads + memo.writes++] = n;
+    else fits = false;
+  });
+  // A new relation or register made on the way, or too many registers,
+  // leave nothing to keep.
+  if (!fits || register_model_generation() != generation) memo.run = 0;
+  return memo.result;
+}
+
+void FlowState::first_touch(int r) {
   isTouched[size_t(r)] = 1;
   touched.push_back(r);
   pending[size_t(r)].clear();
@@ -152,7 +211,8 @@ void FlowState::touch(int r) {
 
 void FlowState::record_range(int r, CgInstr* from, CgInstr* to, int usesCount) {
   if (!recordUses || !recordable(r)) return;
-  record_register_use(cx, r, from, to ? to : from, usesCount, block->loopDepth, block);
+  CgRegisterUse*& known = useRecords[size_t(r)];
+  known = record_register_use(cx, r, from, to ? to : from, usesCount, block->loopDepth, block, known);
 }
 
 void FlowState::record_def(int r, CgInstr* q) {
@@ -370,10 +430,7 @@ bool stores_somewhere(CgContext& cx, CgInstr* j, uint32_t access) {
 
 bool FlowState::memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i) {
   if (x->mode == am::IMMSCALAR || x->mode == am::SYMADDR) return false;
-  CgOperand probe{};
-  static_cast<CgOperandImage&>(probe) = *x;
-  probe.isOperand = 1;
-  if (is_volatile_operand(probe) || x->mode == am::REGDIR) return true;
+  if (is_volatile_operand(*x) || x->mode == am::REGDIR) return true;
   for (CgRegister* base : {x->reg, x->indexReg})
     if (base && (x->mode & 0x4)) {
       int n = register_number(base);
@@ -727,10 +784,7 @@ bool must_stay(FlowState& st, CgInstr* q) {
   for (int k = 0; k < i->operandCount && k < 3; ++k) {
     const CgOperandImage* o = i->operands[k];
     if (!o || o->mode == 0) continue;
-    CgOperand probe{};
-    static_cast<CgOperandImage&>(probe) = *o;
-    probe.isOperand = 1;
-    if (is_volatile_operand(probe)) return true;
+    if (is_volatile_operand(*o)) return true;
   }
   bool special = false;
   for (const RegisterSet* s : {&st.uses, &st.defs})
@@ -821,7 +875,7 @@ void target_definitions(FlowState& st, CgInstr* q) {
     st.close_range(mr, q);
     st.remove(move);
     // q's registers have changed.
-    instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+    st.current_register_sets(q);
     access = st.access;
   }
 }
@@ -861,7 +915,7 @@ void bookkeeping(FlowState& st, CgInstr* q) {
 
 void walk_instruction(FlowState& st, CgInstr* q) {
   CgContext& cx = st.cx;
-  instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+  st.current_register_sets(q);
   if (q->kind != CgInstr::AsmInstruction) {
     st.ruleAt = q;
     RuleResult r = peephole_rules(st, q);
@@ -873,9 +927,10 @@ void walk_instruction(FlowState& st, CgInstr* q) {
     }
     if (r == RuleResult::Changed) st.changed = true;
     // A rule that did not match left q as it was.
-    if (r != RuleResult::NoMatch) instruction_register_sets(cx, q, &st.uses, &st.defs, &st.access);
+    if (r != RuleResult::NoMatch) st.current_register_sets(q);
   }
-  if (!must_stay(st, q) && is_dead(st)) {
+  // Both are plain questions; the cheap one goes first.
+  if (is_dead(st) && !must_stay(st, q)) {
     st.remove(q);
     return;
   }
@@ -1006,6 +1061,7 @@ void mdiopt(CgContext& cx, int section) {
     if (st.recordUses) {
       free_register_uses(cx, m.uses);
       m.uses = nullptr;
+      st.useRecords.assign(st.useRecords.size(), nullptr);
     }
     bool changed = false;
     for (CgBlock* b = graph; b; b = b->next) {

@@ -15,6 +15,7 @@
 //
 // The late rule set (peephole) runs once over the finished list.
 #include <cstring>
+#include <vector>
 
 #include "dataflow.h"
 
@@ -34,10 +35,18 @@ struct Match {
   int32_t value = 0;
 };
 
+// What q must be for a row's condition to hold: up to two instructions, or
+// any move.
+constexpr int kAnyMove = -2;
+struct First {
+  int instruction[2];
+};
+
 struct Rule {
   int number;           // the authors' number; 0 for the rows named by their pattern
   const char* pattern;  // in Vexa assembly, q first
   bool afterAllocation;
+  First first;          // the condition's own first test, so a row is only tried where it can hold
   bool (*condition)(Match&);
   RuleResult (*action)(Match&);
 };
@@ -857,49 +866,75 @@ RuleResult a_delete_second_continue(Match& m) {
 RuleResult a_delete_a_continue(Match& m) { return a_delete_second_continue(m); }
 
 const Rule kRules[] = {
-    {0, "move LD r, r", false, c_self_move, a_delete_q},
-    {0, "move LD r, s ... LD s, r", false, c_move_back, a_move_back},
-    {0, "LD r, X ... LD r, X", true, c_reload_constant, a_delete_second},
-    {0, "PUSH x; POP x", true, c_push_pop, a_delete_pair},
-    {0, "POP rr (dead) ... its PUSH", true, c_dead_pop, a_delete_pair},
-    {0, "POP rr; PUSH rr", false, c_pop_push, a_delete_pair},
-    {3, "LD|LEA r0, X; ... PUSH r0; POP r1", false, c_load_through_stack, a_load_through_stack},
-    {4, "PUSH IY; POP HL; LD (HL), x", false, c_store_through_iy, a_store_through_iy},
-    {5, "PUSH r0; POP r1; LD x, r1", false, c_store_pushed, a_store_pushed},
-    {0, "LD r, r", false, c_ld_same, a_delete_q},
-    {6, "LD r, s; ... LD (IX+d), r", false, c_store_source, a_store_source},
-    {0, "LD A, 0", true, c_clear_a, a_clear_a},
-    {0, "LD r, (IX+d); ... LD s, r", false, c_load_slot_into, a_load_slot_into},
-    {0, "LD (sym), r; ... LD r, (sym)", false, c_store_reload, a_delete_a_continue},
-    {0, "LD d, HL; LD HL, y; ... ADD HL, d", false, c_add_swap, a_add_swap},
-    {15, "LEA IY, IY+d", false, c_fold_lea_iy, a_fold_lea_iy},
-    {16, "INC IY", false, c_fold_inc_iy, a_fold_inc_iy},
-    {0, "LD r, s; ... LD s, r", false, c_copy_back, a_delete_a_continue},
-    {0, "LEA IY, IY+d; LEA IY, IY+e", false, c_lea_lea, a_lea_rebase},
-    {0, "AND x; OR A; JR|JP cc, L", false, c_and_or, a_delete_a_continue},
-    {20, "JMP L", true, c_jmp, a_jmp},
-    {0, "JR L; L:", true, c_jump_to_next, a_delete_q},
-    {22, "LEA IY, IY+d; ... LD r, IY", false, c_lea_copy, a_lea_copy},
-    {23, "LD r, (IX+d); ... LD HL|IY, r", false, c_load_slot_late, a_move_source_down},
-    {25, "LD (IX+d), s; ... LD BC, (IX+d)", false, c_slot_to_bc, a_slot_to_register},
-    {26, "LD (IX+d), BC; ... LD HL, (IX+d)", false, c_bc_slot_to_hl, a_slot_to_register},
-    {28, "LD r, n; LD (HL)|(IY)|(IY+d), r", true, c_store_constant, a_store_constant},
-    {0, "LD IY, (IX+d); ... LD IY, (IX+d)", true, c_iy_reload, a_delete_a_continue},
-    {0, "LEA IY, IX+d; ... LEA IY, IX+d", true, c_lea_again, a_delete_a_continue},
-    {31, "LD p, (IX+d); LD t, p", false, c_pseudo_slot, a_move_source_down},
-    {32, "LEA HL, IY+d; LD r, (HL)", false, c_lea_hl_load, a_lea_hl_load},
-    {33, "LEA IY, IX+d; LEA IY, IY+e", true, c_lea_ix_iy, a_lea_rebase},
-    {33, "LEA IY, X+d; ... LEA r, IY+e", true, c_lea_through_iy, a_lea_rebase},
-    {33, "LD IY, IX; LD r, n; ADD IY, r; LEA HL|BC, IY+e", true, c_frame_address, a_frame_address},
-    {35, "LD IY, sym; ... LEA r, IY+e", true, c_symbol_address, a_symbol_address},
+    {0, "move LD r, r", false, {kAnyMove, -1}, c_self_move, a_delete_q},
+    {0, "move LD r, s ... LD s, r", false, {kAnyMove, -1}, c_move_back, a_move_back},
+    {0, "LD r, X ... LD r, X", true, {kAnyMove, -1}, c_reload_constant, a_delete_second},
+    {0, "PUSH x; POP x", true, {ins::PUSH, -1}, c_push_pop, a_delete_pair},
+    {0, "POP rr (dead) ... its PUSH", true, {ins::POP, -1}, c_dead_pop, a_delete_pair},
+    {0, "POP rr; PUSH rr", false, {ins::POP, -1}, c_pop_push, a_delete_pair},
+    {3, "LD|LEA r0, X; ... PUSH r0; POP r1", false, {ins::LD, ins::LEA}, c_load_through_stack, a_load_through_stack},
+    {4, "PUSH IY; POP HL; LD (HL), x", false, {ins::PUSH, -1}, c_store_through_iy, a_store_through_iy},
+    {5, "PUSH r0; POP r1; LD x, r1", false, {ins::PUSH, -1}, c_store_pushed, a_store_pushed},
+    {0, "LD r, r", false, {ins::LD, -1}, c_ld_same, a_delete_q},
+    {6, "LD r, s; ... LD (IX+d), r", false, {ins::LD, -1}, c_store_source, a_store_source},
+    {0, "LD A, 0", true, {ins::LD, -1}, c_clear_a, a_clear_a},
+    {0, "LD r, (IX+d); ... LD s, r", false, {ins::LD, -1}, c_load_slot_into, a_load_slot_into},
+    {0, "LD (sym), r; ... LD r, (sym)", false, {ins::LD, -1}, c_store_reload, a_delete_a_continue},
+    {0, "LD d, HL; LD HL, y; ... ADD HL, d", false, {ins::LD, -1}, c_add_swap, a_add_swap},
+    {15, "LEA IY, IY+d", false, {ins::LEA, -1}, c_fold_lea_iy, a_fold_lea_iy},
+    {16, "INC IY", false, {ins::INC, -1}, c_fold_inc_iy, a_fold_inc_iy},
+    {0, "LD r, s; ... LD s, r", false, {ins::LD, -1}, c_copy_back, a_delete_a_continue},
+    {0, "LEA IY, IY+d; LEA IY, IY+e", false, {ins::LEA, -1}, c_lea_lea, a_lea_rebase},
+    {0, "AND x; OR A; JR|JP cc, L", false, {ins::AND, -1}, c_and_or, a_delete_a_continue},
+    {20, "JMP L", true, {ins::JMP, -1}, c_jmp, a_jmp},
+    {0, "JR L; L:", true, {ins::JR, -1}, c_jump_to_next, a_delete_q},
+    {22, "LEA IY, IY+d; ... LD r, IY", false, {ins::LEA, -1}, c_lea_copy, a_lea_copy},
+    {23, "LD r, (IX+d); ... LD HL|IY, r", false, {ins::LD, -1}, c_load_slot_late, a_move_source_down},
+    {25, "LD (IX+d), s; ... LD BC, (IX+d)", false, {ins::LD, -1}, c_slot_to_bc, a_slot_to_register},
+    {26, "LD (IX+d), BC; ... LD HL, (IX+d)", false, {ins::LD, -1}, c_bc_slot_to_hl, a_slot_to_register},
+    {28, "LD r, n; LD (HL)|(IY)|(IY+d), r", true, {ins::LD, ins::CLRA}, c_store_constant, a_store_constant},
+    {0, "LD IY, (IX+d); ... LD IY, (IX+d)", true, {ins::LD, -1}, c_iy_reload, a_delete_a_continue},
+    {0, "LEA IY, IX+d; ... LEA IY, IX+d", true, {ins::LEA, -1}, c_lea_again, a_delete_a_continue},
+    {31, "LD p, (IX+d); LD t, p", false, {ins::LD, -1}, c_pseudo_slot, a_move_source_down},
+    {32, "LEA HL, IY+d; LD r, (HL)", false, {ins::LEA, -1}, c_lea_hl_load, a_lea_hl_load},
+    {33, "LEA IY, IX+d; LEA IY, IY+e", true, {ins::LEA, -1}, c_lea_ix_iy, a_lea_rebase},
+    {33, "LEA IY, X+d; ... LEA r, IY+e", true, {ins::LEA, -1}, c_lea_through_iy, a_lea_rebase},
+    {33, "LD IY, IX; LD r, n; ADD IY, r; LEA HL|BC, IY+e", true, {ins::LD, -1}, c_frame_address, a_frame_address},
+    {35, "LD IY, sym; ... LEA r, IY+e", true, {ins::LD, -1}, c_symbol_address, a_symbol_address},
 };
+
+}  // namespace
+
+namespace {
+
+// The rows that may hold for each instruction as q, in table order, so that
+// each instruction the walk meets tries only its own few rows.
+const std::vector<const Rule*>& rows_for(int id) {
+  static const std::vector<std::vector<const Rule*>> byInstruction = [] {
+    std::vector<std::vector<const Rule*>> rows(size_t(ins::kCount));
+    for (int i = 0; i < ins::kCount; ++i) {
+      const CgInstrDescriptor* d = instruction_descriptor(i);
+      bool move = d && (d->flags & iflag::MOVE);
+      for (const Rule& rule : kRules)
+        for (int first : rule.first.instruction)
+          if (first == i || (first == kAnyMove && move)) {
+            rows[size_t(i)].push_back(&rule);
+            break;
+          }
+    }
+    return rows;
+  }();
+  static const std::vector<const Rule*> none;
+  return id >= 0 && id < ins::kCount ? byInstruction[size_t(id)] : none;
+}
 
 }  // namespace
 
 RuleResult peephole_rules(FlowState& st, CgInstr* q) {
   bool allocated = st.m.coloringStarted;
   const int id = q->kind == CgInstr::Instruction ? instruction_id(q) : -1;
-  for (const Rule& rule : kRules) {
+  for (const Rule* row : rows_for(id)) {
+    const Rule& rule = *row;
     if (rule.afterAllocation && !allocated) continue;
     Match m{st, q, id};
     if (!rule.condition(m)) continue;

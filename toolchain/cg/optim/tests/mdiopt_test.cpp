@@ -2,6 +2,8 @@
 // keeps alive, before and after allocation.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dataflow.h"
 #include "optim_fixture.h"
 
@@ -166,6 +168,53 @@ TEST_F(Mdiopt, APopStaysWhilePartOfItsPairIsReadBelowAPartialWrite) {
   std::string out = optimised("PUSH BC\nLD BC, IX\nLD (IX+3), BC\nPOP BC\nLD B, 0\nLD (IX+6), BC\nRET", true);
   EXPECT_NE(out.find("PUSH\tBC\n"), std::string::npos) << out;
   EXPECT_NE(out.find("POP\tBC\nLD\tB,%0\n"), std::string::npos) << out;
+}
+
+// The block pass keeps each instruction's register sets from one walk to
+// the next; whatever they are worked out from may change in between, and
+// every answer must be the one worked out afresh.
+TEST_F(Mdiopt, AnInstructionsRegisterSetsFollowItsChanges) {
+  pseudo("p", 14);
+  emit("LD %p, HL\nLD BC, DE\nRET");
+  number();
+  FlowState st(cx, code);
+  CgInstr* toPseudo = instructions()[0];
+  CgInstr* move = instructions()[1];
+  struct Step {
+    const char* what;
+    CgInstr* instr;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first walk", move, [] {}},
+      {"walked again", move, [] {}},
+      {"a register changed in the operand's own image", move,
+       [&] { move->operands[1]->reg = &cx.registers[fixed_register_number("HL")]; }},
+      {"an operand replaced", move, [&] { set_operand(cx, move, 0, reg("IY")); }},
+      {"the instruction made another", move,
+       [&] {
+         CgOperand a = reg("A"), b = reg("B");
+         reshape_instruction(cx, move, ins::LD, {&a, &b});
+       }},
+      {"first walk of the pseudo's load", toPseudo, [] {}},
+      {"a relation given to the pseudo register", toPseudo,
+       [&] {
+         CgOperand b = reg("B");
+         CONSTRAN(cx, SON, pseudos.at("p"), &b);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    RegisterSet read(m.setBytes), written(m.setBytes);
+    uint32_t access = 0;
+    int result = instruction_register_sets(cx, step.instr, &read, &written, &access);
+    EXPECT_EQ(st.current_register_sets(step.instr), result) << step.what;
+    EXPECT_TRUE(st.uses.equal(read)) << step.what;
+    EXPECT_TRUE(st.defs.equal(written)) << step.what;
+    EXPECT_EQ(st.access, access) << step.what;
+  }
+  // The relation reaches the sets: the load writes B as a part of p.
+  EXPECT_TRUE(st.defs.test(fixed_register_number("B")));
 }
 
 // A rule's rewrite that no form of the instruction takes is a failed
