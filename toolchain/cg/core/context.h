@@ -308,7 +308,14 @@ int is_power_of_two_immediate(const CgOperand& op, int low, int high);
 int is_volatile_operand(const CgOperandImage& op);
 void strip_volatile(CgContext& cx, CgOperand& op);
 int same_operand(const CgOperand& a, const CgOperand& b);
-int register_number(const CgRegister* r);
+// A pseudo register's number: it follows the registers of every class
+// before its own.
+int pseudo_register_number(const CgRegister* r);
+inline int register_number(const CgRegister* r) {
+  if (!r) return 0;
+  if (r->kind != 3 || !r->pclass) return r->number;
+  return pseudo_register_number(r);
+}
 // The built-in signed integer type of the smallest width that holds n.
 IrType* int_type_for(CgContext& cx, int64_t n);
 

@@ -126,10 +126,7 @@ void strip_volatile(CgContext& cx, CgOperand& op) {
   op.type = first;
 }
 
-int register_number(const CgRegister* r) {
-  if (!r) return 0;
-  if (r->kind != 3 || !r->pclass) return r->number;
-  // A pseudo register follows the registers of every class before its own.
+int pseudo_register_number(const CgRegister* r) {
   const CgRegisterClass* first = r->pclass - r->pclass->index;
   int n = kFixedRegisters;
   for (int i = 0; i < r->pclass->index; ++i) n += first[i].count;

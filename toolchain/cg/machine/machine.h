@@ -352,7 +352,9 @@ CgInstr* next_instruction_or_asm(CgInstr* e);
 CgInstr* next_real_instruction(CgInstr* e);
 CgInstr* prev_real_instruction(CgInstr* e);
 // The instruction an entry stands for: the wrapped one of a kind 2 entry.
-CgInstr* instruction_of(CgInstr* e);
+inline CgInstr* instruction_of(CgInstr* e) {
+  return e && e->kind == CgInstr::AsmInstruction && e->extra.recognised ? e->extra.recognised : e;
+}
 
 int find_register_operand(CgInstr* instr, int number, uint32_t access);
 int find_written_register_operand(CgInstr* instr, int number, uint32_t access);

@@ -42,10 +42,6 @@ bool is_conditional_jump(const CgInstr* e) {
   return e && e->kind == CgInstr::Instruction && e->instruction && (e->instruction->flags & iflag::CONDITIONAL_JUMP);
 }
 
-CgInstr* instruction_of(CgInstr* e) {
-  return e && e->kind == CgInstr::AsmInstruction && e->extra.recognised ? e->extra.recognised : e;
-}
-
 CgInstr* next_instruction(CgInstr* e) {
   for (e = e ? e->next : nullptr; e; e = e->next)
     if (e->kind != CgInstr::Directive || is_label(e)) return e;

@@ -31,10 +31,6 @@ CgRegister* relation_target(const CgRegister* r, int kind) {
 
 // ---------------------------------------------------------------- operands
 
-int register_of(const CgOperandImage* o) { return o && (o->mode & 0x4) && o->reg ? register_number(o->reg) : -1; }
-
-bool is_register_operand(const CgOperandImage* o) { return o && o->mode == am::REGDIR && o->reg; }
-
 bool fits_with(CgContext& cx, CgInstr* instr, int position, const CgOperandImage& replacement) {
   CgInstr copy = *instruction_of(instr);
   CgOperandImage image = replacement;
@@ -880,20 +876,68 @@ void target_definitions(FlowState& st, CgInstr* q) {
   }
 }
 
+// The operands of an instruction that name a register, as the operand
+// searches of the machine description answer them, with each operand's
+// register numbers looked up once for all the registers of the instruction.
+struct OperandRegisters {
+  int count = 0;
+  const CgOperandImage* operand[3] = {};
+  uint32_t nibble[3] = {};
+  int reg[3] = {};    // the number of the operand's register (0 for none)
+  int index[3] = {};  // of its index register; -1 for none
+
+  OperandRegisters(CgInstr* i, uint32_t access) {
+    count = std::min<int>(i->operandCount, 3);
+    for (int k = 0; k < count; ++k, access <<= 4) {
+      const CgOperandImage* o = i->operands[k];
+      operand[k] = o;
+      nibble[k] = access >> 28;
+      if (!o) continue;
+      reg[k] = register_number(o->reg);
+      index[k] = (o->mode & 0x8) && o->indexReg ? register_number(o->indexReg) : -1;
+    }
+  }
+  // As find_register_operand.
+  int read(int n) const {
+    for (int k = 0; k < count; ++k) {
+      const CgOperandImage* o = operand[k];
+      if (!o) continue;
+      if ((nibble[k] & 4) && (o->mode & 0x4) && reg[k] == n) return k;
+      if ((o->mode & 0x5) == 0x5 && reg[k] == n) return k;
+      if (index[k] >= 0 && index[k] == n) return k;
+    }
+    return -1;
+  }
+  // As find_written_register_operand.
+  int written(int n) const {
+    for (int k = 0; k < count; ++k) {
+      const CgOperandImage* o = operand[k];
+      if (o && (nibble[k] & 8) && (o->mode & 0x4) && reg[k] == n && (!(o->mode & 0x1) || (o->mode & 0x700000)))
+        return k;
+    }
+    return -1;
+  }
+  // As find_register_update_operand.
+  int updated(int n) const {
+    int k = read(n);
+    return k >= 0 && (operand[k]->mode & 0x700000) && reg[k] == n ? k : -1;
+  }
+};
+
 void bookkeeping(FlowState& st, CgInstr* q) {
   CgContext& cx = st.cx;
   CgInstr* i = instruction_of(q);
-  uint32_t access = st.access;
+  const OperandRegisters named(i, st.access);
   RegisterSet& both = st.scratch[0];
   both.copy(st.defs);
   both.or_with(st.uses);
   for_each_register(both, [&](int r) {
     if (r >= st.count) return;
     bool written = st.defs.test(r), read = st.uses.test(r);
-    int readOp = read ? find_register_operand(i, r, access) : -1;
+    int readOp = read ? named.read(r) : -1;
     if (written) {
-      int writeOp = find_written_register_operand(i, r, access);
-      if (writeOp < 0) writeOp = find_register_update_operand(i, r, access);
+      int writeOp = named.written(r);
+      if (writeOp < 0) writeOp = named.updated(r);
       if (read && writeOp == readOp) {
         st.touch(r);
         st.record_range(r, q, st.lastUse[size_t(r)], int(st.pending[size_t(r)].size()) + 1);

@@ -29,8 +29,10 @@ const IrSymbol* call_target(CgInstr* e);
 
 // The number of the register an operand names (-1 for none), and whether
 // it is a register-direct operand.
-int register_of(const CgOperandImage* o);
-bool is_register_operand(const CgOperandImage* o);
+inline int register_of(const CgOperandImage* o) {
+  return o && (o->mode & 0x4) && o->reg ? register_number(o->reg) : -1;
+}
+inline bool is_register_operand(const CgOperandImage* o) { return o && o->mode == am::REGDIR && o->reg; }
 // A register-direct operand of fixed register n, typed by its width.
 CgOperandImage fixed_register_operand(CgContext& cx, int n);
 // A fixed 7-byte set as a register set of the current size.
