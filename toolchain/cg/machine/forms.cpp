@@ -686,8 +686,14 @@ int semantic_routine(CgContext& cx, const CgInstr* instr, RegisterSet* uses, Reg
     return 0;
   };
   const int end = info.firstRow + info.rowCount;
-  int next = end;  // where the rows are tried one by one, after a kind test changed an operand
-  for (Candidate candidate : candidate_rows(t, info, instr)) {
+  // Where the rows are tried one by one: after a kind test changed an
+  // operand, and for an entry whose operand count is not its descriptor's
+  // (the lists are made for the descriptor's).
+  int next = end;
+  if (instr->operandCount != instr->instruction->operandCount || instr->operandCount > 2) next = info.firstRow;
+  static const Candidates none;
+  const Candidates& candidates = next == end ? candidate_rows(t, info, instr) : none;
+  for (Candidate candidate : candidates) {
     int k = t.trialOrder[candidate.row];
     if (candidate.fullTest) {
       int key = operands_key(instr);

@@ -248,6 +248,59 @@ TEST_F(Forms, AnImmediateWhereAnAddressGoesBecomesOne) {
   EXPECT_EQ(ld->operands[1]->mode, am::SYMADDR);
 }
 
+// The rows a routine tries are listed once per instruction and operand
+// modes; the answer for an instruction must not depend on what was asked
+// before it: the same instructions, asked in one order and then afresh in
+// the other, get the same forms, sets and access words.
+TEST_F(Forms, AnAnswerDoesNotDependOnWhatWasAskedBefore) {
+  struct Case {
+    int number;
+    const char* a;
+    const char* b;
+    bool takesAForm;
+  };
+  // Instructions whose first operands have the same mode come in another
+  // order the second time.
+  const Case cases[] = {{ins::LD, "A", "B", true},          {ins::LD, "HL", "BC", true},
+                        {ins::LD, "A", "(HL)", true},       {ins::LD, "(IX+5)", "A", true},
+                        {ins::LD, "BC", "#7", true},        {ins::LD, "A", "#7", true},
+                        {ins::LD, "HL", "@x+3", true},      {ins::LD, "SP", "HL", true},
+                        {ins::LD, "A", "(@x)", true},       {ins::LD, "(#64)", "HL", true},
+                        {ins::LD, "IY", "(IX-3)", true},    {ins::ADD, "A", "B", true},
+                        {ins::ADD, "HL", "BC", true},       {ins::ADD, "A", "#1", true},
+                        {ins::JP, "?NZ", "@l", true},       {ins::JP, "B", "#7", false},
+                        {ins::CALL, "-", "#0x1234", true},  {ins::LEA, "IY", "IX+127", true},
+                        {ins::LD, "%PC_HL_IY", "HL", true}, {ins::LD, "(HL)", "A", true},
+                        {ins::LD, "A", "(IX+2)", true},     {ins::ADD, "A", "(HL)", true}};
+  struct Answer {
+    int result, form;
+    uint32_t access;
+    std::string uses, defs;
+    bool operator==(const Answer&) const = default;
+  };
+  auto ask = [&](const Case& c, bool shortened) {
+    CgInstr* i = instruction(c.number, c.a, c.b);
+    // An entry with fewer operands than its descriptor is tried row by row.
+    if (shortened) i->operandCount = 1;
+    RegisterSet uses, defs;
+    uint32_t access = 0;
+    int form = -1;
+    int result = semantic_routine(cx, i, &uses, &defs, &access, &form);
+    return Answer{result, form, access, names(uses), names(defs)};
+  };
+  for (bool shortened : {false, true}) {
+    std::vector<Answer> forward;
+    for (const Case& c : cases) {
+      forward.push_back(ask(c, shortened));
+      if (!shortened) EXPECT_EQ(forward.back().result == 0, c.takesAForm) << c.number << " " << c.a << "," << c.b;
+    }
+    for (size_t k = std::size(cases); k-- > 0;) {
+      const Case& c = cases[k];
+      EXPECT_TRUE(ask(c, shortened) == forward[k]) << c.number << " " << c.a << "," << c.b;
+    }
+  }
+}
+
 TEST_F(Forms, MatchStepsThroughTheFormListWithACursor) {
   CgInstr* instr = instruction(ins::LD, "A", "(@x)");
   const CgFormNode* cursor = nullptr;
