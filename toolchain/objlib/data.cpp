@@ -374,22 +374,46 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     size_t at = 0;
     while (position < end && at + 1 < have && p[at] == om::LR) {
         // Where the record ends: after its items, at the next identifier.
-        size_t next = at + 1;
+        // While the items fit in the buffer's room they are copied as they
+        // are found, behind the bytes already loaded: they count only once
+        // the whole record is known to be plain.
+        size_t next = at + 1, staged = write;
+        uint32_t advance = 0;
+        bool fits = true;
         while (next < have && !om::is_record_id(p[next])) {
             uint8_t b = p[next];
             if (b == 0 || b >= 0x80 || b % 8 != 0 || b / 8u > size) break;
-            next += 1 + b / 8u;
+            const size_t n = b / 8u;
+            if (n >= have - next) {
+                next = have;  // the record goes on past the buffered bytes
+                break;
+            }
+            if (fits && staged + n < size) {
+                for (size_t k = 0; k < n; ++k) buffer[staged + k] = p[next + 1 + k];
+                staged += n;
+                advance += b / mau;
+            } else {
+                fits = false;
+            }
+            next += 1 + n;
         }
         if (next >= have || next == at + 1 || !om::is_record_id(p[next])) break;
-        for (size_t item = at + 1; item < next; item += 1 + p[item] / 8u) {
-            address += p[item] / mau;
-            for (size_t k = 1, n = p[item] / 8u; k <= n; ++k) {
-                buffer[write++] = p[item + k];
-                if (write == size) {
-                    d.write = write;
-                    d.current_address = address;
-                    flush_data();
-                    write = d.write;
+        if (fits) {
+            write = staged;
+            address += advance;
+        } else {
+            // The record fills the buffer: byte by byte, handing the buffer
+            // on whenever it is full, with the address past the item.
+            for (size_t item = at + 1; item < next; item += 1 + p[item] / 8u) {
+                address += p[item] / mau;
+                for (size_t k = 1, n = p[item] / 8u; k <= n; ++k) {
+                    buffer[write++] = p[item + k];
+                    if (write == size) {
+                        d.write = write;
+                        d.current_address = address;
+                        flush_data();
+                        write = d.write;
+                    }
                 }
             }
         }

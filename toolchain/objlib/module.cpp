@@ -202,19 +202,22 @@ OmVariable* OmContext::find_variable(const std::string& name, OmModule* m) {
         fatal(71);
         return nullptr;
     }
-    OmVariable* found = nullptr;
-    auto choose = [&](auto range) {
-        for (auto it = range.first; it != range.second; ++it) {
-            OmVariable* v = it->second;
-            if (case_sensitive ? v->name == name : name_cmp(v->name, name) == 0) {
-                // Newest first, as a lookup through the bucket would find it.
-                if (!found || v->serial > found->serial) found = v;
-            }
-        }
+    auto same = [&](const OmVariable* v) {
+        return case_sensitive ? v->name == name : name_cmp(v->name, name) == 0;
     };
     uint64_t key;
-    if (numbered_name(name, key)) choose(m->numbered_variables.equal_range(key));
-    else choose(m->variable_index.equal_range(fold(name)));
+    if (numbered_name(name, key)) {
+        // Newest first along the chain of the name's letter and number.
+        for (OmVariable* v = m->numbered_variables.newest(key); v; v = v->older)
+            if (same(v)) return v;
+        return nullptr;
+    }
+    OmVariable* found = nullptr;
+    auto range = m->variable_index.equal_range(fold(name));
+    for (auto it = range.first; it != range.second; ++it) {
+        OmVariable* v = it->second;
+        if (same(v) && (!found || v->serial > found->serial)) found = v;
+    }
     return found;
 }
 
@@ -226,15 +229,12 @@ OmVariable* OmContext::find_variable(char letter, uint32_t number, OmModule* m) 
         return nullptr;
     }
     const int upper = std::toupper(static_cast<unsigned char>(letter));
-    auto range = m->numbered_variables.equal_range(static_cast<uint64_t>(upper) << 32 | number);
-    OmVariable* found = nullptr;
-    for (auto it = range.first; it != range.second; ++it) {
-        OmVariable* v = it->second;
+    for (OmVariable* v = m->numbered_variables.newest(static_cast<uint64_t>(upper) << 32 | number); v;
+         v = v->older) {
         // The same number: the names differ at most in the letter's case.
-        if (case_sensitive && v->name[0] != letter) continue;
-        if (!found || v->serial > found->serial) found = v;
+        if (!case_sensitive || v->name[0] == letter) return v;
     }
-    return found;
+    return nullptr;
 }
 
 OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
@@ -259,11 +259,8 @@ OmVariable* OmContext::make_variable(const std::string& name, OmModule* m) {
     v->name = name;
     v->serial = ++next_serial_;
     v->letter = om::letter(static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
-    unsigned b = om_hash(name, om::kVariableBuckets, case_sensitive);
-    v->next = m->buckets[b];
-    m->buckets[b] = v;
     uint64_t key;
-    if (numbered_name(name, key)) m->numbered_variables.emplace(key, v);
+    if (numbered_name(name, key)) m->numbered_variables.add(key, v);
     else m->variable_index.emplace(fold(name), v);
     return v;
 }

@@ -60,45 +60,55 @@ constexpr int kLastFatal = 92;
 constexpr int kLastWarning = 50;
 // Largest section number a module may use; a section table never grows past it.
 constexpr uint32_t kMaxSection = 0xFFFF;
-constexpr int kVariableBuckets = 20;
 constexpr int kSymbolBuckets = 50;
 constexpr int kPartRead = 99999;
 }  // namespace om
 
+// The values of an attribute (N) variable's AT record: made only for the
+// variables that have one.
+struct OmAttributeValues {
+    uint32_t values[6] = {0, 0, 0, 0, 0, 0};
+    std::optional<std::string> text;
+};
+
 // One IEEE 695 variable (W3, I100005, L2, G ...). One record serves every
-// letter; the fields a letter does not use stay at their defaults.
+// letter; the fields a letter does not use stay at their defaults. A module
+// holds one for every part, section, symbol and attribute it names, so the
+// members are ordered to leave no padding between them, and what only an
+// attribute variable has is kept apart.
 struct OmVariable {
     std::string name;
-    int letter = 0;  // 0xC1..0xDA
     uint64_t serial = 0;  // creation order, newest wins a lookup
+    OmVariable* older = nullptr;  // the older variable of its letter and number, which it hides
+    int letter = 0;  // 0xC1..0xDA
     uint32_t value = 0;
-    bool defined = false;  // L: the base has been set
-    OmVariable* next = nullptr;  // next in its bucket
     // I (public) and X (external)
     std::string symbol_name;
     OmModule* module = nullptr;  // defining (I) or referring (X) module
-    uint32_t section = 0;
-    uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
     GlobalSymbol* unresolved = nullptr;  // I: symbol not yet known when evaluated
     long expr_offset = 0;                // I: file offset of the value's expression
+    std::vector<uint32_t> sections;  // X: referring section numbers
+    uint32_t section = 0;
+    uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
     uint32_t unit_offset = 0;            // host fields of placed symbols
     uint32_t area = 0;  // the host's token for the area it placed the symbol in
-    bool placed = false;
-    std::vector<uint32_t> sections;  // X: referring section numbers
     uint32_t default_number = 0;     // X: WX default number
-    // N
-    uint32_t attr_values[6] = {0, 0, 0, 0, 0, 0};
-    std::optional<std::string> attr_text;
+    bool defined = false;  // L: the base has been set
+    bool placed = false;
+    // N: the values of its AT record, when it had one
+    std::unique_ptr<OmAttributeValues> attributes;
+    uint32_t attr_value(int i) const { return attributes ? attributes->values[i] : 0; }
 };
 
-// The variables of one module. They are made in blocks that double in size,
-// so that a module of many variables costs a few allocations and each
-// variable stays where it was made; a walk meets them in the order made.
+// The variables of one module. They are made in blocks, so that a module of
+// many variables costs a few allocations and each variable stays where it
+// was made; a walk meets them in the order made. An object module names a
+// few dozen: small blocks first, so that little is made and never used.
 class OmVariables {
 public:
     OmVariable* make() {
         if (used_ == capacity_) {
-            capacity_ = capacity_ ? 2 * capacity_ : 8;
+            capacity_ = order_.size() < 64 ? 16 : 64;
             blocks_.push_back(std::make_unique<OmVariable[]>(capacity_));
             used_ = 0;
         }
@@ -114,6 +124,55 @@ private:
     std::vector<std::unique_ptr<OmVariable[]>> blocks_;
     std::vector<OmVariable*> order_;
     size_t used_ = 0, capacity_ = 0;
+};
+
+// Variables named by a letter and a number (almost all of them), by the
+// two packed in one integer: an open-addressed table of the newest variable
+// of each key; each variable links to the older one of its key it hides.
+class OmNumberedVariables {
+public:
+    OmVariable* newest(uint64_t key) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+            if (!slots_[i].variable) return nullptr;
+            if (slots_[i].key == key) return slots_[i].variable;
+        }
+    }
+    void add(uint64_t key, OmVariable* v) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        Slot& s = find_slot(key);
+        if (!s.variable) {
+            s.key = key;
+            ++used_;
+        }
+        v->older = s.variable;
+        s.variable = v;
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        OmVariable* variable = nullptr;
+    };
+    static size_t spread(uint64_t key) {
+        key *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(key ^ (key >> 29));
+    }
+    Slot& find_slot(uint64_t key) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = spread(key) & mask;
+        while (slots_[i].variable && slots_[i].key != key) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        for (const Slot& s : old)
+            if (s.variable) find_slot(s.key) = s;
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
 struct OmSection {
@@ -157,12 +216,11 @@ struct OmModule {
     // members share the library's).
     std::shared_ptr<const std::string> image;
     bool open = false;
-    OmVariable* buckets[om::kVariableBuckets] = {};
     OmVariables variables;  // owner of every variable
     // Variables by name, letter case folded: names of a letter and a number
     // (almost all of them) by the two packed in one integer, others by the
     // folded text.
-    std::unordered_multimap<uint64_t, OmVariable*> numbered_variables;
+    OmNumberedVariables numbered_variables;
     std::unordered_multimap<std::string, OmVariable*> variable_index;
     long read_position = 0, write_position = 0;
     uint8_t read_checksum = 0, write_checksum = 0, previous_read_checksum = 0;

@@ -498,26 +498,27 @@ void OmContext::read_atn(OmModule* m) {
     }
     v->attr_type = j;
     v->attr_number = k;
-    for (auto& x : v->attr_values) x = 0;
-    v->attr_text.reset();
+    if (v->attributes) *v->attributes = OmAttributeValues{};
+    else v->attributes = std::make_unique<OmAttributeValues>();
+    OmAttributeValues& values = *v->attributes;
     int count = 0;
     for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);
         bool long_name = b == om::kLongName1 || b == om::kLongName2;
         if (count == 6 && (b < 0x80 || long_name)) {
-            v->attr_text = om_get_name(m);
+            values.text = om_get_name(m);
             count = 7;
         } else if (long_name || count >= 6) {
             fatal(42);
             if (long_name) om_get_name(m);
             else om_get_byte(m);
         } else if (b <= 0x84 || (b >= om::kSeparator && b <= 0xDA)) {
-            v->attr_values[count++] = om_read_value(m);
+            values.values[count++] = om_read_value(m);
         } else {
             om_get_byte(m);
         }
     }
-    const uint32_t* x = v->attr_values;
+    const uint32_t* x = values.values;
     switch (k) {
         case 37:
             m->format_version = static_cast<int>(x[0]);
@@ -565,7 +566,7 @@ void OmContext::read_atn(OmModule* m) {
             m->creation_date = buf;
             break;
         }
-        case 51: m->comments.push_back(v->attr_text.value_or("")); break;
+        case 51: m->comments.push_back(values.text.value_or("")); break;
         case 52: m->execution_status = static_cast<int>(x[0]); break;
         default: break;
     }

@@ -1,6 +1,8 @@
 // Module contexts, variables, parts and library directories.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fixture.h"
 
 namespace velmora::objlib::test {
@@ -60,6 +62,41 @@ TEST_F(ModuleTest, LookupByLetterAndNumberFindsWhatTheNameFinds) {
     EXPECT_EQ(lib.find_variable('P', 12, m)->serial, lib.find_variable("P12", m)->serial);
     EXPECT_EQ(lib.find_variable('R', 7, m), nullptr);  // "R07" is not written as R7
     EXPECT_EQ(lib.find_variable('w', 5, m)->name, "w5");
+    EXPECT_TRUE(host.fatal_numbers().empty());
+}
+
+// Thousands of variables of random letters (either case) and numbers, many
+// of one name made again, looked up between the makings: each lookup finds
+// what a walk over every variable made so far finds, the newest of the name.
+TEST_F(ModuleTest, LookupsAgreeWithAWalkOverEveryVariable) {
+    OmModule* m = open_bytes(lib, dir, obj("E1"));
+    std::mt19937 random(16);
+    const char letters[] = "WwPpIiXxLlNnSsRr";
+    auto any_name = [&] {
+        std::string name(1, letters[random() % 16]);
+        uint32_t number = random() % 4 == 0 ? static_cast<uint32_t>(random() % 100000000u)
+                                             : static_cast<uint32_t>(random() % 40);
+        return name + std::to_string(number);
+    };
+    auto walked = [&](const std::string& name) -> OmVariable* {
+        OmVariable* found = nullptr;
+        for (OmVariable* v : m->variables) {
+            bool same = lib.case_sensitive ? v->name == name : OmContext::name_cmp(v->name, name) == 0;
+            if (same) found = v;  // the walk meets them in the order made
+        }
+        return found;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        lib.case_sensitive = step % 1000 < 500;
+        std::string name = any_name();
+        if (step % 3 != 2) ASSERT_NE(lib.new_variable(name, m), nullptr) << name;
+        std::string probe = random() % 2 ? name : any_name();
+        OmVariable* expected = walked(probe);
+        ASSERT_EQ(lib.find_variable(probe, m), expected) << probe << " at step " << step;
+        uint32_t number = static_cast<uint32_t>(std::stoul(probe.substr(1)));
+        ASSERT_EQ(lib.find_variable(probe[0], number, m), expected) << probe << " at step " << step;
+    }
+    EXPECT_GT(m->variables.size(), 1500u);
     EXPECT_TRUE(host.fatal_numbers().empty());
 }
 
