@@ -41,23 +41,36 @@ int hex_value(int c) {
 
 }  // namespace
 
-std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
+void append_hex_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
     // ':', then count, address, type, the data and the checksum as pairs of
     // hex digits, then the line end: made in place, two digits a byte.
-    const uint8_t head[4] = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+    const uint8_t head[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(address >> 8),
                              static_cast<uint8_t>(address), type};
-    std::string out(1 + 2 * (4 + data.size() + 1) + 1, '\n');
-    char* p = out.data();
+    const size_t at = out.size();
+    out.resize(at + 1 + 2 * (4 + n + 1) + 1);
+    char* p = out.data() + at;
     *p++ = ':';
     uint8_t sum = 0;
     auto put = [&](uint8_t b) {
-        *p++ = kHexDigits[b >> 4];
-        *p++ = kHexDigits[b & 15];
-        sum = static_cast<uint8_t>(sum + b);
+        p[0] = kHexDigits[b >> 4];
+        p[1] = kHexDigits[b & 15];
+        p += 2;
     };
-    for (uint8_t b : head) put(b);
-    for (uint8_t b : data) put(b);
+    for (uint8_t b : head) {
+        put(b);
+        sum = static_cast<uint8_t>(sum + b);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        put(data[i]);
+        sum = static_cast<uint8_t>(sum + data[i]);
+    }
     put(static_cast<uint8_t>(-sum));
+    *p = '\n';
+}
+
+std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
+    std::string out;
+    append_hex_record(out, type, address, data.data(), data.size());
     return out;
 }
 
@@ -593,22 +606,31 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
                                   OutputFile& file, const std::string& hex_name) {
     std::FILE* out = file.get();
     const uint32_t size = sorted_record_size();
+    // The lines are gathered in one text and written a large piece at a time.
+    std::string text;
+    auto write_text = [&](size_t above) {
+        if (text.size() <= above) return;
+        put(out, text);
+        text.clear();
+    };
     uint16_t last_upper = 0;
     auto upper_for = [&](uint32_t address) {
         uint16_t upper = static_cast<uint16_t>(address >> 16);
         if (upper != last_upper) {
-            put(out, extended_address_record(upper));
+            const uint8_t value[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+            append_hex_record(text, 4, 0, value, 2);
             last_upper = upper;
         }
     };
     std::vector<uint8_t> bytes, next_bytes, record;
     std::string rest;
     for (size_t i = 0; i < entries.size(); ++i) {
+        write_text(1 << 16);
         const HexRecordEntry& e = entries[i];
         if (e.type != 0) {
             if (!source.rest(e, rest)) return false;
             upper_for(e.address);
-            put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
+            text += printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest;
             continue;
         }
         if (!source.data(e, bytes)) return false;
@@ -635,10 +657,11 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
                 record.insert(record.end(), bytes.begin(), bytes.begin() + offset);
             }
             upper_for(address);
-            put(out, hex_record(0, static_cast<uint16_t>(address), record));
+            append_hex_record(text, 0, static_cast<uint16_t>(address), record.data(), record.size());
         }
         i = current;
     }
+    write_text(0);
     return close_sorted_output(file, hex_name);
 }
 

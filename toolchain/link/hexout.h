@@ -166,5 +166,7 @@ private:
 
 // Helpers of the text formats, shared with the tests.
 std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);
+// The same line added to the end of `out`.
+void append_hex_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t n);
 
 }  // namespace velmora::link

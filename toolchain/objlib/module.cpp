@@ -331,15 +331,21 @@ long OmContext::locate_part(OmModule* m) {
         fatal(69);
         return -1;
     }
-    long here = std::ftell(m->stream);
-    if (std::fseek(m->stream, 0, SEEK_END) != 0) {
-        fatal(16);
-        return -1;
-    }
-    long size = std::ftell(m->stream);
-    if (std::fseek(m->stream, here < 0 ? 0 : here, SEEK_SET) != 0) {
-        fatal(16);
-        return -1;
+    long size = 0;
+    if (m->image) {
+        // The stream reads the bytes kept in memory: their count is the size.
+        size = static_cast<long>(m->image->size());
+    } else {
+        long here = std::ftell(m->stream);
+        if (std::fseek(m->stream, 0, SEEK_END) != 0) {
+            fatal(16);
+            return -1;
+        }
+        size = std::ftell(m->stream);
+        if (std::fseek(m->stream, here < 0 ? 0 : here, SEEK_SET) != 0) {
+            fatal(16);
+            return -1;
+        }
     }
     long member = m->directory ? static_cast<long>(m->directory->offset) : 0;
     long start = member;
