@@ -294,12 +294,11 @@ inline uint64_t left_aligned(uint32_t value, int width) {
 
 // The object spill's bytes: held in memory, written to its file in large
 // blocks. A failed write marks it failed (the end of assembly reports that
-// as the object's own write failure). Without a file the bytes stay in
-// memory, gathered in a small block.
+// as the object's own write failure).
 class SpillBytes {
  public:
   explicit SpillBytes(std::FILE* file)
-      : file_(file), capacity_(file ? kObjectBuffer : kKeptBlock), buffer_(std::make_unique<uint8_t[]>(capacity_)) {}
+      : file_(file), capacity_(kObjectBuffer), buffer_(std::make_unique<uint8_t[]>(capacity_)) {}
   ~SpillBytes() {
     if (file_) std::fclose(file_);
   }
@@ -332,46 +331,21 @@ class SpillBytes {
     return !failed_;
   }
   std::FILE* file() const { return file_; }
-  // Hands the `n` bytes from `offset` on, when they are kept in memory, to
-  // `to` a block at a time.
-  template <class F>
-  void kept(long offset, size_t n, F&& to) {
-    drain();
-    while (n > 0) {
-      size_t block = size_t(offset) / kMemoryBlock, at = size_t(offset) % kMemoryBlock;
-      size_t part = std::min(n, kMemoryBlock - at);
-      to(memory_[block].get() + at, part);
-      offset += long(part);
-      n -= part;
-    }
-  }
-
  private:
   void write(const uint8_t* data, size_t n) {
-    if (!file_) {
-      // Kept in blocks that are never moved: no copy as the bytes grow.
-      for (size_t done = 0; done < n;) {
-        size_t at = size_t(written_ + long(done)) % kMemoryBlock;
-        if (at == 0) memory_.push_back(std::make_unique<uint8_t[]>(kMemoryBlock));
-        size_t part = std::min(n - done, kMemoryBlock - at);
-        std::memcpy(memory_.back().get() + at, data + done, part);
-        done += part;
-      }
-    } else if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) {
+    if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) {
       failed_ = true;
     }
     written_ += long(n);
   }
 
   static constexpr size_t kKeptBlock = size_t(1) << 12;
-  static constexpr size_t kMemoryBlock = size_t(1) << 16;
   std::FILE* file_;
   size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;
   size_t held_ = 0;
   long written_ = 0;
   bool failed_ = false;
-  std::vector<std::unique_ptr<uint8_t[]>> memory_;  // without a file: blocks of kMemoryBlock bytes
 };
 
 // The data part's records of one statement: a new location when it does
@@ -381,6 +355,8 @@ class DataWriter {
  public:
   DataWriter(AsmContext& cx, ObjectWriter& w, uint32_t module_mau) : cx_(cx), w_(&w), module_mau_(module_mau) {}
   DataWriter(AsmContext& cx, SpillBytes& out, uint32_t module_mau) : cx_(cx), out_(&out), module_mau_(module_mau) {}
+  DataWriter(AsmContext& cx, std::vector<uint8_t>& out, uint32_t module_mau)
+      : cx_(cx), kept_(&out), module_mau_(module_mau) {}
 
   // `location` is where the segment's data part stands, and moves on.
   void record(SymbolEntry* s, const StatementRecord& r, uint32_t& location) {
@@ -569,13 +545,15 @@ class DataWriter {
   __attribute__((noinline)) void flush_run() {
     size_t n = run_n_;
     run_n_ = 0;
-    if (out_) out_->append(run_, n);
+    if (kept_) kept_->insert(kept_->end(), run_, run_ + n);
+    else if (out_) out_->append(run_, n);
     else w_->bytes(run_, n);
   }
 
   AsmContext& cx_;
   ObjectWriter* w_ = nullptr;
   SpillBytes* out_ = nullptr;
+  std::vector<uint8_t>* kept_ = nullptr;
   uint32_t module_mau_;
   uint8_t run_[256];
   size_t run_n_ = 0;
@@ -588,6 +566,9 @@ class ObjectSpill : public AsmExtension {
   // The records' bytes come a few at a time: they gather in memory and go
   // to the file in large writes.
   explicit ObjectSpill(std::FILE* file) : bytes_(file) {}
+  ~ObjectSpill() override {
+    if (fill_file_) std::fclose(fill_file_);
+  }
 
   void add(AsmContext& cx, OutputStream& os, StatementRecord& r) {
     if (bytes_.failed()) return;
@@ -645,83 +626,127 @@ class ObjectSpill : public AsmExtension {
   }
 
   // A record that waits: its place in the segment's pieces, after the run
-  // of the segment written since the last piece, and the location the data
-  // part stands at after it. Answers the hole's number.
+  // of the segment written since the last piece. The data part's location
+  // before it is kept by the hole's number until the hole is filled.
+  // Answers the hole's number.
   long add_hole(OutputStream& os, StatementRecord& r) {
     SymbolEntry* s = r.owner;
     SegmentStream& ss = os.segments[s];
     if (chunk_segment_ != s) close_chunk(os);  // another segment's run is a piece of its own
-    SpillPiece hole;
     long at = bytes_.position();
-    if (chunk_segment_ == s) {
-      hole.offset = chunk_start_;
-      hole.length = at - chunk_start_;
-    }
+    if (chunk_segment_ == s) add_run(ss, chunk_start_, at - chunk_start_);
     chunk_segment_ = nullptr;
     chunk_start_ = at;
     if (!ss.located) {
       ss.located = true;
       ss.location = s->seg->start;
     }
-    hole.hole = &r;
-    hole.hole_location = ss.location;
-    holes_.push_back({&ss, ss.pieces.size()});
-    ss.pieces.push_back(hole);
+    if (ss.fill_slot < 0) ss.fill_slot = fill_slots_++;
+    long n = long(hole_location_.size());
+    put_piece(ss, uint64_t(n - ss.last_hole), kHole);
+    ss.last_hole = n;
+    hole_location_.push_back(ss.location);
+    filled_.push_back(false);
     ss.location = r.location + (r.kind == STMT_ITEM ? uint32_t(item_size_without_pad(r)) : r.size);
     if (r.kind == STMT_ITEM || r.kind == STMT_DATA) ss.has_items = true;
-    return long(holes_.size()) - 1;
+    return n;
   }
 
-  // A record that waited, done now: its bytes in a run of their own, in
-  // hole `n`'s place. They are kept in memory: lines complete in any order,
-  // so reading them back from the spill would read all over it.
-  void fill_hole(AsmContext& cx, long n, StatementRecord& r) {
-    if (n < 0 || size_t(n) >= holes_.size()) return;
-    auto [ss, index] = holes_[size_t(n)];
-    SpillPiece& piece = ss->pieces[index];
-    if (piece.hole != &r) return;
-    long start = fills_.position();
-    uint32_t location = piece.hole_location;
-    write_record(cx, r.owner, r, location, fills_);
-    piece.fill_offset = start;
-    piece.fill_length = fills_.position() - start;
-    piece.hole = nullptr;
+  // A record that waited, done now: its bytes in hole `n`'s place. Lines
+  // complete in any order, so the bytes gather in memory, each tagged with
+  // its segment and hole, and go to a file of their own a batch at a time,
+  // each batch in the order of the holes; the end merges the batches.
+  void fill_hole(AsmContext& cx, OutputStream& os, long n, StatementRecord& r) {
+    if (n < 0 || size_t(n) >= filled_.size() || filled_[size_t(n)]) return;
+    auto it = os.segments.find(r.owner);
+    if (it == os.segments.end() || it->second.fill_slot < 0) return;
+    size_t start = fill_bytes_.size();
+    uint32_t location = hole_location_[size_t(n)];
+    SymbolEntry* segment = cx.current_segment;
+    StatementRecord* statement = cx.current_statement;
+    cx.current_segment = r.owner;
+    cx.current_statement = &r;
+    DataWriter(cx, fill_bytes_, module_mau(cx)).record(r.owner, r, location);
+    cx.current_segment = segment;
+    cx.current_statement = statement;
+    fills_.push_back({uint32_t(it->second.fill_slot), uint32_t(n), start, fill_bytes_.size() - start});
+    filled_[size_t(n)] = true;
+    if (fill_bytes_.size() >= os.fill_batch_bytes) flush_fills(cx);
   }
 
-  void rebind_hole(long n, const StatementRecord* r) {
-    if (n < 0 || size_t(n) >= holes_.size()) return;
-    auto [ss, index] = holes_[size_t(n)];
-    SpillPiece& piece = ss->pieces[index];
-    if (!piece.filled()) piece.hole = r;
+  // The end of the source: the batch still gathering stays in memory,
+  // ordered as the others.
+  void finish_fills() {
+    if (finished_) return;
+    finished_ = true;
+    FillBatch batch;
+    batch.in_memory = true;
+    format_fills(final_batch_, batch);
+    batch.end = long(final_batch_.size());
+    fill_batches_.push_back(std::move(batch));
+    fills_.clear();
+    fills_.shrink_to_fit();
+    fill_bytes_.clear();
+    fill_bytes_.shrink_to_fit();
+    if (fill_file_ && std::fflush(fill_file_) != 0) fill_failed_ = true;
   }
 
-  // Copies a piece's run of the spill, then the bytes of its hole when it
-  // was filled, to the module through its writer (position, checksum and
-  // last byte kept as byte() keeps them); false when the spill cannot be
-  // read. A failed write is the writer's to report; the copy stops there.
-  // A segment's runs lie in order in the spill, between those of the other
-  // segments: they are read through a few windows of it.
-  bool copy(const SpillPiece& piece, ObjectWriter& to, const velmora::objlib::OmModule* m) {
-    if (!m->stream) return false;
-    if (piece.length > 0 && read_from_ != bytes_.position()) {
-      // Written to since the windows were read: they may be old.
-      if (!bytes_.drain() || std::fflush(bytes_.file()) != 0) return false;
-      read_from_ = bytes_.position();
-      windows_.forget();
+  // The records of the holes not filled: those of the lines still waiting
+  // (a line's holes are numbered in the order of its records).
+  void note_unfilled(const OutputStream& os) {
+    unfilled_.clear();
+    for (const OutputStream::Waiting& w : os.waiting) {
+      if (!w.first || w.first_hole < 0) continue;
+      long hole = w.first_hole;
+      for (const StatementRecord* r = w.first; r; r = r == w.last ? nullptr : r->next_in_run) {
+        if (!(r->stream_marks & STREAM_HOLE)) continue;
+        if (size_t(hole) < filled_.size() && !filled_[size_t(hole)]) unfilled_.push_back({hole, r});
+        ++hole;
+      }
     }
-    long offset = piece.offset, length = piece.length;
-    while (length > 0) {
-      size_t n = std::min(size_t(length), kReadWindow);
-      const uint8_t* bytes = windows_.bytes(offset, n);
-      if (!bytes) return false;
-      stage(to, bytes, n);
-      if (ferror_unlocked(m->stream)) return true;
-      offset += long(n);
-      length -= long(n);
+    std::sort(unfilled_.begin(), unfilled_.end());
+  }
+
+  // Writes the segment's data part from the spill, in order: its runs, the
+  // bytes of the holes filled while the source was read, and for each hole
+  // still open `open(record, location)` (after what was copied so far has
+  // gone to the module). False when the spill cannot be read. A failed
+  // write is the writer's to report; the copy stops there.
+  template <class F>
+  bool write_segment(const SegmentStream& ss, ObjectWriter& to, const velmora::objlib::OmModule* m, F&& open) {
+    FillMerge merge(*this, ss.fill_slot);
+    long run_end = 0, hole = -1;
+    for (auto it = ss.pieces.begin(); it != ss.pieces.end();) {
+      uint64_t v = get_varint(it, ss.pieces.end());
+      uint64_t value = v >> 2;
+      switch (PieceKind(v & 3)) {
+        case kRunFollowing:
+        case kRunAt: {
+          long offset = run_end;
+          if ((v & 3) == kRunAt) offset += long(get_varint(it, ss.pieces.end()));
+          if (!copy_run(offset, long(value), to, m)) return false;
+          run_end = offset + long(value);
+          break;
+        }
+        case kHole: {
+          hole += long(value);
+          if (size_t(hole) >= filled_.size()) return false;
+          if (filled_[size_t(hole)]) {
+            if (!m->stream || !merge.copy(hole, to)) return false;
+            break;
+          }
+          flush_staged(to);
+          auto found = std::lower_bound(unfilled_.begin(), unfilled_.end(), std::make_pair(hole, (const StatementRecord*)nullptr));
+          if (found != unfilled_.end() && found->first == hole) open(found->second, hole_location_[size_t(hole)]);
+          break;
+        }
+        default:
+          return false;
+      }
+      if (m->stream && ferror_unlocked(m->stream)) return true;
     }
-    if (piece.filled())
-      fills_.kept(piece.fill_offset, piece.fill_length, [&](const uint8_t* bytes, size_t n) { stage(to, bytes, n); });
-    return true;
+    flush_staged(to);
+    return !fill_failed_;
   }
 
   // Writes what the copies have gathered: before anything else goes to the
@@ -742,14 +767,11 @@ class ObjectSpill : public AsmExtension {
   // Writes a record's data at `location` (moved past it), with the record
   // and its segment current as the end would have them.
   void write_record(AsmContext& cx, SymbolEntry* s, StatementRecord& r, uint32_t& location) {
-    write_record(cx, s, r, location, bytes_);
-  }
-  void write_record(AsmContext& cx, SymbolEntry* s, StatementRecord& r, uint32_t& location, SpillBytes& to) {
     SymbolEntry* segment = cx.current_segment;
     StatementRecord* statement = cx.current_statement;
     cx.current_segment = s;
     cx.current_statement = &r;
-    DataWriter(cx, to, module_mau(cx)).record(s, r, location);
+    DataWriter(cx, bytes_, module_mau(cx)).record(s, r, location);
     cx.current_segment = segment;
     cx.current_statement = statement;
   }
@@ -757,19 +779,222 @@ class ObjectSpill : public AsmExtension {
   // Ends the run being written: every piece is in its segment's list.
   void close_chunk(OutputStream& os) {
     long at = bytes_.position();
-    if (chunk_segment_ && at > chunk_start_) {
-      SpillPiece run;
-      run.offset = chunk_start_;
-      run.length = at - chunk_start_;
-      os.segments[chunk_segment_].pieces.push_back(run);
-    }
+    if (chunk_segment_ && at > chunk_start_) add_run(os.segments[chunk_segment_], chunk_start_, at - chunk_start_);
     chunk_segment_ = nullptr;
     chunk_start_ = at;
   }
 
  private:
+  // A segment's pieces are numbers of 7 bits a byte (the last byte below
+  // 128), the low two bits of the first saying what follows: a run that
+  // starts where the segment's last one ended (its length), a run elsewhere
+  // (its length, then how far past the last run's end it starts), or a
+  // hole (how many holes on from the segment's last one).
+  enum PieceKind : uint64_t { kRunFollowing = 0, kRunAt = 1, kHole = 2 };
+
+  static void put_varint(std::deque<uint8_t>& out, uint64_t v) {
+    while (v >= 0x80) {
+      out.push_back(uint8_t(v | 0x80));
+      v >>= 7;
+    }
+    out.push_back(uint8_t(v));
+  }
+  static void put_varint(std::vector<uint8_t>& out, uint64_t v) {
+    while (v >= 0x80) {
+      out.push_back(uint8_t(v | 0x80));
+      v >>= 7;
+    }
+    out.push_back(uint8_t(v));
+  }
+  template <class It>
+  static uint64_t get_varint(It& it, It end) {
+    uint64_t v = 0;
+    for (int shift = 0; it != end && shift < 64; shift += 7) {
+      uint8_t b = *it++;
+      v |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80)) break;
+    }
+    return v;
+  }
+  static void put_piece(SegmentStream& ss, uint64_t value, PieceKind kind) { put_varint(ss.pieces, value << 2 | kind); }
+
+  void add_run(SegmentStream& ss, long offset, long length) {
+    if (length <= 0) return;
+    if (offset == ss.run_end) {
+      put_piece(ss, uint64_t(length), kRunFollowing);
+    } else {
+      put_piece(ss, uint64_t(length), kRunAt);
+      put_varint(ss.pieces, uint64_t(offset - ss.run_end));
+    }
+    ss.run_end = offset + length;
+  }
+
+  // Copies a run of the spill to the module through its writer. A
+  // segment's runs lie in order in the spill, between those of the other
+  // segments: they are read through a few windows of it.
+  bool copy_run(long offset, long length, ObjectWriter& to, const velmora::objlib::OmModule* m) {
+    if (!m->stream) return false;
+    if (length > 0 && read_from_ != bytes_.position()) {
+      // Written to since the windows were read: they may be old.
+      if (!bytes_.drain() || std::fflush(bytes_.file()) != 0) return false;
+      read_from_ = bytes_.position();
+      windows_.forget();
+    }
+    while (length > 0) {
+      size_t n = std::min(size_t(length), kReadWindow);
+      const uint8_t* bytes = windows_.bytes(offset, n);
+      if (!bytes) return false;
+      stage(to, bytes, n);
+      if (ferror_unlocked(m->stream)) return true;
+      offset += long(n);
+      length -= long(n);
+    }
+    return true;
+  }
+
+  // The bytes of a filled hole while they gather.
+  struct Fill {
+    uint32_t slot, hole;
+    size_t offset, length;
+  };
+  // A batch of fills in the fill file (or, the last, in memory): per fill
+  // its hole and length as numbers of 7 bits a byte, then its bytes; in
+  // the order of segment slot and hole, each slot's from `sections`.
+  struct FillBatch {
+    bool in_memory = false;
+    std::vector<std::pair<uint32_t, long>> sections;  // slot, where its fills start
+    long end = 0;
+  };
+
+  // The fills gathered, in the order of segment and hole, to `out`.
+  void format_fills(std::vector<uint8_t>& out, FillBatch& batch) {
+    std::sort(fills_.begin(), fills_.end(),
+              [](const Fill& a, const Fill& b) { return a.slot != b.slot ? a.slot < b.slot : a.hole < b.hole; });
+    long base = batch.in_memory ? 0 : fill_written_;
+    out.clear();
+    for (const Fill& f : fills_) {
+      if (batch.sections.empty() || batch.sections.back().first != f.slot)
+        batch.sections.push_back({f.slot, base + long(out.size())});
+      put_varint(out, f.hole);
+      put_varint(out, f.length);
+      out.insert(out.end(), fill_bytes_.begin() + long(f.offset), fill_bytes_.begin() + long(f.offset + f.length));
+    }
+  }
+
+  // Writes the fills gathered to the fill file as a batch. Without a file
+  // they stay in memory.
+  void flush_fills(AsmContext& cx) {
+    if (fills_.empty() || fill_file_failed_) return;
+    if (!fill_file_) {
+      fill_file_ = open_spill_file(cx.object_name);
+      if (!fill_file_) {
+        fill_file_failed_ = true;
+        return;
+      }
+    }
+    FillBatch batch;
+    format_fills(scratch_, batch);
+    if (std::fwrite(scratch_.data(), 1, scratch_.size(), fill_file_) != scratch_.size()) fill_failed_ = true;
+    fill_written_ += long(scratch_.size());
+    batch.end = fill_written_;
+    fill_batches_.push_back(std::move(batch));
+    fills_.clear();
+    fill_bytes_.clear();
+  }
+
+  // Reads one segment's fills from every batch in the order of their holes.
+  class FillMerge {
+   public:
+    FillMerge(ObjectSpill& spill, int32_t slot) : spill_(spill) {
+      if (slot < 0) return;
+      for (const FillBatch& b : spill.fill_batches_) {
+        auto at = std::lower_bound(b.sections.begin(), b.sections.end(), std::make_pair(uint32_t(slot), long(-1)));
+        if (at == b.sections.end() || at->first != uint32_t(slot)) continue;
+        Cursor c;
+        c.batch = &b;
+        c.pos = at->second;
+        c.end = at + 1 == b.sections.end() ? b.end : (at + 1)->second;
+        if (next_entry(c)) cursors_.push_back(std::move(c));
+      }
+      for (size_t i = 0; i < cursors_.size(); ++i) heap_.push_back(i);
+      std::make_heap(heap_.begin(), heap_.end(), later());
+    }
+
+    // Copies the bytes of hole `hole`, the next one of the segment's filled
+    // holes, to the module.
+    bool copy(long hole, ObjectWriter& to) {
+      if (heap_.empty()) return false;
+      std::pop_heap(heap_.begin(), heap_.end(), later());
+      Cursor& c = cursors_[heap_.back()];
+      if (long(c.hole) != hole) return false;
+      for (uint64_t left = c.length; left > 0;) {
+        if (c.at == c.have && !refill(c)) return false;
+        size_t n = size_t(std::min<uint64_t>(left, c.have - c.at));
+        spill_.stage(to, c.buffer.data() + c.at, n);
+        c.at += n;
+        left -= n;
+      }
+      if (next_entry(c)) std::push_heap(heap_.begin(), heap_.end(), later());
+      else heap_.pop_back();
+      return true;
+    }
+
+   private:
+    static constexpr size_t kWindow = 2048;
+    struct Cursor {
+      const FillBatch* batch = nullptr;
+      long pos = 0, end = 0;  // what is left to read of the slot's section
+      std::vector<uint8_t> buffer;
+      size_t at = 0, have = 0;
+      uint32_t hole = 0;
+      uint64_t length = 0;
+    };
+    // The heap's order: the cursor at the lowest hole on top.
+    struct Later {
+      const std::vector<Cursor>* cursors;
+      bool operator()(size_t a, size_t b) const { return (*cursors)[a].hole > (*cursors)[b].hole; }
+    };
+    Later later() const { return Later{&cursors_}; }
+    bool refill(Cursor& c) {
+      if (c.pos >= c.end) return false;
+      size_t n = std::min(kWindow, size_t(c.end - c.pos));
+      c.buffer.resize(kWindow);
+      if (c.batch->in_memory) {
+        std::memcpy(c.buffer.data(), spill_.final_batch_.data() + c.pos, n);
+      } else {
+        ssize_t got = ::pread(fileno(spill_.fill_file_), c.buffer.data(), n, c.pos);
+        if (got <= 0) return false;
+        n = size_t(got);
+      }
+      c.pos += long(n);
+      c.at = 0;
+      c.have = n;
+      return true;
+    }
+    bool varint(Cursor& c, uint64_t& v) {
+      v = 0;
+      for (int shift = 0; shift < 64; shift += 7) {
+        if (c.at == c.have && !refill(c)) return false;
+        uint8_t b = c.buffer[c.at++];
+        v |= uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80)) return true;
+      }
+      return false;
+    }
+    // The next fill's hole and length; false at the section's end.
+    bool next_entry(Cursor& c) {
+      uint64_t hole = 0;
+      if (!varint(c, hole) || !varint(c, c.length)) return false;
+      c.hole = uint32_t(hole);
+      return true;
+    }
+
+    ObjectSpill& spill_;
+    std::vector<Cursor> cursors_;
+    std::vector<size_t> heap_;
+  };
+
   SpillBytes bytes_;
-  SpillBytes fills_{nullptr};  // the bytes of records that waited
   // The spill read back at the end, through a few windows of it.
   static constexpr size_t kReadWindow = size_t(1) << 16;
   velmora::platform::WindowedReader windows_{fileno(bytes_.file()), 4, kReadWindow};
@@ -778,8 +1003,24 @@ class ObjectSpill : public AsmExtension {
   const SymbolEntry* last_segment_ = nullptr;
   SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
   long chunk_start_ = 0;
-  std::deque<std::pair<SegmentStream*, size_t>> holes_;  // by number: the segment's piece of each hole
   std::vector<uint8_t> staged_;  // copied bytes not yet written to the module
+  // Per hole by number, until the end: the data part's location before it
+  // and whether it was filled.
+  std::deque<uint32_t> hole_location_;
+  std::vector<bool> filled_;
+  int32_t fill_slots_ = 0;  // segments with holes
+  // The fills gathering, the batches written and the last batch's bytes.
+  std::vector<Fill> fills_;
+  std::vector<uint8_t> fill_bytes_;
+  std::vector<FillBatch> fill_batches_;
+  std::vector<uint8_t> final_batch_, scratch_;
+  std::FILE* fill_file_ = nullptr;
+  bool fill_file_failed_ = false;  // none could be made: the fills stay in memory
+  bool fill_failed_ = false;       // a write or flush of it failed
+  bool finished_ = false;
+  long fill_written_ = 0;
+  // The holes still open at the end, by number.
+  std::vector<std::pair<long, const StatementRecord*>> unfilled_;
 };
 
 class ModuleWriter {
@@ -823,8 +1064,13 @@ class ModuleWriter {
   }
 
   void data_part() {
-    if (OutputStream* os = output_stream(cx_))
-      if (os->object) static_cast<ObjectSpill*>(os->object.get())->close_chunk(*os);
+    OutputStream* os = output_stream(cx_);
+    auto* spill = os && os->object ? static_cast<ObjectSpill*>(os->object.get()) : nullptr;
+    if (spill) {
+      spill->close_chunk(*os);
+      spill->finish_fills();
+      spill->note_unfilled(*os);
+    }
     bool started = false;
     for_each_symbol(cx_, [&](SymbolEntry* s) {
       if (s->kind != SYM_SEGMENT || !s->seg) return;
@@ -843,18 +1089,18 @@ class ModuleWriter {
       if (ss && ss->located) {
         // The records that left while the source was read: their bytes
         // are in the spill, in order, with the places of those that waited.
-        for (const SpillPiece& piece : ss->pieces) {
-          if (piece.length > 0 || piece.filled()) copy_spilled(piece);
-          if (!piece.hole) continue;
-          flush_spilled();
-          const StatementRecord* r = piece.hole;
+        velmora::objlib::OmModule* m = lib_.current_module();
+        bool copied = spill && spill->write_segment(*ss, w_, m, [&](const StatementRecord* r, uint32_t at) {
           cx_.current_statement = const_cast<StatementRecord*>(r);
           cx_.message_statement = const_cast<StatementRecord*>(r);
           cx_.line_number = r->line;
-          location = piece.hole_location;
+          location = at;
           data.record(s, *r, location);
+        });
+        if (!copied) {
+          m->read_position = m->write_position;
+          lib_.fatal(56);
         }
-        flush_spilled();
         location = ss->location;
       }
       for (StatementRecord* r = seg.first; r; r = r->next_in_segment) {
@@ -866,21 +1112,6 @@ class ModuleWriter {
       }
     });
     cx_.current_statement = nullptr;
-  }
-
-  void flush_spilled() {
-    OutputStream* os = output_stream(cx_);
-    if (auto* spill = os ? static_cast<ObjectSpill*>(os->object.get()) : nullptr) spill->flush_staged(w_);
-  }
-
-  void copy_spilled(const SpillPiece& piece) {
-    OutputStream* os = output_stream(cx_);
-    auto* spill = os ? static_cast<ObjectSpill*>(os->object.get()) : nullptr;
-    velmora::objlib::OmModule* m = lib_.current_module();
-    if (!spill || !spill->copy(piece, w_, m)) {
-      m->read_position = m->write_position;
-      lib_.fatal(56);
-    }
   }
 
   // Whether the lower-case form of `name` occurs in the body of any macro;
@@ -1291,11 +1522,5 @@ long spill_data_hole(AsmContext& cx, StatementRecord& r) {
 void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r) {
   OutputStream* os = output_stream(cx);
   if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, hole, r);
-}
-
-void rebind_data_hole(AsmContext& cx, long hole, const StatementRecord* r) {
-  OutputStream* os = output_stream(cx);
-  if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->rebind_hole(hole, r);
+  static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, *os, hole, r);
 }

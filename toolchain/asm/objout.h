@@ -47,9 +47,6 @@ long spill_data_hole(AsmContext& cx, StatementRecord& r);
 void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last);
 // A record that waited, done now: its bytes fill hole number `hole`.
 void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r);
-// The record that hole number `hole` is written from from now on (null:
-// none while the line waits as a fix-up without a record of its own).
-void rebind_data_hole(AsmContext& cx, long hole, const StatementRecord* r);
 
 // A segment's section number and whether its addresses are absolute.
 inline uint32_t section_number(const SymbolEntry* segment) { return segment && segment->seg ? segment->seg->index : 0; }

@@ -861,7 +861,6 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
     at = int32_t(os.fixups.size());
     os.fixups.push_back(f);
   }
-  rebind_data_hole(cx, w.first_hole, nullptr);
   const SymbolEntry* cached = nullptr;
   SegmentStream* cached_stream = nullptr;
   release_record(cx, os, r, cached, cached_stream);
@@ -883,7 +882,6 @@ void complete_fixup(AsmContext& cx, OutputStream& os, size_t i) {
   StatementRecord* r = record_of_fixup(cx, os, os.fixups[size_t(w.fixup)]);
   if (record_ready(cx, os, r)) {
     r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
-    rebind_data_hole(cx, w.first_hole, r);
     fill_data_hole(cx, w.first_hole, *r);
     ++os.records_done;
     end_fixup(os, w);
@@ -926,7 +924,6 @@ void restore_fixups(AsmContext& cx, OutputStream& os) {
     if (next) next->prev_in_segment = r;
     else seg.last = r;
     it->second = r;
-    rebind_data_hole(cx, w.first_hole, r);
     w.first = w.last = r;
     end_fixup(os, w);
   }

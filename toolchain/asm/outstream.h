@@ -59,18 +59,6 @@ struct SourceFacts {
   std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
 };
 
-// A run of a segment's data part in the spill, then possibly the place of
-// a record that waits (written from the record at the end unless it was
-// filled while the source was read).
-struct SpillPiece {
-  long offset = 0, length = 0;
-  const StatementRecord* hole = nullptr;
-  long fill_offset = -1;       // a hole filled: where its bytes are held in memory (-1: not filled)
-  uint32_t fill_length = 0;
-  uint32_t hole_location = 0;  // the data part's location before the hole
-  bool filled() const { return fill_offset >= 0; }
-};
-
 // What the end of assembly needs to know of a segment whose records left.
 struct SegmentStream {
   bool has_items = false;   // an item or data record's bytes are in the spill
@@ -78,9 +66,13 @@ struct SegmentStream {
   bool left_lists = false;  // a record of it left the lists
   bool has_label = false;   // a label record left
   uint32_t location = 0;    // the data part's location after the spilled records
-  // Its data part so far, in order: one piece per line that waited, so
-  // they are kept in blocks that never move (no doubled copy as they grow).
-  std::deque<SpillPiece> pieces;
+  // Its data part so far, in order, written by the object spill: runs of
+  // the spill and the holes of lines that waited, a few bytes each (see
+  // ObjectSpill), in blocks that never move.
+  std::deque<uint8_t> pieces;
+  long run_end = 0;          // where its last run in the spill ended
+  long last_hole = -1;       // the number of its last hole
+  int32_t fill_slot = -1;    // its number among the segments with holes
   std::vector<const StatementRecord*> equates;   // equate records that left (kept)
 };
 
@@ -164,6 +156,7 @@ struct OutputStream : AsmExtension {
   std::vector<int32_t> free_fixups;   // entries of `fixups` not in use
   size_t fixups_waiting = 0;          // lines that wait as a fix-up now
   bool spills_open = false;
+  size_t fill_batch_bytes = size_t(1) << 16;  // the filled holes' bytes gathered before they go to a file
   bool listing = false;                  // the listing's row writer runs
   int64_t records_done = 0;              // records completed while the source was read
   // Scratch of an attempt.

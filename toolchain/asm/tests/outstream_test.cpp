@@ -73,6 +73,8 @@ class StreamTest : public ::testing::Test {
 
   // Assembles `files` (the first is the source) in a folder of its own,
   // streaming or not; with `every` the stream tries after that many lines.
+  // Trying after every line, the bytes of lines that waited go to their
+  // file a few at a time, so the end merges many batches of them.
   Outputs run(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
               std::vector<std::string> args, bool stream, int every = 1) {
     fs::path dir = root_ / (name + (stream ? "_stream" : "_kept"));
@@ -87,6 +89,7 @@ class StreamTest : public ::testing::Test {
       if (stream) {
         enable_output_streaming(cx);
         output_stream(cx)->first_attempt = output_stream(cx)->attempt_every = every;
+        if (every == 1) output_stream(cx)->fill_batch_bytes = 64;
       }
       args.insert(args.begin(), "vexaasm");
       args.push_back(files.front().first);
