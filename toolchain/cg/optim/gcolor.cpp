@@ -497,27 +497,80 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
 
 // --- spilling
 
-bool register_free_of_uses(Colouring& k, CgRegisterUse* u, int n) {
+// The instructions in u's ranges that read u, in range order, with the
+// fixed registers each reads and writes and its access word. Whether a
+// fixed register is free of u's uses is asked for each candidate register
+// of u, and nothing changes in between; working out an instruction's
+// register sets once for all the candidates, rather than once per
+// candidate, keeps a long-lived pseudo register's spill choice linear in
+// its ranges. The walk goes only as far as some question has needed.
+class UseReaders {
+ public:
+  struct Reader {
+    CgInstr* instr;
+    RegisterSet read, written;  // the fixed registers only
+    uint32_t access;
+  };
+
+  UseReaders(Colouring& k, CgRegisterUse* u)
+      : cx_(k.cx),
+        un_(register_number(u->reg)),
+        range_(u->ranges),
+        at_(range_ ? range_->first : nullptr),
+        read_(k.o.setBytes),
+        written_(k.o.setBytes) {}
+
+  // The i-th reader, or null when u's ranges hold fewer.
+  const Reader* at(size_t i) {
+    while (i >= found_.size())
+      if (!walk_to_next()) return nullptr;
+    return &found_[i];
+  }
+
+ private:
+  bool walk_to_next() {
+    for (; range_; range_ = range_->next, at_ = range_ ? range_->first : nullptr) {
+      while (at_ && at_->number <= range_->last->number) {
+        CgInstr* c = at_;
+        at_ = c == range_->last ? nullptr : c->next;
+        if (!is_machine_instruction(c)) continue;
+        uint32_t access = 0;
+        instruction_register_sets(cx_, c, &read_, &written_, &access);
+        if (!read_.test(un_)) continue;
+        const RegisterSet& read = read_;
+        const RegisterSet& written = written_;
+        found_.push_back({c, RegisterSet::of(read.data()), RegisterSet::of(written.data()), access});
+        return true;
+      }
+    }
+    return false;
+  }
+
+  CgContext& cx_;
+  int un_;
+  CgLiveRange* range_;  // the range being walked
+  CgInstr* at_;         // its next instruction to look at; null once it is done
+  RegisterSet read_, written_;
+  std::vector<Reader> found_;
+};
+
+// Whether u can take fixed register n (or a register n is part of) with
+// spill code: no instruction reading u also reads or writes n, unless it
+// loads n whole.
+bool register_free_of_uses(Colouring& k, UseReaders& readers, int n) {
   CgContext& cx = k.cx;
-  RegisterSet read(k.o.setBytes), written(k.o.setBytes), nSet(k.o.setBytes);
+  RegisterSet nSet(kFixedSetBytes);
   nSet.set(n);
   for (CgRelation* rel = cx.registers[n].relations; rel; rel = rel->next)
     if (rel->kind == SON && rel->target) nSet.set(register_number(rel->target));
-  int un = register_number(u->reg);
-  for (CgLiveRange* r = u->ranges; r; r = r->next)
-    for (CgInstr* c = r->first; c && c->number <= r->last->number; c = c->next) {
-      if (is_machine_instruction(c)) {
-        uint32_t access = 0;
-        instruction_register_sets(cx, c, &read, &written, &access);
-        if (read.test(un) && (!read.disjoint(nSet) || !written.disjoint(nSet)) && !overwrites_whole(cx, c, n, read, access))
-          return false;
-      }
-      if (c == r->last) break;
-    }
+  for (size_t i = 0; const UseReaders::Reader* r = readers.at(i); ++i)
+    if ((!r->read.disjoint(nSet) || !r->written.disjoint(nSet)) && !overwrites_whole(cx, r->instr, n, r->read, r->access))
+      return false;
   return true;
 }
 
-CgRegisterUse* choose_neighbour(Colouring& k, CgRegisterUse* u, const RegisterSet& set, int* count) {
+CgRegisterUse* choose_neighbour(Colouring& k, CgRegisterUse* u, UseReaders& readers, const RegisterSet& set,
+                                int* count) {
   const uint8_t* allowed = class_set(u->reg);
   CgRegisterUse* chosen = nullptr;
   int32_t best = kNoScore;
@@ -527,7 +580,7 @@ CgRegisterUse* choose_neighbour(Colouring& k, CgRegisterUse* u, const RegisterSe
     int n = nb->number;
     if (n <= 0 || n >= kFixedRegisters || !allowed || !bitset_test(allowed, n)) continue;
     int conflicts = 0;
-    if (!count_conflicts(k, set, n, u->reg, Both, &conflicts) || !register_free_of_uses(k, u, n)) continue;
+    if (!count_conflicts(k, set, n, u->reg, Both, &conflicts) || !register_free_of_uses(k, readers, n)) continue;
     int32_t d = ranges_compatible(nb, u) ? 1 : 0;
     if ((nb->cost < u->cost && d < 3 * best) || d < best) {
       best = d;
@@ -541,7 +594,8 @@ CgRegisterUse* choose_neighbour(Colouring& k, CgRegisterUse* u, const RegisterSe
 // HL is left to the neighbours of other registers first; only when no
 // other parent qualifies is a byte of HL displaced, since stopping the
 // compilation is worse than the spill code HL then needs.
-CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, const RegisterSet& set, int* count, int* n) {
+CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, UseReaders& readers, const RegisterSet& set,
+                                      int* count, int* n) {
   CgContext& cx = k.cx;
   const uint8_t* allowed = class_set(u->reg);
   RegisterSet search(kFixedSetBytes);
@@ -563,7 +617,7 @@ CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, const Regi
       if (!parent) continue;
       int p = register_number(parent);
       int conflicts = 0;
-      if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) || !register_free_of_uses(k, u, p))
+      if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) || !register_free_of_uses(k, readers, p))
         continue;
       int32_t d = ranges_compatible(nb, u) ? 1 : 0;
       if ((nb->cost < u->cost && d < 3 * best) || d < best) {
@@ -603,7 +657,8 @@ void colour_constrained(Colouring& k, CgRegisterUse* u) {
   RegisterSet set = candidate_set(k, u);
   int best = 0x7FFFFFFF, chosen = -1;
   int count = 0;
-  if (CgRegisterUse* nb = choose_neighbour(k, u, set, &count)) {
+  UseReaders readers(k, u);
+  if (CgRegisterUse* nb = choose_neighbour(k, u, readers, set, &count)) {
     chosen = nb->number;
     best = count;
   }
@@ -682,14 +737,15 @@ void colour_by_spilling(Colouring& k, CgRegisterUse* u) {
   if (spill_to_memory_operands(k, u)) return;
   RegisterSet set = candidate_set(k, u);
   int count = 0;
-  if (CgRegisterUse* nb = choose_neighbour(k, u, set, &count)) {
+  UseReaders readers(k, u);
+  if (CgRegisterUse* nb = choose_neighbour(k, u, readers, set, &count)) {
     int n = nb->number;
     insert_spill_code(k, u, nb);
     assign_colour(k, u, n);
     return;
   }
   int parent = -1;
-  CgRegisterUse* nb = choose_parent_register(k, u, set, &count, &parent);
+  CgRegisterUse* nb = choose_parent_register(k, u, readers, set, &count, &parent);
   insert_spill_code(k, u, nb);
   assign_colour(k, u, parent);
 }
