@@ -652,7 +652,11 @@ void recycle(AsmContext& cx, OutputStream& os, StatementRecord* upto) {
   while (cx.first_statement && cx.first_statement != upto) {
     StatementRecord* r = cx.first_statement;
     if (r->stream_marks & STREAM_DEFERRED) {
-      OutputStream::Waiting& w = os.waiting[os.waiting_detached++];
+      int32_t i = os.attached.front();
+      os.attached.pop_front();
+      os.detached_now.push_back(i);
+      OutputStream::Waiting& w = os.waiting[size_t(i)];
+      os.orders_detached = w.order + 1;
       cx.first_statement = w.last->next_in_run;
       if (cx.last_statement == w.last) cx.last_statement = nullptr;
       w.last->next_in_run = nullptr;
@@ -705,8 +709,7 @@ void park(AsmContext& cx, OutputStream& os, size_t i, const StatementRecord* r) 
     if (!held) held = held_by(cx, d.value.get());
   if (!held) held = held_by(cx, r->expr.get());
   if (held.name) {
-    if (os.parked_next.size() < os.waiting.size()) os.parked_next.resize(os.waiting.size(), -1);
-    os.parked_next[i] = held.name->parked;
+    os.waiting[i].parked_next = held.name->parked;
     held.name->parked = int32_t(i);
   } else if (held.equate) {
     os.parked_on_equates[held.equate].push_back(i);
@@ -716,7 +719,7 @@ void park(AsmContext& cx, OutputStream& os, size_t i, const StatementRecord* r) 
 // The place of a label or of an equate record is final now: the lines
 // parked on it are looked at again.
 void wake(OutputStream& os, SymbolEntry* label) {
-  for (int32_t k = std::exchange(label->parked, -1); k >= 0; k = os.parked_next[size_t(k)])
+  for (int32_t k = std::exchange(label->parked, -1); k >= 0; k = os.waiting[size_t(k)].parked_next)
     os.woken.push_back(size_t(k));
 }
 void wake(OutputStream& os, const StatementRecord* equate) {
@@ -742,13 +745,13 @@ bool bare_op(const AsmExpr* e, int32_t op) {
 // Describes an item's field for a fix-up: a constant, or the name alone,
 // masked, or shifted right and masked. The name must be the one `name`
 // holds already (null: any, which it then holds).
-bool describe_field(const ItemField& f, WaitingFixup::Field& out, const AsmExpr*& name) {
+bool describe_field(const ItemField& f, FixupForm::Field& out, const AsmExpr*& name) {
   const AsmExpr* e = f.value.get();
   if (!e) return false;
   out.first = f.first;
   out.width = f.width;
   if (bare_const(e)) {
-    out.shape = WaitingFixup::CONSTANT;
+    out.shape = FixupForm::CONSTANT;
     out.value = e->value;
     out.shift = f.constant != 0;  // its number: the value, or none (a field a grown jump made)
     return f.constant == 0 || f.constant == e->value;
@@ -766,8 +769,8 @@ bool describe_field(const ItemField& f, WaitingFixup::Field& out, const AsmExpr*
     out.shift = uint8_t(n->right->value);
     n = n->left;
   }
-  out.shape = shifted ? (masked ? WaitingFixup::NAME_SHIFTED_MASKED : WaitingFixup::NAME_SHIFTED)
-                      : (masked ? WaitingFixup::NAME_MASKED : WaitingFixup::NAME);
+  out.shape = shifted ? (masked ? FixupForm::NAME_SHIFTED_MASKED : FixupForm::NAME_SHIFTED)
+                      : (masked ? FixupForm::NAME_MASKED : FixupForm::NAME);
   if (!bare_name(n) || (name && (name->symbol != n->symbol || name->op != n->op))) return false;
   name = n;
   return true;
@@ -784,37 +787,38 @@ ExprRef operator_node(int32_t op, const ExprRef& a, const ExprRef& b) {
 }
 
 // The record a fix-up stands for, made again (in no list).
-StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const WaitingFixup& f) {
+StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const WaitingFixup& w) {
+  const FixupForm& f = os.fixup_forms[w.form];
   StatementRecord* r = stream_take_record(os);
   if (!r) r = &cx.statement_store.emplace_back();
   r->kind = STMT_ITEM;
-  r->line = f.line;
-  r->file = f.file;
+  r->line = w.line;
+  r->file = w.file;
   r->size = f.size;
-  r->location = f.location;
-  r->stream_marks = f.marks;
+  r->location = w.location;
+  r->stream_marks = w.marks;
   r->file_name = f.file_name;
   r->warning_rules = f.warning_rules;
   r->owner = f.owner;
   r->instruction = f.instruction;
   AsmExpr* n = new AsmExpr;
   n->op = f.symbol_op;
-  n->symbol = f.symbol;
+  n->symbol = w.symbol;
   ExprRef name(n);
   for (int k = 0; k < f.count; ++k) {
-    const WaitingFixup::Field& d = f.fields[k];
+    const FixupForm::Field& d = f.fields[k];
     ExprRef v;
     switch (d.shape) {
-      case WaitingFixup::CONSTANT: v = shared_const(cx, d.value); break;
-      case WaitingFixup::NAME: v = name; break;
-      case WaitingFixup::NAME_MASKED: v = operator_node(OP_AND, name, shared_const(cx, d.value)); break;
-      case WaitingFixup::NAME_SHIFTED: v = operator_node(OP_SHR, name, shared_const(cx, d.shift)); break;
+      case FixupForm::CONSTANT: v = shared_const(cx, d.value); break;
+      case FixupForm::NAME: v = name; break;
+      case FixupForm::NAME_MASKED: v = operator_node(OP_AND, name, shared_const(cx, d.value)); break;
+      case FixupForm::NAME_SHIFTED: v = operator_node(OP_SHR, name, shared_const(cx, d.shift)); break;
       default:
         v = operator_node(OP_AND, operator_node(OP_SHR, name, shared_const(cx, d.shift)), shared_const(cx, d.value));
         break;
     }
     r->fields.emplace_back(d.first, d.width, std::move(v)).constant =
-        d.shape == WaitingFixup::CONSTANT && d.shift ? d.value : 0;
+        d.shape == FixupForm::CONSTANT && d.shift ? d.value : 0;
   }
   return r;
 }
@@ -822,6 +826,40 @@ StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const Waiting
 void drop_record(OutputStream& os, StatementRecord* r) {
   reset_record(*r);
   os.free_records.push_back(r);
+}
+
+bool same_form(const FixupForm& a, const FixupForm& b) {
+  if (a.owner != b.owner || a.file_name != b.file_name || a.warning_rules != b.warning_rules ||
+      a.instruction != b.instruction || a.size != b.size || a.symbol_op != b.symbol_op || a.count != b.count)
+    return false;
+  for (int k = 0; k < a.count; ++k) {
+    const FixupForm::Field &x = a.fields[k], &y = b.fields[k];
+    if (x.first != y.first || x.width != y.width || x.shape != y.shape || x.shift != y.shift || x.value != y.value)
+      return false;
+  }
+  return true;
+}
+
+// The number of `form` among the forms kept (added when new).
+uint32_t form_number(OutputStream& os, const FixupForm& form) {
+  size_t h = std::hash<const void*>()(form.instruction);
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+  mix(uint64_t(reinterpret_cast<uintptr_t>(form.owner)));
+  mix(uint64_t(reinterpret_cast<uintptr_t>(form.file_name)));
+  mix(uint64_t(reinterpret_cast<uintptr_t>(form.warning_rules)));
+  mix(uint64_t(form.size) << 16 | uint64_t(form.symbol_op) << 8 | form.count);
+  for (int k = 0; k < form.count; ++k) {
+    const FixupForm::Field& f = form.fields[k];
+    mix(uint64_t(f.first) | uint64_t(f.width) << 8 | uint64_t(f.shape) << 16 | uint64_t(f.shift) << 24 |
+        uint64_t(uint32_t(f.value)) << 32);
+  }
+  auto [from, to] = os.fixup_form_index.equal_range(h);
+  for (auto it = from; it != to; ++it)
+    if (same_form(os.fixup_forms[it->second], form)) return it->second;
+  uint32_t n = uint32_t(os.fixup_forms.size());
+  os.fixup_forms.push_back(form);
+  os.fixup_form_index.emplace(h, n);
+  return n;
 }
 
 // Turns waiting line `w` into a fix-up when it is a single item that waits
@@ -834,23 +872,25 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
       !r->messages.empty() || !r->owner || !r->owner->seg || r->words[0] || r->words[1] || r->words[2])
     return;
   if (r == cx.current_statement || r == cx.message_statement) return;
-  if (r->fields.size() > size_t(WaitingFixup::kMostFields)) return;
-  WaitingFixup f;
+  if (r->fields.size() > size_t(FixupForm::kMostFields)) return;
+  FixupForm form;
   const AsmExpr* name = nullptr;
   for (size_t k = 0; k < r->fields.size(); ++k)
-    if (!describe_field(r->fields[k], f.fields[k], name)) return;
+    if (!describe_field(r->fields[k], form.fields[k], name)) return;
   if (!name) return;
-  f.count = uint8_t(r->fields.size());
+  form.count = uint8_t(r->fields.size());
+  form.symbol_op = uint8_t(name->op);
+  form.owner = r->owner;
+  form.file_name = r->file_name;
+  form.warning_rules = r->warning_rules;
+  form.instruction = r->instruction;
+  form.size = r->size;
+  WaitingFixup f;
+  f.form = form_number(os, form);
   f.symbol = name->symbol;
-  f.symbol_op = uint8_t(name->op);
-  f.owner = r->owner;
-  f.file_name = r->file_name;
-  f.warning_rules = r->warning_rules;
-  f.instruction = r->instruction;
   f.line = r->line;
   f.location = r->location;
   f.file = r->file;
-  f.size = r->size;
   f.marks = r->stream_marks;
   int32_t at;
   if (!os.free_fixups.empty()) {
@@ -869,6 +909,14 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
   ++os.fixups_waiting;
 }
 
+// A waiting line is done: its entry is free for a later one.
+void free_waiting(OutputStream& os, size_t i) {
+  OutputStream::Waiting& w = os.waiting[i];
+  w.first = w.last = nullptr;
+  w.fixup = -1;
+  os.free_waiting.push_back(int32_t(i));
+}
+
 void end_fixup(OutputStream& os, OutputStream::Waiting& w) {
   os.free_fixups.push_back(w.fixup);
   w.fixup = -1;
@@ -885,6 +933,7 @@ void complete_fixup(AsmContext& cx, OutputStream& os, size_t i) {
     fill_data_hole(cx, w.first_hole, *r);
     ++os.records_done;
     end_fixup(os, w);
+    free_waiting(os, i);
   } else {
     park(cx, os, i, r);
   }
@@ -898,7 +947,11 @@ void restore_fixups(AsmContext& cx, OutputStream& os) {
   if (!os.fixups_waiting) return;
   std::unordered_map<const SymbolEntry*, StatementRecord*> before;  // per segment
   std::vector<StatementRecord*> line;
-  for (size_t i = os.waiting.size(); i-- > 0;) {
+  std::vector<size_t> live;  // the lines still waiting, the last first
+  for (size_t i = 0; i < os.waiting.size(); ++i)
+    if (os.waiting[i].first || os.waiting[i].fixup >= 0) live.push_back(i);
+  std::sort(live.begin(), live.end(), [&](size_t a, size_t b) { return os.waiting[a].order > os.waiting[b].order; });
+  for (size_t i : live) {
     OutputStream::Waiting& w = os.waiting[i];
     if (w.first) {
       line.clear();
@@ -937,13 +990,14 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
   if (os.woken.empty()) return;
   std::vector<size_t> woken = std::move(os.woken);
   os.woken.clear();
-  std::sort(woken.begin(), woken.end());
+  // In source order (the listing lists the lines done in that order), each once.
+  std::sort(woken.begin(), woken.end(), [&](size_t a, size_t b) { return os.waiting[a].order < os.waiting[b].order; });
   woken.erase(std::unique(woken.begin(), woken.end()), woken.end());
   bool genobj = os.object && cx.settings.genobj;
   std::vector<size_t> done;
   std::vector<StatementRecord*> done_records;
   for (size_t i : woken) {
-    if (i >= os.waiting_detached) {
+    if (os.waiting[i].order >= os.orders_detached) {
       os.woken.push_back(i);  // still in the run's list: looked at once out of it
       continue;
     }
@@ -986,11 +1040,8 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
       release_record(cx, os, r, cached, cached_stream);
       r = next;
     }
-    w.first = w.last = nullptr;
+    free_waiting(os, i);
   }
-  while (os.waiting_open < os.waiting_detached && !os.waiting[os.waiting_open].first &&
-         os.waiting[os.waiting_open].fixup < 0)
-    ++os.waiting_open;
 }
 
 void open_spills(AsmContext& cx, OutputStream& os) {
@@ -1081,8 +1132,18 @@ void attempt(AsmContext& cx, OutputStream& os) {
       if (r == end) break;
     }
     if (!ready) {
-      os.waiting.push_back({g, end, int32_t(first_hole), -1});
-      park(cx, os, os.waiting.size() - 1, holder);
+      OutputStream::Waiting w{g, end, int32_t(first_hole), -1, os.lines_waited++, -1};
+      size_t i;
+      if (!os.free_waiting.empty()) {
+        i = size_t(os.free_waiting.back());
+        os.free_waiting.pop_back();
+        os.waiting[i] = w;
+      } else {
+        i = os.waiting.size();
+        os.waiting.push_back(w);
+      }
+      os.attached.push_back(int32_t(i));
+      park(cx, os, i, holder);
     }
     g = next;
   }
@@ -1097,12 +1158,12 @@ void attempt(AsmContext& cx, OutputStream& os) {
     int stop_line = stop ? stop->line : cx.line_number;
     listed = listing_stream_advance(cx, stop, stop_file, stop_line);
   }
-  size_t detached = os.waiting_detached;
+  os.detached_now.clear();
   recycle(cx, os, listed);
   complete_waiting(cx, os);
   // The lines that wait on from this attempt: as fix-ups where they can.
   if (genobj && !os.listing)
-    for (size_t i = detached; i < os.waiting_detached; ++i) wait_as_fixup(cx, os, os.waiting[i]);
+    for (int32_t i : os.detached_now) wait_as_fixup(cx, os, os.waiting[size_t(i)]);
 }
 
 }  // namespace

@@ -90,8 +90,10 @@ struct DebugWalkPrefix {
 // holds that the object needs, in a small entry of its own instead of the
 // record, its field list and its trees. While such lines wait for labels
 // far ahead they can be many; the record is made again, for a moment, when
-// the name's place is final, and for good at the end if it never is.
-struct WaitingFixup {
+// the name's place is final, and for good at the end if it never is. What
+// many such lines have alike (the instruction, its fields' layout, the
+// segment and file) is their form, kept once (FixupForm).
+struct FixupForm {
   static constexpr int kMostFields = 5;
   enum Shape : uint8_t { CONSTANT, NAME, NAME_MASKED, NAME_SHIFTED, NAME_SHIFTED_MASKED };
   struct Field {
@@ -101,19 +103,22 @@ struct WaitingFixup {
                         // the field's number is the value too (else 0)
     int32_t value = 0;  // CONSTANT: the value; NAME_*MASKED: the mask
   };
-  SymbolEntry* symbol = nullptr;
   SymbolEntry* owner = nullptr;
   const std::string* file_name = nullptr;
   const void* warning_rules = nullptr;
   const void* instruction = nullptr;
-  int32_t line = 0;
-  uint32_t location = 0;
-  int16_t file = 0;
   uint16_t size = 0;
-  uint16_t marks = 0;
   uint8_t symbol_op = 0;
   uint8_t count = 0;
   Field fields[kMostFields];
+};
+struct WaitingFixup {
+  SymbolEntry* symbol = nullptr;
+  int32_t line = 0;
+  uint32_t location = 0;
+  uint32_t form = 0;  // in OutputStream::fixup_forms
+  int16_t file = 0;
+  uint16_t marks = 0;
 };
 
 struct OutputStream : AsmExtension {
@@ -132,29 +137,36 @@ struct OutputStream : AsmExtension {
   bool early_sizing = false;  // jumps out of reach grow as soon as that is certain
   DebugWalkPrefix debug;
   std::unique_ptr<AsmExtension> object;  // the object spill (objout.cpp)
-  // Lines that wait, in source order: their records from first to last,
-  // not yet taken out of the run's list.
+  // Lines that wait: their records from first to last, not yet taken out
+  // of the run's list, or their fix-up. A completed line's entry is taken
+  // by a later one, so the entries are as many as lines wait at once.
   struct Waiting {
     StatementRecord* first;
     StatementRecord* last;
-    int32_t first_hole;  // the number of its first record's hole in the object spill (-1: none)
-    int32_t fixup;       // its entry in `fixups` when it waits as one (first and last are null), else -1
+    int32_t first_hole;   // the number of its first record's hole in the object spill (-1: none)
+    int32_t fixup;        // its entry in `fixups` when it waits as one (first and last are null), else -1
+    uint32_t order;       // its place among all lines that waited (source order)
+    int32_t parked_next;  // the next line parked on the same name (-1: none)
   };
-  std::deque<Waiting> waiting;  // in blocks that never move, as `pieces`
-  size_t waiting_detached = 0;  // the entries before it are out of the list
-  size_t waiting_open = 0;      // the entries before it are completed
+  std::deque<Waiting> waiting;  // in blocks that never move
+  std::vector<int32_t> free_waiting;  // entries of `waiting` not in use
+  std::deque<int32_t> attached;       // lines whose records are still in the run's list, in order
+  std::vector<int32_t> detached_now;  // lines taken out of it by the last recycling
+  uint32_t lines_waited = 0;          // lines that waited so far (the next one's order)
+  uint32_t orders_detached = 0;       // lines of lower order are out of the run's list
   // A waiting line is looked at again only when what held it may have
   // changed: each is parked on the label (or equate record) it waits for,
   // and woken when that label's or record's place becomes final. A line
   // held by nothing that can change stays parked to the end. The lines
   // parked on a name are chained from its entry (SymbolEntry::parked)
-  // through `parked_next`, indexed like `waiting`.
-  std::vector<int32_t> parked_next;
+  // through their `parked_next`.
   std::unordered_map<const StatementRecord*, std::vector<size_t>> parked_on_equates;
   std::vector<size_t> woken;  // waiting lines to look at again
   std::deque<WaitingFixup> fixups;    // in blocks that never move; entries are reused
   std::vector<int32_t> free_fixups;   // entries of `fixups` not in use
   size_t fixups_waiting = 0;          // lines that wait as a fix-up now
+  std::vector<FixupForm> fixup_forms;                      // each form once
+  std::unordered_multimap<size_t, uint32_t> fixup_form_index;  // by a hash of the form
   bool spills_open = false;
   size_t fill_batch_bytes = size_t(1) << 16;  // the filled holes' bytes gathered before they go to a file
   bool listing = false;                  // the listing's row writer runs

@@ -33,6 +33,8 @@ struct Outputs {
   size_t waiting = 0;   // source lines that waited
   size_t left = 0;      // ... and were still waiting at the end
   size_t fixups = 0;    // most lines that waited as fix-ups at once
+  size_t entries = 0;   // most lines that waited at once
+  size_t forms = 0;     // forms of the fix-ups
   std::vector<std::string> files;  // what the folder holds afterwards
 };
 
@@ -98,9 +100,11 @@ class StreamTest : public ::testing::Test {
       o.code = asm_main(cx, int(argv.size()), argv.data());
       if (stream) {
         o.done = output_stream(cx)->records_done;
-        o.waiting = output_stream(cx)->waiting.size();
+        o.waiting = output_stream(cx)->lines_waited;
         for (const auto& w : output_stream(cx)->waiting) o.left += w.first != nullptr;
         o.fixups = output_stream(cx)->fixups.size();
+        o.entries = output_stream(cx)->waiting.size();
+        o.forms = output_stream(cx)->fixup_forms.size();
       }
     }
     o.console = stream_text(console);
@@ -313,6 +317,11 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
     if (!far_jr) {
       EXPECT_GT(fixed.fixups, 0u);
       EXPECT_LT(fixed.fixups, fixed.waiting);
+      // A line done leaves its entry to a later one, and the fix-ups share
+      // the few forms of their instructions.
+      EXPECT_LT(fixed.entries, fixed.waiting * 3 / 4);
+      EXPECT_GT(fixed.forms, 0u);
+      EXPECT_LT(fixed.forms, 40u);
     }
     if (!far_jr) {
       EXPECT_GT(o.waiting, size_t(labels));
@@ -376,6 +385,8 @@ TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
   Outputs fixed = same_both_ways("far_jr_grow_nolist", {{"t.asm", source}}, {"-nolist"});
   EXPECT_EQ(fixed.object, o.object);
   EXPECT_GT(fixed.fixups, 0u);
+  EXPECT_LT(fixed.entries, fixed.waiting * 3 / 4);
+  EXPECT_LT(fixed.forms, 40u);
   for (const Case& c : near_after_all) {
     SCOPED_TRACE(c.name);
     same_both_ways(c.name, c.files, c.args);
