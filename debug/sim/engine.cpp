@@ -207,7 +207,7 @@ __attribute__((always_inline)) inline void retireCurrent() {
   setBubble(s, 1);
   engine.archPc = nextAddress(s);
   engine.boundaryFlags = 1;
-  ++engine.requestWrites;
+  logRequest(kLogRetire);
   ++engine.boundaries;
   --cycleCounter;
   engine.skipPeripheralClock = 1;
@@ -229,9 +229,10 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // values set as recorded, checks after every call that the entry asked for
 // exactly what it asked for when recorded (taken or untaken branches,
 // repeats, holds), and checks every fetch (address, mode and the six
-// units). The check is skipped only where neither the recording nor the
-// replay saw an engine service write the request block (the services
-// count their writes). Retirements, which always ask for the same, are not
+// units). What an entry asked for is checked by its request log: the
+// services it called, in order (a memory cycle's hold, a flush, a stage
+// skipped), which decide what it left in the request block, since the
+// replay starts each entry from the recorded block. Retirements, which always ask for the same, are not
 // called: the replay does the rest of their work and leaves their requests
 // to the recorded occupancy. The slots' stages are written once at the end.
 // On any difference the occupancy of that very point is written back and
@@ -267,10 +268,11 @@ struct MemoCall {
   uint8_t clock;     // the clock of the segment it falls in
   uint8_t start;     // the walk's first slot
   uint8_t setBefore;  // the engine's values before differ from the last call's after
-  // The entry asked for nothing when recorded (no flush either): when no
-  // service counts a write in the replay either, there is nothing to check.
-  uint8_t unchanged;
-  uint32_t pendingAfter;  // the walk's slots still to visit (ring order from start)
+  uint32_t pendingAfter;
+  // The services the entry called, as the request log holds them: a replay
+  // whose entry logs the same from the same request block asked for the
+  // same, and need not compare the block.
+  uint64_t log;  // the walk's slots still to visit (ring order from start)
   Occupancy before;  // everything just before the call (the slot's stage advanced)
 };
 
@@ -477,6 +479,7 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       m->requestsBefore = loadRequests(e);
       if (e.stageAdjust != 0 || e.requestSpare != 0) recordingFailed = true;
       flushesBefore = e.flushes;
+      e.requestLog = 1;
     }
   }
   if (retire) {
@@ -491,6 +494,12 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
   if (Rec && m) {
     m->flushed = e.flushes != flushesBefore;
     m->after = loadRequests(e);
+    m->log = e.requestLog;
+    // A log that is ambiguous: more codes than it holds, or an adjustment
+    // it does not tell apart.
+    bool ambiguous = (m->log >> 60) != 0;
+    for (uint64_t l = m->log; l > 1; l >>= 4) ambiguous |= (l & 15) == kLogUnreplayable;
+    if (ambiguous) recordingFailed = true;
   }
   finishSlot(s);
   return true;
@@ -761,15 +770,13 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
       }
       e.currentSlot = &s;
       aluLongMode = s.longMode;
-      const uint8_t writes = e.requestWrites;
+      e.requestLog = 1;
       m->action(*s.record, s.bytes, 0);
       if (m->bothPhases) m->action(*s.record, s.bytes, 1);
-      if (e.requestWrites == writes && m->unchanged) continue;
-      flushes += m->flushed;
-      if (__builtin_expect(requestsDiffer(e, m->after) || e.flushes != flushes, 0)) {
+      if (__builtin_expect(e.requestLog != m->log, 0)) {
         // The slots as they stood at this call (unless a flush has just
         // set them), the engine's values as the entry left them.
-        const bool flushedNow = e.flushes != flushes - m->flushed;
+        const bool flushedNow = e.flushes != flushes;
         flushDeferred = false;
         if (flushedNow) {
           applyFlushImage(deferredFlushHead);
@@ -785,6 +792,7 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         replayDiverged = kCallDivergence;
         return mc.number + 1u;
       }
+      flushes += m->flushed;
       e.stageAdjust = 0;
     }
     if (mc.retire) {
@@ -913,7 +921,6 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
     for (uint32_t k = 0; k < g.callCount; ++k) {
       MemoCall& m = g.calls[k];
-      m.unchanged = !m.flushed && m.after == m.requestsBefore;
       m.setBefore = 1;
       if (k > 0 && g.calls[k - 1].clock == m.clock && g.calls[k - 1].action) {
         // The walk clears the stage adjustment between the calls.
@@ -1216,7 +1223,7 @@ void retireToNext() {
   PipelineSlot& s = *engine.currentSlot;
   setBubble(s, 1);
   engine.boundaryFlags = 1;
-  ++engine.requestWrites;
+  logRequest(kLogRetireToNext);
   engine.archPc = nextAddress(s);
   ++engine.boundaries;
 }
@@ -1259,7 +1266,7 @@ void flushPipeline() {
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
-  ++engine.requestWrites;
+  logRequest(kLogFlush);
   ++engine.flushes;
 }
 
@@ -1268,6 +1275,7 @@ void redirectToPC() {
   engine.fetchCountdown = 0;
   engine.archPc = readRegister(PC) & 0xFFFFFF;
   engine.boundaryFlags = 1;
+  logRequest(kLogRedirect);
   ++engine.boundaries;
 }
 
@@ -1277,13 +1285,14 @@ void restartInstruction() {
   writeRegister(PC, (readRegister(PC) & ~0xFFFFFFu) | (s.address & 0xFFFFFF));
   redirectToPC();
   setBubble(s, 1);
+  logRequest(kLogRestart);
   engine.skipPeripheralClock = 1;
   --cycleCounter;
 }
 
 void adjustStage(int n) {
   engine.stageAdjust = int8_t(engine.stageAdjust + n);
-  ++engine.requestWrites;
+  logRequest(n >= -3 && n <= 2 ? uint64_t(kLogAdjustBase + n) : kLogUnreplayable);
   if (n < 0) {
     engine.boundaryFlags = 2;
     engine.archPc = engine.currentSlot->address;
@@ -1293,7 +1302,7 @@ void adjustStage(int n) {
 void skipStageInShortMode() {
   if (readRegister(ADL) == 0) {
     engine.stageAdjust = int8_t(engine.stageAdjust + 1);
-    ++engine.requestWrites;
+    logRequest(kLogSkipStage);
   }
 }
 

@@ -73,10 +73,13 @@ struct EngineState {
   uint32_t archPc;
   PipelineSlot* currentSlot;
   uint8_t skipPeripheralClock;
-  // Counts (wrapping) the engine services that write the request block.
-  // Every service an entry can call counts itself, so a replay that sees
-  // the count unchanged across an entry knows the entry asked for nothing.
-  uint8_t requestWrites;
+  // The engine services that write the request block, in the order they
+  // were called, four bits each (see RequestLogCode) below a leading 1 that
+  // the replay sets before an entry. Every service an entry can call logs
+  // itself, and what each asks depends only on the request block before it
+  // (and on the slot whose entry calls it), so an entry whose log matches
+  // the recording's, from the same block, asked for exactly the same.
+  uint64_t requestLog;
   uint32_t interruptDelay;
   uint8_t fetchBuffer[6];
   uint32_t fetchLength;
@@ -111,19 +114,22 @@ inline void storeRequests(EngineState& e, const EngineRequests& r) {
   std::memcpy(reinterpret_cast<unsigned char*>(&e) + offsetof(EngineState, stageAdjust), &r, sizeof r);
 }
 
-// Whether the engine's requests differ from r (the spare field aside). The
-// engine's fields are read one by one, each as wide as the entries write
-// it: a load as wide as the block right after such narrower stores cannot
-// take their values from the store buffer and waits for them to drain.
-inline bool requestsDiffer(const EngineState& e, const EngineRequests& r) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(&r);
-  uint32_t hold, countdown, active;
-  std::memcpy(&hold, p + 4, 4);
-  std::memcpy(&countdown, p + 8, 4);
-  std::memcpy(&active, p + 12, 4);
-  return ((uint32_t(uint8_t(e.stageAdjust)) ^ p[0]) | (uint32_t(e.boundaryFlags) ^ p[1]) | (e.holdCount ^ hold) |
-          (e.fetchCountdown ^ countdown) | (e.active ^ active)) != 0;
-}
+// The services' codes in the request log. None is 0 or 1, so that a log
+// of sixteen codes or more (whose leading 1 has been shifted out) never
+// equals a shorter one; a stage adjustment outside -3..2 logs
+// kLogUnreplayable, which no recording keeps.
+enum RequestLogCode : uint64_t {
+  kLogHold = 2,
+  kLogRetire = 3,
+  kLogRetireToNext = 4,
+  kLogFlush = 5,
+  kLogSkipStage = 6,
+  kLogRedirect = 7,
+  kLogRestart = 8,
+  kLogAdjustBase = 12,  // 9..14: adjustments by -3..2
+  kLogUnreplayable = 15,
+};
+inline void logRequest(uint64_t code) { engine.requestLog = engine.requestLog << 4 | code; }
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
@@ -156,7 +162,7 @@ void adjustStage(int n);
 void skipStageInShortMode();
 inline void holdFetch() {
   ++engine.holdCount;
-  ++engine.requestWrites;
+  logRequest(kLogHold);
 }
 // Set by every memory cycle that drives MREQ, RD or WR low.
 extern bool busDriven;
