@@ -4,9 +4,12 @@
 // finds slots it filled itself on the pass before), clocks with no fetch and
 // no entry folded together, segments that end with a flush, code that the
 // host rewrites between runs or that the loop rewrites itself, and branches
-// decided by data, at random or the same way for long stretches.
+// decided by data, at random or the same way for long stretches, and calls
+// and returns (nested, returning to different callers, with the stack in
+// different places and modes, with interrupts taken in the middle of them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -343,7 +346,166 @@ void checkRunsToHaltLikeTheLiteralEngine() {
   }
 }
 
+// Calls and returns: where the stack lies, in which mode, and with an
+// interrupt request that comes and goes between runs.
+struct CallProgram {
+  const char* name;
+  uint32_t adl;
+  uint32_t stack;  // SPL, or SPS in 16-bit mode
+  Bytes code;
+};
+
+// The stack's bytes just below its start are compared too (it may lie
+// outside the program's area).
+struct CallObserved {
+  Observed state;
+  Bytes stack;
+};
+
+std::vector<CallObserved> runCallProgram(const CallProgram& p, bool literal, const std::vector<uint32_t>& runs,
+                                         const std::vector<bool>& requests) {
+  setStops();
+  std::memset(codeStorage(), 0, kArea);
+  std::memset(codeStorage() + 0xF000, 0, 0x1000);
+  std::memset(codeStorage() + 0xFFF000, 0, 0x1000);
+  std::memset(interruptBytes, 0, sizeof interruptBytes);
+  engine.interruptDelay = 0;
+  engine.skipPeripheralClock = 0;
+  resetTarget();
+  writeRegister(ADL, p.adl);
+  writeRegister(p.adl ? SPL : SPS, p.stack);
+  writeRegister(I, 0x28);  // vectors at 2800h
+  writeMemory(0, p.code.data(), uint32_t(p.code.size()));
+  setLiteralEngine(literal);
+  setSegmentMemo(true);
+  std::vector<CallObserved> out;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    interruptBytes[8] = requests.empty() || !requests[i] ? 0 : 0x08;  // source 3
+    runState = 1;
+    stepInto(runs[i]);
+    CallObserved o{observe(), {}};
+    const uint32_t low = (p.stack - 0x40) & (p.adl ? 0xFFFFFF : 0xFFFF);
+    o.stack.resize(0x40);
+    readMemory(0x80000000u | low, o.stack.data(), 0x40);
+    out.push_back(std::move(o));
+  }
+  setLiteralEngine(false);
+  return out;
+}
+
+void expectSameCalls(const CallProgram& p, const std::vector<uint32_t>& runs, const std::vector<bool>& requests) {
+  const std::vector<CallObserved> want = runCallProgram(p, true, runs, requests);
+  const std::vector<CallObserved> got = runCallProgram(p, false, runs, requests);
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(std::string(p.name) + ", run " + std::to_string(i));
+    expectSameObserved(want[i].state, got[i].state);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(want[i].stack == got[i].stack) << "stack differs";
+  }
+}
+
+// A call of `target` in the program's mode (three address units in long
+// mode, two in 16-bit mode).
+Bytes callTo(uint32_t adl, uint32_t target, uint8_t op = 0xCD) {
+  Bytes b = {op, uint8_t(target), uint8_t(target >> 8)};
+  if (adl) b.push_back(uint8_t(target >> 16));
+  return b;
+}
+
+// The programs, each in both modes: calls nested three deep; one routine
+// called from three places (its return goes to a different caller each
+// time) and returning early on a carry; and a vector for the interrupt.
+std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode) {
+  const auto at = [](Bytes& code, uint32_t address, const Bytes& units) {
+    if (code.size() < address + units.size()) code.resize(address + units.size(), 0x00);
+    std::copy(units.begin(), units.end(), code.begin() + address);
+  };
+  const auto start = [&](Bytes& code) {
+    // EI; LD B,0; the vector of source 3 to 0F00h, whose handler counts in
+    // E and returns with the interrupts enabled again.
+    at(code, 0, {0xFB, 0x06, 0x00});
+    at(code, 0x2806, {0x00, 0x0F});
+    at(code, 0x0F00, {0x1C, 0xFB, 0xED, 0x4D});  // INC E; EI; RETI
+  };
+  std::vector<CallProgram> programs;
+  static std::vector<std::string> names;
+  const auto name = [&](const std::string& n) {
+    names.push_back(n + " (" + mode + ")");
+    return names.back().c_str();
+  };
+  {
+    Bytes code;
+    start(code);
+    // loop: CALL 40h; DJNZ loop; JP 0
+    Bytes loop = callTo(adl, 0x40);
+    loop.insert(loop.end(), {0x10, uint8_t(-int(loop.size()) - 2)});
+    const Bytes back = callTo(adl, 0, 0xC3);
+    loop.insert(loop.end(), back.begin(), back.end());
+    at(code, 3, loop);
+    Bytes f1 = {0x0C};  // 40h: INC C; CALL 60h; ADD A,C; RET
+    const Bytes c2 = callTo(adl, 0x60);
+    f1.insert(f1.end(), c2.begin(), c2.end());
+    f1.insert(f1.end(), {0x81, 0xC9});
+    at(code, 0x40, f1);
+    Bytes f2 = callTo(adl, 0x80);  // 60h: CALL 80h; XOR C; RET
+    f2.insert(f2.end(), {0xA9, 0xC9});
+    at(code, 0x60, f2);
+    at(code, 0x80, {0x3C, 0xC9});  // 80h: INC A; RET
+    programs.push_back({name("calls nested three deep"), adl, 0x2F00, code});
+  }
+  const auto callers = [&](uint32_t sub) {
+    Bytes code;
+    start(code);
+    // loop: CALL sub; INC C; CALL sub; INC D; CALL sub; DJNZ loop; JP 0
+    Bytes loop;
+    for (uint8_t between : {uint8_t(0x0C), uint8_t(0x14), uint8_t(0)}) {
+      const Bytes c = callTo(adl, sub);
+      loop.insert(loop.end(), c.begin(), c.end());
+      if (between) loop.push_back(between);
+    }
+    loop.insert(loop.end(), {0x10, uint8_t(-int(loop.size()) - 2)});
+    const Bytes back = callTo(adl, 0, 0xC3);
+    loop.insert(loop.end(), back.begin(), back.end());
+    at(code, 3, loop);
+    at(code, sub, {0x80, 0x1F, 0xD8, 0x3C, 0xC9});  // sub: ADD A,B; RRA; RET C; INC A; RET
+    return code;
+  };
+  programs.push_back({name("returns to three callers, stack far away"), adl, 0x2F00, callers(0x40)});
+  // The pushes land on the units right after the routine's last RET, which
+  // the fetch reads after it: the return addresses of the three callers
+  // take turns there.
+  programs.push_back({name("returns to three callers, stack on the units after the routine"), adl, 0x4B,
+                      callers(0x40)});
+  // The stack at the top of memory (in 16-bit mode at the top of page 0).
+  programs.push_back({name("returns to three callers, stack at the top"), adl, adl ? 0x000000u : 0x0000u,
+                      callers(0x40)});
+  return programs;
+}
+
+void checkCallsAndReturns(bool interrupts) {
+  std::mt19937 g(interrupts ? 8080 : 6502);
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (const CallProgram& p : callPrograms(adl, adl ? "long mode" : "16-bit mode")) {
+      std::vector<uint32_t> runs(50);
+      for (auto& n : runs) n = 1 + g() % (g() % 3 == 0 ? 900 : 90);
+      std::vector<bool> requests;
+      // The request comes and goes: the handler runs between the calls,
+      // inside them and in the middle of returns.
+      if (interrupts)
+        for (size_t i = 0; i < runs.size(); ++i) requests.push_back(g() % 3 == 0);
+      expectSameCalls(p, runs, requests);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
+
+TEST_F(SegmentReplay, CallsAndReturns) { checkCallsAndReturns(false); }
+TEST_F(SegmentReplayWithoutModels, CallsAndReturns) { checkCallsAndReturns(false); }
+
+TEST_F(SegmentReplay, InterruptsDuringCallsAndReturns) { checkCallsAndReturns(true); }
+TEST_F(SegmentReplayWithoutModels, InterruptsDuringCallsAndReturns) { checkCallsAndReturns(true); }
 
 TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
 TEST_F(SegmentReplayWithoutModels, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
