@@ -89,6 +89,10 @@ class CopyPropagation {
     return changed;
   }
 
+  // A temporary lives in a register: reading it is cheaper than reading a
+  // variable of the frame or a static one, so its reads stay as they are.
+  static bool in_register(const IrSymbol* v) { return (v->flags & vf::TEMPORARY) != 0; }
+
   bool substitute(size_t s, const VarTable& vars, const StmtEffects& e, const BitSet& state,
                   const std::vector<std::pair<int, int>>& pairs) {
     // The variable each copied one is read as.
@@ -104,6 +108,7 @@ class CopyPropagation {
       int y = it->second;
       if (!e.stable_reads() && (vars.cls(x) == VarClass::Exposed || vars.cls(y) == VarClass::Exposed)) return;
       IrSymbol* ys = vars.vars()[size_t(y)].symbol;
+      if (in_register(vars.vars()[size_t(x)].symbol) && !in_register(ys)) return;
       cx_.trace.note(part_, n, std::string(vars.vars()[size_t(x)].symbol->name) + " read as " + ys->name);
       *slot = cx_.fn.builder().variable(ys);
       changed = true;

@@ -271,6 +271,44 @@ TEST(Optimiser, LocalsBecomeTemporariesOnlyWithoutDebug) {
   EXPECT_EQ(debug.trace.find("kept in a register"), std::string::npos) << debug.trace;
 }
 
+// The code generator spills a register variable around every call, switch
+// compare and long helper that wants its register pair, which costs more
+// than the frame access: locals go to registers only where they keep them.
+TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
+  struct Case {
+    const char* c;
+    const char* kept;    // promoted
+    const char* stays;   // left in the frame
+  } cases[] = {
+      {"int g(int); int f(int a) { int x = a + 1; return g(x) + x; }", nullptr, "x kept"},
+      {"int f(int a) { int r = 0; switch (a) { case 1: r = 4; break; case 9: r = 2; } return r; }", nullptr, "r kept"},
+      {"long f(long a) { long x = a * 3; return x + x; }", nullptr, "x kept"},
+      {"float f(float a) { float x = a * 3; return x + x; }", nullptr, "x kept"},
+      {"char f(char a) { char x = a + 1; return x + x; }", "x kept", nullptr},
+      // Three live together: the two named most often get the registers.
+      {"int f(int a) { int i, s = 0, t = 1, u = 2; for (i = 0; i < a; i++) { s += i; t += s; } u += a;"
+       " return s + t + u + i; }",
+       "s kept", "u kept"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.c);
+    Optimised o = optimise(k.c, kAllOn);
+    if (k.kept) EXPECT_NE(o.trace.find(k.kept), std::string::npos) << o.trace;
+    if (k.stays) EXPECT_EQ(o.trace.find(k.stays), std::string::npos) << o.trace;
+  }
+}
+
+// A temporary sits in a register: after t = x, reading t is cheaper than
+// reading x from the frame, so t's reads stay; the other way round x reads
+// the temporary.
+TEST(Optimiser, CopiesNeverTurnARegisterReadIntoAFrameRead) {
+  Optimised o = optimise("int f(char *b, int i) { b[i++] = 7; b[i++] = 8; return i; }", "");
+  EXPECT_FALSE(std::regex_search(o.trace, std::regex("_t[0-9]+ read as i"))) << o.trace;
+  Optimised run = optimise("int main(void) { char b[4]; int i = 0; b[i++] = 7; b[i++] = 8; return b[0] + b[1] + i; }",
+                           kAllOn);
+  EXPECT_EQ(run.value2, 17);
+}
+
 // --- printf as its part routines
 
 // The module's console output from the .ir1 and from the .ir2 of the
@@ -367,8 +405,11 @@ ir::IrSymbol* variable(const ir::IrModule& m, const std::string& name) {
 TEST(Optimiser, RecountsUsesAndNextUseBits) {
   Optimised o = optimise("int f(int a, int b, int *q) { int x = a; int y = x + x; *q = y; return b; }", kAllOn);
   ASSERT_TRUE(o.ir2);
-  // a is read once (x's copies read as a), b once, q once; y goes.
-  EXPECT_EQ(variable(*o.ir2, "a")->uses, 2) << o.after;
+  // x is kept in a register, so its reads stay reads of x rather than
+  // becoming reads of a in the frame: a is named once (x = a), x three
+  // times, b once, q once; y goes.
+  EXPECT_EQ(variable(*o.ir2, "a")->uses, 1) << o.after;
+  EXPECT_EQ(variable(*o.ir2, "x")->uses, 3) << o.after;
   EXPECT_EQ(variable(*o.ir2, "b")->uses, 1);
   EXPECT_EQ(variable(*o.ir2, "q")->uses, 1);
   // In a + a the first a is read again, the second is its last read.
