@@ -625,12 +625,12 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
     std::vector<uint8_t> bytes, next_bytes, record;
     std::string rest;
     for (size_t i = 0; i < entries.size(); ++i) {
-        write_text(1 << 16);
         const HexRecordEntry& e = entries[i];
         if (e.type != 0) {
             if (!source.rest(e, rest)) return false;
             upper_for(e.address);
             text += printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest;
+            write_text(1 << 16);
             continue;
         }
         if (!source.data(e, bytes)) return false;
@@ -658,6 +658,7 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
             }
             upper_for(address);
             append_hex_record(text, 0, static_cast<uint16_t>(address), record.data(), record.size());
+            write_text(1 << 16);
         }
         i = current;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <streambuf>
 
@@ -32,6 +33,29 @@ protected:
 private:
     std::FILE* f_;
 };
+
+// What "%-W.Ws" makes of `text` at the end of `line`: at most `width`
+// characters of it, blanks after them up to `width`. The map has a line of
+// these for every module's section and every symbol, so they are made here
+// rather than through a formatting call each.
+void append_field(std::string& line, const char* text, size_t width) {
+    size_t n = strnlen(text, width);
+    line.append(text, n);
+    line.append(width - n, ' ');
+}
+
+// What "%8lx" makes of `value`: lower-case hex digits, blanks before them up
+// to eight characters.
+void append_hex8(std::string& line, unsigned long value) {
+    char digits[2 * sizeof value];
+    size_t n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value);
+    if (n < 8) line.append(8 - n, ' ');
+    while (n) line += digits[--n];
+}
 
 bool name_less(const std::string& a, const std::string& b) {
     return objlib::OmContext::name_cmp(a, b) < 0;
@@ -423,12 +447,21 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
         << platform::formatText("Version: %d:%d ", m->format_version, m->format_revision)
         << "\n\n    Name                                           Base         Top      Size\n"
         << "    --------------------------------------- ----------- ----------- ---------\n";
+    std::string line;
     for (auto& r : rows) {
         const objlib::OmSegment* seg = r.binding->segment;
         std::string name = seg->name == r.section->name ? seg->name : seg->name + " (was " + r.section->name + ")";
-        out << platform::formatText("    Segment: %-30.30s %s %s %8lxh\n", name.c_str(), address(r.binding->base, seg->space).c_str(),
-                   address(r.binding->base + r.section->size - 1, seg->space).c_str(),
-                   static_cast<unsigned long>(r.section->size));
+        // "    Segment: %-30.30s %s %s %8lxh\n"
+        line = "    Segment: ";
+        append_field(line, name.c_str(), 30);
+        line += ' ';
+        line += address(r.binding->base, seg->space);
+        line += ' ';
+        line += address(r.binding->base + r.section->size - 1, seg->space);
+        line += ' ';
+        append_hex8(line, static_cast<unsigned long>(r.section->size));
+        line += "h\n";
+        out << line;
     }
 }
 
@@ -446,18 +479,27 @@ void LinkMap::write_external_definitions(std::ostream& out) {
         if (d && d->module) link_.lib.module_name_from_path(d->module->file_name.c_str(), name);
         return name;
     };
+    std::string line;
     for (const objlib::GlobalSymbol* s : symbols) {
         const objlib::OmVariable* d = s->definition;
         bool user = d->module && d->module->file_name == "_USER_DEF_";
         objlib::OmBinding* b = d->module ? link_.lib.find_binding(d->module, d->section) : nullptr;
+        // "%-32.32s %s " and then "%-15.15s %-32.32s" or "(User Defined)"
+        line.clear();
+        append_field(line, s->name.c_str(), 32);
+        line += ' ';
         if (!user && b && b->segment) {
-            out << platform::formatText("%-32.32s %s ", s->name.c_str(), symbol_address_text(d).c_str())
-                << platform::formatText("%-15.15s %-32.32s", module_of(d).c_str(), b->segment->name.c_str());
+            line += symbol_address_text(d);
+            line += ' ';
+            append_field(line, module_of(d).c_str(), 15);
+            line += ' ';
+            append_field(line, b->segment->name.c_str(), 32);
         } else {
-            out << platform::formatText("%-32.32s %s ", s->name.c_str(), link_.lib.format_address_padded(d->value).c_str())
-                << "(User Defined)";
+            line += link_.lib.format_address_padded(d->value);
+            line += " (User Defined)";
         }
-        out << "\n";
+        line += "\n";
+        out << line;
     }
     out << platform::formatText("\n%d external symbol(s).\n", static_cast<int>(symbols.size()));
     if (!link_.options.xref) return;

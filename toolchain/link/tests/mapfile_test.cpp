@@ -124,6 +124,52 @@ TEST_F(MapTest, MovedSectionShowsItsSegmentAndModulesWithoutSectionsAreLeftOut) 
     EXPECT_EQ(modules.find("Module: c "), std::string::npos);
 }
 
+// The columns of a module's segment lines and of the symbol lines are those
+// of the C library's "%-W.Ws" and "%8lx": names longer than a column are
+// cut at its width, shorter ones padded, sizes right-aligned in eight places.
+TEST_F(MapTest, SegmentAndSymbolColumnsCutAndPadAsPrintfDoes) {
+    struct Case {
+        std::string segment, symbol, module;
+        uint32_t size;
+    } cases[] = {
+        {"CODE", "main", "m", 0x20},
+        {"A_SEGMENT_NAME_OF_EXACTLY_30CH", "a_symbol_name_of_exactly_32_char", "module_15_chars", 0x1234},
+        {"A_SEGMENT_NAME_LONGER_THAN_THIRTY_CHARACTERS", "a_public_symbol_name_longer_than_thirty_two",
+         "a_module_name_longer_than_fifteen", 0xABCDE},
+        {"S", "s", "a_module_of_16ch", 1},
+    };
+    auto printf_line = [](const char* format, auto... values) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, format, values...);
+        return std::string(buf);
+    };
+    uint32_t base = 0;
+    for (const Case& c : cases) {
+        next_publics = {{c.symbol, 1, base}};
+        objlib::OmModule* m = module(c.module + ".obj", c.module, {{c.segment, "CP", "ROM", c.size, {}}});
+        ASSERT_NE(m, nullptr);
+        place(m, 1, base);
+        base += 0x100000;
+    }
+    set_space("ROM", 0, base - 1, "C");
+    link.lib.find_space_by_name("ROM")->valid_ranges = {{0, base - 1}};
+    link.options.map_name = path("prog.map");
+    std::string map = write_map();
+    for (const Case& c : cases) {
+        std::string segment_line = printf_line("    Segment: %-30.30s ", c.segment.c_str());
+        size_t at = map.find(segment_line);
+        ASSERT_NE(at, std::string::npos) << segment_line << "\n" << map;
+        std::string line = map.substr(at, map.find('\n', at) + 1 - at);
+        std::string size_end = printf_line(" %8lxh\n", static_cast<unsigned long>(c.size));
+        ASSERT_GE(line.size(), size_end.size());
+        EXPECT_EQ(line.substr(line.size() - size_end.size()), size_end) << line;
+        EXPECT_NE(map.find(printf_line("\n%-32.32s ", c.symbol.c_str())), std::string::npos) << map;
+        EXPECT_NE(map.find(printf_line(" %-15.15s %-32.32s\n", c.module.c_str(), c.segment.c_str())),
+                  std::string::npos)
+            << map;
+    }
+}
+
 TEST_F(MapTest, NoPublicSymbolsEndsTheSectionWithACountOfZero) {
     ASSERT_NE(module("p.obj", "p", {{"CODE", "CP", "ROM", 2, {}}}), nullptr);
     link.options.map_name = path("prog.map");
