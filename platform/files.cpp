@@ -349,20 +349,26 @@ std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* b
         ::close(fd);
         return std::fopen(path.c_str(), mode);
     }
-    // One read for the size the file has, then reads until the end (it may
-    // have grown since).
+    // One read for the size the file has and a byte more, then reads until
+    // the end when it has grown since. A read that gives less than it asked
+    // for, having all the bytes the file said it had, has met the end: no
+    // read more to see nothing. (Files of the kernel's own file systems tell
+    // no size or a wrong one and give their text in pieces: they are read
+    // until a read gives nothing.)
     auto copy = std::make_shared<std::string>();
     copy->resize(static_cast<size_t>(st.st_size) + 1);
     size_t have = 0;
     for (;;) {
         if (have == copy->size()) copy->resize(copy->size() * 2);
-        ssize_t n = ::read(fd, copy->data() + have, copy->size() - have);
+        const size_t asked = copy->size() - have;
+        ssize_t n = ::read(fd, copy->data() + have, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) have = std::string::npos;
             break;
         }
         have += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < asked && st.st_size > 0 && have >= static_cast<size_t>(st.st_size)) break;
     }
     ::close(fd);
     if (have == std::string::npos) return std::fopen(path.c_str(), mode);

@@ -344,7 +344,9 @@ void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
 
 void TextOutput::write_hex_data_record(std::FILE* f, uint32_t address, const uint8_t* bytes, size_t n) {
     put_upper_address(f, address);
-    for (size_t i = 0; i < n; ++i) intel_checksum += bytes[i];
+    uint32_t sum = 0;  // a local: the bytes could alias the member
+    for (size_t i = 0; i < n; ++i) sum += bytes[i];
+    intel_checksum += sum;
     if (!kept_) {
         put(f, hex_record(0, static_cast<uint16_t>(address), std::vector<uint8_t>(bytes, bytes + n)));
         return;

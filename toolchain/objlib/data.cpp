@@ -113,8 +113,7 @@ void OmContext::flush_data() {
     uint32_t mau = data.mau_size ? data.mau_size : section_mau(true);
     uint32_t bits = static_cast<uint32_t>(data.write * 8 + 7 - data.bit);
     uint32_t n = bits / mau;
-    OmVariable* p = find_variable('P', data.section, data.module);
-    if (!p) p = new_variable("P" + std::to_string(data.section), data.module);
+    OmVariable* p = numbered_variable('P', data.section, data.module);
     if (!p) fatal(71);
     OmBinding* binding = find_binding(data.module, data.section);
     OmBinding* frag = nullptr;
@@ -259,8 +258,7 @@ void OmContext::load_value_bits(uint32_t value, uint32_t count) {
 // its binding. Returns null, after any error is reported, when one is missing.
 OmBinding* OmContext::bound_section(OmModule* m, uint32_t n, OmVariable** p) {
     if (!section_checks(m, n)) return nullptr;
-    *p = find_variable('P', n, m);
-    if (!*p) *p = new_variable("P" + std::to_string(n), m);
+    *p = numbered_variable('P', n, m);
     if (!*p) {
         fatal(71);
         return nullptr;

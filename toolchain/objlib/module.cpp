@@ -45,7 +45,13 @@ OmContext::~OmContext() {
 
 std::string OmContext::fold(const std::string& s) {
     std::string out = s;
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Every symbol lookup folds its name: ASCII letters here, the C
+    // library's rule only for the other bytes.
+    for (auto& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 'a' + 'A');
+        else if (u >= 0x80) c = static_cast<char>(std::toupper(u));
+    }
     return out;
 }
 
@@ -252,6 +258,11 @@ OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
         return nullptr;
     }
     return make_variable(name, m);
+}
+
+OmVariable* OmContext::numbered_variable(char letter, uint32_t number, OmModule* m) {
+    OmVariable* v = find_variable(letter, number, m);
+    return v ? v : new_variable(letter + std::to_string(number), m);
 }
 
 OmVariable* OmContext::make_variable(const std::string& name, OmModule* m) {

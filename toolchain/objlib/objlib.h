@@ -454,6 +454,8 @@ public:
     // text would find it, without making the text.
     OmVariable* find_variable(char letter, uint32_t number, OmModule* m);
     OmVariable* new_variable(const std::string& name, OmModule* m);
+    // The variable of a letter and a number, made when the module has none.
+    OmVariable* numbered_variable(char letter, uint32_t number, OmModule* m);
     void set_variable_value(OmVariable* v, uint32_t value);
     uint32_t variable_value(OmVariable* v, GlobalSymbol** unresolved = nullptr);
     std::optional<std::string> read_variable_name(OmModule* m);

@@ -199,10 +199,7 @@ void OmContext::read_as(OmModule* m, int letter) {
         case 'W': {
             uint32_t a = om_read_value(m);
             uint32_t b = om_read_value(m);
-            std::string name = "W" + std::to_string(a);
-            OmVariable* v = find_variable(name, m);
-            if (!v) v = new_variable(name, m);
-            set_variable_value(v, b);
+            set_variable_value(numbered_variable('W', a, m), b);
             return;
         }
         case 'A':
@@ -216,14 +213,11 @@ void OmContext::read_as(OmModule* m, int letter) {
             uint32_t b = om_read_value(m);
             if (!section_checks(m, a)) return;
             OmSection* sec = m->sections[a].get();
-            auto set = [&](const std::string& name, uint32_t value) {
-                OmVariable* v = find_variable(name, m);
-                if (!v) v = new_variable(name, m);
-                set_variable_value(v, value);
+            auto set = [&](char name, uint32_t number, uint32_t value) {
+                set_variable_value(numbered_variable(name, number, m), value);
             };
-            std::string num = std::to_string(a);
             if (c == 'A' || c == 'B' || c == 'M') {
-                set(std::string(1, c) + num, b);
+                set(c, a, b);
             } else if (c == 'F') {
                 int32_t ratio = static_cast<int32_t>(b);
                 if (ratio == 0) {
@@ -233,9 +227,9 @@ void OmContext::read_as(OmModule* m, int letter) {
                 }
                 if (ratio < 0) sec->mau_size = static_cast<uint32_t>(-static_cast<int64_t>(ratio)) * sec->mau_size;
                 else sec->mau_size = m->mau_size / static_cast<uint32_t>(ratio);
-                set("F" + num, sec->mau_size);
+                set('F', a, sec->mau_size);
             } else if (c == 'L') {
-                set("L" + std::to_string(sec->space_number), b);
+                set('L', sec->space_number, b);
                 OmBinding* binding = find_binding(m, a);
                 if (!binding) binding = bind_section(m, a, nullptr);
                 if (!binding) {
@@ -251,7 +245,7 @@ void OmContext::read_as(OmModule* m, int letter) {
                 if (!space->highest_known || b > space->highest_base) space->highest_base = b;
                 space->highest_known = true;
             } else if (c == 'R') {
-                set("R" + num, b);
+                set('R', a, b);
                 OmBinding* binding = find_binding(m, a);
                 if (!binding) {
                     fatal(70);
@@ -274,7 +268,7 @@ void OmContext::read_as(OmModule* m, int letter) {
                     if (b > seg->highest_base) seg->highest_base = b;
                 }
             } else {  // S
-                set("S" + num, b);
+                set('S', a, b);
                 if (b == 0xFFFFFFFFu) {
                     sec->empty_but_present = true;
                     b = 0;
@@ -288,7 +282,7 @@ void OmContext::read_as(OmModule* m, int letter) {
             uint32_t n = om_read_value(m);
             uint32_t v = om_read_value(m);
             if (n == 0) return;
-            OmVariable* var = find_variable("N" + std::to_string(n), m);
+            OmVariable* var = find_variable('N', n, m);
             if (!var) {
                 fatal(1);
                 return;
