@@ -13,6 +13,7 @@
 // and the host decides what to print and whether to exit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -111,6 +112,10 @@ public:
             capacity_ = order_.size() < 64 ? 16 : 64;
             blocks_.push_back(std::make_unique<OmVariable[]>(capacity_));
             used_ = 0;
+            // Room in the walk's order for the whole block at once (still
+            // doubling, so that a library of many variables copies little).
+            if (order_.capacity() < order_.size() + capacity_)
+                order_.reserve(std::max(2 * order_.capacity(), order_.size() + capacity_));
         }
         OmVariable* v = &blocks_.back()[used_++];
         order_.push_back(v);
