@@ -893,9 +893,9 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
   f.file = r->file;
   f.marks = r->stream_marks;
   int32_t at;
-  if (!os.free_fixups.empty()) {
-    at = os.free_fixups.back();
-    os.free_fixups.pop_back();
+  if (os.free_fixups >= 0) {
+    at = os.free_fixups;
+    os.free_fixups = os.fixups[size_t(at)].line;
     os.fixups[size_t(at)] = f;
   } else {
     at = int32_t(os.fixups.size());
@@ -914,11 +914,13 @@ void free_waiting(OutputStream& os, size_t i) {
   OutputStream::Waiting& w = os.waiting[i];
   w.first = w.last = nullptr;
   w.fixup = -1;
-  os.free_waiting.push_back(int32_t(i));
+  w.parked_next = os.free_waiting;
+  os.free_waiting = int32_t(i);
 }
 
 void end_fixup(OutputStream& os, OutputStream::Waiting& w) {
-  os.free_fixups.push_back(w.fixup);
+  os.fixups[size_t(w.fixup)].line = os.free_fixups;  // the entries not in use are chained
+  os.free_fixups = w.fixup;
   w.fixup = -1;
   --os.fixups_waiting;
 }
@@ -1134,9 +1136,9 @@ void attempt(AsmContext& cx, OutputStream& os) {
     if (!ready) {
       OutputStream::Waiting w{g, end, int32_t(first_hole), -1, os.lines_waited++, -1};
       size_t i;
-      if (!os.free_waiting.empty()) {
-        i = size_t(os.free_waiting.back());
-        os.free_waiting.pop_back();
+      if (os.free_waiting >= 0) {
+        i = size_t(os.free_waiting);
+        os.free_waiting = os.waiting[i].parked_next;
         os.waiting[i] = w;
       } else {
         i = os.waiting.size();

@@ -114,7 +114,7 @@ struct FixupForm {
 };
 struct WaitingFixup {
   SymbolEntry* symbol = nullptr;
-  int32_t line = 0;
+  int32_t line = 0;   // not in use: the next entry not in use (-1: none)
   uint32_t location = 0;
   uint32_t form = 0;  // in OutputStream::fixup_forms
   int16_t file = 0;
@@ -146,10 +146,10 @@ struct OutputStream : AsmExtension {
     int32_t first_hole;   // the number of its first record's hole in the object spill (-1: none)
     int32_t fixup;        // its entry in `fixups` when it waits as one (first and last are null), else -1
     uint32_t order;       // its place among all lines that waited (source order)
-    int32_t parked_next;  // the next line parked on the same name (-1: none)
+    int32_t parked_next;  // the next line parked on the same name, or entry not in use (-1: none)
   };
   std::deque<Waiting> waiting;  // in blocks that never move
-  std::vector<int32_t> free_waiting;  // entries of `waiting` not in use
+  int32_t free_waiting = -1;          // the first entry not in use, the next in its `parked_next`
   std::deque<int32_t> attached;       // lines whose records are still in the run's list, in order
   std::vector<int32_t> detached_now;  // lines taken out of it by the last recycling
   uint32_t lines_waited = 0;          // lines that waited so far (the next one's order)
@@ -163,7 +163,7 @@ struct OutputStream : AsmExtension {
   std::unordered_map<const StatementRecord*, std::vector<size_t>> parked_on_equates;
   std::vector<size_t> woken;  // waiting lines to look at again
   std::deque<WaitingFixup> fixups;    // in blocks that never move; entries are reused
-  std::vector<int32_t> free_fixups;   // entries of `fixups` not in use
+  int32_t free_fixups = -1;           // the first entry not in use, the next in its `line`
   size_t fixups_waiting = 0;          // lines that wait as a fix-up now
   std::vector<FixupForm> fixup_forms;                      // each form once
   std::unordered_multimap<size_t, uint32_t> fixup_form_index;  // by a hash of the form
