@@ -17,7 +17,6 @@
 #include <atomic>
 #include <memory>
 #include <regex>
-#include <set>
 #include <thread>
 
 #include "opt_test_util.h"
@@ -159,9 +158,6 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
   constexpr uint32_t kPrograms = 40;
-  // Programs whose -globalopt build gives a wrong result today: an open
-  // fault of the optimised chain. They are still built and run with -noopt.
-  const std::set<uint32_t> kWrongWithGlobalopt = {5, 20, 40};
   constexpr int kWorkers = 4;
   const char* switches[2] = {"-noopt", "-globalopt"};
   std::vector<std::unique_ptr<TestFolder>> folders;
@@ -179,8 +175,7 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
       RandomProgram p = random_program(seed);
       Outcome& o = outcomes[k];
       write_file(dir / "r.c", p.source);
-      const int builds = kWrongWithGlobalopt.count(seed) ? 1 : 2;
-      for (int i = 0; i < builds && o.failure.empty(); ++i) {
+      for (int i = 0; i < 2 && o.failure.empty(); ++i) {
         std::string out;
         const std::string what = "seed " + std::to_string(seed) + " " + switches[i];
         if (run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", switches[i], "r.c"}, &out) != 0) {

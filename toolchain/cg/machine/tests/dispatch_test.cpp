@@ -229,6 +229,55 @@ TEST_F(Dispatch, InstructionsReadAndWriteRegistersThroughTheirOperands) {
   EXPECT_EQ(console(), "Internal Error(3001) On line 0 of \"t.c\"\n");
 }
 
+// A store through (HL), (IX) or (IY), with or without a displacement, reads
+// its address register and writes no register, whatever it stores: an
+// allocator that took the address register as written would drop the
+// instructions that set it up.
+TEST_F(Dispatch, StoresThroughARegisterReadItAndWriteNoRegister) {
+  struct Case {
+    int instruction;
+    const char* name;
+    CgOperand address, source;
+    const char* base;
+  };
+  const Case cases[] = {
+      {ins::LD, "LD (IY),n", ind("IY"), imm(-1), "IY"},
+      {ins::LD, "LD (IY+d),n", idx("IY", 3), imm(5), "IY"},
+      {ins::LD, "LD (IX),n", ind("IX"), imm(5), "IX"},
+      {ins::LD, "LD (IX+d),n", idx("IX", -3), imm(5), "IX"},
+      {ins::LD, "LD (HL),n", ind("HL"), imm(5), "HL"},
+      {ins::LD, "LD (IY),r", ind("IY"), reg("B"), "IY"},
+      {ins::LD, "LD (IX),r", ind("IX"), reg("B"), "IX"},
+      {ins::LD, "LD (IX+d),r", idx("IX", -3), reg("B"), "IX"},
+      {ins::LD, "LD (IX),rr", ind("IX"), reg("BC"), "IX"},
+      {ins::LD, "LD (IX+d),rr", idx("IX", -6), reg("DE"), "IX"},
+      {ins::LD, "LD (HL),rr", ind("HL"), reg("BC"), "HL"},
+      {ins::LD, "LD (HL),IY", ind("HL"), reg("IY"), "HL"},
+      {ins::LD, "LD (HL),IX", ind("HL"), reg("IX"), "HL"},
+      {ins::LD_LIL, "LD.LIL (IY),n", ind("IY"), imm(5), "IY"},
+      {ins::LD_LIL, "LD.LIL (IY+d),rr", idx("IY", 3), reg("BC"), "IY"},
+      {ins::LD_LIL, "LD.LIL (IY),IX", ind("IY"), reg("IX"), "IY"},
+      {ins::LD_LIL, "LD.LIL (IX+d),IY", idx("IX", -6), reg("IY"), "IX"},
+      {ins::LD_LIL, "LD.LIL (HL),DE", ind("HL"), reg("DE"), "HL"},
+      {ins::LD_SIL, "LD.SIL (IY),r", ind("IY"), reg("B"), "IY"},
+      {ins::LD_SIL, "LD.SIL (HL),n", ind("HL"), imm(5), "HL"},
+      {ins::LD_LIS, "LD.LIS (IX),n", ind("IX"), imm(5), "IX"},
+      {ins::LD_LIS, "LD.LIS (IY+d),IY", idx("IY", 3), reg("IY"), "IY"},
+      {ins::LD_SIS, "LD.SIS (IY+d),rr", idx("IY", 3), reg("DE"), "IY"},
+      {ins::LD_SIS, "LD.SIS (HL),BC", ind("HL"), reg("BC"), "HL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gen_instr(cx, c.instruction, {&c.address, &c.source});
+    RegisterSet read, written;
+    uint32_t access = 0;
+    ASSERT_EQ(instruction_register_sets(cx, last(), &read, &written, &access), 0);
+    EXPECT_EQ(names(written), "");
+    EXPECT_NE(("," + names(read) + ",").find(std::string(",") + c.base + ","), std::string::npos) << names(read);
+    EXPECT_EQ(access >> 28, 0xAu);  // memory written through operand 0
+  }
+}
+
 struct RegisterUses : MachineFixture {
   std::vector<CgInstr*> at;
   RegisterUses() {
