@@ -8,6 +8,9 @@
 //
 // BM_VexacgFile runs the real program on such a file from C (through
 // vexafe) once vexacg translates functions; until then it reports why not.
+// BM_VexacgGlobalopt runs it after vexaopt with -globalopt on functions
+// whose ten locals live in registers across a loop body of 20, 40 and 80
+// statements, so the allocator spills long-lived values.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -219,24 +222,31 @@ std::string c_file(int functions) {
   return s;
 }
 
-void BM_VexacgFile(benchmark::State& state) {
+// One of the real programs, started in dir.
+velmora::platform::RunResult run_tool(const fs::path& dir, const std::string& tool,
+                                      const std::vector<std::string>& args) {
   const fs::path bin = fs::path(VELMORA_BUILD_DIR) / "bin";
+  velmora::platform::SpawnOptions o;
+  o.argv = {(bin / tool).string()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.workDir = dir.string();
+  o.environment = {"OSTRAARG"};
+  return velmora::platform::runProcess(o, 600000);
+}
+
+fs::path scratch_folder() {
   std::string tmpl = (fs::temp_directory_path() / "cg-bench-XXXXXX").string();
-  fs::path dir = mkdtemp(tmpl.data());
+  return mkdtemp(tmpl.data());
+}
+
+void BM_VexacgFile(benchmark::State& state) {
+  fs::path dir = scratch_folder();
   std::ofstream(dir / "big.c") << c_file(int(state.range(0)));
-  auto run = [&](const std::string& tool, std::vector<std::string> args) {
-    velmora::platform::SpawnOptions o;
-    o.argv = {(bin / tool).string()};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.workDir = dir.string();
-    o.environment = {"OSTRAARG"};
-    return velmora::platform::runProcess(o, 600000);
-  };
-  if (run("vexafe", {"big.c", "big.lis", "big.ir2", ""}).status.code != 0) {
+  if (run_tool(dir, "vexafe", {"big.c", "big.lis", "big.ir2", ""}).status.code != 0) {
     state.SkipWithError("vexafe failed on the generated file");
   } else {
     for (auto _ : state) {
-      auto r = run("vexacg", {"big.ir2", "big.src", "0"});
+      auto r = run_tool(dir, "vexacg", {"big.ir2", "big.src", "0"});
       if (r.status.code != 0) {
         state.SkipWithError("vexacg does not translate the file's functions yet");
         break;
@@ -246,6 +256,55 @@ void BM_VexacgFile(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_VexacgFile)->Arg(75)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Twenty functions whose ten locals of mixed widths are all read and
+// written in a loop body of `statements` statements, with calls and
+// conditions among them: with -globalopt the locals become register
+// variables live across the whole loop, more than the registers hold.
+std::string pressure_file(int statements) {
+  const char* types[6] = {"char", "int", "long", "unsigned char", "int", "long"};
+  std::string s = "int g(int);\nlong total;\n";
+  auto v = [](int n) { return "v" + std::to_string(n); };
+  for (int f = 0; f < 20; ++f) {
+    s += "long f" + std::to_string(f) + "(int a, long b)\n{\n";
+    for (int n = 0; n < 10; ++n) s += "  " + std::string(types[n % 6]) + " " + v(n) + " = a + " + std::to_string(n) + ";\n";
+    s += "  int i;\n  for (i = 0; i < a; i++) {\n";
+    for (int k = 0; k < statements; ++k) {
+      int x = (k * 3 + f) % 10, y = (k * 7 + 1) % 10, z = (k * 5 + 2) % 10;
+      std::string op(1, "+-*&|^"[k % 6]);
+      if (k % 7 == 3)
+        s += "    " + v(x) + " = g(" + v(y) + ") " + op + " " + v(z) + ";\n";
+      else if (k % 7 == 5)
+        s += "    if (" + v(x) + " > " + v(y) + ") " + v(z) + " += b; else " + v(x) + " -= " + std::to_string(k) + ";\n";
+      else
+        s += "    " + v(x) + " = " + v(y) + " " + op + " " + v(z) + ";\n";
+    }
+    s += "  }\n  total += b;\n  return v0";
+    for (int n = 1; n < 10; ++n) s += " + " + v(n);
+    s += ";\n}\n";
+  }
+  return s;
+}
+
+void BM_VexacgGlobalopt(benchmark::State& state) {
+  fs::path dir = scratch_folder();
+  std::ofstream(dir / "p.c") << pressure_file(int(state.range(0)));
+  // The option lists as vexacc passes -globalopt.
+  if (run_tool(dir, "vexafe", {"p.c", "p.lis", "p.ir1", ""}).status.code != 0 ||
+      run_tool(dir, "vexaopt", {"p.ir1", "p.ir2", "0", "116,"}).status.code != 0) {
+    state.SkipWithError("vexafe or vexaopt failed on the generated file");
+  } else {
+    for (auto _ : state) {
+      auto r = run_tool(dir, "vexacg", {"p.ir2", "p.src", "0", "116,"});
+      if (r.status.code != 0) {
+        state.SkipWithError("vexacg failed on the generated file");
+        break;
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_VexacgGlobalopt)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();
