@@ -161,6 +161,9 @@ bool same_register(const CgRegister* a, const CgRegister* b);
 
 void size_register_sets(CgContext& cx);
 CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* pclass);
+// Every class without pseudo registers again (they lived in the function's
+// pool memory).
+void forget_pseudo_registers(CgContext& cx);
 // A count that moves whenever the register model changes in a way that can
 // change an instruction's register sets: a relation added, a pseudo
 // register made (which moves the numbers of the classes after its own).
@@ -411,6 +414,11 @@ class CgMachine : public CgServices {
 
   // --- registers
   CgRegisterClass classes[kRegisterClasses]{};
+  // Each class's pseudo registers by index, as new_pseudo_register makes
+  // them and forget_pseudo_registers drops them: the class lists run newest
+  // first, and finding a register by number in them cost a walk over every
+  // register made after it.
+  std::array<std::vector<CgRegister*>, kRegisterClasses> pseudoByIndex{};
   bool coloringStarted = false;  // no pseudo register may be made once set
   int setBytes = kFixedSetBytes; // the register set size
   // The argument registers of code selection's current call, which a CALL

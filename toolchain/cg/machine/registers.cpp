@@ -322,9 +322,13 @@ CgRegister* register_by_number(CgContext& cx, int number) {
   if (number >= 0 && number < kFixedRegisters) return &cx.registers[number];
   CgMachine& m = machine(cx);
   int base = kFixedRegisters;
-  for (CgRegisterClass& c : m.classes) {
+  for (size_t k = 0; k < size_t(kRegisterClasses); ++k) {
+    CgRegisterClass& c = m.classes[k];
     if (number < base + c.count) {
       int index = number - base;
+      const std::vector<CgRegister*>& byIndex = m.pseudoByIndex[k];
+      if (byIndex.size() == size_t(c.count) && byIndex[size_t(index)]->index == index) return byIndex[size_t(index)];
+      // A list not made by new_pseudo_register alone is searched.
       for (CgRegisterList* l = c.registers; l; l = l->next)
         if (l->reg->index == index) return l->reg;
       break;
@@ -403,6 +407,15 @@ void size_register_sets(CgContext& cx) {
   m.setBytes = std::max((registers + 7) / 8, kFixedSetBytes);
 }
 
+void forget_pseudo_registers(CgContext& cx) {
+  CgMachine& m = machine(cx);
+  for (CgRegisterClass& c : m.classes) {
+    c.registers = nullptr;
+    c.count = 0;
+  }
+  for (std::vector<CgRegister*>& byIndex : m.pseudoByIndex) byIndex.clear();
+}
+
 uint64_t register_model_generation() { return modelGeneration.load(std::memory_order_relaxed); }
 
 CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
@@ -421,6 +434,10 @@ CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
   node->reg = r;
   node->next = c->registers;
   c->registers = node;
+  if (c >= m.classes && c < m.classes + kRegisterClasses) {
+    std::vector<CgRegister*>& byIndex = m.pseudoByIndex[size_t(c - m.classes)];
+    if (byIndex.size() + 1 == size_t(c->count)) byIndex.push_back(r);
+  }
   if (m.coloringStarted) internal_error(cx, 15, 0);
   return r;
 }

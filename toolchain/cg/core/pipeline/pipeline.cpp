@@ -200,11 +200,7 @@ void reset_register_fields(CgContext& cx) {
     r.state = 0;
     r.variables = nullptr;
   }
-  // The pseudo registers lived in the function's pool memory.
-  for (CgRegisterClass& c : machine(cx).classes) {
-    c.registers = nullptr;
-    c.count = 0;
-  }
+  forget_pseudo_registers(cx);
 }
 
 void all_registers(uint8_t set[kFixedSetBytes]) { std::memset(set, 0xFF, kFixedSetBytes); }

@@ -99,6 +99,23 @@ TEST_F(Registers, PseudoRegistersAreNumberedAfterTheClassesBeforeThem) {
   EXPECT_EQ(console(), "Internal Error(3000) On line 0 of \"t.c\"\n");
 }
 
+// Every pseudo register is found again by its number, in classes of many
+// registers made in turns; once a function's registers are forgotten, the
+// next function's registers of the same numbers are the ones found.
+TEST_F(Registers, EveryPseudoRegisterIsFoundByItsNumber) {
+  for (int function = 0; function < 2; ++function) {
+    std::vector<CgRegister*> made;
+    for (int i = 0; i < 300; ++i)
+      for (int c : {3, 16, 14}) made.push_back(pseudo(c).reg);
+    for (CgRegister* r : made) {
+      ASSERT_EQ(register_by_number(cx, register_number(r)), r) << r->name;
+    }
+    forget_pseudo_registers(cx);
+    EXPECT_EQ(m.classes[16].count, 0);
+    EXPECT_EQ(m.classes[16].registers, nullptr);
+  }
+}
+
 TEST_F(Registers, SetSizeCountsPseudoRegistersUntilColouring) {
   size_register_sets(cx);
   EXPECT_EQ(m.setBytes, 7);
