@@ -41,6 +41,22 @@ int hex_value(int c) {
 
 }  // namespace
 
+namespace {
+
+// The two hex digits of every byte value, so a byte is one copy of two.
+struct HexPairs {
+    char pair[256][2];
+    HexPairs() {
+        for (int b = 0; b < 256; ++b) {
+            pair[b][0] = kHexDigits[b >> 4];
+            pair[b][1] = kHexDigits[b & 15];
+        }
+    }
+};
+const HexPairs kHexPairs;
+
+}  // namespace
+
 void append_hex_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
     // ':', then count, address, type, the data and the checksum as pairs of
     // hex digits, then the line end: made in place, two digits a byte.
@@ -52,8 +68,7 @@ void append_hex_record(std::string& out, uint8_t type, uint16_t address, const u
     *p++ = ':';
     uint8_t sum = 0;
     auto put = [&](uint8_t b) {
-        p[0] = kHexDigits[b >> 4];
-        p[1] = kHexDigits[b & 15];
+        std::memcpy(p, kHexPairs.pair[b], 2);
         p += 2;
     };
     for (uint8_t b : head) {

@@ -365,6 +365,7 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     const uint8_t* p = platform::bufferedSpan(m->stream, have);
     const size_t size = d.buffer.size();
     const uint32_t mau = d.mau_size;
+    const bool bytes_are_units = mau == 8;  // an item's count of bytes is its count of units
     uint8_t* buffer = d.buffer.data();
     size_t write = d.write;
     uint32_t address = d.current_address;
@@ -389,7 +390,7 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
             if (fits && staged + n < size) {
                 for (size_t k = 0; k < n; ++k) buffer[staged + k] = p[next + 1 + k];
                 staged += n;
-                advance += b / mau;
+                advance += bytes_are_units ? static_cast<uint32_t>(n) : b / mau;
             } else {
                 fits = false;
             }
