@@ -83,6 +83,11 @@ void BM_OrdinaryLoopObserved(benchmark::State& state) {
   setBreakpoint(0x000100, 0, 0);
   setBreakpoint(0x000200, 0, 0);
   if (!openPeripheral("Ttest", 0, nullptr) || !openPeripheral("Ttest", 1, nullptr)) {
+    // The breakpoints go too: left behind, they would stop the benchmarks
+    // after this one (a call to 100h ends the data-decided loop's run).
+    unloadPeripherals();
+    cancelBreakpoint(0x000100);
+    cancelBreakpoint(0x000200);
     state.SkipWithError("bin/Ttest.so is not there");
     return;
   }
