@@ -6,8 +6,10 @@
 // variables or memory, does anything that may change those. An occurrence
 // is redundant when its expression is available before its statement (on
 // every path for GLOBALCSE, within the block for LOCALCSE) or was computed
-// earlier in the same statement. An expression with a redundant occurrence
-// gets a temporary: where it is computed, t = e goes just before the
+// earlier in the same statement. A call ends a cheap expression
+// (Fact::cheap): computing it again costs less than the store and reload
+// that keep a register across the call. An expression with a redundant
+// occurrence gets a temporary: where it is computed, t = e goes just before the
 // statement and the statement reads t; where it is redundant, the statement
 // reads t. The occurrences rewritten are all of the function's (GLOBALCSE)
 // or all of the blocks with a redundant one (LOCALCSE), so every t read was
@@ -78,7 +80,8 @@ class CommonExpressions {
           long f = ef.fact_of(*slot);
           if (f < 0) return;
           const Fact& fact = ef.facts[size_t(f)];
-          if (!stable && (fact.exposed || fact.memory)) return;
+          // A call inside the statement may come between two occurrences.
+          if (!stable && (fact.exposed || fact.memory || fact.cheap)) return;
           inStmt[s].push_back(occ.size());
           occ.push_back({s, slot, *slot, size_t(f)});
           if (std::find(made[s].begin(), made[s].end(), size_t(f)) == made[s].end()) made[s].push_back(size_t(f));

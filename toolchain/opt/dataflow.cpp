@@ -176,7 +176,9 @@ AvailableFacts::AvailableFacts(const FlowGraph& g, const VarTable& vars, const s
   byVar_.assign(vars.size(), BitSet(n));
   exposed_ = BitSet(n);
   memory_ = BitSet(n);
+  cheap_ = BitSet(n);
   for (size_t f = 0; f < n; ++f) {
+    if (facts[f].cheap) cheap_.set(f);
     for (int v : facts[f].vars) byVar_[size_t(v)].set(f);
     if (facts[f].exposed) exposed_.set(f);
     if (facts[f].memory) memory_.set(f);
@@ -207,6 +209,7 @@ void AvailableFacts::kill(BitSet& state, size_t s) const {
   if (e.def >= 0) state.subtract(byVar_[size_t(e.def)]);
   if (e.kills_exposed(alias_)) state.subtract(exposed_);
   if (e.kills_memory()) state.subtract(memory_);
+  if (e.call) state.subtract(cheap_);
 }
 
 void AvailableFacts::killed_by(BitSet& removed, size_t s) const {
@@ -214,6 +217,7 @@ void AvailableFacts::killed_by(BitSet& removed, size_t s) const {
   if (e.def >= 0) removed |= byVar_[size_t(e.def)];
   if (e.kills_exposed(alias_)) removed |= exposed_;
   if (e.kills_memory()) removed |= memory_;
+  if (e.call) removed |= cheap_;
 }
 
 void AvailableFacts::transfer(BitSet& state, size_t s) const {

@@ -151,7 +151,7 @@ class AvailableFacts {
   const std::vector<std::vector<size_t>>& copies_;
   bool alias_;
   std::vector<BitSet> byVar_;
-  BitSet exposed_, memory_;
+  BitSet exposed_, memory_, cheap_;
   std::vector<BitSet> in_;
 };
 

@@ -6,7 +6,8 @@
 // assignment to its variables, no call, inline assembly, volatile access or
 // (with ALIAS) store through a pointer where it reads exposed variables, no
 // store at all where it reads memory. Such an expression that cannot trap
-// is computed once into a temporary at the end of that block, before its
+// is computed once into a temporary (unless it is cheap and the loop
+// calls: see Fact::cheap) at the end of that block, before its
 // branch to the header; the loop reads the temporary. A loop that shares a
 // block with one changed in the same run waits for the next.
 #include <unordered_map>
@@ -69,12 +70,13 @@ class LoopInvariants {
              int pre, size_t at) {
     OptFunction& fn = cx_.fn;
     std::vector<bool> defined(vars.size(), false);
-    bool barrier = false, memoryChanges = false;
+    bool barrier = false, memoryChanges = false, calls = false;
     for (int b : loop.blocks) {
       for (size_t s = g.blocks[size_t(b)].first; s < g.blocks[size_t(b)].last; ++s) {
         const StmtEffects& e = effects[s];
         if (e.def >= 0) defined[size_t(e.def)] = true;
         barrier |= e.kills_exposed(cx_.options.alias);
+        calls |= e.call;
         memoryChanges |= e.kills_memory();
       }
     }
@@ -82,6 +84,9 @@ class LoopInvariants {
       for (int v : f.vars)
         if (defined[size_t(v)] || (vars.cls(v) == VarClass::Exposed && barrier)) return false;
       if (f.memory && memoryChanges) return false;
+      // Kept in a register across the loop's calls, a cheap expression
+      // costs a store and a reload per call: more than computing it.
+      if (f.cheap && calls) return false;
       return !may_trap(n);
     };
     // Groups of equal invariant trees, in the order met.

@@ -111,6 +111,30 @@ bool computed_load(const IrNode* n) {
 
 }  // namespace
 
+namespace {
+
+bool cheap_to_compute(IrNode* n) {
+  bool cheap = true;
+  auto check = [&](const IrNode* x) {
+    switch (x->nodeClass) {
+      case nk::MUL: case nk::DIV: case nk::REM: case nk::MOD: case nk::SHL: case nk::SHR:
+        cheap = false;
+        return;
+      default:
+        break;
+    }
+    if (x->nodeClass == nk::DATUM && !x->datum) return;
+    IrType* t = value_declaration_type(value_type(const_cast<IrNode*>(x)));
+    Scalar sc = t ? scalar_of(t) : Scalar{};
+    if (sc.kind == Scalar::Float || sc.width > 24) cheap = false;
+  };
+  check(n);
+  visit_below(n, [&](IrNode** slot, Place, IrNode*) { check(*slot); });
+  return cheap;
+}
+
+}  // namespace
+
 bool expression_fact(IrNode* n, const VarTable& vars, Fact* fact) {
   if (!operator_class(n->nodeClass) && !computed_load(n)) return false;
   IrType* t = value_declaration_type(value_type(n));
@@ -135,6 +159,7 @@ bool expression_fact(IrNode* n, const VarTable& vars, Fact* fact) {
   // A constant, or an address with a constant offset, costs nothing to
   // compute again: the code generator makes an operand of it.
   if (!ok || (f.vars.empty() && !f.memory)) return false;
+  f.cheap = cheap_to_compute(n);
   *fact = std::move(f);
   return true;
 }

@@ -78,6 +78,10 @@ struct Fact {
   std::vector<int> vars;   // tracked variables it reads
   bool exposed = false;    // it reads an exposed variable
   bool memory = false;     // it reads memory through a pointer or member
+  // It costs a few instructions to compute again (no multiply, divide or
+  // shift, nothing wider than 24 bits): fewer than keeping its value in a
+  // register across a call, where the code generator stores and reloads it.
+  bool cheap = false;
 };
 
 // Whether the tree is an expression worth keeping in a temporary: an

@@ -298,6 +298,35 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
   }
 }
 
+// A value kept in a register across a call is stored and reloaded around
+// it: a cheap expression (adds, compares, nothing over 24 bits) is computed
+// again after a call instead, an expensive one (a multiply, a long) is kept.
+TEST(Optimiser, CheapExpressionsAreNotKeptAcrossCalls) {
+  struct Case {
+    const char* c;
+    const char* word;
+    int after;        // occurrences of the operator left
+    bool hoisted;     // LOOPOPT takes it out of the loop
+  } cases[] = {
+      {"void g(int); void f(int n) { g(n - 1); g(n - 1); }", "SUB", 2, false},
+      {"void g(int); void f(int n) { int m = n - 1; g(m); g(n - 1); }", "SUB", 2, false},
+      {"void g(int); void f(int a, int b) { g(a * b); g(a * b); }", "MUL", 1, false},
+      {"void g(long); void f(long a) { g(a + 1); g(a + 1); }", "ADD", 1, false},
+      // Without a call between them the second is read from a temporary.
+      {"int f(int n, int *p) { p[0] = n - 1; p[2] = n - 1; return 0; }", "SUB", 1, false},
+      // Loops: a cheap invariant stays in a loop that calls, a product leaves it.
+      {"void g(int); void f(int a, int b) { int i; for (i = 0; i < 9; i++) g(a ^ b); }", "XOR", 1, false},
+      {"void g(int); void f(int a, int b) { int i; for (i = 0; i < 9; i++) g(a * b); }", "MUL", 1, true},
+      {"int f(int a, int b, int *p) { int i; for (i = 0; i < 9; i++) p[i] = a ^ b; return 0; }", "XOR", 1, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.c);
+    Optimised o = optimise(k.c, kAllOn);
+    EXPECT_EQ(count(o.after, k.word), k.after) << o.after << o.trace;
+    EXPECT_EQ(o.trace.find("LOOPOPT") != std::string::npos, k.hoisted) << o.trace;
+  }
+}
+
 // A temporary sits in a register: after t = x, reading t is cheaper than
 // reading x from the frame, so t's reads stay; the other way round x reads
 // the temporary.
