@@ -693,7 +693,7 @@ class ObjectSpill : public AsmExtension {
 
   // The records of the holes not filled: those of the lines still waiting
   // (a line's holes are numbered in the order of its records).
-  void note_unfilled(const OutputStream& os) {
+  void note_open_holes(const OutputStream& os) {
     unfilled_.clear();
     for (const OutputStream::Waiting& w : os.waiting) {
       if (!w.first || w.first_hole < 0) continue;
@@ -1069,7 +1069,6 @@ class ModuleWriter {
     if (spill) {
       spill->close_chunk(*os);
       spill->finish_fills();
-      spill->note_unfilled(*os);
     }
     bool started = false;
     for_each_symbol(cx_, [&](SymbolEntry* s) {
@@ -1523,4 +1522,10 @@ void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r) {
   OutputStream* os = output_stream(cx);
   if (!os || !os->object) return;
   static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, *os, hole, r);
+}
+
+void note_open_holes(AsmContext& cx) {
+  OutputStream* os = output_stream(cx);
+  if (!os || !os->object) return;
+  static_cast<ObjectSpill*>(os->object.get())->note_open_holes(*os);
 }

@@ -47,6 +47,10 @@ long spill_data_hole(AsmContext& cx, StatementRecord& r);
 void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last);
 // A record that waited, done now: its bytes fill hole number `hole`.
 void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r);
+// The end of the streamed run: notes the records of the holes still open
+// (those of the lines still waiting), which the object's data part is
+// written from.
+void note_open_holes(AsmContext& cx);
 
 // A segment's section number and whether its addresses are absolute.
 inline uint32_t section_number(const SymbolEntry* segment) { return segment && segment->seg ? segment->seg->index : 0; }

@@ -1524,6 +1524,23 @@ void stream_stop(AsmContext& cx) {
   restore_fixups(cx, *os);
   os->stopped = true;
   for (SymbolEntry* s : os->externals) s->defined = 1;
+  // The object's end needs only the records of the holes still open: they
+  // are noted, and the entries of the waiting lines go before the end's
+  // buffers come. No line is parked or woken any more.
+  note_open_holes(cx);
+  for (const OutputStream::Waiting& w : os->waiting) os->lines_left += w.first != nullptr;
+  os->most_waiting = os->waiting.size();
+  os->most_fixups = os->fixups.size();
+  os->fixup_form_count = os->fixup_forms.size();
+  std::deque<OutputStream::Waiting>().swap(os->waiting);
+  std::deque<WaitingFixup>().swap(os->fixups);
+  std::vector<FixupForm>().swap(os->fixup_forms);
+  std::unordered_multimap<size_t, uint32_t>().swap(os->fixup_form_index);
+  os->free_waiting = os->free_fixups = -1;
+  os->attached.clear();
+  os->detached_now.clear();
+  os->woken.clear();
+  os->parked_on_equates.clear();
 }
 
 const SegmentStream* stream_segment(AsmContext& cx, const SymbolEntry* segment) {

@@ -153,6 +153,9 @@ struct OutputStream : AsmExtension {
   std::deque<int32_t> attached;       // lines whose records are still in the run's list, in order
   std::vector<int32_t> detached_now;  // lines taken out of it by the last recycling
   uint32_t lines_waited = 0;          // lines that waited so far (the next one's order)
+  // Once the stream stops and the entries go: how many were still waiting,
+  // the most entries and fix-ups held at once, and the fix-ups' forms.
+  size_t lines_left = 0, most_waiting = 0, most_fixups = 0, fixup_form_count = 0;
   uint32_t orders_detached = 0;       // lines of lower order are out of the run's list
   // A waiting line is looked at again only when what held it may have
   // changed: each is parked on the label (or equate record) it waits for,

@@ -101,10 +101,10 @@ class StreamTest : public ::testing::Test {
       if (stream) {
         o.done = output_stream(cx)->records_done;
         o.waiting = output_stream(cx)->lines_waited;
-        for (const auto& w : output_stream(cx)->waiting) o.left += w.first != nullptr;
-        o.fixups = output_stream(cx)->fixups.size();
-        o.entries = output_stream(cx)->waiting.size();
-        o.forms = output_stream(cx)->fixup_forms.size();
+        o.left = output_stream(cx)->lines_left;
+        o.fixups = output_stream(cx)->most_fixups;
+        o.entries = output_stream(cx)->most_waiting;
+        o.forms = output_stream(cx)->fixup_form_count;
       }
     }
     o.console = stream_text(console);
