@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -227,4 +229,29 @@ TEST(Files, FileImageReadsLikeTheFileAndOutlivesIt) {
   ASSERT_NE(big, nullptr);
   EXPECT_FALSE(bytes);
   std::fclose(big);
+}
+
+// A file of the kernel's own file system tells the size 0 and gives its
+// text a piece at a time: it is still read to its end, not only as far as
+// its size or the first short read.
+TEST(Files, FileImageOfAFileWithoutASizeIsReadToItsEnd) {
+  FileBytes bytes;
+  std::FILE* s = openFileImage("/proc/self/status", "rb", &bytes);
+  if (!s) GTEST_SKIP() << "no /proc";
+  std::fclose(s);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->rfind("Name:", 0), 0u);
+  EXPECT_NE(bytes->find("\nnonvoluntary_ctxt_switches:"), std::string::npos);
+  EXPECT_EQ(bytes->back(), '\n');
+  // Longer than what one read of it gives: the process's own mappings.
+  std::ifstream direct("/proc/self/maps");
+  std::string text((std::istreambuf_iterator<char>(direct)), std::istreambuf_iterator<char>());
+  if (text.size() <= 8192) GTEST_SKIP() << "a short map";
+  std::FILE* maps = openFileImage("/proc/self/maps", "rb", &bytes);
+  ASSERT_NE(maps, nullptr);
+  std::fclose(maps);
+  ASSERT_TRUE(bytes);
+  EXPECT_GT(bytes->size(), 8192u);
+  EXPECT_NE(bytes->find("[stack]"), std::string::npos);
+  EXPECT_EQ(bytes->back(), '\n');
 }

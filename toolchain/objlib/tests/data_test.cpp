@@ -179,10 +179,10 @@ TEST_F(DataTest, AddressHookGivesTheNextAddress) {
 // Random data parts read two ways: through the module's own stream, whose
 // buffer lets whole-byte loads be taken at once, and through an unbuffered
 // stream that gives one byte at a time. Plain loads, loads of odd bit
-// counts, expressions, repeats, LD records and new locations, into buffers
-// of every size (some smaller than a load, which is an error): the runs
-// handed on, the messages and the module's reading state (position,
-// checksums) are the same both ways.
+// counts, expressions, repeats, LD records and new locations, in units of
+// one byte or two, into buffers of every size (some smaller than a load,
+// which is an error): the runs handed on, the messages and the module's
+// reading state (position, checksums) are the same both ways.
 TEST(DataReading, BufferedAndByteByByteReadingAgree) {
     std::mt19937 random(7);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
@@ -225,7 +225,9 @@ TEST(DataReading, BufferedAndByteByByteReadingAgree) {
                 }
             }
         }
-        auto image = module_image({{2, "FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1"}, {5, part}});
+        // Units of a byte, and in every other round of two bytes.
+        const std::string ad = round % 2 ? "EC #16 #1 CD" : "EC #8 #1 CD";
+        auto image = module_image({{2, "FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1"}, {5, part}}, "m", ad);
         std::string file = dir.write("r" + std::to_string(round) + ".obj", image);
         size_t buffer = 1 + pick(64);
         auto read = [&](bool byte_by_byte) {
