@@ -595,7 +595,6 @@ void write_code(const CgInstrInfo& info, uint8_t* encoding) {
   for (int i = 0; i < info.codeBytes; ++i) set_bit_field(encoding, (i * 8) << 8 | 8, info.code[i]);
 }
 
-const TreeNode* tree(const CgOperandKind* k, int i) { return static_cast<const TreeNode*>(k->constraint[i]); }
 
 }  // namespace
 
