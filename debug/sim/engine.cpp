@@ -143,6 +143,10 @@ std::string takeClockTrace() {
 
 namespace ops {
 void retireInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t);
+// Entries that only call an engine service.
+void mo_skipShort(const InstructionRecord&, const uint8_t*, uint8_t);
+void mo_skipShort2(const InstructionRecord&, const uint8_t*, uint8_t);
+void mo_redirect(const InstructionRecord&, const uint8_t*, uint8_t);
 }  // namespace ops
 
 namespace {
@@ -157,6 +161,29 @@ bool memoOn = true;
 bool flushDeferred = false;
 uint32_t deferredFlushHead = 0;
 void applyFlushImage(uint32_t head);
+
+// The flush and the redirect services themselves, inlined where the replay
+// makes a recorded redirect entry's work without calling the entry.
+__attribute__((always_inline)) inline void flushNow() {
+  if (flushDeferred)
+    deferredFlushHead = engine.head->index;
+  else
+    applyFlushImage(engine.head->index);
+  engine.active = 0;
+  engine.holdCount = 0;
+  engine.fetchCountdown = 0;
+  logRequest(kLogFlush);
+  ++engine.flushes;
+}
+
+__attribute__((always_inline)) inline void redirectNow() {
+  flushNow();
+  engine.fetchCountdown = 0;
+  engine.archPc = readRegister(PC) & 0xFFFFFF;
+  engine.boundaryFlags = 1;
+  logRequest(kLogRedirect);
+  ++engine.boundaries;
+}
 
 // Decodes a fetch that the cache does not hold and enters it there.
 __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
@@ -268,6 +295,10 @@ struct MemoCall {
   uint8_t clock;     // the clock of the segment it falls in
   uint8_t start;     // the walk's first slot
   uint8_t setBefore;  // the engine's values before differ from the last call's after
+  // An entry that only calls an engine service (kEngineOnly...), which the
+  // replay does itself, and the mode when it was recorded.
+  uint8_t engineOnly;
+  uint8_t adl;
   uint32_t pendingAfter;
   // The services the entry called, as the request log holds them: a replay
   // whose entry logs the same from the same request block asked for the
@@ -275,6 +306,12 @@ struct MemoCall {
   uint64_t log;  // the walk's slots still to visit (ring order from start)
   Occupancy before;  // everything just before the call (the slot's stage advanced)
 };
+
+// Entries that only call an engine service: a stage skipped in 16-bit mode
+// (whose requests the mode decides, and which leaves nothing but the stage
+// adjustment that the replay clears) and a redirect (which always asks for
+// the same).
+enum EngineOnlyEntry : uint8_t { kEntryOfItsOwn = 0, kEngineOnlySkip = 1, kEngineOnlyRedirect = 2 };
 
 struct MemoClock {
   uint8_t fetch;
@@ -477,6 +514,7 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       m->pendingAfter = pending;
       m->before = captureOccupancy();
       m->requestsBefore = loadRequests(e);
+      m->adl = uint8_t(readRegister(ADL));
       if (e.stageAdjust != 0 || e.requestSpare != 0) recordingFailed = true;
       flushesBefore = e.flushes;
       e.requestLog = 1;
@@ -768,6 +806,18 @@ __attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
         e.head = m->headBefore;
         storeRequests(e, m->requestsBefore);
       }
+      if (m->engineOnly != kEntryOfItsOwn) {
+        // In the mode it was recorded in, a skip asks for the same, and
+        // leaves only the stage adjustment, which the replay clears. (The
+        // instructions that change the mode hold the younger ones until
+        // their redirect, so the mode is the fetch's; the test is cheap.)
+        if (m->engineOnly == kEngineOnlySkip && readRegister(ADL) == m->adl) continue;
+        if (m->engineOnly == kEngineOnlyRedirect) {
+          redirectNow();
+          ++flushes;
+          continue;
+        }
+      }
       e.currentSlot = &s;
       aluLongMode = s.longMode;
       e.requestLog = 1;
@@ -921,6 +971,9 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
     for (uint32_t k = 0; k < g.callCount; ++k) {
       MemoCall& m = g.calls[k];
+      m.engineOnly = m.action == ops::mo_skipShort || m.action == ops::mo_skipShort2 ? kEngineOnlySkip
+                     : m.action == ops::mo_redirect                                ? kEngineOnlyRedirect
+                                                                                   : kEntryOfItsOwn;
       m.setBefore = 1;
       if (k > 0 && g.calls[k - 1].clock == m.clock && g.calls[k - 1].action) {
         // The walk clears the stage adjustment between the calls.
@@ -1258,26 +1311,9 @@ void applyFlushImage(uint32_t head) {
 }
 }  // namespace
 
-void flushPipeline() {
-  if (flushDeferred)
-    deferredFlushHead = engine.head->index;
-  else
-    applyFlushImage(engine.head->index);
-  engine.active = 0;
-  engine.holdCount = 0;
-  engine.fetchCountdown = 0;
-  logRequest(kLogFlush);
-  ++engine.flushes;
-}
+void flushPipeline() { flushNow(); }
 
-void redirectToPC() {
-  flushPipeline();
-  engine.fetchCountdown = 0;
-  engine.archPc = readRegister(PC) & 0xFFFFFF;
-  engine.boundaryFlags = 1;
-  logRequest(kLogRedirect);
-  ++engine.boundaries;
-}
+void redirectToPC() { redirectNow(); }
 
 void restartInstruction() {
   PipelineSlot& s = *engine.currentSlot;

@@ -5,8 +5,9 @@
 // no entry folded together, segments that end with a flush, code that the
 // host rewrites between runs or that the loop rewrites itself, and branches
 // decided by data, at random or the same way for long stretches, and calls
-// and returns (nested, returning to different callers, with the stack in
-// different places and modes, with interrupts taken in the middle of them).
+// and returns (nested, returning to different callers, changing the mode,
+// with the stack in different places and modes, with interrupts taken in
+// the middle of them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -480,6 +481,22 @@ std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode) {
   // The stack at the top of memory (in 16-bit mode at the top of page 0).
   programs.push_back({name("returns to three callers, stack at the top"), adl, adl ? 0x000000u : 0x0000u,
                       callers(0x40)});
+  {
+    // A call that changes the mode (CALL.LIL from 16-bit code, CALL.SIS
+    // from long-mode code) of a routine that returns to the caller's mode
+    // by the mark on the stack; the mode changes inside the segments.
+    Bytes code;
+    start(code);
+    Bytes loop = adl ? Bytes{0x40, 0xCD, 0x40, 0x00} : Bytes{0x5B, 0xCD, 0x40, 0x00, 0x00};
+    loop.insert(loop.end(), {0x0C, 0x10, uint8_t(-int(loop.size()) - 3)});  // INC C; DJNZ
+    const Bytes back = callTo(adl, 0, 0xC3);
+    loop.insert(loop.end(), back.begin(), back.end());
+    at(code, 3, loop);
+    // 40h: ADD A,B; RRA; RET.L C; INC A; RET.L
+    const uint8_t suffix = adl ? 0x49 : 0x5B;
+    at(code, 0x40, {0x80, 0x1F, suffix, 0xD8, 0x3C, suffix, 0xC9});
+    programs.push_back({name("calls that change the mode"), adl, 0x2F00, code});
+  }
   return programs;
 }
 
