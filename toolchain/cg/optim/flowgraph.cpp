@@ -9,6 +9,7 @@
 // each run.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "phases.h"
@@ -49,6 +50,20 @@ const CgOperandImage* jump_label(CgInstr* e) {
   CgInstr* i = instruction_of(e);
   int t = target_operand_index(i);
   return t >= 0 ? i->operands[t] : nullptr;
+}
+
+// The block a DW24 word of a case table names; null for any other entry.
+CgBlock* case_table_target(const CgInstr* e, const std::unordered_map<std::string, CgBlock*>& byName) {
+  if (e->kind != CgInstr::Directive || !e->text) return nullptr;
+  const char* t = e->text;
+  while (*t == ' ' || *t == '\t') ++t;
+  if (std::strncmp(t, "DW24", 4) != 0 || (t[4] != ' ' && t[4] != '\t')) return nullptr;
+  t += 4;
+  while (*t == ' ' || *t == '\t') ++t;
+  const char* end = t;
+  while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != ',') ++end;
+  auto found = byName.find(std::string(t, end));
+  return found == byName.end() ? nullptr : found->second;
 }
 
 // The block that starts exactly `distance` bytes after the start of the
@@ -219,6 +234,31 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
       else if (!from->successor2)
         from->successor2 = b;
       add_predecessor(b, from);
+    }
+  }
+
+  // --- the targets of a case table
+  // The switch lowering lays its table out right after the instruction
+  // that dispatches through it (a computed jump or the call of a case
+  // routine): a label, then one DW24 word per target. The dispatch reaches
+  // every label the table names, also one that other code falls or jumps
+  // into, so it is a predecessor of each, and what any of them reads is
+  // live at the dispatch.
+  if (first) {
+    std::unordered_map<std::string, CgBlock*> byName;
+    for (const auto& [label, block] : byLabel)
+      if (label->name) byName.emplace(label->name, block);
+    for (CgBlock* b = first; b; b = b->next) {
+      CgBlock* table = b->next;
+      if (!table || !is_label(table->first)) continue;
+      for (CgInstr* e = table->first->next; e && !is_item(e); e = e->next) {
+        CgBlock* target = case_table_target(e, byName);
+        if (target) b->endsInComputedJump = 1;
+        if (!target || std::find(target->predecessors.begin(), target->predecessors.end(), b) !=
+                           target->predecessors.end())
+          continue;
+        add_predecessor(target, b);
+      }
     }
   }
 

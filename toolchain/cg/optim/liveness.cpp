@@ -2,6 +2,8 @@
 // and out of every block, and the loop depth of every block (the number of
 // back edges whose natural loop holds it), by which the allocator weighs a
 // register's uses.
+#include <algorithm>
+
 #include "phases.h"
 
 namespace velmora::cg {
@@ -57,12 +59,12 @@ void solve_liveness(CgContext& cx, CgBlock* first) {
       b->liveOut.zero();
       if (b->successor1) b->liveOut.or_with(b->successor1->liveIn);
       if (b->successor2) b->liveOut.or_with(b->successor2->liveIn);
+      // A dispatch through a case table reaches every block that lists it
+      // among its predecessors, however many others lead there too.
       if (b->endsInComputedJump)
-        for (CgBlock* p = first; p; p = p->next) {
-          size_t n = p->predecessors.size();
-          if ((n > 0 && p->predecessors[0] == b) || (n > 1 && p->predecessors[1] == b))
+        for (CgBlock* p = first; p; p = p->next)
+          if (std::find(p->predecessors.begin(), p->predecessors.end(), b) != p->predecessors.end())
             b->liveOut.or_with(p->liveIn);
-        }
       before.copy(b->liveIn);
       b->liveIn.copy(b->liveOut);
       b->liveIn.and_not(b->def);

@@ -157,7 +157,13 @@ TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
 TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
-  constexpr uint32_t kPrograms = 40;
+  // Seeds 1 to 40, and seeds further on whose programs once went wrong:
+  // 167 has a switch case that, once its jump chain is shortened, jumps
+  // straight to a label other code falls into.
+  std::vector<uint32_t> seeds;
+  for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
+  seeds.push_back(167);
+  const uint32_t kPrograms = uint32_t(seeds.size());
   constexpr int kWorkers = 4;
   const char* switches[2] = {"-noopt", "-globalopt"};
   std::vector<std::unique_ptr<TestFolder>> folders;
@@ -171,7 +177,7 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::atomic<uint32_t> next{0};
   auto work = [&](const TestFolder& dir) {
     for (uint32_t k = next++; k < kPrograms; k = next++) {
-      const uint32_t seed = k + 1;
+      const uint32_t seed = seeds[k];
       RandomProgram p = random_program(seed);
       Outcome& o = outcomes[k];
       write_file(dir / "r.c", p.source);
@@ -206,7 +212,7 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   }
   // Cycles and bytes with -noopt and -globalopt: reported only, since the
   // optimised builds of these programs are still larger and slower.
-  std::printf("| 40 random programs | %ld | %ld | %ld | %ld |\n", cycles[0], cycles[1], bytes[0], bytes[1]);
+  std::printf("| %u random programs | %ld | %ld | %ld | %ld |\n", kPrograms, cycles[0], cycles[1], bytes[0], bytes[1]);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // successors and predecessors; dominators; loop depths; liveness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "optim_fixture.h"
 
 namespace velmora::cg {
@@ -148,7 +150,7 @@ TEST_F(FlowGraph, LivenessFollowsReadsBeforeWrites) {
   EXPECT_EQ(set_names(b[2]->liveOut), "");
 }
 
-TEST_F(FlowGraph, AComputedJumpReachesTheBlocksItIsFirstOrSecondPredecessorOf) {
+TEST_F(FlowGraph, AComputedJumpReachesEveryBlockItIsAPredecessorOf) {
   auto b = build("JP (HL)\nL1:\nRET\nL2:\nRET\nL3:\nRET");
   ASSERT_EQ(b.size(), 4u);
   EXPECT_EQ(b[0]->endsInComputedJump, 1);
@@ -156,11 +158,47 @@ TEST_F(FlowGraph, AComputedJumpReachesTheBlocksItIsFirstOrSecondPredecessorOf) {
   b[1]->use.set(reg::A);
   b[2]->use.set(reg::B);
   b[3]->use.set(reg::C);
-  // L1 and L2 have the jump as their first predecessor; L3 only as its third.
+  // L1 and L2 have the jump as their first predecessor, L3 as its third:
+  // what L3 reads is live at the jump all the same.
   b[3]->predecessors = {b[1], b[2], b[0]};
   solve_liveness(cx, graph);
-  EXPECT_EQ(set_names(b[0]->liveOut), "A,B");
+  EXPECT_EQ(set_names(b[0]->liveOut), "A,B,C");
 }
+
+// A dispatch through a case table (a computed jump, or the call of a case
+// routine, with the table right after it) reaches every label the table
+// names, also a label that other code falls into: what that label's block
+// reads is live at the dispatch, and a value loaded before the label is not
+// there when the dispatch jumps to it.
+struct CaseTableGraph : FlowGraph {
+  void check(const char* dispatch) {
+    emit(std::string("LD HL, 5\n") + dispatch + "\nTAB:");
+    for (const char* target : {"L1", "L3"}) EMIT(cx, ".DEFINE_PASSTHRU", {"\tDW24\t%s\t\n", target});
+    auto b = build(
+        "L1:\n"          // block 2: named by the table, nothing else reaches it
+        "RET\n"
+        "L2:\n"          // block 3: only falls into L3
+        "LD A, 1\n"
+        "L3:\n"          // block 4: falls in from L2, and named by the table
+        "LD (@x), A\n"
+        "RET");
+    ASSERT_EQ(b.size(), 5u);
+    EXPECT_EQ(b[0]->endsInComputedJump, 1);
+    for (int target : {2, 4}) {
+      const auto& p = b[size_t(target)]->predecessors;
+      EXPECT_NE(std::find(p.begin(), p.end(), b[0]), p.end()) << "block " << target;
+    }
+    for (CgBlock* x : b) clear_block_sets(cx, x);
+    b[0]->def.set(reg::HL);
+    b[3]->def.set(reg::A);
+    b[4]->use.set(reg::A);
+    solve_liveness(cx, graph);
+    EXPECT_EQ(set_names(b[0]->liveOut), "A");
+  }
+};
+
+TEST_F(CaseTableGraph, AComputedJumpIsAPredecessorOfEveryTarget) { check("JP (HL)"); }
+TEST_F(CaseTableGraph, ACaseRoutineCallIsAPredecessorOfEveryTarget) { check("CALL __case8"); }
 
 }  // namespace
 }  // namespace velmora::cg
