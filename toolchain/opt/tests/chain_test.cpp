@@ -10,7 +10,11 @@
 //   -noopt, its .expected (each program's line of the table of cycles and
 //   bytes is written to the test's output).
 // - Random integer programs (random_c.h) give the host's result with -noopt
-//   and with every switch on (their cycles and bytes are reported).
+//   and with every switch on, and all together take fewer cycles and bytes
+//   with the switches on.
+// - The conformance set and the run-time library's benchmark set together:
+//   fewer bytes of the user's code and fewer cycles with -globalopt than
+//   with -noopt (each program's row is written to the test's output).
 // While a program of the chain cannot translate functions yet (the code
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
@@ -210,9 +214,114 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
       bytes[i] += o.bytes[i];
     }
   }
-  // Cycles and bytes with -noopt and -globalopt: reported only, since the
-  // optimised builds of these programs are still larger and slower.
   std::printf("| %u random programs | %ld | %ld | %ld | %ld |\n", kPrograms, cycles[0], cycles[1], bytes[0], bytes[1]);
+  EXPECT_LT(bytes[1], bytes[0]);
+  EXPECT_LT(cycles[1], cycles[0]);
+}
+
+// The user's code bytes of a module in a link map: the size of the CODE
+// segment of the module compiled from `source`.
+long module_code_bytes(const std::string& map, const std::string& source) {
+  size_t at = map.find("Module: ./" + source + " ");
+  if (at == std::string::npos) return -1;
+  std::smatch m;
+  std::string rest = map.substr(at, 1000);
+  return std::regex_search(rest, m, std::regex("Segment: CODE +\\S+ +\\S+ +([0-9a-fA-F]+)h"))
+             ? std::stol(m[1], nullptr, 16)
+             : -1;
+}
+
+// The conformance set and the run-time library's benchmark set together:
+// with -globalopt the user's code is smaller and runs in fewer cycles than
+// with -noopt. The output goes to a variable in memory instead of UART0, so
+// the runs wait on nothing and their cycle counts are the same every time;
+// what the programs print is checked by their own tests.
+TEST(Chain, ConformanceAndBenchmarkSetsAreSmallerAndFasterWithGlobalopt) {
+  std::string missing = chain_missing(true);
+  if (!missing.empty()) GTEST_SKIP() << "the sets run on the simulator once the chain exists: " << missing;
+  const fs::path bench = fs::path(VELMORA_SOURCE_DIR) / "toolchain/rt/tests/programs/bench";
+  // conf.h with its output written to a variable.
+  std::string conf = read_file(kConformance / "conf.h");
+  const std::string from = "static void conf_putc(char c)\n{", to = "#else";
+  size_t a = conf.find(from), b = conf.find(to, a == std::string::npos ? 0 : a);
+  ASSERT_TRUE(a != std::string::npos && b != std::string::npos) << "conf.h's conf_putc is not where it was";
+  conf.replace(a, b - a, "volatile char conf_sink;\nstatic void conf_putc(char c)\n{\n  conf_sink = c;\n}\n");
+  // The console's putch, for the benchmark programs' printf.
+  const std::string sink =
+      "volatile char putch_sink;\nint putch(int c) { putch_sink = (char)c; return c & 0xff; }\n"
+      "int getch(void) { return 0; }\n";
+  struct Program {
+    std::string name;
+    bool benchmark;
+  };
+  std::vector<Program> programs;
+  for (const std::string& n : conformance_programs()) programs.push_back({n, false});
+  for (auto& e : fs::directory_iterator(bench))
+    if (e.path().extension() == ".c") programs.push_back({e.path().stem().string(), true});
+  std::sort(programs.begin(), programs.end(), [](const Program& x, const Program& y) {
+    return std::tie(x.benchmark, x.name) < std::tie(y.benchmark, y.name);
+  });
+  constexpr int kWorkers = 4;
+  const char* switches[2] = {"-noopt", "-globalopt"};
+  std::vector<std::unique_ptr<TestFolder>> folders;
+  for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_sets" + std::to_string(w)));
+  struct Outcome {
+    long cycles[2] = {-1, -1};
+    long bytes[2] = {-1, -1};
+    std::string failure;
+  };
+  std::vector<Outcome> outcomes(programs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&](const TestFolder& dir) {
+    for (size_t k = next++; k < programs.size(); k = next++) {
+      const Program& p = programs[k];
+      Outcome& o = outcomes[k];
+      const std::string c = p.name + ".c";
+      std::vector<std::string> sources = {c};
+      if (p.benchmark) {
+        fs::copy_file(bench / c, dir.path / c, fs::copy_options::overwrite_existing);
+        write_file(dir / "sink.c", sink);
+        sources.push_back("sink.c");
+      } else {
+        fs::copy_file(kConformance / c, dir.path / c, fs::copy_options::overwrite_existing);
+        write_file(dir / "conf.h", conf);
+      }
+      for (int i = 0; i < 2 && o.failure.empty(); ++i) {
+        std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map", switches[i]};
+        if (p.benchmark) args.push_back("-fplib");
+        args.insert(args.end(), sources.begin(), sources.end());
+        std::string out;
+        const std::string what = p.name + " " + switches[i];
+        if (run_program(dir.path, "vexacc", args, &out) != 0 && !fs::exists(dir.path / (p.name + ".hex"))) {
+          o.failure = what + ": vexacc failed\n" + out;
+        } else if (run_program(dir.path, "simrun", {"-max-cycles", "400000000", p.name + ".hex"}, &out) != 0) {
+          o.failure = what + ": simrun failed\n" + out;
+        } else {
+          o.cycles[i] = cycles_of(out);
+          o.bytes[i] = module_code_bytes(read_file(dir.path / (p.name + ".map")), c);
+          if (o.cycles[i] < 0 || o.bytes[i] < 0) o.failure = what + ": no cycles or code size\n" + out;
+        }
+        fs::remove(dir.path / (p.name + ".hex"));
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, std::cref(*folders[size_t(w)]));
+  for (std::thread& t : workers) t.join();
+  long cycles[2] = {}, bytes[2] = {};
+  for (size_t k = 0; k < programs.size(); ++k) {
+    const Outcome& o = outcomes[k];
+    EXPECT_TRUE(o.failure.empty()) << o.failure;
+    std::printf("| %s%s | %ld | %ld | %ld | %ld |\n", programs[k].benchmark ? "bench " : "", programs[k].name.c_str(),
+                o.cycles[0], o.cycles[1], o.bytes[0], o.bytes[1]);
+    for (int i = 0; i < 2; ++i) {
+      cycles[i] += o.cycles[i];
+      bytes[i] += o.bytes[i];
+    }
+  }
+  std::printf("| both sets | %ld | %ld | %ld | %ld |\n", cycles[0], cycles[1], bytes[0], bytes[1]);
+  EXPECT_LT(bytes[1], bytes[0]);
+  EXPECT_LT(cycles[1], cycles[0]);
 }
 
 }  // namespace
