@@ -4,10 +4,15 @@
 #include "link.h"
 
 int main(int argc, char** argv) {
-    velmora::link::LinkContext link(std::cout);
+    // The context owns every module, variable and binding of the link. The
+    // end of the process gives all of that memory back at once, so it is not
+    // taken apart piece by piece first: the context is never destroyed (it
+    // stays reachable from here), and the files it still has open are
+    // flushed and closed by the program's normal exit.
+    static velmora::link::LinkContext* const link = new velmora::link::LinkContext(std::cout);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        velmora::link::link_main(link, args);
+        velmora::link::link_main(*link, args);
     } catch (const velmora::link::LinkExit& e) {
         std::cout.flush();
         return velmora::link::exit_code(e.status);
