@@ -460,6 +460,25 @@ void TextOutput::write_intel_hex() {
         uint32_t mau = first->mau_size ? first->mau_size : 8;
         size_t capacity = mau <= 8 ? 64 : (64 / ((mau + 7) / 8)) * ((mau + 7) / 8);
         lib.set_data_buffer_size(capacity ? capacity : 64);
+        // The records are kept until they are sorted: room for what the
+        // sections hold is made once, instead of by doubling, where every
+        // larger block is fresh memory the system must hand over page by
+        // page. A section's size is only what its module claims, so the
+        // room made ahead is bounded; beyond it the store grows as before.
+        uint64_t bytes = 0, records = 0;
+        for (OmModule* m : link_.modules) {
+            if (m->is_library()) continue;
+            for (auto& s : m->sections) {
+                if (!s || s->size == 0) continue;
+                uint32_t unit = s->mau_size ? s->mau_size : (m->mau_size ? m->mau_size : 8);
+                bytes += (uint64_t(s->size) * unit + 7) / 8;
+                ++records;
+            }
+        }
+        constexpr uint64_t kAhead = 16u << 20;
+        bytes = std::min(bytes, kAhead);
+        store.bytes.reserve(static_cast<size_t>(bytes));
+        store.entries.reserve(static_cast<size_t>(std::min(kAhead / sizeof(HexRecordEntry), bytes / capacity + records)));
         lib.output_kind = kHexData;
         lib.output_stream = nullptr;
         data_pass();
