@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -9,6 +10,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,16 +344,21 @@ std::FILE* openBytesStream(FileBytes bytes) {
     return f;
 }
 
-std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* bytes, size_t largest) {
-    if (bytes) bytes->reset();
-    std::string m = mode ? mode : "";
-    if (m != "r" && m != "rb") return std::fopen(path.c_str(), mode);
+namespace {
+
+enum class ImageRead { kRead, kNotImage, kNoFile };
+
+// A regular file of at most `largest` bytes whole into `out`; kNotImage for
+// any other file and when the read fails (an ordinary stream may still read
+// it), kNoFile when it cannot be opened.
+ImageRead readFileImage(const std::string& path, size_t largest, std::shared_ptr<std::string>& out) {
+    out.reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return ImageRead::kNoFile;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
         ::close(fd);
-        return std::fopen(path.c_str(), mode);
+        return ImageRead::kNotImage;
     }
     // One read for the size the file has and a byte more, then reads until
     // the end when it has grown since. A read that gives less than it asked
@@ -371,11 +382,86 @@ std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* b
         if (static_cast<size_t>(n) < asked && st.st_size > 0 && have >= static_cast<size_t>(st.st_size)) break;
     }
     ::close(fd);
-    if (have == std::string::npos) return std::fopen(path.c_str(), mode);
+    if (have == std::string::npos) return ImageRead::kNotImage;
     copy->resize(have);
+    out = std::move(copy);
+    return ImageRead::kRead;
+}
+
+}  // namespace
+
+std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* bytes, size_t largest) {
+    if (bytes) bytes->reset();
+    std::string m = mode ? mode : "";
+    if (m != "r" && m != "rb") return std::fopen(path.c_str(), mode);
+    std::shared_ptr<std::string> copy;
+    switch (readFileImage(path, largest, copy)) {
+        case ImageRead::kNoFile: return nullptr;
+        case ImageRead::kNotImage: return std::fopen(path.c_str(), mode);
+        case ImageRead::kRead: break;
+    }
     std::FILE* f = openBytesStream(copy);
     if (f && bytes) *bytes = std::move(copy);
     return f;
+}
+
+struct FilePrefetch::State {
+    std::vector<std::string> paths;
+    size_t largest = 0;
+    std::unordered_map<std::string, size_t> index;  // a path's first place in the list
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<FileBytes> bytes;  // by place; guarded by mutex
+    size_t done = 0;               // places the thread has finished; guarded by mutex
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void run() {
+        for (size_t k = 0; k < paths.size() && !stop.load(std::memory_order_relaxed); ++k) {
+            std::shared_ptr<std::string> copy;
+            readFileImage(paths[k], largest, copy);
+            std::lock_guard<std::mutex> lock(mutex);
+            bytes[k] = std::move(copy);
+            done = k + 1;
+            ready.notify_all();
+        }
+        finish();
+    }
+    // Nobody waits any longer: what was not read is left to its reader.
+    void finish() {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = paths.size();
+        ready.notify_all();
+    }
+};
+
+FilePrefetch::FilePrefetch(std::vector<std::string> paths, size_t largest) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.paths = std::move(paths);
+    s.largest = largest;
+    s.bytes.resize(s.paths.size());
+    s.index.reserve(s.paths.size());
+    for (size_t k = 0; k < s.paths.size(); ++k) s.index.emplace(s.paths[k], k);
+    try {
+        s.thread = std::thread([&s] { s.run(); });
+    } catch (const std::system_error&) {
+        s.finish();  // no thread: every file is read by its reader
+    }
+}
+
+FilePrefetch::~FilePrefetch() {
+    state_->stop = true;
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+FileBytes FilePrefetch::take(const std::string& path) {
+    State& s = *state_;
+    auto at = s.index.find(path);
+    if (at == s.index.end()) return nullptr;
+    const size_t k = at->second;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.ready.wait(lock, [&] { return s.done > k; });
+    return std::move(s.bytes[k]);
 }
 
 }  // namespace velmora::platform

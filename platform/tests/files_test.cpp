@@ -255,3 +255,73 @@ TEST(Files, FileImageOfAFileWithoutASizeIsReadToItsEnd) {
   EXPECT_NE(bytes->find("[stack]"), std::string::npos);
   EXPECT_EQ(bytes->back(), '\n');
 }
+
+// Files read ahead on the prefetch thread: each listed regular file is
+// handed out once with the bytes a direct read gives; what is not listed,
+// not a regular file, too large, missing or already taken gives nothing,
+// so that the reader opens it itself.
+TEST(Files, FilesReadAheadAreHandedOutOnceAsTheyAre) {
+  TempDir dir;
+  std::vector<std::string> listed;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 40; ++i) {
+    std::string data;
+    for (int k = 0; k < 100 + 97 * i; ++k) data += char((k * 7 + i) % 256);
+    std::string f = dir / ("m" + std::to_string(i) + ".obj");
+    ASSERT_TRUE(writeFileAtomic(f, data));
+    listed.push_back(f);
+    contents.push_back(data);
+  }
+  std::string big = dir / "big.obj", empty = dir / "empty.obj", unlisted = dir / "unlisted.obj";
+  ASSERT_TRUE(writeFileAtomic(big, std::string(5000, 'x')));
+  ASSERT_TRUE(writeFileAtomic(empty, ""));
+  ASSERT_TRUE(writeFileAtomic(unlisted, "u"));
+  std::string missing = dir / "missing.obj";
+  listed.insert(listed.begin() + 5, {missing, dir.path(), big, empty, listed[3]});
+  FilePrefetch ahead(listed, 4096);
+
+  struct Case {
+    std::string path;
+    bool handed;
+    std::string bytes;
+  } cases[] = {
+      {listed[0], true, contents[0]},  {missing, false, ""},  {dir.path(), false, ""},
+      {big, false, ""},                {empty, true, ""},     {unlisted, false, ""},
+      {listed[3], true, contents[3]},  {listed[3], false, ""},  // the second time: already taken
+      {listed[0], false, ""},          {listed.back(), true, contents.back()},
+  };
+  for (const Case& c : cases) {
+    FileBytes b = ahead.take(c.path);
+    EXPECT_EQ(bool(b), c.handed) << c.path;
+    if (b && c.handed) EXPECT_EQ(*b, c.bytes) << c.path;
+  }
+  // The files in between, taken in order as a reader would.
+  for (size_t i = 1; i + 1 < contents.size(); ++i) {
+    if (i == 3) continue;
+    FileBytes b = ahead.take(dir / ("m" + std::to_string(i) + ".obj"));
+    ASSERT_TRUE(b) << i;
+    EXPECT_EQ(*b, contents[i]) << i;
+  }
+}
+
+// A prefetch let go before its files are taken stops and gives its thread
+// back; one of no files at all is fine too.
+TEST(Files, FilesReadAheadCanBeLetGoUntaken) {
+  TempDir dir;
+  std::vector<std::string> listed;
+  for (int i = 0; i < 200; ++i) {
+    std::string f = dir / ("f" + std::to_string(i));
+    ASSERT_TRUE(writeFileAtomic(f, std::string(size_t(300 + i), char('a' + i % 26))));
+    listed.push_back(f);
+  }
+  for (int round = 0; round < 20; ++round) {
+    FilePrefetch ahead(listed);
+    if (round % 2) {
+      FileBytes b = ahead.take(listed[size_t(round)]);
+      ASSERT_TRUE(b);
+      EXPECT_EQ(b->size(), size_t(300 + round));
+    }
+  }
+  FilePrefetch none({});
+  EXPECT_FALSE(none.take(listed[0]));
+}

@@ -225,6 +225,18 @@ void CommandParser::push(int state, CommandValue value) {
     stack_.emplace_back(state, std::move(value));
 }
 
+std::vector<std::string> CommandParser::upcoming_names() const {
+    std::vector<std::string> names;
+    if (!tokens_) return names;
+    for (size_t i = next_; i < tokens_->size(); i += 2) {
+        const CommandToken& t = (*tokens_)[i];
+        if (t.kind != grammar::term::IDENT && t.kind != grammar::term::STRING) break;
+        names.push_back(t.value.text);
+        if (i + 1 >= tokens_->size() || (*tokens_)[i + 1].kind != grammar::term::COMMA) break;
+    }
+    return names;
+}
+
 void CommandParser::parse_line(const std::string& line) {
     const auto& tables = grammar::kTables;
     bool trace = link_.options.parser_trace;
@@ -238,7 +250,13 @@ void CommandParser::parse_line(const std::string& line) {
     stack_.clear();
     push(0, {});
     size_t i = 0;
+    tokens_ = &tokens;
+    struct Forget {
+        const std::vector<CommandToken>*& tokens;
+        ~Forget() { tokens = nullptr; }
+    } forget{tokens_};
     for (;;) {
+        next_ = i;
         int state = stack_.back().first;
         int token = tokens[i].kind;
         uint32_t entry = tables.action(state, token);
@@ -440,6 +458,9 @@ void output_begin(CommandParser& p, int32_t) {
     if (o.lod_name.empty()) set_output_name(link, name, "lod");
     if (o.obj_name.empty()) set_output_name(link, name, "obj");
     if (o.map_name.empty()) set_output_name(link, name, "map");
+    // The objects follow: their files are read while the ones before them
+    // are loaded.
+    link.prefetch_objects(p.upcoming_names());
 }
 
 void load_object(CommandParser& p, int32_t) { p.link().load_object_file(p.last().text); }

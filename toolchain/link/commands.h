@@ -42,6 +42,9 @@ public:
     // The value of symbol i (from 0) of the rule being reduced.
     CommandValue& value(int i) { return stack_[stack_.size() - static_cast<size_t>(length_) + static_cast<size_t>(i)].second; }
     CommandValue& last() { return stack_.back().second; }
+    // The names of the list the parser is about to read: from the next
+    // token on, names (plain or quoted) separated by commas.
+    std::vector<std::string> upcoming_names() const;
     CommandValue result;
 
     // State that lasts across the forms of one command.
@@ -51,6 +54,8 @@ public:
 private:
     void push(int state, CommandValue value);
     LinkContext& link_;
+    const std::vector<CommandToken>* tokens_ = nullptr;  // of the line being parsed
+    size_t next_ = 0;                                    // the next token to read
     std::vector<std::pair<int, CommandValue>> stack_;
     int length_ = 0;
 };

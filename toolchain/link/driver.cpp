@@ -107,9 +107,24 @@ void LinkContext::reset_link_state() {
     modules.clear();
 }
 
+namespace {
+
+// An object named without an extension is a ".obj" file.
+std::string object_file_name(const std::string& name) {
+    return name.find('.') == std::string::npos ? name + ".obj" : name;
+}
+
+}  // namespace
+
+void LinkContext::prefetch_objects(const std::vector<std::string>& names) {
+    std::vector<std::string> files;
+    files.reserve(names.size());
+    for (const auto& name : names) files.push_back(object_file_name(name));
+    lib.prefetch_files(std::move(files));
+}
+
 void LinkContext::load_object_file(const std::string& name) {
-    std::string file = name;
-    if (file.find('.') == std::string::npos) file += ".obj";
+    std::string file = object_file_name(name);
     lib.search_dir1 = options.environment_path;
     lib.search_dir2 = options.search_path;
     OmModule* m = lib.open_module(++file_counter, file, "rb");
@@ -262,6 +277,7 @@ void link_main(LinkContext& link, const std::vector<std::string>& args) {
         link.read_command_file(f);
     }
     flush_buffer();
+    link.lib.end_prefetch();
 
     link.lib.space_id("NULL", std::string("~"));
 

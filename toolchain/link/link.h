@@ -101,6 +101,9 @@ public:
     void allocate_global_registers(OmVariable* symbol);
     void parse_command_line(const std::string& line);
     void load_object_file(const std::string& name);
+    // Starts reading the files of these objects (named as load_object_file
+    // is given them) ahead of their loading.
+    void prefetch_objects(const std::vector<std::string>& names);
     void reset_link_state();
     void add_command(CommandKind kind, std::string first = {}, std::string second = {},
                      std::vector<RangeSpec> ranges = {}, std::unique_ptr<LinkExpr> expr = {});

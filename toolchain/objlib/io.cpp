@@ -147,8 +147,18 @@ std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
                                    std::shared_ptr<const std::string>* image) {
     // A module is read in parts, each found by seeking, and may be read
     // again by later passes: from a copy in memory that costs no system call.
-    auto open = [&](const std::string& path) {
-        return read_whole_files ? platform::openFileImage(path, mode, image) : std::fopen(path.c_str(), mode);
+    auto open = [&](const std::string& path) -> std::FILE* {
+        if (!read_whole_files) return std::fopen(path.c_str(), mode);
+        const std::string_view m = mode ? mode : "";
+        if (prefetch_ && (m == "r" || m == "rb")) {
+            if (platform::FileBytes bytes = prefetch_->take(path)) {
+                if (std::FILE* f = platform::openBytesStream(bytes)) {
+                    if (image) *image = std::move(bytes);
+                    return f;
+                }
+            }
+        }
+        return platform::openFileImage(path, mode, image);
     };
     if (image) image->reset();
     std::string path = name;
@@ -163,6 +173,13 @@ std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
     if (std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
     return f;
 }
+
+void OmContext::prefetch_files(std::vector<std::string> names) {
+    prefetch_.reset();
+    if (read_whole_files && !names.empty()) prefetch_ = std::make_unique<platform::FilePrefetch>(std::move(names));
+}
+
+void OmContext::end_prefetch() { prefetch_.reset(); }
 
 std::FILE* OmContext::reopen_module_file(OmModule* m) {
     if (!m) return nullptr;

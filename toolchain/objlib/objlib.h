@@ -23,6 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace velmora::platform {
+class FilePrefetch;
+}
+
 namespace velmora::objlib {
 
 class OmContext;
@@ -436,6 +440,13 @@ public:
     // A new stream over a module's file as it was read when the module was
     // opened (opened again when its bytes were not kept).
     std::FILE* reopen_module_file(OmModule* m);
+    // Reads these files (as om_open_file would first try each name) into
+    // memory ahead of their opening, on a thread of its own: for a host that
+    // opens many files one after another while read_whole_files is set.
+    // Replaces the files read ahead before.
+    void prefetch_files(std::vector<std::string> names);
+    // No more reading ahead; bytes read ahead and not taken are let go.
+    void end_prefetch();
     static int name_cmp(const char* a, const char* b);
     static int name_cmp(const std::string& a, const std::string& b) {
         return name_cmp(a.c_str(), b.c_str());
@@ -664,6 +675,7 @@ private:
     static std::string fold(const std::string& s);
 
     OmHost& host_;
+    std::unique_ptr<platform::FilePrefetch> prefetch_;
     int fatal_texts_ = 0, warning_texts_ = 0, fatals_reported_ = 0;
     OmModule* current_ = nullptr;
     OmModule* ring_ = nullptr;  // any member of the ring of open contexts

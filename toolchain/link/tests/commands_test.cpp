@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "link.h"
@@ -117,6 +119,45 @@ TEST_F(Commands, MissingObjectEndsTheLink) {
     EXPECT_EQ(parse({"out = " + dir + "/missing"}), -1);
     EXPECT_NE(out.str().find("WARNING (731) --> File \"" + dir + "/missing.obj\" is not found.\n"),
               std::string::npos);
+}
+
+// The files of an output's object list are read ahead while the objects
+// before them load: every object still gets its own file's bytes, in the
+// list's order, whether named plainly, quoted, without its extension or
+// twice, and a missing one in the middle still ends the link.
+TEST_F(Commands, ObjectListsLoadEachObjectsOwnFile) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        std::string n = "m" + std::to_string(i) + ".obj";
+        object(n);
+        names.push_back(n);
+    }
+    std::string list = dir + "/out = " + dir + "/m0.obj";
+    for (int i = 1; i < 12; ++i) {
+        std::string p = dir + "/m" + std::to_string(i);
+        list += i % 3 == 0 ? ", \"" + p + ".obj\"" : i % 3 == 1 ? ", " + p : ", " + p + ".obj";
+    }
+    list += ", " + dir + "/m4.obj";
+    ASSERT_EQ(parse({list}), std::nullopt) << out.str();
+    ASSERT_EQ(link.modules.size(), 13u);
+    for (size_t i = 0; i < 13; ++i) {
+        const std::string& n = names[i < 12 ? i : 4];
+        EXPECT_EQ(link.modules[i]->module_name, n) << i;
+        std::ifstream f(dir + "/" + n, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(link.modules[i]->image) << i;
+        EXPECT_EQ(*link.modules[i]->image, bytes) << i;
+    }
+
+    LinkContext second(out);
+    try {
+        second.parse_command_line("out = " + dir + "/m1, " + dir + "/gone, " + dir + "/m2");
+        FAIL() << "the link went on";
+    } catch (const LinkExit& e) {
+        EXPECT_EQ(e.status, -1);
+    }
+    EXPECT_EQ(second.modules.size(), 1u);
+    EXPECT_NE(out.str().find("File \"" + dir + "/gone.obj\" is not found."), std::string::npos);
 }
 
 TEST_F(Commands, KeywordLikeNamesAreOutputNames) {
