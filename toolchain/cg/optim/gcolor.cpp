@@ -374,9 +374,14 @@ CgRegisterUse* fixed_record(Colouring& k, int n) {
   return nullptr;
 }
 
-// The part of R that c reads, with its offset into the slots; -1 for none.
+// The part of R that c reads (or writes, given the written set), with its
+// offset into the slots; -1 for none. A slot's offset counts from the
+// highest byte down (a move of w bits to slot s reaches the w bits below
+// the frame minus s), so in R's slot the low byte (C of BC) lies at offset
+// bytes(R) - 1 and the byte above it (B) at bytes(R) - 2.
 int partial_register(Colouring& k, const RegisterSet& read, CgRegister* pr, CgRegisterUse* d, int R, int* offset) {
   CgContext& cx = k.cx;
+  const int bytes = width_of(&cx.registers[R]) / unit(cx);
   CgRegister* x = pr;
   if (x && x->kind == 5 && d) x = register_by_number(cx, d->previous);
   CgRegister* fixedR = &cx.registers[R];
@@ -385,14 +390,14 @@ int partial_register(Colouring& k, const RegisterSet& read, CgRegister* pr, CgRe
     CgRegister* s0 = relation_target(fixedR, SON);
     if (!s0) return -1;
     if (find_relation(rel->target, NEXT)) {
-      *offset = width_of(fixedR) / 16;
+      *offset = bytes - 2;
       return register_number(s0);
     }
     CgRegister* partner = relation_target(s0, NEXT);
     if (!partner) partner = relation_target(s0, ATTACH);
     if (!partner) internal_error(cx, 12, 4);
     if (find_relation(rel->target, PREVIOUS)) {
-      *offset = 0;
+      *offset = bytes - 1;
       return register_number(partner);
     }
   }
@@ -467,22 +472,35 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       size_t flag = size_t(c->number);
       if (flag >= o.spillFlags.size()) o.spillFlags.resize(flag + 1, 0);
       CgInstr* after = c->next;
+      // c may name only a part of p (B or C of a pair in BC): a read of a
+      // part does not count as a read of p, and a write of one leaves the
+      // rest of R as it was, often holding d's value. Only the parts c
+      // reads come from p's slot, and only the part it writes goes back.
+      const bool whole = names_register(c, pn, access);
+      int readOffset = 0, writeOffset = 0;
+      const int readPart = whole ? -1 : partial_register(k, read, p->reg, d, R, &readOffset);
       if (written.test(pn)) {
         int32_t ds = d_slot(), ps = p_slot();
         bool keepD = in_range_of(d, c) || in_range_of(own, c);
+        int writePart = whole || read.test(pn) ? -1 : partial_register(k, written, p->reg, d, R, &writeOffset);
+        if (writePart <= 0) writePart = R, writeOffset = 0;
         if (keepD) emit_move(k, c, c, R, ds, true);
-        if (read.test(pn)) emit_move(k, c, c, R, ps, false);
-        if (after) emit_move(k, c, after, R, ps, true);
+        if (read.test(pn))
+          emit_move(k, c, c, R, ps, false);
+        else if (readPart > 0)
+          emit_move(k, c, c, readPart, ps + readOffset, false);
+        if (after) emit_move(k, c, after, writePart, ps + writeOffset, true);
         if (keepD) emit_move(k, c, after, R, ds, false);
-      } else if (read.test(pn)) {
+      } else if (read.test(pn) || readPart > 0) {
         // A slot of its own for d's value: sharing slot 0 with p's could
         // overwrite the value about to be reloaded.
         int32_t ds = d_slot(), ps = p_slot();
         o.spillFlags[flag] = 1;
-        int X = R, offset = 0;
-        if (!names_register(c, pn, access)) X = partial_register(k, read, p->reg, d, R, &offset);
+        const int X = whole ? R : readPart, offset = whole ? 0 : readOffset;
         if (X > 0) {
-          bool keepD = in_range_of(fixed_record(k, X), c) && !overwrites_whole(cx, c, X, read, access);
+          // Reloading a part of R displaces that part of d's value as well.
+          bool live = in_range_of(fixed_record(k, X), c) || (X != R && (in_range_of(d, c) || in_range_of(own, c)));
+          bool keepD = live && !overwrites_whole(cx, c, X, read, access);
           if (keepD) emit_move(k, c, c, X, ds + offset, true);
           emit_move(k, c, c, X, ps + offset, false);
           if (keepD) emit_move(k, c, after, X, ds + offset, false);

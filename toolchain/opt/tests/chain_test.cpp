@@ -162,10 +162,13 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
   // Seeds 1 to 40, and seeds further on whose programs once went wrong:
-  // 167 has a switch case that, once its jump chain is shortened, jumps
-  // straight to a label other code falls into.
+  // 97 multiplies a char after a large expression, so the pair that MLT
+  // multiplies is built a byte at a time in a register taken through spill
+  // code; 167 has a switch case that, once its jump chain is shortened,
+  // jumps straight to a label other code falls into.
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
+  seeds.push_back(97);
   seeds.push_back(167);
   const uint32_t kPrograms = uint32_t(seeds.size());
   constexpr int kWorkers = 4;

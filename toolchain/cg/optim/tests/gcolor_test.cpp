@@ -365,5 +365,89 @@ TEST_F(Spilling, APointerFreesHlByItsHighByteWhenNothingElseFits) {
             "LD\t(IX+%1),H\n");
 }
 
+// An 8-bit product as code selection writes it: the two bytes of a 24-bit
+// pair are loaded one at a time, the pair multiplied by MLT, and the low
+// byte of the product read back alone. The second byte comes from C, the
+// last use of the value in BC, while DE and HL hold values throughout, so
+// the pair has to take a busy register through spill code. The listing
+// runs on a byte model of the registers and the frame: the product must
+// come out and the other registers keep their values.
+struct PairSpillRuns : Spilling, ::testing::WithParamInterface<int> {
+  std::map<std::string, int> regs;  // bytes: A B C D E H L and the upper bytes BCU DEU HLU
+  std::map<int32_t, int> frame;
+  static int32_t displacement(const std::string& op) { return int32_t(std::stoul(op.substr(5, op.size() - 6), nullptr, 16)); }
+  // The bytes of a register, low first.
+  static std::vector<std::string> bytes_of(const std::string& r) {
+    if (r.size() == 2 && r != "IX" && r != "IY") return {r.substr(1, 1), r.substr(0, 1), r + "U"};
+    return {r};
+  }
+  int& byte_at(int32_t d) { return frame.try_emplace(d, 0xEE).first->second; }
+  void run(const std::string& code) {
+    std::istringstream in(code);
+    for (std::string line; std::getline(in, line);) {
+      std::string mnemonic = line.substr(0, line.find('\t'));
+      if (mnemonic == "NOP") continue;
+      std::string ops = line.substr(mnemonic.size() + 1);
+      ops = ops.substr(0, ops.find('\t'));
+      if (mnemonic == "MLT") {
+        std::vector<std::string> b = bytes_of(ops);
+        int product = regs.at(b[0]) * regs.at(b[1]);
+        regs[b[0]] = product & 0xFF;
+        regs[b[1]] = product >> 8;
+        regs[b[2]] = 0;
+        continue;
+      }
+      ASSERT_EQ(mnemonic, "LD") << line;
+      std::string dst = ops.substr(0, ops.find(',')), src = ops.substr(ops.find(',') + 1);
+      bool toFrame = dst.rfind("(IX+%", 0) == 0, fromFrame = src.rfind("(IX+%", 0) == 0;
+      std::vector<std::string> reg = bytes_of(toFrame ? src : dst);
+      for (size_t i = 0; i < reg.size(); ++i) {
+        if (toFrame)
+          byte_at(displacement(dst) + int32_t(i)) = regs.at(reg[i]);
+        else if (fromFrame)
+          regs[reg[i]] = byte_at(displacement(src) + int32_t(i));
+        else
+          regs[reg[i]] = regs.at(bytes_of(src)[i]);
+      }
+    }
+  }
+};
+
+// The last instruction DE and HL are live at: the value p displaces dies at
+// the product (as in the program that showed the fault), or lives on past
+// the read of the product's byte, when it is reloaded between the two.
+TEST_P(PairSpillRuns, APairBuiltAByteAtATimeKeepsBothBytesAcrossSpillCode) {
+  const int busyUntil = GetParam();
+  CgOperand& p = pseudo("p", 14);
+  CgOperand& h = pseudo("h", 16);
+  CgOperand& l = pseudo("l", 16);
+  CONSTRAN(cx, NEXT, h, &l);
+  CONSTRAN(cx, SON, p, &l);
+  CONSTRAN(cx, SON, p, &h);
+  emit("LD BC, (IX+6)\nLD %h, (IX+3)\nLD %l, C\nMLT %p\nLD (IX+1), %l\nNOP");
+  number();
+  items = instructions();
+  live(R("BC"), 1, 3);
+  for (const char* r : {"DE", "HL"}) live(R(r), 1, busyUntil);
+  live("p", 2, 5);
+  live("h", 2, 4);
+  live("l", 3, 5);
+  set_expansion_routine(cx, op::scalarMOVE8, move8);
+  cx.frameSize = -3;
+  ASSERT_EQ(colour_status(), -999) << console();
+  const std::string out = listing();
+  ASSERT_NE(out.find("; spill"), std::string::npos) << out;
+  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
+          {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
+  frame = {{3, 0x13}, {6, 0x0B}, {7, 0x01}, {8, 0x00}};
+  run(out);
+  EXPECT_EQ(frame[1], 0x13 * 0x0B) << out;  // D1h
+  if (busyUntil < 6) return;
+  for (auto [r, v] : std::map<std::string, int>{{"D", 0x44}, {"E", 0x55}, {"DEU", 0x66}, {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}})
+    EXPECT_EQ(regs[r], v) << r << "\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplacedValue, PairSpillRuns, ::testing::Values(4, 6));
+
 }  // namespace
 }  // namespace velmora::cg
