@@ -283,6 +283,9 @@ bool narrow_comparison(const IrNode* node) {
   auto fits_variable = [](const Side& var, const Side& c) {
     return var.isSigned ? c.value >= -128 && c.value <= 127 : c.value >= 0 && c.value <= 254;
   };
+  // A signed and an unsigned byte order differently once widened (-59 is
+  // below 151 as ints, above it as bytes of either kind).
+  if (a.variable && b.variable && a.isSigned != b.isSigned) return false;
   if (a.variable && b.constant && !fits_variable(a, b)) return false;
   if (b.variable && a.constant && !fits_variable(b, a)) return false;
   return true;

@@ -165,11 +165,14 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   // 97 multiplies a char after a large expression, so the pair that MLT
   // multiplies is built a byte at a time in a register taken through spill
   // code; 167 has a switch case that, once its jump chain is shortened,
-  // jumps straight to a label other code falls into.
+  // jumps straight to a label other code falls into; 260 compares a signed
+  // char with an unsigned char, which the code generator once compared as
+  // bytes.
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
   seeds.push_back(97);
   seeds.push_back(167);
+  seeds.push_back(260);
   const uint32_t kPrograms = uint32_t(seeds.size());
   constexpr int kWorkers = 4;
   const char* switches[2] = {"-noopt", "-globalopt"};

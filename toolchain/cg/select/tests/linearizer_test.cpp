@@ -88,6 +88,35 @@ TEST_F(Linearizer, ByteComparisonsDropTheirWidening) {
   }
 }
 
+// a < b with a and b 8-bit variables, both widened: the bytes are compared
+// only when both have the same signedness. A signed and an unsigned byte
+// order differently once widened (-59 < 151 as ints, but 0xC5 > 0x97 as
+// unsigned bytes and -59 > -105 as signed ones), whichever comparison the
+// bytes get.
+TEST_F(Linearizer, ByteVariablesOfMixedSignednessKeepTheirWidening) {
+  const struct {
+    bool aSigned, bSigned;
+    int kind;
+    bool narrowed;
+  } cases[] = {{true, true, nk::LT, true},    {false, false, nk::LT, true},  {true, false, nk::LT, false},
+               {false, true, nk::LT, false},  {true, false, nk::LEQ, false}, {false, true, nk::GT, false},
+               {true, false, nk::EQ, false},  {false, true, nk::ULT, false}, {true, true, nk::ULT, true}};
+  for (const auto& c : cases) {
+    ModuleBuilder b;
+    IrSymbol* a = b.global("a", c.aSigned ? b.i8 : b.u8);
+    IrSymbol* v = b.global("b", c.bSigned ? b.i8 : b.u8);
+    IrSymbol* x = b.global("x", b.i24);
+    b.function("f");
+    b.begin();
+    b.assign(b.id(x), b.op(c.kind, {b.m.convert(b.i24, b.id(a)), b.m.convert(b.i24, b.id(v))}));
+    b.end();
+    const std::string name = select_grammar::kTables.terminal_name(c.kind);
+    const std::string expected = c.narrowed ? "BEGIN EOS\nASSIGN " + name + " DATUM DATUM DATUM EOS\n"
+                                            : "BEGIN EOS\nASSIGN " + name + " CONVERT DATUM CONVERT DATUM DATUM EOS\n";
+    EXPECT_EQ(tokens_of(b).substr(0, expected.size()), expected) << c.aSigned << c.bSigned << " " << name;
+  }
+}
+
 TEST_F(Linearizer, FrameVariablesAreMemoryAtTheFramePointer) {
   ModuleBuilder b;
   b.global("x", b.i8);
