@@ -381,13 +381,11 @@ void add_read_aliases(CgContext& cx, RegisterSet& target, const RegisterSet& sou
   // bytes in use are looked at.
   const uint8_t* d = source.data();
   source.for_each_byte([&](int i) {
-    for (int b = 0; b < 8; ++b) {
-      if (!(d[i] & (0x80 >> b))) continue;
-      int n = i * 8 + b;
+    for_each_bit(i, d[i], [&](int n) {
       CgRegister* r = n < kFixedRegisters ? &cx.registers[n] : register_by_number(cx, n);
       for (CgRelation* rel = r->relations; rel; rel = rel->next)
         if (rel->kind == READ_ALIAS && rel->target) target.set(register_number(rel->target));
-    }
+    });
   });
 }
 

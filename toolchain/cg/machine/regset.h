@@ -19,6 +19,16 @@ namespace velmora::cg {
 inline bool bitset_test(const uint8_t* set, int n) { return n >= 0 && (set[n >> 3] & (0x80 >> (n & 7))) != 0; }
 inline void bitset_set(uint8_t* set, int n) { set[n >> 3] |= uint8_t(0x80 >> (n & 7)); }
 inline void bitset_clear(uint8_t* set, int n) { set[n >> 3] &= uint8_t(~(0x80 >> (n & 7))); }
+// Calls f(n) for every register n whose bit is set in byte i of a set
+// (`bits`), lowest first: the highest bit set is the lowest register.
+template <class F>
+void for_each_bit(int i, uint8_t bits, F&& f) {
+  for (unsigned rest = bits; rest;) {
+    int b = __builtin_clz(rest) - 24;
+    rest &= ~(0x80u >> b);
+    f(i * 8 + b);
+  }
+}
 
 // The bytes that may hold bits are listed (or, when there are many, the set
 // counts as full), so that the wide, mostly empty sets of a file with many

@@ -47,13 +47,12 @@ void for_each_register(const RegisterSet& set, F&& f) {
   int count = 0;
   std::vector<int> many;
   set.for_each_byte([&](int i) {
-    for (int b = 0; b < 8; ++b) {
-      if (!(d[i] & (0x80 >> b))) continue;
+    for_each_bit(i, d[i], [&](int n) {
       if (count < 64)
-        few[count++] = i * 8 + b;
+        few[count++] = n;
       else
-        many.push_back(i * 8 + b);
-    }
+        many.push_back(n);
+    });
   });
   for (int k = 0; k < count; ++k) f(few[k]);
   for (int n : many) f(n);
