@@ -168,6 +168,9 @@ void forget_pseudo_registers(CgContext& cx);
 // change an instruction's register sets: a relation added, a pseudo
 // register made (which moves the numbers of the classes after its own).
 uint64_t register_model_generation();
+// Moves the count for a change it cannot see by itself: a pseudo register
+// coloured in place, a pairing loosened, the classes emptied.
+void register_model_changed();
 CgRegister* pick_register_from_set(CgContext& cx, const uint8_t* set);
 void set_register_operand(CgContext& cx, CgOperand& item, int selector);
 void new_temp_register(CgContext& cx, CgOperand& item, uint32_t kind);

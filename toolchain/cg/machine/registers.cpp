@@ -412,9 +412,11 @@ void forget_pseudo_registers(CgContext& cx) {
     c.count = 0;
   }
   for (std::vector<CgRegister*>& byIndex : m.pseudoByIndex) byIndex.clear();
+  register_model_changed();
 }
 
 uint64_t register_model_generation() { return modelGeneration.load(std::memory_order_relaxed); }
+void register_model_changed() { modelGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
   CgMachine& m = machine(cx);

@@ -25,12 +25,13 @@ struct PendingUse {
 // instruction_register_sets last found them, with what they were found
 // from: the instruction's descriptor and operands (the images' bytes too,
 // since some are changed in place), the register model's generation and
-// the register set size. The block pass walks each instruction several
-// times a run, mostly unchanged, and working the sets out is the larger
-// part of a walk.
+// the register set size. The phases ask each instruction's sets many times
+// (every walk of the block pass, the rules, colouring, redundant-load
+// removal), mostly unchanged, and working them out took the larger part of
+// a walk.
 struct RegisterSetsMemo {
   static constexpr int kNumbers = 40;  // an instruction with more registers is not kept
-  uint64_t run = 0;                    // the mdiopt run it belongs to; 0 for none
+  bool kept = false;
   const CgInstr* entry = nullptr;
   const CgInstr* instruction = nullptr;  // the entry's instruction (a recognised one for inline assembly)
   const CgInstrDescriptor* descriptor = nullptr;
@@ -54,16 +55,22 @@ struct RegisterSetsMemo {
 // and fresh tables per run would cost time in the size of the whole file.
 struct FlowTables {
   std::vector<std::vector<PendingUse>> pending;
-  // The register sets of the instructions walked, by a hash of the entry's
-  // address (a newer entry takes the place of an older one); each run
-  // numbers itself, so what an earlier run left is never taken.
+  // The register sets of the instructions asked about, by a hash of the
+  // entry's address (a newer entry takes the place of an older one), and
+  // the sets an answer is worked out in when the asker wants only some.
   std::vector<RegisterSetsMemo> registerSets;
-  uint64_t runs = 0;
+  RegisterSet read, written;
   std::vector<CgInstr*> nextDef;
   std::vector<CgInstr*> lastUse;
   std::vector<int> touched;
   std::vector<uint8_t> isTouched;
 };
+
+// instruction_register_sets answered from the memo while nothing the answer
+// depends on has changed. The read set gets the read aliases of what is
+// written whenever it is asked for.
+int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSet* read, RegisterSet* written,
+                       uint32_t* access);
 
 // What a peephole rule reports.
 enum class RuleResult { NoMatch, Continue, Changed, Handled };
@@ -98,11 +105,9 @@ struct FlowState {
   // met in this run: the list only grows while a sweep records, and a
   // function's many registers make searching it per range slow.
   std::vector<CgRegisterUse*> useRecords;
-  uint64_t run;  // this run's number, for the register-set memo
-  // instruction_register_sets for the walk's current instruction, into
-  // uses, defs and access, answered from the memo while nothing it depends
-  // on has changed.
-  int current_register_sets(CgInstr* q);
+  // The register sets of the walk's current instruction, into uses, defs
+  // and access.
+  int current_register_sets(CgInstr* q) { return memo_register_sets(cx, tables, q, &uses, &defs, &access); }
   RegisterSet allowedUnion;            // every fixed register some class may take
 
   // The current instruction: its registers read and written and access word.

@@ -208,7 +208,7 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
       link(b, b->successor1, to);
       if (f & iflag::CONDITIONAL_JUMP) link(b, b->successor2, b->next);
     } else {
-      instruction_register_sets(cx, e, nullptr, &defs, nullptr);
+      register_sets(cx, e, nullptr, &defs, nullptr);
       if (defs.test(22)) {  // PC
         b->endsInComputedJump = 1;
       } else {

@@ -122,7 +122,10 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
         if (rel->kind != PREVIOUS && rel->kind != NEXT) continue;
         bool neighbour = false;
         for (CgInterference* x = records[i]->interferences; x && !neighbour; x = x->next) neighbour = x->use->reg == rel->target;
-        if (!neighbour) rel->kind = rel->kind == PREVIOUS ? LINKED : ATTACH;
+        if (!neighbour) {
+          rel->kind = rel->kind == PREVIOUS ? LINKED : ATTACH;
+          register_model_changed();
+        }
       }
     }
   }
@@ -216,6 +219,7 @@ void take_fixed(CgContext& cx, CgRegister* r, int n) {
   r->variables = saved.variables;
   r->kind = 5;
   r->width = int8_t(-width_of(&cx.registers[n]));
+  register_model_changed();
 }
 
 void colour_related(Colouring& k, CgRegister* r, int n, int depth) {
@@ -256,6 +260,7 @@ void assign_colour(Colouring& k, CgRegisterUse* u, int n, int depth = 0) {
       *copy = *rel;
       copy->next = r->relations;
       r->relations = copy;
+      register_model_changed();
     }
   for (CgRelation* rel = r->relations; rel; rel = rel->next) {
     if (rel->kind == PARENT || rel->kind == SON) {
@@ -468,7 +473,7 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
     for (CgInstr* c = range.first; c && c->number <= range.last->number; c = c->next) {
       if (!is_machine_instruction(c) || c->number < range.first->number) continue;
       uint32_t access = 0;
-      instruction_register_sets(cx, c, &read, &written, &access);
+      register_sets(cx, c, &read, &written, &access);
       size_t flag = size_t(c->number);
       if (flag >= o.spillFlags.size()) o.spillFlags.resize(flag + 1, 0);
       CgInstr* after = c->next;
@@ -553,7 +558,7 @@ class UseReaders {
         at_ = c == range_->last ? nullptr : c->next;
         if (!is_machine_instruction(c)) continue;
         uint32_t access = 0;
-        instruction_register_sets(cx_, c, &read_, &written_, &access);
+        register_sets(cx_, c, &read_, &written_, &access);
         if (!read_.test(un_)) continue;
         const RegisterSet& read = read_;
         const RegisterSet& written = written_;

@@ -102,7 +102,6 @@ FlowState::FlowState(CgContext& c, int s)
       section(s),
       count(machine(c).setBytes * 8),
       tables(optimizer(c).flow_tables()),
-      run(++tables.runs),
       allowedUnion(kFixedSetBytes) {
   // What the last run left is cleared; new entries come clean.
   for (int r : touched) {
@@ -139,62 +138,74 @@ FlowState::FlowState(CgContext& c, int s)
   for (RegisterSet& s2 : scratch) s2.resize(m.setBytes);
 }
 
-int FlowState::current_register_sets(CgInstr* q) {
+int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSet* read, RegisterSet* written,
+                       uint32_t* accessOut) {
+  const int setBytes = machine(cx).setBytes;
   CgInstr* i = instruction_of(q);
   constexpr int kBits = 12;
   if (tables.registerSets.empty()) tables.registerSets.resize(size_t(1) << kBits);
   uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(q)) >> 4) * 0x9E3779B97F4A7C15ull;
   RegisterSetsMemo& memo = tables.registerSets[size_t(h >> (64 - kBits))];
   const uint64_t generation = register_model_generation();
-  bool same = memo.run == run && memo.entry == q && memo.instruction == i && memo.descriptor == i->instruction &&
+  bool same = memo.kept && memo.entry == q && memo.instruction == i && memo.descriptor == i->instruction &&
               memo.kind == q->kind && memo.operandCount == i->operandCount && memo.generation == generation &&
-              memo.setBytes == m.setBytes;
+              memo.setBytes == setBytes;
   for (int k = 0; k < 3 && same; ++k)
     same = memo.operands[k] == i->operands[k] &&
            (!i->operands[k] || std::memcmp(memo.images[k], i->operands[k], sizeof(CgOperandImage)) == 0);
   if (same) {
-    uses.resize(m.setBytes);
-    uses.zero();
-    for (int k = 0; k < memo.reads; ++k) uses.set(memo.numbers[k]);
-    defs.resize(m.setBytes);
-    defs.zero();
-    for (int k = memo.reads; k < memo.reads + memo.writes; ++k) defs.set(memo.numbers[k]);
-    access = memo.access;
+    auto refill = [&](RegisterSet* s, int from, int to) {
+      if (!s) return;
+      s->resize(setBytes);
+      s->zero();
+      for (int k = from; k < to; ++k) s->set(memo.numbers[k]);
+    };
+    refill(read, 0, memo.reads);
+    refill(written, memo.reads, memo.reads + memo.writes);
+    if (accessOut) *accessOut = memo.access;
     if (memo.result == 0) i->width = memo.width;
     return memo.result;
   }
   // What the sets are worked out from, as it is before: working them out
   // may change an operand (an immediate read as an address), and then the
-  // next walk works them out again.
-  memo.run = run;
+  // next question works them out again.
+  memo.kept = true;
   memo.entry = q;
   memo.instruction = i;
   memo.descriptor = i->instruction;
   memo.kind = q->kind;
   memo.operandCount = i->operandCount;
   memo.generation = generation;
-  memo.setBytes = m.setBytes;
+  memo.setBytes = setBytes;
   for (int k = 0; k < 3; ++k) {
     memo.operands[k] = i->operands[k];
     if (i->operands[k]) std::memcpy(memo.images[k], i->operands[k], sizeof(CgOperandImage));
   }
-  memo.result = instruction_register_sets(cx, q, &uses, &defs, &access);
+  RegisterSet& r = read ? *read : tables.read;
+  RegisterSet& w = written ? *written : tables.written;
+  uint32_t access = 0;
+  memo.result = instruction_register_sets(cx, q, &r, &w, &access);
+  if (accessOut) *accessOut = access;
   memo.access = access;
   memo.width = i->width;
   memo.reads = memo.writes = 0;
   bool fits = true;
-  for_each_register(uses, [&](int n) {
+  for_each_register(r, [&](int n) {
     if (memo.reads < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads++] = n;
     else fits = false;
   });
-  for_each_register(defs, [&](int n) {
+  for_each_register(w, [&](int n) {
     if (memo.reads + memo.writes < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads + memo.writes++] = n;
     else fits = false;
   });
   // A new relation or register made on the way, or too many registers,
   // leave nothing to keep.
-  if (!fits || register_model_generation() != generation) memo.run = 0;
+  if (!fits || register_model_generation() != generation) memo.kept = false;
   return memo.result;
+}
+
+int register_sets(CgContext& cx, CgInstr* e, RegisterSet* read, RegisterSet* written, uint32_t* access) {
+  return memo_register_sets(cx, optimizer(cx).flow_tables(), e, read, written, access);
 }
 
 void FlowState::first_touch(int r) {
@@ -274,7 +285,7 @@ CgInstr* FlowState::definition_below(int r, CgInstr* e) {
       if (j->kind == CgInstr::AsmInstruction || (instruction_flags(j) & iflag::CALL)) {
         if (r < kFixedRegisters || j->kind == CgInstr::AsmInstruction) return j;
       } else {
-        instruction_register_sets(cx, j, nullptr, &written, nullptr);
+        memo_register_sets(cx, tables, j, nullptr, &written, nullptr);
         if (written.test(r)) return j;
       }
     }
@@ -309,7 +320,7 @@ bool FlowState::chain_check(int r) {
       if (k < 0 || !bitset_test(routine_sets(cx, k).writes, r)) return false;
       continue;
     }
-    instruction_register_sets(cx, u.instr, nullptr, &w, nullptr);
+    memo_register_sets(cx, tables, u.instr, nullptr, &w, nullptr);
     if (w.test(r)) return false;
   }
   return true;
@@ -358,7 +369,7 @@ bool FlowState::sons_unused(int r) {
     bool partWrittenBelow = false;
     if (below) {
       RegisterSet written(m.setBytes);
-      instruction_register_sets(cx, below, nullptr, &written, nullptr);
+      memo_register_sets(cx, tables, below, nullptr, &written, nullptr);
       partWrittenBelow = written.test(n);
     }
     for (const PendingUse& u : pending[size_t(n)]) {
@@ -378,7 +389,7 @@ CgInstr* FlowState::sole_reader(int r, CgInstr* from, int* operand) {
   for (CgInstr* e = from->next; e; e = e->next) {
     if (is_machine_instruction(e)) {
       uint32_t access = 0;
-      instruction_register_sets(cx, e, &read, &written, &access);
+      memo_register_sets(cx, tables, e, &read, &written, &access);
       if (listed_routine_of_call(cx, e) >= 0 || (instruction_flags(e) & iflag::CALL)) return nullptr;
       bool reads = !read.disjoint(own), writes = written.subset(own);
       if (reads) {
@@ -437,7 +448,7 @@ bool FlowState::memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i) {
   for (CgInstr* j = q->next; j && j != i; j = j->next) {
     if (!is_machine_instruction(j)) continue;
     uint32_t access = 0;
-    instruction_register_sets(cx, j, nullptr, nullptr, &access);
+    memo_register_sets(cx, tables, j, nullptr, nullptr, &access);
     CgInstr* ji = instruction_of(j);
     if (stores_somewhere(cx, ji, access)) return true;
     uint32_t a = access;
@@ -464,7 +475,7 @@ bool FlowState::slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool
   for (CgInstr* j = q->next; j && j != i; j = j->next) {
     if (!is_machine_instruction(j)) continue;
     uint32_t access = 0;
-    instruction_register_sets(cx, j, nullptr, nullptr, &access);
+    memo_register_sets(cx, tables, j, nullptr, nullptr, &access);
     CgInstr* ji = instruction_of(j);
     if (stores_somewhere(cx, ji, access)) return true;
     uint32_t a = access;
@@ -493,7 +504,7 @@ bool flags_dead_after(CgContext& cx, CgInstr* e) {
         if (bitset_test(routine_sets(cx, k).reads, n)) return false;
       continue;
     }
-    instruction_register_sets(cx, j, &r, &w, nullptr);
+    register_sets(cx, j, &r, &w, nullptr);
     for (int n : kFlags)
       if (r.test(n)) return false;
     if (f & iflag::RETURN) return true;
@@ -597,7 +608,7 @@ void replace_register(CgOperandImage* o, int d, CgRegister* to) {
 
 bool writes_through(CgContext& cx, CgInstr* instr, int operand) {
   uint32_t access = 0;
-  instruction_register_sets(cx, instr, nullptr, nullptr, &access);
+  register_sets(cx, instr, nullptr, nullptr, &access);
   return operand >= 0 && ((access >> (28 - 4 * operand)) & 8);
 }
 
@@ -857,7 +868,7 @@ void target_definitions(FlowState& st, CgInstr* q) {
     CgInstr* move = st.lastUse[size_t(mr)];
     if (!move || move->kind != CgInstr::Instruction) continue;
     uint32_t moveAccess = 0;
-    instruction_register_sets(cx, move, nullptr, nullptr, &moveAccess);
+    memo_register_sets(cx, st.tables, move, nullptr, nullptr, &moveAccess);
     if (!is_plain_move(cx, move, moveAccess)) continue;
     int wi = find_register_operand_from(move, 0, moveAccess, 0x80000000u);
     if (wi < 0 || !is_register_operand(move->operands[wi])) continue;

@@ -27,6 +27,11 @@ const CgOptimizer::RoutineSets& routine_sets(CgContext& cx, int k);
 // The name of the symbol a call calls, or null.
 const IrSymbol* call_target(CgInstr* e);
 
+// instruction_register_sets, answered from the optimiser's memo of the
+// instructions last asked about while nothing the answer depends on has
+// changed (read and written both null, or written not null).
+int register_sets(CgContext& cx, CgInstr* e, RegisterSet* read, RegisterSet* written, uint32_t* access);
+
 // The number of the register an operand names (-1 for none), and whether
 // it is a register-direct operand.
 inline int register_of(const CgOperandImage* o) {

@@ -95,7 +95,7 @@ class Run {
   // the registers those are parts of), any other call every register. In a
   // predecessor every part of what an instruction writes counts too.
   void definitions(CgInstr* e, RegisterSet& d, uint32_t& access, bool predecessor) {
-    instruction_register_sets(cx_, e, &reads_, &d, &access);
+    register_sets(cx_, e, &reads_, &d, &access);
     if (instruction_flags(e) & iflag::CALL) {
       int k = listed_routine_of_call(cx_, e);
       if (k < 0) {

@@ -132,7 +132,7 @@ bool c_move_back(Match& m) {
   if (!m.st.not_redefined_before(s, back)) return false;
   // Whatever else the second move defines is not read below it.
   RegisterSet w(m.st.m.setBytes), own(m.st.m.setBytes);
-  instruction_register_sets(m.st.cx, back, nullptr, &w, nullptr);
+  memo_register_sets(m.st.cx, m.st.tables, back, nullptr, &w, nullptr);
   mark_register_set(m.st.cx, &own, m.st.reg(s), true);
   bool read = false;
   for_each_register(w, [&](int n) {
@@ -228,7 +228,7 @@ bool c_dead_pop(Match& m) {
       // What moves or reads the stack pointer, or looks at the stack,
       // keeps the pair.
       RegisterSet r(m.st.m.setBytes), w(m.st.m.setBytes);
-      instruction_register_sets(m.st.cx, e, &r, &w, nullptr);
+      memo_register_sets(m.st.cx, m.st.tables, e, &r, &w, nullptr);
       if (r.test(reg::SP) || w.test(reg::SP)) return false;
     }
     if (e == m.st.block->first) return false;
@@ -439,7 +439,7 @@ bool c_add_swap(Match& m) {
   for (CgInstr* e = load->next; e && e != add; e = e->next) {
     if (is_label(e)) return false;
     if (!is_machine_instruction(e)) continue;
-    instruction_register_sets(m.st.cx, e, &r, &w, nullptr);
+    memo_register_sets(m.st.cx, m.st.tables, e, &r, &w, nullptr);
     for (int n : {reg::H, reg::L, reg::HL})
       if (r.test(n) || w.test(n)) return false;
     int k = listed_routine_of_call(m.st.cx, e);
