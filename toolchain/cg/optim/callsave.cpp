@@ -148,7 +148,9 @@ void allocate_spill_locations(CgContext& cx, CgBlock* firstBlock) {
       const uint8_t* allowed = o.classes[k].allowed;
       for (int n = 0; n < kFixedRegisters; ++n) {
         if (!save.test(n) || !bitset_test(allowed, n)) continue;
-        save.clear(n);
+        // The slot of a pair holds its bytes too: D is saved on its own
+        // only when DE is not (E returns part of a 32-bit result).
+        unmark_register_set(cx, &save, &cx.registers[n], false);
         restore = save_register(cx, n, c, position, restore, &counter);
       }
     }

@@ -76,8 +76,19 @@ TEST_F(CallSave, AThirtyTwoBitResultTakesDeWithIt) {
 TEST_F(CallSave, AStructureResultLeavesDeAlone) {
   callee("_s", record_type());
   EXPECT_EQ(saved("LD DE, (IX+3)\nCALL _s\nLD (IX+3), DE\nRET"),
-            "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFC),D\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_s\n"
-            "LD\tDE,(IX+%FFFFFFFD)\nLD\tD,(IX+%FFFFFFFC)\nLD\t(IX+%3),DE\nRET\n");
+            "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_s\n"
+            "LD\tDE,(IX+%FFFFFFFD)\nLD\t(IX+%3),DE\nRET\n");
+}
+
+// D is kept across calls on its own (for a 32-bit result in E:HL), but a
+// saved DE holds it already: DE alone goes to the slot, and the frame grows
+// by its three bytes.
+TEST_F(CallSave, ASavedPairCoversItsBytes) {
+  callee("_f", cx.int24_type);
+  EXPECT_EQ(saved("LD DE, (IX+3)\nCALL _f\nLD (IX+3), DE\nLD (IX+6), HL\nRET"),
+            "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\n"
+            "LD\tDE,(IX+%FFFFFFFD)\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n");
+  EXPECT_EQ(cx.frameSize, -3);
 }
 
 TEST_F(CallSave, ARunTimeRoutineKeepsItsRegisters) {
