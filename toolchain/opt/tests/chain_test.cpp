@@ -12,9 +12,10 @@
 // - Random integer programs (random_c.h) give the host's result with -noopt
 //   and with every switch on, and all together take fewer cycles and bytes
 //   with the switches on.
-// - The conformance set and the run-time library's benchmark set together:
-//   fewer bytes of the user's code and fewer cycles with -globalopt than
-//   with -noopt (each program's row is written to the test's output).
+// - The conformance set and the run-time library's benchmark set: fewer
+//   bytes of the user's code and fewer cycles with -globalopt than with
+//   -noopt, program by program (each program's row is written to the
+//   test's output).
 // While a program of the chain cannot translate functions yet (the code
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
@@ -237,11 +238,12 @@ long module_code_bytes(const std::string& map, const std::string& source) {
              : -1;
 }
 
-// The conformance set and the run-time library's benchmark set together:
-// with -globalopt the user's code is smaller and runs in fewer cycles than
-// with -noopt. The output goes to a variable in memory instead of UART0, so
-// the runs wait on nothing and their cycle counts are the same every time;
-// what the programs print is checked by their own tests.
+// The conformance set and the run-time library's benchmark set: with
+// -globalopt each program's code is smaller and runs in fewer cycles than
+// with -noopt, and so do both sets together. The output goes to a variable
+// in memory instead of UART0, so the runs wait on nothing and their cycle
+// counts are the same every time; what the programs print is checked by
+// their own tests.
 TEST(Chain, ConformanceAndBenchmarkSetsAreSmallerAndFasterWithGlobalopt) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "the sets run on the simulator once the chain exists: " << missing;
@@ -318,8 +320,12 @@ TEST(Chain, ConformanceAndBenchmarkSetsAreSmallerAndFasterWithGlobalopt) {
   for (size_t k = 0; k < programs.size(); ++k) {
     const Outcome& o = outcomes[k];
     EXPECT_TRUE(o.failure.empty()) << o.failure;
-    std::printf("| %s%s | %ld | %ld | %ld | %ld |\n", programs[k].benchmark ? "bench " : "", programs[k].name.c_str(),
-                o.cycles[0], o.cycles[1], o.bytes[0], o.bytes[1]);
+    const std::string name = (programs[k].benchmark ? "bench " : "") + programs[k].name;
+    std::printf("| %s | %ld | %ld | %ld | %ld |\n", name.c_str(), o.cycles[0], o.cycles[1], o.bytes[0], o.bytes[1]);
+    if (o.failure.empty()) {
+      EXPECT_LT(o.bytes[1], o.bytes[0]) << name << ": no fewer bytes with -globalopt";
+      EXPECT_LT(o.cycles[1], o.cycles[0]) << name << ": no fewer cycles with -globalopt";
+    }
     for (int i = 0; i < 2; ++i) {
       cycles[i] += o.cycles[i];
       bytes[i] += o.bytes[i];
