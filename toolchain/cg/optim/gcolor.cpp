@@ -379,6 +379,22 @@ CgRegisterUse* fixed_record(Colouring& k, int n) {
   return nullptr;
 }
 
+// Whether a pseudo register coloured before p has its value in R across
+// c: in R itself, in a part of R or in a register R is part of. The
+// neighbour whose register p takes is not the only value R may hold: with
+// p in E, a value coloured into DE loses its low byte when p is written.
+// (The fixed registers' own records cover their parts and the pairs they
+// make.)
+bool coloured_value_in(Colouring& k, CgRegisterUse* p, int R, const CgInstr* c) {
+  RegisterSet overlapping(kFixedSetBytes);
+  mark_register_set(k.cx, &overlapping, &k.cx.registers[R], true);
+  for (CgInterference* x = p->interferences; x; x = x->next) {
+    const CgRegisterUse* nb = x->use;
+    if (nb != p && nb->reg && nb->reg->kind == 5 && overlapping.test(nb->number) && in_range_of(nb, c)) return true;
+  }
+  return false;
+}
+
 // The part of R that c reads (or writes, given the written set), with its
 // offset into the slots; -1 for none. A slot's offset counts from the
 // highest byte down (a move of w bits to slot s reaches the w bits below
@@ -486,7 +502,7 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       const int readPart = whole ? -1 : partial_register(k, read, p->reg, d, R, &readOffset);
       if (written.test(pn)) {
         int32_t ds = d_slot(), ps = p_slot();
-        bool keepD = in_range_of(d, c) || in_range_of(own, c);
+        bool keepD = in_range_of(d, c) || in_range_of(own, c) || coloured_value_in(k, p, R, c);
         int writePart = whole || read.test(pn) ? -1 : partial_register(k, written, p->reg, d, R, &writeOffset);
         if (writePart <= 0) writePart = R, writeOffset = 0;
         if (keepD) emit_move(k, c, c, R, ds, true);
@@ -504,7 +520,8 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
         const int X = whole ? R : readPart, offset = whole ? 0 : readOffset;
         if (X > 0) {
           // Reloading a part of R displaces that part of d's value as well.
-          bool live = in_range_of(fixed_record(k, X), c) || (X != R && (in_range_of(d, c) || in_range_of(own, c)));
+          bool live = in_range_of(fixed_record(k, X), c) || (X != R && (in_range_of(d, c) || in_range_of(own, c))) ||
+                      coloured_value_in(k, p, X, c);
           bool keepD = live && !overwrites_whole(cx, c, X, read, access);
           if (keepD) emit_move(k, c, c, X, ds + offset, true);
           emit_move(k, c, c, X, ps + offset, false);

@@ -165,13 +165,15 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   // Seeds 1 to 40, and seeds further on whose programs once went wrong:
   // 97 multiplies a char after a large expression, so the pair that MLT
   // multiplies is built a byte at a time in a register taken through spill
-  // code; 167 has a switch case that, once its jump chain is shortened,
+  // code; 105 writes a byte taken through spill code while a value in the
+  // whole pair around it is live; 167 has a switch case that, once its jump chain is shortened,
   // jumps straight to a label other code falls into; 260 compares a signed
   // char with an unsigned char, which the code generator once compared as
   // bytes.
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
   seeds.push_back(97);
+  seeds.push_back(105);
   seeds.push_back(167);
   seeds.push_back(260);
   const uint32_t kPrograms = uint32_t(seeds.size());

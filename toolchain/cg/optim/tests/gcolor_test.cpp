@@ -449,5 +449,39 @@ TEST_P(PairSpillRuns, APairBuiltAByteAtATimeKeepsBothBytesAcrossSpillCode) {
 
 INSTANTIATE_TEST_SUITE_P(DisplacedValue, PairSpillRuns, ::testing::Values(4, 6));
 
+// Every register p may take is busy: BC, HL and A throughout, DE with q
+// (coloured first), E on its own later. p takes E through spill code,
+// displacing E's own value, which lives only later; q's low byte lives in
+// E meanwhile and must come through p's write of E (random program 105
+// lost it and compared a 0 for 1).
+struct ByteInAPair : PairSpillRuns {};
+
+TEST_F(ByteInAPair, AValueInTheWholePairOutlivesTheByteTakenThroughSpillCode) {
+  pseudo("q", 14);
+  pseudo("p", 16);
+  emit("LD %q, (IX+3)\nLD %p, (IX+6)\nNOP\nLD (IX+9), %q\nLD E, (IX+12)\nLD (IX+15), E\nLD (IX+1), %p\nNOP");
+  number();
+  items = instructions();
+  live("q", 1, 4, 9);
+  live("p", 2, 7);
+  for (const char* r : {"BC", "HL", "A"}) live(R(r), 1, 8);
+  live(R("E"), 5, 6);
+  set_expansion_routine(cx, op::scalarMOVE8, move8);
+  cx.frameSize = -3;
+  ASSERT_EQ(colour_status(), -999) << console();
+  ASSERT_EQ(colour("q"), "DE");
+  ASSERT_EQ(colour("p"), "E");
+  const std::string out = listing();
+  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
+          {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
+  frame = {{3, 0x31}, {4, 0x32}, {5, 0x33}, {6, 0x60}, {12, 0xC0}};
+  run(out);
+  EXPECT_EQ(frame[9], 0x31) << out;
+  EXPECT_EQ(frame[10], 0x32) << out;
+  EXPECT_EQ(frame[11], 0x33) << out;
+  EXPECT_EQ(frame[15], 0xC0) << out;
+  EXPECT_EQ(frame[1], 0x60) << out;
+}
+
 }  // namespace
 }  // namespace velmora::cg
