@@ -284,10 +284,10 @@ void scalarSUB24(CgContext& cx, Op d, Op a, Op b) {
     Op t1 = temp(cx, PC_TEMP24), r{};
     REFER(cx, r, a);
     move24(cx, t1, r);
-    Op t2 = temp(cx, PC_TEMP24_NO_IY), hl = fixed(cx, reg::HL), areg = fixed(cx, reg::A);
+    Op t2 = temp(cx, PC_TEMP24_NO_IY), hl = fixed(cx, reg::HL);
     move24(cx, t2, b);
     move24(cx, hl, t1);
-    emit(cx, ins::OR, {&areg, &areg});
+    emit(cx, ins::RCF);
     emit(cx, ins::SBC, {&hl, &t2});
     Op t3 = temp(cx, PC_TEMP24);
     move24(cx, t3, hl);

@@ -59,8 +59,12 @@ TEST_F(Arith, AddAndSubtract) {
       {"scalarADD24", r("DE"), idx("IX", 3), imm(1), "LD PC_TEMP24_0,(IX+%3); INC PC_TEMP24_0; LD DE,PC_TEMP24_0"},
       {"scalarADD24", idx("IY", 4), r("DE"), imm(10),
        "LD PC_TEMP24_NO_IY_0,10; LD HL,DE; ADD HL,PC_TEMP24_NO_IY_0; LD PC_TEMP24_1,HL; LD (IY+%4),PC_TEMP24_1"},
+      // The carry is cleared by RCF, which reads no register (it becomes
+      // OR A,A only after allocation): an OR A,A here would read A, which
+      // then lived from the function's entry and was saved around every
+      // call before the subtraction.
       {"scalarSUB24", r("DE"), r("BC"), r("DE"),
-       "LD PC_TEMP24_2,BC; LD PC_TEMP24_NO_IY_1,DE; LD HL,PC_TEMP24_2; OR A,A; SBC HL,PC_TEMP24_NO_IY_1; "
+       "LD PC_TEMP24_2,BC; LD PC_TEMP24_NO_IY_1,DE; LD HL,PC_TEMP24_2; RCF; SBC HL,PC_TEMP24_NO_IY_1; "
        "LD PC_TEMP24_3,HL; LD DE,PC_TEMP24_3"},
       {"scalarADD32", r("E", 32), r("E", 32), imm(200), "LD A,%C8; CALL __ladd_b"},
       {"scalarADD32", r("E", 32), r("C", 32), imm(256),
