@@ -324,6 +324,11 @@ void gen_compare(CgSelector& s, CgOperand& relation, const CgOperand& left, cons
     relation.relation_kind = 2;
     return;
   }
+  // Bytes compare as signed only when both sides are: a byte comparison
+  // of an unsigned char with a small constant (signed char) is unsigned on
+  // either side of the constant. Asked before the swap below, which gives
+  // the operand that comes first the other's type.
+  const bool signedBytes = is_signed_type(a) && is_signed_type(b);
   // a > b is tested as b < a, a <= b as b >= a.
   if (relop == nk::GT || relop == nk::LEQ || relop == nk::UGT || relop == nk::ULEQ) {
     std::swap(static_cast<CgOperandImage&>(a), static_cast<CgOperandImage&>(b));
@@ -335,7 +340,7 @@ void gen_compare(CgSelector& s, CgOperand& relation, const CgOperand& left, cons
   const bool less = relop == nk::LT || relop == nk::GT;
   int branch;
   if (greaterOrEqual || less) {
-    const bool byteUnsigned = is_int8_type(a) && !(is_signed_type(a) && is_signed_type(b));
+    const bool byteUnsigned = is_int8_type(a) && !signedBytes;
     if (is_float_or_double(a))
       branch = greaterOrEqual ? opn::floatBRANCHGE : opn::floatBRANCHLT;
     else if (byteUnsigned)

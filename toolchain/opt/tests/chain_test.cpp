@@ -169,13 +169,15 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   // whole pair around it is live; 167 has a switch case that, once its jump chain is shortened,
   // jumps straight to a label other code falls into; 260 compares a signed
   // char with an unsigned char, which the code generator once compared as
-  // bytes.
+  // bytes; 1042 tests 0 > u with u an unsigned char, once made a signed
+  // test of u's byte.
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
   seeds.push_back(97);
   seeds.push_back(105);
   seeds.push_back(167);
   seeds.push_back(260);
+  seeds.push_back(1042);
   const uint32_t kPrograms = uint32_t(seeds.size());
   constexpr int kWorkers = 4;
   const char* switches[2] = {"-noopt", "-globalopt"};

@@ -157,7 +157,9 @@ void parameters(ModuleBuilder& b) {
   b.end();
 }
 
-// Conditions used as values and as branches: x = (a < b), if (!c), if (1).
+// Conditions used as values and as branches: x = (a < b), if (!c), if (1);
+// 0 > u, with u an unsigned char, made on the bytes is an unsigned test
+// (171 is above 0, though its byte is negative as a signed one).
 void conditions(ModuleBuilder& b) {
   IrSymbol *x = b.global("x", b.i24), *a = b.global("a", b.i24), *c = b.global("c", b.i24);
   IrSymbol* u = b.global("u", b.u8);
@@ -170,6 +172,7 @@ void conditions(ModuleBuilder& b) {
   b.statement(nk::BRANCH, {b.id(l), b.k(1)});
   b.statement(nk::BRANCH, {b.id(l), b.k(0)});
   b.statement(nk::BRANCH, {b.id(l), b.op(nk::LEQ, {b.id(u), b.id(v)})});
+  b.statement(nk::BRANCH, {b.id(l), b.op(nk::GT, {b.m.convert(b.i24, b.k(0)), b.m.convert(b.i24, b.id(u))})});
   b.assign(b.id(x), b.op(nk::LT, {b.k(3), b.k(5)}));
   b.m.define_label(b.block, l, "t.c", ++b.line);
   b.end();
