@@ -483,5 +483,36 @@ TEST_F(ByteInAPair, AValueInTheWholePairOutlivesTheByteTakenThroughSpillCode) {
   EXPECT_EQ(frame[1], 0x60) << out;
 }
 
+// The same with q live around a read of p: reloading p's value into E
+// for the read must not leave q with p's byte.
+TEST_F(ByteInAPair, AValueInTheWholePairOutlivesAReadOfTheByte) {
+  pseudo("q", 14);
+  pseudo("p", 16);
+  emit("LD %p, (IX+6)\nLD %q, (IX+3)\nLD (IX+1), %p\nNOP\nLD (IX+9), %q\nLD E, (IX+12)\nLD (IX+15), E\n"
+       "LD (IX+2), %p\nNOP");
+  number();
+  items = instructions();
+  live("q", 2, 5, 9);
+  live("p", 1, 8);
+  for (const char* r : {"BC", "HL", "A"}) live(R(r), 1, 9);
+  live(R("E"), 6, 7);
+  set_expansion_routine(cx, op::scalarMOVE8, move8);
+  cx.frameSize = -3;
+  ASSERT_EQ(colour_status(), -999) << console();
+  ASSERT_EQ(colour("q"), "DE");
+  ASSERT_EQ(colour("p"), "E");
+  const std::string out = listing();
+  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
+          {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
+  frame = {{3, 0x31}, {4, 0x32}, {5, 0x33}, {6, 0x60}, {12, 0xC0}};
+  run(out);
+  EXPECT_EQ(frame[9], 0x31) << out;
+  EXPECT_EQ(frame[10], 0x32) << out;
+  EXPECT_EQ(frame[11], 0x33) << out;
+  EXPECT_EQ(frame[15], 0xC0) << out;
+  EXPECT_EQ(frame[1], 0x60) << out;
+  EXPECT_EQ(frame[2], 0x60) << out;
+}
+
 }  // namespace
 }  // namespace velmora::cg
