@@ -754,16 +754,19 @@ void reset_block(FlowState& st, CgBlock* b) {
     for (int n = 1; n < kFixedRegisters; ++n)
       if (bitset_test(results, n)) mark_register_sons(cx, &set, &cx.registers[n], false);
     for_each_register(set, [&](int r) { st.close_range(r, last); });
+    // The call reads its register arguments: a use each, so that the
+    // block's upward uses carry them into the blocks that load them (a
+    // condition's value computed before the call's own block), and after
+    // the results' definitions, since an argument may travel in a register
+    // a result comes back in (E of a function returning a long). They end
+    // at the call: nothing of them lives after it for the call-save pass
+    // to keep.
     if (cx.sw.fastCalls && call->callRecord) {
       RegisterSet arguments(st.m.setBytes);
       for (int n = 1; n < kFixedRegisters; ++n)
         if (bitset_test(static_cast<const uint8_t*>(call->callRecord), n))
           mark_register_set(cx, &arguments, &cx.registers[n], false);
-      for_each_register(arguments, [&](int r) {
-        b->liveOut.set(r);
-        st.touch(r);
-        if (!st.lastUse[size_t(r)]) st.lastUse[size_t(r)] = last;
-      });
+      for_each_register(arguments, [&](int r) { st.add_use(r, last, -1); });
     }
   }
   mark_frame_registers(b->liveOut);

@@ -10,8 +10,8 @@
 //   -noopt, its .expected (each program's line of the table of cycles and
 //   bytes is written to the test's output).
 // - Random integer programs (random_c.h) give the host's result with -noopt
-//   and with every switch on, and all together take fewer cycles and bytes
-//   with the switches on.
+//   and with every switch on (with and without arguments in registers),
+//   and all together take fewer cycles and bytes with the switches on.
 // - The conformance set and the run-time library's benchmark set: fewer
 //   bytes of the user's code and fewer cycles with -globalopt than with
 //   -noopt, program by program (each program's row is written to the
@@ -155,10 +155,11 @@ TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
   EXPECT_EQ(calls("-globalopt"), 1);
 }
 
-// Every program gives the host's result with -noopt and with every switch
-// on, and all of them together take fewer cycles and bytes with the
-// switches on. The programs are built and run a few at a time, each worker
-// in a folder of its own.
+// Every program gives the host's result with -noopt, with -globalopt and
+// with -globalopt -fastcall (arguments in registers), and all of them
+// together take fewer cycles and bytes with -globalopt than with -noopt.
+// The programs are built and run a few at a time, each worker in a folder
+// of its own.
 TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
@@ -166,27 +167,31 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   // 97 multiplies a char after a large expression, so the pair that MLT
   // multiplies is built a byte at a time in a register taken through spill
   // code; 105 writes a byte taken through spill code while a value in the
-  // whole pair around it is live; 167 has a switch case that, once its jump chain is shortened,
-  // jumps straight to a label other code falls into; 260 compares a signed
-  // char with an unsigned char, which the code generator once compared as
-  // bytes; 1042 tests 0 > u with u an unsigned char, once made a signed
-  // test of u's byte.
+  // whole pair around it is live; 167 has a switch case that, once its
+  // jump chain is shortened, jumps straight to a label other code falls
+  // into; 260 compares a signed char with an unsigned char, which the code
+  // generator once compared as bytes; 546 (with -fastcall) computes an
+  // argument with a condition, in the blocks before the call's, whose
+  // loads were once taken for dead; 1042 tests 0 > u with u an unsigned
+  // char, once made a signed test of u's byte.
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
   seeds.push_back(97);
   seeds.push_back(105);
   seeds.push_back(167);
   seeds.push_back(260);
+  seeds.push_back(546);
   seeds.push_back(1042);
   const uint32_t kPrograms = uint32_t(seeds.size());
   constexpr int kWorkers = 4;
-  const char* switches[2] = {"-noopt", "-globalopt"};
+  // The first two builds are the ones measured.
+  const std::vector<std::vector<std::string>> builds = {{"-noopt"}, {"-globalopt"}, {"-globalopt", "-fastcall"}};
   std::vector<std::unique_ptr<TestFolder>> folders;
   for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_random" + std::to_string(w)));
   struct Outcome {
     long cycles[2] = {};
     long bytes[2] = {};
-    std::string failure;  // empty when both builds gave the host's result
+    std::string failure;  // empty when every build gave the host's result
   };
   std::vector<Outcome> outcomes(kPrograms);
   std::atomic<uint32_t> next{0};
@@ -196,10 +201,15 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
       RandomProgram p = random_program(seed);
       Outcome& o = outcomes[k];
       write_file(dir / "r.c", p.source);
-      for (int i = 0; i < 2 && o.failure.empty(); ++i) {
-        std::string out;
-        const std::string what = "seed " + std::to_string(seed) + " " + switches[i];
-        if (run_program(dir.path, "vexacc", {"-asm", "-link", "-of:intel", switches[i], "r.c"}, &out) != 0) {
+      for (size_t i = 0; i < builds.size() && o.failure.empty(); ++i) {
+        std::string out, what = "seed " + std::to_string(seed);
+        std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
+        for (const std::string& b : builds[i]) {
+          args.push_back(b);
+          what += " " + b;
+        }
+        args.push_back("r.c");
+        if (run_program(dir.path, "vexacc", args, &out) != 0) {
           o.failure = what + ": vexacc failed\n" + out;
         } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
           o.failure = what + ": simrun failed\n" + out;
@@ -207,8 +217,10 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
           char hl[16];
           std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
           if (out.find(hl) == std::string::npos) o.failure = what + ": expected " + hl + "\n" + out;
-          o.cycles[i] = cycles_of(out);
-          o.bytes[i] = image_bytes(read_file(dir / "r.hex"));
+          if (i < 2) {
+            o.cycles[i] = cycles_of(out);
+            o.bytes[i] = image_bytes(read_file(dir / "r.hex"));
+          }
         }
       }
       if (!o.failure.empty()) o.failure += "\n" + p.source;

@@ -2,6 +2,7 @@
 // keeps alive, before and after allocation.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "dataflow.h"
@@ -51,6 +52,29 @@ TEST_F(Mdiopt, AReturnKeepsTheLoadOfItsResultRegisters) {
     cx.functionResultType = c.type;
     EXPECT_EQ(optimised(text), std::string(c.kept) + "RET\n");
   }
+}
+
+// With register arguments a call reads its argument registers, also one
+// its result comes back in: a function returning a long takes its third
+// byte argument in E and answers in E:HL, and the load of E stays.
+TEST_F(Mdiopt, AnArgumentInAResultRegisterIsLoaded) {
+  callee("_l", cx.int32_type);
+  cx.sw.fastCalls = 1;
+  std::memset(m.callArguments, 0, sizeof m.callArguments);
+  for (int r : {reg::D, reg::E}) bitset_set(m.callArguments, r);
+  EXPECT_EQ(optimised("LD E, 3\nLD D, 2\nCALL _l\nLD (IX+3), HL\nLD (IX+6), E\nRET"),
+            "LD\tE,%3\nLD\tD,%2\nCALL\t_l\nLD\t(IX+%3),HL\nLD\t(IX+%6),E\nRET\n");
+}
+
+// An argument computed in the blocks before the call's own (a condition's
+// value): the call's block reads it, so both loads stay.
+TEST_F(Mdiopt, AnArgumentLoadedBeforeTheCallsBlockStays) {
+  callee("_f", cx.int24_type);
+  cx.sw.fastCalls = 1;
+  std::memset(m.callArguments, 0, sizeof m.callArguments);
+  bitset_set(m.callArguments, reg::BC);
+  EXPECT_EQ(optimised("LD BC, 1\nJR Z, L1\nLD BC, 0\nL1:\nCALL _f\nLD (IX+3), HL\nRET"),
+            "LD\tBC,1\nJR\tZ,L1\nLD\tBC,0\nL1:\nCALL\t_f\nLD\t(IX+%3),HL\nRET\n");
 }
 
 TEST_F(Mdiopt, AMoveWhoseDestinationDiesInTheBlockIsCoalesced) {
