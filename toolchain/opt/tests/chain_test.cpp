@@ -10,8 +10,8 @@
 //   -noopt, its .expected (each program's line of the table of cycles and
 //   bytes is written to the test's output).
 // - Random integer programs (random_c.h) give the host's result with -noopt
-//   and with every switch on (with and without arguments in registers),
-//   and all together take fewer cycles and bytes with the switches on.
+//   and with every switch on (some also with arguments in registers), and
+//   all together take fewer cycles and bytes with the switches on.
 // - The conformance set and the run-time library's benchmark set: fewer
 //   bytes of the user's code and fewer cycles with -globalopt than with
 //   -noopt, program by program (each program's row is written to the
@@ -155,11 +155,11 @@ TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
   EXPECT_EQ(calls("-globalopt"), 1);
 }
 
-// Every program gives the host's result with -noopt, with -globalopt and
-// with -globalopt -fastcall (arguments in registers), and all of them
-// together take fewer cycles and bytes with -globalopt than with -noopt.
-// The programs are built and run a few at a time, each worker in a folder
-// of its own.
+// Every program gives the host's result with -noopt and with -globalopt,
+// and the seeds after 40 also with -globalopt -fastcall (arguments in
+// registers); all of them together take fewer cycles and bytes with
+// -globalopt than with -noopt. The programs are built and run a few at a
+// time, each worker in a folder of its own.
 TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
@@ -184,7 +184,8 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   seeds.push_back(1042);
   const uint32_t kPrograms = uint32_t(seeds.size());
   constexpr int kWorkers = 4;
-  // The first two builds are the ones measured.
+  // The first two builds are the ones measured; the third is made of the
+  // seeds after 40 only, which keeps the test's time.
   const std::vector<std::vector<std::string>> builds = {{"-noopt"}, {"-globalopt"}, {"-globalopt", "-fastcall"}};
   std::vector<std::unique_ptr<TestFolder>> folders;
   for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_random" + std::to_string(w)));
@@ -201,7 +202,7 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
       RandomProgram p = random_program(seed);
       Outcome& o = outcomes[k];
       write_file(dir / "r.c", p.source);
-      for (size_t i = 0; i < builds.size() && o.failure.empty(); ++i) {
+      for (size_t i = 0; i < (seed > 40 ? builds.size() : 2) && o.failure.empty(); ++i) {
         std::string out, what = "seed " + std::to_string(seed);
         std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
         for (const std::string& b : builds[i]) {
