@@ -156,19 +156,16 @@ bool memoOn = true;
 
 // While a segment replays, nothing reads the slots' stages before the
 // replay writes them all back from its recording, so a flush there leaves
-// them alone and notes its head; the replay writes the flush's stages
-// (applyFlushImage) only where it leaves the slots as that flush set them.
+// them alone; the replay writes the flush's stages (applyFlushImage, with
+// the head the recording had) only where it leaves the slots as that flush
+// set them.
 bool flushDeferred = false;
-uint32_t deferredFlushHead = 0;
 void applyFlushImage(uint32_t head);
 
 // The flush and the redirect services themselves, inlined where the replay
 // makes a recorded redirect entry's work without calling the entry.
 __attribute__((always_inline)) inline void flushNow() {
-  if (flushDeferred)
-    deferredFlushHead = engine.head->index;
-  else
-    applyFlushImage(engine.head->index);
+  if (!flushDeferred) applyFlushImage(engine.head->index);
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
@@ -243,25 +240,39 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // ---------------------------------------------------------------------------
 // The memoised segments.
 //
-// A segment is a run of clocks that starts, after a flush, at a clock
-// entered with no boundary flag, and ends at a boundary. Its course depends
-// only on the pipeline's occupancy at entry (head, hold, fetch countdown and
-// length, the forms and stages of the slots that hold instructions), on the
-// units fetched and on what the stage entries ask of the engine. A recorded
-// segment keeps, per clock, the fetch and the entries called, and per call
-// the engine's hold, active set, fetch countdown, boundary and stage
-// adjustment before and after it, with the slots' stages at that point.
+// A segment is a run of clocks that starts with the pipeline empty (as a
+// flush leaves it: after a taken jump, call, return or restart, or an
+// interrupt), at a clock entered with no boundary flag, and ends at a
+// boundary. Its course depends only on where it starts (the fetch address
+// and mode, the ring's head, the hold and the fetch countdown), on the
+// units fetched and on what the stage entries ask of the engine. Recording
+// runs the clocks themselves and keeps, per clock, the fetch, the entries
+// called and the pipeline's occupancy, and per call the engine's request
+// block before and after it and the services the entry called (its request
+// log: what an entry asked for is decided by those services, in order,
+// from the block the replay starts it from).
 //
-// Replaying calls the same entries on the real slots with the engine's
-// values set as recorded, checks after every call that the entry asked for
-// exactly what it asked for when recorded (taken or untaken branches,
-// repeats, holds), and checks every fetch (address, mode and the six
-// units). What an entry asked for is checked by its request log: the
-// services it called, in order (a memory cycle's hold, a flush, a stage
-// skipped), which decide what it left in the request block, since the
-// replay starts each entry from the recorded block. Retirements, which always ask for the same, are not
-// called: the replay does the rest of their work and leaves their requests
-// to the recorded occupancy. The slots' stages are written once at the end.
+// A recorded segment is compiled into a flat program of replay steps: the
+// fetches to check, the entries to call, the boundaries to test. The
+// pipeline's bookkeeping (the stages, the active set, the head, the hold,
+// the countdown, the retirements) is not replayed at all: as long as every
+// entry asks for what it asked for when recorded, it is the recording's,
+// and it is written back from the recording wherever the replay leaves the
+// program. So a replay does, per fetch, one comparison of the PC, the mode
+// and the six units (with the PC advance that comes before it); per entry
+// the call and a comparison of its request log; per boundary the run
+// loop's breakpoint test and the interrupt check, unless the segment has no
+// breakpoint and cannot take an interrupt (interrupts disabled, and no
+// entry of it writes their enable flags), when its quiet program leaves the
+// boundaries out. The clocks, the retirements and their boundary address
+// are counted and set where it leaves. The entries run on copies of the
+// slots as the fetches filled them, kept in the segment, and the ring's
+// slots are filled from those copies only where the replay leaves
+// instructions in flight. Each entry starts from a fixed request block
+// (kReplayRequests) rather than the engine's, which the replay does not
+// keep: where an entry asks for something else, the engine's block is made
+// from the recorded one and what the entry changed in the fixed one.
+//
 // On any difference the occupancy of that very point is written back and
 // the clock goes on clock by clock from there, so a replay never departs
 // from the clock-by-clock engine. The clock trace and the literal engine
@@ -270,7 +281,7 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // segment goes straight on to the one that followed it before, when that
 // one's key matches.
 
-// Slot bookkeeping that the replay defers.
+// Slot bookkeeping that the replay leaves to the recording.
 struct Occupancy {
   int8_t stage[kStageCount];
   int8_t nextWork[kStageCount];
@@ -279,83 +290,155 @@ struct Occupancy {
   uint32_t active;
   uint32_t holdCount;
   uint32_t fetchCountdown;
+  uint32_t fetchLength;
 };
 
+// Where the replay leaves, the boundary address the engine must hold: that
+// of the last retirement, when the replay made it itself (retired), else
+// the one the engine holds (set by a service, or from before the segment).
+struct LeftBoundary {
+  uint32_t archPc;
+  uint8_t retired;
+};
+
+inline void setLeftBoundary(const LeftBoundary& b) {
+  if (b.retired) engine.archPc = b.archPc;
+}
+
 struct MemoCall {
-  // The engine's request block as the entry must leave it (the replay
-  // compares it whole), and as it stood before the call.
+  // The engine's request block as the entry left it, and as it stood
+  // before the call (with the head).
   EngineRequests after;
   EngineRequests requestsBefore;
-  StageAction action;  // null: the retirement service itself
-  PipelineSlot* target;      // the slot whose entry it is
+  StageAction action;        // null: the retirement service itself
+  PipelineSlot* target;      // the ring's slot whose entry it is
   PipelineSlot* headBefore;  // the engine's head before the call
-  uint8_t slot;
   uint8_t bothPhases;
-  uint8_t flushed;   // the call flushed the pipeline
-  uint8_t clock;     // the clock of the segment it falls in
-  uint8_t start;     // the walk's first slot
-  uint8_t setBefore;  // the engine's values before differ from the last call's after
-  // An entry that only calls an engine service (kEngineOnly...), which the
-  // replay does itself, and the mode when it was recorded.
-  uint8_t engineOnly;
-  uint8_t adl;
-  uint32_t pendingAfter;
+  uint8_t flushed;  // the call flushed the pipeline
+  uint8_t clock;    // the clock of the segment it falls in
+  uint8_t adl;      // the mode when it was recorded
+  uint32_t pendingAfter;  // the walk's slots still to visit (ring order from its first)
+  uint32_t archPc;        // the boundary address after the call
+  uint32_t flushesBefore;  // flushes made by the segment's calls before this one
+  LeftBoundary boundaryBefore;
   // The services the entry called, as the request log holds them: a replay
   // whose entry logs the same from the same request block asked for the
   // same, and need not compare the block.
-  uint64_t log;  // the walk's slots still to visit (ring order from start)
+  uint64_t log;
   Occupancy before;  // everything just before the call (the slot's stage advanced)
 };
 
-// Entries that only call an engine service: a stage skipped in 16-bit mode
-// (whose requests the mode decides, and which leaves nothing but the stage
-// adjustment that the replay clears) and a redirect (which always asks for
-// the same).
-enum EngineOnlyEntry : uint8_t { kEntryOfItsOwn = 0, kEngineOnlySkip = 1, kEngineOnlyRedirect = 2 };
-
 struct MemoClock {
   uint8_t fetch;
-  uint8_t adl;
-  uint8_t bytes[6];
-  uint8_t headSlot;
-  PipelineSlot* fetchSlot;  // the slot the fetch fills (slots[headSlot])
-  uint8_t longMode;
-  uint8_t length;
-  uint8_t start;        // the walk's first slot
-  uint8_t singleWalk;   // held or at a boundary: the walk visits only start
-  uint8_t boundary;     // the clock ends at a boundary (flag 1)
+  uint8_t adl;         // the mode of the fetch
+  uint8_t start;       // the walk's first slot
+  uint8_t singleWalk;  // held or at a boundary: the walk visits only start
+  uint8_t boundary;    // the clock ends at a boundary (flag 1)
   // The run loop looks at the boundary flags after this clock (a boundary
   // it tests for a breakpoint before it goes on).
   uint8_t loopCheck;
   // The clock's end steps the interrupt files (every clock that is held or
   // does not end at a boundary).
   uint8_t stepsFiles;
+  uint8_t retires;        // the walk ends with a retirement (which the replay makes itself)
+  uint8_t retiresBefore;  // such retirements in the clocks before this one
   uint8_t firstCall;
   uint8_t callCount;
-  uint8_t number;       // the clock's place in the segment
-  // Clocks that neither fetch nor call an entry are folded into the clock
-  // before them: their PC advances are in its advanceBy, their counts in
-  // the next clock's `cycles` (1 + the clocks folded before it), and their
-  // bus releases come to that next clock's own.
-  uint8_t cycles;
-  // Whether the clock's end has work besides the calls: a breakpoint test,
-  // an interrupt check or a PC advance (made when the segment is complete).
-  uint8_t endWork;
-  // The same calls as pointers into the segment (set when it is complete),
-  // the retirement that ends the clock's walk apart (null when none).
-  const MemoCall* callsBegin;
-  const MemoCall* callsEnd;
-  PipelineSlot* retire;
-  uint32_t address;
-  uint32_t advanceBy;   // PC advance at the clock's end, 0 for none
-  const InstructionForm* form;
-  // The fetch's slot fields as the replay writes them (made when the
-  // segment is complete).
-  alignas(16) unsigned char slotFill[kSlotFillBytes];
-  InstructionRecord record;
+  uint32_t advanceBy;  // PC advance at the clock's end, 0 for none
+  uint32_t pcBeforeAdvance;
+  uint32_t archPc;     // the boundary address after the walk
+  LeftBoundary boundaryAtEntry;
+  LeftBoundary boundaryAfterWalk;
+  // The slot as the fetch filled it, with its own copies of the record and
+  // the units: the replayed entries run on it, and the ring's slot is filled
+  // from it where a replay leaves the instruction in flight.
+  PipelineSlot image;
   Occupancy atEntry;
   Occupancy afterWalk;
 };
+
+// The replay's program. A fetch step comes first in its clock, entry steps
+// follow in the walk's order, and a boundary step ends a clock that retires
+// or that ends at a boundary; clocks without any are only counted.
+enum ReplayStepKind : uint8_t {
+  kStepFetch,     // the PC advance of the clock before, then the fetch's test
+  kStepRelease,   // the bus signals that a memory cycle of the clock before drove released
+  kStepEntry,     // an entry called, its request log compared
+  kStepSkip,      // an entry that only skips a stage in 16-bit mode: in the recorded mode it asks for the same
+  kStepRedirect,  // an entry that only redirects (it always asks for the same), made in place
+  kStepBoundary,  // the replay's retirement, the run loop's breakpoint test and the interrupt check
+  kStepEnd,       // the last clock's end: the replay leaves
+};
+
+struct FetchStep {
+  uint32_t address;
+  uint32_t pcBefore;  // the PC before the advance (the address when none)
+  uint32_t adlWord;   // the mode's register word
+  uint64_t units;     // the six units, little-endian
+};
+
+struct EntryStep {
+  StageAction action;
+  PipelineSlot* slot;  // the segment's copy of the slot
+  uint64_t log;
+  uint32_t adlWord;    // the recorded mode's register word (skips)
+  uint8_t call;        // the recorded call
+  uint8_t bothPhases;
+};
+
+struct BoundaryStep {
+  uint32_t archPc;  // the boundary address of the clock's retirement (when it retires)
+  uint8_t retires;
+  uint8_t loopCheck;
+  uint8_t interruptCheck;
+};
+
+struct ReplayStep {
+  uint8_t kind;
+  uint8_t clock;
+  union {
+    FetchStep fetch;
+    EntryStep entry;
+    BoundaryStep boundary;
+  };
+};
+
+// Entries that only call an engine service: a stage skipped in 16-bit mode
+// (whose requests the mode decides, and which leaves nothing but the stage
+// adjustment that the replay clears) and a redirect (which always asks for
+// the same).
+inline uint8_t stepKindOfEntry(StageAction action) {
+  if (action == ops::mo_skipShort || action == ops::mo_skipShort2) return kStepSkip;
+  if (action == ops::mo_redirect) return kStepRedirect;
+  return kStepEntry;
+}
+
+// Whether a recorded log holds a service that sets the boundary address.
+inline bool logSetsBoundary(uint64_t log) {
+  for (; log > 1; log >>= 4) {
+    const uint64_t code = log & 15;
+    if (code == kLogRetire || code == kLogRetireToNext || code == kLogRedirect || code == kLogRestart ||
+        (code >= adjustLogCode(-3) && code <= adjustLogCode(-1)))
+      return true;
+  }
+  return false;
+}
+
+inline bool logHolds(uint64_t log, uint64_t wanted) {
+  for (; log > 1; log >>= 4)
+    if ((log & 15) == wanted) return true;
+  return false;
+}
+
+// The request block that every replayed entry starts from: no stage
+// adjustment, a boundary flag, fetch countdown and active set no service
+// writes (which tells what the entry wrote) and no hold. Every service's
+// part in the block is an addition (hold, stage adjustment), bits cleared
+// (active), or a value set (boundary flags, countdown; a flush clears
+// the hold too), so what an entry asked for can be added to the recorded
+// block where a replay leaves at it.
+constexpr uint8_t kNoBoundaryWritten = 0xFF;
+constexpr EngineRequests kReplayRequests = {uint64_t(kNoBoundaryWritten) << 8, ~0ull};
 
 // A segment may run through several boundaries (the run loop's handling of
 // a boundary is then replayed too) and flushes: it ends at a boundary after
@@ -371,6 +454,8 @@ constexpr uint32_t kMemoCalls = 96;
 constexpr uint32_t kSoftClocks = 42;
 constexpr uint32_t kMinClocks = 24;
 constexpr uint32_t kSoftCalls = 84;
+// A fetch and a boundary per clock at most, and the calls.
+constexpr uint32_t kMemoSteps = 2 * kMemoClocks + kMemoCalls;
 constexpr uint32_t kMemoSegments = 1024;  // two ways per index
 constexpr uint8_t kFetchDivergence = 4;
 constexpr uint8_t kCallDivergence = 1;
@@ -393,18 +478,28 @@ struct Segment {
   uint8_t policy;
   uint8_t clockCount;
   uint8_t callCount;
-  uint8_t replayClocks;  // entries of clocks the replay walks (empty clocks folded)
   uint8_t adl;
   // The last call flushes the pipeline and leaves the slots as the flush
   // sets them (the replay's end writes only the engine's values).
   uint8_t endsFlushed;
+  // An entry of the segment writes the interrupt enable flags or the delay.
+  uint8_t touchesInterrupts;
+  // A breakpoint at one of its boundaries but the last, as the breakpoint
+  // table stood at its breakpointChanges.
+  uint8_t hasBreakpoint;
+  uint32_t breakpointsSeen;
+  // The key (the pipeline is empty at the start).
+  uint8_t head;
   uint32_t pc;
+  uint32_t holdCount;
+  uint32_t fetchCountdown;
   uint32_t fetchLength;
-  Occupancy key;
-  const InstructionForm* forms[kStageCount];
   // The segment found after this one the last time it ended a replay (a
   // hint for the next look-up; the key decides as ever).
   Segment* next;
+  // The programs with and without the boundary steps.
+  ReplayStep steps[kMemoSteps];
+  ReplayStep quietSteps[kMemoSteps];
   MemoClock clocks[kMemoClocks];
   MemoCall calls[kMemoCalls];
 };
@@ -442,6 +537,7 @@ inline Occupancy captureOccupancy() {
   o.active = e.active;
   o.holdCount = e.holdCount;
   o.fetchCountdown = e.fetchCountdown;
+  o.fetchLength = e.fetchLength;
   return o;
 }
 
@@ -460,15 +556,26 @@ inline void restoreOccupancy(const Occupancy& o, bool slotsToo = true) {
     }
   }
   e.head = &e.slots[o.head];
+  e.stageAdjust = 0;
   e.boundaryFlags = o.boundaryFlags;
   e.active = o.active;
   e.holdCount = o.holdCount;
   e.fetchCountdown = o.fetchCountdown;
+  e.fetchLength = o.fetchLength;
 }
 
-inline uint32_t segmentHash(uint32_t pc, uint32_t head, uint32_t active) {
-  const uint32_t h = (pc * 0x9E3779B1u + active * 0x85EBCA6Bu + head) * 0xC2B2AE35u;
+inline uint32_t segmentHash(uint32_t pc, uint32_t head) {
+  const uint32_t h = (pc * 0x9E3779B1u + head) * 0xC2B2AE35u;
   return h ^ (h >> 15);
+}
+
+// The six units at p as one word (p has two more units after them: the
+// recording keeps clear of the top of memory).
+inline uint64_t sixUnits(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  static_assert(std::endian::native == std::endian::little);
+  return v & 0xFFFFFFFFFFFFull;
 }
 
 // The rest of a slot's step after its entry ran: the stage adjustment and
@@ -486,9 +593,9 @@ __attribute__((always_inline)) inline void finishSlot(PipelineSlot& s) {
 // an entry ran: only entries change the engine's hold, boundary and stage
 // adjustment, so the walk checks those only then. With Rec the call is also
 // entered in the segment being recorded (pending: the walk's slots after
-// this one, start: the walk's first slot).
+// this one).
 template <bool Rec>
-__attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pending, uint32_t start) {
+__attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pending) {
   EngineState& e = engine;
   const int32_t stage = ++s.stage;
   if (stage != s.nextWork) return false;
@@ -505,12 +612,10 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       m = &g.calls[g.callCount++];
       ++g.clocks[g.clockCount].callCount;
       m->action = retire ? nullptr : entry.action;
-      m->slot = uint8_t(s.index);
       m->target = &s;
       m->headBefore = e.head;
       m->clock = g.clockCount;
       m->bothPhases = entry.bothPhases;
-      m->start = uint8_t(start);
       m->pendingAfter = pending;
       m->before = captureOccupancy();
       m->requestsBefore = loadRequests(e);
@@ -533,6 +638,7 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
     m->flushed = e.flushes != flushesBefore;
     m->after = loadRequests(e);
     m->log = e.requestLog;
+    m->archPc = e.archPc;
     // A log that is ambiguous: more codes than it holds, or an adjustment
     // it does not tell apart.
     bool ambiguous = (m->log >> 60) != 0;
@@ -543,8 +649,9 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
   return true;
 }
 
-// The end of a clock after the walk.
-__attribute__((always_inline)) inline void clockTail(PipelineSlot* start, uint32_t* advanced = nullptr) {
+// The end of a clock after the walk (rec: the clock being recorded, which
+// notes its PC advance).
+__attribute__((always_inline)) inline void clockTail(PipelineSlot* start, MemoClock* rec = nullptr) {
   EngineState& e = engine;
   const uint32_t hooks = engineHooks;
   if (e.skipPeripheralClock)
@@ -571,8 +678,11 @@ __attribute__((always_inline)) inline void clockTail(PipelineSlot* start, uint32
   if (hooks & kHookInterruptFiles) stepInterruptFiles();
   if (e.fetchCountdown != 0) {
     if (--e.fetchCountdown == 0) {
+      if (rec) {
+        rec->pcBeforeAdvance = readRegister(PC);
+        rec->advanceBy = e.fetchLength;
+      }
       advancePc(e.fetchLength);
-      if (advanced) *advanced = e.fetchLength;
     }
   }
 }
@@ -586,7 +696,7 @@ __attribute__((always_inline)) inline void walkOn(uint32_t first, uint32_t pendi
   while (pending) {
     const uint32_t k = uint32_t(__builtin_ctz(pending));
     pending &= pending - 1;
-    if (!walkSlot<Rec>(*ring[k], pending, first)) continue;
+    if (!walkSlot<Rec>(*ring[k], pending)) continue;
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
       break;
@@ -648,17 +758,13 @@ __attribute__((always_inline)) inline void clockFast() {
       std::memcpy(h.ownBytes, e.fetchBuffer, 6);
       h.bytes = h.ownBytes;
       if (Rec) {
-        if (f > 0xFFFFFA || !codeDataUnits) recordingFailed = true;
+        // The replay's test reads two units past the six.
+        if (f > 0xFFFFF8 || !codeDataUnits) recordingFailed = true;
         mc->fetch = 1;
         mc->adl = uint8_t(adl);
-        std::memcpy(mc->bytes, e.fetchBuffer, 6);
-        mc->headSlot = uint8_t(h.index);
-        mc->fetchSlot = &h;
-        mc->longMode = c->longMode;
-        mc->length = uint8_t(c->length);
-        mc->address = f;
-        mc->form = form;
-        mc->record = c->record;
+        mc->image = h;
+        mc->image.record = &mc->image.ownRecord;
+        mc->image.bytes = mc->image.ownBytes;
       }
     } else {
       setBubble(h, 1);
@@ -679,7 +785,7 @@ __attribute__((always_inline)) inline void clockFast() {
   }
   if (e.holdCount != 0 || (e.boundaryFlags & 1)) {
     // Already held or at a boundary: the walk stops after its first slot.
-    if (!start->bubble) walkSlot<Rec>(*start, 0, start->index);
+    if (!start->bubble) walkSlot<Rec>(*start, 0);
     if (e.holdCount != 0) {
       if (!e.head->bubble) e.head = e.head->next;
     } else {
@@ -696,7 +802,8 @@ __attribute__((always_inline)) inline void clockFast() {
   if (__builtin_expect(hooks & kHookTrace, 0)) traceClock(f);
   if (Rec) {
     mc->afterWalk = captureOccupancy();
-    clockTail(start, &mc->advanceBy);
+    mc->archPc = e.archPc;
+    clockTail(start, mc);
     ++recording->clockCount;
   } else {
     clockTail(start);
@@ -705,7 +812,8 @@ __attribute__((always_inline)) inline void clockFast() {
 
 // A clock that went differently from its recording is finished clock by
 // clock from the point of the difference: the slot `s` whose entry just ran
-// (walked from `start` with `pending` still to visit, or alone).
+// (walked from the clock's first slot with `pending` still to visit, or
+// alone).
 __attribute__((noinline)) void finishClockAfterCall(PipelineSlot& s, const MemoClock& mc, uint32_t pending) {
   EngineState& e = engine;
   finishSlot(s);
@@ -726,173 +834,340 @@ __attribute__((noinline)) void finishClockAfterCall(PipelineSlot& s, const MemoC
   clockTail(start);
 }
 
+// Whether g starts here: the pipeline must be empty (the caller's test).
 inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
   const EngineState& e = engine;
-  const Occupancy& k = g.key;
-  if (!(g.valid && g.pc == pc && g.policy == policy && k.head == e.head->index && k.active == e.active &&
-        k.holdCount == e.holdCount && k.fetchCountdown == e.fetchCountdown && g.fetchLength == e.fetchLength &&
-        g.adl == readRegister(ADL)))
-    return false;
-  for (uint32_t bits = e.active & ((1u << kStageCount) - 1); bits; bits &= bits - 1) {
-    const uint32_t i = uint32_t(__builtin_ctz(bits));
-    const PipelineSlot& s = e.slots[i];
-    if (s.form != g.forms[i] || s.stage != k.stage[i]) return false;
-  }
-  return true;
-}
-
-// The per-clock work at the end of a replayed clock: the peripherals'
-// clock, and for a folded clock (which neither retires nor ends at a
-// boundary) the interrupt files' step too.
-inline void lightClockEnd(uint32_t hooks, bool folded) {
-  if (hooks & kHookPeripherals) clockPeripherals(1);
-  if (folded && (hooks & kHookInterruptFiles)) stepInterruptFiles();
+  return g.valid && g.pc == pc && g.policy == policy && g.head == e.head->index && g.holdCount == e.holdCount &&
+         g.fetchCountdown == e.fetchCountdown && g.fetchLength == e.fetchLength && g.adl == readRegister(ADL);
 }
 
 // Set by a replay that went differently from its recording: the weight of
 // the difference (kFetchDivergence or kCallDivergence), 0 for none.
 uint8_t replayDiverged = 0;
 
-// Replays a matching segment; returns the clocks done (the whole segment,
-// or fewer when it went differently and was finished clock by clock).
-// Without per-clock hooks (Hooks false) a clock's end has only the run
-// loop's and the interrupt checks and the PC advance to do, and nothing
-// reads the peripherals' skip mark before the clock tail at the replay's
-// end, which clears it.
+// The segment's copy of the slot that holds slot `index`'s instruction at
+// clock c: the latest fetch into it (null when none).
+PipelineSlot* imageIn(Segment& g, uint32_t c, uint32_t index) {
+  for (uint32_t k = c + 1; k-- > 0;)
+    if (g.clocks[k].fetch && g.clocks[k].image.index == index) return &g.clocks[k].image;
+  return nullptr;
+}
+
+// Where a replay leaves its program: the ring's slots that hold
+// instructions (active) take their fetch fields from the segment's copies.
+void fillSlots(Segment& g, uint32_t c, uint32_t active) {
+  for (uint32_t bits = active & ((1u << kStageCount) - 1); bits; bits &= bits - 1) {
+    const uint32_t i = uint32_t(__builtin_ctz(bits));
+    if (const PipelineSlot* image = imageIn(g, c, i))
+      std::memcpy(&engine.slots[i].form, &image->form, kSlotFillBytes);
+  }
+}
+
+// Where a replay leaves its program in clock c: the clocks up to c started
+// (and the replay's retirements before it made, and clock c's own with
+// `retired`). With per-clock hooks they are counted as they go.
 template <bool Hooks>
-__attribute__((always_inline)) inline uint32_t replaySegment(const Segment& g) {
+inline void countReplayedClocks(const Segment& g, uint32_t c, uint32_t retired) {
+  if (Hooks) return;
+  const uint32_t retires = g.clocks[c].retiresBefore + retired;
+  cycleCounter += c + 1 - retires;
+  engine.boundaries += retires;
+}
+
+// The end of clock c at a boundary where the replay leaves (a breakpoint,
+// an interrupt that may be taken, or the segment's end): the occupancy
+// after its walk, and the clock's end done clock by clock.
+template <bool Hooks>
+__attribute__((noinline)) uint32_t leaveAtBoundary(Segment& g, uint32_t c, bool atEnd) {
+  EngineState& e = engine;
+  const MemoClock& mc = g.clocks[c];
+  countReplayedClocks<Hooks>(g, c, mc.retires);
+  setLeftBoundary(mc.boundaryAfterWalk);
+  flushDeferred = false;
+  // A segment that ends with a flush leaves the slots as the flush sets
+  // them.
+  const bool flushImage = atEnd && g.endsFlushed;
+  if (flushImage) applyFlushImage(g.calls[g.callCount - 1].headBefore->index);
+  restoreOccupancy(mc.afterWalk, !flushImage);
+  fillSlots(g, c, mc.afterWalk.active);
+  clockTail(&e.slots[mc.start]);
+  return atEnd ? g.clockCount : c + 1;
+}
+
+// A fetch that differs: the clock runs from its start clock by clock. The
+// quiet program leaves the boundaries out, whose addresses its fetch tests
+// prove as recorded; where a fetch differs, a boundary before it (the
+// redirect of a return, say) may have had another address, one with a
+// breakpoint, and the replay then leaves there as the run loop would.
+template <bool Hooks, bool Quiet>
+__attribute__((noinline)) uint32_t leaveAtFetch(Segment& g, const ReplayStep& s) {
+  const uint32_t c = s.clock;
+  if (Quiet) {
+    for (uint32_t k = c; k-- > 0;) {
+      const MemoClock& p = g.clocks[k];
+      if (p.loopCheck) {
+        if (!p.boundaryAfterWalk.retired && mayStopAt(engine.archPc)) return leaveAtBoundary<Hooks>(g, k, false);
+        break;
+      }
+      if (p.fetch || p.callCount) break;
+    }
+  }
+  countReplayedClocks<Hooks>(g, c, 0);
+  --cycleCounter;  // the clock itself runs from its start
+  setLeftBoundary(g.clocks[c].boundaryAtEntry);
+  if (c > 0 && g.clocks[c - 1].advanceBy) advancePc(g.clocks[c - 1].advanceBy);
+  flushDeferred = false;
+  restoreOccupancy(g.clocks[c].atEntry);
+  if (c > 0) fillSlots(g, c - 1, g.clocks[c].atEntry.active);
+  clockFast();
+  replayDiverged = kFetchDivergence;
+  return c + 1;
+}
+
+// An entry that asked for something else: the slots as they stood at this
+// call (unless it flushed them), the engine's values as the entry left them
+// (its requests on the recorded block), and the clock finished clock by
+// clock.
+template <bool Hooks>
+__attribute__((noinline)) uint32_t leaveAtCall(Segment& g, const ReplayStep& s, uint32_t flushesAtStart) {
+  EngineState& e = engine;
+  const uint32_t c = s.clock;
+  const MemoCall& m = g.calls[s.entry.call];
+  countReplayedClocks<Hooks>(g, c, 0);
+  const bool flushed = e.flushes != flushesAtStart + m.flushesBefore;
+  const int8_t adjust = e.stageAdjust;
+  const uint8_t flags = e.boundaryFlags;
+  const uint32_t hold = e.holdCount, countdown = e.fetchCountdown, active = e.active;
+  storeRequests(e, m.requestsBefore);
+  e.head = m.headBefore;
+  e.stageAdjust = adjust;
+  if (flags != kNoBoundaryWritten)
+    e.boundaryFlags = flags;
+  else
+    setLeftBoundary(m.boundaryBefore);
+  e.holdCount = flushed ? hold : e.holdCount + hold;
+  if (countdown != kReplayRequests.high >> 32) e.fetchCountdown = countdown;
+  e.active &= active;
+  e.fetchLength = m.before.fetchLength;
+  flushDeferred = false;
+  if (flushed) {
+    applyFlushImage(m.headBefore->index);
+  } else {
+    for (int i = 0; i < kStageCount; ++i) {
+      PipelineSlot& t = e.slots[i];
+      t.stage = m.before.stage[i];
+      t.nextWork = m.before.nextWork[i];
+      t.bubble = (e.active >> i) & 1 ? 0 : 1;
+    }
+  }
+  fillSlots(g, c, m.before.active);
+  PipelineSlot& slot = *m.target;
+  e.currentSlot = &slot;
+  finishClockAfterCall(slot, g.clocks[c], m.pendingAfter);
+  replayDiverged = kCallDivergence;
+  return c + 1;
+}
+
+// With per-clock hooks: the ends of the clocks from `from` up to `to` and
+// the starts of those after them, made as the replay reaches clock `to`.
+// A clock's end hands the peripherals their clock (unless the clock
+// retired or restarted an instruction) and steps the interrupt files as
+// recorded.
+__attribute__((noinline)) uint32_t endClocksBefore(const Segment& g, uint32_t from, uint32_t to) {
+  EngineState& e = engine;
+  const uint32_t hooks = engineHooks;
+  for (uint32_t k = from; k < to; ++k) {
+    if (e.skipPeripheralClock)
+      e.skipPeripheralClock = 0;
+    else if (hooks & kHookPeripherals)
+      clockPeripherals(1);
+    if (g.clocks[k].stepsFiles && (hooks & kHookInterruptFiles)) stepInterruptFiles();
+    ++cycleCounter;
+  }
+  return to;
+}
+
+// The replay's own retirement with per-clock hooks, counted as it goes
+// (without them, where the replay leaves).
+template <bool Hooks>
+inline void countRetirement() {
+  if (Hooks) {
+    ++engine.boundaries;
+    --cycleCounter;
+    engine.skipPeripheralClock = 1;
+  }
+}
+
+// Replays a matching segment's program (Quiet: the one without boundary
+// steps); returns the clocks done (the whole segment, or fewer when it
+// went differently and was finished clock by clock, or left at a
+// breakpoint or an interrupt). Without per-clock hooks (Hooks false) the
+// clocks are counted only where it leaves; with them, each clock's end is
+// made when the replay reaches the next clock.
+template <bool Hooks, bool Quiet>
+__attribute__((always_inline)) inline uint32_t replaySegment(Segment& g) {
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
-  uint32_t flushes = e.flushes;
-  const MemoClock* const first = g.clocks;
-  const MemoClock* const last = first + (g.replayClocks - 1);
-  const uint32_t hooks = Hooks ? engineHooks : 0;
+  const uint32_t flushesAtStart = e.flushes;
+  uint32_t clock = 0;  // with hooks: the clock under way
+  if (Hooks) ++cycleCounter;
   flushDeferred = true;
-  for (const MemoClock* mcp = first;; ++mcp) {
-    const MemoClock& mc = *mcp;
-    if (Hooks) {
-      // The clocks folded into this one end before it starts; with
-      // peripherals or interrupt files they are stepped one by one.
-      for (uint32_t k = 1; k < mc.cycles; ++k) {
-        ++cycleCounter;
-        lightClockEnd(hooks, true);
+  for (const ReplayStep* s = Quiet ? g.quietSteps : g.steps;; ++s) {
+    if (Hooks && s->clock != clock) clock = endClocksBefore(g, clock, s->clock);
+    switch (s->kind) {
+      case kStepFetch: {
+        // The PC before the advance and the mode as recorded give the
+        // recorded address.
+        const FetchStep& f = s->fetch;
+        uint32_t& pc = registerWord(PC);
+        if (pc != f.pcBefore || registerWord(ADL) != f.adlWord || sixUnits(code + f.address) != f.units)
+          return leaveAtFetch<Hooks, Quiet>(g, *s);
+        pc = f.address;
+        break;
       }
-      ++cycleCounter;
-    } else {
-      cycleCounter += mc.cycles;
-    }
-    if (mc.fetch) {
-      const uint32_t f = readRegister(PC) & 0xFFFFFF;
-      if (f != mc.address || readRegister(ADL) != mc.adl || !sameSix(code + f, mc.bytes)) {
-        --cycleCounter;  // the clock itself runs from its start
-        flushDeferred = false;
-        restoreOccupancy(mc.atEntry);
-        clockFast();
-        replayDiverged = kFetchDivergence;
-        return mc.number + 1u;
-      }
-      // The fetch buffer is scratch of the clock that fetches; the replay
-      // leaves it alone.
-      PipelineSlot& h = *mc.fetchSlot;
-      e.fetchLength = mc.length;
-      // The slot's fetch fields as recorded, with the segment's copies of
-      // the record and units.
-      std::memcpy(&h.form, mc.slotFill, kSlotFillBytes);
-    }
-    releaseBusSignalsIfDriven();
-    for (const MemoCall *m = mc.callsBegin, *const end = mc.callsEnd; m != end; ++m) {
-      PipelineSlot& s = *m->target;
-      if (m->setBefore) {
-        e.head = m->headBefore;
-        storeRequests(e, m->requestsBefore);
-      }
-      if (m->engineOnly != kEntryOfItsOwn) {
+      case kStepRelease:
+        releaseBusSignalsIfDriven();
+        break;
+      case kStepRedirect:
+        redirectNow();
+        break;
+      case kStepSkip:
         // In the mode it was recorded in, a skip asks for the same, and
         // leaves only the stage adjustment, which the replay clears. (The
         // instructions that change the mode hold the younger ones until
         // their redirect, so the mode is the fetch's; the test is cheap.)
-        if (m->engineOnly == kEngineOnlySkip && readRegister(ADL) == m->adl) continue;
-        if (m->engineOnly == kEngineOnlyRedirect) {
-          redirectNow();
-          ++flushes;
-          continue;
+        if (registerWord(ADL) == s->entry.adlWord) break;
+        [[fallthrough]];
+      case kStepEntry: {
+        const EntryStep& c = s->entry;
+        PipelineSlot& slot = *c.slot;
+        storeRequests(e, kReplayRequests);
+        e.currentSlot = &slot;
+        aluLongMode = slot.longMode;
+        e.requestLog = 1;
+        c.action(*slot.record, slot.bytes, 0);
+        if (c.bothPhases) c.action(*slot.record, slot.bytes, 1);
+        if (__builtin_expect(e.requestLog != c.log, 0)) return leaveAtCall<Hooks>(g, *s, flushesAtStart);
+        break;
+      }
+      case kStepBoundary: {
+        const BoundaryStep& b = s->boundary;
+        if (b.retires) countRetirement<Hooks>();
+        // A boundary with a breakpoint: the run loop tests it.
+        if (b.loopCheck && mayStopAt(b.retires ? b.archPc : e.archPc))
+          return leaveAtBoundary<Hooks>(g, s->clock, false);
+        if (b.interruptCheck) {
+          // A delay counts down as recorded; an interrupt that may be
+          // taken ends the replay here.
+          if (e.interruptDelay != 0)
+            --e.interruptDelay;
+          else if (readRegister(IEF1) == 1)
+            return leaveAtBoundary<Hooks>(g, s->clock, false);
         }
+        break;
       }
-      e.currentSlot = &s;
-      aluLongMode = s.longMode;
-      e.requestLog = 1;
-      m->action(*s.record, s.bytes, 0);
-      if (m->bothPhases) m->action(*s.record, s.bytes, 1);
-      if (__builtin_expect(e.requestLog != m->log, 0)) {
-        // The slots as they stood at this call (unless a flush has just
-        // set them), the engine's values as the entry left them.
-        const bool flushedNow = e.flushes != flushes;
-        flushDeferred = false;
-        if (flushedNow) {
-          applyFlushImage(deferredFlushHead);
-        } else {
-          for (int i = 0; i < kStageCount; ++i) {
-            PipelineSlot& t = e.slots[i];
-            t.stage = m->before.stage[i];
-            t.nextWork = m->before.nextWork[i];
-            t.bubble = (e.active >> i) & 1 ? 0 : 1;
-          }
-        }
-        finishClockAfterCall(s, mc, m->pendingAfter);
-        replayDiverged = kCallDivergence;
-        return mc.number + 1u;
-      }
-      flushes += m->flushed;
-      e.stageAdjust = 0;
+      case kStepEnd:
+        if (s->boundary.retires) countRetirement<Hooks>();
+        return leaveAtBoundary<Hooks>(g, s->clock, true);
+      default:
+        __builtin_unreachable();
     }
-    if (mc.retire) {
-      // The retirement service: what it asks of the engine (the slot a
-      // bubble, the boundary) is always the same and is recorded, and the
-      // walk stops after it; wherever the replay leaves its calls (at its
-      // end, at a difference, at an interrupt) it writes the recorded
-      // occupancy back. So only the rest of the service is done here.
-      e.archPc = nextAddress(*mc.retire);
-      ++e.boundaries;
-      --cycleCounter;
-      if (Hooks) e.skipPeripheralClock = 1;
-    }
-    if (mcp == last) break;
-    if (!Hooks && mc.endWork == 0) continue;
-    if (mc.loopCheck && mayStopAt(e.archPc)) {
-      // A boundary with a breakpoint: the run loop tests it.
-      flushDeferred = false;
-      restoreOccupancy(mc.afterWalk);
-      clockTail(&e.slots[mc.start]);
-      return mc.number + 1u;
-    }
-    if (mc.boundary) {
-      // The interrupt check of a boundary: a delay counts down as
-      // recorded; an interrupt that may be taken ends the replay here.
-      if (e.interruptDelay != 0) {
-        --e.interruptDelay;
-      } else if (readRegister(IEF1) == 1) {
-        flushDeferred = false;
-        restoreOccupancy(mc.afterWalk);
-        clockTail(&e.slots[mc.start]);
-        return mc.number + 1u;
-      }
-    }
-    if (Hooks) {
-      if (e.skipPeripheralClock)
-        e.skipPeripheralClock = 0;
-      else
-        lightClockEnd(hooks, false);
-      if (mc.stepsFiles && (hooks & kHookInterruptFiles)) stepInterruptFiles();
-    }
-    if (mc.advanceBy) advancePc(mc.advanceBy);
   }
-  // A segment that ends with a flush leaves the slots as the flush sets
-  // them.
-  flushDeferred = false;
-  if (g.endsFlushed) applyFlushImage(deferredFlushHead);
-  restoreOccupancy(last->afterWalk, !g.endsFlushed);
-  clockTail(&e.slots[last->start]);
-  return g.clockCount;
+}
+
+// Whether the replay may take g's quiet program: no breakpoint at its
+// boundaries (the last one's the run loop tests), no interrupt to be taken
+// at them.
+inline bool replaysQuietly(Segment& g) {
+  if (g.touchesInterrupts || engine.interruptDelay != 0 || readRegister(IEF1) != 0) return false;
+  if (g.breakpointsSeen != breakpointChanges) {
+    g.breakpointsSeen = breakpointChanges;
+    g.hasBreakpoint = 0;
+    for (uint32_t c = 0; c + 1 < g.clockCount; ++c)
+      if (g.clocks[c].loopCheck && mayStopAt(g.clocks[c].archPc)) g.hasBreakpoint = 1;
+  }
+  return !g.hasBreakpoint;
+}
+
+// Turns a complete recording into the replay's programs; false when the
+// recording has a shape they do not follow.
+bool compileSegment(Segment& g) {
+  uint32_t n = 0, retires = 0, flushes = 0;
+  LeftBoundary boundary{0, 0};
+  bool release = true;  // the segment may start with the bus driven
+  g.touchesInterrupts = 0;
+  for (uint32_t c = 0; c < g.clockCount; ++c) {
+    MemoClock& mc = g.clocks[c];
+    mc.retiresBefore = uint8_t(retires);
+    mc.retires = 0;
+    mc.boundaryAtEntry = boundary;
+    const auto emit = [&](uint8_t kind) -> ReplayStep& {
+      ReplayStep& s = g.steps[n++];
+      s = ReplayStep{};
+      s.kind = kind;
+      s.clock = uint8_t(c);
+      return s;
+    };
+    const MemoClock* before = c > 0 ? &g.clocks[c - 1] : nullptr;
+    if (mc.fetch) {
+      ReplayStep& s = emit(kStepFetch);
+      s.fetch.address = mc.image.address;
+      s.fetch.pcBefore = before && before->advanceBy ? before->pcBeforeAdvance : mc.image.address;
+      s.fetch.adlWord = registerWordOf(ADL, mc.adl);
+      s.fetch.units = sixUnits(mc.image.ownBytes);
+    } else if (before && before->advanceBy) {
+      return false;  // an advance is followed by a fetch, which the replay's test makes it part of
+    }
+    const uint32_t end = uint32_t(mc.firstCall) + mc.callCount;
+    const bool last = c + 1 == g.clockCount;
+    if (release && (mc.callCount || last)) {
+      emit(kStepRelease);
+      release = false;
+    }
+    for (uint32_t k = mc.firstCall; k < end; ++k) {
+      MemoCall& m = g.calls[k];
+      m.flushesBefore = flushes;
+      m.boundaryBefore = boundary;
+      flushes += m.flushed;
+      if (!m.action) {
+        // A retirement stops the walk: it is the clock's last call.
+        if (k + 1 != end) return false;
+        mc.retires = 1;
+        boundary = {m.archPc, 1};
+        continue;
+      }
+      // The trap of an illegal instruction pushes the boundary address,
+      // which the replay sets only where it leaves.
+      if (m.action == illegalEntry) return false;
+      if (logSetsBoundary(m.log)) boundary = {0, 0};
+      if (logHolds(m.log, kLogHold)) release = true;  // a memory cycle holds the fetch
+      if (logHolds(m.log, kLogInterruptState)) g.touchesInterrupts = 1;
+      ReplayStep& s = emit(stepKindOfEntry(m.action));
+      EntryStep& e = s.entry;
+      e.action = m.action;
+      e.slot = imageIn(g, c, m.target->index);
+      if (!e.slot) return false;
+      e.log = m.log;
+      e.adlWord = registerWordOf(ADL, m.adl);
+      e.call = uint8_t(k);
+      e.bothPhases = m.bothPhases;
+    }
+    mc.boundaryAfterWalk = boundary;
+    if (last || mc.retires || mc.loopCheck || mc.boundary) {
+      ReplayStep& s = emit(last ? kStepEnd : kStepBoundary);
+      s.boundary.retires = mc.retires;
+      s.boundary.archPc = boundary.archPc;
+      s.boundary.loopCheck = mc.loopCheck;
+      s.boundary.interruptCheck = mc.boundary;
+    }
+    retires += mc.retires;
+  }
+  // The quiet program: the same without the boundary steps.
+  uint32_t q = 0;
+  for (uint32_t k = 0; k < n; ++k)
+    if (g.steps[k].kind != kStepBoundary) g.quietSteps[q++] = g.steps[k];
+  g.breakpointsSeen = breakpointChanges - 1;  // found out at the first replay
+  return true;
 }
 
 // Records the segment that starts here into g, running the clocks; returns
@@ -919,13 +1194,14 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   g.policy = policy;
   g.pc = readRegister(PC) & 0xFFFFFF;
   g.adl = uint8_t(readRegister(ADL));
+  g.head = uint8_t(e.head->index);
+  g.holdCount = e.holdCount;
+  g.fetchCountdown = e.fetchCountdown;
   g.fetchLength = e.fetchLength;
   g.clockCount = 0;
   g.callCount = 0;
   recordingFailed = false;
   recording = &g;
-  g.key = captureOccupancy();
-  for (int i = 0; i < kStageCount; ++i) g.forms[i] = e.slots[i].form;
   uint32_t done = 0;
   bool ended = false;
   while (done < budget && !recordingFailed) {
@@ -954,7 +1230,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     if (e.boundaryFlags & policy) e.boundaryFlags = 0;
   }
   recording = nullptr;
-  g.valid = !recordingFailed && ended;
+  g.valid = !recordingFailed && ended && compileSegment(g);
   if (g.valid) {
     g.endsFlushed = 0;
     if (g.callCount > 0) {
@@ -969,66 +1245,6 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       }
       g.endsFlushed = flushPattern;
     }
-    for (uint32_t k = 0; k < g.callCount; ++k) {
-      MemoCall& m = g.calls[k];
-      m.engineOnly = m.action == ops::mo_skipShort || m.action == ops::mo_skipShort2 ? kEngineOnlySkip
-                     : m.action == ops::mo_redirect                                ? kEngineOnlyRedirect
-                                                                                   : kEntryOfItsOwn;
-      m.setBefore = 1;
-      if (k > 0 && g.calls[k - 1].clock == m.clock && g.calls[k - 1].action) {
-        // The walk clears the stage adjustment between the calls.
-        const MemoCall& p = g.calls[k - 1];
-        EngineRequests cleared = p.after;
-        reinterpret_cast<unsigned char*>(&cleared)[0] = 0;
-        m.setBefore = !(cleared == m.requestsBefore && p.before.head == m.before.head);
-      }
-    }
-    // Clocks that neither fetch nor call an entry nor end at a boundary are
-    // folded into the clock before them (never the first or the last).
-    // (The PC advances of the folded clocks and of the one they follow are
-    // made in the same mode: no entry runs between them.)
-    uint32_t kept = 0, folded = 0;
-    for (uint32_t c = 0; c < g.clockCount; ++c) {
-      MemoClock& mc = g.clocks[c];
-      const bool empty = !mc.fetch && mc.callCount == 0 && !mc.boundary;
-      if (empty && c > 0 && c + 1 < g.clockCount && folded < 200) {
-        g.clocks[kept - 1].advanceBy += mc.advanceBy;
-        ++folded;
-        continue;
-      }
-      mc.number = uint8_t(c);
-      mc.cycles = uint8_t(1 + folded);
-      folded = 0;
-      mc.callsBegin = &g.calls[mc.firstCall];
-      mc.callsEnd = mc.callsBegin + mc.callCount;
-      // A retirement stops the walk: it is the clock's last call.
-      mc.retire = nullptr;
-      for (const MemoCall* m = mc.callsBegin; m != mc.callsEnd; ++m)
-        if (!m->action) {
-          if (m + 1 != mc.callsEnd) g.valid = false;
-          mc.retire = m->target;
-          mc.callsEnd = m;
-          break;
-        }
-      if (kept != c) g.clocks[kept] = mc;
-      MemoClock& k = g.clocks[kept];
-      if (k.fetch) {
-        PipelineSlot fill{};
-        fill.form = k.form;
-        fill.record = &k.record;
-        fill.bytes = k.bytes;
-        fill.address = k.address;
-        fill.longMode = k.longMode;
-        fill.length = int8_t(k.length);
-        std::memcpy(k.slotFill, &fill.form, kSlotFillBytes);
-      }
-      ++kept;
-    }
-    g.replayClocks = uint8_t(kept);
-    for (uint32_t k = 0; k < kept; ++k) {
-      MemoClock& mc = g.clocks[k];
-      mc.endWork = mc.loopCheck | mc.boundary | (mc.advanceBy != 0);
-    }
   }
   return done;
 }
@@ -1042,7 +1258,9 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   uint32_t done = 0;
   for (;;) {
     replayDiverged = 0;
-    const uint32_t n = engineHooks != 0 ? replaySegment<true>(*g) : replaySegment<false>(*g);
+    const uint32_t n = engineHooks != 0   ? replaySegment<true, false>(*g)
+                       : replaysQuietly(*g) ? replaySegment<false, true>(*g)
+                                            : replaySegment<false, false>(*g);
     done += n;
     if (replayDiverged) {
       g->divergences = uint8_t(g->divergences + replayDiverged);
@@ -1054,7 +1272,7 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
     // The run loop's checks after a step, then its next step's look-up.
     const uint32_t run = runState.load(std::memory_order_relaxed);
     if (!(e.boundaryFlags & policy) || (run != 1 && run != 2) || mayStopAt(e.archPc) ||
-        e.flushes == lookedUpAt) {
+        e.flushes == lookedUpAt || e.active != 0) {
       chainFrom = g;
       return done;
     }
@@ -1076,15 +1294,15 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
 // are the ones it makes after that many clocks, the boundary's among them.
 __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t policy) {
   EngineState& e = engine;
-  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits &&
-      !(engineHooks & kHeavyHooks)) {
+  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && e.active == 0 && memoOn &&
+      !traceOn && codeDataUnits && !(engineHooks & kHeavyHooks)) {
     lookedUpAt = e.flushes;
     if (__builtin_expect(!segments, 0)) {
       segments.reset(new Segment[kMemoSegments]);
       lastMisses.reset(new uint32_t[kMemoSegments]());
     }
     const uint32_t pc = readRegister(PC) & 0xFFFFFF;
-    const uint32_t hash = segmentHash(pc, e.head->index, e.active);
+    const uint32_t hash = segmentHash(pc, e.head->index);
     const uint32_t set = hash & (kMemoSegments / 2 - 1);
     Segment* g = &segments[2 * set];
     Segment* const from = chainFrom;
@@ -1328,7 +1546,7 @@ void restartInstruction() {
 
 void adjustStage(int n) {
   engine.stageAdjust = int8_t(engine.stageAdjust + n);
-  logRequest(n >= -3 && n <= 2 ? uint64_t(kLogAdjustBase + n) : kLogUnreplayable);
+  logRequest(adjustLogCode(n));
   if (n < 0) {
     engine.boundaryFlags = 2;
     engine.archPc = engine.currentSlot->address;
@@ -1340,6 +1558,17 @@ void skipStageInShortMode() {
     engine.stageAdjust = int8_t(engine.stageAdjust + 1);
     logRequest(kLogSkipStage);
   }
+}
+
+void setInterruptEnable(uint32_t ief1, uint32_t ief2) {
+  writeRegister(IEF1, ief1);
+  writeRegister(IEF2, ief2);
+  logRequest(kLogInterruptState);
+}
+
+void delayInterrupts() {
+  engine.interruptDelay = 1;
+  logRequest(kLogInterruptState);
 }
 
 namespace ops {

@@ -116,7 +116,7 @@ inline void storeRequests(EngineState& e, const EngineRequests& r) {
 
 // The services' codes in the request log. None is 0 or 1, so that a log
 // of sixteen codes or more (whose leading 1 has been shifted out) never
-// equals a shorter one; a stage adjustment outside -3..2 logs
+// equals a shorter one; a stage adjustment other than -3..-1 or 1..2 logs
 // kLogUnreplayable, which no recording keeps.
 enum RequestLogCode : uint64_t {
   kLogHold = 2,
@@ -126,9 +126,17 @@ enum RequestLogCode : uint64_t {
   kLogSkipStage = 6,
   kLogRedirect = 7,
   kLogRestart = 8,
-  kLogAdjustBase = 12,  // 9..14: adjustments by -3..2
+  kLogInterruptState = 9,  // the interrupt enable flags or the delay after EI written
+  // 10..14: adjustments by -3, -2, -1, 1 and 2 (see adjustLogCode)
   kLogUnreplayable = 15,
 };
+constexpr uint64_t adjustLogCode(int n) {
+  if (n >= -3 && n <= -1) return uint64_t(13 + n);
+  if (n >= 1 && n <= 2) return uint64_t(12 + n);
+  return kLogUnreplayable;
+}
+static_assert(adjustLogCode(-3) == 10 && adjustLogCode(-1) == 12 && adjustLogCode(1) == 13 &&
+              adjustLogCode(2) == 14 && adjustLogCode(0) == kLogUnreplayable);
 inline void logRequest(uint64_t code) { engine.requestLog = engine.requestLog << 4 | code; }
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
@@ -160,6 +168,11 @@ void redirectToPC();
 void restartInstruction();
 void adjustStage(int n);
 void skipStageInShortMode();
+// The interrupt enable flags and the delay after EI, as instructions write
+// them: logged, so that a replayed segment knows whether its boundaries may
+// take an interrupt.
+void setInterruptEnable(uint32_t ief1, uint32_t ief2);
+void delayInterrupts();
 inline void holdFetch() {
   ++engine.holdCount;
   logRequest(kLogHold);

@@ -35,10 +35,12 @@ void release(BreakpointEntry& b) {
   b.inUse = 0;
   --breakpointFilter[b.address & 0xFF];
   --breakpointsInUse;
+  ++breakpointChanges;
 }
 }  // namespace
 
 uint32_t breakpointsInUse = 0;
+uint32_t breakpointChanges = 0;
 uint8_t breakpointFilter[256];
 
 void setBreakpoint(uint32_t address, int32_t passCount, uint32_t temporary) {
@@ -47,6 +49,7 @@ void setBreakpoint(uint32_t address, int32_t passCount, uint32_t temporary) {
       b = {address, passCount, 1, temporary};
       ++breakpointFilter[address & 0xFF];
       ++breakpointsInUse;
+      ++breakpointChanges;
       return;
     }
   logMessage(kMessageError, "Too many breakpoints!");

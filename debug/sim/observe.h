@@ -38,6 +38,9 @@ bool breakpointHit(uint32_t address);
 // Whether a breakpoint is set at the address (no arrival counted): the
 // memoised segments end their replay there so that the run loop tests it.
 extern uint32_t breakpointsInUse;
+// Counts every change of the breakpoint table (the memoised segments keep
+// what they found there until it changes).
+extern uint32_t breakpointChanges;
 // Entries in use per low address byte: most boundaries find 0 here and
 // never look at the table.
 extern uint8_t breakpointFilter[256];

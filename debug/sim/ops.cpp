@@ -269,14 +269,12 @@ OP(ccf) {
 }
 OP(ei) {
   UNUSED;
-  writeRegister(IEF1, 1);
-  writeRegister(IEF2, 1);
-  engine.interruptDelay = 1;
+  setInterruptEnable(1, 1);
+  delayInterrupts();
 }
 OP(di) {
   UNUSED;
-  writeRegister(IEF1, 0);
-  writeRegister(IEF2, 0);
+  setInterruptEnable(0, 0);
 }
 OP(stmix) { UNUSED; writeRegister(MADL, 1); }
 OP(rsmix) { UNUSED; writeRegister(MADL, 0); }
@@ -827,7 +825,7 @@ OP(retPopHighShort) {
 OP(retPopUpper) { UNUSED; writeByteOf(PC, 2, pop()); }
 OP(retnRedirect) {
   UNUSED;
-  writeRegister(IEF1, readRegister(IEF2));
+  setInterruptEnable(readRegister(IEF2), readRegister(IEF2));
   redirectToPC();
 }
 OP(retMixedPopMarker) { UNUSED; dest() = popFrom(SPL); }

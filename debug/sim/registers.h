@@ -172,6 +172,19 @@ inline void writeBusSignal(RegisterId r, uint32_t v) {
   registerStorage[a.root] = (v & a.mask) << a.shift;
 }
 
+// The storage word of a register that is a root of its own, and the word
+// that holds the value v in it: a test of the whole word against such a
+// value is one comparison (and fails, never wrongly passes, should bits
+// outside the field ever be set).
+constexpr bool ownsItsWord(RegisterId r) {
+  return kRegisterShapes[r].parent == kNoRegister && kRegisterShapes[r].alias == kNoRegister &&
+         registerAccess.entry[r].root == r;
+}
+inline uint32_t& registerWord(RegisterId r) { return registerStorage[registerAccess.entry[r].root]; }
+constexpr uint32_t registerWordOf(RegisterId r, uint32_t v) {
+  return (v & registerAccess.entry[r].mask) << registerAccess.entry[r].shift;
+}
+
 inline uint32_t readRegister(const SimRegister& r) { return readRegister(RegisterId(r.index)); }
 inline void writeRegister(const SimRegister& r, uint32_t v) { writeRegister(RegisterId(r.index), v); }
 
