@@ -240,17 +240,18 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // ---------------------------------------------------------------------------
 // The memoised segments.
 //
-// A segment is a run of clocks that starts with the pipeline empty (as a
-// flush leaves it: after a taken jump, call, return or restart, or an
-// interrupt), at a clock entered with no boundary flag, and ends at a
-// boundary. Its course depends only on where it starts (the fetch address
-// and mode, the ring's head, the hold and the fetch countdown), on the
-// units fetched and on what the stage entries ask of the engine. Recording
-// runs the clocks themselves and keeps, per clock, the fetch, the entries
-// called and the pipeline's occupancy, and per call the engine's request
-// block before and after it and the services the entry called (its request
-// log: what an entry asked for is decided by those services, in order,
-// from the block the replay starts it from).
+// A segment is a run of clocks that starts at a clock entered with no
+// boundary flag, most often with the pipeline empty after a flush (a taken
+// jump, call, return or restart, or an interrupt), and ends at a boundary.
+// Its course depends only on where it starts (the fetch address and mode,
+// the ring's head, the hold, the fetch countdown and the instructions in
+// flight: their forms, stages, addresses and lengths), on the units fetched
+// and on what the stage entries ask of the engine. Recording runs the
+// clocks themselves and keeps, per clock, the fetch, the entries called and
+// the pipeline's occupancy, and per call the engine's request block before
+// and after it and the services the entry called (its request log: what an
+// entry asked for is decided by those services, in order, from the block
+// the replay starts it from).
 //
 // A recorded segment is compiled into a flat program of replay steps: the
 // fetches to check, the entries to call, the boundaries to test. The
@@ -258,20 +259,21 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // the countdown, the retirements) is not replayed at all: as long as every
 // entry asks for what it asked for when recorded, it is the recording's,
 // and it is written back from the recording wherever the replay leaves the
-// program. So a replay does, per fetch, one comparison of the PC, the mode
-// and the six units (with the PC advance that comes before it); per entry
-// the call and a comparison of its request log; per boundary the run
-// loop's breakpoint test and the interrupt check, unless the segment has no
+// program. So a replay does, per fetch, one comparison of the PC and the
+// six units (the PC advance before it made a store); per entry the call
+// and a comparison of its request log; per boundary the run loop's
+// breakpoint test and the interrupt check, unless the segment has no
 // breakpoint and cannot take an interrupt (interrupts disabled, and no
 // entry of it writes their enable flags), when its quiet program leaves the
 // boundaries out. The clocks, the retirements and their boundary address
 // are counted and set where it leaves. The entries run on copies of the
-// slots as the fetches filled them, kept in the segment, and the ring's
-// slots are filled from those copies only where the replay leaves
-// instructions in flight. Each entry starts from a fixed request block
-// (kReplayRequests) rather than the engine's, which the replay does not
-// keep: where an entry asks for something else, the engine's block is made
-// from the recorded one and what the entry changed in the fixed one.
+// slots as the fetches filled them, kept in the segment (those in flight at
+// the start on the ring's slots), and the ring's slots are filled from
+// those copies only where the replay leaves instructions in flight. Each
+// entry starts from a fixed request block (kReplayRequests) rather than the
+// engine's, which the replay does not keep: where an entry asks for
+// something else, the engine's block is made from the recorded one and
+// what the entry changed in the fixed one.
 //
 // On any difference the occupancy of that very point is written back and
 // the clock goes on clock by clock from there, so a replay never departs
@@ -279,7 +281,9 @@ __attribute__((always_inline)) inline void retireCurrent() {
 // never replay; a boundary at which an interrupt may be taken ends the
 // replay. A replay that ends where the run loop would look up the next
 // segment goes straight on to the one that followed it before, when that
-// one's key matches.
+// one's key matches; after a quiet replay whose end flushed the pipeline
+// (a loop's taken branch, a call, a return) the link alone tells, with the
+// PC, and the pipeline's bookkeeping is written only where the chain stops.
 
 // Slot bookkeeping that the replay leaves to the recording.
 struct Occupancy {
@@ -344,6 +348,9 @@ struct MemoClock {
   uint8_t retiresBefore;  // such retirements in the clocks before this one
   uint8_t firstCall;
   uint8_t callCount;
+  // Per ring slot, the clock whose fetch filled it, up to this one
+  // (kNoImage: none in the segment).
+  uint8_t imageOf[kStageCount];
   uint32_t advanceBy;  // PC advance at the clock's end, 0 for none
   uint32_t pcBeforeAdvance;
   uint32_t archPc;     // the boundary address after the walk
@@ -364,7 +371,6 @@ enum ReplayStepKind : uint8_t {
   kStepFetch,     // the PC advance of the clock before, then the fetch's test
   kStepRelease,   // the bus signals that a memory cycle of the clock before drove released
   kStepEntry,     // an entry called, its request log compared
-  kStepSkip,      // an entry that only skips a stage in 16-bit mode: in the recorded mode it asks for the same
   kStepRedirect,  // an entry that only redirects (it always asks for the same), made in place
   kStepBoundary,  // the replay's retirement, the run loop's breakpoint test and the interrupt check
   kStepEnd,       // the last clock's end: the replay leaves
@@ -373,7 +379,6 @@ enum ReplayStepKind : uint8_t {
 struct FetchStep {
   uint32_t address;
   uint32_t pcBefore;  // the PC before the advance (the address when none)
-  uint32_t adlWord;   // the mode's register word
   uint64_t units;     // the six units, little-endian
 };
 
@@ -381,7 +386,6 @@ struct EntryStep {
   StageAction action;
   PipelineSlot* slot;  // the segment's copy of the slot
   uint64_t log;
-  uint32_t adlWord;    // the recorded mode's register word (skips)
   uint8_t call;        // the recorded call
   uint8_t bothPhases;
 };
@@ -403,14 +407,19 @@ struct ReplayStep {
   };
 };
 
-// Entries that only call an engine service: a stage skipped in 16-bit mode
-// (whose requests the mode decides, and which leaves nothing but the stage
-// adjustment that the replay clears) and a redirect (which always asks for
-// the same).
-inline uint8_t stepKindOfEntry(StageAction action) {
-  if (action == ops::mo_skipShort || action == ops::mo_skipShort2) return kStepSkip;
-  if (action == ops::mo_redirect) return kStepRedirect;
-  return kStepEntry;
+// The mode is the recording's throughout a replay that has not left: the
+// entries that write it either set the same mode every time and redirect
+// (jumps, calls and restarts that change it) or take it from the stack and
+// then skip a stage in 16-bit mode only (mixed returns), which their
+// request log tells. So the fetches' mode needs no test, and an entry that
+// only skips a stage in 16-bit mode asks for the same as recorded and is
+// left out of the program (the stage adjustment is the recording's). An
+// entry that only redirects always asks for the same and is made in place.
+enum EngineOnlyEntry : uint8_t { kEntryOfItsOwn, kEngineOnlySkip, kEngineOnlyRedirect };
+inline EngineOnlyEntry engineOnly(StageAction action) {
+  if (action == ops::mo_skipShort || action == ops::mo_skipShort2) return kEngineOnlySkip;
+  if (action == ops::mo_redirect) return kEngineOnlyRedirect;
+  return kEntryOfItsOwn;
 }
 
 // Whether a recorded log holds a service that sets the boundary address.
@@ -461,6 +470,21 @@ constexpr uint8_t kFetchDivergence = 4;
 constexpr uint8_t kCallDivergence = 1;
 constexpr uint8_t kInvalidAfter = 8;
 
+// An instruction in flight where a segment starts: what the key compares
+// of its slot.
+struct InFlight {
+  const InstructionForm* form;
+  uint32_t address;
+  int8_t stage;
+  int8_t length;
+  uint8_t longMode;
+  bool operator==(const InFlight&) const = default;
+};
+
+inline InFlight inFlightIn(const PipelineSlot& s) {
+  return {s.form, s.address, int8_t(s.stage), s.length, s.longMode};
+}
+
 struct Segment {
   bool valid = false;
   // Replays in a row that went differently from the recording, weighed:
@@ -488,15 +512,40 @@ struct Segment {
   // table stood at its breakpointChanges.
   uint8_t hasBreakpoint;
   uint32_t breakpointsSeen;
-  // The key (the pipeline is empty at the start).
+  // The key: the pipeline's occupancy at the start, with what its slots
+  // that hold instructions hold (their entries run on the ring's slots,
+  // whose records they read).
   uint8_t head;
   uint32_t pc;
   uint32_t holdCount;
   uint32_t fetchCountdown;
   uint32_t fetchLength;
-  // The segment found after this one the last time it ended a replay (a
-  // hint for the next look-up; the key decides as ever).
+  uint32_t active;
+  InFlight inFlight[kStageCount];
+  // Counts the segment's recordings (unique among all segments), so that a
+  // link to it holds only while it keeps the recording it was made with.
+  uint32_t stamp;
+  // The state its end leaves for the next look-up (after the last clock's
+  // end): a segment whose key is that (and the policy) may follow it.
+  uint8_t endHead;
+  uint8_t endAdl;
+  uint32_t endHold;
+  uint32_t endCountdown;
+  uint32_t endFetchLength;
+  // The end flushes, with the pipeline empty, at a boundary the run loop
+  // goes on after: a quiet replay that goes straight on to the next
+  // segment leaves the pipeline's bookkeeping to be written where the chain
+  // of replays stops (the next replay reads none of it).
+  uint8_t chainsQuietly;
+  // The slots' stages and bubble marks as the end leaves them (what
+  // restoreOccupancy writes, each slot's pair as one word), and their next
+  // working stages.
+  uint64_t endStageAndBubble[kStageCount];
+  int32_t endNextWork[kStageCount];
+  // The segment that followed this one the last time it ended a replay,
+  // with its stamp then; its key is this one's end state.
   Segment* next;
+  uint32_t nextStamp;
   // The programs with and without the boundary steps.
   ReplayStep steps[kMemoSteps];
   ReplayStep quietSteps[kMemoSteps];
@@ -504,13 +553,15 @@ struct Segment {
   MemoCall calls[kMemoCalls];
 };
 
-std::unique_ptr<Segment[]> segments;  // allocated on first use
+// The ways, each allocated when a segment is first recorded into it.
+std::unique_ptr<Segment> segments[kMemoSegments];
+uint32_t recordings = 0;
 // Per pair of ways, the key hashes of the last two misses: a segment is
 // recorded only when its start is missed again soon after, so code that
 // does not repeat is not recorded. Two, one per way: two starts that share
 // a pair and take turns (a call and its subroutine, say) would otherwise
 // each overwrite the other's miss and never be recorded at all.
-std::unique_ptr<uint32_t[]> lastMisses;
+uint32_t lastMisses[kMemoSegments];
 // Segments start after a flush (a taken jump, call, return or restart, or
 // an interrupt): the flush count at the last look-up, so that straight code
 // is not looked up at every boundary.
@@ -564,8 +615,8 @@ inline void restoreOccupancy(const Occupancy& o, bool slotsToo = true) {
   e.fetchLength = o.fetchLength;
 }
 
-inline uint32_t segmentHash(uint32_t pc, uint32_t head) {
-  const uint32_t h = (pc * 0x9E3779B1u + head) * 0xC2B2AE35u;
+inline uint32_t segmentHash(uint32_t pc, uint32_t head, uint32_t active) {
+  const uint32_t h = (pc * 0x9E3779B1u + active * 0x85EBCA6Bu + head) * 0xC2B2AE35u;
   return h ^ (h >> 15);
 }
 
@@ -834,12 +885,21 @@ __attribute__((noinline)) void finishClockAfterCall(PipelineSlot& s, const MemoC
   clockTail(start);
 }
 
-// Whether g starts here: the pipeline must be empty (the caller's test).
+// Whether g starts here.
 inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
   const EngineState& e = engine;
-  return g.valid && g.pc == pc && g.policy == policy && g.head == e.head->index && g.holdCount == e.holdCount &&
-         g.fetchCountdown == e.fetchCountdown && g.fetchLength == e.fetchLength && g.adl == readRegister(ADL);
+  if (!(g.valid && g.pc == pc && g.policy == policy && g.head == e.head->index && g.active == e.active &&
+        g.holdCount == e.holdCount && g.fetchCountdown == e.fetchCountdown && g.fetchLength == e.fetchLength &&
+        g.adl == readRegister(ADL)))
+    return false;
+  for (uint32_t bits = g.active & ((1u << kStageCount) - 1); bits; bits &= bits - 1) {
+    const uint32_t i = uint32_t(__builtin_ctz(bits));
+    if (!(inFlightIn(e.slots[i]) == g.inFlight[i])) return false;
+  }
+  return true;
 }
+
+constexpr uint8_t kNoImage = 0xFF;
 
 // Set by a replay that went differently from its recording: the weight of
 // the difference (kFetchDivergence or kCallDivergence), 0 for none.
@@ -847,10 +907,9 @@ uint8_t replayDiverged = 0;
 
 // The segment's copy of the slot that holds slot `index`'s instruction at
 // clock c: the latest fetch into it (null when none).
-PipelineSlot* imageIn(Segment& g, uint32_t c, uint32_t index) {
-  for (uint32_t k = c + 1; k-- > 0;)
-    if (g.clocks[k].fetch && g.clocks[k].image.index == index) return &g.clocks[k].image;
-  return nullptr;
+inline PipelineSlot* imageIn(Segment& g, uint32_t c, uint32_t index) {
+  const uint8_t k = g.clocks[c].imageOf[index];
+  return k == kNoImage ? nullptr : &g.clocks[k].image;
 }
 
 // Where a replay leaves its program: the ring's slots that hold
@@ -877,20 +936,35 @@ inline void countReplayedClocks(const Segment& g, uint32_t c, uint32_t retired) 
 // The end of clock c at a boundary where the replay leaves (a breakpoint,
 // an interrupt that may be taken, or the segment's end): the occupancy
 // after its walk, and the clock's end done clock by clock.
-template <bool Hooks>
-__attribute__((noinline)) uint32_t leaveAtBoundary(Segment& g, uint32_t c, bool atEnd) {
+// (settleAtBoundary: the same once the clocks are counted and the boundary
+// address set.)
+void settleAtBoundary(Segment& g, uint32_t c, bool atEnd) {
   EngineState& e = engine;
   const MemoClock& mc = g.clocks[c];
-  countReplayedClocks<Hooks>(g, c, mc.retires);
-  setLeftBoundary(mc.boundaryAfterWalk);
   flushDeferred = false;
   // A segment that ends with a flush leaves the slots as the flush sets
   // them.
   const bool flushImage = atEnd && g.endsFlushed;
-  if (flushImage) applyFlushImage(g.calls[g.callCount - 1].headBefore->index);
-  restoreOccupancy(mc.afterWalk, !flushImage);
+  if (flushImage) {
+    applyFlushImage(g.calls[g.callCount - 1].headBefore->index);
+  } else if (atEnd) {
+#pragma GCC unroll 11
+    for (int i = 0; i < kStageCount; ++i) {
+      std::memcpy(&e.slots[i].stage, &g.endStageAndBubble[i], 8);
+      e.slots[i].nextWork = g.endNextWork[i];
+    }
+  }
+  restoreOccupancy(mc.afterWalk, !atEnd);
   fillSlots(g, c, mc.afterWalk.active);
   clockTail(&e.slots[mc.start]);
+}
+
+template <bool Hooks>
+__attribute__((noinline)) uint32_t leaveAtBoundary(Segment& g, uint32_t c, bool atEnd) {
+  const MemoClock& mc = g.clocks[c];
+  countReplayedClocks<Hooks>(g, c, mc.retires);
+  setLeftBoundary(mc.boundaryAfterWalk);
+  settleAtBoundary(g, c, atEnd);
   return atEnd ? g.clockCount : c + 1;
 }
 
@@ -1019,9 +1093,8 @@ __attribute__((always_inline)) inline uint32_t replaySegment(Segment& g) {
         // The PC before the advance and the mode as recorded give the
         // recorded address.
         const FetchStep& f = s->fetch;
-        uint32_t& pc = registerWord(PC);
-        if (pc != f.pcBefore || registerWord(ADL) != f.adlWord || sixUnits(code + f.address) != f.units)
-          return leaveAtFetch<Hooks, Quiet>(g, *s);
+        uint32_t& pc = registerWord<PC>();
+        if (pc != f.pcBefore || sixUnits(code + f.address) != f.units) return leaveAtFetch<Hooks, Quiet>(g, *s);
         pc = f.address;
         break;
       }
@@ -1031,13 +1104,6 @@ __attribute__((always_inline)) inline uint32_t replaySegment(Segment& g) {
       case kStepRedirect:
         redirectNow();
         break;
-      case kStepSkip:
-        // In the mode it was recorded in, a skip asks for the same, and
-        // leaves only the stage adjustment, which the replay clears. (The
-        // instructions that change the mode hold the younger ones until
-        // their redirect, so the mode is the fetch's; the test is cheap.)
-        if (registerWord(ADL) == s->entry.adlWord) break;
-        [[fallthrough]];
       case kStepEntry: {
         const EntryStep& c = s->entry;
         PipelineSlot& slot = *c.slot;
@@ -1068,6 +1134,13 @@ __attribute__((always_inline)) inline uint32_t replaySegment(Segment& g) {
       }
       case kStepEnd:
         if (s->boundary.retires) countRetirement<Hooks>();
+        if (Quiet && g.chainsQuietly) {
+          // The chain of replays writes the bookkeeping where it stops.
+          countReplayedClocks<Hooks>(g, s->clock, s->boundary.retires);
+          setLeftBoundary(g.clocks[s->clock].boundaryAfterWalk);
+          flushDeferred = false;
+          return g.clockCount;
+        }
         return leaveAtBoundary<Hooks>(g, s->clock, true);
       default:
         __builtin_unreachable();
@@ -1096,8 +1169,12 @@ bool compileSegment(Segment& g) {
   LeftBoundary boundary{0, 0};
   bool release = true;  // the segment may start with the bus driven
   g.touchesInterrupts = 0;
+  uint8_t imageOf[kStageCount];
+  std::memset(imageOf, kNoImage, sizeof imageOf);
   for (uint32_t c = 0; c < g.clockCount; ++c) {
     MemoClock& mc = g.clocks[c];
+    if (mc.fetch) imageOf[mc.image.index] = uint8_t(c);
+    std::memcpy(mc.imageOf, imageOf, sizeof imageOf);
     mc.retiresBefore = uint8_t(retires);
     mc.retires = 0;
     mc.boundaryAtEntry = boundary;
@@ -1113,7 +1190,6 @@ bool compileSegment(Segment& g) {
       ReplayStep& s = emit(kStepFetch);
       s.fetch.address = mc.image.address;
       s.fetch.pcBefore = before && before->advanceBy ? before->pcBeforeAdvance : mc.image.address;
-      s.fetch.adlWord = registerWordOf(ADL, mc.adl);
       s.fetch.units = sixUnits(mc.image.ownBytes);
     } else if (before && before->advanceBy) {
       return false;  // an advance is followed by a fetch, which the replay's test makes it part of
@@ -1142,13 +1218,15 @@ bool compileSegment(Segment& g) {
       if (logSetsBoundary(m.log)) boundary = {0, 0};
       if (logHolds(m.log, kLogHold)) release = true;  // a memory cycle holds the fetch
       if (logHolds(m.log, kLogInterruptState)) g.touchesInterrupts = 1;
-      ReplayStep& s = emit(stepKindOfEntry(m.action));
+      const EngineOnlyEntry only = engineOnly(m.action);
+      if (only == kEngineOnlySkip) continue;
+      ReplayStep& s = emit(only == kEngineOnlyRedirect ? kStepRedirect : kStepEntry);
       EntryStep& e = s.entry;
       e.action = m.action;
       e.slot = imageIn(g, c, m.target->index);
-      if (!e.slot) return false;
+      // An instruction in flight at the start runs on the ring's slot.
+      if (!e.slot) e.slot = m.target;
       e.log = m.log;
-      e.adlWord = registerWordOf(ADL, m.adl);
       e.call = uint8_t(k);
       e.bothPhases = m.bothPhases;
     }
@@ -1190,6 +1268,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   }
   g.valid = false;
   g.divergences = 0;
+  g.stamp = ++recordings;
   g.next = nullptr;
   g.policy = policy;
   g.pc = readRegister(PC) & 0xFFFFFF;
@@ -1198,6 +1277,8 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   g.holdCount = e.holdCount;
   g.fetchCountdown = e.fetchCountdown;
   g.fetchLength = e.fetchLength;
+  g.active = e.active;
+  for (int i = 0; i < kStageCount; ++i) g.inFlight[i] = inFlightIn(e.slots[i]);
   g.clockCount = 0;
   g.callCount = 0;
   recordingFailed = false;
@@ -1245,8 +1326,27 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       }
       g.endsFlushed = flushPattern;
     }
+    const Occupancy& end = g.clocks[g.clockCount - 1].afterWalk;
+    g.endHead = end.head;
+    g.endAdl = uint8_t(readRegister(ADL));
+    g.endHold = end.holdCount != 0 ? end.holdCount - 1 : 0;
+    g.endCountdown = end.fetchCountdown;
+    g.endFetchLength = end.fetchLength;
+    g.chainsQuietly = g.endsFlushed && end.active == 0 && (end.boundaryFlags & 1) && (end.boundaryFlags & policy);
+    for (int i = 0; i < kStageCount; ++i) {
+      const uint32_t bubble = ((end.active >> i) & 1) ^ 1;
+      g.endStageAndBubble[i] = uint64_t(uint32_t(int32_t(end.stage[i]))) | uint64_t(bubble) << 32;
+      g.endNextWork[i] = end.nextWork[i];
+    }
   }
   return done;
+}
+
+// Whether g's key is the state that the end of `from` leaves, so that a
+// chain of replays may go from one to the other without a look-up.
+inline bool startsWhereEnds(const Segment& g, const Segment& from) {
+  return g.policy == from.policy && g.active == 0 && g.head == from.endHead && g.adl == from.endAdl &&
+         g.holdCount == from.endHold && g.fetchCountdown == from.endCountdown && g.fetchLength == from.endFetchLength;
 }
 
 // Replays g and the segments that follow it for as long as the run loop
@@ -1258,9 +1358,10 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   uint32_t done = 0;
   for (;;) {
     replayDiverged = 0;
-    const uint32_t n = engineHooks != 0   ? replaySegment<true, false>(*g)
-                       : replaysQuietly(*g) ? replaySegment<false, true>(*g)
-                                            : replaySegment<false, false>(*g);
+    const bool quiet = engineHooks == 0 && replaysQuietly(*g);
+    const uint32_t n = engineHooks != 0 ? replaySegment<true, false>(*g)
+                       : quiet          ? replaySegment<false, true>(*g)
+                                        : replaySegment<false, false>(*g);
     done += n;
     if (replayDiverged) {
       g->divergences = uint8_t(g->divergences + replayDiverged);
@@ -1271,8 +1372,20 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
     if (n != g->clockCount) return done;
     // The run loop's checks after a step, then its next step's look-up.
     const uint32_t run = runState.load(std::memory_order_relaxed);
-    if (!(e.boundaryFlags & policy) || (run != 1 && run != 2) || mayStopAt(e.archPc) ||
-        e.flushes == lookedUpAt || e.active != 0) {
+    const bool goOn = (run == 1 || run == 2) && !mayStopAt(e.archPc) && e.flushes != lookedUpAt;
+    if (quiet && g->chainsQuietly) {
+      // The end's bookkeeping is still to be written: the linked segment
+      // starts where it ends, so only the PC decides.
+      Segment* const next = g->next;
+      if (goOn && next && next->valid && next->stamp == g->nextStamp && next->pc == (readRegister(PC) & 0xFFFFFF) &&
+          next->clockCount <= budget - done) {
+        lookedUpAt = e.flushes;
+        g = next;
+        continue;
+      }
+      settleAtBoundary(*g, g->clockCount - 1, true);
+    }
+    if (!goOn || !(e.boundaryFlags & policy) || e.active != 0) {
       chainFrom = g;
       return done;
     }
@@ -1294,30 +1407,30 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
 // are the ones it makes after that many clocks, the boundary's among them.
 __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t policy) {
   EngineState& e = engine;
-  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && e.active == 0 && memoOn &&
-      !traceOn && codeDataUnits && !(engineHooks & kHeavyHooks)) {
+  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits &&
+      !(engineHooks & kHeavyHooks)) {
     lookedUpAt = e.flushes;
-    if (__builtin_expect(!segments, 0)) {
-      segments.reset(new Segment[kMemoSegments]);
-      lastMisses.reset(new uint32_t[kMemoSegments]());
-    }
     const uint32_t pc = readRegister(PC) & 0xFFFFFF;
-    const uint32_t hash = segmentHash(pc, e.head->index);
+    const uint32_t hash = segmentHash(pc, e.head->index, e.active);
     const uint32_t set = hash & (kMemoSegments / 2 - 1);
-    Segment* g = &segments[2 * set];
+    std::unique_ptr<Segment>* const ways = &segments[2 * set];
     Segment* const from = chainFrom;
     chainFrom = nullptr;
-    if (segmentMatches(*g, pc, policy) || segmentMatches(*++g, pc, policy)) {
-      if (from) from->next = g;
+    Segment* g = nullptr;
+    for (int w = 0; w < 2 && !g; ++w)
+      if (ways[w] && segmentMatches(*ways[w], pc, policy)) g = ways[w].get();
+    if (g) {
+      if (from && startsWhereEnds(*g, *from)) {
+        from->next = g;
+        from->nextStamp = g->stamp;
+      }
       if (g->clockCount <= budget) return replayChain(g, budget, policy);
     } else if (uint32_t* const missed = &lastMisses[2 * set]; missed[0] == hash || missed[1] == hash) {
       // The way to fill: an empty one, else one chosen by the hash.
-      Segment* way = &segments[2 * set];
-      if (way->valid && !way[1].valid)
-        ++way;
-      else if (way->valid && way[1].valid)
-        way += hash >> 31;
-      return recordSegment(*way, budget, policy);
+      const auto used = [&](int w) { return ways[w] && ways[w]->valid; };
+      const int w = !used(0) ? 0 : !used(1) ? 1 : int(hash >> 31);
+      if (!ways[w]) ways[w] = std::make_unique<Segment>();
+      return recordSegment(*ways[w], budget, policy);
     } else {
       missed[1] = missed[0];
       missed[0] = hash;
@@ -1482,8 +1595,8 @@ __attribute__((always_inline)) inline uint32_t stepOf(uint32_t budget, bool stop
 void setLiteralEngine(bool on) { literalEngine = on; }
 void setSegmentMemo(bool on) {
   memoOn = on;
-  if (segments)
-    for (uint32_t i = 0; i < kMemoSegments; ++i) segments[i].valid = false;
+  for (std::unique_ptr<Segment>& g : segments)
+    if (g) g->valid = false;
 }
 
 // Engine services.

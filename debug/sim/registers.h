@@ -172,17 +172,18 @@ inline void writeBusSignal(RegisterId r, uint32_t v) {
   registerStorage[a.root] = (v & a.mask) << a.shift;
 }
 
-// The storage word of a register that is a root of its own, and the word
-// that holds the value v in it: a test of the whole word against such a
-// value is one comparison (and fails, never wrongly passes, should bits
-// outside the field ever be set).
+// The storage word of a register that is a root of its own and fills it
+// from bit 0 (PC): a test of the whole word against a value of the
+// register is one comparison (and fails, never wrongly passes, should bits
+// above the field ever be set), a store of such a value one store.
 constexpr bool ownsItsWord(RegisterId r) {
   return kRegisterShapes[r].parent == kNoRegister && kRegisterShapes[r].alias == kNoRegister &&
-         registerAccess.entry[r].root == r;
+         registerAccess.entry[r].root == r && registerAccess.entry[r].shift == 0;
 }
-inline uint32_t& registerWord(RegisterId r) { return registerStorage[registerAccess.entry[r].root]; }
-constexpr uint32_t registerWordOf(RegisterId r, uint32_t v) {
-  return (v & registerAccess.entry[r].mask) << registerAccess.entry[r].shift;
+template <RegisterId r>
+inline uint32_t& registerWord() {
+  static_assert(ownsItsWord(r));
+  return registerStorage[r];
 }
 
 inline uint32_t readRegister(const SimRegister& r) { return readRegister(RegisterId(r.index)); }
