@@ -370,6 +370,10 @@ struct MemoClock {
 enum ReplayStepKind : uint8_t {
   kStepFetch,     // the PC advance of the clock before, then the fetch's test
   kStepRelease,   // the bus signals that a memory cycle of the clock before drove released
+  // The same release with the step that follows it (after the fetch's
+  // test, so that a fetch that differs leaves the signals as they were).
+  kStepFetchReleasing,
+  kStepEntryReleasing,
   kStepEntry,     // an entry called, its request log compared
   kStepRedirect,  // an entry that only redirects (it always asks for the same), made in place
   kStepBoundary,  // the replay's retirement, the run loop's breakpoint test and the interrupt check
@@ -1072,80 +1076,99 @@ inline void countRetirement() {
   }
 }
 
+// A fetch step: the PC before the advance (and the mode, which is the
+// recording's) give the recorded address; its units as recorded. The PC is
+// then advanced.
+__attribute__((always_inline)) inline bool fetchAsRecorded(const FetchStep& f, const uint8_t* code) {
+  uint32_t& pc = registerWord<PC>();
+  if (pc != f.pcBefore || sixUnits(code + f.address) != f.units) return false;
+  pc = f.address;
+  return true;
+}
+
 // Replays a matching segment's program (Quiet: the one without boundary
 // steps); returns the clocks done (the whole segment, or fewer when it
 // went differently and was finished clock by clock, or left at a
 // breakpoint or an interrupt). Without per-clock hooks (Hooks false) the
 // clocks are counted only where it leaves; with them, each clock's end is
 // made when the replay reaches the next clock.
+//
+// A step goes to its kind's handler through a table of the handlers'
+// labels (labels as values, a GNU extension that the project's compilers
+// have) rather than a switch: a switch's range test and its jump back to
+// the loop's top were a third of what the short steps cost.
 template <bool Hooks, bool Quiet>
-__attribute__((always_inline)) inline uint32_t replaySegment(Segment& g) {
+__attribute__((noinline)) uint32_t replaySegment(Segment& g) {
+  static const void* const handlers[] = {&&fetch,          &&release, &&fetchReleasing, &&entryReleasing,
+                                         &&entry,          &&redirect, &&boundary,      &&end};
+  static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
+                kStepEntry == 4 && kStepRedirect == 5 && kStepBoundary == 6 && kStepEnd == 7);
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   const uint32_t flushesAtStart = e.flushes;
   uint32_t clock = 0;  // with hooks: the clock under way
   if (Hooks) ++cycleCounter;
   flushDeferred = true;
-  for (const ReplayStep* s = Quiet ? g.quietSteps : g.steps;; ++s) {
-    if (Hooks && s->clock != clock) clock = endClocksBefore(g, clock, s->clock);
-    switch (s->kind) {
-      case kStepFetch: {
-        // The PC before the advance and the mode as recorded give the
-        // recorded address.
-        const FetchStep& f = s->fetch;
-        uint32_t& pc = registerWord<PC>();
-        if (pc != f.pcBefore || sixUnits(code + f.address) != f.units) return leaveAtFetch<Hooks, Quiet>(g, *s);
-        pc = f.address;
-        break;
-      }
-      case kStepRelease:
-        releaseBusSignalsIfDriven();
-        break;
-      case kStepRedirect:
-        redirectNow();
-        break;
-      case kStepEntry: {
-        const EntryStep& c = s->entry;
-        PipelineSlot& slot = *c.slot;
-        storeRequests(e, kReplayRequests);
-        e.currentSlot = &slot;
-        aluLongMode = slot.longMode;
-        e.requestLog = 1;
-        c.action(*slot.record, slot.bytes, 0);
-        if (c.bothPhases) c.action(*slot.record, slot.bytes, 1);
-        if (__builtin_expect(e.requestLog != c.log, 0)) return leaveAtCall<Hooks>(g, *s, flushesAtStart);
-        break;
-      }
-      case kStepBoundary: {
-        const BoundaryStep& b = s->boundary;
-        if (b.retires) countRetirement<Hooks>();
-        // A boundary with a breakpoint: the run loop tests it.
-        if (b.loopCheck && mayStopAt(b.retires ? b.archPc : e.archPc))
-          return leaveAtBoundary<Hooks>(g, s->clock, false);
-        if (b.interruptCheck) {
-          // A delay counts down as recorded; an interrupt that may be
-          // taken ends the replay here.
-          if (e.interruptDelay != 0)
-            --e.interruptDelay;
-          else if (readRegister(IEF1) == 1)
-            return leaveAtBoundary<Hooks>(g, s->clock, false);
-        }
-        break;
-      }
-      case kStepEnd:
-        if (s->boundary.retires) countRetirement<Hooks>();
-        if (Quiet && g.chainsQuietly) {
-          // The chain of replays writes the bookkeeping where it stops.
-          countReplayedClocks<Hooks>(g, s->clock, s->boundary.retires);
-          setLeftBoundary(g.clocks[s->clock].boundaryAfterWalk);
-          flushDeferred = false;
-          return g.clockCount;
-        }
-        return leaveAtBoundary<Hooks>(g, s->clock, true);
-      default:
-        __builtin_unreachable();
-    }
+  const ReplayStep* s = Quiet ? g.quietSteps : g.steps;
+  goto dispatch;
+next:
+  ++s;
+dispatch:
+  if (Hooks && s->clock != clock) clock = endClocksBefore(g, clock, s->clock);
+  goto* handlers[s->kind];
+
+fetch:
+  if (!fetchAsRecorded(s->fetch, code)) return leaveAtFetch<Hooks, Quiet>(g, *s);
+  goto next;
+fetchReleasing:
+  if (!fetchAsRecorded(s->fetch, code)) return leaveAtFetch<Hooks, Quiet>(g, *s);
+  releaseBusSignalsIfDriven();
+  goto next;
+release:
+  releaseBusSignalsIfDriven();
+  goto next;
+redirect:
+  redirectNow();
+  goto next;
+entryReleasing:
+  releaseBusSignalsIfDriven();
+entry: {
+  const EntryStep& c = s->entry;
+  PipelineSlot& slot = *c.slot;
+  storeRequests(e, kReplayRequests);
+  e.currentSlot = &slot;
+  aluLongMode = slot.longMode;
+  e.requestLog = 1;
+  c.action(*slot.record, slot.bytes, 0);
+  if (c.bothPhases) c.action(*slot.record, slot.bytes, 1);
+  if (__builtin_expect(e.requestLog != c.log, 0)) return leaveAtCall<Hooks>(g, *s, flushesAtStart);
+  goto next;
+}
+boundary: {
+  const BoundaryStep& b = s->boundary;
+  if (b.retires) countRetirement<Hooks>();
+  // A boundary with a breakpoint: the run loop tests it.
+  if (b.loopCheck && mayStopAt(b.retires ? b.archPc : e.archPc)) return leaveAtBoundary<Hooks>(g, s->clock, false);
+  if (b.interruptCheck) {
+    // A delay counts down as recorded; an interrupt that may be taken ends
+    // the replay here.
+    if (e.interruptDelay != 0)
+      --e.interruptDelay;
+    else if (readRegister(IEF1) == 1)
+      return leaveAtBoundary<Hooks>(g, s->clock, false);
   }
+  goto next;
+}
+end:
+  if (s->boundary.retires) countRetirement<Hooks>();
+  if (Quiet && g.chainsQuietly) {
+    // The chain of replays writes the bookkeeping where it stops.
+    countReplayedClocks<Hooks>(g, s->clock, s->boundary.retires);
+    setLeftBoundary(g.clocks[s->clock].boundaryAfterWalk);
+    flushDeferred = false;
+    return g.clockCount;
+  }
+  return leaveAtBoundary<Hooks>(g, s->clock, true);
 }
 
 // Whether the replay may take g's quiet program: no breakpoint at its
@@ -1167,7 +1190,9 @@ inline bool replaysQuietly(Segment& g) {
 bool compileSegment(Segment& g) {
   uint32_t n = 0, retires = 0, flushes = 0;
   LeftBoundary boundary{0, 0};
-  bool release = true;  // the segment may start with the bus driven
+  // The clock from which the bus signals are to be released (the segment
+  // may start with them driven), none when ~0u.
+  uint32_t releaseFrom = 0;
   g.touchesInterrupts = 0;
   uint8_t imageOf[kStageCount];
   std::memset(imageOf, kNoImage, sizeof imageOf);
@@ -1178,7 +1203,23 @@ bool compileSegment(Segment& g) {
     mc.retiresBefore = uint8_t(retires);
     mc.retires = 0;
     mc.boundaryAtEntry = boundary;
+    // The bus signals that a memory cycle drove are released at the next
+    // clock's start, so with the next step the program has (one of its
+    // own where that step tests a boundary, which the quiet program leaves
+    // out).
     const auto emit = [&](uint8_t kind) -> ReplayStep& {
+      if (c >= releaseFrom) {
+        releaseFrom = ~0u;
+        if (kind == kStepFetch) {
+          kind = kStepFetchReleasing;
+        } else if (kind == kStepEntry) {
+          kind = kStepEntryReleasing;
+        } else {
+          g.steps[n] = ReplayStep{};
+          g.steps[n].kind = kStepRelease;
+          g.steps[n++].clock = uint8_t(c);
+        }
+      }
       ReplayStep& s = g.steps[n++];
       s = ReplayStep{};
       s.kind = kind;
@@ -1196,10 +1237,6 @@ bool compileSegment(Segment& g) {
     }
     const uint32_t end = uint32_t(mc.firstCall) + mc.callCount;
     const bool last = c + 1 == g.clockCount;
-    if (release && (mc.callCount || last)) {
-      emit(kStepRelease);
-      release = false;
-    }
     for (uint32_t k = mc.firstCall; k < end; ++k) {
       MemoCall& m = g.calls[k];
       m.flushesBefore = flushes;
@@ -1216,11 +1253,13 @@ bool compileSegment(Segment& g) {
       // which the replay sets only where it leaves.
       if (m.action == illegalEntry) return false;
       if (logSetsBoundary(m.log)) boundary = {0, 0};
-      if (logHolds(m.log, kLogHold)) release = true;  // a memory cycle holds the fetch
       if (logHolds(m.log, kLogInterruptState)) g.touchesInterrupts = 1;
       const EngineOnlyEntry only = engineOnly(m.action);
       if (only == kEngineOnlySkip) continue;
       ReplayStep& s = emit(only == kEngineOnlyRedirect ? kStepRedirect : kStepEntry);
+      // A memory cycle holds the fetch (and every entry that drives the
+      // bus makes one).
+      if (logHolds(m.log, kLogHold)) releaseFrom = c + 1;
       EntryStep& e = s.entry;
       e.action = m.action;
       e.slot = imageIn(g, c, m.target->index);
