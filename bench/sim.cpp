@@ -1,7 +1,7 @@
 // Simulated instructions per second of the Vexa simulator: ordinary code (a
 // loop of loads, arithmetic, stores and jumps), the same loop while a
 // debugger session watches it (breakpoints outside the loop, clocked
-// peripheral models), tight loops whose branches are taken (DJNZ, JR cc,
+// peripheral models), tight loops whose branches are taken (DJNZ and JR cc,
 // JP cc, CALL and RET) run to their HALT, in pairs of sizes, or stepped one
 // instruction at a time, and a loop whose branches and calls are decided by
 // data; all clock by clock through the cycle-accurate engine.
@@ -163,6 +163,28 @@ void BM_BranchingLoopStepped(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
 }
 BENCHMARK(BM_BranchingLoopStepped)->Arg(0x10)->Unit(benchmark::kMillisecond);
+
+// The same loop closed by an absolute conditional jump: ADD A,B / XOR C /
+// DEC B / JP NZ, 256 times, inside INC DE / LD A,D / CP n / JP NZ:
+// n x 256 x 1028 instructions.
+void BM_JumpLoop(benchmark::State& state) {
+  const uint8_t n = uint8_t(state.range(0));
+  const std::vector<uint8_t> code = {
+      0x11, 0x00, 0x00,  // LD DE,0
+      0x06, 0x00,        // outer: LD B,0
+      0x80,              // inner: ADD A,B
+      0xA9,              // XOR C
+      0x05,              // DEC B
+      0xC2, 0x05, 0x00,  // JP NZ,inner
+      0x13,              // INC DE
+      0x7A,              // LD A,D
+      0xFE, n,           // CP n
+      0xC2, 0x03, 0x00,  // JP NZ,outer
+      0x76,              // HALT
+  };
+  runToHalt(state, code, 0x12);
+}
+BENCHMARK(BM_JumpLoop)->Arg(0x10)->Arg(0x20)->Unit(benchmark::kMillisecond);
 
 // A call in every pass: CALL sub (ADD A,B / RET) / DJNZ, 256 times, inside
 // INC DE / LD A,D / CP n / JP NZ.

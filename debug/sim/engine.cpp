@@ -1705,13 +1705,6 @@ void adjustStage(int n) {
   }
 }
 
-void skipStageInShortMode() {
-  if (readRegister(ADL) == 0) {
-    engine.stageAdjust = int8_t(engine.stageAdjust + 1);
-    logRequest(kLogSkipStage);
-  }
-}
-
 void setInterruptEnable(uint32_t ief1, uint32_t ief2) {
   writeRegister(IEF1, ief1);
   writeRegister(IEF2, ief2);

@@ -167,7 +167,6 @@ void retireToNext();
 void redirectToPC();
 void restartInstruction();
 void adjustStage(int n);
-void skipStageInShortMode();
 // The interrupt enable flags and the delay after EI, as instructions write
 // them: logged, so that a replayed segment knows whether its boundaries may
 // take an interrupt.
@@ -176,6 +175,13 @@ void delayInterrupts();
 inline void holdFetch() {
   ++engine.holdCount;
   logRequest(kLogHold);
+}
+// Skips the next stage when the CPU is in 16-bit mode.
+inline void skipStageInShortMode() {
+  if (readRegister(ADL) == 0) {
+    engine.stageAdjust = int8_t(engine.stageAdjust + 1);
+    logRequest(kLogSkipStage);
+  }
 }
 // Set by every memory cycle that drives MREQ, RD or WR low.
 extern bool busDriven;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core.h"
@@ -311,6 +312,11 @@ void checkRunsToHaltLikeTheLiteralEngine() {
        {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x00, 0xCD, 0x18, 0x00, 0x10, 0xFB, 0x13, 0x7B, 0xFE, 0x08,
         0xC2, 0x06, 0x00, 0x76, 0x00, 0x00, 0x00, 0x80, 0xC9},
        0x14},
+      {"DEC B / JP NZ inside JP NZ",
+       0,
+       {0x11, 0x00, 0x00, 0x06, 0x00, 0x80, 0xA9, 0x05, 0xC2, 0x05, 0x00, 0x13, 0x7B, 0xFE, 0x10, 0xC2, 0x03, 0x00,
+        0x76},
+       0x12},
       {"long-mode calls, pushes and a conditional return",
        1,
        {0x31, 0x00, 0x2F, 0x00, 0x06, 0x00, 0xCD, 0x20, 0x00, 0x00, 0xC5, 0xC1, 0x10, 0xF8, 0x0C, 0x79,
@@ -354,6 +360,17 @@ struct CallProgram {
   uint32_t adl;
   uint32_t stack;  // SPL, or SPS in 16-bit mode
   Bytes code;
+  // Where the routine's returns land, one per caller (when it has several).
+  std::vector<uint32_t> returnPoints;
+};
+
+// How a host drives the runs: the breakpoints it sets for a run besides
+// the fixed ones (cancelled after it), and whether it steps a stopped
+// target (each run from the run state a stopped target has, so that it
+// finishes the instruction in flight).
+struct Driving {
+  std::vector<std::vector<uint32_t>> breakpoints;  // per run; none when empty
+  bool stopped = false;
 };
 
 // The stack's bytes just below its start are compared too (it may lie
@@ -364,7 +381,7 @@ struct CallObserved {
 };
 
 std::vector<CallObserved> runCallProgram(const CallProgram& p, bool literal, const std::vector<uint32_t>& runs,
-                                         const std::vector<bool>& requests) {
+                                         const std::vector<bool>& requests, const Driving& driving) {
   setStops();
   std::memset(codeStorage(), 0, kArea);
   std::memset(codeStorage() + 0xF000, 0, 0x1000);
@@ -382,8 +399,13 @@ std::vector<CallObserved> runCallProgram(const CallProgram& p, bool literal, con
   std::vector<CallObserved> out;
   for (size_t i = 0; i < runs.size(); ++i) {
     interruptBytes[8] = requests.empty() || !requests[i] ? 0 : 0x08;  // source 3
-    runState = 1;
+    const std::vector<uint32_t> none;
+    const std::vector<uint32_t>& extra = i < driving.breakpoints.size() ? driving.breakpoints[i] : none;
+    for (size_t k = 0; k < extra.size(); ++k) setBreakpoint(extra[k], int32_t(k % 3), k % 2);
+    runState = driving.stopped ? 0 : 1;
     stepInto(runs[i]);
+    for (uint32_t a : extra)
+      while (breakpointAt(a)) cancelBreakpoint(a);
     CallObserved o{observe(), {}};
     const uint32_t low = (p.stack - 0x40) & (p.adl ? 0xFFFFFF : 0xFFFF);
     o.stack.resize(0x40);
@@ -394,9 +416,10 @@ std::vector<CallObserved> runCallProgram(const CallProgram& p, bool literal, con
   return out;
 }
 
-void expectSameCalls(const CallProgram& p, const std::vector<uint32_t>& runs, const std::vector<bool>& requests) {
-  const std::vector<CallObserved> want = runCallProgram(p, true, runs, requests);
-  const std::vector<CallObserved> got = runCallProgram(p, false, runs, requests);
+void expectSameCalls(const CallProgram& p, const std::vector<uint32_t>& runs, const std::vector<bool>& requests,
+                     const Driving& driving = {}) {
+  const std::vector<CallObserved> want = runCallProgram(p, true, runs, requests, driving);
+  const std::vector<CallObserved> got = runCallProgram(p, false, runs, requests, driving);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(std::string(p.name) + ", run " + std::to_string(i));
@@ -416,16 +439,17 @@ Bytes callTo(uint32_t adl, uint32_t target, uint8_t op = 0xCD) {
 
 // The programs, each in both modes: calls nested three deep; one routine
 // called from three places (its return goes to a different caller each
-// time) and returning early on a carry; and a vector for the interrupt.
-std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode) {
+// time) and returning early on a carry; and a vector for the interrupt,
+// which they enable first (or leave disabled: interruptsOff).
+std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode, bool interruptsOff = false) {
   const auto at = [](Bytes& code, uint32_t address, const Bytes& units) {
     if (code.size() < address + units.size()) code.resize(address + units.size(), 0x00);
     std::copy(units.begin(), units.end(), code.begin() + address);
   };
   const auto start = [&](Bytes& code) {
-    // EI; LD B,0; the vector of source 3 to 0F00h, whose handler counts in
-    // E and returns with the interrupts enabled again.
-    at(code, 0, {0xFB, 0x06, 0x00});
+    // EI (or NOP); LD B,0; the vector of source 3 to 0F00h, whose handler
+    // counts in E and returns with the interrupts enabled again.
+    at(code, 0, {uint8_t(interruptsOff ? 0x00 : 0xFB), 0x06, 0x00});
     at(code, 0x2806, {0x00, 0x0F});
     at(code, 0x0F00, {0x1C, 0xFB, 0xED, 0x4D});  // INC E; EI; RETI
   };
@@ -453,16 +477,19 @@ std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode) {
     f2.insert(f2.end(), {0xA9, 0xC9});
     at(code, 0x60, f2);
     at(code, 0x80, {0x3C, 0xC9});  // 80h: INC A; RET
-    programs.push_back({name("calls nested three deep"), adl, 0x2F00, code});
+    programs.push_back({name("calls nested three deep"), adl, 0x2F00, code, {}});
   }
+  std::vector<uint32_t> returnPoints;
   const auto callers = [&](uint32_t sub) {
     Bytes code;
     start(code);
     // loop: CALL sub; INC C; CALL sub; INC D; CALL sub; DJNZ loop; JP 0
     Bytes loop;
+    returnPoints.clear();
     for (uint8_t between : {uint8_t(0x0C), uint8_t(0x14), uint8_t(0)}) {
       const Bytes c = callTo(adl, sub);
       loop.insert(loop.end(), c.begin(), c.end());
+      returnPoints.push_back(uint32_t(3 + loop.size()));
       if (between) loop.push_back(between);
     }
     loop.insert(loop.end(), {0x10, uint8_t(-int(loop.size()) - 2)});
@@ -472,15 +499,24 @@ std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode) {
     at(code, sub, {0x80, 0x1F, 0xD8, 0x3C, 0xC9});  // sub: ADD A,B; RRA; RET C; INC A; RET
     return code;
   };
-  programs.push_back({name("returns to three callers, stack far away"), adl, 0x2F00, callers(0x40)});
-  // The pushes land on the units right after the routine's last RET, which
-  // the fetch reads after it: the return addresses of the three callers
-  // take turns there.
-  programs.push_back({name("returns to three callers, stack on the units after the routine"), adl, 0x4B,
-                      callers(0x40)});
-  // The stack at the top of memory (in 16-bit mode at the top of page 0).
-  programs.push_back({name("returns to three callers, stack at the top"), adl, adl ? 0x000000u : 0x0000u,
-                      callers(0x40)});
+  {
+    const Bytes code = callers(0x40);
+    programs.push_back({name("returns to three callers, stack far away"), adl, 0x2F00, code, returnPoints});
+  }
+  {
+    // The pushes land on the units right after the routine's last RET,
+    // which the fetch reads after it: the return addresses of the three
+    // callers take turns there.
+    const Bytes code = callers(0x40);
+    programs.push_back(
+        {name("returns to three callers, stack on the units after the routine"), adl, 0x4B, code, returnPoints});
+  }
+  {
+    // The stack at the top of memory (in 16-bit mode at the top of page 0).
+    const Bytes code = callers(0x40);
+    programs.push_back(
+        {name("returns to three callers, stack at the top"), adl, adl ? 0x000000u : 0x0000u, code, returnPoints});
+  }
   {
     // A call that changes the mode (CALL.LIL from 16-bit code, CALL.SIS
     // from long-mode code) of a routine that returns to the caller's mode
@@ -495,9 +531,100 @@ std::vector<CallProgram> callPrograms(uint32_t adl, const char* mode) {
     // 40h: ADD A,B; RRA; RET.L C; INC A; RET.L
     const uint8_t suffix = adl ? 0x49 : 0x5B;
     at(code, 0x40, {0x80, 0x1F, suffix, 0xD8, 0x3C, suffix, 0xC9});
-    programs.push_back({name("calls that change the mode"), adl, 0x2F00, code});
+    programs.push_back({name("calls that change the mode"), adl, 0x2F00, code, {}});
+  }
+  {
+    // A return to an address that data decides (40h or 41h, from a table),
+    // soon enough after a segment's start that the same segment lands at
+    // either.
+    // LD DE,2000h; LD HL,0; loop: LD A,(DE); INC DE; LD L,A; PUSH HL; RET
+    // (40h: INC C; 41h: INC D; JP back); back: DJNZ loop; JP 0
+    Bytes code;
+    start(code);
+    Bytes loop = callTo(adl, 0x2000, 0x11);
+    const Bytes clear = callTo(adl, 0, 0x21);
+    loop.insert(loop.end(), clear.begin(), clear.end());
+    const uint32_t top = uint32_t(3 + loop.size());
+    loop.insert(loop.end(), {0x1A, 0x13, 0x6F, 0xE5, 0xC9});
+    const uint32_t back = uint32_t(3 + loop.size());
+    loop.insert(loop.end(), {0x10, uint8_t(int(top) - int(back) - 2)});
+    const Bytes restart = callTo(adl, 0, 0xC3);
+    loop.insert(loop.end(), restart.begin(), restart.end());
+    at(code, 3, loop);
+    Bytes landing = {0x0C, 0x14};
+    const Bytes jump = callTo(adl, back, 0xC3);
+    landing.insert(landing.end(), jump.begin(), jump.end());
+    at(code, 0x40, landing);
+    std::mt19937 g(adl + 7);
+    Bytes table(0x400);
+    for (uint8_t& u : table) u = uint8_t(0x40 + g() % 2);
+    at(code, 0x2000, table);
+    programs.push_back({name("returns to an address that data decides"), adl, 0x2F00, code, {0x40, 0x41}});
+  }
+  {
+    // Interrupts disabled and enabled again inside the loop, around a
+    // call: segments whose entries write the enable flags and the delay.
+    // loop: DI; ADD A,B; EI; CALL 40h; DJNZ loop; JP 0 (40h: INC C; RET)
+    Bytes code;
+    start(code);
+    Bytes loop = {0xF3, 0x80, 0xFB};
+    const Bytes c = callTo(adl, 0x40);
+    loop.insert(loop.end(), c.begin(), c.end());
+    loop.insert(loop.end(), {0x10, uint8_t(-int(loop.size()) - 2)});
+    const Bytes back = callTo(adl, 0, 0xC3);
+    loop.insert(loop.end(), back.begin(), back.end());
+    at(code, 3, loop);
+    at(code, 0x40, {0x0C, 0xC9});
+    programs.push_back({name("interrupts disabled and enabled in the loop"), adl, 0x2F00, code, {}});
+  }
+  {
+    // An illegal instruction in three passes out of four: its trap (to 0,
+    // pushing its address) runs the program again from the start.
+    // 0: INC C; LD A,C; AND 3; JR Z,+2; illegal; JR 0
+    const Bytes code = {0x0C, 0x79, 0xE6, 0x03, 0x28, 0x02, 0xED, 0x05, 0x18, 0xF6};
+    programs.push_back({name("an illegal instruction trapping in a loop"), adl, 0x2F00, code, {}});
   }
   return programs;
+}
+
+// Breakpoints where the routine's returns land (one caller's at a time,
+// with pass counts, one-shot and not), set for some runs only, with
+// interrupts disabled throughout (so that segments replay without their
+// boundary tests): a return that lands elsewhere than in a segment's
+// recording may land on one.
+void checkBreakpointsWhereReturnsLand() {
+  std::mt19937 g(1979);
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (const CallProgram& p : callPrograms(adl, adl ? "long mode" : "16-bit mode", true)) {
+      if (p.returnPoints.empty()) continue;
+      std::vector<uint32_t> runs(60);
+      Driving driving;
+      for (auto& n : runs) {
+        n = 1 + g() % (g() % 3 == 0 ? 900 : 90);
+        std::vector<uint32_t> stops;
+        if (g() % 3 != 0) stops.push_back(p.returnPoints[g() % p.returnPoints.size()]);
+        if (g() % 4 == 0) stops.push_back(p.returnPoints[g() % p.returnPoints.size()]);
+        driving.breakpoints.push_back(stops);
+      }
+      expectSameCalls(p, runs, {}, driving);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// A host that steps a stopped target, a few instructions or clocks at a
+// time: each run finishes the instruction in flight, and the next starts
+// with the pipeline full.
+void checkSteppedCallsAndReturns() {
+  std::mt19937 g(4711);
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (const CallProgram& p : callPrograms(adl, adl ? "long mode" : "16-bit mode", adl == 1)) {
+      std::vector<uint32_t> runs(300);
+      for (auto& n : runs) n = 1 + g() % 6;
+      Driving driving;
+      driving.stopped = true;
+      expectSameCalls(p, runs, {}, driving);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 void checkCallsAndReturns(bool interrupts) {
@@ -523,6 +650,12 @@ TEST_F(SegmentReplayWithoutModels, CallsAndReturns) { checkCallsAndReturns(false
 
 TEST_F(SegmentReplay, InterruptsDuringCallsAndReturns) { checkCallsAndReturns(true); }
 TEST_F(SegmentReplayWithoutModels, InterruptsDuringCallsAndReturns) { checkCallsAndReturns(true); }
+
+TEST_F(SegmentReplay, BreakpointsWhereReturnsLand) { checkBreakpointsWhereReturnsLand(); }
+TEST_F(SegmentReplayWithoutModels, BreakpointsWhereReturnsLand) { checkBreakpointsWhereReturnsLand(); }
+
+TEST_F(SegmentReplay, SteppedCallsAndReturns) { checkSteppedCallsAndReturns(); }
+TEST_F(SegmentReplayWithoutModels, SteppedCallsAndReturns) { checkSteppedCallsAndReturns(); }
 
 TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
 TEST_F(SegmentReplayWithoutModels, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
