@@ -1086,42 +1086,86 @@ __attribute__((always_inline)) inline bool fetchAsRecorded(const FetchStep& f, c
   return true;
 }
 
+// Whether g's key is the state that the end of `from` leaves, so that a
+// chain of replays may go from one to the other without a look-up.
+inline bool startsWhereEnds(const Segment& g, const Segment& from) {
+  return g.policy == from.policy && g.active == 0 && g.head == from.endHead && g.adl == from.endAdl &&
+         g.holdCount == from.endHold && g.fetchCountdown == from.endCountdown && g.fetchLength == from.endFetchLength;
+}
+
+// Whether the replay may take g's quiet program: no breakpoint at its
+// boundaries (the last one's the run loop tests), no interrupt to be taken
+// at them.
+inline bool replaysQuietly(Segment& g) {
+  if (g.touchesInterrupts || engine.interruptDelay != 0 || readRegister(IEF1) != 0) return false;
+  if (g.breakpointsSeen != breakpointChanges) {
+    g.breakpointsSeen = breakpointChanges;
+    g.hasBreakpoint = 0;
+    for (uint32_t c = 0; c + 1 < g.clockCount; ++c)
+      if (g.clocks[c].loopCheck && mayStopAt(g.clocks[c].archPc)) g.hasBreakpoint = 1;
+  }
+  return !g.hasBreakpoint;
+}
+
+// Whether a replay of g that ran to its end goes straight on to the
+// segment linked after it: the run loop would look that one up next (no
+// stop asked for, no breakpoint at the boundary, a flush since the last
+// look-up) and find it (the link holds, and it starts at the PC), and the
+// budget holds it.
+inline Segment* linkedNext(const Segment& g, uint32_t budgetLeft) {
+  const EngineState& e = engine;
+  Segment* const next = g.next;
+  const uint32_t run = runState.load(std::memory_order_relaxed);
+  if (next && next->valid && next->stamp == g.nextStamp && next->pc == (readRegister(PC) & 0xFFFFFF) &&
+      next->clockCount <= budgetLeft && (run == 1 || run == 2) && !mayStopAt(e.archPc) && e.flushes != lookedUpAt)
+    return next;
+  return nullptr;
+}
+
 // Replays a matching segment's program (Quiet: the one without boundary
-// steps); returns the clocks done (the whole segment, or fewer when it
-// went differently and was finished clock by clock, or left at a
+// steps), and with it the quiet programs of the segments linked after it
+// for as long as they follow; `g` is left at the last one replayed, and
+// `done` counts the clocks. Returns whether that one ran to its end (else
+// it went differently and was finished clock by clock, or was left at a
 // breakpoint or an interrupt). Without per-clock hooks (Hooks false) the
-// clocks are counted only where it leaves; with them, each clock's end is
-// made when the replay reaches the next clock.
+// clocks are counted only where the replay leaves a program; with them,
+// each clock's end is made when the replay reaches the next clock.
 //
 // A step goes to its kind's handler through a table of the handlers'
 // labels (labels as values, a GNU extension that the project's compilers
 // have) rather than a switch: a switch's range test and its jump back to
 // the loop's top were a third of what the short steps cost.
 template <bool Hooks, bool Quiet>
-__attribute__((noinline)) uint32_t replaySegment(Segment& g) {
+__attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint32_t& done) {
   static const void* const handlers[] = {&&fetch,          &&release, &&fetchReleasing, &&entryReleasing,
                                          &&entry,          &&redirect, &&boundary,      &&end};
   static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
                 kStepEntry == 4 && kStepRedirect == 5 && kStepBoundary == 6 && kStepEnd == 7);
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
-  const uint32_t flushesAtStart = e.flushes;
+  uint32_t flushesAtStart = e.flushes;
   uint32_t clock = 0;  // with hooks: the clock under way
   if (Hooks) ++cycleCounter;
   flushDeferred = true;
-  const ReplayStep* s = Quiet ? g.quietSteps : g.steps;
+  const ReplayStep* s = Quiet ? g->quietSteps : g->steps;
   goto dispatch;
 next:
   ++s;
 dispatch:
-  if (Hooks && s->clock != clock) clock = endClocksBefore(g, clock, s->clock);
+  if (Hooks && s->clock != clock) clock = endClocksBefore(*g, clock, s->clock);
   goto* handlers[s->kind];
 
 fetch:
-  if (!fetchAsRecorded(s->fetch, code)) return leaveAtFetch<Hooks, Quiet>(g, *s);
+  if (!fetchAsRecorded(s->fetch, code)) {
+    done += leaveAtFetch<Hooks, Quiet>(*g, *s);
+    return false;
+  }
   goto next;
 fetchReleasing:
-  if (!fetchAsRecorded(s->fetch, code)) return leaveAtFetch<Hooks, Quiet>(g, *s);
+  if (!fetchAsRecorded(s->fetch, code)) {
+    done += leaveAtFetch<Hooks, Quiet>(*g, *s);
+    return false;
+  }
   releaseBusSignalsIfDriven();
   goto next;
 release:
@@ -1141,48 +1185,54 @@ entry: {
   e.requestLog = 1;
   c.action(*slot.record, slot.bytes, 0);
   if (c.bothPhases) c.action(*slot.record, slot.bytes, 1);
-  if (__builtin_expect(e.requestLog != c.log, 0)) return leaveAtCall<Hooks>(g, *s, flushesAtStart);
+  if (__builtin_expect(e.requestLog != c.log, 0)) {
+    done += leaveAtCall<Hooks>(*g, *s, flushesAtStart);
+    return false;
+  }
   goto next;
 }
 boundary: {
   const BoundaryStep& b = s->boundary;
   if (b.retires) countRetirement<Hooks>();
   // A boundary with a breakpoint: the run loop tests it.
-  if (b.loopCheck && mayStopAt(b.retires ? b.archPc : e.archPc)) return leaveAtBoundary<Hooks>(g, s->clock, false);
+  if (b.loopCheck && mayStopAt(b.retires ? b.archPc : e.archPc)) {
+    done += leaveAtBoundary<Hooks>(*g, s->clock, false);
+    return false;
+  }
   if (b.interruptCheck) {
     // A delay counts down as recorded; an interrupt that may be taken ends
     // the replay here.
-    if (e.interruptDelay != 0)
+    if (e.interruptDelay != 0) {
       --e.interruptDelay;
-    else if (readRegister(IEF1) == 1)
-      return leaveAtBoundary<Hooks>(g, s->clock, false);
+    } else if (readRegister(IEF1) == 1) {
+      done += leaveAtBoundary<Hooks>(*g, s->clock, false);
+      return false;
+    }
   }
   goto next;
 }
 end:
   if (s->boundary.retires) countRetirement<Hooks>();
-  if (Quiet && g.chainsQuietly) {
-    // The chain of replays writes the bookkeeping where it stops.
-    countReplayedClocks<Hooks>(g, s->clock, s->boundary.retires);
-    setLeftBoundary(g.clocks[s->clock].boundaryAfterWalk);
+  if (Quiet && g->chainsQuietly) {
+    // The pipeline's bookkeeping is written where the chain of replays
+    // stops; the linked segment starts where this one ends, so only the PC
+    // decides whether it follows.
+    countReplayedClocks<Hooks>(*g, s->clock, s->boundary.retires);
+    setLeftBoundary(g->clocks[s->clock].boundaryAfterWalk);
+    done += g->clockCount;
+    if (Segment* const next = linkedNext(*g, budget - done); next && replaysQuietly(*next)) {
+      g->divergences = 0;
+      lookedUpAt = e.flushes;
+      g = next;
+      flushesAtStart = e.flushes;
+      s = g->quietSteps;
+      goto dispatch;
+    }
     flushDeferred = false;
-    return g.clockCount;
+    return true;
   }
-  return leaveAtBoundary<Hooks>(g, s->clock, true);
-}
-
-// Whether the replay may take g's quiet program: no breakpoint at its
-// boundaries (the last one's the run loop tests), no interrupt to be taken
-// at them.
-inline bool replaysQuietly(Segment& g) {
-  if (g.touchesInterrupts || engine.interruptDelay != 0 || readRegister(IEF1) != 0) return false;
-  if (g.breakpointsSeen != breakpointChanges) {
-    g.breakpointsSeen = breakpointChanges;
-    g.hasBreakpoint = 0;
-    for (uint32_t c = 0; c + 1 < g.clockCount; ++c)
-      if (g.clocks[c].loopCheck && mayStopAt(g.clocks[c].archPc)) g.hasBreakpoint = 1;
-  }
-  return !g.hasBreakpoint;
+  done += leaveAtBoundary<Hooks>(*g, s->clock, true);
+  return true;
 }
 
 // Turns a complete recording into the replay's programs; false when the
@@ -1381,13 +1431,6 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   return done;
 }
 
-// Whether g's key is the state that the end of `from` leaves, so that a
-// chain of replays may go from one to the other without a look-up.
-inline bool startsWhereEnds(const Segment& g, const Segment& from) {
-  return g.policy == from.policy && g.active == 0 && g.head == from.endHead && g.adl == from.endAdl &&
-         g.holdCount == from.endHold && g.fetchCountdown == from.endCountdown && g.fetchLength == from.endFetchLength;
-}
-
 // Replays g and the segments that follow it for as long as the run loop
 // would find them in its next steps: at a boundary that the loop goes on
 // after (policy), with no stop asked for, no breakpoint and the budget
@@ -1398,33 +1441,30 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   for (;;) {
     replayDiverged = 0;
     const bool quiet = engineHooks == 0 && replaysQuietly(*g);
-    const uint32_t n = engineHooks != 0 ? replaySegment<true, false>(*g)
-                       : quiet          ? replaySegment<false, true>(*g)
-                                        : replaySegment<false, false>(*g);
-    done += n;
+    const bool complete = engineHooks != 0 ? replaySegment<true, false>(g, budget, done)
+                          : quiet          ? replaySegment<false, true>(g, budget, done)
+                                           : replaySegment<false, false>(g, budget, done);
     if (replayDiverged) {
       g->divergences = uint8_t(g->divergences + replayDiverged);
       if (g->divergences >= kInvalidAfter) g->valid = false;
       return done;
     }
+    if (!complete) return done;
     g->divergences = 0;
-    if (n != g->clockCount) return done;
-    // The run loop's checks after a step, then its next step's look-up.
-    const uint32_t run = runState.load(std::memory_order_relaxed);
-    const bool goOn = (run == 1 || run == 2) && !mayStopAt(e.archPc) && e.flushes != lookedUpAt;
     if (quiet && g->chainsQuietly) {
-      // The end's bookkeeping is still to be written: the linked segment
-      // starts where it ends, so only the PC decides.
-      Segment* const next = g->next;
-      if (goOn && next && next->valid && next->stamp == g->nextStamp && next->pc == (readRegister(PC) & 0xFFFFFF) &&
-          next->clockCount <= budget - done) {
+      // The end's bookkeeping is still to be written (the segment linked
+      // after it replays without its quiet program, or does not follow).
+      if (Segment* const next = linkedNext(*g, budget - done)) {
         lookedUpAt = e.flushes;
         g = next;
         continue;
       }
       settleAtBoundary(*g, g->clockCount - 1, true);
     }
-    if (!goOn || !(e.boundaryFlags & policy) || e.active != 0) {
+    // The run loop's checks after a step, then its next step's look-up.
+    const uint32_t run = runState.load(std::memory_order_relaxed);
+    if ((run != 1 && run != 2) || mayStopAt(e.archPc) || e.flushes == lookedUpAt || !(e.boundaryFlags & policy) ||
+        e.active != 0) {
       chainFrom = g;
       return done;
     }
