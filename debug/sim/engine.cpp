@@ -320,21 +320,20 @@ struct MemoCall {
   uint8_t bothPhases;
   uint8_t flushed;  // the call flushed the pipeline
   uint8_t clock;    // the clock of the segment it falls in
-  uint8_t adl;      // the mode when it was recorded
   uint32_t pendingAfter;  // the walk's slots still to visit (ring order from its first)
   uint32_t archPc;        // the boundary address after the call
   uint32_t flushesBefore;  // flushes made by the segment's calls before this one
   LeftBoundary boundaryBefore;
-  // The services the entry called, as the request log holds them: a replay
-  // whose entry logs the same from the same request block asked for the
-  // same, and need not compare the block.
+  // The services the entry called, as the request log holds them: a
+  // replayed entry that logs the same asked for the same (what a service
+  // does to the request block depends only on the block and the slot, so
+  // the recorded block and this log give the block the entry leaves).
   uint64_t log;
   Occupancy before;  // everything just before the call (the slot's stage advanced)
 };
 
 struct MemoClock {
   uint8_t fetch;
-  uint8_t adl;         // the mode of the fetch
   uint8_t start;       // the walk's first slot
   uint8_t singleWalk;  // held or at a boundary: the walk visits only start
   uint8_t boundary;    // the clock ends at a boundary (flag 1)
@@ -388,7 +387,7 @@ struct FetchStep {
 
 struct EntryStep {
   StageAction action;
-  PipelineSlot* slot;  // the segment's copy of the slot
+  PipelineSlot* slot;  // the segment's copy of the slot (the ring's own when in flight at the start)
   uint64_t log;
   uint8_t call;        // the recorded call
   uint8_t bothPhases;
@@ -674,7 +673,6 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       m->pendingAfter = pending;
       m->before = captureOccupancy();
       m->requestsBefore = loadRequests(e);
-      m->adl = uint8_t(readRegister(ADL));
       if (e.stageAdjust != 0 || e.requestSpare != 0) recordingFailed = true;
       flushesBefore = e.flushes;
       e.requestLog = 1;
@@ -816,7 +814,6 @@ __attribute__((always_inline)) inline void clockFast() {
         // The replay's test reads two units past the six.
         if (f > 0xFFFFF8 || !codeDataUnits) recordingFailed = true;
         mc->fetch = 1;
-        mc->adl = uint8_t(adl);
         mc->image = h;
         mc->image.record = &mc->image.ownRecord;
         mc->image.bytes = mc->image.ownBytes;
