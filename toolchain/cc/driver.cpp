@@ -177,6 +177,10 @@ void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
       return;
     case sw::OF: s.linkFormat = value; return;
     case sw::ROM: s.romRange = value.substr(0, value.find('"')); return;
+    // The end of the RAM range is the top of the linked memory, where the
+    // stack starts: a program whose code and stack do not fit the default
+    // 64 KB gets room with it.
+    case sw::RAM: s.ramRange = value.substr(0, value.find('"')); return;
     case sw::CPU: {
       static const char* const known[] = {"Vexa", "VexaN44", "VexaP71", "VexaP53", "VexaR26", "VexaR17", "VexaR35"};
       for (const char* k : known)

@@ -204,6 +204,8 @@ TEST(Switches, DriverActions) {
   EXPECT_EQ(*cx.s.outputName, "out/prog.hex");
   cc_switch(cx, sw::ROM, "000000-00ffff\"x");
   EXPECT_EQ(cx.s.romRange, "000000-00ffff");
+  cc_switch(cx, sw::RAM, "005000-01ffff");
+  EXPECT_NE(cc_link_commands(cx, "prog").find("\nRANGE MEMORY $0:$1ffff\n"), std::string::npos);
   cc_switch(cx, sw::STARTUP, "my.obj");
   EXPECT_EQ(*cx.s.startup, "my.obj");
   cc_switch(cx, sw::STARTUP, "");
