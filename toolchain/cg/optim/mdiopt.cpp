@@ -1109,9 +1109,14 @@ void mdiopt(CgContext& cx, int section) {
   o.graph = graph;
   if (!graph) return;
   FlowState st(cx, section);
+  // Each block is walked until a walk changes nothing, so that its use and
+  // definition sets are those of its code when liveness is first solved: a
+  // rule's change leaves the sets of the walk that made it stale (a read it
+  // folded away still counted), and a first sweep that changes nothing
+  // would keep the liveness solved from them.
   for (CgBlock* b = graph; b; b = b->next) {
     clear_block_sets(cx, b);
-    if (b->first) run_block_pass(st, b);
+    if (b->first) optimize_block(st, b);
   }
   for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
     st.recordUses = !m.coloringStarted;

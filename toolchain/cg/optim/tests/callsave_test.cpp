@@ -91,6 +91,19 @@ TEST_F(CallSave, ASavedPairCoversItsBytes) {
   EXPECT_EQ(cx.frameSize, -3);
 }
 
+// After the call IY is loaded afresh, and rule 35 folds its load and the
+// LEA that reads it into one LD (IY is written again further down, so the
+// fold needs no liveness): IY is not live across the call, and nothing is
+// saved. The first walk of a block left the LEA's read of IY in the block's
+// upward uses, and liveness solved from them kept IY live into the call's
+// block (the pointer benchmark's main saved IY around printf).
+TEST_F(CallSave, ARegisterAFoldedInstructionNoLongerReadsIsNotSaved) {
+  callee("_f", nullptr);
+  EXPECT_EQ(saved("LD IY, @d\nLD BC, (IY+3)\nPUSH BC\nCALL _f\nPOP BC\nLD IY, @d\nLEA BC, IY+30\nLD (IX+3), BC\nLD IY, (IX+6)\nLD (IY), BC\nRET"),
+            "LD\tIY,d\nLD\tBC,(IY+%3)\nPUSH\tBC\nCALL\t_f\nPOP\tBC\nLD\tBC,d+30\nLD\t(IX+%3),BC\nLD\tIY,(IX+%6)\nLD\t(IY),BC\nRET\n");
+  EXPECT_EQ(cx.frameSize, 0);
+}
+
 TEST_F(CallSave, ARunTimeRoutineKeepsItsRegisters) {
   // __imul_b writes H, L and the flags.
   list_runtime_routines();
