@@ -15,6 +15,7 @@
 // need them. Spill slots lie below the locals; the frame grows by them.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "phases.h"
 
@@ -32,6 +33,9 @@ struct Colouring {
   CgOptimizer& o;
   std::vector<CgRegisterUse*> pseudo;  // most expensive first
   std::vector<CgRegisterUse*> all;     // the main list as colouring found it, then the pseudo list
+  // The pseudo registers coloured through spill code: each one's value
+  // lives in its slot and is in its register only at its own instructions.
+  std::unordered_set<const CgRegisterUse*> slotHomes;
 };
 
 bool is_pseudo_record(const CgRegisterUse* u) { return u->reg && u->reg->kind == 3; }
@@ -379,18 +383,34 @@ CgRegisterUse* fixed_record(Colouring& k, int n) {
   return nullptr;
 }
 
+// Whether u's value is in its register at c, which lies in one of u's
+// ranges. A value coloured through spill code is in its register only at
+// its own instructions, around which its moves stand; at any other
+// instruction it waits in its slot. `namesR` says whether c names a fixed
+// register over the one in question (it may then be one of u's own).
+bool holds_value_at(const Colouring& k, const CgRegisterUse* u, const CgInstr* c, bool namesR) {
+  return in_range_of(u, c) && (namesR || !k.slotHomes.count(u));
+}
+
+// The fixed registers R is made of or is part of.
+RegisterSet registers_over(CgContext& cx, int R) {
+  RegisterSet over(kFixedSetBytes);
+  mark_register_set(cx, &over, &cx.registers[R], true);
+  return over;
+}
+
 // Whether a pseudo register coloured before p has its value in R across
 // c: in R itself, in a part of R or in a register R is part of. The
 // neighbour whose register p takes is not the only value R may hold: with
 // p in E, a value coloured into DE loses its low byte when p is written.
 // (The fixed registers' own records cover their parts and the pairs they
 // make.)
-bool coloured_value_in(Colouring& k, CgRegisterUse* p, int R, const CgInstr* c) {
-  RegisterSet overlapping(kFixedSetBytes);
-  mark_register_set(k.cx, &overlapping, &k.cx.registers[R], true);
+bool coloured_value_in(Colouring& k, CgRegisterUse* p, int R, const CgInstr* c, bool namesR) {
+  RegisterSet overlapping = registers_over(k.cx, R);
   for (CgInterference* x = p->interferences; x; x = x->next) {
     const CgRegisterUse* nb = x->use;
-    if (nb != p && nb->reg && nb->reg->kind == 5 && overlapping.test(nb->number) && in_range_of(nb, c)) return true;
+    if (nb != p && nb->reg && nb->reg->kind == 5 && overlapping.test(nb->number) && holds_value_at(k, nb, c, namesR))
+      return true;
   }
   return false;
 }
@@ -462,11 +482,12 @@ bool overwrites_whole(CgContext& cx, CgInstr* c, int n, const RegisterSet& read,
 // serves every instruction. A coloured d may itself have been coloured
 // through spill code: its own slot is then the home of its value, which R
 // holds only at d's own instructions, so saving R there would overwrite
-// it; such a d waits in a fresh slot.
+// it; such a d waits in a fresh slot, and only where R holds its value.
 void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
   CgContext& cx = k.cx;
   CgOptimizer& o = k.o;
   o.spilled = true;
+  k.slotHomes.insert(p);
   int R = d->number < kFixedRegisters ? d->number : register_number(d->reg);
   CgRegisterUse* own = fixed_record(k, R);
   int pn = register_number(p->reg);
@@ -483,6 +504,7 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
     return d->spillSlot;
   };
   RegisterSet read(o.setBytes), written(o.setBytes);
+  const RegisterSet overR = registers_over(cx, R);
   std::vector<CgLiveRange> ranges;
   for (CgLiveRange* r = p->ranges; r; r = r->next) ranges.push_back(*r);
   for (const CgLiveRange& range : ranges) {
@@ -500,9 +522,11 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       const bool whole = names_register(c, pn, access);
       int readOffset = 0, writeOffset = 0;
       const int readPart = whole ? -1 : partial_register(k, read, p->reg, d, R, &readOffset);
+      bool namesR = false;
+      for (int n = 1; n < kFixedRegisters && !namesR; ++n) namesR = overR.test(n) && (read.test(n) || written.test(n));
       if (written.test(pn)) {
-        int32_t ds = d_slot(), ps = p_slot();
-        bool keepD = in_range_of(d, c) || in_range_of(own, c) || coloured_value_in(k, p, R, c);
+        bool keepD = holds_value_at(k, d, c, namesR) || in_range_of(own, c) || coloured_value_in(k, p, R, c, namesR);
+        int32_t ds = keepD ? d_slot() : 0, ps = p_slot();
         int writePart = whole || read.test(pn) ? -1 : partial_register(k, written, p->reg, d, R, &writeOffset);
         if (writePart <= 0) writePart = R, writeOffset = 0;
         if (keepD) emit_move(k, c, c, R, ds, true);
@@ -515,14 +539,16 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       } else if (read.test(pn) || readPart > 0) {
         // A slot of its own for d's value: sharing slot 0 with p's could
         // overwrite the value about to be reloaded.
-        int32_t ds = d_slot(), ps = p_slot();
+        const int32_t ps = p_slot();
         o.spillFlags[flag] = 1;
         const int X = whole ? R : readPart, offset = whole ? 0 : readOffset;
         if (X > 0) {
           // Reloading a part of R displaces that part of d's value as well.
-          bool live = in_range_of(fixed_record(k, X), c) || (X != R && (in_range_of(d, c) || in_range_of(own, c))) ||
-                      coloured_value_in(k, p, X, c);
+          bool live = in_range_of(fixed_record(k, X), c) ||
+                      (X != R && (holds_value_at(k, d, c, namesR) || in_range_of(own, c))) ||
+                      coloured_value_in(k, p, X, c, namesR);
           bool keepD = live && !overwrites_whole(cx, c, X, read, access);
+          const int32_t ds = keepD ? d_slot() : 0;
           if (keepD) emit_move(k, c, c, X, ds + offset, true);
           emit_move(k, c, c, X, ps + offset, false);
           if (keepD) emit_move(k, c, after, X, ds + offset, false);

@@ -514,5 +514,54 @@ TEST_F(ByteInAPair, AValueInTheWholePairOutlivesAReadOfTheByte) {
   EXPECT_EQ(frame[2], 0x60) << out;
 }
 
+// q and p may take BC or DE only. BC holds a value throughout that both
+// are loaded from, so neither can borrow it, and DE's own value lives only
+// at the end: q takes DE through spill code, and its value waits in its
+// slot, in DE only at its own instructions. p, live in between, takes DE
+// from q: at p's instructions DE holds nothing of q's, and nothing is saved
+// around them for q. The listing runs on the byte model: both values come
+// out, and so do BC and DE's own.
+struct SlotHome : PairSpillRuns {};
+
+TEST_F(SlotHome, AValueColouredThroughSpillCodeIsNotSavedAroundAnotherValuesInstructions) {
+  pseudo("q", 0);
+  pseudo("p", 0);
+  emit("LD %q, BC\nLD %p, BC\nNOP\nLD (IX+9), %p\nLD DE, (IX+18)\nLD (IX+12), %q\nLD (IX+21), DE\n"
+       "LD (IX+24), BC");
+  number();
+  items = instructions();
+  live(R("BC"), 1, 8);
+  live(R("DE"), 5, 7);
+  live("q", 1, 6, 9);
+  live("p", 2, 4);
+  set_expansion_routine(cx, op::scalarMOVE24, move8);
+  cx.frameSize = -3;
+  ASSERT_EQ(colour_status(), -999) << console();
+  ASSERT_EQ(colour("q"), "DE");
+  ASSERT_EQ(colour("p"), "DE");
+  const std::string out = listing();
+  // Slots for q, p and DE's own value; none for q's value around p's.
+  EXPECT_EQ(out,
+            "LD\tDE,BC\nLD\t(IX+%FFFFFFFA),DE\t; spill\n"
+            "LD\tDE,BC\nLD\t(IX+%FFFFFFF4),DE\t; spill\n"
+            "NOP\n"
+            "LD\tDE,(IX+%FFFFFFF4)\t; unspill\nLD\t(IX+%9),DE\n"
+            "LD\tDE,(IX+%12)\n"
+            "LD\t(IX+%FFFFFFF7),DE\t; spill\nLD\tDE,(IX+%FFFFFFFA)\t; unspill\nLD\t(IX+%C),DE\n"
+            "LD\tDE,(IX+%FFFFFFF7)\t; unspill\n"
+            "LD\t(IX+%15),DE\nLD\t(IX+%18),BC\n");
+  EXPECT_EQ(cx.frameSize, -12);
+  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0x44}, {"D", 0x55}, {"E", 0x66}, {"DEU", 0x77},
+          {"H", 0x88}, {"L", 0x99}, {"HLU", 0xAA}};
+  frame = {{18, 0x12}, {19, 0x34}, {20, 0x56}};
+  run(out);
+  for (int32_t at : {9, 12, 24}) {
+    EXPECT_EQ(frame[at], 0x33) << at << "\n" << out;
+    EXPECT_EQ(frame[at + 1], 0x22) << at << "\n" << out;
+    EXPECT_EQ(frame[at + 2], 0x44) << at << "\n" << out;
+  }
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(frame[21 + i], frame[18 + i]) << out;
+}
+
 }  // namespace
 }  // namespace velmora::cg
