@@ -214,7 +214,7 @@ OmBinding* OmContext::bind_section(OmModule* m, uint32_t number, const char* nam
     b->segment = seg;
     OmBinding* binding = b.get();
     seg->bindings.push_back(std::move(b));
-    binding_index_[m].emplace(number, binding);
+    if (!sec->binding) sec->binding = binding;
 
     if (m->is_library() && !m->directory) {
         OmSpace* mine = local_space(m, sec->space_number);
@@ -238,19 +238,13 @@ OmBinding* OmContext::bind_section(OmModule* m, uint32_t number, const char* nam
 }
 
 OmBinding* OmContext::find_binding(OmModule* m, uint32_t number) {
-    if (binding_cache_ && binding_cache_->module == m && binding_cache_->section == number)
-        return binding_cache_;
-    auto it = binding_index_.find(m);
-    if (it == binding_index_.end()) return nullptr;
-    auto hit = it->second.find(number);
-    if (hit == it->second.end()) return nullptr;
-    binding_cache_ = hit->second;
-    return hit->second;
+    const OmSection* sec = m ? m->section(number) : nullptr;
+    return sec ? sec->binding : nullptr;
 }
 
 void OmContext::remove_module_bindings(OmModule* m) {
-    binding_index_.erase(m);
-    if (binding_cache_ && binding_cache_->module == m) binding_cache_ = nullptr;
+    for (auto& sec : m->sections)
+        if (sec) sec->binding = nullptr;
     if (data.copies_of && data.copies_of->module == m) {
         data.copies_of = nullptr;
         data.copies.clear();

@@ -193,6 +193,8 @@ struct OmSection {
     uint32_t alignment = 0, size_limit = 0, size = 0;
     uint32_t mau_size = 0;
     bool empty_but_present = false;
+    // The section's binding to its segment (the first one made for it).
+    OmBinding* binding = nullptr;
 };
 
 // A module-local number mapped to a global space or group.
@@ -697,13 +699,11 @@ private:
     std::vector<std::unique_ptr<OmGroup>> groups_;
     OmSpace* null_space_ = nullptr;
     int next_space_number_ = 1, next_segment_number_ = 1;
-    OmBinding* binding_cache_ = nullptr;
     // Non-copy segments by folded name, and the copy segments: the linker
     // reads thousands of modules, so lookups must not walk every segment.
     std::unordered_map<std::string, std::vector<OmSegment*>> segment_index_;
     std::vector<OmSegment*> copy_segments_;
     std::unordered_map<int, OmModule*> by_file_number_;
-    std::unordered_map<const OmModule*, std::unordered_map<uint32_t, OmBinding*>> binding_index_;
     // symbols
     GlobalSymbol* symbol_buckets_[om::kSymbolBuckets] = {};
     std::vector<std::unique_ptr<GlobalSymbol>> symbols_;
