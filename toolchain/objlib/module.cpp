@@ -294,8 +294,8 @@ uint32_t OmContext::variable_value(OmVariable* v, GlobalSymbol** unresolved) {
         return 0;
     }
     if (letter != 'X') return v->value;
-    GlobalSymbol* s = find_global_symbol(v->symbol_name);
-    if (!s) s = add_global_symbol(v->symbol_name);
+    GlobalSymbol* s = variable_symbol(v);
+    if (!s) keep_symbol(v, s = add_global_symbol(v->symbol_name));
     if (std::find(v->sections.begin(), v->sections.end(), current_section) == v->sections.end())
         v->sections.push_back(current_section);
     if (s->definition && !s->definition->unresolved) return s->definition->value;

@@ -91,6 +91,10 @@ struct OmVariable {
     std::string symbol_name;
     OmModule* module = nullptr;  // defining (I) or referring (X) module
     GlobalSymbol* unresolved = nullptr;  // I: symbol not yet known when evaluated
+    // I and X: the global symbol that symbol_name names, kept from the
+    // lookup that found it (set together with symbol_name), so that a
+    // reference is not looked up by its name at every evaluation.
+    GlobalSymbol* symbol = nullptr;
     long expr_offset = 0;                // I: file offset of the value's expression
     std::vector<uint32_t> sections;  // X: referring section numbers
     uint32_t section = 0;
@@ -98,6 +102,7 @@ struct OmVariable {
     uint32_t unit_offset = 0;            // host fields of placed symbols
     uint32_t area = 0;  // the host's token for the area it placed the symbol in
     uint32_t default_number = 0;     // X: WX default number
+    uint32_t symbol_stamp = 0;       // the symbol table's stamp when symbol was found
     bool defined = false;  // L: the base has been set
     bool placed = false;
     // N: the values of its AT record, when it had one
@@ -670,6 +675,26 @@ private:
     StackEntry pop();
     bool read_term(OmModule* m, GlobalSymbol** unresolved);
     // symbols
+    // The global symbol a variable names, as a lookup by its symbol_name
+    // would find it (null when none is known): the one it keeps while the
+    // table is as it was then.
+    GlobalSymbol* variable_symbol(OmVariable* v);
+    void keep_symbol(OmVariable* v, GlobalSymbol* s) {
+        v->symbol = s;
+        v->symbol_stamp = symbol_stamp();
+    }
+    // Changes whenever a lookup by name could find another symbol than it
+    // found before: a symbol forgotten, the table cleared, or a symbol added
+    // under another letter-case rule than the last stamp's. (A symbol added
+    // under the same rule changes no earlier lookup: a name gets a symbol
+    // of its own only when no symbol answers to it.)
+    uint32_t symbol_stamp() {
+        if (stamp_case_sensitive_ != case_sensitive) {
+            stamp_case_sensitive_ = case_sensitive;
+            ++symbol_epoch_;
+        }
+        return symbol_epoch_;
+    }
     std::optional<std::string> resolve_symbol(GlobalSymbol* s, std::vector<GlobalSymbol*>& chain);
     std::string cyclic_text(GlobalSymbol* repeated, const std::vector<GlobalSymbol*>& chain);
     void forget_module_symbols(OmModule* m);
@@ -709,6 +734,8 @@ private:
     std::vector<std::unique_ptr<GlobalSymbol>> symbols_;
     std::unordered_multimap<std::string, GlobalSymbol*> symbol_index_;
     uint64_t next_symbol_serial_ = 0;
+    uint32_t symbol_epoch_ = 1;
+    bool stamp_case_sensitive_ = true;
     uint32_t next_host_number_ = 100001;
     std::vector<std::unique_ptr<CallGraphFunction>> functions_;  // front = most recent
     uint32_t next_function_number_ = 1;

@@ -25,6 +25,7 @@ GlobalSymbol* OmContext::find_global_symbol(const std::string& name) {
 }
 
 GlobalSymbol* OmContext::add_global_symbol(const std::string& name) {
+    symbol_stamp();  // a rule other than the last stamp's ends the symbols kept
     auto s = std::make_unique<GlobalSymbol>();
     s->name = name;
     s->serial = ++next_symbol_serial_;
@@ -36,12 +37,19 @@ GlobalSymbol* OmContext::add_global_symbol(const std::string& name) {
     return symbols_.back().get();
 }
 
+GlobalSymbol* OmContext::variable_symbol(OmVariable* v) {
+    if (v->symbol && v->symbol_stamp == symbol_stamp()) return v->symbol;
+    GlobalSymbol* s = find_global_symbol(v->symbol_name);
+    if (s) keep_symbol(v, s);
+    return s;
+}
+
 void OmContext::forget_module_symbols(OmModule* m) {
     std::vector<GlobalSymbol*> touched;
     for (auto& v : m->variables) {
         char letter = static_cast<char>(v->letter - 0x80);
         if ((letter != 'I' && letter != 'X') || v->symbol_name.empty()) continue;
-        GlobalSymbol* s = find_global_symbol(v->symbol_name);
+        GlobalSymbol* s = variable_symbol(v);
         if (!s) continue;
         if (s->definition == v) s->definition = nullptr;
         auto& refs = s->references;
@@ -52,6 +60,7 @@ void OmContext::forget_module_symbols(OmModule* m) {
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (GlobalSymbol* s : touched) {
         if (s->definition || !s->references.empty()) continue;
+        ++symbol_epoch_;
         for (GlobalSymbol** p = &symbol_buckets_[s->bucket]; *p; p = &(*p)->next) {
             if (*p == s) {
                 *p = s->next;
@@ -72,7 +81,11 @@ void OmContext::forget_module_symbols(OmModule* m) {
 
 void OmContext::clear_global_symbols() {
     for (auto& m : modules_)
-        for (auto& v : m->variables) v->unresolved = nullptr;
+        for (auto& v : m->variables) {
+            v->unresolved = nullptr;
+            v->symbol = nullptr;
+        }
+    ++symbol_epoch_;
     internal_.reset();
     for (auto& head : symbol_buckets_) head = nullptr;
     symbol_index_.clear();
@@ -103,6 +116,7 @@ OmVariable* OmContext::new_public_variable(uint32_t number, const std::string& n
     if (!v) return nullptr;
     v->value = value;
     v->symbol_name = s->name;
+    keep_symbol(v, s);
     v->section = 0;
     v->module = internal;
     v->attr_type = 0;
@@ -160,6 +174,7 @@ void OmContext::read_ni(OmModule* m) {
     v->module = m;
     v->section = current_section;
     v->symbol_name = sym->name;
+    keep_symbol(v, sym);
     sym->definition = v;
 }
 
@@ -170,8 +185,13 @@ void OmContext::read_external_name(OmModule* m) {
     if (!sym) return;
     std::string vname = "X" + std::to_string(n);
     OmVariable* v = find_variable(vname, m);
+    // A variable named again may be among the symbol's references already;
+    // a new one cannot be, and a symbol many modules refer to is not
+    // searched once for each of them.
+    bool listed = false;
     if (v) {
         warning(10, v->name);
+        listed = std::find(sym->references.begin(), sym->references.end(), v) != sym->references.end();
     } else {
         v = new_variable(vname, m);
         if (!v) {
@@ -182,8 +202,8 @@ void OmContext::read_external_name(OmModule* m) {
     }
     v->module = m;
     v->symbol_name = sym->name;
-    if (std::find(sym->references.begin(), sym->references.end(), v) == sym->references.end())
-        sym->references.push_back(v);
+    keep_symbol(v, sym);
+    if (!listed) sym->references.push_back(v);
 }
 
 void OmContext::read_ati(OmModule* m) {

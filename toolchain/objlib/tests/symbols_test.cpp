@@ -1,6 +1,8 @@
 // Public and external symbols, pending values and the call graph.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fixture.h"
 
 namespace velmora::objlib::test {
@@ -97,6 +99,71 @@ TEST_F(SymbolsTest, ExternalsAndTheirAttributes) {
     EXPECT_EQ(host.fatal_numbers(), (std::vector<int>{6, 88, 4, 0}));
     lib.close_module(m);
     EXPECT_EQ(lib.find_global_symbol("ext"), nullptr);  // no definition, no reference
+}
+
+// An external named twice by one module is one reference; named again for
+// another symbol, it refers to that one as well.
+TEST_F(SymbolsTest, AnExternalNamedAgainIsListedOnce) {
+    OmModule* m = read("E9 #1 'ext' E9 #1 'ext' E9 #1 'other'");
+    EXPECT_EQ(host.warning_numbers(), (std::vector<int>{10, 10}));
+    OmVariable* x = lib.find_variable("X1", m);
+    EXPECT_EQ(lib.find_global_symbol("ext")->references, std::vector<OmVariable*>{x});
+    EXPECT_EQ(lib.find_global_symbol("other")->references, std::vector<OmVariable*>{x});
+    EXPECT_EQ(x->symbol_name, "other");
+}
+
+// A reference keeps the symbol its name was found as, and its value is
+// always the one a lookup of the name gives, whatever happened to the table
+// since: definitions made and closed, symbols forgotten, the table cleared,
+// the letter-case rule changed (names that differ only in case then meet).
+TEST_F(SymbolsTest, AReferenceHasTheValueALookupOfItsNameGives) {
+    std::mt19937 random(7);
+    const char* const names[] = {"ext", "EXT", "Ext", "other"};
+    struct Reference {
+        OmModule* module;
+        OmVariable* x;
+    };
+    std::vector<Reference> references;
+    std::vector<OmModule*> definitions;
+    for (int step = 0; step < 400; ++step) {
+        const std::string name = names[random() % 4];
+        switch (random() % 20) {
+            case 0: lib.case_sensitive = !lib.case_sensitive; break;
+            case 1: lib.clear_global_symbols(); break;
+            case 2:
+            case 3:
+            case 4:
+                if (!references.empty()) {
+                    size_t k = random() % references.size();
+                    lib.close_module(references[k].module);
+                    references.erase(references.begin() + static_cast<long>(k));
+                } else if (!definitions.empty()) {
+                    size_t k = random() % definitions.size();
+                    lib.close_module(definitions[k]);
+                    definitions.erase(definitions.begin() + static_cast<long>(k));
+                }
+                break;
+            case 5:
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+                definitions.push_back(read("E5 #1 E8 #1 '" + name + "' E2 C9 #1 #" + std::to_string(1000 + step)));
+                break;
+            default: {
+                OmModule* m = read("E9 #1 '" + name + "' F4 #1 #0 #" + std::to_string(step));
+                references.push_back({m, lib.find_variable("X1", m)});
+                break;
+            }
+        }
+        for (const Reference& r : references) {
+            ASSERT_NE(r.x, nullptr);
+            const GlobalSymbol* s = lib.find_global_symbol(r.x->symbol_name);
+            uint32_t expected = s && s->definition && !s->definition->unresolved ? s->definition->value : r.x->value;
+            ASSERT_EQ(lib.variable_value(r.x), expected) << r.x->symbol_name << " at step " << step;
+        }
+    }
+    EXPECT_TRUE(host.fatals.empty());
 }
 
 TEST_F(SymbolsTest, PendingValueIsResolvedLater) {
