@@ -2,6 +2,7 @@
 // a module into its parts and the directory of a library file.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "files.h"
@@ -261,15 +262,28 @@ OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
 }
 
 OmVariable* OmContext::numbered_variable(char letter, uint32_t number, OmModule* m) {
-    OmVariable* v = find_variable(letter, number, m);
-    return v ? v : new_variable(letter + std::to_string(number), m);
+    if (OmVariable* v = find_variable(letter, number, m)) return v;
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    // The variable new_variable makes of the name's text, made from the
+    // letter and the number (every module makes a few dozen).
+    if (!m || !letter_allowed(upper) || number > 99999999u) return new_variable(letter + std::to_string(number), m);
+    char text[9 + 1] = {letter};
+    const char* end = std::to_chars(text + 1, text + sizeof text, number).ptr;
+    OmVariable* v = start_variable(std::string_view(text, static_cast<size_t>(end - text)), m);
+    m->numbered_variables.add(static_cast<uint64_t>(static_cast<unsigned char>(upper)) << 32 | number, v);
+    return v;
 }
 
-OmVariable* OmContext::make_variable(const std::string& name, OmModule* m) {
+OmVariable* OmContext::start_variable(std::string_view name, OmModule* m) {
     OmVariable* v = m->variables.make();
     v->name = name;
     v->serial = ++next_serial_;
     v->letter = om::letter(static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+    return v;
+}
+
+OmVariable* OmContext::make_variable(const std::string& name, OmModule* m) {
+    OmVariable* v = start_variable(name, m);
     uint64_t key;
     if (numbered_name(name, key)) m->numbered_variables.add(key, v);
     else m->variable_index.emplace(fold(name), v);

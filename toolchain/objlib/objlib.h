@@ -607,6 +607,8 @@ private:
     void report_fatal(int index);
     // module internals
     OmVariable* make_variable(const std::string& name, OmModule* m);
+    // A new variable of that name, not yet findable by it.
+    OmVariable* start_variable(std::string_view name, OmModule* m);
     void read_header_part(OmModule* m);
     void read_info_part(OmModule* m, int part, long end);
     void read_section_part(OmModule* m, long end);

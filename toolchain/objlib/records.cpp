@@ -549,15 +549,25 @@ void OmContext::read_atn(OmModule* m) {
             }
             break;
         case 50: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%02lu/%02lu/%04lu %02lu:%02lu:%02lu",
-                          static_cast<unsigned long>(x[1] & 0xFF),
-                          static_cast<unsigned long>(x[2] & 0xFF),
-                          static_cast<unsigned long>(x[0] & 0xFFFF),
-                          static_cast<unsigned long>(x[3] & 0xFF),
-                          static_cast<unsigned long>(x[4] & 0xFF),
-                          static_cast<unsigned long>(x[5] & 0xFF));
-            m->creation_date = buf;
+            // "MM/DD/YYYY hh:mm:ss", each field at least that many digits
+            // (every module has one: made without a formatting call).
+            std::string& date = m->creation_date;
+            date.clear();
+            auto field = [&](uint32_t v, size_t width, const char* after) {
+                char digits[10];
+                size_t n = 0;
+                do digits[n++] = static_cast<char>('0' + v % 10);
+                while (v /= 10);
+                date.append(width > n ? width - n : 0, '0');
+                while (n) date += digits[--n];
+                date += after;
+            };
+            field(x[1] & 0xFF, 2, "/");
+            field(x[2] & 0xFF, 2, "/");
+            field(x[0] & 0xFFFF, 4, " ");
+            field(x[3] & 0xFF, 2, ":");
+            field(x[4] & 0xFF, 2, ":");
+            field(x[5] & 0xFF, 2, "");
             break;
         }
         case 51: m->comments.push_back(values.text.value_or("")); break;

@@ -184,6 +184,25 @@ TEST_F(RecordsTest, AttributesOfTheModule) {
     EXPECT_TRUE(host.fatals.empty());
 }
 
+// The creation date's fields are at least two digits (the year four), cut
+// to their byte (the year to 16 bits), and as wide as their value needs.
+TEST_F(RecordsTest, CreationDateFields) {
+    struct Case {
+        const char* values;
+        const char* date;
+    } cases[] = {
+        {"#2024 #12 #31 #23 #59 #59", "12/31/2024 23:59:59"},
+        {"#7 #1 #2 #0 #0 #0", "01/02/0007 00:00:00"},
+        {"#65535 #255 #200 #100 #99 #10", "255/200/65535 100:99:10"},
+        {"#65537 #257 #256 #511 #0 #1", "01/00/0001 255:00:01"},
+    };
+    for (const Case& c : cases) {
+        OmModule* m = read(std::string("F0 #50 'NN50' F1 CE #50 #0 #50 ") + c.values);
+        EXPECT_EQ(m->creation_date, c.date) << c.values;
+    }
+    EXPECT_TRUE(host.fatals.empty());
+}
+
 TEST_F(RecordsTest, CaseSensitivityAttribute) {
     OmModule* m = read("E0 'cpu' 'Mixed' F0 #39 'N' F1 CE #39 #0 #39 #1");
     EXPECT_FALSE(lib.case_sensitive);
