@@ -105,6 +105,9 @@ bool OutputFile::create(const std::string& name) {
         return false;
     }
     temp_ = tmpl;
+    constexpr size_t kBuffer = size_t(1) << 16;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
     // An output is an ordinary file of the user: the permissions a plain
     // creation would give, not mkstemp's private ones.
     mode_t mask = umask(0);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string name_, temp_;
+    // The stream's buffer: outputs are megabytes, written in large pieces
+    // rather than a system call every few kilobytes.
+    std::unique_ptr<char[]> buffer_;
 };
 
 // Record kinds the writers hand with every run of data.

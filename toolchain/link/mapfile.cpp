@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <streambuf>
+#include <unordered_map>
 
 namespace velmora::link {
 
@@ -314,7 +315,11 @@ void LinkMap::write_header(std::ostream& out) {
         }
         const std::string& f = m->file_name;
         if (f.size() < 16) {
-            out << platform::formatText("%-15.15s        ", f.c_str());
+            // "%-15.15s        "
+            std::string field;
+            append_field(field, f.c_str(), 15);
+            field.append(8, ' ');
+            out << field;
             ++on_line;
         } else {
             out << (on_line == 0 ? f : "\n           " + f);
@@ -442,17 +447,21 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
     }
     if (rows.empty()) return;
     sort_by_name(rows, [](const Row& r) { return r.section->name; });
-    out << platform::formatText(m->directory ? "\n\nModule: %s (Library: %s) " : "\n\nModule: %s (File: %s) ", m->module_name.c_str(),
-               module_base(m).c_str())
-        << platform::formatText("Version: %d:%d ", m->format_version, m->format_revision)
-        << "\n\n    Name                                           Base         Top      Size\n"
-        << "    --------------------------------------- ----------- ----------- ---------\n";
-    std::string line;
+    // "\n\nModule: %s (File: %s) Version: %d:%d " (Library for a member),
+    // then the table's head; with the rows, one piece of text per module.
+    std::string text = "\n\nModule: ";
+    text += m->module_name.c_str();
+    text += m->directory ? " (Library: " : " (File: ";
+    text += module_base(m).c_str();
+    text += ") Version: " + std::to_string(m->format_version) + ":" + std::to_string(m->format_revision) + " ";
+    text += "\n\n    Name                                           Base         Top      Size\n"
+            "    --------------------------------------- ----------- ----------- ---------\n";
+    std::string& line = text;
     for (auto& r : rows) {
         const objlib::OmSegment* seg = r.binding->segment;
         std::string name = seg->name == r.section->name ? seg->name : seg->name + " (was " + r.section->name + ")";
         // "    Segment: %-30.30s %s %s %8lxh\n"
-        line = "    Segment: ";
+        line += "    Segment: ";
         append_field(line, name.c_str(), 30);
         line += ' ';
         line += address(r.binding->base, seg->space);
@@ -461,8 +470,8 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
         line += ' ';
         append_hex8(line, static_cast<unsigned long>(r.section->size));
         line += "h\n";
-        out << line;
     }
+    out << text;
 }
 
 void LinkMap::write_external_definitions(std::ostream& out) {
@@ -474,10 +483,18 @@ void LinkMap::write_external_definitions(std::ostream& out) {
     }
     out << "\n\nSymbol                               Address Module          Segment\n"
         << "-------------------------------- ----------- --------------- --------------------------------\n";
-    auto module_of = [&](const objlib::OmVariable* d) {
-        std::string name;
-        if (d && d->module) link_.lib.module_name_from_path(d->module->file_name.c_str(), name);
-        return name;
+    // A module's name is made once, not for every symbol it defines and
+    // every reference it makes (a name the library refuses is asked for
+    // again each time, as its message is).
+    std::unordered_map<const OmModule*, std::string> names;
+    std::string refused;
+    auto module_of = [&](const objlib::OmVariable* d) -> const std::string& {
+        static const std::string none;
+        if (!d || !d->module) return none;
+        auto at = names.find(d->module);
+        if (at != names.end()) return at->second;
+        if (!link_.lib.module_name_from_path(d->module->file_name.c_str(), refused)) return refused;
+        return names.emplace(d->module, refused).first->second;
     };
     std::string line;
     for (const objlib::GlobalSymbol* s : symbols) {
@@ -511,9 +528,18 @@ void LinkMap::write_external_definitions(std::ostream& out) {
     for (const objlib::GlobalSymbol* s : symbols) {
         const objlib::OmVariable* d = s->definition;
         bool user = d->module && d->module->file_name == "_USER_DEF_";
-        out << platform::formatText("%-34.33sDefined     %s\n", s->name.c_str(), user ? "LINKER" : module_of(d).c_str());
-        for (const objlib::OmVariable* r : s->references)
-            out << "                                  Referenced  " << module_of(r) << "\n";
+        // "%-34.33sDefined     %s\n", then a line for every reference
+        line.clear();
+        append_field(line, s->name.c_str(), 33);
+        line += " Defined     ";
+        line += user ? "LINKER" : module_of(d).c_str();
+        line += '\n';
+        for (const objlib::OmVariable* r : s->references) {
+            line += "                                  Referenced  ";
+            line += module_of(r);
+            line += '\n';
+        }
+        out << line;
     }
 }
 
