@@ -706,9 +706,12 @@ OmDirectoryEntry* OmContext::add_directory_entry(OmModule* library, OmModule* me
         return nullptr;
     }
     if (!library->is_library()) warning(41, library->file_name);
+    // A new entry goes before the first one of a higher number: after all of
+    // them when none is higher than it, as is every entry of a library being
+    // read (its members are not searched for each of thousands of them).
+    auto& entries = library->directories;
     if (number == 0) {
-        int k = 2;
-        for (auto& d : library->directories) k = std::max<int>(k, d->number + 1);
+        int k = std::max<int>(2, library->highest_directory_number + 1);
         for (;; ++k) {
             std::string name = "W" + std::to_string(k);
             OmVariable* w = find_variable(name, library);
@@ -727,9 +730,11 @@ OmDirectoryEntry* OmContext::add_directory_entry(OmModule* library, OmModule* me
     if (member) member->directory = entry.get();
     OmDirectoryEntry* raw = entry.get();
     library->last_directory = raw;
-    auto at = std::find_if(library->directories.begin(), library->directories.end(),
-                           [number](const auto& d) { return d->number > number; });
-    library->directories.insert(at, std::move(entry));
+    auto at = number >= library->highest_directory_number
+                  ? entries.end()
+                  : std::find_if(entries.begin(), entries.end(), [number](const auto& d) { return d->number > number; });
+    library->highest_directory_number = std::max(library->highest_directory_number, raw->number);
+    entries.insert(at, std::move(entry));
     return raw;
 }
 

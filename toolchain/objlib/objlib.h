@@ -257,6 +257,7 @@ struct OmModule {
     int execution_status = 0;
     std::vector<std::unique_ptr<OmSection>> sections;
     std::vector<std::unique_ptr<OmDirectoryEntry>> directories;  // for a library, slot order
+    uint16_t highest_directory_number = 0;  // the highest number of its entries
     OmDirectoryEntry* last_directory = nullptr;  // the entry added last
     bool is_library() const { return processor_name == "LIBRARY"; }
     OmSection* section(uint32_t n) const {

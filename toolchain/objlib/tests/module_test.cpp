@@ -340,6 +340,25 @@ TEST_F(ModuleTest, LibraryPartsAndRemovedMembers) {
     EXPECT_EQ(m->path, m->file_name);  // found under its own name
 }
 
+// A library's directory stays in the order of its entries' numbers, a new
+// entry going before the first of a higher number (so after those of its
+// own); an entry asked for without a number takes the one after the highest
+// (a number kept in 16 bits counting as what is kept).
+TEST_F(ModuleTest, DirectoryEntriesInTheOrderOfTheirNumbers) {
+    OmModule* library = open_bytes(lib, dir, obj("E0 'LIBRARY' 'l' E1"), 1, "l.lib");
+    lib.set_part(9, library);
+    std::vector<OmDirectoryEntry*> made;
+    for (int number : {7, 3, 0, 5, 0, 3, 70000, 0, 4000})
+        made.push_back(lib.add_directory_entry(library, nullptr, number));
+    std::vector<int> numbers;
+    for (auto& e : library->directories) numbers.push_back(e->number);
+    EXPECT_EQ(numbers, (std::vector<int>{3, 3, 5, 7, 8, 9, 4000, 4464, 4465}));
+    EXPECT_EQ(library->directories[0].get(), made[1]);  // the first 3 before the second
+    EXPECT_EQ(library->directories[1].get(), made[5]);
+    EXPECT_EQ(library->last_directory, made.back());
+    EXPECT_EQ(host.warning_numbers(), (std::vector<int>{37, 37, 37}));  // no W8, W9, W4465
+}
+
 TEST_F(ModuleTest, LibraryMemberPartsAreOffsetByTheMember) {
     // A member module stored at offset 100 of a file: its W values are
     // relative to the member, but a W value of 0 stays 0.
