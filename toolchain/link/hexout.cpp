@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "files.h"
@@ -808,10 +809,29 @@ bool TextOutput::sort_hex_file(const std::string& temp_name, const std::string& 
     return write_sorted_records(source, entries, file, hex_name);
 }
 
+namespace {
+
+// Sorts the records by address, those of one address in the order they
+// were made: a radix sort a byte of the address at a time from the lowest,
+// each pass keeping the order of the one before, so the time grows with the
+// number of records alone. A byte all records share needs no pass.
+void sort_by_address(std::vector<HexRecordEntry>& entries) {
+    std::vector<HexRecordEntry> sorted(entries.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t start[256 + 1] = {};
+        for (const HexRecordEntry& e : entries) ++start[(e.address >> shift & 0xFF) + 1];
+        if (std::find(std::begin(start), std::end(start), entries.size()) != std::end(start)) continue;
+        for (size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
+        for (const HexRecordEntry& e : entries) sorted[start[e.address >> shift & 0xFF]++] = e;
+        entries.swap(sorted);
+    }
+}
+
+}  // namespace
+
 bool TextOutput::write_sorted_records(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
                                       OutputFile& file, const std::string& hex_name) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const HexRecordEntry& a, const HexRecordEntry& b) { return a.address < b.address; });
+    sort_by_address(entries);
     if (link_.options.pad_hex) return write_padded_hex(source, entries, file, hex_name);
     return write_sorted_hex(source, entries, file, hex_name);
 }

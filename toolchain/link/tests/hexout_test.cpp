@@ -3,7 +3,9 @@
 // real output files.
 #include "hexout.h"
 
+#include <algorithm>
 #include <map>
+#include <random>
 
 #include "hexout_fixture.h"
 
@@ -237,6 +239,35 @@ TEST_F(HexSort, OutOfOrderRecordsAreSortedAndRecut) {
     EXPECT_EQ(l[0].substr(0, 9), ":20000000");
     EXPECT_EQ(l[1].substr(0, 9), ":20002000");
     EXPECT_EQ(l[2], ":10004000404142434445464748494A4B4C4D4E4F38");
+}
+
+// Records come out by address wherever they are in the 32 bits of it, and
+// those of one address in the order they were made: random one-byte
+// records, none adjoining another, many sharing an address.
+TEST_F(HexSort, RecordsByAddressThoseOfOneAddressInTheOrderMade) {
+    link.options.intel32 = true;
+    std::mt19937 random(11);
+    std::vector<std::pair<uint32_t, uint8_t>> made;
+    for (int i = 0; i < 300; ++i) {
+        uint32_t address = made.empty() || random() % 4 ? (random() % 0x1000000u) & ~1u : made[random() % made.size()].first;
+        if (random() % 8 == 0) address |= 0xAB000000u;
+        made.push_back({address, static_cast<uint8_t>(i)});
+        data(address, 1, static_cast<uint8_t>(i));
+    }
+    std::stable_sort(made.begin(), made.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::string> expected;
+    uint16_t upper = 0;
+    for (auto [address, byte] : made) {
+        if (address >> 16 != upper) {
+            upper = static_cast<uint16_t>(address >> 16);
+            expected.push_back(hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}));
+        }
+        expected.push_back(hex_record(0, static_cast<uint16_t>(address), {byte}));
+    }
+    expected.push_back(":00000001FF\n");
+    std::vector<std::string> got;
+    for (auto& l : finish()) got.push_back(l + "\n");
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(HexSort, ExtendedLinearAddressesWithIntel32) {
