@@ -71,9 +71,15 @@ bool LinkCore::note_new_libraries() {
 
 void LinkCore::resolve_externals() {
     deferral_ = true;
-    link_.lib.tilde_mode = 1;
     auto& lib = link_.lib;
+    // Only a library provides a symbol, and a library comes only from the
+    // modules loaded: without one there is nothing to search for.
     note_new_libraries();
+    if (libraries_.empty()) {
+        lib.tilde_mode = 0;
+        return;
+    }
+    lib.tilde_mode = 1;
     // The symbols are tried in the order of a walk over the symbol table
     // (bucket by bucket, the newest first in each), and after every library
     // module loaded the walk starts again from the front. Only the symbols
