@@ -72,9 +72,10 @@ void LinkContext::allocate_global_registers(OmVariable* symbol) {
         if (set.full || set.capacity < set.used || set.capacity - set.used < n) continue;
         set.in_use = true;
         symbol->value = set.base;
-        symbol->area = set.bank;  // read back by escape function 12
-        symbol->unit_offset = set.used;
-        symbol->placed = true;
+        objlib::OmSymbolFields& fields = symbol->edit();
+        fields.area = set.bank;  // read back by escape function 12
+        fields.unit_offset = set.used;
+        fields.placed = true;
         set.used += n;
         if (set.used % 256 == set.capacity) set.full = true;
         return;

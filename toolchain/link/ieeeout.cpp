@@ -442,16 +442,17 @@ void IeeeOutput::write_external_part() {
             ++index;
             byte(om::NI);
             number(index);
-            name(v->symbol_name);
+            const objlib::OmSymbolFields& fields = v->info();
+            name(fields.symbol_name);
             // ATI: the symbol's type and attribute; a value of 0 is replaced
             // by the prefix letter of the space of the defining section.
             byte(om::AT);
             byte(om::letter('I'));
             number(index);
-            number(v->attr_type);
-            number(v->attr_number);
-            uint32_t value = v->attr_third;
-            if (value == 0 && lib.find_global_symbol(v->symbol_name)) {
+            number(fields.attr_type);
+            number(fields.attr_number);
+            uint32_t value = fields.attr_third;
+            if (value == 0 && lib.find_global_symbol(fields.symbol_name)) {
                 value = 255;
                 objlib::OmBinding* b = lib.find_binding(const_cast<OmModule*>(m), v->section);
                 const objlib::OmSpace* s = b && b->segment ? b->segment->space : nullptr;

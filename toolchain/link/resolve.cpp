@@ -385,7 +385,7 @@ void LinkCore::reread_externals() {
     std::vector<objlib::OmVariable*> definitions;
     link_.lib.for_each_global_symbol([&](const GlobalSymbol& s) {
         if (s.definition && s.definition->module && !s.definition->module->file_name.empty() &&
-            s.definition->expr_offset > 0)
+            s.definition->info().expr_offset > 0)
             definitions.push_back(s.definition);
     });
     // Each module file is opened once for all of its symbols.
@@ -416,12 +416,13 @@ void LinkCore::reread_externals() {
             open->stream = f;
         }
         if (!f) continue;
-        if (std::fseek(f, def->expr_offset, SEEK_SET) != 0) continue;
-        open->read_position = def->expr_offset;
+        objlib::OmSymbolFields& fields = def->edit();
+        if (std::fseek(f, fields.expr_offset, SEEK_SET) != 0) continue;
+        open->read_position = fields.expr_offset;
         open->at_eof = false;
         link_.lib.current_section = def->section;
-        def->unresolved = nullptr;
-        def->value = link_.lib.om_eval_expr(open, &def->unresolved);
+        fields.unresolved = nullptr;
+        def->value = link_.lib.om_eval_expr(open, &fields.unresolved);
     }
     close();
     if (auto text = link_.lib.resolve_pending()) link_.link_warning(55, {*text});
@@ -482,7 +483,7 @@ void LinkCore::check_undefined_symbols() {
             if (!in_null(def->module, def->section) || s->references.empty()) continue;
             bool counts = false;
             for (auto* ref : s->references) {
-                for (uint32_t sec : ref->sections)
+                for (uint32_t sec : ref->info().sections)
                     if (!in_null(ref->module, sec)) counts = true;
                 if (counts) break;
             }

@@ -381,7 +381,7 @@ bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
                 push(0, 0, false);
                 return true;
             }
-            uint32_t r = fn == 10 ? v->value : fn == 12 ? v->area : v->unit_offset;
+            uint32_t r = fn == 10 ? v->value : fn == 12 ? v->info().area : v->info().unit_offset;
             push(r, 0, true);
             return true;
         }

@@ -309,10 +309,11 @@ uint32_t OmContext::variable_value(OmVariable* v, GlobalSymbol** unresolved) {
     }
     if (letter != 'X') return v->value;
     GlobalSymbol* s = variable_symbol(v);
-    if (!s) keep_symbol(v, s = add_global_symbol(v->symbol_name));
-    if (std::find(v->sections.begin(), v->sections.end(), current_section) == v->sections.end())
-        v->sections.push_back(current_section);
-    if (s->definition && !s->definition->unresolved) return s->definition->value;
+    if (!s) keep_symbol(v, s = add_global_symbol(v->info().symbol_name));
+    std::vector<uint32_t>& sections = v->edit().sections;
+    if (std::find(sections.begin(), sections.end(), current_section) == sections.end())
+        sections.push_back(current_section);
+    if (s->definition && !s->definition->info().unresolved) return s->definition->value;
     if (unresolved) {
         *unresolved = s;
         unresolved_seen_ = true;

@@ -76,38 +76,54 @@ struct OmAttributeValues {
     std::optional<std::string> text;
 };
 
+// What a public (I), an external (X) or an attribute variable (N) carries
+// beyond a variable's name and value; the fields a letter does not use stay
+// at their defaults.
+struct OmSymbolFields {
+    // I and X: the symbol's name, and the global symbol it names kept from
+    // the lookup that found it (the two set together), with the symbol
+    // table's stamp then, so that a reference is not looked up by its name
+    // at every evaluation. N: the attribute's name.
+    std::string symbol_name;
+    GlobalSymbol* symbol = nullptr;
+    GlobalSymbol* unresolved = nullptr;  // I: symbol not yet known when evaluated
+    long expr_offset = 0;                // I: file offset of the value's expression
+    std::vector<uint32_t> sections;      // X: referring section numbers
+    uint32_t symbol_stamp = 0;
+    uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
+    uint32_t unit_offset = 0;  // host fields of placed symbols
+    uint32_t area = 0;         // the host's token for the area it placed the symbol in
+    uint32_t default_number = 0;  // X: WX default number
+    bool placed = false;
+    // N: the values of its AT record, when it had one
+    std::unique_ptr<OmAttributeValues> attributes;
+    uint32_t attr_value(int i) const { return attributes ? attributes->values[i] : 0; }
+};
+
 // One IEEE 695 variable (W3, I100005, L2, G ...). One record serves every
-// letter; the fields a letter does not use stay at their defaults. A module
-// holds one for every part, section, symbol and attribute it names, so the
-// members are ordered to leave no padding between them, and what only an
-// attribute variable has is kept apart.
+// letter. A module holds one for every part, section, space, symbol and
+// attribute it names, most of them a name and a value: what only symbols
+// and attributes carry is made for those alone.
 struct OmVariable {
     std::string name;
     uint64_t serial = 0;  // creation order, newest wins a lookup
     OmVariable* older = nullptr;  // the older variable of its letter and number, which it hides
     int letter = 0;  // 0xC1..0xDA
     uint32_t value = 0;
-    // I (public) and X (external)
-    std::string symbol_name;
-    OmModule* module = nullptr;  // defining (I) or referring (X) module
-    GlobalSymbol* unresolved = nullptr;  // I: symbol not yet known when evaluated
-    // I and X: the global symbol that symbol_name names, kept from the
-    // lookup that found it (set together with symbol_name), so that a
-    // reference is not looked up by its name at every evaluation.
-    GlobalSymbol* symbol = nullptr;
-    long expr_offset = 0;                // I: file offset of the value's expression
-    std::vector<uint32_t> sections;  // X: referring section numbers
-    uint32_t section = 0;
-    uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
-    uint32_t unit_offset = 0;            // host fields of placed symbols
-    uint32_t area = 0;  // the host's token for the area it placed the symbol in
-    uint32_t default_number = 0;     // X: WX default number
-    uint32_t symbol_stamp = 0;       // the symbol table's stamp when symbol was found
+    OmModule* module = nullptr;  // I and X: defining or referring module
+    uint32_t section = 0;        // I: the section of its value
     bool defined = false;  // L: the base has been set
-    bool placed = false;
-    // N: the values of its AT record, when it had one
-    std::unique_ptr<OmAttributeValues> attributes;
-    uint32_t attr_value(int i) const { return attributes ? attributes->values[i] : 0; }
+    // The fields of a symbol or an attribute, all at their defaults until
+    // one is set through edit().
+    const OmSymbolFields& info() const { return symbolic_ ? *symbolic_ : kNoSymbolFields; }
+    OmSymbolFields& edit() {
+        if (!symbolic_) symbolic_ = std::make_unique<OmSymbolFields>();
+        return *symbolic_;
+    }
+
+private:
+    inline static const OmSymbolFields kNoSymbolFields{};
+    std::unique_ptr<OmSymbolFields> symbolic_;
 };
 
 // The variables of one module. They are made in blocks, so that a module of
@@ -683,8 +699,9 @@ private:
     // table is as it was then.
     GlobalSymbol* variable_symbol(OmVariable* v);
     void keep_symbol(OmVariable* v, GlobalSymbol* s) {
-        v->symbol = s;
-        v->symbol_stamp = symbol_stamp();
+        OmSymbolFields& f = v->edit();
+        f.symbol = s;
+        f.symbol_stamp = symbol_stamp();
     }
     // Changes whenever a lookup by name could find another symbol than it
     // found before: a symbol forgotten, the table cleared, or a symbol added

@@ -466,12 +466,12 @@ void OmContext::read_nn(OmModule* m) {
     std::string name = "N" + std::to_string(n);
     OmVariable* v = find_variable(name, m);
     if (v) {
-        warning(10, v->symbol_name);
+        warning(10, v->info().symbol_name);
     } else {
         v = new_variable(name, m);
         if (!v) return;
     }
-    v->symbol_name = s;
+    v->edit().symbol_name = s;
 }
 
 void OmContext::read_atn(OmModule* m) {
@@ -490,11 +490,12 @@ void OmContext::read_atn(OmModule* m) {
             return;
         }
     }
-    v->attr_type = j;
-    v->attr_number = k;
-    if (v->attributes) *v->attributes = OmAttributeValues{};
-    else v->attributes = std::make_unique<OmAttributeValues>();
-    OmAttributeValues& values = *v->attributes;
+    OmSymbolFields& fields = v->edit();
+    fields.attr_type = j;
+    fields.attr_number = k;
+    if (fields.attributes) *fields.attributes = OmAttributeValues{};
+    else fields.attributes = std::make_unique<OmAttributeValues>();
+    OmAttributeValues& values = *fields.attributes;
     int count = 0;
     for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);

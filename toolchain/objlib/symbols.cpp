@@ -38,8 +38,9 @@ GlobalSymbol* OmContext::add_global_symbol(const std::string& name) {
 }
 
 GlobalSymbol* OmContext::variable_symbol(OmVariable* v) {
-    if (v->symbol && v->symbol_stamp == symbol_stamp()) return v->symbol;
-    GlobalSymbol* s = find_global_symbol(v->symbol_name);
+    const OmSymbolFields& f = v->info();
+    if (f.symbol && f.symbol_stamp == symbol_stamp()) return f.symbol;
+    GlobalSymbol* s = find_global_symbol(f.symbol_name);
     if (s) keep_symbol(v, s);
     return s;
 }
@@ -48,7 +49,7 @@ void OmContext::forget_module_symbols(OmModule* m) {
     std::vector<GlobalSymbol*> touched;
     for (auto& v : m->variables) {
         char letter = static_cast<char>(v->letter - 0x80);
-        if ((letter != 'I' && letter != 'X') || v->symbol_name.empty()) continue;
+        if ((letter != 'I' && letter != 'X') || v->info().symbol_name.empty()) continue;
         GlobalSymbol* s = variable_symbol(v);
         if (!s) continue;
         if (s->definition == v) s->definition = nullptr;
@@ -81,10 +82,11 @@ void OmContext::forget_module_symbols(OmModule* m) {
 
 void OmContext::clear_global_symbols() {
     for (auto& m : modules_)
-        for (auto& v : m->variables) {
-            v->unresolved = nullptr;
-            v->symbol = nullptr;
-        }
+        for (auto& v : m->variables)
+            if (v->info().unresolved || v->info().symbol) {
+                v->edit().unresolved = nullptr;
+                v->edit().symbol = nullptr;
+            }
     ++symbol_epoch_;
     internal_.reset();
     for (auto& head : symbol_buckets_) head = nullptr;
@@ -115,13 +117,14 @@ OmVariable* OmContext::new_public_variable(uint32_t number, const std::string& n
     else v = new_variable(vname, internal);
     if (!v) return nullptr;
     v->value = value;
-    v->symbol_name = s->name;
+    OmSymbolFields& fields = v->edit();
+    fields.symbol_name = s->name;
     keep_symbol(v, s);
     v->section = 0;
     v->module = internal;
-    v->attr_type = 0;
-    v->attr_number = 20;
-    v->attr_third = 0;
+    fields.attr_type = 0;
+    fields.attr_number = 20;
+    fields.attr_third = 0;
     s->definition = v;
     return v;
 }
@@ -173,7 +176,7 @@ void OmContext::read_ni(OmModule* m) {
     }
     v->module = m;
     v->section = current_section;
-    v->symbol_name = sym->name;
+    v->edit().symbol_name = sym->name;
     keep_symbol(v, sym);
     sym->definition = v;
 }
@@ -201,7 +204,7 @@ void OmContext::read_external_name(OmModule* m) {
         }
     }
     v->module = m;
-    v->symbol_name = sym->name;
+    v->edit().symbol_name = sym->name;
     keep_symbol(v, sym);
     if (!listed) sym->references.push_back(v);
 }
@@ -215,9 +218,10 @@ void OmContext::read_ati(OmModule* m) {
         fatal(4);
         return;
     }
-    v->attr_type = f[0];
-    v->attr_number = f[1];
-    v->attr_third = f[2];
+    OmSymbolFields& fields = v->edit();
+    fields.attr_type = f[0];
+    fields.attr_number = f[1];
+    fields.attr_third = f[2];
 }
 
 void OmContext::read_asi(OmModule* m) {
@@ -228,10 +232,11 @@ void OmContext::read_asi(OmModule* m) {
         om_read_value(m);
         return;
     }
-    v->expr_offset = m->read_position;
-    v->unresolved = nullptr;
-    v->value = om_eval_expr(m, &v->unresolved);
-    if (v->attr_number == 21) host_.place_attribute21(*this, v);
+    OmSymbolFields& fields = v->edit();
+    fields.expr_offset = m->read_position;
+    fields.unresolved = nullptr;
+    v->value = om_eval_expr(m, &fields.unresolved);
+    if (fields.attr_number == 21) host_.place_attribute21(*this, v);
 }
 
 void OmContext::read_atx(OmModule* m) {
@@ -245,8 +250,8 @@ void OmContext::read_atx(OmModule* m) {
             continue;
         }
         uint32_t x = om_read_value(m);
-        if (field == 0 && v) v->attr_type = x;
-        else if (field == 2 && v) v->attr_number = x;
+        if (field == 0 && v) v->edit().attr_type = x;
+        else if (field == 2 && v) v->edit().attr_number = x;
         else if (field >= 3) fatal(42);
         ++field;
     }
@@ -257,7 +262,7 @@ void OmContext::read_wx(OmModule* m) {
     uint32_t a = om_get_number(m);
     OmVariable* v = find_variable('X', n, m);
     if (!v) fatal(88);
-    if (v && a != 0) v->default_number = a;
+    if (v && a != 0) v->edit().default_number = a;
     if (!list_ends(m)) {
         uint32_t value = om_read_value(m);
         if (v) v->value = value;
@@ -354,12 +359,13 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s,
     if (!s->definition) return std::nullopt;
     if (std::find(chain.begin(), chain.end(), s) != chain.end()) return cyclic_text(s, chain);
     OmVariable* def = s->definition;
-    if (!def->unresolved) return std::nullopt;
+    if (!def->info().unresolved) return std::nullopt;
+    OmSymbolFields& fields = def->edit();
     chain.push_back(s);
-    auto text = resolve_symbol(def->unresolved, chain);
+    auto text = resolve_symbol(fields.unresolved, chain);
     chain.pop_back();
     if (text) return text;
-    def->unresolved = nullptr;
+    fields.unresolved = nullptr;
     OmModule* m = def->module;
     if (!m || m->file_name.empty()) return std::nullopt;
     std::FILE* f = reopen_module_file(m);
@@ -373,10 +379,10 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s,
     uint32_t saved_section = current_section;
     m->stream = f;
     m->at_eof = false;
-    if (std::fseek(f, def->expr_offset, SEEK_SET) == 0) {
-        m->read_position = def->expr_offset;
+    if (std::fseek(f, fields.expr_offset, SEEK_SET) == 0) {
+        m->read_position = fields.expr_offset;
         current_section = def->section;
-        def->value = om_eval_expr(m, &def->unresolved);
+        def->value = om_eval_expr(m, &fields.unresolved);
     } else {
         fatal(16);
     }
@@ -396,14 +402,14 @@ std::optional<std::string> OmContext::resolve_pending() {
         size_t n = 0;
         for (auto* head : symbol_buckets_)
             for (auto* s = head; s; s = s->next)
-                if (s->definition && s->definition->unresolved) ++n;
+                if (s->definition && s->definition->info().unresolved) ++n;
         return n;
     };
     size_t before = pending();
     while (before) {
         for (auto* head : symbol_buckets_) {
             for (auto* s = head; s; s = s->next) {
-                if (!s->definition || !s->definition->unresolved) continue;
+                if (!s->definition || !s->definition->info().unresolved) continue;
                 std::vector<GlobalSymbol*> chain;
                 if (auto text = resolve_symbol(s, chain)) return text;
             }

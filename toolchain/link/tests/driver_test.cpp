@@ -132,15 +132,15 @@ TEST(LinkDriver, GlobalRegisterAllocation) {
     b.value = 2;
     link.place_attribute21(link.lib, &a);
     EXPECT_EQ(a.value, 0x10u);
-    EXPECT_EQ(a.unit_offset, 0u);
-    EXPECT_EQ(a.area, 1u);
-    EXPECT_TRUE(a.placed);
+    EXPECT_EQ(a.info().unit_offset, 0u);
+    EXPECT_EQ(a.info().area, 1u);
+    EXPECT_TRUE(a.info().placed);
     link.place_attribute21(link.lib, &b);  // only one unit left
     EXPECT_EQ(out.str(), "WARNING (749) --> Could not allocate global register.\n");
     link.register_sets.push_back({0x20, 2, 4, 0, false, false});
     link.place_attribute21(link.lib, &b);
     EXPECT_EQ(b.value, 0x20u);
-    EXPECT_EQ(b.area, 2u);
+    EXPECT_EQ(b.info().area, 2u);
     EXPECT_EQ(link.register_sets[1].used, 2u);
     EXPECT_EQ(link.lib.host().function5(7, 9), 0u);
 }

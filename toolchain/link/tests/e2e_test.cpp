@@ -300,8 +300,8 @@ TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
             EXPECT_NE(w4->value, 0u);
             objlib::OmVariable* n = back.lib.find_variable("N32", m);
             ASSERT_NE(n, nullptr) << console.str();
-            EXPECT_EQ(n->attr_number, 2u);
-            EXPECT_EQ(n->attr_value(0), 0x2002u);
+            EXPECT_EQ(n->info().attr_number, 2u);
+            EXPECT_EQ(n->info().attr_value(0), 0x2002u);
             EXPECT_EQ(back.lib.find_variable("N33", m), nullptr);
         } catch (const LinkExit& e) {
             FAIL() << "read back ended with " << e.status << "\n" << console.str();
@@ -352,8 +352,8 @@ TEST_F(EndToEnd, AssembledDebugInformationLinksIntoAbsoluteFileAndHex) {
             if (v->name[0] != 'N') continue;
             // Line records (7), equates (16) and labels (19); the others are
             // the output's own attributes.
-            if (v->attr_number == 7) lines.emplace_back(v->attr_value(0), v->value);
-            else if (v->attr_number == 16 || v->attr_number == 19) symbols[v->symbol_name] = {v->attr_number, v->value};
+            if (v->info().attr_number == 7) lines.emplace_back(v->info().attr_value(0), v->value);
+            else if (v->info().attr_number == 16 || v->info().attr_number == 19) symbols[v->info().symbol_name] = {v->info().attr_number, v->value};
         }
     } catch (const LinkExit& e) {
         FAIL() << "read back ended with " << e.status << "\n" << console.str();

@@ -126,7 +126,7 @@ TEST_F(ExprTest, VariablesAndPlacementFunctions) {
     lib.set_variable_value(lib.new_variable("R3", m), 0x1000);
     OmVariable* i7 = lib.new_variable("I7", m);
     i7->value = 0x4242;
-    i7->unit_offset = 3;
+    i7->edit().unit_offset = 3;
     EXPECT_EQ(lib.om_read_value(m), 0x1010u);
     lib.om_get_byte(m);
     EXPECT_EQ(lib.om_read_value(m), 0x4242u);

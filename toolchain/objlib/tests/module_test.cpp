@@ -103,7 +103,7 @@ TEST_F(ModuleTest, LookupsAgreeWithAWalkOverEveryVariable) {
 TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
     OmModule* m = open_bytes(lib, dir, obj("E1"));
     OmVariable* x = lib.new_variable("X1", m);
-    x->symbol_name = "ext";
+    x->edit().symbol_name = "ext";
     x->value = 77;  // its default
     GlobalSymbol* pending = nullptr;
     EXPECT_EQ(lib.variable_value(x, &pending), 77u);
@@ -113,7 +113,7 @@ TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
     EXPECT_EQ(def->name, "I100001");
     lib.current_section = 4;
     EXPECT_EQ(lib.variable_value(x), 0x1234u);
-    EXPECT_EQ(x->sections, (std::vector<uint32_t>{0, 4}));
+    EXPECT_EQ(x->info().sections, (std::vector<uint32_t>{0, 4}));
 }
 
 // A module opened for reading keeps its file's bytes: the passes that read

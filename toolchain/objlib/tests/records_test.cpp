@@ -215,7 +215,7 @@ TEST_F(RecordsTest, CaseSensitivityAttribute) {
 TEST_F(RecordsTest, NamesAndStartAddress) {
     OmModule* a = read("E0 'cpu' 'first' F0 #5 'five' F0 #5 'again' E2 C7 BE #256 #1 BF");
     EXPECT_EQ(host.warning_numbers(), std::vector<int>{10});
-    EXPECT_EQ(lib.find_variable("N5", a)->symbol_name, "again");
+    EXPECT_EQ(lib.find_variable("N5", a)->info().symbol_name, "again");
     ASSERT_TRUE(lib.start_address.set);
     EXPECT_EQ(lib.start_address.value, 256u);
     EXPECT_EQ(lib.start_address.section, 1u);

@@ -33,7 +33,7 @@ TEST_F(SymbolsTest, PublicDefinitionWithValue) {
     EXPECT_EQ(s->definition->module, m);
     EXPECT_EQ(s->definition->value, 4660u);
     EXPECT_EQ(s->definition->section, 1u);
-    EXPECT_EQ(s->definition->attr_number, 19u);
+    EXPECT_EQ(s->definition->info().attr_number, 19u);
     EXPECT_EQ(lib.find_global_symbol("MAIN"), nullptr);
     EXPECT_TRUE(host.fatals.empty());
 }
@@ -91,9 +91,9 @@ TEST_F(SymbolsTest, ExternalsAndTheirAttributes) {
     ASSERT_EQ(s->references.size(), 1u);
     OmVariable* x = s->references[0];
     EXPECT_EQ(x, lib.find_variable("X2", m));
-    EXPECT_EQ(x->attr_type, 7u);
-    EXPECT_EQ(x->attr_number, 9u);
-    EXPECT_EQ(x->default_number, 3u);
+    EXPECT_EQ(x->info().attr_type, 7u);
+    EXPECT_EQ(x->info().attr_number, 9u);
+    EXPECT_EQ(x->info().default_number, 3u);
     EXPECT_EQ(x->value, 99u);
     read("F1 D8 #5 #1 F4 #5 #0 F1 C9 #5 #0 #0 #0 E2 C9 #6 #0");
     EXPECT_EQ(host.fatal_numbers(), (std::vector<int>{6, 88, 4, 0}));
@@ -109,7 +109,7 @@ TEST_F(SymbolsTest, AnExternalNamedAgainIsListedOnce) {
     OmVariable* x = lib.find_variable("X1", m);
     EXPECT_EQ(lib.find_global_symbol("ext")->references, std::vector<OmVariable*>{x});
     EXPECT_EQ(lib.find_global_symbol("other")->references, std::vector<OmVariable*>{x});
-    EXPECT_EQ(x->symbol_name, "other");
+    EXPECT_EQ(x->info().symbol_name, "other");
 }
 
 // A reference keeps the symbol its name was found as, and its value is
@@ -158,9 +158,9 @@ TEST_F(SymbolsTest, AReferenceHasTheValueALookupOfItsNameGives) {
         }
         for (const Reference& r : references) {
             ASSERT_NE(r.x, nullptr);
-            const GlobalSymbol* s = lib.find_global_symbol(r.x->symbol_name);
-            uint32_t expected = s && s->definition && !s->definition->unresolved ? s->definition->value : r.x->value;
-            ASSERT_EQ(lib.variable_value(r.x), expected) << r.x->symbol_name << " at step " << step;
+            const GlobalSymbol* s = lib.find_global_symbol(r.x->info().symbol_name);
+            uint32_t expected = s && s->definition && !s->definition->info().unresolved ? s->definition->value : r.x->value;
+            ASSERT_EQ(lib.variable_value(r.x), expected) << r.x->info().symbol_name << " at step " << step;
         }
     }
     EXPECT_TRUE(host.fatals.empty());
@@ -173,7 +173,7 @@ TEST_F(SymbolsTest, PendingValueIsResolvedLater) {
     EXPECT_EQ(lib.find_global_symbol("A")->definition->value, 1u);
     EXPECT_EQ(lib.resolve_pending(), std::nullopt);
     EXPECT_EQ(lib.find_global_symbol("A")->definition->value, 6u);
-    EXPECT_EQ(lib.find_global_symbol("A")->definition->unresolved, nullptr);
+    EXPECT_EQ(lib.find_global_symbol("A")->definition->info().unresolved, nullptr);
     EXPECT_TRUE(host.fatals.empty());
 }
 
@@ -199,7 +199,7 @@ TEST_F(SymbolsTest, HostDefinedPublics) {
     OmVariable* v2 = lib.new_public_variable(0, "__heap", 0x200);
     EXPECT_EQ(v1->name, "I100001");
     EXPECT_EQ(v2->name, "I100002");
-    EXPECT_EQ(v1->attr_number, 20u);
+    EXPECT_EQ(v1->info().attr_number, 20u);
     lib.new_public_variable(100001, "__stack", 0x300);
     EXPECT_EQ(host.warning_numbers(), (std::vector<int>{9, 10}));
     EXPECT_EQ(v1->value, 0x300u);
