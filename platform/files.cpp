@@ -320,18 +320,13 @@ int bufferedByte(std::FILE* f) {
     return -1;
 }
 
-const uint8_t* bufferedBytes(std::FILE* f, size_t n) {
-    if (!f || f->_IO_read_end - f->_IO_read_ptr < static_cast<std::ptrdiff_t>(n)) return nullptr;
-    return reinterpret_cast<const uint8_t*>(f->_IO_read_ptr);
-}
-
 const uint8_t* bufferedSpan(std::FILE* f, size_t& n) {
     n = f && f->_IO_read_ptr < f->_IO_read_end ? static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) : 0;
     return n ? reinterpret_cast<const uint8_t*>(f->_IO_read_ptr) : nullptr;
 }
 
 void skipBuffered(std::FILE* f, size_t n) {
-    if (bufferedBytes(f, n)) f->_IO_read_ptr += n;
+    if (f && f->_IO_read_end - f->_IO_read_ptr >= static_cast<std::ptrdiff_t>(n)) f->_IO_read_ptr += n;
 }
 
 std::FILE* openBytesStream(FileBytes bytes) {

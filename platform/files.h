@@ -31,11 +31,9 @@ std::FILE* openBytesStream(FileBytes bytes);
 // stream's buffer, without taking it; -1 when the buffer holds no more (a
 // read would have to fill it first).
 int bufferedByte(std::FILE* f);
-// The next n bytes of the stream when all of them are already in its
-// buffer, else null; they stay valid until the stream is next used, and
-// skipBuffered(f, n) then takes them as a read would.
-const uint8_t* bufferedBytes(std::FILE* f, size_t n);
-// All the bytes already in the stream's buffer (`n` of them), as above.
+// All the bytes already in the stream's buffer (`n` of them), else null;
+// they stay valid until the stream is next used, and skipBuffered(f, k)
+// then takes the first k of them as a read would.
 const uint8_t* bufferedSpan(std::FILE* f, size_t& n);
 void skipBuffered(std::FILE* f, size_t n);
 // Opens path for reading (mode "r" or "rb") as a stream over a copy of the

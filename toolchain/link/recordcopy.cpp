@@ -660,7 +660,6 @@ bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
     bool wrote = false;
     objlib::OmVariable* w = lib.find_variable("W" + std::to_string(part), m);
     if (end > 0 && w && w->value != 0) {
-        m->read_position = std::ftell(f);
         wrote = part == 4 ? copy_debug_part(m, end) : located_ ? copy_located_data(m, end) : copy_data_part(m, end);
     }
     lib.current_part = saved_part;

@@ -199,8 +199,7 @@ bool LinkCore::load_library_module(OmDirectoryEntry* entry) {
     m->directory = entry;
     entry->member = m;
     // The member starts where its directory entry says.
-    if (m->stream && std::fseek(m->stream, static_cast<long>(entry->offset), SEEK_SET) == 0)
-        m->read_position = static_cast<long>(entry->offset);
+    link_.lib.om_seek(m, static_cast<long>(entry->offset));
     link_.lib.set_part(9, m);
     if (!m->is_library()) {
         for (int part = 0; part <= 3; ++part) link_.lib.set_part(part, m);
@@ -417,9 +416,7 @@ void LinkCore::reread_externals() {
         }
         if (!f) continue;
         objlib::OmSymbolFields& fields = def->edit();
-        if (std::fseek(f, fields.expr_offset, SEEK_SET) != 0) continue;
-        open->read_position = fields.expr_offset;
-        open->at_eof = false;
+        if (!link_.lib.om_seek(open, fields.expr_offset)) continue;
         link_.lib.current_section = def->section;
         fields.unresolved = nullptr;
         def->value = link_.lib.om_eval_expr(open, &fields.unresolved);

@@ -215,13 +215,13 @@ void OmContext::load_literal_bits(OmModule* m, uint32_t count) {
         keep = data.buffer.size();
         count = static_cast<uint32_t>(keep * 8);
     }
-    const uint8_t* buffered =
-        keep == bytes && bytes > 0 && !m->at_eof ? platform::bufferedBytes(m->stream, bytes) : nullptr;
-    if (buffered) {
-        // Taken from the stream's buffer at once.
+    size_t have = 0;
+    const uint8_t* buffered = keep == bytes && bytes > 0 && !m->at_eof ? bytes_ahead(m, have) : nullptr;
+    if (buffered && have >= bytes) {
+        // Taken at once.
         data.source.assign(buffered, buffered + bytes);
         count_bytes(m, buffered, bytes);
-        platform::skipBuffered(m->stream, bytes);
+        skip_ahead(m, bytes);
     } else {
         data.source.assign(keep, 0);
         for (size_t i = 0; i < bytes && !m->at_eof; ++i) {
@@ -347,10 +347,10 @@ void OmContext::read_ld(OmModule* m) {
 
 bool OmContext::load_plain_records(OmModule* m, long end) {
     // Load records of plain literal items only: each a one-byte count of
-    // whole bytes, all of the record already in the stream's buffer up to
-    // the next record's identifier, loaded into a buffer filled byte by byte
+    // whole bytes, all of the record among the bytes at hand up to the next
+    // record's identifier (bytes_ahead), loaded into a buffer filled byte by byte
     // in a section whose unit stays as it is. Such records are taken
-    // straight from the buffer, one after another while the part goes on,
+    // straight from those bytes, one after another while the part goes on,
     // doing what read_record, read_lr and load_literal_bits do for them (a
     // buffer filled is handed on at once, with the address already past the
     // item); the first other record is left to them.
@@ -362,7 +362,7 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     uint32_t unit = sec && sec->mau_size ? sec->mau_size : d.module->mau_size;
     if (unit != d.mau_size) return false;
     size_t have = 0;
-    const uint8_t* p = platform::bufferedSpan(m->stream, have);
+    const uint8_t* p = bytes_ahead(m, have);
     const size_t size = d.buffer.size();
     const uint32_t mau = d.mau_size;
     const bool bytes_are_units = mau == 8;  // an item's count of bytes is its count of units
@@ -431,7 +431,7 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     // What the look at the next record's identifier leaves behind.
     m->last_byte = p[at];
     m->previous_read_checksum = sum;
-    platform::skipBuffered(m->stream, at);
+    skip_ahead(m, at);
     return true;
 }
 

@@ -97,10 +97,10 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
     stack_.clear();
     if_depth_ = -1;
     abort_ = false;
-    // Most values are a lone number: taken straight from the stream's buffer
-    // when it holds the number and the byte after it.
+    // Most values are a lone number: taken straight from the bytes at hand
+    // when they hold the number and the byte after it.
     size_t have = 0;
-    const uint8_t* p = m->stream && !m->at_eof ? platform::bufferedSpan(m->stream, have) : nullptr;
+    const uint8_t* p = m->stream && !m->at_eof ? bytes_ahead(m, have) : nullptr;
     if (p && (p[0] < 0x80 || (p[0] <= 0x84 && size_t(p[0] - 0x80) + 1 < have))) {
         size_t length = p[0] < 0x80 ? 1 : 1 + size_t(p[0] - 0x80);
         if (length < have && p[length] != om::kSeparator) {
@@ -113,7 +113,7 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
             m->read_checksum = m->previous_read_checksum = sum;
             m->read_position += static_cast<long>(length);
             m->last_byte = p[length];
-            platform::skipBuffered(m->stream, length);
+            skip_ahead(m, length);
             push(value, 0, true);
             last_known_ = true;
             return value;

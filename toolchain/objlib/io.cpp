@@ -69,11 +69,21 @@ int OmContext::om_get_byte(OmModule* m) {
         fatal(69);
         return 0;
     }
-    // The library is single-threaded: no stream locking per byte.
-    int c = getc_unlocked(m->stream);
+    int c;
+    if (m->image && !m->handed_back.empty()) {
+        c = static_cast<unsigned char>(m->handed_back.back());
+        m->handed_back.pop_back();
+    } else if (m->image) {
+        c = static_cast<size_t>(m->read_position) < m->image->size()
+                ? static_cast<unsigned char>((*m->image)[static_cast<size_t>(m->read_position)])
+                : EOF;
+    } else {
+        // The library is single-threaded: no stream locking per byte.
+        c = getc_unlocked(m->stream);
+    }
     if (c == EOF) {
-        bool error = std::ferror(m->stream);
-        std::clearerr(m->stream);
+        bool error = !m->image && std::ferror(m->stream);
+        if (!m->image) std::clearerr(m->stream);
         // Remembered so that every loop over optional fields stops here
         // instead of reading the 0 it gets back forever.
         m->at_eof = true;
@@ -87,6 +97,18 @@ int OmContext::om_get_byte(OmModule* m) {
     return c;
 }
 
+const uint8_t* OmContext::bytes_ahead(OmModule* m, size_t& n) {
+    if (!m->image) return platform::bufferedSpan(m->stream, n);
+    // Bytes handed back come first: none is had at once before them.
+    const size_t at = static_cast<size_t>(m->read_position), size = m->image->size();
+    n = at < size && m->handed_back.empty() ? size - at : 0;
+    return n ? reinterpret_cast<const uint8_t*>(m->image->data()) + at : nullptr;
+}
+
+void OmContext::skip_ahead(OmModule* m, size_t n) {
+    if (!m->image) platform::skipBuffered(m->stream, n);
+}
+
 long OmContext::om_unget_byte(int byte, OmModule* m) {
     if (!m || !m->stream) {
         fatal(69);
@@ -96,8 +118,16 @@ long OmContext::om_unget_byte(int byte, OmModule* m) {
     // At end of file the byte handed back is the 0 a failed read gave, not
     // one of the file's: pushing it would invent data past the end.
     if (m->at_eof) return m->read_position;
-    std::ungetc(byte & 0xFF, m->stream);
-    if (std::ferror(m->stream)) fatal(84);
+    if (m->image) {
+        // The byte just read is read again from the bytes; another is kept.
+        const size_t at = static_cast<size_t>(m->read_position);
+        const bool there = m->handed_back.empty() && at > 0 && at <= m->image->size() &&
+                           static_cast<unsigned char>((*m->image)[at - 1]) == (byte & 0xFF);
+        if (!there) m->handed_back.push_back(static_cast<char>(byte));
+    } else {
+        std::ungetc(byte & 0xFF, m->stream);
+        if (std::ferror(m->stream)) fatal(84);
+    }
     --m->read_position;
     m->read_checksum = m->previous_read_checksum;
     return m->read_position;
@@ -170,7 +200,9 @@ std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
     }
     if (!f) return nullptr;
     if (opened_as) *opened_as = path;
-    if (std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
+    // A module's bytes handed out are read from memory, not through the
+    // stream: it needs no buffer of its own.
+    if (!(image && *image) && std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
     return f;
 }
 
@@ -184,9 +216,7 @@ void OmContext::end_prefetch() { prefetch_.reset(); }
 std::FILE* OmContext::reopen_module_file(OmModule* m) {
     if (!m) return nullptr;
     if (!m->image) return om_open_file(m->file_name, m->mode.empty() ? "rb" : m->mode.c_str());
-    std::FILE* f = platform::openBytesStream(m->image);
-    if (f && std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
-    return f;
+    return platform::openBytesStream(m->image);
 }
 
 int OmContext::name_cmp(const char* a, const char* b) {

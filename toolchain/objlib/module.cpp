@@ -84,7 +84,6 @@ OmModule* OmContext::open_module(int file_number, const std::string& name,
     std::FILE* f = nullptr;
     if (shared) {
         f = platform::openBytesStream(shared);
-        if (f && std::setvbuf(f, nullptr, _IOFBF, 2048) != 0) fatal(79);
     } else {
         f = om_open_file(name, mode.c_str(), &path, &image);
     }
@@ -342,13 +341,16 @@ bool OmContext::seek(OmModule* m, long offset) {
         fatal(69);
         return false;
     }
-    if (std::fseek(m->stream, offset, SEEK_SET) != 0) {
+    // A module kept in memory is read at its position (a seek before the
+    // start fails as the stream's does).
+    if (m->image ? offset < 0 : std::fseek(m->stream, offset, SEEK_SET) != 0) {
         fatal(16);
         return false;
     }
     m->read_position = m->write_position = offset;
     m->read_checksum = m->write_checksum = m->previous_read_checksum = 0;
     m->at_eof = false;
+    m->handed_back.clear();
     return true;
 }
 
@@ -394,7 +396,7 @@ long OmContext::locate_part(OmModule* m) {
 }
 
 int OmContext::part_at_position(OmModule* m) {
-    long pos = m && m->stream ? std::ftell(m->stream) : -1;
+    long pos = !m || !m->stream ? -1 : m->image ? m->read_position : std::ftell(m->stream);
     if (pos < 0) {
         warning(17, "ftell failed, part set to 9");
         pos = 0;
@@ -483,7 +485,8 @@ void OmContext::read_header_part(OmModule* m) {
             int letter = om_get_byte(m);
             if (letter != om::letter('W')) {
                 fatal(38);
-                if (std::fseek(m->stream, at, SEEK_SET) == 0) {
+                if (m->image || std::fseek(m->stream, at, SEEK_SET) == 0) {
+                    m->handed_back.clear();
                     m->read_position = at;
                     m->read_checksum = sum;
                     m->previous_read_checksum = prev;

@@ -258,6 +258,10 @@ struct OmModule {
     uint8_t read_checksum = 0, write_checksum = 0, previous_read_checksum = 0;
     int last_byte = ' ';
     bool at_eof = false;  // the stream ended inside the current read
+    // Read from `image`: bytes handed back that are not the ones there, to
+    // be read again first (the last one first), as a stream would give
+    // back what it was handed. A seek forgets them.
+    std::string handed_back;
     bool name_counted = false;  // its module name is in the context's census
     OmModule* next_library = nullptr;
     OmModule* next_module = nullptr;
@@ -641,6 +645,13 @@ private:
     bool list_ends(OmModule* m, bool brackets = false);
     bool list_continues(OmModule* m, long& last);
     void skip_to_record(OmModule* m);
+    // The bytes after the module's position that can be had at once, `n`
+    // of them (null when none): the rest of a module kept in memory, else
+    // what its stream has buffered. skip_ahead takes the first n past the
+    // stream as reads would; the caller moves the position and the sums (a
+    // module kept in memory is read where its position is).
+    const uint8_t* bytes_ahead(OmModule* m, size_t& n);
+    void skip_ahead(OmModule* m, size_t n);
     void read_mb(OmModule* m);
     void read_ad(OmModule* m);
     void read_sa(OmModule* m);

@@ -24,21 +24,24 @@ int OmContext::peek_byte(OmModule* m) {
     // read past it: the list simply ends there.
     if (m && m->stream && !m->at_eof) {
         // What reading the byte with om_get_byte and handing it back with
-        // om_unget_byte leave behind; a byte already buffered is only
-        // looked at.
-        int c = platform::bufferedByte(m->stream);
-        if (c >= 0) {
-            m->last_byte = c;
-            m->previous_read_checksum = m->read_checksum;
-            return c;
+        // om_unget_byte leave behind; a byte kept in memory or already
+        // buffered is only looked at.
+        int c;
+        if (m->image && !m->handed_back.empty()) {
+            c = static_cast<unsigned char>(m->handed_back.back());
+        } else if (m->image) {
+            size_t n = 0;
+            const uint8_t* ahead = bytes_ahead(m, n);
+            c = ahead ? *ahead : EOF;
+        } else if ((c = platform::bufferedByte(m->stream)) < 0) {
+            c = getc_unlocked(m->stream);
+            if (c == EOF) std::clearerr(m->stream);
+            else if (std::ungetc(c, m->stream) == EOF) fatal(84);
         }
-        c = getc_unlocked(m->stream);
         if (c == EOF) {
-            std::clearerr(m->stream);
             m->at_eof = true;
             return 0;
         }
-        if (std::ungetc(c, m->stream) == EOF) fatal(84);
         m->last_byte = c;
         m->previous_read_checksum = m->read_checksum;
         return c;

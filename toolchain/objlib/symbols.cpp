@@ -376,15 +376,12 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s,
     long saved_pos = m->read_position;
     uint8_t saved_sum = m->read_checksum, saved_prev = m->previous_read_checksum;
     bool saved_eof = m->at_eof;
+    std::string saved_handed_back = std::move(m->handed_back);
     uint32_t saved_section = current_section;
     m->stream = f;
-    m->at_eof = false;
-    if (std::fseek(f, fields.expr_offset, SEEK_SET) == 0) {
-        m->read_position = fields.expr_offset;
+    if (seek(m, fields.expr_offset)) {
         current_section = def->section;
         def->value = om_eval_expr(m, &fields.unresolved);
-    } else {
-        fatal(16);
     }
     std::fclose(f);
     m->stream = saved_stream;
@@ -392,6 +389,7 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s,
     m->read_checksum = saved_sum;
     m->previous_read_checksum = saved_prev;
     m->at_eof = saved_eof;
+    m->handed_back = std::move(saved_handed_back);
     current_section = saved_section;
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // the hardest case for the reader).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "fixture.h"
@@ -59,6 +60,57 @@ TEST(Robustness, RandomRecordSoupReadsToTheEnd) {
         EXPECT_LE(m->sections.size(), 65536u);
         lib.resolve_pending();
         lib.close_module(m);
+    }
+}
+
+// The linker reads modules from their bytes kept in memory, the librarian
+// through a stream: the same damaged soup read both ways (the stream giving
+// a byte at a time) leaves the same messages, data runs and reading state
+// after every part, wherever the bytes end.
+TEST(Robustness, RandomRecordSoupReadsAlikeFromMemoryAndFromAStream) {
+    TempDir dir;
+    std::mt19937 rng(kSeed + 1);
+    for (int file = 0; file < kFiles; ++file) {
+        std::string text;
+        int pieces = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < pieces; ++i) text += std::string(kPieces[rng() % std::size(kPieces)]) + " ";
+        auto bytes = obj(text);
+        for (int k = static_cast<int>(rng() % 4); k > 0 && !bytes.empty(); --k)
+            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        std::string path = dir.write("soup" + std::to_string(file) + ".obj", bytes);
+        auto read = [&](bool from_memory) {
+            TestHost host;
+            OmContext lib(host);
+            lib.read_whole_files = from_memory;
+            lib.set_data_buffer_size(8);
+            lib.call_graph = true;
+            OmModule* m = lib.open_module(1, path, "rb");
+            if (!m) return std::string("no module");
+            if (!from_memory) std::setvbuf(m->stream, nullptr, _IONBF, 0);
+            std::string out;
+            auto state = [&] {
+                out += std::to_string(m->read_position) + "/" + std::to_string(m->read_checksum) + "/" +
+                       std::to_string(m->previous_read_checksum) + "/" + std::to_string(m->last_byte) +
+                       (m->at_eof ? "/eof " : " ");
+            };
+            for (int part : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+                lib.set_part(part, m);
+                state();
+            }
+            lib.om_seek(m, 0);
+            for (long guard = 0; !m->at_eof && guard < 100000; ++guard) {
+                long before = m->read_position;
+                lib.read_record(m);
+                if (m->read_position == before) lib.om_get_byte(m);
+            }
+            state();
+            for (auto& f : host.fatals) out += "fatal " + f.text;
+            for (auto& w : host.warnings) out += "warning " + w.text;
+            for (auto& r : host.runs) out += std::to_string(r.address) + ":" + hex(r.bytes) + " ";
+            lib.for_each_global_symbol([&](const GlobalSymbol& s) { out += s.name + " "; });
+            return out;
+        };
+        EXPECT_EQ(read(true), read(false)) << hex(bytes);
     }
 }
 
