@@ -372,34 +372,33 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     long position = m->read_position;
     size_t at = 0;
     while (position < end && at + 1 < have && p[at] == om::LR) {
-        // Where the record ends: after its items, at the next identifier.
-        // While the items fit in the buffer's room they are copied as they
-        // are found, behind the bytes already loaded: they count only once
-        // the whole record is known to be plain.
-        size_t next = at + 1, staged = write;
-        uint32_t advance = 0;
-        bool fits = true;
-        while (next < have && !om::is_record_id(p[next])) {
-            uint8_t b = p[next];
-            if (b == 0 || b >= 0x80 || b % 8 != 0 || b / 8u > size) break;
+        // Where the record ends: after its items, at the next identifier,
+        // the whole record and that identifier at hand; the count of its
+        // items' bytes and units.
+        size_t next = at + 1, bytes = 0;
+        uint32_t units = 0;
+        bool plain = true;
+        do {
+            const uint8_t b = p[next];
             const size_t n = b / 8u;
-            if (n >= have - next) {
-                next = have;  // the record goes on past the buffered bytes
+            if (b == 0 || b >= 0x80 || b % 8 != 0 || n > size || n >= have - next) {
+                plain = false;
                 break;
             }
-            if (fits && staged + n < size) {
-                for (size_t k = 0; k < n; ++k) buffer[staged + k] = p[next + 1 + k];
-                staged += n;
-                advance += bytes_are_units ? static_cast<uint32_t>(n) : b / mau;
-            } else {
-                fits = false;
-            }
+            bytes += n;
+            units += bytes_are_units ? static_cast<uint32_t>(n) : b / mau;
             next += 1 + n;
-        }
-        if (next >= have || next == at + 1 || !om::is_record_id(p[next])) break;
-        if (fits) {
-            write = staged;
-            address += advance;
+        } while (next < have && !om::is_record_id(p[next]));
+        if (!plain || next >= have) break;
+        if (write + bytes < size) {
+            // Behind the bytes already loaded, item by item.
+            for (size_t item = at + 1; item < next;) {
+                const size_t n = p[item] / 8u;
+                std::memcpy(buffer + write, p + item + 1, n);
+                write += n;
+                item += 1 + n;
+            }
+            address += units;
         } else {
             // The record fills the buffer: byte by byte, handing the buffer
             // on whenever it is full, with the address past the item.
@@ -424,8 +423,10 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     d.write = write;
     d.current_address = address;
     d.repeat = 0;
-    uint8_t sum = m->read_checksum;
-    for (size_t k = 0; k < at; ++k) sum = static_cast<uint8_t>(sum + p[k]);
+    // The bytes' sum, kept to its byte as reading them one by one keeps it.
+    uint32_t total = m->read_checksum;
+    for (size_t k = 0; k < at; ++k) total += p[k];
+    const uint8_t sum = static_cast<uint8_t>(total);
     m->read_checksum = sum;
     m->read_position = position;
     // What the look at the next record's identifier leaves behind.

@@ -64,7 +64,7 @@ void OmContext::om_put_name(std::string_view name, std::FILE* stream) {
     if (std::ferror(stream)) fatal(56);
 }
 
-int OmContext::om_get_byte(OmModule* m) {
+int OmContext::read_byte(OmModule* m) {
     if (!m || !m->stream) {
         fatal(69);
         return 0;
@@ -74,9 +74,7 @@ int OmContext::om_get_byte(OmModule* m) {
         c = static_cast<unsigned char>(m->handed_back.back());
         m->handed_back.pop_back();
     } else if (m->image) {
-        c = static_cast<size_t>(m->read_position) < m->image->size()
-                ? static_cast<unsigned char>((*m->image)[static_cast<size_t>(m->read_position)])
-                : EOF;
+        c = static_cast<size_t>(m->read_position) < m->image_size ? m->image_bytes[m->read_position] : EOF;
     } else {
         // The library is single-threaded: no stream locking per byte.
         c = getc_unlocked(m->stream);
@@ -100,9 +98,9 @@ int OmContext::om_get_byte(OmModule* m) {
 const uint8_t* OmContext::bytes_ahead(OmModule* m, size_t& n) {
     if (!m->image) return platform::bufferedSpan(m->stream, n);
     // Bytes handed back come first: none is had at once before them.
-    const size_t at = static_cast<size_t>(m->read_position), size = m->image->size();
-    n = at < size && m->handed_back.empty() ? size - at : 0;
-    return n ? reinterpret_cast<const uint8_t*>(m->image->data()) + at : nullptr;
+    const size_t at = static_cast<size_t>(m->read_position);
+    n = at < m->image_size && m->handed_back.empty() ? m->image_size - at : 0;
+    return n ? m->image_bytes + at : nullptr;
 }
 
 void OmContext::skip_ahead(OmModule* m, size_t n) {
@@ -121,8 +119,8 @@ long OmContext::om_unget_byte(int byte, OmModule* m) {
     if (m->image) {
         // The byte just read is read again from the bytes; another is kept.
         const size_t at = static_cast<size_t>(m->read_position);
-        const bool there = m->handed_back.empty() && at > 0 && at <= m->image->size() &&
-                           static_cast<unsigned char>((*m->image)[at - 1]) == (byte & 0xFF);
+        const bool there =
+            m->handed_back.empty() && at > 0 && at <= m->image_size && m->image_bytes[at - 1] == (byte & 0xFF);
         if (!there) m->handed_back.push_back(static_cast<char>(byte));
     } else {
         std::ungetc(byte & 0xFF, m->stream);

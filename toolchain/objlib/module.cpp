@@ -93,6 +93,10 @@ OmModule* OmContext::open_module(int file_number, const std::string& name,
     modules_.push_back(std::move(owned));
     m->stream = f;
     m->image = std::move(image);
+    if (m->image) {
+        m->image_bytes = reinterpret_cast<const uint8_t*>(m->image->data());
+        m->image_size = m->image->size();
+    }
     m->file_number = file_number;
     m->file_name = name;
     m->path = path;

@@ -247,6 +247,8 @@ struct OmModule {
     // opened: the passes that read the module again read them (a library's
     // members share the library's).
     std::shared_ptr<const std::string> image;
+    const uint8_t* image_bytes = nullptr;  // image's bytes and their count
+    size_t image_size = 0;
     bool open = false;
     OmVariables variables;  // owner of every variable
     // Variables by name, letter case folded: names of a letter and a number
@@ -454,7 +456,20 @@ public:
     void om_put_number(uint32_t value, std::FILE* stream);
     void om_put_number32(uint32_t value, std::FILE* stream);
     void om_put_name(std::string_view name, std::FILE* stream);
-    int om_get_byte(OmModule* m);
+    int om_get_byte(OmModule* m) {
+        // A byte of a module kept in memory is read here, in line: every
+        // record is read a byte at a time.
+        if (m && m->image_bytes && m->stream && m->handed_back.empty() &&
+            static_cast<size_t>(m->read_position) < m->image_size) {
+            const int c = m->image_bytes[m->read_position];
+            m->last_byte = c;
+            ++m->read_position;
+            m->previous_read_checksum = m->read_checksum;
+            m->read_checksum = static_cast<uint8_t>(m->read_checksum + c);
+            return c;
+        }
+        return read_byte(m);
+    }
     long om_unget_byte(int byte, OmModule* m);
     uint32_t om_get_number(OmModule* m);
     std::string om_get_name(OmModule* m);
@@ -645,6 +660,8 @@ private:
     bool list_ends(OmModule* m, bool brackets = false);
     bool list_continues(OmModule* m, long& last);
     void skip_to_record(OmModule* m);
+    // om_get_byte for the rest: a stream's byte, a byte handed back, the end.
+    int read_byte(OmModule* m);
     // The bytes after the module's position that can be had at once, `n`
     // of them (null when none): the rest of a module kept in memory, else
     // what its stream has buffered. skip_ahead takes the first n past the
