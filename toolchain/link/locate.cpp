@@ -395,9 +395,7 @@ void LinkCore::set_location(const NameBinding& b, uint32_t address) {
                 for (auto& f : seg->bindings) {
                     auto* sec = f->module->section(f->section);
                     if (!sec || sec->type != 13) continue;
-                    std::string var = "B" + std::to_string(f->section);
-                    auto* v = link_.lib.find_variable(var, f->module);
-                    if (!v) v = link_.lib.new_variable(var, f->module);
+                    auto* v = link_.lib.numbered_variable('B', f->section, f->module);
                     if (v) link_.lib.set_variable_value(v, address);
                 }
                 auto& s = model.segment(seg);
@@ -467,9 +465,7 @@ std::string LinkCore::address_text(uint32_t a, const OmSpace* space) {
 }
 
 void LinkCore::set_section_base_variable(OmBinding* f) {
-    std::string name = "R" + std::to_string(f->section);
-    auto* v = link_.lib.find_variable(name, f->module);
-    if (!v) v = link_.lib.new_variable(name, f->module);
+    auto* v = link_.lib.numbered_variable('R', f->section, f->module);
     if (!v) {
         link_.lib.fatal(71);
         return;
@@ -1090,9 +1086,7 @@ void LinkCore::set_space_base_variables(OmSpace* space) {
         for (auto& f : seg->bindings) {
             auto* sec = f->module->section(f->section);
             if (!sec) continue;
-            std::string name = "L" + std::to_string(sec->space_number);
-            auto* v = link_.lib.find_variable(name, f->module);
-            if (!v) v = link_.lib.new_variable(name, f->module);
+            auto* v = link_.lib.numbered_variable('L', sec->space_number, f->module);
             if (!v) {
                 link_.lib.fatal(71);
                 return;
