@@ -355,6 +355,40 @@ struct GlobalSymbol {
     std::vector<OmVariable*> references;
     GlobalSymbol* next = nullptr;
     unsigned bucket = 0;
+    // Its place in the index by name: the name folded, and the older symbol
+    // of that folded name, which it comes before.
+    std::string key;
+    GlobalSymbol* older = nullptr;
+};
+
+// The global symbols by their names folded: an open-addressed table of the
+// newest symbol of each folded name, which links to the older ones.
+class OmSymbolIndex {
+public:
+    GlobalSymbol* newest(const std::string& key) const {
+        if (slots_.empty()) return nullptr;
+        const size_t hash = hash_of(key), mask = slots_.size() - 1;
+        for (size_t i = hash & mask; slots_[i].newest; i = (i + 1) & mask)
+            if (slots_[i].hash == hash && slots_[i].newest->key == key) return slots_[i].newest;
+        return nullptr;
+    }
+    // s->key set; s goes before the symbols of its key.
+    void add(GlobalSymbol* s);
+    void remove(GlobalSymbol* s);
+    void clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        GlobalSymbol* newest = nullptr;
+    };
+    static size_t hash_of(const std::string& key) { return std::hash<std::string>{}(key); }
+    size_t slot_of(const std::string& key) const;  // its slot, or the empty one it would take
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
 struct CallGraphFunction {
@@ -780,7 +814,7 @@ private:
     // symbols
     GlobalSymbol* symbol_buckets_[om::kSymbolBuckets] = {};
     std::vector<std::unique_ptr<GlobalSymbol>> symbols_;
-    std::unordered_multimap<std::string, GlobalSymbol*> symbol_index_;
+    OmSymbolIndex symbol_index_;
     uint64_t next_symbol_serial_ = 0;
     uint32_t symbol_epoch_ = 1;
     bool stamp_case_sensitive_ = true;

@@ -15,12 +15,55 @@ std::string after_last_separator(const std::string& s) {
 
 }  // namespace
 
-GlobalSymbol* OmContext::find_global_symbol(const std::string& name) {
-    auto range = symbol_index_.equal_range(fold(name));
-    for (auto it = range.first; it != range.second; ++it) {
-        GlobalSymbol* s = it->second;
-        if (case_sensitive ? s->name == name : name_cmp(s->name, name) == 0) return s;
+size_t OmSymbolIndex::slot_of(const std::string& key) const {
+    const size_t hash = hash_of(key), mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i].newest && !(slots_[i].hash == hash && slots_[i].newest->key == key)) i = (i + 1) & mask;
+    return i;
+}
+
+void OmSymbolIndex::add(GlobalSymbol* s) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        for (const Slot& o : old)
+            if (o.newest) slots_[slot_of(o.newest->key)] = o;
     }
+    Slot& slot = slots_[slot_of(s->key)];
+    if (!slot.newest) {
+        slot.hash = hash_of(s->key);
+        ++used_;
+    }
+    s->older = slot.newest;
+    slot.newest = s;
+}
+
+void OmSymbolIndex::remove(GlobalSymbol* s) {
+    if (slots_.empty()) return;
+    size_t i = slot_of(s->key);
+    GlobalSymbol** p = &slots_[i].newest;
+    while (*p && *p != s) p = &(*p)->older;
+    if (!*p) return;
+    *p = s->older;
+    if (slots_[i].newest) return;
+    // The key's last symbol gone: the slots after it that probed past it
+    // move back, so that no probe stops short of them.
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = (i + 1) & mask; slots_[j].newest; j = (j + 1) & mask) {
+        const size_t home = slots_[j].hash & mask;
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        slots_[j] = Slot{};
+        i = j;
+    }
+    --used_;
+}
+
+GlobalSymbol* OmContext::find_global_symbol(const std::string& name) {
+    // Newest first among those of the same folded name.
+    for (GlobalSymbol* s = symbol_index_.newest(fold(name)); s; s = s->older)
+        if (case_sensitive ? s->name == name : name_cmp(s->name, name) == 0) return s;
     return nullptr;
 }
 
@@ -32,7 +75,8 @@ GlobalSymbol* OmContext::add_global_symbol(const std::string& name) {
     s->bucket = om_hash(name, om::kSymbolBuckets, case_sensitive);
     s->next = symbol_buckets_[s->bucket];
     symbol_buckets_[s->bucket] = s.get();
-    symbol_index_.emplace(fold(name), s.get());
+    s->key = fold(name);
+    symbol_index_.add(s.get());
     symbols_.push_back(std::move(s));
     return symbols_.back().get();
 }
@@ -68,13 +112,7 @@ void OmContext::forget_module_symbols(OmModule* m) {
                 break;
             }
         }
-        auto range = symbol_index_.equal_range(fold(s->name));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == s) {
-                symbol_index_.erase(it);
-                break;
-            }
-        }
+        symbol_index_.remove(s);
         symbols_.erase(std::find_if(symbols_.begin(), symbols_.end(),
                                     [s](const auto& p) { return p.get() == s; }));
     }

@@ -1,6 +1,8 @@
 // Public and external symbols, pending values and the call graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "fixture.h"
@@ -162,6 +164,76 @@ TEST_F(SymbolsTest, AReferenceHasTheValueALookupOfItsNameGives) {
             uint32_t expected = s && s->definition && !s->definition->info().unresolved ? s->definition->value : r.x->value;
             ASSERT_EQ(lib.variable_value(r.x), expected) << r.x->info().symbol_name << " at step " << step;
         }
+    }
+    EXPECT_TRUE(host.fatals.empty());
+}
+
+// A name finds the newest symbol that answers to it under either letter-case
+// rule, through many symbols (names differing only in case among them) made
+// by references and forgotten when their last referring module closes:
+// against a list of the symbols alive. (The rule the modules are read under
+// changes only while none is open.)
+TEST_F(SymbolsTest, ANameFindsTheNewestSymbolAnsweringToIt) {
+    std::mt19937 random(5);
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) {
+        names.push_back("sym" + std::to_string(i));
+        if (i % 3 == 0) names.push_back("SYM" + std::to_string(i));
+        if (i % 5 == 0) names.push_back("Sym" + std::to_string(i));
+    }
+    struct Alive {
+        std::string name;
+        uint64_t serial;
+        std::vector<OmModule*> referrers;
+    };
+    std::vector<Alive> alive;  // oldest first
+    uint64_t made = 0;
+    auto upper = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    auto expected = [&](const std::string& name, bool sensitive) -> Alive* {
+        for (auto it = alive.rbegin(); it != alive.rend(); ++it)
+            if (sensitive ? it->name == name : upper(it->name) == upper(name)) return &*it;
+        return nullptr;
+    };
+    std::vector<OmModule*> open;
+    auto close = [&](size_t k) {
+        OmModule* m = open[k];
+        open.erase(open.begin() + static_cast<long>(k));
+        lib.close_module(m);
+        for (auto it = alive.begin(); it != alive.end(); ++it) {
+            auto& r = it->referrers;
+            if (std::find(r.begin(), r.end(), m) == r.end()) continue;
+            r.erase(std::remove(r.begin(), r.end(), m), r.end());
+            if (r.empty()) alive.erase(it);
+            break;
+        }
+    };
+    for (int step = 0; step < 1500; ++step) {
+        if (step % 300 == 299) {
+            while (!open.empty()) close(random() % open.size());
+            lib.case_sensitive = !lib.case_sensitive;
+        } else if (!open.empty() && random() % 3 == 0) {
+            close(random() % open.size());
+        } else {
+            const std::string& name = names[random() % names.size()];
+            Alive* a = expected(name, lib.case_sensitive);
+            OmModule* m = read("E9 #1 '" + name + "'");
+            open.push_back(m);
+            if (a) a->referrers.push_back(m);
+            else alive.push_back({name, ++made, {m}});
+        }
+        const bool rule = lib.case_sensitive;
+        for (int probe = 0; probe < 20; ++probe) {
+            const std::string& name = names[random() % names.size()];
+            lib.case_sensitive = probe % 2 == 0;
+            const Alive* a = expected(name, lib.case_sensitive);
+            const GlobalSymbol* s = lib.find_global_symbol(name);
+            ASSERT_EQ(s != nullptr, a != nullptr) << name << " at step " << step;
+            if (s) ASSERT_EQ(s->serial, a->serial) << name << " at step " << step;
+        }
+        lib.case_sensitive = rule;
     }
     EXPECT_TRUE(host.fatals.empty());
 }
