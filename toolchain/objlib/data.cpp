@@ -33,20 +33,6 @@ void append_whole_bytes(OmContext& lib, const uint8_t* bytes, size_t n) {
     data.repeat = 0;
 }
 
-// Counts n bytes taken from the module's stream at once as om_get_byte
-// counts them one by one.
-void count_bytes(OmModule* m, const uint8_t* bytes, size_t n) {
-    uint8_t sum = m->read_checksum, before = sum;
-    for (size_t i = 0; i < n; ++i) {
-        before = sum;
-        sum = static_cast<uint8_t>(sum + bytes[i]);
-    }
-    m->previous_read_checksum = before;
-    m->read_checksum = sum;
-    m->read_position += static_cast<long>(n);
-    if (n) m->last_byte = bytes[n - 1];
-}
-
 }  // namespace
 
 void OmContext::set_data_buffer_size(size_t bytes) {
@@ -220,8 +206,7 @@ void OmContext::load_literal_bits(OmModule* m, uint32_t count) {
     if (buffered && have >= bytes) {
         // Taken at once.
         data.source.assign(buffered, buffered + bytes);
-        count_bytes(m, buffered, bytes);
-        skip_ahead(m, bytes);
+        take_ahead(m, buffered, bytes);
     } else {
         data.source.assign(keep, 0);
         for (size_t i = 0; i < bytes && !m->at_eof; ++i) {

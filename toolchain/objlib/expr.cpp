@@ -153,7 +153,8 @@ bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
         push(v, 0, true);
         return true;
     }
-    if (b >= 0xC1 && b <= 0xDA && std::strchr("ABFILMNPRSWX", b - 0x80)) {
+    constexpr uint32_t kNumbered = om::letter_set("ABFILMNPRSWX");
+    if (b >= 0xC1 && b <= 0xDA && om::letter_in(static_cast<char>(b - 0x80), kNumbered)) {
         // A letter and its number, as read_variable_name reads them.
         OmVariable* v = find_variable(static_cast<char>(b - 0x80), om_get_number(m), m);
         if (v) push(variable_value(v, unresolved), 0, true);

@@ -107,6 +107,19 @@ void OmContext::skip_ahead(OmModule* m, size_t n) {
     if (!m->image) platform::skipBuffered(m->stream, n);
 }
 
+void OmContext::take_ahead(OmModule* m, const uint8_t* bytes, size_t n) {
+    uint8_t sum = m->read_checksum, before = sum;
+    for (size_t i = 0; i < n; ++i) {
+        before = sum;
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    m->previous_read_checksum = before;
+    m->read_checksum = sum;
+    m->read_position += static_cast<long>(n);
+    if (n) m->last_byte = bytes[n - 1];
+    skip_ahead(m, n);
+}
+
 long OmContext::om_unget_byte(int byte, OmModule* m) {
     if (!m || !m->stream) {
         fatal(69);
@@ -162,6 +175,13 @@ std::string OmContext::om_get_name(OmModule* m) {
         fatal(52);
         exit_program(-1);
         return {};
+    }
+    size_t have = 0;
+    const uint8_t* ahead = len && m && m->stream && !m->at_eof ? bytes_ahead(m, have) : nullptr;
+    if (ahead && have >= len) {
+        std::string name(reinterpret_cast<const char*>(ahead), len);
+        take_ahead(m, ahead, len);
+        return name;
     }
     std::string name;
     name.reserve(len);

@@ -18,7 +18,14 @@ std::string hex8(unsigned long v) {
     return buf;
 }
 
-bool letter_allowed(char c) { return std::strchr("ABFGILMNPRSWX", c) != nullptr && c; }
+bool letter_allowed(char c) {
+    constexpr uint32_t kAllowed = om::letter_set("ABFGILMNPRSWX");
+    return om::letter_in(c, kAllowed);
+}
+
+// A variable's letter in upper case (the C library's rule for ASCII, the
+// only rule the program runs under).
+char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A name that is a letter and a number written as a variable name is
 // written (no leading zero, at most nine digits), as the letter in upper
@@ -31,7 +38,7 @@ bool numbered_name(const std::string& name, uint64_t& key) {
         if (name[i] < '0' || name[i] > '9') return false;
         number = number * 10 + static_cast<uint64_t>(name[i] - '0');
     }
-    key = static_cast<uint64_t>(std::toupper(static_cast<unsigned char>(name[0]))) << 32 | number;
+    key = static_cast<uint64_t>(static_cast<unsigned char>(upper_letter(name[0]))) << 32 | number;
     return true;
 }
 
@@ -238,7 +245,7 @@ OmVariable* OmContext::find_variable(char letter, uint32_t number, OmModule* m) 
         fatal(71);
         return nullptr;
     }
-    const int upper = std::toupper(static_cast<unsigned char>(letter));
+    const int upper = static_cast<unsigned char>(upper_letter(letter));
     for (OmVariable* v = m->numbered_variables.newest(static_cast<uint64_t>(upper) << 32 | number); v;
          v = v->older) {
         // The same number: the names differ at most in the letter's case.
@@ -252,7 +259,7 @@ OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
         fatal(71);
         return nullptr;
     }
-    char letter = name.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    char letter = name.empty() ? 0 : upper_letter(name[0]);
     if (!letter_allowed(letter)) {
         fatal(27);
         return nullptr;
@@ -266,7 +273,7 @@ OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
 
 OmVariable* OmContext::numbered_variable(char letter, uint32_t number, OmModule* m) {
     if (OmVariable* v = find_variable(letter, number, m)) return v;
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const char upper = upper_letter(letter);
     // The variable new_variable makes of the name's text, made from the
     // letter and the number (every module makes a few dozen).
     if (!m || !letter_allowed(upper) || number > 99999999u) return new_variable(letter + std::to_string(number), m);
@@ -281,7 +288,7 @@ OmVariable* OmContext::start_variable(std::string_view name, OmModule* m) {
     OmVariable* v = m->variables.make();
     v->name = name;
     v->serial = ++next_serial_;
-    v->letter = om::letter(static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+    v->letter = om::letter(upper_letter(name[0]));
     return v;
 }
 

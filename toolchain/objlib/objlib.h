@@ -54,6 +54,13 @@ constexpr int kNoVariable = 0xC0;
 constexpr int kLongName1 = 0xDE, kLongName2 = 0xDF;
 // Variable letter bytes: 'A' + 0x80 ... 'Z' + 0x80.
 constexpr int letter(char c) { return c + 0x80; }
+// A set of upper-case letters, a bit each, and whether c is in one.
+constexpr uint32_t letter_set(const char* letters) {
+    uint32_t set = 0;
+    for (; *letters; ++letters) set |= 1u << (*letters - 'A');
+    return set;
+}
+constexpr bool letter_in(char c, uint32_t set) { return c >= 'A' && c <= 'Z' && (set >> (c - 'A') & 1); }
 // Record identifiers.
 constexpr int MB = 0xE0, ME = 0xE1, AS = 0xE2, RB = 0xE3, LR = 0xE4, SB = 0xE5, ST = 0xE6;
 constexpr int SA = 0xE7, NI = 0xE8, NX = 0xE9, AD = 0xEC, LD = 0xED, CS = 0xEE;
@@ -690,7 +697,19 @@ private:
     void release_module(OmModule* m);
     bool seek(OmModule* m, long offset);
     uint16_t dispatch_record(OmModule* m, int id);
-    int peek_byte(OmModule* m);
+    int peek_byte(OmModule* m) {
+        // A byte of a module kept in memory is looked at here, in line.
+        if (m && m->image_bytes && m->stream && !m->at_eof && m->handed_back.empty() &&
+            static_cast<size_t>(m->read_position) < m->image_size) {
+            const int c = m->image_bytes[m->read_position];
+            m->last_byte = c;
+            m->previous_read_checksum = m->read_checksum;
+            return c;
+        }
+        return look_at_byte(m);
+    }
+    // peek_byte for the rest: a stream's byte, a byte handed back, the end.
+    int look_at_byte(OmModule* m);
     bool list_ends(OmModule* m, bool brackets = false);
     bool list_continues(OmModule* m, long& last);
     void skip_to_record(OmModule* m);
@@ -703,6 +722,9 @@ private:
     // module kept in memory is read where its position is).
     const uint8_t* bytes_ahead(OmModule* m, size_t& n);
     void skip_ahead(OmModule* m, size_t n);
+    // Takes the first n bytes ahead as reading them one by one would:
+    // position, sums, last byte.
+    void take_ahead(OmModule* m, const uint8_t* bytes, size_t n);
     void read_mb(OmModule* m);
     void read_ad(OmModule* m);
     void read_sa(OmModule* m);

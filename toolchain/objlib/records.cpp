@@ -19,7 +19,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-int OmContext::peek_byte(OmModule* m) {
+int OmContext::look_at_byte(OmModule* m) {
     // Looking for an optional field at the very end of the file is not a
     // read past it: the list simply ends there.
     if (m && m->stream && !m->at_eof) {
