@@ -355,8 +355,10 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     size_t write = d.write;
     uint32_t address = d.current_address;
     long position = m->read_position;
+    // Records are taken while they start before the part's end.
+    const size_t starts = end > position ? static_cast<size_t>(end - position) : 0;
     size_t at = 0;
-    while (position < end && at + 1 < have && p[at] == om::LR) {
+    while (at < starts && at + 1 < have && p[at] == om::LR) {
         // Where the record ends: after its items, at the next identifier,
         // the whole record and that identifier at hand; the count of its
         // items' bytes and units.
@@ -366,7 +368,7 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
         do {
             const uint8_t b = p[next];
             const size_t n = b / 8u;
-            if (b == 0 || b >= 0x80 || b % 8 != 0 || n > size || n >= have - next) {
+            if (b == 0 || (b & 0x87) != 0 || n > size || next + n >= have) {
                 plain = false;
                 break;
             }
@@ -400,7 +402,6 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
                 }
             }
         }
-        position += static_cast<long>(next - at);
         at = next;
     }
     if (at == 0) return false;
@@ -413,7 +414,7 @@ bool OmContext::load_plain_records(OmModule* m, long end) {
     for (size_t k = 0; k < at; ++k) total += p[k];
     const uint8_t sum = static_cast<uint8_t>(total);
     m->read_checksum = sum;
-    m->read_position = position;
+    m->read_position = position + static_cast<long>(at);
     // What the look at the next record's identifier leaves behind.
     m->last_byte = p[at];
     m->previous_read_checksum = sum;
