@@ -95,6 +95,8 @@ struct AsmExtension {
   virtual ~AsmExtension() = default;
 };
 
+class RecordListener;  // record_list.h
+
 struct AsmContext {
   AsmContext();
   ~AsmContext();
@@ -179,6 +181,7 @@ struct AsmContext {
   StatementRecord* first_statement = nullptr;
   StatementRecord* last_statement = nullptr;
   StatementRecord* current_statement = nullptr;  // end-of-assembly evaluation
+  RecordListener* record_listener = nullptr;      // hears of every record made (record_list.h)
   bool in_struct = false;                         // set by the structure code
   bool in_union = false;
   int32_t padbranch_mode = 0;

@@ -10,6 +10,7 @@
 #include "macros.h"
 #include "messages.h"
 #include "parser.h"
+#include "record_list.h"
 #include "scanner.h"
 #include "segments.h"
 #include "source.h"

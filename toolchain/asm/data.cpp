@@ -8,6 +8,7 @@
 
 #include "items.h"
 #include "messages.h"
+#include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
 #include "values.h"

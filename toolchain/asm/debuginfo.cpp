@@ -14,6 +14,7 @@
 #include "objlib.h"
 #include "objout.h"
 #include "outstream.h"
+#include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
 #include "writer.h"

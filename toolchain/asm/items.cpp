@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "messages.h"
+#include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
 #include "values.h"

@@ -13,6 +13,7 @@
 #include "directive_state.h"
 #include "messages.h"
 #include "parser.h"
+#include "record_list.h"
 #include "scanner.h"
 #include "segments.h"
 #include "source.h"

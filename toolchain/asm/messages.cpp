@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "segments.h"
+#include "record_list.h"
 
 namespace {
 

@@ -614,6 +614,14 @@ static_assert(sizeof(StatementRecord) == 208, "reset_record sets every member of
   r.messages.clear();
 }
 
+// A record let go, to be used again (null: none).
+StatementRecord* take_free_record(OutputStream& os) {
+  if (os.free_records.empty()) return nullptr;
+  StatementRecord* r = os.free_records.back();
+  os.free_records.pop_back();
+  return r;
+}
+
 // Takes a record out of its segment's list; its storage is reused (an
 // equate record stays, as equate-location nodes point at it).
 [[gnu::always_inline]] inline void release_record(AsmContext& cx, OutputStream& os, StatementRecord* r, const SymbolEntry*& cached,
@@ -789,7 +797,7 @@ ExprRef operator_node(int32_t op, const ExprRef& a, const ExprRef& b) {
 // The record a fix-up stands for, made again (in no list).
 StatementRecord* record_of_fixup(AsmContext& cx, OutputStream& os, const WaitingFixup& w) {
   const FixupForm& f = os.fixup_forms[w.form];
-  StatementRecord* r = stream_take_record(os);
+  StatementRecord* r = take_free_record(os);
   if (!r) r = &cx.statement_store.emplace_back();
   r->kind = STMT_ITEM;
   r->line = w.line;
@@ -1172,7 +1180,12 @@ void attempt(AsmContext& cx, OutputStream& os) {
 
 OutputStream::~OutputStream() = default;
 
-void enable_output_streaming(AsmContext& cx) { output_state(cx).stream = std::make_unique<OutputStream>(); }
+void enable_output_streaming(AsmContext& cx) {
+  auto stream = std::make_unique<OutputStream>();
+  cx.record_listener = stream.get();
+  output_state(cx).stream = std::move(stream);
+}
+
 
 OutputStream* output_stream(AsmContext& cx) {
   if (!cx.output_state) return nullptr;
@@ -1494,13 +1507,13 @@ bool sources_name_structures(const AsmContext& cx, const std::string& path, size
   return scan.file(path, std::string(), 0);
 }
 
+namespace {
+
 void stream_first_look(AsmContext& cx, OutputStream& os) {
   os.scanned = true;
   if (sources_name_structures(cx, cx.source_name)) os.stopped = true;
   os.early_sizing = cx.settings.sdiopt;
 }
-
-namespace {
 
 // The facts are read once, when a jump first looks like growing early:
 // sources without far jumps are not read again.
@@ -1516,7 +1529,25 @@ const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
 
 }  // namespace
 
-void stream_attempt(AsmContext& cx, OutputStream& os) { attempt(cx, os); }
+// Every record passes here before it is made: the first of a source line
+// may complete the lines before it.
+StatementRecord* OutputStream::before_record(AsmContext& cx, bool& first_of_line) {
+  if (!scanned) stream_first_look(cx, *this);
+  first_of_line = !stopped && !cx.current_macro_line && cx.lines_assembled != last_line;
+  if (first_of_line) {
+    last_line = cx.lines_assembled;
+    if (++lines_since >= attempt_every) {
+      lines_since = 0;
+      attempt(cx, *this);
+    }
+  }
+  return take_free_record(*this);
+}
+
+void OutputStream::record_made(StatementRecord& r, bool first_of_line) {
+  if (first_of_line) r.stream_marks = STREAM_GROUP_START;
+  if (!limit) limit = &r;
+}
 
 void stream_stop(AsmContext& cx) {
   OutputStream* os = output_stream(cx);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "record_list.h"
 
 // StatementRecord::stream_marks.
 enum StreamMark : uint16_t {
@@ -121,8 +122,10 @@ struct WaitingFixup {
   uint16_t marks = 0;
 };
 
-struct OutputStream : AsmExtension {
+struct OutputStream : AsmExtension, RecordListener {
   ~OutputStream() override;
+  StatementRecord* before_record(AsmContext& cx, bool& first_of_line) override;
+  void record_made(StatementRecord& r, bool first_of_line) override;
   bool stopped = false;
   bool scanned = false;              // the main source was looked at
   int32_t last_line = -1;            // lines_assembled at the last group start
@@ -204,31 +207,6 @@ std::FILE* open_spill_file(const std::string& path);
 // then keeps its records). Files are read `block` bytes at a time.
 bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16,
                              SourceFacts* facts = nullptr);
-
-// stream_before_append's rare parts: the look at the sources before the
-// first record, and an attempt to complete the lines read so far.
-void stream_first_look(AsmContext& cx, OutputStream& os);
-void stream_attempt(AsmContext& cx, OutputStream& os);
-
-// append_statement_to's part: before a record is made (answers whether it
-// starts a source line's group, and may complete the lines before it) and
-// the record to reuse (null: none). In line: every record passes here.
-inline bool stream_before_append(AsmContext& cx, OutputStream& os) {
-  if (!os.scanned) stream_first_look(cx, os);
-  if (os.stopped || cx.current_macro_line || cx.lines_assembled == os.last_line) return false;
-  os.last_line = cx.lines_assembled;
-  if (++os.lines_since >= os.attempt_every) {
-    os.lines_since = 0;
-    stream_attempt(cx, os);
-  }
-  return true;
-}
-inline StatementRecord* stream_take_record(OutputStream& os) {
-  if (os.free_records.empty()) return nullptr;
-  StatementRecord* r = os.free_records.back();
-  os.free_records.pop_back();
-  return r;
-}
 
 // The end of assembly: no record leaves any more.
 void stream_stop(AsmContext& cx);

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "parser.h"
 #include "parser_actions.h"
+#include "record_list.h"
 #include "segdirectives.h"
 #include "segments.h"
 #include "source.h"

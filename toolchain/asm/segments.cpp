@@ -1,20 +1,13 @@
-// Address spaces, segments, the location counter, ORG, block allocation and
-// the statement records that placing statements leave behind.
+// Address spaces, segments, the location counter, ORG, alignment and block
+// allocation.
 #include "segments.h"
 
 #include <cstdio>
 
 #include "data.h"
 #include "messages.h"
-#include "outstream.h"
+#include "record_list.h"
 #include "symbols.h"
-
-Segment& current_seg(AsmContext& cx) { return *cx.current_segment->seg; }
-
-int mau_width(AsmContext& cx) {
-  if (!cx.current_segment || !cx.current_segment->seg->space) return 8;
-  return cx.current_segment->seg->space->space->mau_width;
-}
 
 SymbolEntry* create_address_space(AsmContext& cx, const std::string& name, int units, const char* letter) {
   SymbolEntry* s = sym_add(cx, name, SYM_SPACE);
@@ -60,49 +53,6 @@ void create_predefined_segments(AsmContext& cx) {
     s->text = "base->name";
   }
   cx.string_equates = true;
-}
-
-StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment) {
-  OutputStream* stream = output_stream(cx);
-  bool group_start = false;
-  StatementRecord* reused = nullptr;
-  if (stream) {
-    group_start = stream_before_append(cx, *stream);
-    reused = stream_take_record(*stream);
-  }
-  StatementRecord& r = reused ? *reused : cx.statement_store.emplace_back();
-  r.kind = kind;
-  if (stream) {
-    if (group_start) r.stream_marks = STREAM_GROUP_START;
-    if (!stream->limit) stream->limit = &r;
-  }
-  // A record of an expansion line is keyed by its call and line index while
-  // expansions are listed, else by the calling source line.
-  if (!cx.current_macro_line) {
-    r.file = int16_t(cx.current_file_index);
-    r.line = cx.line_number;
-  } else if (cx.settings.listmac) {
-    r.file = int16_t(-cx.current_macro_line->call);
-    r.line = cx.current_macro_line->index;
-  } else {
-    r.file = int16_t(-cx.current_file_index);
-    r.line = cx.line_number;
-  }
-  int idx = cx.current_file_index;
-  r.file_name = (idx >= 2 && idx <= 20) ? &cx.include_names[idx] : &cx.source_name;
-  r.warning_rules = cx.current_warning_rules;
-  r.owner = segment;
-  if (segment && segment->seg) {
-    Segment& s = *segment->seg;
-    r.prev_in_segment = s.last;
-    if (s.last) s.last->next_in_segment = &r;
-    else s.first = &r;
-    s.last = &r;
-  }
-  if (cx.last_statement) cx.last_statement->next_in_run = &r;
-  else cx.first_statement = &r;
-  cx.last_statement = &r;
-  return &r;
 }
 
 void add_segment_clause(std::vector<SegmentClause>& list, const TokenValue& value, SegmentClause::Type type) {

@@ -1,4 +1,5 @@
-// Address spaces, segments, the location counter and statement records.
+// Address spaces, segments, the location counter, ORG, alignment and block
+// allocation.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,17 +29,7 @@ void align_statement(AsmContext& cx, int32_t alignment);
 // new one divides (an old alignment of 1 is replaced).
 void raise_segment_alignment(Segment& seg, int32_t alignment);
 
-// Appends a record of `kind` for the current line to `segment` and the run's
-// list; the caller fills the kind-specific fields.
-StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment);
-// The same for the current segment.
-inline StatementRecord* append_statement(AsmContext& cx, int kind) {
-  return append_statement_to(cx, kind, cx.current_segment);
-}
-
 // Block allocation kinds (data kinds of the block directives).
 void allocate_block(AsmContext& cx, int kind, ExprRef* count);
 void allocate_block_or_list(AsmContext& cx, int kind, ExprRef* count);
 void item_add_size(AsmContext& cx, int units);
-Segment& current_seg(AsmContext& cx);
-int mau_width(AsmContext& cx);

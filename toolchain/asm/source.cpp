@@ -13,8 +13,8 @@
 #include "asm_tokens.h"
 #include "folders.h"
 #include "messages.h"
+#include "record_list.h"
 #include "scanner.h"
-#include "segments.h"
 #include "symbols.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "data.h"
 #include "directive_state.h"
 #include "messages.h"
+#include "record_list.h"
 #include "segments.h"
 #include "span.h"
 #include "symbols.h"

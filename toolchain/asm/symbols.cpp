@@ -9,8 +9,8 @@
 #include <cctype>
 
 #include "messages.h"
+#include "record_list.h"
 #include "scanner.h"
-#include "segments.h"
 
 uint32_t sym_hash(std::string_view name) {
   uint32_t h = 0;

@@ -3,6 +3,7 @@
 
 #include "asm_fixture.h"
 #include "data.h"
+#include "record_list.h"
 #include "segments.h"
 
 namespace {

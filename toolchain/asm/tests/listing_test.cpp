@@ -28,6 +28,7 @@
 #include "listing.h"
 #include "messages.h"
 #include "objlib.h"
+#include "record_list.h"
 #include "segments.h"
 #include "source.h"
 #include "symbols.h"

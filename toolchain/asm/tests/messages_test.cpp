@@ -2,6 +2,7 @@
 // utilities.
 #include "asm_fixture.h"
 #include "messages.h"
+#include "record_list.h"
 #include "segments.h"
 #include "source.h"
 #include "symbols.h"

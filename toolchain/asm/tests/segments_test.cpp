@@ -2,6 +2,7 @@
 // segments and block allocation.
 #include "asm_fixture.h"
 #include "data.h"
+#include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
 

@@ -13,6 +13,7 @@
 #include "case_rows.h"
 #include "items.h"
 #include "parser.h"
+#include "record_list.h"
 #include "scanner.h"
 #include "segments.h"
 
