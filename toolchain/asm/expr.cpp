@@ -5,7 +5,6 @@
 
 #include "asm_context.h"
 #include "messages.h"
-#include "scanner.h"
 #include "symbols.h"
 #include "values.h"
 

@@ -8,9 +8,6 @@
 #include "expr.h"
 #include "messages.h"
 #include "symbols.h"
-#ifdef VELMORA_ASM_HAS_PARSER
-#include "parser.h"
-#endif
 
 namespace {
 
@@ -339,23 +336,4 @@ std::string expression_text(AsmContext& cx, const AsmExpr* e) {
     case OP_MAP: return t(e->left) + " MAP ( " + t(e->right) + ")";
     default: return "";
   }
-}
-
-PreprocessorValue parse_preprocessor_value(AsmContext& cx, bool keep) {
-  PreprocessorValue v;
-#ifdef VELMORA_ASM_HAS_PARSER
-  set_equate_location_mode(cx, keep);
-  v = parse_preprocessor_expression(cx);
-  set_equate_location_mode(cx, false);
-#endif
-  if (v.kind == PreprocessorValue::Expression && !keep) {
-    ExprRef folded = eval_expr(cx, v.expr);
-    if (refers_to_undefined(folded.get())) {
-      asm_error(cx, 7, "Forward referenced/external label(s) not allowed in this expression");
-      v.expr = make_const(0);
-    } else {
-      v.expr = make_const(value_of(cx, folded.get()));
-    }
-  }
-  return v;
 }

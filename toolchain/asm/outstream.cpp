@@ -19,9 +19,9 @@
 #include "items.h"
 #include "listing.h"
 #include "objout.h"
-#include "scanner.h"
 #include "source.h"
 #include "span.h"
+#include "symbols.h"
 #include "values.h"
 
 namespace {

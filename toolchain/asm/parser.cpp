@@ -627,3 +627,19 @@ PreprocessorValue parse_preprocessor_expression(AsmContext& cx) {
   st.pp_result = PreprocessorValue{};
   return result;
 }
+
+PreprocessorValue parse_preprocessor_value(AsmContext& cx, bool keep) {
+  set_equate_location_mode(cx, keep);
+  PreprocessorValue v = parse_preprocessor_expression(cx);
+  set_equate_location_mode(cx, false);
+  if (v.kind == PreprocessorValue::Expression && !keep) {
+    ExprRef folded = eval_expr(cx, v.expr);
+    if (refers_to_undefined(folded.get())) {
+      asm_error(cx, 7, "Forward referenced/external label(s) not allowed in this expression");
+      v.expr = make_const(0);
+    } else {
+      v.expr = make_const(value_of(cx, folded.get()));
+    }
+  }
+  return v;
+}

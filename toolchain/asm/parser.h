@@ -93,6 +93,10 @@ void release_parser_state(AsmContext& cx);
 // string result (String), else Nothing. A malformed expression reports
 // "Syntax Error - Illegal pre-processor expression".
 PreprocessorValue parse_preprocessor_expression(AsmContext& cx);
+// The value form of EQU, SET and their kin: the rest of the statement as a
+// pre-processor expression; with `keep` "$" is the equate's own location and
+// an expression stays a tree, else it is folded to an integer constant.
+PreprocessorValue parse_preprocessor_value(AsmContext& cx, bool keep);
 
 // Set by the conditional-assembly code around an evaluation whose "$" means
 // the location of the equate being read.

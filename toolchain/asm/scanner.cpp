@@ -949,16 +949,6 @@ void scan_token_viewing(AsmContext& cx) {
   serve_pushed(cx);
 }
 
-bool is_local_label_name(AsmContext& cx, std::string_view name) {
-  if (!name.empty() && name.back() == '?') return true;
-  if (name.empty() || name[0] != cx.local_label_char) return false;
-  if (name.size() == 2) {
-    char second = char(std::toupper(static_cast<unsigned char>(name[1])));
-    if (second == '$' || second == 'F' || second == 'B') return false;
-  }
-  return true;
-}
-
 // Compares the line's first 4095 characters (in upper case under IGCASE)
 // with the name, in place.
 bool line_starts_with_label(AsmContext& cx, std::string_view name, bool anywhere) {

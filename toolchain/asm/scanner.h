@@ -22,7 +22,6 @@ void push_back_token(AsmContext& cx, int32_t code, const TokenValue* value);
 // directives) and the second (the other directive words, short suffixes).
 void install_first_keywords(AsmContext& cx);
 void install_directive_keywords(AsmContext& cx);
-bool is_local_label_name(AsmContext& cx, std::string_view name);
 bool line_starts_with_label(AsmContext& cx, std::string_view name, bool anywhere);
 bool label_at_line_start(AsmContext& cx, const TokenValue& value);
 // Token reading for the line-level pre-processor.

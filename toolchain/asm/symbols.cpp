@@ -10,7 +10,6 @@
 
 #include "messages.h"
 #include "record_list.h"
-#include "scanner.h"
 
 uint32_t sym_hash(std::string_view name) {
   uint32_t h = 0;
@@ -20,6 +19,16 @@ uint32_t sym_hash(std::string_view name) {
     if (t) h = h ^ (t >> 8) ^ t;
   }
   return h % 521;
+}
+
+bool is_local_label_name(AsmContext& cx, std::string_view name) {
+  if (!name.empty() && name.back() == '?') return true;
+  if (name.empty() || name[0] != cx.local_label_char) return false;
+  if (name.size() == 2) {
+    char second = char(std::toupper(static_cast<unsigned char>(name[1])));
+    if (second == '$' || second == 'F' || second == 'B') return false;
+  }
+  return true;
 }
 
 const std::string& fold_upper(AsmContext& cx, std::string_view name) {

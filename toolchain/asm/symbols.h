@@ -27,6 +27,10 @@ inline SymbolEntry* sym_in_chain(SymbolEntry* head, int kind) {
   }
   return nullptr;
 }
+// Whether a label of that name is local: it ends in "?", or starts with the
+// local-label character ("$" unless changed) and is not one of "$$", "$F"
+// and "$B".
+bool is_local_label_name(AsmContext& cx, std::string_view name);
 const std::string& fold_upper(AsmContext& cx, std::string_view name);
 const std::string& fold_lower(AsmContext& cx, std::string_view name);
 
@@ -56,10 +60,6 @@ struct PreprocessorValue {
   std::string text;
 };
 void define_equate(AsmContext& cx, SymbolEntry* name, bool modifiable, PreprocessorValue& value);
-// The value form of EQU, SET and their kin: the rest of the statement as a
-// pre-processor expression; with `keep` "$" is the equate's own location and
-// an expression stays a tree, else it is folded to an integer constant.
-PreprocessorValue parse_preprocessor_value(AsmContext& cx, bool keep);
 void bind_equate(AsmContext& cx, SymbolEntry* entry, const ExprRef& expr);
 void define_expr_equate(AsmContext& cx, const std::string& name, const ExprRef& expr);
 void define_greg(AsmContext& cx, SymbolEntry* name, PreprocessorValue& value);

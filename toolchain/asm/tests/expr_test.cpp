@@ -4,6 +4,7 @@
 
 #include "asm_fixture.h"
 #include "expr.h"
+#include "parser.h"
 #include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
