@@ -1,77 +1,18 @@
-// Numeric constants and data statements: the conversions of constant texts,
-// escaped strings, initialiser lists, target byte order and fractions.
+// Data statements and their initialisers: escaped strings, initialiser
+// lists, target byte order and fractions.
 #include "data.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "constants.h"
 #include "items.h"
 #include "messages.h"
 #include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
 #include "values.h"
-
-namespace {
-
-std::string without_underscores(std::string_view text) {
-  std::string s;
-  s.reserve(text.size());
-  for (char c : text)
-    if (c != '_') s += c;
-  return s;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
-void convert_decimal(AsmContext& cx, int32_t* out, std::string_view text) {
-  std::string s = without_underscores(text);
-  uint32_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + uint32_t(c - '0');
-  }
-  if (s.size() > 10) asm_error(cx, 20, "Decimal Constant overflow");
-  *out = int32_t(v);
-}
-
-void convert_hex(AsmContext& cx, int32_t* out, std::string_view text) {
-  if (!text.empty() && hex_digit(text.back()) < 0) text.remove_suffix(1);
-  std::string s = without_underscores(text);
-  size_t i = 0;
-  while (i < s.size() && s[i] == '0') ++i;
-  uint32_t v = 0;
-  for (size_t j = i; j < s.size(); ++j) v = (v << 4) | uint32_t(std::max(0, hex_digit(s[j])));
-  if (s.size() - i > 8) asm_error(cx, 20, "Hex Constant overflow");
-  *out = int32_t(v);
-}
-
-bool is_hex_with_suffix(std::string_view text) {
-  if (text.size() < 2 || (text.back() != 'H' && text.back() != 'h')) return false;
-  for (size_t i = 0; i + 1 < text.size(); ++i)
-    if (hex_digit(text[i]) < 0) return false;
-  return true;
-}
-
-void convert_float(AsmContext& cx, SoftFloat* out, std::string_view text) {
-  std::string s = without_underscores(text);
-  int status = float_from_text(s.c_str(), out);
-  if (status == kFloatSyntax) asm_error(cx, 52, "Floating Point Conversion Error");
-  else if (status == kFloatPrecisionLost) asm_warning(cx, 50, "Floating Point Precision Overflow");
-  else if (status == kFloatTooLarge || status == kFloatTooSmall) asm_warning(cx, 51, "Floating Point Overflow/Underflow");
-}
-
-ExprRef char_constant(std::string_view text) {
-  return make_const(text.empty() ? 0 : int32_t(static_cast<signed char>(text[0])));
-}
 
 const std::string& decode_escapes(AsmContext& cx, std::string_view text) {
   std::string& out = cx.escape_buffer;
@@ -171,6 +112,15 @@ const std::string& decode_escapes(AsmContext& cx, std::string_view text) {
         break;
     }
   }
+}
+
+ExprRef string_to_expression(AsmContext& cx, std::string_view text) {
+  const std::string& decoded = decode_escapes(cx, text);
+  if (decoded.empty()) return make_const(0);
+  ExprRef e = make_const(static_cast<signed char>(decoded[0]));
+  for (size_t i = 1; i < decoded.size(); ++i)
+    e = make_expr(cx, OP_LIST, e, make_const(static_cast<signed char>(decoded[i])));
+  return e;
 }
 
 ExprRef string_list_expr(AsmContext& cx, std::string_view text) {

@@ -1,5 +1,5 @@
-// Numeric constants and data initialisers: conversion of constant texts,
-// escaped strings, data kinds and data statements.
+// Data statements and their initialisers: escaped strings, data kinds,
+// initialiser lists, target byte order and fractions.
 #pragma once
 #include <string>
 #include <string_view>
@@ -14,13 +14,10 @@ enum DataKind : int {
   DATA_SPACE = 22, DATA_BES = 23, DATA_WORD24 = 24,
 };
 
-void convert_decimal(AsmContext& cx, int32_t* out, std::string_view text);
-void convert_hex(AsmContext& cx, int32_t* out, std::string_view text);
-bool is_hex_with_suffix(std::string_view text);
-void convert_float(AsmContext& cx, SoftFloat* out, std::string_view text);
-ExprRef char_constant(std::string_view text);
 const std::string& decode_escapes(AsmContext& cx, std::string_view text);
 ExprRef string_list_expr(AsmContext& cx, std::string_view text);  // a quoted string in a data list
+// A quoted string as an operand's value: its characters as a list.
+ExprRef string_to_expression(AsmContext& cx, std::string_view text);
 
 void add_initialiser(AsmContext& cx, ExprRef& value, ExprRef* repeat);
 void flatten_list(AsmContext& cx, const AsmExpr* e, std::vector<ExprRef>& out);

@@ -496,30 +496,6 @@ void close_item(AsmContext& cx) {
   clear_pending_labels(cx);
 }
 
-void count_metric(AsmContext& cx, int kind, const std::string& name) {
-  if (!cx.settings.metrics) return;
-  for (auto& m : cx.metrics)
-    if (m.kind == kind && m.name == name) {
-      ++m.count;
-      return;
-    }
-  cx.metrics.insert(cx.metrics.begin(), MetricEntry{kind, name, 1});
-}
-
-void parse_octal(AsmContext& cx, int32_t* out, std::string_view text) {
-  if (!text.empty() && (text.back() < '0' || text.back() > '7')) text.remove_suffix(1);
-  std::string digits;
-  for (char c : text)
-    if (c != '_') digits += c;
-  size_t i = 0;
-  while (i < digits.size() && digits[i] == '0') ++i;
-  uint32_t v = 0;
-  for (size_t j = i; j < digits.size(); ++j) v = (v << 3) | uint32_t(digits[j] - '0');
-  size_t n = digits.size() - i;
-  if (n > 11 || (n == 11 && digits[i] > '3')) asm_error(cx, 20, "Octal constant overflow");
-  *out = int32_t(v);
-}
-
 [[noreturn]] static void bad_swap(AsmContext& cx, int count) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "Internal Error (xxxx) - Illegal swap value %d - swapbyte\n", count);

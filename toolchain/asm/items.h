@@ -14,15 +14,6 @@ void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bi
 // The same with the bit positions as numbers: base + per_position * P.
 void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value);
-// A constant's value node: the context's shared node for the value when its
-// entry holds this value, else a new one that takes the entry over. Constant
-// nodes are never changed once made, so any number of tokens and fields may
-// hold the same one.
-inline const ExprRef& shared_const(AsmContext& cx, int32_t value) {
-  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 26];
-  if (!node || node->value != value) node = make_const(value);
-  return node;
-}
 
 // Grows a pending-action list (kept out of line: the lists keep their room
 // from statement to statement).
@@ -93,8 +84,6 @@ void settle_fields(AsmContext& cx);
 void free_field_list(AsmContext& cx);
 void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte);
 void close_item(AsmContext& cx);
-void count_metric(AsmContext& cx, int kind, const std::string& name);
-void parse_octal(AsmContext& cx, int32_t* out, std::string_view text);
 int32_t swap_maus_value(AsmContext& cx, int32_t value, int mau_width, int count);
 ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int count);
 // Byte image of constant fields (listing and tests): bit 0 is 0x80 of byte 0.

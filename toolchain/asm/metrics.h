@@ -1,6 +1,6 @@
 // The metrics file: usage counts of registers, addressing modes and
 // instruction forms, carried across runs in "metrics.dat" in the current
-// directory. count_metric (items.h) counts during the run; the file's
+// directory. count_metric (values.h) counts during the run; the file's
 // counts are merged with the run's at the end, so each run adds its counts
 // to those of the runs before it.
 #pragma once

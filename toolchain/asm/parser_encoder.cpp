@@ -14,6 +14,7 @@
 #include "parser.h"
 #include "parser_actions.h"
 #include "segments.h"
+#include "values.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "asm_tokens.h"
-#include "data.h"
-#include "items.h"
+#include "constants.h"
 #include "messages.h"
 #include "symbols.h"
 #include "values.h"

@@ -1,8 +1,7 @@
-// Small shared routines: range checks, single-precision layout, binary
-// constants, strings as expressions and the ADL setting.
+// Small shared routines: range checks, the single-precision layout, the
+// address mode and the usage counts.
 #include "values.h"
 
-#include "data.h"
 #include "messages.h"
 
 bool constant_in_range(const AsmExpr* e, int32_t low, int32_t high) {
@@ -30,26 +29,14 @@ uint32_t float_word_to_ieee(uint32_t word) {
   return (sign << 31) | (exponent << 23) | (top << 16) | low;
 }
 
-int32_t binary_constant_value(AsmContext& cx, std::string_view text) {
-  if (!text.empty() && text.back() != '0' && text.back() != '1') text.remove_suffix(1);
-  std::string digits;
-  for (char c : text)
-    if (c != '_') digits += c;
-  size_t i = 0;
-  while (i < digits.size() && digits[i] == '0') ++i;
-  uint32_t v = 0;
-  for (size_t j = i; j < digits.size(); ++j) v = (v << 1) | (digits[j] == '1' ? 1u : 0u);
-  if (digits.size() - i > 32) asm_error(cx, 20, "Binary constant overflow");
-  return int32_t(v);
-}
-
-ExprRef string_to_expression(AsmContext& cx, std::string_view text) {
-  const std::string& decoded = decode_escapes(cx, text);
-  if (decoded.empty()) return make_const(0);
-  ExprRef e = make_const(static_cast<signed char>(decoded[0]));
-  for (size_t i = 1; i < decoded.size(); ++i)
-    e = make_expr(cx, OP_LIST, e, make_const(static_cast<signed char>(decoded[i])));
-  return e;
-}
-
 int adl_mode(AsmContext& cx) { return cx.adl ? 1 : 0; }
+
+void count_metric(AsmContext& cx, int kind, const std::string& name) {
+  if (!cx.settings.metrics) return;
+  for (auto& m : cx.metrics)
+    if (m.kind == kind && m.name == name) {
+      ++m.count;
+      return;
+    }
+  cx.metrics.insert(cx.metrics.begin(), MetricEntry{kind, name, 1});
+}

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "asm_fixture.h"
+#include "constants.h"
 #include "data.h"
 #include "record_list.h"
 #include "segments.h"

@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "asm_fixture.h"
+#include "constants.h"
 #include "items.h"
 #include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
+#include "values.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Message numbering, counting and the console formats, and the small value
 // utilities.
 #include "asm_fixture.h"
+#include "constants.h"
+#include "data.h"
 #include "messages.h"
 #include "record_list.h"
 #include "segments.h"
