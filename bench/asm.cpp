@@ -16,6 +16,7 @@
 
 #include "asm_context.h"
 #include "driver.h"
+#include "line_loop.h"
 #include "outstream.h"
 #include "scanner.h"
 #include "source.h"

@@ -14,6 +14,7 @@
 #include "data.h"
 #include "folders.h"
 #include "items.h"
+#include "line_loop.h"
 #include "messages.h"
 #include "outstream.h"
 #include "scanner.h"

@@ -1,6 +1,6 @@
 // Source files and line input: the stack of open files with their line
-// numbers, the include search order, logical lines (comment lines,
-// continuation, string joining, line ends) and the main line loop.
+// numbers, the include search order and logical lines (comment lines,
+// continuation, string joining, line ends).
 #include "source.h"
 
 #include <dirent.h>
@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "asm_tokens.h"
 #include "folders.h"
 #include "messages.h"
 #include "record_list.h"
-#include "scanner.h"
-#include "symbols.h"
 
 namespace {
 
@@ -136,127 +133,6 @@ void normalise_line_end(std::string& s) {
   if (!s.empty() && s.back() == '\n') s.back() = '\r';
   else s += '\r';
   s += '\n';
-}
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-struct NameChars {
-  bool start[256] = {};
-  bool part[256] = {};
-  NameChars() {
-    for (int c = 0; c < 256; ++c) {
-      start[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$' || c == '?';
-      part[c] = start[c] || (c >= '0' && c <= '9') || c == '#';
-    }
-  }
-};
-const NameChars kNameChars;
-bool ident_start(char c) { return kNameChars.start[static_cast<unsigned char>(c)]; }
-bool ident_char(char c) { return kNameChars.part[static_cast<unsigned char>(c)]; }
-
-// Whether the first word of the line could be one of the directives below;
-// most lines are not, and skip the keyword look-up.
-bool may_be_line_directive(const std::string& line) {
-  size_t p = 0;
-  while (line[p] == ' ' || line[p] == '\t' || line[p] == ':') ++p;
-  if (line[p] == '.') ++p;
-  size_t b = p;
-  while (ident_char(line[p])) ++p;
-  size_t n = p - b;
-  if (n < 4 || n > 8) return false;
-  char w[9];
-  for (size_t i = 0; i < n; ++i) w[i] = upper_ascii(line[b + i]);
-  std::string_view word(w, n);
-  return word == "INCLUDE" || word == "COPY" || word == "TITLE" || word == "SUBTITLE" || word == "COMMENT" ||
-         word == "SBLOCK";
-}
-
-// Whether any character of the line could start the name of a string
-// equate: most lines hold none, and skip the scan below.
-bool may_hold_string_equate(const AsmContext& cx) {
-  const std::string& line = cx.line;
-  if (cx.string_equate_initial_count <= 4) {
-    // Few initials (REGDIR alone gives two): searched for one by one.
-    for (int i = 0; i < cx.string_equate_initial_count; ++i)
-      if (std::memchr(line.data(), cx.string_equate_initial_list[i], line.size())) return true;
-    return false;
-  }
-  const uint8_t* initial = cx.string_equate_initial;
-  for (char c : line)
-    if (initial[static_cast<unsigned char>(c)]) return true;
-  return false;
-}
-
-// Whether any name in the line could be a string equate: a character scan
-// that skips strings and the comment, ahead of the exact token pass.
-bool may_need_substitution(const AsmContext& cx) {
-  const std::string& s = cx.line;
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    char c = s[i];
-    if (c == ';') return false;
-    if (c == '"' || c == '\'') {
-      size_t j = i + 1;
-      while (j < n && s[j] != c && s[j] != '\r') j += (s[j] == '\\' && c == '"' && j + 1 < n) ? 2 : 1;
-      if (c == '\'' && (j >= n || s[j] != c)) {
-        ++i;  // a lone apostrophe starts no string
-        continue;
-      }
-      i = j + 1;
-      continue;
-    }
-    if (c >= '0' && c <= '9') {
-      while (i < n && ident_char(s[i])) ++i;
-      continue;
-    }
-    if (ident_start(c)) {
-      size_t b = i;
-      while (i < n && ident_char(s[i])) ++i;
-      if (may_be_string_equate(cx, std::string_view(s).substr(b, i - b))) return true;
-      continue;
-    }
-    ++i;
-  }
-  return false;
-}
-
-// The line-level directives of this layer, used when no pre-processor is
-// installed: INCLUDE, TITLE, SUBTITLE, COMMENT and .SBLOCK.
-bool line_directives(AsmContext& cx) {
-  if (!may_be_line_directive(cx.line)) return false;
-  cx.scan_pos = 0;
-  std::string text;
-  int code = first_keyword(cx, &text);
-  auto operand_start = [&]() {
-    size_t p = cx.scan_pos;
-    while (cx.line[p] == ' ' || cx.line[p] == '\t') ++p;
-    return p;
-  };
-  switch (code) {
-    case T_D_INCLUDE: {
-      size_t p = operand_start();
-      if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
-      size_t e = p;
-      while (e < cx.line.size() && !std::strchr("\r\n; \t", cx.line[e])) ++e;
-      include_directive(cx, cx.line.substr(p, e - p));
-      return true;
-    }
-    case T_D_TITLE: case T_D_SUBTITLE: {
-      size_t p = operand_start();
-      if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
-      size_t e = p;
-      while (e < cx.line.size() && !std::strchr("\r\n;", cx.line[e])) ++e;
-      title_directive(cx, cx.line.substr(p, e - p), code == T_D_SUBTITLE);
-      return true;
-    }
-    case T_D_COMMENT:
-      comment_directive(cx, cx.scan_pos);
-      return true;
-    case T_PRE_SBLOCK:
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool already_open(const AsmContext& cx, std::FILE* handle) {
@@ -463,37 +339,6 @@ bool read_other_line(AsmContext& cx) {
 
 bool read_source_line(AsmContext& cx) { return read_plain_line(cx) || read_other_line(cx); }
 
-void substitute_string_equates(AsmContext& cx) {
-  cx.scan_pos = 0;
-  std::string text;
-  bool after_ifdef = false;
-  int replacements = 0;
-  for (;;) {
-    size_t start = cx.scan_pos;
-    int code = preprocess_token(cx, &text);
-    if (code == T_END_OF_INPUT || code == T_END_OF_STATEMENT) break;
-    if (code == T_BLANK) continue;
-    if (code != T_IDENTIFIER) {
-      after_ifdef = false;
-      continue;
-    }
-    // The name that directly follows IFDEF is not replaced. A text that
-    // leads back to its own name would not end: replacements are bounded.
-    if (!after_ifdef && replacements < 1000) {
-      if (SymbolEntry* s = sym_lookup(cx, text, SYM_STRING_EQU)) {
-        cx.line.replace(start, text.size(), s->text);
-        cx.scan_pos = start;
-        ++replacements;
-        continue;
-      }
-    }
-    // IFDEF is written in upper or lower case (any case under IGCASE).
-    after_ifdef = !after_ifdef && text.size() == 5 &&
-                  (text == "IFDEF" || text == "ifdef" || (cx.settings.igcase && fold_upper(cx, text) == "IFDEF"));
-  }
-  cx.scan_pos = 0;
-}
-
 void include_directive(AsmContext& cx, const std::string& operand) { open_source_file(cx, operand, true); }
 
 void title_directive(AsmContext& cx, const std::string& operand, bool subtitle) {
@@ -518,27 +363,5 @@ void comment_directive(AsmContext& cx, size_t position) {
     }
     ++cx.line_number;
     if (physical.find(delimiter) != std::string::npos) return;
-  }
-}
-
-void assemble_lines(AsmContext& cx) {
-  while (read_plain_line(cx) || read_other_line(cx)) {
-    cx.preprocessing = true;
-    if (cx.string_equates && may_hold_string_equate(cx) && may_need_substitution(cx)) substitute_string_equates(cx);
-    bool consumed = cx.hooks.preprocess_line ? cx.hooks.preprocess_line(cx) : line_directives(cx);
-    cx.preprocessing = false;
-    if (!consumed) {
-      reset_scanner(cx);
-      if (cx.hooks.parse_line) {
-        cx.hooks.parse_line(cx);
-      } else {
-        do scan_token(cx);
-        while (cx.token != T_END_OF_INPUT);
-      }
-    }
-    // An expansion line's records stay keyed by it while it is handled; its
-    // listing record follows them.
-    if (cx.current_macro_line && cx.hooks.finish_macro_line) cx.hooks.finish_macro_line(cx);
-    cx.current_macro_line.reset();
   }
 }

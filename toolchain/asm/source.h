@@ -1,5 +1,5 @@
-// Source files and line input: the stack of open files, include search,
-// logical lines (comments, continuation, string joining) and the line loop.
+// Source files and line input: the stack of open files, include search and
+// logical lines (comments, continuation, string joining).
 #pragma once
 #include <string>
 
@@ -20,9 +20,7 @@ void close_source_file(AsmContext& cx);
 void skip_to_end_of_file(AsmContext& cx);
 // False at the end of input.
 bool read_source_line(AsmContext& cx);
-void assemble_lines(AsmContext& cx);
 // Line-level directives of this layer; the pre-processor dispatches them.
 void include_directive(AsmContext& cx, const std::string& operand);
 void title_directive(AsmContext& cx, const std::string& operand, bool subtitle);
 void comment_directive(AsmContext& cx, size_t position);
-void substitute_string_equates(AsmContext& cx);

@@ -6,6 +6,7 @@
 
 #include "asm_fixture.h"
 #include "asm_test_util.h"
+#include "line_loop.h"
 #include "source.h"
 #include "symbols.h"
 
