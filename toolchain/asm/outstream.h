@@ -35,6 +35,7 @@
 
 #include "asm_context.h"
 #include "record_list.h"
+#include "source_scan.h"
 
 // StatementRecord::stream_marks.
 enum StreamMark : uint16_t {
@@ -45,19 +46,6 @@ enum StreamMark : uint16_t {
   STREAM_READY = 16,       // its output is final (during one attempt)
   STREAM_GROWN = 32,       // a relative jump made absolute while the source was read
   STREAM_HOLE = 64,        // it waits with a hole in the object spill
-};
-
-// What the look at the sources before the first record found that decides
-// whether a relative jump may be sized while the source is read: a jump
-// that cannot reach its target as things stand is absolute in the end too,
-// unless the address mode changes (the absolute form's size follows it),
-// an alignment or origin lies between (they can take back growth), or the
-// target's name turns out to be something other than a label.
-struct SourceFacts {
-  bool mode_changes = false;   // the word ADL appears: the address mode may change
-  bool moves = false;          // an alignment or origin directive appears
-  bool names_unknown = false;  // a definition's name is made as the source is read
-  std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
 };
 
 // What the end of assembly needs to know of a segment whose records left.
@@ -201,12 +189,6 @@ OutputStream* output_stream(AsmContext& cx);
 // Makes a spill file beside `path`, already removed from its folder; null
 // when none can be made.
 std::FILE* open_spill_file(const std::string& path);
-
-// Whether the source at `path` or a file it includes names a structure or
-// union, or has an include that cannot be followed before assembly (the run
-// then keeps its records). Files are read `block` bytes at a time.
-bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16,
-                             SourceFacts* facts = nullptr);
 
 // The end of assembly: no record leaves any more.
 void stream_stop(AsmContext& cx);

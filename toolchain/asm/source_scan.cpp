@@ -1,0 +1,310 @@
+// The look at the source files before assembly: the main source and every
+// file it includes are read as text, without assembling them, for the few
+// words that decide whether a streamed run may let its records go early and
+// size its relative jumps as it reads (see source_scan.h).
+#include "source_scan.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "source.h"
+
+namespace {
+
+// The characters of a name in the source (a table: the scan of the whole
+// source asks for each letter it stops at).
+constexpr auto kSourceIdent = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[size_t(c)] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' ||
+                   c == '.' || c == '?' || c == '@';
+  return t;
+}();
+
+bool source_ident(char c) { return kSourceIdent[static_cast<unsigned char>(c)]; }
+
+// Whether `word` (lower case) stands at `i` of `line` as a whole word, in any case.
+bool word_at(std::string_view line, size_t i, std::string_view word) {
+  if (i + word.size() > line.size() || strncasecmp(line.data() + i, word.data(), word.size()) != 0) return false;
+  return (i == 0 || !source_ident(line[i - 1])) && (i + word.size() == line.size() || !source_ident(line[i + word.size()]));
+}
+
+// The operand of an include directive whose word ends before `i`: a quoted
+// name or the text up to a blank or a comment.
+std::string include_operand(std::string_view line, size_t i) {
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i == line.size()) return {};
+  if (line[i] == '"' || line[i] == '\'') {
+    size_t close = line.find(line[i], i + 1);
+    return close == std::string_view::npos ? std::string() : std::string(line.substr(i + 1, close - i - 1));
+  }
+  size_t end = i;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ';' && line[end] != '\r') ++end;
+  return std::string(line.substr(i, end - i));
+}
+
+// Walks a source file and, through its include directives, every file it
+// names. Answers true when any of them names a structure or union (as a
+// word, in any case), or when an include cannot be followed: its name is
+// made at assembly time, the file is missing, or the nesting runs away.
+// Commented-out text is passed over.
+struct StructureScan {
+  const AsmContext& cx;
+  size_t block_size;
+  std::vector<std::string> seen;
+  std::vector<std::string> includes;
+  bool found = false, unfollowable = false;
+  SourceFacts* facts = nullptr;
+
+  // The words the facts look at, and what each says.
+  enum WordRole : uint8_t {
+    kDefinesFirst = 1,  // defines the line's first name as something other than a label
+    kDefinesNext = 2,   // defines the name after it
+    kModeChange = 4,    // the address mode
+    kMove = 8,          // an alignment or origin
+  };
+  static uint8_t role_of(std::string_view w) {
+    // Words of 3 to 9 characters starting with one of these letters only.
+    static constexpr auto kFirst = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char c : std::string_view("aAoOeEvVsSgGmMuUfFdDtT.")) t[c] = true;
+      return t;
+    }();
+    if (w.size() < 3 || w.size() > 9 || !kFirst[static_cast<unsigned char>(w[0])]) return 0;
+    static constexpr std::pair<std::string_view, uint8_t> kWords[] = {
+        {"equ", kDefinesFirst},   {".equ", kDefinesFirst},    {"equal", kDefinesFirst},
+        {"var", kDefinesFirst},   {".var", kDefinesFirst},    {"set", kDefinesFirst},
+        {".set", kDefinesFirst},  {"gregister", kDefinesFirst}, {".tag", kDefinesFirst},
+        {"tag", kDefinesFirst},   {"macro", kDefinesFirst | kDefinesNext},
+        {".macro", kDefinesFirst | kDefinesNext},           {"struct", kDefinesFirst | kDefinesNext},
+        {"union", kDefinesFirst | kDefinesNext},            {".frame", kDefinesFirst | kDefinesNext},
+        {"frame", kDefinesFirst | kDefinesNext},            {"space", kDefinesFirst | kDefinesNext},
+        {".space", kDefinesFirst | kDefinesNext},           {"define", kDefinesFirst | kDefinesNext},
+        {".define", kDefinesFirst | kDefinesNext},          {"segment", kDefinesFirst | kDefinesNext},
+        {"section", kDefinesFirst | kDefinesNext},          {"adl", kModeChange},
+        {"align", kMove},         {".align", kMove},          {"org", kMove},
+        {"origin", kMove},        {".org", kMove},
+    };
+    const char first = char(w[0] | 0x20);
+    for (const auto& [k, role] : kWords)
+      if (w.size() == k.size() && k[0] == first && strncasecmp(w.data(), k.data(), k.size()) == 0) return role;
+    return 0;
+  }
+  void other_name(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    facts->other_names.insert(std::move(lower));
+  }
+
+  // One line for the facts: the name it defines as something other than a
+  // label, and the directives that change the address mode or move the
+  // location. Its first three words are read (a directive stands first,
+  // after a label or after a name it defines), up to a comment.
+  void note_facts(std::string_view text) {
+    if (text.empty()) return;
+    char c0 = text[0];
+    if (c0 == ';' || c0 == '*' || c0 == '\r') return;
+    if (!source_ident(c0) && c0 != ' ' && c0 != '\t') {
+      facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
+      return;
+    }
+    const bool first_is_name = source_ident(c0);
+    std::string_view first, second;
+    char after = 0;  // the character after the line's first name
+    size_t count = 0;
+    uint8_t previous = 0;  // the role of the word before
+    for (size_t i = 0; i < text.size() && count < 3;) {
+      char c = text[i];
+      if (c == ';') break;
+      if (c == '"' || c == '\'') {
+        size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) break;
+        i = close + 1;
+        continue;
+      }
+      if (!source_ident(c)) {
+        ++i;
+        continue;
+      }
+      size_t start = i;
+      while (i < text.size() && source_ident(text[i])) ++i;
+      std::string_view w = text.substr(start, i - start);
+      if (count == 0) {
+        first = w;
+        if (first_is_name) after = i < text.size() ? text[i] : 0;
+      } else if (count == 1) {
+        second = w;
+      }
+      if (previous & kDefinesNext) {
+        if (text[start - 1] != ' ' && text[start - 1] != '\t') facts->names_unknown = true;
+        other_name(w);
+      }
+      uint8_t role = role_of(w);
+      if (role & kModeChange) facts->mode_changes = true;
+      if (role & kMove) facts->moves = true;
+      previous = count < 2 ? role : 0;  // a name defined after a directive is its first or second word
+      ++count;
+    }
+    if (!first_is_name) return;
+    // A name followed by anything but a colon, a blank or the line's end
+    // may be made up of a macro's parameters.
+    if (after != 0 && after != ':' && after != ' ' && after != '\t' && after != ';' && after != '\r')
+      facts->names_unknown = true;
+    if (after != ':' || (role_of(second) & kDefinesFirst)) other_name(first);
+  }
+
+  // The characters that can start something the scan looks at.
+  static constexpr auto kWatched = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("sSuUiI.\"';")) t[c] = true;
+    return t;
+  }();
+
+  void line(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (!kWatched[static_cast<unsigned char>(c)]) continue;
+      if (c == '"' || c == '\'') {
+        size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) return;
+        i = close;
+        continue;
+      }
+      if (c == ';') return;
+      char l = char(c | 0x20);
+      if (i > 0 && source_ident(text[i - 1])) continue;
+      if ((l == 's' && word_at(text, i, "struct")) || (l == 'u' && word_at(text, i, "union"))) {
+        found = true;
+        return;
+      }
+      size_t word = l == 'i' && word_at(text, i, "include")      ? 7
+                    : c == '.' && word_at(text, i, ".include") ? 8
+                    : c == '.' && word_at(text, i, ".copy")    ? 5
+                                                               : 0;
+      if (word) {
+        std::string operand = include_operand(text, i + word);
+        if (operand.empty()) unfollowable = true;
+        else includes.push_back(std::move(operand));
+        return;
+      }
+    }
+  }
+
+  // Whether a line holding text[i] may name what the scan looks for: each
+  // word holds a pair of letters that code rarely has ("struct" uc, "union"
+  // un, "include" ud, ".copy" .c, in any case), so only the lines with such
+  // a pair are looked at word by word. `text` ends at `end`.
+  static bool pair_at(const char* text, size_t i, size_t end) {
+    char c = text[i];
+    char n = i + 1 < end ? char(text[i + 1] | 0x20) : 0;
+    if ((c | 0x20) == 'u') return n == 'c' || n == 'n' || n == 'd';
+    return c == '.' && n == 'c';
+  }
+
+  // The whole lines of text[0, end): each line with a pair goes to line().
+  // The places where a pair can start ('u', 'U' and '.') are found with
+  // memchr, each looked for again once passed.
+  void lines(const char* text, size_t end) {
+    if (facts)
+      for (size_t from = 0; from < end;) {
+        const void* nl = std::memchr(text + from, '\n', end - from);
+        size_t e = nl ? size_t(static_cast<const char*>(nl) - text) : end;
+        note_facts(std::string_view(text + from, e - from));
+        from = e + 1;
+      }
+    static constexpr char kStarts[3] = {'u', 'U', '.'};
+    size_t at[3];
+    auto find = [&](int k, size_t from) {
+      const void* p = std::memchr(text + from, kStarts[k], end - from);
+      at[k] = p ? size_t(static_cast<const char*>(p) - text) : end;
+    };
+    for (int k = 0; k < 3; ++k) find(k, 0);
+    size_t line_start = 0;
+    for (size_t i = 0; i < end && !found && !unfollowable;) {
+      size_t c = end;
+      for (int k = 0; k < 3; ++k) {
+        if (at[k] < i) find(k, i);
+        c = std::min(c, at[k]);
+      }
+      if (c == end) break;
+      if (!pair_at(text, c, end)) {
+        i = c + 1;
+        continue;
+      }
+      size_t s = c;
+      while (s > line_start && text[s - 1] != '\n') --s;
+      const void* nl = std::memchr(text + c, '\n', end - c);
+      size_t e = nl ? size_t(static_cast<const char*>(nl) - text) : end;
+      line(std::string_view(text + s, e - s));
+      i = line_start = e + 1;
+    }
+  }
+
+  bool file(const std::string& name, const std::string& including, int depth) {
+    std::string path;
+    std::FILE* f = find_source_file(cx, name, including, &path);
+    if (!f) return true;
+    for (const std::string& s : seen)
+      if (s == path) {
+        std::fclose(f);
+        return false;  // scanned already (or recursive: the assembly reports it)
+      }
+    if (depth > 32 || seen.size() >= 1024) {
+      std::fclose(f);
+      return true;
+    }
+    seen.push_back(path);
+    size_t first_include = includes.size();
+    // Blocks of whole lines; the part line at a block's end moves to the
+    // front of the next (a line longer than the block grows it).
+    std::vector<char> block(std::max<size_t>(block_size, 1));
+    size_t held = 0;
+    for (bool more = true; more && !found && !unfollowable;) {
+      if (held == block.size()) block.resize(block.size() * 2);
+      size_t n = std::fread(block.data() + held, 1, block.size() - held, f);
+      more = n > 0;
+      size_t old = held;
+      held += n;
+      size_t whole = held;  // at the end the last line needs no newline
+      if (more) {
+        whole = 0;
+        for (size_t k = held; k > old; --k)
+          if (block[k - 1] == '\n') {
+            whole = k;
+            break;
+          }
+        if (whole == 0) continue;
+      }
+      lines(block.data(), whole);
+      std::memmove(block.data(), block.data() + whole, held - whole);
+      held -= whole;
+    }
+    std::fclose(f);
+    if (found || unfollowable) return true;
+    std::vector<std::string> mine(includes.begin() + long(first_include), includes.end());
+    includes.resize(first_include);
+    for (const std::string& inc : mine)
+      if (file(inc, path, depth + 1)) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+// A structure tagged onto a label defined before it can move that label's
+// statement and all after it, so a run whose sources hold structures keeps
+// its records. The main source and every file it includes are looked at
+// before the first record is made.
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block, SourceFacts* facts) {
+  StructureScan scan{cx, block, {}, {}};
+  scan.facts = facts;
+  return scan.file(path, std::string(), 0);
+}

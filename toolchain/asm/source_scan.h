@@ -1,0 +1,28 @@
+// The look at the source files before assembly: the main source and every
+// file it includes, read as text. A streamed run asks it before its first
+// record whether the sources name a structure (it then keeps its records),
+// and, once a relative jump looks like growing early, for the facts below.
+#pragma once
+#include <string>
+#include <unordered_set>
+
+#include "asm_context.h"
+
+// What the look at the sources before the first record found that decides
+// whether a relative jump may be sized while the source is read: a jump
+// that cannot reach its target as things stand is absolute in the end too,
+// unless the address mode changes (the absolute form's size follows it),
+// an alignment or origin lies between (they can take back growth), or the
+// target's name turns out to be something other than a label.
+struct SourceFacts {
+  bool mode_changes = false;   // the word ADL appears: the address mode may change
+  bool moves = false;          // an alignment or origin directive appears
+  bool names_unknown = false;  // a definition's name is made as the source is read
+  std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
+};
+
+// Whether the source at `path` or a file it includes names a structure or
+// union, or has an include that cannot be followed before assembly (the run
+// then keeps its records). Files are read `block` bytes at a time.
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16,
+                             SourceFacts* facts = nullptr);
