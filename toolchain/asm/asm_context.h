@@ -182,6 +182,8 @@ struct AsmContext {
   StatementRecord* last_statement = nullptr;
   StatementRecord* current_statement = nullptr;  // end-of-assembly evaluation
   RecordListener* record_listener = nullptr;      // hears of every record made (record_list.h)
+  ExprRef start_address;                          // named by END (none: no operand)
+  int32_t start_line = 0;                         // the END line, for messages
   bool in_struct = false;                         // set by the structure code
   bool in_union = false;
   int32_t padbranch_mode = 0;

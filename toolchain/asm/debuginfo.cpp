@@ -1,7 +1,6 @@
-// The compiler's debug-information directives: kept as directive records
-// while the source is read, written as the object's debug part at the end:
-// a block of type definitions, a block of the module's variables and
-// functions, and a block of line numbers.
+// The object's debug part written from the compiler's debug directives
+// (debug_directives.h): a block of type definitions, a block of the
+// module's variables and functions, and a block of line numbers.
 #include "debuginfo.h"
 
 #include <cstdio>
@@ -9,32 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "listing.h"
+#include "directive_state.h"
 #include "messages.h"
 #include "objlib.h"
 #include "objout.h"
 #include "outstream.h"
-#include "record_list.h"
 #include "segments.h"
 #include "symbols.h"
 #include "writer.h"
 
 using velmora::objlib::ObjectWriter;
 namespace om = velmora::objlib::om;
-
-StatementRecord* record_debug_directive(AsmContext& cx, int code, const std::string& name, const ExprRef& value,
-                                        const std::string& second_name) {
-  AsmOutputState& st = output_state(cx);
-  st.has_debug_directives = true;
-  StatementRecord* r = append_statement(cx, STMT_DEBUG);
-  r->words[0] = code;
-  r->text = name;
-  r->expr = value;
-  if (!second_name.empty()) st.second_names[r] = second_name;
-  return r;
-}
-
-void note_compiler_debug(AsmContext& cx) { output_state(cx).has_debug_directives = true; }
 
 namespace {
 
@@ -414,7 +398,7 @@ class DebugWriter {
     }
     int open_records = 0;
     std::vector<int32_t> pending_lines;
-    AsmOutputState& st = output_state(cx_);
+    const DirectiveState& st = directive_state(cx_);
     size_t di = 0;  // index into dirs_ of the next directive record
     for (StatementRecord* r = cx_.first_statement; r; r = r->next_in_run) {
       if (r->stream_marks & (STREAM_DONE | STREAM_DEFERRED)) continue;  // in the walk's start already
@@ -455,8 +439,8 @@ class DebugWriter {
           break;
         }
         case DBG_BEGFUNC: {
-          auto it = st.second_names.find(r);
-          std::string target = it != st.second_names.end() ? it->second : r->text;
+          auto it = st.debug_second_names.find(r);
+          std::string target = it != st.debug_second_names.end() ? it->second : r->text;
           int32_t offset = 0;
           size_t plus = target.rfind('+');
           if (plus != std::string::npos && plus + 1 < target.size() &&

@@ -118,6 +118,12 @@ struct DirectiveState : AsmExtension {
   std::vector<PackedWord> line_keywords;  // its size a power of two
   size_t line_keyword_count = 0;
   std::vector<std::string> long_line_keywords;
+
+  // The compiler's debug directives: whether the source held any (the run
+  // then keeps its records), and the second names of the .BEGFUNC and
+  // .ENDFUNC records.
+  bool has_debug_directives = false;
+  std::unordered_map<const StatementRecord*, std::string> debug_second_names;
 };
 
 // Makes the state on first use.

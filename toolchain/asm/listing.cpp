@@ -15,7 +15,6 @@
 
 #include "directive_state.h"
 #include "data.h"
-#include "debuginfo.h"
 #include "items.h"
 #include "messages.h"
 #include "metrics.h"
@@ -1581,12 +1580,6 @@ void install_output_hooks(AsmContext& cx) {
   cx.instruction_entry = &instruction_entry_of;
 }
 
-void set_start_address(AsmContext& cx, const ExprRef& address) {
-  AsmOutputState& st = output_state(cx);
-  st.start_address = address;
-  st.start_line = cx.line_number;
-}
-
 void check_public_labels(AsmContext& cx) {
   for_each_symbol(cx, [&](SymbolEntry* s) {
     if (s->kind == SYM_LABEL && s->scope == SCOPE_PUBLIC && !s->defined) {
@@ -1597,11 +1590,10 @@ void check_public_labels(AsmContext& cx) {
 }
 
 void finalise_statements(AsmContext& cx, bool fold_items) {
-  AsmOutputState& st = output_state(cx);
-  if (st.start_address) {
+  if (cx.start_address) {
     int32_t saved = cx.line_number;
-    cx.line_number = st.start_line;
-    eval_in_place(cx, st.start_address);
+    cx.line_number = cx.start_line;
+    eval_in_place(cx, cx.start_address);
     cx.line_number = saved;
   }
   SymbolEntry* saved_segment = cx.current_segment;

@@ -25,13 +25,8 @@ struct MapEntry {
 };
 
 struct AsmOutputState : AsmExtension {
-  ExprRef start_address;      // END with an operand
-  int32_t start_line = 0;     // the END line, for messages
-  bool has_debug_directives = false;  // a compiler debug directive was met
   bool relisting = false;     // the listing pass shows final values
   std::string banner_suffix;  // " RELISTED" in a re-listing run
-  // Second names of .BEGFUNC/.ENDFUNC directive records.
-  std::unordered_map<const StatementRecord*, std::string> second_names;
   // The linker map's entries (re-listing), newest first.
   std::vector<MapEntry> map_segments, map_symbols;
   std::vector<SymbolEntry*> relocated;  // segments already moved
@@ -48,9 +43,6 @@ AsmOutputState& output_state(AsmContext& cx);
 // Installs end_of_assembly as the line loop's end hook and the instruction
 // look-up the items record; called from the context's constructor.
 void install_output_hooks(AsmContext& cx);
-
-// Records the start address named by END (the END line is the current line).
-void set_start_address(AsmContext& cx, const ExprRef& address);
 
 void end_of_assembly(AsmContext& cx);
 // The final pass: start address, branch padding and sizing, field folding

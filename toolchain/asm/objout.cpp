@@ -1378,14 +1378,13 @@ class ModuleWriter {
   }
 
   void start_part() {
-    AsmOutputState& st = output_state(cx_);
-    if (!st.start_address) return;
+    if (!cx_.start_address) return;
     w_.begin_part(6);
     w_.byte(om::AS);
     w_.byte(om::letter('G'));
     w_.byte(om::kOpenUnchecked);
-    write_expression(cx_, w_, st.start_address.get());
-    SymbolEntry* sym = first_symbol(st.start_address.get());
+    write_expression(cx_, w_, cx_.start_address.get());
+    SymbolEntry* sym = first_symbol(cx_.start_address.get());
     if (sym && sym->kind == SYM_LABEL && sym->place && sym->place->kind == SYM_SEGMENT)
       w_.number(section_number(sym->place));
     w_.byte(om::kCloseUnchecked);
@@ -1445,7 +1444,7 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
     ModuleWriter mw(cx, lib, w);
     mw.header(module_name_of(cx));
     mw.find_not_empty_segments();
-    if (output_state(cx).has_debug_directives) {
+    if (directive_state(cx).has_debug_directives) {
       w.begin_part(4);
       write_compiler_debug_part(cx, w);
     } else if (cx.settings.debug) {

@@ -555,9 +555,8 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
 }
 
 bool streaming_possible(AsmContext& cx, OutputStream& os) {
-  const AsmOutputState& st = output_state(cx);
   DirectiveState& ds = directive_state(cx);
-  if (st.has_debug_directives || !ds.structs.empty() || cx.in_struct || cx.in_union || cx.settings.relist ||
+  if (ds.has_debug_directives || !ds.structs.empty() || cx.in_struct || cx.in_union || cx.settings.relist ||
       cx.settings.debug || cx.settings.items) {
     os.stopped = true;
     return false;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "data.h"
-#include "debuginfo.h"
+#include "debug_directives.h"
 #include "driver.h"
 #include "expr.h"
 #include "listing.h"

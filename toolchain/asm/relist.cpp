@@ -202,10 +202,10 @@ void free_map_entries(AsmContext& cx) {
 
 void relocate_from_map(AsmContext& cx) {
   AsmOutputState& st = output_state(cx);
-  if (st.start_address) {
+  if (cx.start_address) {
     int32_t saved = cx.line_number;
-    cx.line_number = st.start_line;
-    eval_in_place(cx, st.start_address);
+    cx.line_number = cx.start_line;
+    eval_in_place(cx, cx.start_address);
     cx.line_number = saved;
   }
   std::vector<SymbolEntry*> relocatable;

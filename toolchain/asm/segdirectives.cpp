@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "listing.h"
 #include "messages.h"
 #include "segments.h"
 #include "structs.h"
@@ -65,6 +64,11 @@ void start_address_directive(AsmContext& cx, const ExprRef& address) {
     }
   }
   set_start_address(cx, address);
+}
+
+void set_start_address(AsmContext& cx, const ExprRef& address) {
+  cx.start_address = address;
+  cx.start_line = cx.line_number;
 }
 
 void define_frame(AsmContext& cx, TokenValue& function, TokenValue& segment, TokenValue& space) {

@@ -10,7 +10,9 @@
 // `origin` null: no origin operand.
 void select_segment(AsmContext& cx, const std::string& name, ExprRef* origin);
 void set_origin(AsmContext& cx, ExprRef& origin);
-// END with an operand; the listing keeps the address for the final pass.
+// END with an operand: a local label or a value, kept for the end.
 void start_address_directive(AsmContext& cx, const ExprRef& address);
+// Records the start address (the END line is the current line).
+void set_start_address(AsmContext& cx, const ExprRef& address);
 void define_frame(AsmContext& cx, TokenValue& function, TokenValue& segment, TokenValue& space);
 void define_frame_named(AsmContext& cx, const std::string& function, TokenValue& segment, TokenValue& space);

@@ -25,6 +25,7 @@
 #include "objlib.h"
 #include "object_readback.h"
 #include "objout.h"
+#include "segdirectives.h"
 #include "segments.h"
 #include "span.h"
 #include "symbols.h"
