@@ -108,6 +108,7 @@ struct AsmContext {
   std::unique_ptr<AsmExtension> parser_state;
   std::unique_ptr<AsmExtension> encoder_state;
   std::unique_ptr<AsmExtension> preprocessor_state;
+  std::unique_ptr<AsmExtension> layout_state;
   std::unique_ptr<AsmExtension> output_state;
   AsmPhase phase = AsmPhase::Assembly;
   std::FILE* out = stdout;   // console output of messages, banner, totals

@@ -100,6 +100,7 @@ struct DirectiveState : AsmExtension {
   // Structured assembly.
   std::vector<StructuredBlock> blocks;  // innermost last
   int32_t generated_labels = 0;
+  TokenValue branch_scratch;  // the pack actions of a jump being built
 
   // The spellings (in upper case) of the words the line-level
   // pre-processor acts on, its keywords and the macros' names, for its

@@ -450,6 +450,8 @@ void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value,
   }
 }
 
+void set_padbranch_mode(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }
+
 void close_item(AsmContext& cx) {
   auto& fields = cx.statement_fields;
   if (fields.empty()) return;

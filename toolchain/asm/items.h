@@ -98,3 +98,16 @@ void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& f
 // read items through these.
 std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit);
 int item_instruction_number(const StatementRecord& r);
+
+// Instruction numbers the assembler's own code makes or looks for.
+inline constexpr int kInstrDjnz = 325;
+inline constexpr int kInstrJr = 327;
+inline constexpr int kInstrJp = 328;
+inline constexpr int kInstrLdir = 371;
+
+// Branch padding (.PADBRANCH): the mode each item closed takes, and whether
+// an item carries its pad byte (words[2], set by the layout at the end).
+// In line: the streamed output and the listing ask for every item.
+void set_padbranch_mode(AsmContext& cx, int mode);
+inline bool item_is_padded(const StatementRecord& r) { return r.kind == STMT_ITEM && r.words[2] != 0; }
+inline int item_size_without_pad(const StatementRecord& r) { return item_is_padded(r) ? r.size - 1 : r.size; }

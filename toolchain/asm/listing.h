@@ -30,10 +30,8 @@ struct AsmOutputState : AsmExtension {
   // The linker map's entries (re-listing), newest first.
   std::vector<MapEntry> map_segments, map_symbols;
   std::vector<SymbolEntry*> relocated;  // segments already moved
-  TokenValue branch_scratch;            // pack actions of a jump being built
-  // The streamed output (outstream.h) and the listing's row writer, which
-  // lists the lines while they are read when the output is streamed.
-  std::unique_ptr<AsmExtension> stream;
+  // The listing's row writer, which lists the lines while they are read
+  // when the output is streamed.
   std::unique_ptr<AsmExtension> listing_writer;
 };
 

@@ -400,15 +400,11 @@ bool names_target(const StatementRecord& r) {
 
 // Makes the jump recs[i] absolute now, as the end would make it, and moves
 // the window's records after it and the segment's location on by its
-// growth. What the line being read holds (its fields, the branch builder's
-// actions) is kept aside meanwhile.
+// growth. The fields of the line being read are kept aside meanwhile.
 void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, SymbolEntry* segment) {
   StatementRecord* r = recs[i];
   std::vector<ItemField> fields = std::move(cx.statement_fields);
   cx.statement_fields.clear();
-  TokenValue& scratch = branch_scratch(cx);
-  std::vector<AsmPackAction> pack = std::move(scratch.pack);
-  scratch.pack.clear();
   int growth;
   {
     EndPhase end(cx);
@@ -417,7 +413,6 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
     cx.message_statement = r;
     growth = relax_branch(cx, r, nullptr);
   }
-  scratch.pack = std::move(pack);
   cx.statement_fields = std::move(fields);
   r->stream_marks |= STREAM_GROWN;
   if (growth <= 0) return;
@@ -1179,13 +1174,13 @@ OutputStream::~OutputStream() = default;
 void enable_output_streaming(AsmContext& cx) {
   auto stream = std::make_unique<OutputStream>();
   cx.record_listener = stream.get();
-  output_state(cx).stream = std::move(stream);
+  layout_state(cx).stream = std::move(stream);
 }
 
 
 OutputStream* output_stream(AsmContext& cx) {
-  if (!cx.output_state) return nullptr;
-  return static_cast<OutputStream*>(static_cast<AsmOutputState&>(*cx.output_state).stream.get());
+  if (!cx.layout_state) return nullptr;
+  return static_cast<OutputStream*>(static_cast<LayoutState&>(*cx.layout_state).stream.get());
 }
 
 std::FILE* open_spill_file(const std::string& path) {

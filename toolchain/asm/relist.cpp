@@ -12,7 +12,6 @@
 #include "items.h"
 #include "listing.h"
 #include "messages.h"
-#include "span.h"
 #include "symbols.h"
 
 namespace {

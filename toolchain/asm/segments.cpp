@@ -55,6 +55,70 @@ void create_predefined_segments(AsmContext& cx) {
   cx.string_equates = true;
 }
 
+void shift_following_statements(AsmContext& cx, StatementRecord* statement, int growth) {
+  if (growth == 0) return;
+  SymbolEntry* segment = statement->owner ? statement->owner : cx.current_segment;
+  if (!segment || !segment->seg) return;
+  Segment& seg = *segment->seg;
+  uint32_t distance = seg.top - seg.location;
+  uint32_t running = statement->location + statement->size;
+  StatementRecord* r = statement->next_in_segment;
+  bool reached_end = r == nullptr;
+  for (; r && growth != 0; r = r->next_in_segment) {
+    switch (r->kind) {
+      case STMT_ITEM:
+      case STMT_DATA:
+      case STMT_COMPUTED_BLOCK:
+        clear_pending_labels(cx);
+        r->location += uint32_t(growth);
+        running = r->location + r->size;
+        break;
+      case STMT_LOCATION:
+      case STMT_SEGMENT_SWITCH:
+        clear_pending_labels(cx);
+        r->location += uint32_t(growth);
+        running = r->location;
+        break;
+      case STMT_STRUCT_ORG: {
+        clear_pending_labels(cx);
+        uint32_t old = r->location;
+        uint32_t now = r->expr ? uint32_t(value_of(cx, r->expr.get())) : old;
+        r->location = now;
+        running = now;
+        growth = int(now - old);
+        break;
+      }
+      case STMT_ALIGN:
+      case STMT_TYPED_ALIGN: {
+        uint32_t a = uint32_t(r->words[0] > 0 ? r->words[0] : 1);
+        uint32_t old_aligned = (r->location + a - 1) / a * a;
+        r->location = running;
+        uint32_t new_aligned = (running + a - 1) / a * a;
+        running = new_aligned;
+        growth = int(new_aligned - old_aligned);
+        if (r->kind == STMT_TYPED_ALIGN) set_pending_label_values(cx, new_aligned);
+        break;
+      }
+      case STMT_LABEL:
+        if (r->symbol) {
+          r->symbol->offset += uint32_t(growth);
+          running = r->symbol->offset;
+          note_pending_label(cx, r->symbol);
+        }
+        break;
+      case STMT_EQUATE:
+        r->location = running;
+        break;
+      default:
+        break;
+    }
+    if (!r->next_in_segment) reached_end = true;
+  }
+  if (reached_end) seg.location = running;
+  seg.top = seg.location + distance;
+  clear_pending_labels(cx);
+}
+
 void add_segment_clause(std::vector<SegmentClause>& list, const TokenValue& value, SegmentClause::Type type) {
   list.push_back(SegmentClause{type, value});
 }

@@ -25,6 +25,10 @@ void pop_segment(AsmContext& cx);
 void org_directive(AsmContext& cx, ExprRef& value);
 void make_org_segment(AsmContext& cx, uint32_t address);
 void align_statement(AsmContext& cx, int32_t alignment);
+// Moves the records after `statement` in its segment (and the segment's
+// location) as `growth` more units at the statement make them: places
+// move, alignments take up or give back room, labels follow.
+void shift_following_statements(AsmContext& cx, StatementRecord* statement, int growth);
 // Makes the segment's alignment the least multiple of its old one that the
 // new one divides (an old alignment of 1 is replaced).
 void raise_segment_alignment(Segment& seg, int32_t alignment);

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "items.h"
-#include "listing.h"  // the output state holds the branch scratch records
 #include "messages.h"
 #include "segments.h"
 #include "symbols.h"
@@ -85,11 +84,14 @@ bool expression_is_local(AsmContext& cx, const AsmExpr* e, int depth) {
 
 }  // namespace
 
+LayoutState& layout_state(AsmContext& cx) {
+  if (!cx.layout_state) cx.layout_state = std::make_unique<LayoutState>();
+  return static_cast<LayoutState&>(*cx.layout_state);
+}
+
 int span_displacement_width(const StatementRecord& record) { return displacement_width(record); }
 
 // ---------------------------------------------------------------- padding
-
-void set_padbranch_mode(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }
 
 bool pad_branch(AsmContext&, StatementRecord* item) {
   if (item->padbranch == 0) return false;
@@ -163,8 +165,6 @@ bool is_local_target(AsmContext& cx, const StatementRecord* statement) {
   return true;
 }
 
-TokenValue& branch_scratch(AsmContext& cx) { return output_state(cx).branch_scratch; }
-
 void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target) {
   auto fixed = [&](int byte, int value) {
     add_pack_action(cx, record, 8 * byte, 0, 8 * byte + 7, 0, make_const(value));
@@ -197,7 +197,7 @@ int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* cand
   int old_size = statement->size;
   bool had_pad = unpad_branch(cx, statement);
   cx.statement_fields.clear();
-  TokenValue& record = branch_scratch(cx);
+  TokenValue& record = layout_state(cx).branch_record;
   record.pack.clear();
   encode_long_branch(cx, record, bytes, target);
   apply_pack_actions(cx, record, 0, 0);
@@ -217,70 +217,6 @@ int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* cand
   if (growth < 0) growth = 0;
   if (candidate) candidate->width += growth * mau;
   return growth;
-}
-
-void shift_following_statements(AsmContext& cx, StatementRecord* statement, int growth) {
-  if (growth == 0) return;
-  SymbolEntry* segment = statement->owner ? statement->owner : cx.current_segment;
-  if (!segment || !segment->seg) return;
-  Segment& seg = *segment->seg;
-  uint32_t distance = seg.top - seg.location;
-  uint32_t running = statement->location + statement->size;
-  StatementRecord* r = statement->next_in_segment;
-  bool reached_end = r == nullptr;
-  for (; r && growth != 0; r = r->next_in_segment) {
-    switch (r->kind) {
-      case STMT_ITEM:
-      case STMT_DATA:
-      case STMT_COMPUTED_BLOCK:
-        clear_pending_labels(cx);
-        r->location += uint32_t(growth);
-        running = r->location + r->size;
-        break;
-      case STMT_LOCATION:
-      case STMT_SEGMENT_SWITCH:
-        clear_pending_labels(cx);
-        r->location += uint32_t(growth);
-        running = r->location;
-        break;
-      case STMT_STRUCT_ORG: {
-        clear_pending_labels(cx);
-        uint32_t old = r->location;
-        uint32_t now = r->expr ? uint32_t(value_of(cx, r->expr.get())) : old;
-        r->location = now;
-        running = now;
-        growth = int(now - old);
-        break;
-      }
-      case STMT_ALIGN:
-      case STMT_TYPED_ALIGN: {
-        uint32_t a = uint32_t(r->words[0] > 0 ? r->words[0] : 1);
-        uint32_t old_aligned = (r->location + a - 1) / a * a;
-        r->location = running;
-        uint32_t new_aligned = (running + a - 1) / a * a;
-        running = new_aligned;
-        growth = int(new_aligned - old_aligned);
-        if (r->kind == STMT_TYPED_ALIGN) set_pending_label_values(cx, new_aligned);
-        break;
-      }
-      case STMT_LABEL:
-        if (r->symbol) {
-          r->symbol->offset += uint32_t(growth);
-          running = r->symbol->offset;
-          note_pending_label(cx, r->symbol);
-        }
-        break;
-      case STMT_EQUATE:
-        r->location = running;
-        break;
-      default:
-        break;
-    }
-    if (!r->next_in_segment) reached_end = true;
-  }
-  if (reached_end) seg.location = running;
-  seg.top = seg.location + distance;
-  clear_pending_labels(cx);
 }
 
 namespace {
@@ -578,83 +514,4 @@ void resolve_span_dependent(AsmContext& cx) {
     layout.settle();
   }
   cx.current_statement = nullptr;
-}
-
-// ---------------------------------------------------------------- generated branches
-
-void emit_generated_jr(AsmContext& cx, bool keep_open, TokenValue& record) {
-  cx.instruction_number = kInstrJr;
-  if (!keep_open) {
-    apply_pack_actions(cx, record, 0, 0);
-    close_item(cx);
-  }
-}
-
-void emit_generated_jp(AsmContext& cx, bool keep_open, TokenValue& record) {
-  cx.instruction_number = kInstrJp;
-  if (!keep_open) {
-    apply_pack_actions(cx, record, 0, 0);
-    close_item(cx);
-  }
-}
-
-namespace {
-
-void short_jump(AsmContext& cx, int opcode, const ExprRef& target, bool own_item) {
-  TokenValue& rec = branch_scratch(cx);
-  add_pack_action(cx, rec, 0, 0, 7, 0, make_const(opcode));
-  ExprRef here = make_expr(cx, OP_ADD, make_expr(cx, OP_PC), make_expr(cx, OP_STMT_SIZE));
-  add_pack_action(cx, rec, 8, 0, 15, 0, make_expr(cx, OP_SUB, target, here));
-  emit_generated_jr(cx, !own_item, rec);
-}
-
-void long_jump(AsmContext& cx, int opcode, const ExprRef& target) {
-  TokenValue& rec = branch_scratch(cx);
-  add_pack_action(cx, rec, 0, 0, 7, 0, make_const(opcode));
-  add_address_field(cx, rec, target, 1);
-  emit_generated_jp(cx, true, rec);
-}
-
-}  // namespace
-
-void encode_structured_branch(AsmContext& cx, const ExprRef& target, int32_t condition, const std::string& new_label) {
-  if (uint32_t(condition) >= 0xC0000000u && uint32_t(condition) <= 0xC7000000u) {
-    static const int kCodes[] = {0x20, 0x28, 0x30, 0x38, 0xE2, 0xEA, 0xF2, 0xFA};
-    int i = int((uint32_t(condition) >> 24) - 0xC0);
-    if (i < 4) short_jump(cx, kCodes[i], target, false);
-    else long_jump(cx, kCodes[i], target);
-    return;
-  }
-  switch (condition) {
-    case 0: short_jump(cx, 0x18, target, false); break;
-    case 1: short_jump(cx, 0x28, target, false); break;
-    case 2: short_jump(cx, 0x20, target, false); break;
-    case 3: {
-      TokenValue label;
-      store_generated_label(cx, label, new_label);
-      SymbolEntry* s = sym_lookup(cx, new_label, SYM_UNDEFINED);
-      if (!s) s = sym_add(cx, new_label, SYM_UNDEFINED);
-      label.symbol = s;
-      short_jump(cx, 0x28, make_symbol_ref(cx, s), true);
-      short_jump(cx, 0x30, target, true);
-      define_generated_label(cx, label);
-      break;
-    }
-    case 4: short_jump(cx, 0x38, target, false); break;
-    case 5: short_jump(cx, 0x30, target, false); break;
-    case 6:
-      short_jump(cx, 0x28, target, true);
-      short_jump(cx, 0x38, target, false);
-      break;
-    default: break;
-  }
-}
-
-void store_generated_label(AsmContext&, TokenValue& operand, const std::string& name) { operand.text = name; }
-
-void define_generated_label(AsmContext& cx, TokenValue& operand) {
-  SymbolEntry* s = operand.symbol;
-  if (!s) s = sym_lookup(cx, operand.text, SYM_UNDEFINED);
-  if (!s) s = sym_add(cx, operand.text, SYM_UNDEFINED);
-  if (s) define_label_entry(cx, s, SCOPE_LOCAL);
 }

@@ -9,7 +9,6 @@
 #include "messages.h"
 #include "record_list.h"
 #include "segments.h"
-#include "span.h"
 #include "symbols.h"
 
 namespace {

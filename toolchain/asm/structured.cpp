@@ -1,6 +1,6 @@
 // Structured assembly: conditions, the block stack, generated labels and
-// the jumps between them. The jumps are built by the span-dependent code,
-// which also lets them grow when their targets are out of reach.
+// the jumps between them. The jumps are made short where they can be; the
+// layout lets them grow at the end when their targets are out of reach.
 #include "structured.h"
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "items.h"
 #include "messages.h"
 #include "parser_actions.h"
-#include "span.h"
 #include "symbols.h"
 
 namespace {
@@ -52,6 +51,85 @@ void nesting_error(AsmContext& cx, const char* text) { asm_error(cx, 40, "%s", t
 TokenValue& condition_of(AsmContext& cx, int index) { return rhs_value(cx, index); }
 
 }  // namespace
+
+TokenValue& branch_scratch(AsmContext& cx) { return directive_state(cx).branch_scratch; }
+
+void emit_generated_jr(AsmContext& cx, bool keep_open, TokenValue& record) {
+  cx.instruction_number = kInstrJr;
+  if (!keep_open) {
+    apply_pack_actions(cx, record, 0, 0);
+    close_item(cx);
+  }
+}
+
+void emit_generated_jp(AsmContext& cx, bool keep_open, TokenValue& record) {
+  cx.instruction_number = kInstrJp;
+  if (!keep_open) {
+    apply_pack_actions(cx, record, 0, 0);
+    close_item(cx);
+  }
+}
+
+namespace {
+
+void short_jump(AsmContext& cx, int opcode, const ExprRef& target, bool own_item) {
+  TokenValue& rec = branch_scratch(cx);
+  add_pack_action(cx, rec, 0, 0, 7, 0, make_const(opcode));
+  ExprRef here = make_expr(cx, OP_ADD, make_expr(cx, OP_PC), make_expr(cx, OP_STMT_SIZE));
+  add_pack_action(cx, rec, 8, 0, 15, 0, make_expr(cx, OP_SUB, target, here));
+  emit_generated_jr(cx, !own_item, rec);
+}
+
+void long_jump(AsmContext& cx, int opcode, const ExprRef& target) {
+  TokenValue& rec = branch_scratch(cx);
+  add_pack_action(cx, rec, 0, 0, 7, 0, make_const(opcode));
+  add_address_field(cx, rec, target, 1);
+  emit_generated_jp(cx, true, rec);
+}
+
+}  // namespace
+
+void encode_structured_branch(AsmContext& cx, const ExprRef& target, int32_t condition, const std::string& new_label) {
+  if (uint32_t(condition) >= 0xC0000000u && uint32_t(condition) <= 0xC7000000u) {
+    static const int kCodes[] = {0x20, 0x28, 0x30, 0x38, 0xE2, 0xEA, 0xF2, 0xFA};
+    int i = int((uint32_t(condition) >> 24) - 0xC0);
+    if (i < 4) short_jump(cx, kCodes[i], target, false);
+    else long_jump(cx, kCodes[i], target);
+    return;
+  }
+  switch (condition) {
+    case 0: short_jump(cx, 0x18, target, false); break;
+    case 1: short_jump(cx, 0x28, target, false); break;
+    case 2: short_jump(cx, 0x20, target, false); break;
+    case 3: {
+      TokenValue label;
+      store_generated_label(cx, label, new_label);
+      SymbolEntry* s = sym_lookup(cx, new_label, SYM_UNDEFINED);
+      if (!s) s = sym_add(cx, new_label, SYM_UNDEFINED);
+      label.symbol = s;
+      short_jump(cx, 0x28, make_symbol_ref(cx, s), true);
+      short_jump(cx, 0x30, target, true);
+      define_generated_label(cx, label);
+      break;
+    }
+    case 4: short_jump(cx, 0x38, target, false); break;
+    case 5: short_jump(cx, 0x30, target, false); break;
+    case 6:
+      short_jump(cx, 0x28, target, true);
+      short_jump(cx, 0x38, target, false);
+      break;
+    default: break;
+  }
+}
+
+void store_generated_label(AsmContext&, TokenValue& operand, const std::string& name) { operand.text = name; }
+
+void define_generated_label(AsmContext& cx, TokenValue& operand) {
+  SymbolEntry* s = operand.symbol;
+  if (!s) s = sym_lookup(cx, operand.text, SYM_UNDEFINED);
+  if (!s) s = sym_add(cx, operand.text, SYM_UNDEFINED);
+  if (s) define_label_entry(cx, s, SCOPE_LOCAL);
+}
 
 int32_t invert_condition(int32_t condition) {
   switch (condition) {

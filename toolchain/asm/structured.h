@@ -6,6 +6,20 @@
 #pragma once
 #include "asm_context.h"
 
+// Jumps that structured assembly generates. The caller empties the
+// statement's fields, calls encode_structured_branch and closes the item.
+void emit_generated_jr(AsmContext& cx, bool keep_open, TokenValue& record);
+void emit_generated_jp(AsmContext& cx, bool keep_open, TokenValue& record);
+// Relation 3 needs a label of its own: `new_label` names it.
+void encode_structured_branch(AsmContext& cx, const ExprRef& target, int32_t condition,
+                              const std::string& new_label = {});
+// Generated labels: the name goes into `operand`; define_generated_label
+// defines that name as a label at the current location.
+void store_generated_label(AsmContext& cx, TokenValue& operand, const std::string& name);
+void define_generated_label(AsmContext& cx, TokenValue& operand);
+// The record the structured branches are built in.
+TokenValue& branch_scratch(AsmContext& cx);
+
 // Condition values: flags are 0xC0000000 plus the condition's code shifted
 // left by 24; comparisons are their relation code 1..6.
 int32_t invert_condition(int32_t condition);

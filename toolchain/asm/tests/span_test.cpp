@@ -16,6 +16,7 @@
 #include "objout.h"
 #include "segments.h"
 #include "span.h"
+#include "structured.h"
 #include "symbols.h"
 
 namespace {
