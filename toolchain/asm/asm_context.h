@@ -109,7 +109,7 @@ struct AsmContext {
   std::unique_ptr<AsmExtension> encoder_state;
   std::unique_ptr<AsmExtension> preprocessor_state;
   std::unique_ptr<AsmExtension> layout_state;
-  std::unique_ptr<AsmExtension> output_state;
+  std::unique_ptr<AsmExtension> listing_state;
   AsmPhase phase = AsmPhase::Assembly;
   std::FILE* out = stdout;   // console output of messages, banner, totals
 

@@ -524,7 +524,7 @@ namespace {
 // source lines cut at the page width.
 class PageLayout {
  public:
-  PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(output_state(cx)) {
+  PageLayout(AsmContext& cx, std::FILE* out) : cx_(cx), out_(out), st_(listing_state(cx)) {
     out_buf_.reserve(kSpillChunk + kRowRoom);
   }
 
@@ -738,7 +738,7 @@ class PageLayout {
 
   AsmContext& cx_;
   std::FILE* out_;
-  AsmOutputState& st_;
+  ListingState& st_;
   std::string header_file_, title_, subtitle_, row_;
   bool header_made_ = false;
   std::string banner_, right_prefix_;
@@ -755,7 +755,7 @@ class PageLayout {
 class ListingWriter : public AsmExtension {
  public:
   ListingWriter(AsmContext& cx, std::unique_ptr<ListingRows> rows)
-      : cx_(cx), st_(output_state(cx)), rows_(std::move(rows)) {}
+      : cx_(cx), st_(listing_state(cx)), rows_(std::move(rows)) {}
   ~ListingWriter() override {
     for (ListingFile& f : files_) std::fclose(f.handle);
   }
@@ -1530,7 +1530,7 @@ class ListingWriter : public AsmExtension {
   }
 
   AsmContext& cx_;
-  AsmOutputState& st_;
+  ListingState& st_;
   std::unique_ptr<ListingRows> rows_;
   std::vector<ListingFile> files_;
   int file_counter_ = 0;
@@ -1569,13 +1569,13 @@ class ListingWriter : public AsmExtension {
   bool dry_ = false, rendering_ = false;
 };
 
-AsmOutputState& output_state(AsmContext& cx) {
-  if (!cx.output_state) cx.output_state = std::make_unique<AsmOutputState>();
-  return static_cast<AsmOutputState&>(*cx.output_state);
+ListingState& listing_state(AsmContext& cx) {
+  if (!cx.listing_state) cx.listing_state = std::make_unique<ListingState>();
+  return static_cast<ListingState&>(*cx.listing_state);
 }
 
 void install_output_hooks(AsmContext& cx) {
-  cx.output_state = std::make_unique<AsmOutputState>();
+  cx.listing_state = std::make_unique<ListingState>();
   cx.hooks.end_of_assembly = &end_of_assembly;
   cx.instruction_entry = &instruction_entry_of;
 }
@@ -1633,7 +1633,7 @@ void finalise_statements(AsmContext& cx, bool fold_items) {
 }
 
 ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill) {
-  AsmOutputState& st = output_state(cx);
+  ListingState& st = listing_state(cx);
   if (!st.listing_writer) st.listing_writer = std::make_unique<ListingWriter>(cx, std::make_unique<ListingRows>(spill));
   else if (spill) std::fclose(spill);
   return static_cast<ListingWriter*>(st.listing_writer.get());
@@ -1650,7 +1650,7 @@ StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* l
 }
 
 bool listing_pass(AsmContext& cx) {
-  AsmOutputState& st = output_state(cx);
+  ListingState& st = listing_state(cx);
   std::FILE* out = std::fopen(cx.listing_name.c_str(), "w");
   if (!out) {
     // Reported only: the run's result stands without its listing.

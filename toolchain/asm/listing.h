@@ -7,9 +7,9 @@
 // The object column of each listing line (address and bytes) is filled from
 // the item, location and equate records.
 //
-// AsmOutputState holds what the output stages keep between the source and
-// the end: the start address named by END, the compiler debug directives
-// met, the banner suffix of a re-listing run and the re-listing's map.
+// ListingState holds what the listing keeps between the source and the
+// end: the row writer of a streamed run, the banner suffix of a re-listing
+// run and the re-listing's map.
 #pragma once
 #include <cstdio>
 #include <memory>
@@ -24,7 +24,8 @@ struct MapEntry {
   uint32_t address = 0;
 };
 
-struct AsmOutputState : AsmExtension {
+// The run's listing state, owned by the context.
+struct ListingState : AsmExtension {
   bool relisting = false;     // the listing pass shows final values
   std::string banner_suffix;  // " RELISTED" in a re-listing run
   // The linker map's entries (re-listing), newest first.
@@ -35,8 +36,8 @@ struct AsmOutputState : AsmExtension {
   std::unique_ptr<AsmExtension> listing_writer;
 };
 
-// The run's output state, made on first use.
-AsmOutputState& output_state(AsmContext& cx);
+// Made on first use.
+ListingState& listing_state(AsmContext& cx);
 
 // Installs end_of_assembly as the line loop's end hook and the instruction
 // look-up the items record; called from the context's constructor.

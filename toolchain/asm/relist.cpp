@@ -51,7 +51,7 @@ uint32_t address_from(const std::string& rest) {
 
 class MapReader {
  public:
-  MapReader(AsmContext& cx, std::FILE* f) : cx_(cx), f_(f), st_(output_state(cx)) {}
+  MapReader(AsmContext& cx, std::FILE* f) : cx_(cx), f_(f), st_(listing_state(cx)) {}
 
   bool read() {
     const std::string& map = cx_.settings.map_file;
@@ -132,7 +132,7 @@ class MapReader {
 
   AsmContext& cx_;
   std::FILE* f_;
-  AsmOutputState& st_;
+  ListingState& st_;
 };
 
 bool refers_to_relocatable(const AsmExpr* e, int depth = 0) {
@@ -184,7 +184,7 @@ bool read_linker_map(AsmContext& cx) {
 }
 
 uint32_t relist_lookup(AsmContext& cx, const std::string& name, bool report) {
-  AsmOutputState& st = output_state(cx);
+  ListingState& st = listing_state(cx);
   for (const MapEntry& e : st.map_segments)
     if (e.name == name) return e.address;
   for (const MapEntry& e : st.map_symbols)
@@ -194,13 +194,13 @@ uint32_t relist_lookup(AsmContext& cx, const std::string& name, bool report) {
 }
 
 void free_map_entries(AsmContext& cx) {
-  AsmOutputState& st = output_state(cx);
+  ListingState& st = listing_state(cx);
   st.map_segments.clear();
   st.map_symbols.clear();
 }
 
 void relocate_from_map(AsmContext& cx) {
-  AsmOutputState& st = output_state(cx);
+  ListingState& st = listing_state(cx);
   if (cx.start_address) {
     int32_t saved = cx.line_number;
     cx.line_number = cx.start_line;
@@ -271,7 +271,7 @@ void relocate_from_map(AsmContext& cx) {
 }
 
 void relist(AsmContext& cx) {
-  AsmOutputState& st = output_state(cx);
+  ListingState& st = listing_state(cx);
   cx.message_statement = cx.first_statement;
   // The final pass without folding: the fields stay trees until the
   // segments have moved.
