@@ -15,7 +15,9 @@
 #include "folders.h"
 #include "items.h"
 #include "line_loop.h"
+#include "listing.h"
 #include "messages.h"
+#include "objout.h"
 #include "outstream.h"
 #include "scanner.h"
 #include "segments.h"
@@ -330,6 +332,10 @@ void set_output_names(AsmContext& cx) {
   cx.settings.listing_on = cx.settings.list ? cx.settings.initial_listing : false;
   install_directive_keywords(cx);
   for (int i = 1; i <= 20; ++i) cx.include_names[i].clear();
+}
+
+void enable_output_streaming(AsmContext& cx) {
+  start_output_stream(cx, StreamWriters{&open_object_spill, &open_listing_stream});
 }
 
 int asm_main(AsmContext& cx, int argc, char** argv) {

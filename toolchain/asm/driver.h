@@ -26,6 +26,10 @@ void select_cpu(AsmContext& cx, const std::string& name);
 void cpu_directive(AsmContext& cx, const TokenValue& operand, bool plain_name);
 void set_output_names(AsmContext& cx);
 std::string program_directory();
+// Turns streaming on for the run: records leave as soon as their output is
+// final, their object bytes and listing rows handed to the object and
+// listing writers as they go (the program's entry does; outstream.h).
+void enable_output_streaming(AsmContext& cx);
 // Parses the command line, assembles and returns the run's exit code
 // (before the conversion to a process status).
 int asm_main(AsmContext& cx, int argc, char** argv);

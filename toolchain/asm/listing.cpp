@@ -752,13 +752,20 @@ class PageLayout {
 // Merges the source lines with the statement records into rows. While the
 // output is streamed it is advanced in steps: up to the first record whose
 // object bytes are not final, never into the line being read.
-class ListingWriter : public AsmExtension {
+class ListingWriter : public AsmExtension, public ListingSink {
  public:
   ListingWriter(AsmContext& cx, std::unique_ptr<ListingRows> rows)
       : cx_(cx), st_(listing_state(cx)), rows_(std::move(rows)) {}
   ~ListingWriter() override {
     for (ListingFile& f : files_) std::fclose(f.handle);
   }
+
+  // The stream's steps (ListingSink).
+  StatementRecord* list_before(const StatementRecord* limit, int stop_file, int stop_line) override {
+    advance(limit, stop_file, stop_line, false);
+    return cursor();
+  }
+  void waiting_done(const std::vector<StatementRecord*>& done) override { list_waiting_lines(done); }
 
   ListingRows& rows() { return *rows_; }
 
@@ -1632,22 +1639,20 @@ void finalise_statements(AsmContext& cx, bool fold_items) {
   check_public_labels(cx);
 }
 
-ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill) {
+namespace {
+
+// The run's row writer, made on first use with its rows spilled to `spill`
+// when given (else kept in memory).
+ListingWriter* listing_writer(AsmContext& cx, std::FILE* spill) {
   ListingState& st = listing_state(cx);
   if (!st.listing_writer) st.listing_writer = std::make_unique<ListingWriter>(cx, std::make_unique<ListingRows>(spill));
   else if (spill) std::fclose(spill);
   return static_cast<ListingWriter*>(st.listing_writer.get());
 }
 
-void listing_stream_waiting_done(AsmContext& cx, const std::vector<StatementRecord*>& done) {
-  listing_stream_writer(cx, nullptr)->list_waiting_lines(done);
-}
+}  // namespace
 
-StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line) {
-  ListingWriter* w = listing_stream_writer(cx, nullptr);
-  w->advance(limit, stop_file, stop_line, false);
-  return w->cursor();
-}
+ListingSink* open_listing_stream(AsmContext& cx) { return listing_writer(cx, open_spill_file(cx.listing_name)); }
 
 bool listing_pass(AsmContext& cx) {
   ListingState& st = listing_state(cx);
@@ -1667,7 +1672,7 @@ bool listing_pass(AsmContext& cx) {
   cx.line_number = 0;
   // The writer that listed the lines while they were read goes on; else
   // every line is listed now, its rows kept in memory.
-  ListingWriter* w = listing_stream_writer(cx, nullptr);
+  ListingWriter* w = listing_writer(cx, nullptr);
   w->advance(nullptr, 0, 0, true);
   w->finish();
   w->list_waiting_lines(true);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "outstream.h"
 
 struct MapEntry {
   std::string name;
@@ -52,16 +53,9 @@ void check_public_labels(AsmContext& cx);
 // created is reported and answers true; false after a write error.
 bool listing_pass(AsmContext& cx);
 
-// The listing while the source is read: the row writer (made on first use,
-// its rows spilled to `spill` when given, else kept in memory) lists the
-// source lines before the line keyed (stop_file, stop_line) and the records
-// before `limit`; answers the first record it has not listed (null: all).
-class ListingWriter;
-ListingWriter* listing_stream_writer(AsmContext& cx, std::FILE* spill);
-StatementRecord* listing_stream_advance(AsmContext& cx, const StatementRecord* limit, int stop_file, int stop_line);
-// Lists the lines that waited whose records are all done now; `done` holds
-// the records done since the last time.
-void listing_stream_waiting_done(AsmContext& cx, const std::vector<StatementRecord*>& done);
+// The listing's row writer for a streamed run (outstream.h): it lists the
+// lines while they are read, its rows spilled beside the listing.
+ListingSink* open_listing_stream(AsmContext& cx);
 
 // Effects of the listing directives on the page settings, for their rule
 // actions: PW and PL check their value's range (warning 586 with the value

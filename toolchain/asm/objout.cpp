@@ -559,28 +559,70 @@ class DataWriter {
   size_t run_n_ = 0;
 };
 
+// A segment's part of the spill.
+struct SpillSegment {
+  bool has_items = false;   // an item or data record's bytes are in the spill
+  bool located = false;     // `location` is set
+  uint32_t location = 0;    // the data part's location after the spilled records
+  // Its data part so far, in order: runs of the spill and the holes of
+  // lines that waited, a few bytes each (see ObjectSpill), in blocks that
+  // never move.
+  std::deque<uint8_t> pieces;
+  long run_end = 0;          // where its last run in the spill ended
+  long last_hole = -1;       // the number of its last hole
+  int32_t fill_slot = -1;    // its number among the segments with holes
+};
+
+// Whether the spill takes the record: one with data-part bytes, in a segment.
+bool spilled(const StatementRecord& r) {
+  return (r.kind == STMT_ITEM || r.kind == STMT_DATA || r.kind == STMT_LOCATION || r.kind == STMT_STRUCT_ORG) &&
+         r.owner && r.owner->kind == SYM_SEGMENT && r.owner->seg;
+}
+
 // The data part's bytes of the records that left while the source was
-// read, in runs per segment (OutputStream::segments holds each segment's).
-class ObjectSpill : public AsmExtension {
+// read, in runs per segment: the object writer's sink of a streamed run.
+class ObjectSpill : public ObjectSink {
  public:
   // The records' bytes come a few at a time: they gather in memory and go
-  // to the file in large writes.
-  explicit ObjectSpill(std::FILE* file) : bytes_(file) {}
+  // to the file in large writes. The bytes of filled holes go to a file of
+  // their own in batches of `fill_batch_bytes`.
+  ObjectSpill(std::FILE* file, size_t fill_batch_bytes) : bytes_(file), fill_batch_bytes_(fill_batch_bytes) {}
   ~ObjectSpill() override {
     if (fill_file_) std::fclose(fill_file_);
   }
 
-  void add(AsmContext& cx, OutputStream& os, StatementRecord& r) {
+  void record_done(AsmContext& cx, StatementRecord& r) override {
+    if (spilled(r)) add(cx, r);
+  }
+  void records_done(AsmContext& cx, StatementRecord* first, StatementRecord* last) override {
+    for (StatementRecord* r = first;; r = r->next_in_run) {
+      if (spilled(*r)) add(cx, *r);
+      if (r == last) break;
+    }
+  }
+  long leave_hole(AsmContext&, StatementRecord& r) override {
+    if (r.kind != STMT_ITEM && r.kind != STMT_DATA) return -1;
+    if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return -1;
+    return add_hole(r);
+  }
+
+  // The segment's part (null: none of its records came here).
+  const SpillSegment* segment(const SymbolEntry* s) const {
+    auto it = segments_.find(s);
+    return it == segments_.end() ? nullptr : &it->second;
+  }
+
+  void add(AsmContext& cx, StatementRecord& r) {
     if (bytes_.failed()) return;
     SymbolEntry* s = r.owner;
     // Records come in runs of one segment: its entry is looked up once a run.
     if (s != last_segment_ || !last_stream_) {
-      last_stream_ = &os.segments[s];
+      last_stream_ = &segments_[s];
       last_segment_ = s;
     }
-    SegmentStream& ss = *last_stream_;
+    SpillSegment& ss = *last_stream_;
     if (chunk_segment_ != s) {
-      close_chunk(os);
+      close_chunk();
       chunk_segment_ = s;
       chunk_start_ = bytes_.position();
     }
@@ -629,10 +671,10 @@ class ObjectSpill : public AsmExtension {
   // of the segment written since the last piece. The data part's location
   // before it is kept by the hole's number until the hole is filled.
   // Answers the hole's number.
-  long add_hole(OutputStream& os, StatementRecord& r) {
+  long add_hole(StatementRecord& r) {
     SymbolEntry* s = r.owner;
-    SegmentStream& ss = os.segments[s];
-    if (chunk_segment_ != s) close_chunk(os);  // another segment's run is a piece of its own
+    SpillSegment& ss = segments_[s];
+    if (chunk_segment_ != s) close_chunk();  // another segment's run is a piece of its own
     long at = bytes_.position();
     if (chunk_segment_ == s) add_run(ss, chunk_start_, at - chunk_start_);
     chunk_segment_ = nullptr;
@@ -656,10 +698,10 @@ class ObjectSpill : public AsmExtension {
   // complete in any order, so the bytes gather in memory, each tagged with
   // its segment and hole, and go to a file of their own a batch at a time,
   // each batch in the order of the holes; the end merges the batches.
-  void fill_hole(AsmContext& cx, OutputStream& os, long n, StatementRecord& r) {
+  void fill_hole(AsmContext& cx, long n, StatementRecord& r) override {
     if (n < 0 || size_t(n) >= filled_.size() || filled_[size_t(n)]) return;
-    auto it = os.segments.find(r.owner);
-    if (it == os.segments.end() || it->second.fill_slot < 0) return;
+    auto it = segments_.find(r.owner);
+    if (it == segments_.end() || it->second.fill_slot < 0) return;
     size_t start = fill_bytes_.size();
     uint32_t location = hole_location_[size_t(n)];
     SymbolEntry* segment = cx.current_segment;
@@ -671,7 +713,7 @@ class ObjectSpill : public AsmExtension {
     cx.current_statement = statement;
     fills_.push_back({uint32_t(it->second.fill_slot), uint32_t(n), start, fill_bytes_.size() - start});
     filled_[size_t(n)] = true;
-    if (fill_bytes_.size() >= os.fill_batch_bytes) flush_fills(cx);
+    if (fill_bytes_.size() >= fill_batch_bytes_) flush_fills(cx);
   }
 
   // The end of the source: the batch still gathering stays in memory,
@@ -691,19 +733,11 @@ class ObjectSpill : public AsmExtension {
     if (fill_file_ && std::fflush(fill_file_) != 0) fill_failed_ = true;
   }
 
-  // The records of the holes not filled: those of the lines still waiting
-  // (a line's holes are numbered in the order of its records).
-  void note_open_holes(const OutputStream& os) {
+  // The records of the holes not filled, which the end writes from.
+  void holes_left(const std::vector<std::pair<long, const StatementRecord*>>& holes) override {
     unfilled_.clear();
-    for (const OutputStream::Waiting& w : os.waiting) {
-      if (!w.first || w.first_hole < 0) continue;
-      long hole = w.first_hole;
-      for (const StatementRecord* r = w.first; r; r = r == w.last ? nullptr : r->next_in_run) {
-        if (!(r->stream_marks & STREAM_HOLE)) continue;
-        if (size_t(hole) < filled_.size() && !filled_[size_t(hole)]) unfilled_.push_back({hole, r});
-        ++hole;
-      }
-    }
+    for (const auto& [hole, r] : holes)
+      if (size_t(hole) < filled_.size() && !filled_[size_t(hole)]) unfilled_.push_back({hole, r});
     std::sort(unfilled_.begin(), unfilled_.end());
   }
 
@@ -713,7 +747,7 @@ class ObjectSpill : public AsmExtension {
   // gone to the module). False when the spill cannot be read. A failed
   // write is the writer's to report; the copy stops there.
   template <class F>
-  bool write_segment(const SegmentStream& ss, ObjectWriter& to, const velmora::objlib::OmModule* m, F&& open) {
+  bool write_segment(const SpillSegment& ss, ObjectWriter& to, const velmora::objlib::OmModule* m, F&& open) {
     FillMerge merge(*this, ss.fill_slot);
     long run_end = 0, hole = -1;
     for (auto it = ss.pieces.begin(); it != ss.pieces.end();) {
@@ -777,9 +811,9 @@ class ObjectSpill : public AsmExtension {
   }
 
   // Ends the run being written: every piece is in its segment's list.
-  void close_chunk(OutputStream& os) {
+  void close_chunk() {
     long at = bytes_.position();
-    if (chunk_segment_ && at > chunk_start_) add_run(os.segments[chunk_segment_], chunk_start_, at - chunk_start_);
+    if (chunk_segment_ && at > chunk_start_) add_run(segments_[chunk_segment_], chunk_start_, at - chunk_start_);
     chunk_segment_ = nullptr;
     chunk_start_ = at;
   }
@@ -816,9 +850,9 @@ class ObjectSpill : public AsmExtension {
     }
     return v;
   }
-  static void put_piece(SegmentStream& ss, uint64_t value, PieceKind kind) { put_varint(ss.pieces, value << 2 | kind); }
+  static void put_piece(SpillSegment& ss, uint64_t value, PieceKind kind) { put_varint(ss.pieces, value << 2 | kind); }
 
-  void add_run(SegmentStream& ss, long offset, long length) {
+  void add_run(SpillSegment& ss, long offset, long length) {
     if (length <= 0) return;
     if (offset == ss.run_end) {
       put_piece(ss, uint64_t(length), kRunFollowing);
@@ -1001,7 +1035,9 @@ class ObjectSpill : public AsmExtension {
   long read_from_ = -1;  // the spill's length when the windows were read
   const SymbolEntry* chunk_segment_ = nullptr;
   const SymbolEntry* last_segment_ = nullptr;
-  SegmentStream* last_stream_ = nullptr;  // os.segments' entries stay where they are
+  std::unordered_map<const SymbolEntry*, SpillSegment> segments_;
+  SpillSegment* last_stream_ = nullptr;  // the entries of segments_ stay where they are
+  size_t fill_batch_bytes_;
   long chunk_start_ = 0;
   std::vector<uint8_t> staged_;  // copied bytes not yet written to the module
   // Per hole by number, until the end: the data part's location before it
@@ -1067,14 +1103,14 @@ class ModuleWriter {
     OutputStream* os = output_stream(cx_);
     auto* spill = os && os->object ? static_cast<ObjectSpill*>(os->object.get()) : nullptr;
     if (spill) {
-      spill->close_chunk(*os);
+      spill->close_chunk();
       spill->finish_fills();
     }
     bool started = false;
     for_each_symbol(cx_, [&](SymbolEntry* s) {
       if (s->kind != SYM_SEGMENT || !s->seg) return;
       Segment& seg = *s->seg;
-      const SegmentStream* ss = stream_segment(cx_, s);
+      const SpillSegment* ss = spill ? spill->segment(s) : nullptr;
       if (!(ss && ss->has_items) && !segment_has_items(s)) return;
       if (!started) {
         std::fseek(lib_.current_module()->stream, 0, SEEK_END);
@@ -1483,48 +1519,9 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
   return ok;
 }
 
-std::unique_ptr<AsmExtension> open_object_spill(AsmContext& cx) {
+std::unique_ptr<ObjectSink> open_object_spill(AsmContext& cx) {
   std::FILE* f = open_spill_file(cx.object_name);
   if (!f) return nullptr;
-  return std::make_unique<ObjectSpill>(f);
-}
-
-namespace {
-// Whether the spill takes the record: one with data-part bytes, in a segment.
-bool spilled(const StatementRecord& r) {
-  return spills_data(r) && r.owner && r.owner->kind == SYM_SEGMENT && r.owner->seg;
-}
-}  // namespace
-
-void spill_data_record(AsmContext& cx, OutputStream& os, StatementRecord& r) {
-  if (spilled(r) && os.object) static_cast<ObjectSpill*>(os.object.get())->add(cx, os, r);
-}
-
-void spill_data_run(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last) {
-  if (!os.object) return;
-  auto* spill = static_cast<ObjectSpill*>(os.object.get());
-  for (StatementRecord* r = first;; r = r->next_in_run) {
-    if (spilled(*r)) spill->add(cx, os, *r);
-    if (r == last) break;
-  }
-}
-
-long spill_data_hole(AsmContext& cx, StatementRecord& r) {
-  if (r.kind != STMT_ITEM && r.kind != STMT_DATA) return -1;
-  if (!r.owner || r.owner->kind != SYM_SEGMENT || !r.owner->seg) return -1;
-  OutputStream* os = output_stream(cx);
-  if (!os || !os->object) return -1;
-  return static_cast<ObjectSpill*>(os->object.get())->add_hole(*os, r);
-}
-
-void fill_data_hole(AsmContext& cx, long hole, StatementRecord& r) {
-  OutputStream* os = output_stream(cx);
-  if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->fill_hole(cx, *os, hole, r);
-}
-
-void note_open_holes(AsmContext& cx) {
-  OutputStream* os = output_stream(cx);
-  if (!os || !os->object) return;
-  static_cast<ObjectSpill*>(os->object.get())->note_open_holes(*os);
+  const OutputStream* os = output_stream(cx);
+  return std::make_unique<ObjectSpill>(f, os ? os->fill_batch_bytes : size_t(1) << 16);
 }

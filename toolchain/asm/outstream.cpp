@@ -15,8 +15,6 @@
 
 #include "directive_state.h"
 #include "items.h"
-#include "listing.h"
-#include "objout.h"
 #include "span.h"
 #include "symbols.h"
 #include "values.h"
@@ -931,7 +929,7 @@ void complete_fixup(AsmContext& cx, OutputStream& os, size_t i) {
   StatementRecord* r = record_of_fixup(cx, os, os.fixups[size_t(w.fixup)]);
   if (record_ready(cx, os, r)) {
     r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
-    fill_data_hole(cx, w.first_hole, *r);
+    if (os.object) os.object->fill_hole(cx, w.first_hole, *r);
     ++os.records_done;
     end_fixup(os, w);
     free_waiting(os, i);
@@ -1020,7 +1018,7 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
       if (!(r->stream_marks & STREAM_DEFERRED)) continue;
       r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
       if (r->stream_marks & STREAM_HOLE) {
-        if (genobj) fill_data_hole(cx, hole, *r);
+        if (genobj) os.object->fill_hole(cx, hole, *r);
         ++hole;
       }
       ++os.records_done;
@@ -1028,9 +1026,9 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
     }
     done.push_back(i);
   }
-  if (os.listing && !done.empty()) {
+  if (os.listing_rows && !done.empty()) {
     EndPhase end(cx);
-    listing_stream_waiting_done(cx, done_records);
+    os.listing_rows->waiting_done(done_records);
   }
   const SymbolEntry* cached = nullptr;
   SegmentStream* cached_stream = nullptr;
@@ -1048,16 +1046,15 @@ void complete_waiting(AsmContext& cx, OutputStream& os) {
 void open_spills(AsmContext& cx, OutputStream& os) {
   os.spills_open = true;
   if (cx.settings.genobj) {
-    os.object = open_object_spill(cx);
+    if (os.writers.open_object) os.object = os.writers.open_object(cx);
     if (!os.object) {
       os.stopped = true;  // no room for the object's bytes: the records stay
       return;
     }
   }
   if (cx.settings.list) {
-    std::FILE* spill = open_spill_file(cx.listing_name);
-    listing_stream_writer(cx, spill);
-    os.listing = true;
+    if (os.writers.open_listing) os.listing_rows = os.writers.open_listing(cx);
+    if (!os.listing_rows) os.stopped = true;  // no rows without the listing's writer: the records stay
   }
 }
 
@@ -1108,7 +1105,7 @@ void attempt(AsmContext& cx, OutputStream& os) {
       if (!spill_first) spill_first = g;
       spill_last = end;
     } else if (genobj && spill_first) {
-      spill_data_run(cx, os, spill_first, spill_last);
+      os.object->records_done(cx, spill_first, spill_last);
       spill_first = nullptr;
     }
     long first_hole = -1;
@@ -1118,13 +1115,13 @@ void attempt(AsmContext& cx, OutputStream& os) {
       note_debug_walk(os.debug, r);
       if (genobj && !ready) {
         if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) {
-          long hole = spill_data_hole(cx, *r);
+          long hole = os.object->leave_hole(cx, *r);
           if (hole >= 0) {
             r->stream_marks |= STREAM_HOLE;
             if (first_hole < 0) first_hole = hole;
           }
-        } else if (spills_data(*r)) {
-          spill_data_record(cx, os, *r);
+        } else {
+          os.object->record_done(cx, *r);
         }
       }
       if (ready) ++os.records_done;
@@ -1148,22 +1145,22 @@ void attempt(AsmContext& cx, OutputStream& os) {
     }
     g = next;
   }
-  if (genobj && spill_first) spill_data_run(cx, os, spill_first, spill_last);
+  if (genobj && spill_first) os.object->records_done(cx, spill_first, spill_last);
   for (StatementRecord* r = stop; r; r = r->next_in_run) r->stream_marks &= uint16_t(~(STREAM_SETTLED | STREAM_READY));
   os.limit = stop;
   os.attempt_every = stop == first ? std::min(os.attempt_every * 2, kMostBetween) : os.first_attempt;
   StatementRecord* listed = stop;
-  if (os.listing) {
+  if (os.listing_rows) {
     EndPhase end(cx);  // the values listed are the end's
     int stop_file = stop ? stop->file : cx.current_file_index;
     int stop_line = stop ? stop->line : cx.line_number;
-    listed = listing_stream_advance(cx, stop, stop_file, stop_line);
+    listed = os.listing_rows->list_before(stop, stop_file, stop_line);
   }
   os.detached_now.clear();
   recycle(cx, os, listed);
   complete_waiting(cx, os);
   // The lines that wait on from this attempt: as fix-ups where they can.
-  if (genobj && !os.listing)
+  if (genobj && !os.listing_rows)
     for (int32_t i : os.detached_now) wait_as_fixup(cx, os, os.waiting[size_t(i)]);
 }
 
@@ -1171,8 +1168,9 @@ void attempt(AsmContext& cx, OutputStream& os) {
 
 OutputStream::~OutputStream() = default;
 
-void enable_output_streaming(AsmContext& cx) {
+void start_output_stream(AsmContext& cx, const StreamWriters& writers) {
   auto stream = std::make_unique<OutputStream>();
+  stream->writers = writers;
   cx.record_listener = stream.get();
   layout_state(cx).stream = std::move(stream);
 }
@@ -1255,9 +1253,18 @@ void stream_stop(AsmContext& cx) {
   os->stopped = true;
   for (SymbolEntry* s : os->externals) s->defined = 1;
   // The object's end needs only the records of the holes still open: they
-  // are noted, and the entries of the waiting lines go before the end's
-  // buffers come. No line is parked or woken any more.
-  note_open_holes(cx);
+  // are handed over, and the entries of the waiting lines go before the
+  // end's buffers come. No line is parked or woken any more.
+  if (os->object) {
+    std::vector<std::pair<long, const StatementRecord*>> holes;
+    for (const OutputStream::Waiting& w : os->waiting) {
+      if (!w.first || w.first_hole < 0) continue;
+      long hole = w.first_hole;  // a line's holes are numbered in the order of its records
+      for (const StatementRecord* r = w.first; r; r = r == w.last ? nullptr : r->next_in_run)
+        if (r->stream_marks & STREAM_HOLE) holes.push_back({hole++, r});
+    }
+    os->object->holes_left(holes);
+  }
   for (const OutputStream::Waiting& w : os->waiting) os->lines_left += w.first != nullptr;
   os->most_waiting = os->waiting.size();
   os->most_fixups = os->fixups.size();

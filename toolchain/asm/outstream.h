@@ -50,19 +50,52 @@ enum StreamMark : uint16_t {
 
 // What the end of assembly needs to know of a segment whose records left.
 struct SegmentStream {
-  bool has_items = false;   // an item or data record's bytes are in the spill
-  bool located = false;     // `location` is set
   bool left_lists = false;  // a record of it left the lists
   bool has_label = false;   // a label record left
-  uint32_t location = 0;    // the data part's location after the spilled records
-  // Its data part so far, in order, written by the object spill: runs of
-  // the spill and the holes of lines that waited, a few bytes each (see
-  // ObjectSpill), in blocks that never move.
-  std::deque<uint8_t> pieces;
-  long run_end = 0;          // where its last run in the spill ended
-  long last_hole = -1;       // the number of its last hole
-  int32_t fill_slot = -1;    // its number among the segments with holes
   std::vector<const StatementRecord*> equates;   // equate records that left (kept)
+};
+
+// The writers a streamed run hands its output to as it goes. The stream
+// knows them only through these two interfaces; the object and listing
+// writers implement them, and the program registers the ways to make them
+// when it turns streaming on (StreamWriters).
+//
+// The object writer's spill of the data part: the bytes of done records in
+// source order, the places of records that wait left as holes (numbered in
+// the order they are left), filled when those are done.
+class ObjectSink {
+ public:
+  virtual ~ObjectSink() = default;
+  // A done record, or the done records from `first` to `last` (inclusive)
+  // of the run's list; records without data-part bytes are passed over.
+  virtual void record_done(AsmContext& cx, StatementRecord& r) = 0;
+  virtual void records_done(AsmContext& cx, StatementRecord* first, StatementRecord* last) = 0;
+  // Leaves the place of a record that waits; answers the hole's number
+  // (-1: none was left).
+  virtual long leave_hole(AsmContext& cx, StatementRecord& r) = 0;
+  // A record that waited, done now: its bytes fill hole number `hole`.
+  virtual void fill_hole(AsmContext& cx, long hole, StatementRecord& r) = 0;
+  // The end of the streamed run: the holes of the lines still waiting and
+  // their records, which the object's data part is written from.
+  virtual void holes_left(const std::vector<std::pair<long, const StatementRecord*>>& holes) = 0;
+};
+// The listing's row writer, which lists the lines while they are read.
+class ListingSink {
+ public:
+  virtual ~ListingSink() = default;
+  // Lists the source lines before the line keyed (stop_file, stop_line)
+  // and the records before `limit`; answers the first record it has not
+  // listed (null: all).
+  virtual StatementRecord* list_before(const StatementRecord* limit, int stop_file, int stop_line) = 0;
+  // Lists the lines that waited whose records are all done now; `done`
+  // holds the records done since the last time.
+  virtual void waiting_done(const std::vector<StatementRecord*>& done) = 0;
+};
+// How the stream makes its writers, once the first lines are done; a
+// writer that cannot be made (null) keeps the records to the end.
+struct StreamWriters {
+  std::unique_ptr<ObjectSink> (*open_object)(AsmContext& cx) = nullptr;
+  ListingSink* (*open_listing)(AsmContext& cx) = nullptr;  // owned by the listing
 };
 
 // The state the compiler debug information's walk of the records would have
@@ -127,7 +160,9 @@ struct OutputStream : AsmExtension, RecordListener {
   bool facts_read = false;
   bool early_sizing = false;  // jumps out of reach grow as soon as that is certain
   DebugWalkPrefix debug;
-  std::unique_ptr<AsmExtension> object;  // the object spill (objout.cpp)
+  StreamWriters writers;
+  std::unique_ptr<ObjectSink> object;  // the object writer's spill
+  ListingSink* listing_rows = nullptr;  // the listing's row writer
   // Lines that wait: their records from first to last, not yet taken out
   // of the run's list, or their fix-up. A completed line's entry is taken
   // by a later one, so the entries are as many as lines wait at once.
@@ -163,7 +198,6 @@ struct OutputStream : AsmExtension, RecordListener {
   std::unordered_multimap<size_t, uint32_t> fixup_form_index;  // by a hash of the form
   bool spills_open = false;
   size_t fill_batch_bytes = size_t(1) << 16;  // the filled holes' bytes gathered before they go to a file
-  bool listing = false;                  // the listing's row writer runs
   int64_t records_done = 0;              // records completed while the source was read
   // Scratch of an attempt.
   std::vector<std::pair<SymbolEntry*, std::vector<StatementRecord*>>> buckets;
@@ -182,8 +216,10 @@ struct OutputStream : AsmExtension, RecordListener {
   std::unordered_set<SymbolEntry*> externals;
 };
 
-// Turns streaming on for the run (the program's entry does).
-void enable_output_streaming(AsmContext& cx);
+// Turns streaming on for the run, with the writers it hands its output to
+// (the program's enable_output_streaming registers the object and listing
+// writers).
+void start_output_stream(AsmContext& cx, const StreamWriters& writers);
 // The run's stream, null when it does not stream.
 OutputStream* output_stream(AsmContext& cx);
 // Makes a spill file beside `path`, already removed from its folder; null
