@@ -1,4 +1,6 @@
-// The run's context, the expression-node allocator and the token names.
+// The run's context (its constructor, which installs every stage's hooks,
+// is the assembler's, in assembly.cpp), the expression-node allocator and
+// the token names.
 #include "asm_context.h"
 
 #include <memory>
@@ -6,19 +8,6 @@
 #include <vector>
 
 #include "asm_tokens.h"
-#include "directive_state.h"
-#include "line_parser.h"
-#include "listing.h"
-
-AsmContext::AsmContext() {
-#ifdef VELMORA_ASM_HAS_PARSER
-  hooks.keyword_acceptable = &keyword_acceptable;
-  hooks.parse_line = &parse_line;
-  install_directive_hooks(*this);
-#endif
-  install_output_hooks(*this);
-  line = "\r\n";
-}
 
 AsmContext::~AsmContext() {
   for (auto& f : files)

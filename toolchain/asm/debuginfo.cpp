@@ -13,7 +13,6 @@
 #include "objlib.h"
 #include "objout.h"
 #include "outstream.h"
-#include "segments.h"
 #include "symbols.h"
 #include "writer.h"
 

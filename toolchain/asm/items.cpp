@@ -594,6 +594,14 @@ void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& f
   std::fputs("\n", out);
 }
 
+const void* instruction_table_entry(AsmContext&, int number) {
+#ifdef VELMORA_ITEMS_HAS_ENCODER
+  if (number >= 0 && number < asm_encoder::kInstructionCount) return &asm_encoder::instruction_table[number];
+#endif
+  (void)number;
+  return nullptr;
+}
+
 std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit) {
   std::vector<uint8_t> out(6, 0);
   int end = 0;

@@ -98,6 +98,9 @@ void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& f
 // read items through these.
 std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int* end_bit);
 int item_instruction_number(const StatementRecord& r);
+// The instruction table's entry of an instruction number (null: none), the
+// context's instruction_entry.
+const void* instruction_table_entry(AsmContext& cx, int number);
 
 // Instruction numbers the assembler's own code makes or looks for.
 inline constexpr int kInstrDjnz = 325;

@@ -1,4 +1,5 @@
-// The end of assembly and the listing pass with its object column.
+// The listing pass with its object column, and the row writer that lists
+// the lines while a streamed run reads them.
 #include "listing.h"
 
 #include <unistd.h>
@@ -13,24 +14,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "directive_state.h"
 #include "data.h"
 #include "items.h"
 #include "messages.h"
-#include "metrics.h"
-#include "objout.h"
 #include "outstream.h"
-#include "relist.h"
-#include "segments.h"
 #include "source.h"
-#include "span.h"
-#include "symbols.h"
 #include "values.h"
-
-#if __has_include("encoder.h")
-#include "encoder.h"
-#define VELMORA_LISTING_HAS_ENCODER 1
-#endif
 
 namespace {
 
@@ -41,14 +30,6 @@ constexpr size_t kPaddedColumn = 32;
 // The listing file's buffer: small, as the page layout hands it blocks of
 // kSpillChunk, which then go out in a write or two without being copied.
 constexpr int kListingBuffer = 4096;
-
-const void* instruction_entry_of(AsmContext&, int number) {
-#ifdef VELMORA_LISTING_HAS_ENCODER
-  if (number >= 0 && number < asm_encoder::kInstructionCount) return &asm_encoder::instruction_table[number];
-#endif
-  (void)number;
-  return nullptr;
-}
 
 // Statement-record kinds only the listing reads.
 enum ListingKind {
@@ -1581,64 +1562,6 @@ ListingState& listing_state(AsmContext& cx) {
   return static_cast<ListingState&>(*cx.listing_state);
 }
 
-void install_output_hooks(AsmContext& cx) {
-  cx.listing_state = std::make_unique<ListingState>();
-  cx.hooks.end_of_assembly = &end_of_assembly;
-  cx.instruction_entry = &instruction_entry_of;
-}
-
-void check_public_labels(AsmContext& cx) {
-  for_each_symbol(cx, [&](SymbolEntry* s) {
-    if (s->kind == SYM_LABEL && s->scope == SCOPE_PUBLIC && !s->defined) {
-      cx.message_statement = s->statement;
-      statement_error(cx, 5, "XDEF Label \"" + s->name + "\" not defined");
-    }
-  });
-}
-
-void finalise_statements(AsmContext& cx, bool fold_items) {
-  if (cx.start_address) {
-    int32_t saved = cx.line_number;
-    cx.line_number = cx.start_line;
-    eval_in_place(cx, cx.start_address);
-    cx.line_number = saved;
-  }
-  SymbolEntry* saved_segment = cx.current_segment;
-  for_each_symbol(cx, [&](SymbolEntry* seg) {
-    if (seg->kind != SYM_SEGMENT || !seg->seg) return;
-    cx.current_segment = seg;
-    // A segment whose records left while the source was read had records.
-    const SegmentStream* left = stream_segment(cx, seg);
-    if ((seg->seg->first || (left && left->left_lists)) && seg->seg->uncertain) {
-      pad_segment_branches(cx, seg);
-      resolve_span_dependent(cx);
-      seg->seg->uncertain = 0;
-    }
-    for (StatementRecord* r = seg->seg->first; r; r = r->next_in_segment) {
-      cx.current_statement = r;
-      if (r->kind == STMT_ITEM) {
-        cx.message_statement = r;
-        if (fold_items) {
-          uint16_t size = r->size;
-          r->size = uint16_t(item_size_without_pad(*r));
-          fold_item_fields(cx, r->fields);
-          r->size = size;
-        }
-      } else if (r->kind == STMT_DATA) {
-        cx.message_statement = r;
-        if (fold_items) fold_data_entries(cx, r->data);
-      } else if (r->kind == STMT_EQUATE && r->expr) {
-        cx.message_statement = r;  // its messages are the equate's own line's
-        ExprRef v = eval_expr(cx, r->expr);
-        (void)v;
-      }
-    }
-  });
-  cx.current_segment = saved_segment;
-  cx.current_statement = nullptr;
-  check_public_labels(cx);
-}
-
 namespace {
 
 // The run's row writer, made on first use with its rows spilled to `spill`
@@ -1685,37 +1608,6 @@ bool listing_pass(AsmContext& cx) {
   ok = std::fclose(out) == 0 && ok;
   if (!ok) std::fprintf(cx.out, "\nERROR - Could not write %s\n", cx.listing_name.c_str());
   return ok;
-}
-
-void end_of_assembly(AsmContext& cx) {
-  stream_stop(cx);
-  finish_directives(cx);
-  clear_pending_labels(cx);
-  retire_local_scope(cx);
-  cx.phase = AsmPhase::EndOfAssembly;
-  bool failed = false;
-  if (cx.settings.relist) {
-    relist(cx);
-  } else {
-    finalise_statements(cx, true);
-    if (cx.settings.genobj) {
-      if (!write_object_file(cx, cx.object_name)) {
-        // The module is incomplete: nothing of it is left, and the run fails.
-        failed = true;
-        ++cx.errors;
-      }
-    } else {
-      std::remove(cx.object_name.c_str());
-    }
-    if (cx.settings.list && !listing_pass(cx)) failed = true;  // a write error, not a missing file
-  }
-  if (!cx.settings.quiet) {
-    if (cx.errors || cx.warnings) std::fprintf(cx.out, "\n\nErrors: %d\nWarnings: %d\n", cx.errors, cx.warnings);
-    std::fprintf(cx.out, "Lines Assembled: %d\n", cx.lines_assembled);
-  }
-  if (cx.settings.metrics) write_metrics_file(cx);
-  std::fflush(cx.out);
-  if (failed && cx.errors == 0) ++cx.errors;
 }
 
 // ---------------------------------------------------------------- listing directives

@@ -1,11 +1,10 @@
-// End of assembly and the listing.
-//
-// After the last source line end_of_assembly settles what needed the whole
-// source (branch sizes, values, public labels), writes the object module
-// (objout.h) and then the listing, which reads the source files a second
-// time and merges, line by line, the statement records that assembly left.
-// The object column of each listing line (address and bytes) is filled from
-// the item, location and equate records.
+// The listing. At the end of assembly (after the object module) the
+// listing pass reads the source files a second time and merges, line by
+// line, the statement records that assembly left; a streamed run's row
+// writer does the same while the source is read, up to the records whose
+// output is final (outstream.h). The object column of each listing line
+// (address and bytes) is filled from the item, location and equate
+// records.
 //
 // ListingState holds what the listing keeps between the source and the
 // end: the row writer of a streamed run, the banner suffix of a re-listing
@@ -40,15 +39,6 @@ struct ListingState : AsmExtension {
 // Made on first use.
 ListingState& listing_state(AsmContext& cx);
 
-// Installs end_of_assembly as the line loop's end hook and the instruction
-// look-up the items record; called from the context's constructor.
-void install_output_hooks(AsmContext& cx);
-
-void end_of_assembly(AsmContext& cx);
-// The final pass: start address, branch padding and sizing, field folding
-// (unless `fold_items` is false) and the public-label check.
-void finalise_statements(AsmContext& cx, bool fold_items);
-void check_public_labels(AsmContext& cx);
 // Writes the listing file named by the driver. A listing that cannot be
 // created is reported and answers true; false after a write error.
 bool listing_pass(AsmContext& cx);

@@ -17,12 +17,10 @@
 #include "debuginfo.h"
 #include "directive_state.h"
 #include "items.h"
-#include "listing.h"
-#include "outstream.h"
 #include "messages.h"
 #include "objlib.h"
+#include "outstream.h"
 #include "symbols.h"
-#include "values.h"
 #include "writer.h"
 
 using velmora::objlib::ObjectWriter;

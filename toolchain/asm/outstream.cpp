@@ -626,7 +626,7 @@ StatementRecord* take_free_record(OutputStream& os) {
       cached_stream = &os.segments[r->owner];
     }
     SegmentStream& ss = *cached_stream;
-    ss.left_lists = true;
+    s.records_left = true;
     if (r->kind == STMT_LABEL) ss.has_label = true;
     if (r->kind == STMT_EQUATE) ss.equates.push_back(r);
   }

@@ -50,7 +50,6 @@ enum StreamMark : uint16_t {
 
 // What the end of assembly needs to know of a segment whose records left.
 struct SegmentStream {
-  bool left_lists = false;  // a record of it left the lists
   bool has_label = false;   // a label record left
   std::vector<const StatementRecord*> equates;   // equate records that left (kept)
 };

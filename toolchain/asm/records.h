@@ -37,6 +37,7 @@ struct Segment {
   uint16_t index = 0;
   uint16_t uncertain = 0;          // offsets are estimates until the end
   uint16_t statement_bytes = 0;    // units added for the current statement
+  bool records_left = false;       // a record of it left the lists before the end (outstream.h)
   SymbolEntry* space = nullptr;
   int32_t alignment = 1;
   int32_t nospan = 0;

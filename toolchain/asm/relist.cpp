@@ -12,6 +12,7 @@
 #include "items.h"
 #include "listing.h"
 #include "messages.h"
+#include "span.h"
 #include "symbols.h"
 
 namespace {

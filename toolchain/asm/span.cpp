@@ -6,11 +6,11 @@
 #include <list>
 #include <unordered_map>
 
+#include "data.h"
 #include "items.h"
 #include "messages.h"
 #include "segments.h"
 #include "symbols.h"
-#include "values.h"
 
 #if __has_include("encoder.h")
 #include "encoder.h"
@@ -514,4 +514,46 @@ void resolve_span_dependent(AsmContext& cx) {
     layout.settle();
   }
   cx.current_statement = nullptr;
+}
+
+void finalise_statements(AsmContext& cx, bool fold_items) {
+  if (cx.start_address) {
+    int32_t saved = cx.line_number;
+    cx.line_number = cx.start_line;
+    eval_in_place(cx, cx.start_address);
+    cx.line_number = saved;
+  }
+  SymbolEntry* saved_segment = cx.current_segment;
+  for_each_symbol(cx, [&](SymbolEntry* seg) {
+    if (seg->kind != SYM_SEGMENT || !seg->seg) return;
+    cx.current_segment = seg;
+    // A segment whose records left while the source was read had records.
+    if ((seg->seg->first || seg->seg->records_left) && seg->seg->uncertain) {
+      pad_segment_branches(cx, seg);
+      resolve_span_dependent(cx);
+      seg->seg->uncertain = 0;
+    }
+    for (StatementRecord* r = seg->seg->first; r; r = r->next_in_segment) {
+      cx.current_statement = r;
+      if (r->kind == STMT_ITEM) {
+        cx.message_statement = r;
+        if (fold_items) {
+          uint16_t size = r->size;
+          r->size = uint16_t(item_size_without_pad(*r));
+          fold_item_fields(cx, r->fields);
+          r->size = size;
+        }
+      } else if (r->kind == STMT_DATA) {
+        cx.message_statement = r;
+        if (fold_items) fold_data_entries(cx, r->data);
+      } else if (r->kind == STMT_EQUATE && r->expr) {
+        cx.message_statement = r;  // its messages are the equate's own line's
+        ExprRef v = eval_expr(cx, r->expr);
+        (void)v;
+      }
+    }
+  });
+  cx.current_segment = saved_segment;
+  cx.current_statement = nullptr;
+  check_public_labels(cx);
 }

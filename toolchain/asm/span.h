@@ -32,6 +32,9 @@ struct SpanCandidate {
   StatementRecord* statement = nullptr;
 };
 
+// The final pass: start address, branch padding and sizing, field folding
+// (unless `fold_items` is false) and the public-label check.
+void finalise_statements(AsmContext& cx, bool fold_items);
 // Sizing of the current segment's span-dependent statements.
 void resolve_span_dependent(AsmContext& cx);
 int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* candidate);

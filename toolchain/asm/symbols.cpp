@@ -379,6 +379,15 @@ void check_expr_symbol(AsmContext& cx, TokenValue& name) {
   }
 }
 
+void check_public_labels(AsmContext& cx) {
+  for_each_symbol(cx, [&](SymbolEntry* s) {
+    if (s->kind == SYM_LABEL && s->scope == SCOPE_PUBLIC && !s->defined) {
+      cx.message_statement = s->statement;
+      statement_error(cx, 5, "XDEF Label \"" + s->name + "\" not defined");
+    }
+  });
+}
+
 void note_pending_label(AsmContext& cx, SymbolEntry* label) { cx.pending_labels.push_back(label); }
 void clear_pending_labels(AsmContext& cx) { cx.pending_labels.clear(); }
 

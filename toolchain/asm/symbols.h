@@ -64,6 +64,8 @@ void bind_equate(AsmContext& cx, SymbolEntry* entry, const ExprRef& expr);
 void define_expr_equate(AsmContext& cx, const std::string& name, const ExprRef& expr);
 void define_greg(AsmContext& cx, SymbolEntry* name, PreprocessorValue& value);
 void check_expr_symbol(AsmContext& cx, TokenValue& name);
+// Reports each public label that was never defined (at the end).
+void check_public_labels(AsmContext& cx);
 void note_pending_label(AsmContext& cx, SymbolEntry* label);
 void clear_pending_labels(AsmContext& cx);
 void set_pending_label_values(AsmContext& cx, uint32_t offset);

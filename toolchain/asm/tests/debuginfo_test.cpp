@@ -22,6 +22,7 @@
 #include "objlib.h"
 #include "object_readback.h"
 #include "objout.h"
+#include "span.h"
 #include "symbols.h"
 
 namespace fs = std::filesystem;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "asm_context.h"
+#include "assembly.h"
 #include "asm_test_util.h"
 #include "data.h"
 #include "driver.h"
