@@ -429,6 +429,32 @@ TEST_F(LalrgenProgram, ExpectedConflictInAnAppendedFilePasses) {
   EXPECT_NE(run_lalrgen({data("broken.grammar"), write("expect2.grammar", "%expect-rr 2\n")}, dir_).status, 0);
 }
 
+// The action type and the actions the table readers call come from the
+// header's includes; the declarations only the action table needs go to
+// the generated .cpp alone, so the readers do not see them.
+TEST_F(LalrgenProgram, SourceIncludesGoToTheCppOnly) {
+  const GenRun r = run_lalrgen({write("inc.grammar", "%include \"types.h\"\n%source-include \"actions.h\"\n"
+                                                    "%source-include \"more.h\"\n%action-type Action\n"
+                                                    "%token ID 1\nline : ID => act\n")},
+                               dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto text = [&](const char* name) {
+    std::ifstream in(dir_ / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string h = text("out.h"), cpp = text("out.cpp");
+  EXPECT_NE(h.find("#include \"types.h\""), std::string::npos) << h;
+  EXPECT_EQ(h.find("actions.h"), std::string::npos) << h;
+  EXPECT_EQ(h.find("more.h"), std::string::npos) << h;
+  const size_t own = cpp.find("#include \"out.h\""), actions = cpp.find("#include \"actions.h\"");
+  ASSERT_NE(own, std::string::npos) << cpp;
+  ASSERT_NE(actions, std::string::npos) << cpp;
+  EXPECT_LT(own, actions);
+  EXPECT_LT(actions, cpp.find("#include \"more.h\""));
+}
+
 TEST_F(LalrgenProgram, BadGrammarsAreRefused) {
   struct Case {
     std::string text;
