@@ -96,6 +96,7 @@ struct AsmExtension {
 };
 
 class RecordListener;  // record_list.h
+struct GrammarActions;  // parser.h
 
 struct AsmContext {
   AsmContext();
@@ -248,6 +249,8 @@ struct AsmContext {
     uint64_t generation = 0;
   };
   NameNote name_note;
+  // The grammar's actions, by rule, that the parser calls (parser.h).
+  const GrammarActions* grammar_actions = nullptr;
   // Resolves a name through the WITH scopes of the structure code.
   SymbolEntry* (*with_resolve)(AsmContext&, std::string_view name) = nullptr;
 };

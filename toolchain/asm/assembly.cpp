@@ -18,6 +18,7 @@
 #include "outstream.h"
 #include "relist.h"
 #include "span.h"
+#include "statement_actions.h"
 #include "symbols.h"
 
 AsmContext::AsmContext() {
@@ -25,6 +26,7 @@ AsmContext::AsmContext() {
   hooks.keyword_acceptable = &keyword_acceptable;
   hooks.parse_line = &parse_line;
   install_directive_hooks(*this);
+  install_grammar_actions(*this);
 #endif
   hooks.end_of_assembly = &end_of_assembly;
   instruction_entry = &instruction_table_entry;

@@ -10,7 +10,6 @@
 
 #include "asm_parse_tables.h"
 #include "asm_tokens.h"
-#include "encoder/encoder_actions.h"
 #include "expr.h"
 #include "messages.h"
 #include "parser_actions.h"
@@ -96,31 +95,10 @@ inline void copy_value_but_text(TokenValue& to, const TokenValue& from) {
 enum : uint8_t { kReadsTexts = 0, kNoTexts = 1, kClearsTopText = 2, kPassUpValue = 3, kPassUpPrevious = 4,
                  kNoAction = 5 };
 
-std::vector<uint8_t> make_text_use() {
-  static const AsmRuleAction kNone[] = {
-      pass_up_value,     pass_up_previous,  finish_instruction_line, expr_symbol, expr_location,
-      open_paren,        expr_close_paren,  expr_binary,             expr_unary,  expr_power,
-      enc_class_handler, enc_class_error,   enc_form,                enc_close,   enc_suffix,
-      enc_suffix_group,  enc_operand_separator};
-  const int rules = tables().num_rules;
-  std::vector<uint8_t> use(size_t(rules), kReadsTexts);
-  for (int r = 0; r < rules; ++r) {
-    const AsmRuleAction a = asm_grammar::kRuleActions[r];
-    if (!a) {
-      use[size_t(r)] = kNoAction;
-      continue;
-    }
-    if (a == pass_up_value || a == pass_up_previous) {
-      use[size_t(r)] = a == pass_up_value ? kPassUpValue : kPassUpPrevious;
-      continue;
-    }
-    if (a == enc_register_code) use[size_t(r)] = kClearsTopText;
-    for (AsmRuleAction n : kNone) {
-      if (a == n) use[size_t(r)] = kNoTexts;
-    }
-  }
-  return use;
-}
+// The parser's own actions that neither read nor write a text.
+constexpr AsmRuleAction kParserTextless[] = {pass_up_value, pass_up_previous, expr_symbol,      expr_location,
+                                             open_paren,    expr_close_paren, expr_binary,      expr_unary,
+                                             expr_power};
 
 // Per state: whether it tests any predicate.
 const uint8_t* states_testing_predicates() {
@@ -130,11 +108,6 @@ const uint8_t* states_testing_predicates() {
     return v;
   }();
   return tests.data();
-}
-
-const uint8_t* text_use_of_rules() {
-  static const std::vector<uint8_t> use = make_text_use();
-  return use.data();
 }
 
 // Copies the texts still viewed in the line into their records: every stack
@@ -233,14 +206,14 @@ void pop(AsmContext& cx, AsmParserState& st) {
       break;
     case kReadsTexts:
       take_texts(cx, st);
-      asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+      st.actions[rule](cx, st.arguments[rule]);
       break;
     case kClearsTopText:
       st.views[st.depth] = {};
-      asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+      st.actions[rule](cx, st.arguments[rule]);
       break;
     default:
-      asm_grammar::kRuleActions[rule](cx, asm_grammar::kRuleArgs[rule]);
+      st.actions[rule](cx, st.arguments[rule]);
       break;
   }
   // The reduction value may be one of the entries about to be popped: it is
@@ -435,11 +408,40 @@ bool top_folds_to(AsmContext& cx, int32_t n) {
 
 __attribute__((noinline)) void clear_pack(TokenValue& v) { v.pack.clear(); }
 
+GrammarActions grammar_actions(const AsmRuleAction* by_rule, const int32_t* arguments,
+                               std::initializer_list<AsmRuleAction> textless, AsmRuleAction clears_top_text) {
+  GrammarActions g;
+  g.by_rule = by_rule;
+  g.arguments = arguments;
+  const int rules = tables().num_rules;
+  g.text_use.assign(size_t(rules), kReadsTexts);
+  for (int r = 0; r < rules; ++r) {
+    const AsmRuleAction a = by_rule[r];
+    if (!a) {
+      g.text_use[size_t(r)] = kNoAction;
+      continue;
+    }
+    if (a == pass_up_value || a == pass_up_previous) {
+      g.text_use[size_t(r)] = a == pass_up_value ? kPassUpValue : kPassUpPrevious;
+      continue;
+    }
+    if (a == clears_top_text) g.text_use[size_t(r)] = kClearsTopText;
+    for (AsmRuleAction n : kParserTextless)
+      if (a == n) g.text_use[size_t(r)] = kNoTexts;
+    for (AsmRuleAction n : textless)
+      if (a == n) g.text_use[size_t(r)] = kNoTexts;
+  }
+  return g;
+}
+
 AsmParserState& make_parser_state(AsmContext& cx) {
   if (!cx.parser_state) {
-    cx.parser_state = std::make_unique<AsmParserState>();
-    static_cast<AsmParserState&>(*cx.parser_state).text_use = text_use_of_rules();
-    static_cast<AsmParserState&>(*cx.parser_state).tests_predicates = states_testing_predicates();
+    auto st = std::make_unique<AsmParserState>();
+    st->actions = cx.grammar_actions->by_rule;
+    st->arguments = cx.grammar_actions->arguments;
+    st->text_use = cx.grammar_actions->text_use.data();
+    st->tests_predicates = states_testing_predicates();
+    cx.parser_state = std::move(st);
   }
   return static_cast<AsmParserState&>(*cx.parser_state);
 }

@@ -8,14 +8,34 @@
 // expressions with parse_preprocessor_expression.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "asm_context.h"
 #include "line_parser.h"
-#include "segments.h"
+#include "parser_actions.h"
 #include "symbols.h"
+
+// The grammar's actions by rule, as the generated tables bind them, with
+// the argument each rule gives its action. The statements stage, whose
+// actions most of them are, registers them on the context before the first
+// parse (install_grammar_actions); the parser calls them only through this.
+struct GrammarActions {
+  const AsmRuleAction* by_rule = nullptr;
+  const int32_t* arguments = nullptr;
+  // Per rule, how the parse treats the stack's texts for its action: the
+  // texts stay views into the line for actions that neither read nor write
+  // one.
+  std::vector<uint8_t> text_use;
+};
+// The actions of the tables `by_rule` and `arguments`, told which of the
+// registering stage's actions neither read nor write a text of the stack
+// and which one writes the top entry's text without reading it (the
+// parser knows its own).
+GrammarActions grammar_actions(const AsmRuleAction* by_rule, const int32_t* arguments,
+                               std::initializer_list<AsmRuleAction> textless, AsmRuleAction clears_top_text);
 
 // The parser's per-run state: value stack, current state, parenthesis depth
 // and the pre-processor's results. One per AsmContext, made on first use and
@@ -37,7 +57,10 @@ struct AsmParserState : AsmExtension {
   // the slot's own text is its text. Copied out before any action that may
   // read texts runs.
   std::string_view views[kStackSize];
-  // Per rule: how its action uses the stack's texts (see text_use_of).
+  // The grammar's actions and their arguments by rule, and per rule how its
+  // action uses the stack's texts (GrammarActions).
+  const AsmRuleAction* actions = nullptr;
+  const int32_t* arguments = nullptr;
   const uint8_t* text_use = nullptr;
   const uint8_t* tests_predicates = nullptr;  // per state
 

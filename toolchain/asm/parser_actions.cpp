@@ -1,13 +1,11 @@
-// Reduction actions of the statement, label, error, expression and
-// pre-processor rules, and the value-stack access every action uses.
+// The parser's own reduction actions (chain, line error, expression and
+// pre-processor rules) and the value-stack access every action uses.
 #include "parser_actions.h"
 
 #include "asm_tokens.h"
 #include "expr.h"
-#include "items.h"
 #include "messages.h"
 #include "parser.h"
-#include "structs.h"
 #include "symbols.h"
 
 TokenValue& stack_value(AsmContext& cx, int from_top) {
@@ -48,14 +46,6 @@ void pass_up_previous(AsmContext& cx, int) {
 
 namespace {
 
-// Statements that cannot stand inside a structure declaration are reported
-// and then go on.
-void refuse_in_struct(AsmContext& cx, const char* what) {
-  if (cx.in_struct || cx.in_union) {
-    asm_error(cx, 77, "%s are not permitted within structure declarations", what);
-  }
-}
-
 void set_result_expr(AsmContext& cx, ExprRef e) {
   TokenValue& r = fresh_result(cx);
   r.expr = std::move(e);
@@ -64,34 +54,10 @@ void set_result_expr(AsmContext& cx, ExprRef e) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- statements
-
-void finish_instruction_line(AsmContext& cx, int) {
-  refuse_in_struct(cx, "instructions");
-  close_item(cx);
-  cx.operand_number = 1;
-}
-
-void define_line_label(AsmContext& cx, int) {
-  TokenValue& label = rhs_value(cx, 1);
-  // The structure directives take the label as their own operand.
-  set_reduction_value(cx, &label);
-  if (label.symbol && !is_struct_directive_token(cx.token)) {
-    label.symbol = struct_field_label(cx, label.symbol);
-    define_label(cx, label, SYM_LABEL, SCOPE_LOCAL);
-  }
-}
+// ---------------------------------------------------------------- line errors
 
 void line_syntax_error(AsmContext& cx, int) {
   asm_error(cx, 1, "Syntax error");
-  cx.operand_number = 1;
-}
-
-void instruction_syntax_error(AsmContext& cx, int) {
-  asm_error(cx, 1, "Syntax error -- Illegal instruction operands");
-  free_field_list(cx);
-  parser_state(cx).paren_depth = 0;
-  cx.reencoding = false;
   cx.operand_number = 1;
 }
 

@@ -199,6 +199,13 @@ struct TokenValue {
   std::vector<AsmPackAction> pack;   // pending pack actions, oldest first
 };
 
+// One clause of a segment definition (DEFINE ... SPACE, ALIGN, ORG,
+// NOSPAN) as the parser has read it.
+struct SegmentClause {
+  enum Type { Space, Align, Org, Nospan } type;
+  TokenValue value;
+};
+
 struct MetricEntry {
   int32_t kind = 0;
   std::string name;

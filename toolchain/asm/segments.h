@@ -11,10 +11,6 @@ SymbolEntry* create_segment(AsmContext& cx, const std::string& name, SymbolEntry
 // Creates RAM, ROM, EXTIO, INTIO, the six predefined segments and REGDIR.
 void create_predefined_segments(AsmContext& cx);
 
-struct SegmentClause {
-  enum Type { Space, Align, Org, Nospan } type;
-  TokenValue value;
-};
 void add_segment_clause(std::vector<SegmentClause>& list, const TokenValue& value, SegmentClause::Type type);
 void append_segment_clauses(std::vector<SegmentClause>& first, std::vector<SegmentClause>& second);
 void define_segment(AsmContext& cx, TokenValue* name, std::vector<SegmentClause>& clauses);

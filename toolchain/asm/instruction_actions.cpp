@@ -12,7 +12,7 @@
 #include "items.h"
 #include "messages.h"
 #include "parser.h"
-#include "parser_actions.h"
+#include "statement_actions.h"
 #include "segments.h"
 #include "values.h"
 

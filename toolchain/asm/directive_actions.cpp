@@ -14,7 +14,7 @@
 #include "macros.h"
 #include "messages.h"
 #include "parser.h"
-#include "parser_actions.h"
+#include "statement_actions.h"
 #include "record_list.h"
 #include "segdirectives.h"
 #include "segments.h"
