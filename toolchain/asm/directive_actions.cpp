@@ -5,12 +5,12 @@
 // nothing: the routine they hand over to is not part of the assembler yet.
 #include <cstdio>
 
+#include "cpu.h"
 #include "data.h"
 #include "debug_directives.h"
-#include "driver.h"
 #include "expr.h"
 #include "items.h"
-#include "listing.h"
+#include "listing_directives.h"
 #include "macros.h"
 #include "messages.h"
 #include "parser.h"

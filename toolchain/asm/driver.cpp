@@ -1,6 +1,7 @@
 // The vexaasm driver: the switch table and its matching, the CPU table,
 // the start-up sequence, the run and its exit code.
 #include "driver.h"
+#include "cpu.h"
 #include "outputtime.h"
 
 #include <strings.h>
@@ -47,10 +48,6 @@ enum SwitchNumber {
   SW_NOWARNS, SW_TRACE, SW_RELIST, SW_BANKED, SW_LISTOFF, SW_DELAYOPT, SW_NODELAYOPT, SW_STALLCHECK,
   SW_NOSTALLCHECK, SW_HAZARDCHECK, SW_NOHAZARDCHECK, SW_NOQUIET, SW_WARN, SW_QORVA, SW_NOQORVA, SW_NAME,
   SW_INCLUDE, SW_HELP, SW_VERSION, SW_DEFINE, SW_METRICS, SW_CPU, SW_SCANTR, SW_DBG,
-};
-
-const CpuEntry kCpus[] = {
-    {"VEXAN44", 0}, {"VEXAP53", 1}, {"VEXAR26", 2}, {"VEXAR17", 3}, {"VEXAR35", 4},
 };
 
 const char* const kUsage[] = {
@@ -270,38 +267,6 @@ void apply_switch(AsmContext& cx, int index, const char* argument) {
     case SW_CPU: select_cpu(cx, argument ? argument : ""); break;
     default: break;  // TRACE, BANKED, QORVA, NOQORVA, SCANTR, DBG: accepted
   }
-}
-
-void select_cpu(AsmContext& cx, const std::string& name) {
-  bool chosen_before = cx.cpu_chosen();
-  const CpuEntry* match = nullptr;
-  for (const auto& c : kCpus)
-    if (strcasecmp(c.name, name.c_str()) == 0) {
-      match = &c;
-      break;
-    }
-  if (match) cx.settings.cpu = match->number;
-  if (!cx.cpu_chosen()) {
-    asm_error(cx, 54, "ASM: Unsupported CPU %s", name.c_str());
-    return;
-  }
-  if (chosen_before || !match) return;
-  std::string symbol = std::string("_") + match->name;
-  if (sym_lookup(cx, symbol, SYM_EXPR_EQU)) return;
-  SymbolEntry* s = sym_add(cx, symbol, SYM_EXPR_EQU);
-  if (!s) return;
-  s->expr = make_const(1);
-  s->is_public = 0;
-  s->origin = kEquateOrigin;
-  s->segment = nullptr;
-}
-
-void cpu_directive(AsmContext& cx, const TokenValue& operand, bool plain_name) {
-  if (!plain_name) {
-    asm_error(cx, 54, "ASM: Unsupported CPU");
-    return;
-  }
-  select_cpu(cx, operand.symbol ? operand.symbol->name : operand.text);
 }
 
 std::string program_directory() {

@@ -1,4 +1,4 @@
-// The vexaasm driver: switches, CPU selection, start-up and exit codes.
+// The vexaasm driver: switches, start-up and exit codes.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,10 +9,6 @@ struct SwitchEntry {
   const char* name;
   bool takes_argument;
 };
-struct CpuEntry {
-  const char* name;
-  int number;
-};
 
 // A zero-filled block for records outside the C++ containers; running out
 // of memory prints "Out of memory" and ends the run with -1.
@@ -22,8 +18,6 @@ void asm_free(void* block);
 int lookup_switch(std::string_view text);
 void apply_switch(AsmContext& cx, int index, const char* argument);
 void print_usage(AsmContext& cx);
-void select_cpu(AsmContext& cx, const std::string& name);
-void cpu_directive(AsmContext& cx, const TokenValue& operand, bool plain_name);
 void set_output_names(AsmContext& cx);
 std::string program_directory();
 // Turns streaming on for the run: records leave as soon as their output is

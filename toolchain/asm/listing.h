@@ -46,13 +46,3 @@ bool listing_pass(AsmContext& cx);
 // The listing's row writer for a streamed run (outstream.h): it lists the
 // lines while they are read, its rows spilled beside the listing.
 ListingSink* open_listing_stream(AsmContext& cx);
-
-// Effects of the listing directives on the page settings, for their rule
-// actions: PW and PL check their value's range (warning 586 with the value
-// taken instead), PT needs a non-zero constant, and PRINT accepts its
-// known option words and refuses others (error 540).
-void set_listing_page_width(AsmContext& cx, const ExprRef& value);
-void set_listing_page_length(AsmContext& cx, const ExprRef& value);
-void set_listing_tab_width(AsmContext& cx, const ExprRef& value);
-void listing_print_option(AsmContext& cx, const std::string& word);
-

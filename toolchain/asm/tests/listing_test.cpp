@@ -27,6 +27,7 @@
 #include "driver.h"
 #include "items.h"
 #include "listing.h"
+#include "listing_directives.h"
 #include "messages.h"
 #include "objlib.h"
 #include "record_list.h"
