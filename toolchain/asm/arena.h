@@ -2,6 +2,8 @@
 // records at a time: symbol entries and statement records live until the
 // end of the run, and one allocation per record would dominate the line
 // loop.
+//
+// Layer: core (README.md).
 #pragma once
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,8 @@
 // The run's context (its constructor, which installs every stage's hooks,
 // is the assembler's, in assembly.cpp), the expression-node allocator and
 // the token names.
+//
+// Layer: core (README.md).
 #include "asm_context.h"
 
 #include <memory>

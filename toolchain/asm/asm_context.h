@@ -1,6 +1,8 @@
 // The assembler's process-wide state: one AsmContext per run, created by the
 // program's main and by each test. Every routine of the assembler takes it as
 // its first argument.
+//
+// Layer: core (README.md).
 #pragma once
 #include <cstdint>
 #include <cstdio>

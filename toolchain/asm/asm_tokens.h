@@ -1,5 +1,7 @@
 // Token codes of the assembly language as C++ constants, from asm_tokens.def.
 // T_<NAME> is the code of row NAME; token_name(code) gives a printable name.
+//
+// Layer: core (README.md).
 #pragma once
 #include <string_view>
 

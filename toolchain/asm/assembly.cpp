@@ -5,6 +5,8 @@
 // calls a hook or an interface that the later stage provides. This file
 // installs those hooks on every new context, and runs the stages after the
 // line loop at the end of assembly.
+//
+// Layer: program (README.md).
 #include "assembly.h"
 
 #include <cstdio>

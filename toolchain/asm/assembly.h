@@ -1,6 +1,8 @@
 // The assembler put together: a new context gets each stage's hooks, and
 // after the last source line the end of assembly runs the later stages in
 // their order (see assembly.cpp).
+//
+// Layer: program (README.md).
 #pragma once
 #include "asm_context.h"
 

@@ -1,6 +1,8 @@
 // Conditional assembly: the stack of open conditionals, the handlers of the
 // IF family, ELIF, ELSE and ENDIF, and the loop that drops the lines of a
 // false branch (recognising only the conditional directives in them).
+//
+// Layer: statements (README.md).
 #include "conditional.h"
 
 #include <cstring>

@@ -2,6 +2,8 @@
 // by line, before parsing, which source lines are assembled. The levels form
 // a stack; while the innermost level is false the following lines are read
 // and dropped without expansion, substitution or parsing.
+//
+// Layer: statements (README.md).
 #pragma once
 #include "asm_context.h"
 #include "symbols.h"

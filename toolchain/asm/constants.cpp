@@ -1,6 +1,8 @@
 // Constant texts to values, as the scanner reads them: decimal,
 // hexadecimal, octal and binary integers (with their overflow messages),
 // floating constants and character constants.
+//
+// Layer: scanner (README.md).
 #include "constants.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // Constant texts to values, as the scanner reads them. Each conversion
 // takes the constant's text as written (digits, underscores between them
 // and the radix suffix) and reports an overflow as the constant's error.
+//
+// Layer: scanner (README.md).
 #pragma once
 #include <string_view>
 

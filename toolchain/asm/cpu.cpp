@@ -1,4 +1,6 @@
 // The CPU the source is assembled for.
+//
+// Layer: statements (README.md).
 #include "cpu.h"
 
 #include <strings.h>

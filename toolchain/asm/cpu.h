@@ -1,6 +1,8 @@
 // The CPU the source is assembled for: chosen by the -cpu switch or the CPU
 // directive (the first choice stands), it defines its name, "_VEXAP53" and
 // the like, as an equate of 1.
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 

@@ -1,5 +1,7 @@
 // Data statements and their initialisers: escaped strings, initialiser
 // lists, target byte order and fractions.
+//
+// Layer: statements (README.md).
 #include "data.h"
 
 #include <algorithm>

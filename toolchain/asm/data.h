@@ -1,5 +1,7 @@
 // Data statements and their initialisers: escaped strings, data kinds,
 // initialiser lists, target byte order and fractions.
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 // The compiler's debug-information directives, kept as directive records
 // while the source is read (the object writer's debug part reads them).
+//
+// Layer: statements (README.md).
 #include "debug_directives.h"
 
 #include "directive_state.h"

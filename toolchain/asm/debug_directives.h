@@ -3,6 +3,8 @@
 // is read: each is kept as a directive statement record (kind 20, its code
 // in words[0], its name in text, its operand in expr). When the source held
 // any, the object writer writes its debug part from them (debuginfo.h).
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 

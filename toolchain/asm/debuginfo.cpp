@@ -1,6 +1,8 @@
 // The object's debug part written from the compiler's debug directives
 // (debug_directives.h): a block of type definitions, a block of the
 // module's variables and functions, and a block of line numbers.
+//
+// Layer: object (README.md).
 #include "debuginfo.h"
 
 #include <cstdio>

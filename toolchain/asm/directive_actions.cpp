@@ -1,8 +1,9 @@
 // Reduction actions of the directive rules: each collects its operands from
 // the value stack and hands them to the routine that owns the effect.
 //
-// Actions marked "not wired yet" accept their directive's shape and do
-// nothing: the routine they hand over to is not part of the assembler yet.
+// Layer: statements (README.md).
+#include "statement_actions.h"
+
 #include <cstdio>
 
 #include "cpu.h"
@@ -14,7 +15,6 @@
 #include "macros.h"
 #include "messages.h"
 #include "parser.h"
-#include "statement_actions.h"
 #include "record_list.h"
 #include "segdirectives.h"
 #include "segments.h"

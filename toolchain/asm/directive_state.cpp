@@ -1,5 +1,7 @@
-// The directives' run state and the hooks through which the line loop, the
-// message reporter and the scanner reach it.
+// The directives' run state, and the hooks through which the line loop,
+// the message reporter and the scanner reach the directives.
+//
+// Layer: statements (README.md).
 #include "directive_state.h"
 
 #include "macros.h"

@@ -3,6 +3,8 @@
 // stack, the warning-state stack, structures and WITH scopes, and the open
 // blocks of structured assembly. One DirectiveState per AsmContext, made on
 // first use and owned by the context.
+//
+// Layer: statements (README.md).
 #pragma once
 #include <cstdint>
 #include <deque>

@@ -1,5 +1,7 @@
-// The vexaasm driver: the switch table and its matching, the CPU table,
-// the start-up sequence, the run and its exit code.
+// The vexaasm driver: the switch table and its matching, the start-up
+// sequence, the run and its exit code, and the streamed run's writers.
+//
+// Layer: program (README.md).
 #include "driver.h"
 #include "cpu.h"
 #include "outputtime.h"

@@ -1,4 +1,6 @@
 // The vexaasm driver: switches, start-up and exit codes.
+//
+// Layer: program (README.md).
 #pragma once
 #include <string>
 #include <string_view>

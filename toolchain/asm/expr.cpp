@@ -1,4 +1,6 @@
 // Building and folding expression trees.
+//
+// Layer: core (README.md).
 #include "expr.h"
 
 #include <climits>

@@ -4,6 +4,8 @@
 // tree of reference-counted nodes. Trees stay partly symbolic while the source
 // is read; eval_expr folds what is known, and the end of assembly folds the
 // rest or hands it to the object writer. ExprRef holds one reference.
+//
+// Layer: core (README.md).
 #pragma once
 #include <cstdint>
 #include <string>

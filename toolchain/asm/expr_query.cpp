@@ -1,6 +1,8 @@
 // Questions about expressions: integer value now, absoluteness, undefined
 // references, constants required by directives, MAP look-up, item bits and
 // the expression text of the ITEMS trace.
+//
+// Layer: core (README.md).
 #include <cinttypes>
 #include <climits>
 

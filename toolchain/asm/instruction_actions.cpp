@@ -4,6 +4,10 @@
 //
 // An operand record is the TokenValue of its stack entry; its class code is
 // kept in the record's first spare word.
+//
+// Layer: statements (README.md).
+#include "statement_actions.h"
+
 #include <optional>
 
 #include "encoder/encoder.h"
@@ -12,7 +16,6 @@
 #include "items.h"
 #include "messages.h"
 #include "parser.h"
-#include "statement_actions.h"
 #include "segments.h"
 #include "values.h"
 

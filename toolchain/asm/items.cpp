@@ -1,6 +1,8 @@
 // Items and pack actions: operand records carry pending fields, which become
 // the statement's settled bit fields; closing the item sorts, folds, checks
 // and merges them and places the statement in its segment.
+//
+// Layer: statements (README.md).
 #include "items.h"
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 //
 // Bits are numbered from the most significant bit of the first byte (bit 0
 // is 0x80 of byte 0); a field's value ends in its last bit.
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 #include <vector>

@@ -2,6 +2,8 @@
 // asm_tokens.def: the first table (mnemonics, condition codes and the core
 // directives) and the second (the other directive words, "NV", "V" and the
 // short-suffixed mnemonics).
+//
+// Layer: scanner (README.md).
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -3,6 +3,8 @@
 // pre-processor (the hook the directives install) and then parsed (the
 // parser's hook) or, without a parser, scanned to its end. Without a
 // pre-processor the line input's own directives are acted on here.
+//
+// Layer: scanner (README.md).
 #include "line_loop.h"
 
 #include <cstring>

@@ -1,4 +1,6 @@
 // The pass over the source, line by line (see line_loop.cpp).
+//
+// Layer: scanner (README.md).
 #pragma once
 #include "asm_context.h"
 

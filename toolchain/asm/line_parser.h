@@ -1,6 +1,9 @@
-// What the line loop and the scanner need from the LR parser. The parser's
-// sources provide these two functions; when they are part of the build
-// (VELMORA_ASM_HAS_PARSER), AsmContext installs them as its parser hooks.
+// What the line loop and the scanner need from the LR parser: these two
+// functions, which the context's constructor (assembly.cpp) installs as
+// its parser hooks when the parser is part of the build
+// (VELMORA_ASM_HAS_PARSER).
+//
+// Layer: parser (README.md).
 #pragma once
 
 struct AsmContext;

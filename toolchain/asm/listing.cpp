@@ -1,5 +1,7 @@
 // The listing pass with its object column, and the row writer that lists
 // the lines while a streamed run reads them.
+//
+// Layer: listing (README.md).
 #include "listing.h"
 
 #include <unistd.h>

@@ -9,6 +9,8 @@
 // ListingState holds what the listing keeps between the source and the
 // end: the row writer of a streamed run, the banner suffix of a re-listing
 // run and the re-listing's map.
+//
+// Layer: listing (README.md).
 #pragma once
 #include <cstdio>
 #include <memory>

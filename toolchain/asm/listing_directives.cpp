@@ -1,4 +1,6 @@
 // The listing directives' effects on the page settings.
+//
+// Layer: statements (README.md).
 #include "listing_directives.h"
 
 #include <cctype>

@@ -1,5 +1,7 @@
 // The listing directives' effects on the page settings, which the listing
 // reads at the end (and a streamed run's row writer as it goes).
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 

@@ -3,6 +3,8 @@
 // lists, expansion into queued lines (parameters, unique local labels,
 // concatenation), MACEXIT, the equate forms read at line level and the
 // macro settings.
+//
+// Layer: statements (README.md).
 #include "macros.h"
 
 #include <algorithm>

@@ -6,6 +6,8 @@
 // directives of the line reader are acted on here, and consumed. A macro
 // call expands the body textually into queued lines that the line reader
 // delivers before the next line of the file.
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 

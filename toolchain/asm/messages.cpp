@@ -1,4 +1,7 @@
-// Numbered messages: counting, console formats and the listing hand-off.
+// Numbered messages: counting, console formats and the message records the
+// listing shows.
+//
+// Layer: core (README.md).
 #include "messages.h"
 
 #include <cstdio>

@@ -1,6 +1,8 @@
 // Numbered messages of the assembler. Call sites pass the internal number n;
 // the user sees n + 500. Errors are counted and switch off the object file
 // and debug information; warnings follow the warning-state answer.
+//
+// Layer: core (README.md).
 #pragma once
 #include <cstdarg>
 #include <string>

@@ -1,4 +1,6 @@
 // Reading, merging and writing the metrics file.
+//
+// Layer: object (README.md).
 #include "metrics.h"
 
 #include <cstdio>

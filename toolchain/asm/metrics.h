@@ -3,6 +3,8 @@
 // directory. count_metric (values.h) counts during the run; the file's
 // counts are merged with the run's at the end, so each run adds its counts
 // to those of the runs before it.
+//
+// Layer: object (README.md).
 #pragma once
 #include <string>
 #include <vector>

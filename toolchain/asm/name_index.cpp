@@ -1,4 +1,6 @@
 // The symbol table's name index (see name_index.h).
+//
+// Layer: core (README.md).
 #include "name_index.h"
 
 SymbolEntry* NameIndex::set(std::string_view name, SymbolEntry* entry) {

@@ -6,6 +6,8 @@
 // The hash ignores the case of ASCII letters, so the spellings of a name in
 // upper and in lower case are looked up with the hash the scanner computes
 // while it reads the name as written.
+//
+// Layer: core (README.md).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 // The assembler's object output: header, parts and records of the module,
 // the expression writer and the byte image of items.
+//
+// Layer: object (README.md).
 #include "objout.h"
 #include "files.h"
 #include "outputtime.h"

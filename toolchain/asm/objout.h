@@ -8,6 +8,8 @@
 // The module is written to a temporary file beside the object and renamed
 // over it only when everything was written, so a failed write leaves no
 // partial object behind.
+//
+// Layer: object (README.md).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,8 @@
-// The streamed output: which records are done, their object bytes, the
-// listing's progress and the recycling of the records it has listed.
+// The streamed output: which records are done, the hand-off of their object
+// bytes and listing rows to the writers, and the recycling of the records
+// the listing has listed.
+//
+// Layer: layout (README.md).
 #include "outstream.h"
 
 #include <fcntl.h>

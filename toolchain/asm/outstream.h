@@ -18,11 +18,17 @@
 // until it is settled, or to the end. Label and equate records stay with
 // their symbols.
 //
+// The stream is the layout's: it settles what it can of the jumps while the
+// source is read (span.h sizes them) and hands what is final to the writers
+// through ObjectSink and ListingSink, which it knows of nothing else.
+//
 // The spills are files in the output folder, removed as soon as they are
 // made, so no exit path leaves them behind. Only the program streams (the
 // tests that examine the records after a run see them all); a run with
 // -relist, -debug, -items or compiler debug directives, or whose source names
 // structures, keeps its records to the end as before.
+//
+// Layer: layout (README.md).
 #pragma once
 #include <cstdio>
 #include <deque>

@@ -2,6 +2,8 @@
 // predicates that choose between rules the tables cannot tell apart, error
 // recovery, and the keyword test the scanner asks before it takes a word as
 // a keyword.
+//
+// Layer: parser (README.md).
 #include "parser.h"
 
 #include <cctype>

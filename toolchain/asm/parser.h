@@ -1,11 +1,14 @@
 // The assembler's LR line parser: one table-driven parse per source line,
-// with semantic predicates, error recovery and the reduction actions that
-// run the rest of the assembler. The tables come from grammar/asm.grammar
-// (plus the encoder's generated form rules) through lalrgen.
+// with semantic predicates and error recovery. Its reductions run the
+// grammar's actions, which the statements register (GrammarActions). The
+// tables come from grammar/asm.grammar (plus the encoder's generated form
+// rules) through lalrgen.
 //
 // parse_line and keyword_acceptable (line_parser.h) are the line loop's and
 // the scanner's entry points; the conditional-assembly code evaluates its
 // expressions with parse_preprocessor_expression.
+//
+// Layer: parser (README.md).
 #pragma once
 #include <cstdint>
 #include <initializer_list>

@@ -1,5 +1,7 @@
 // The parser's own reduction actions (chain, line error, expression and
 // pre-processor rules) and the value-stack access every action uses.
+//
+// Layer: parser (README.md).
 #include "parser_actions.h"
 
 #include "asm_tokens.h"

@@ -6,6 +6,8 @@
 // side is popped: rhs_value(cx, i) is right-side symbol i (1-based), and
 // set_reduction_value names the left side's value (a record that the
 // parser copies; none leaves the new entry empty).
+//
+// Layer: parser (README.md).
 #pragma once
 #include "asm_context.h"
 

@@ -1,4 +1,6 @@
 // The run's list of statement records and each segment's.
+//
+// Layer: core (README.md).
 #include "record_list.h"
 
 Segment& current_seg(AsmContext& cx) { return *cx.current_segment->seg; }

@@ -6,6 +6,8 @@
 // output) registers a RecordListener on the context: the list tells it of
 // every record it makes, and takes back the records it has let go, to be
 // used again. The list knows nothing else of that stage.
+//
+// Layer: core (README.md).
 #pragma once
 #include "asm_context.h"
 

@@ -1,6 +1,8 @@
 // The assembler's records: symbol entries, address spaces and segments,
 // statement records, item fields, data entries, pack actions and the token
 // value record that the scanner and the parser's value stack share.
+//
+// Layer: core (README.md).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 // Re-listing: reading the linker's map and moving segments and externals
 // to their final addresses before the listing pass.
+//
+// Layer: listing (README.md).
 #include "relist.h"
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 // reference showing its final address. Only two sections of the map are
 // read: SEGMENTS WITHIN MODULES (this module's segment bases) and
 // EXTERNAL DEFINITIONS (the symbols' addresses).
+//
+// Layer: listing (README.md).
 #pragma once
 #include <string>
 

@@ -5,6 +5,8 @@
 // identifiers. Register names, operator words and directive words are all
 // identifier-shaped, so an identifier-shaped run is matched once and then
 // classified, which gives the same longest match as a character automaton.
+//
+// Layer: scanner (README.md).
 #include "scanner.h"
 
 #include <cctype>

@@ -1,6 +1,8 @@
 // The scanner: cuts the current line into tokens for the parser and builds
 // each token's value (numbers converted, strings copied, registers encoded,
 // identifiers classified against keywords and symbols).
+//
+// Layer: scanner (README.md).
 #pragma once
 #include <string>
 #include <string_view>

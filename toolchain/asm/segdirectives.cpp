@@ -1,4 +1,6 @@
 // Segment selection by name, origins, frames and the start address.
+//
+// Layer: statements (README.md).
 #include "segdirectives.h"
 
 #include <vector>

@@ -2,6 +2,8 @@
 // segment or to another address (.sect, .ASECT, ORG), that declare a
 // function's frame segment for the linker's call-graph analysis (.FRAME)
 // and that name the program's start address (END with an operand).
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 

@@ -1,5 +1,7 @@
 // Address spaces, segments, the location counter, ORG, alignment and block
 // allocation.
+//
+// Layer: statements (README.md).
 #include "segments.h"
 
 #include <cstdio>

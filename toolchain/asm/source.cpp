@@ -1,6 +1,8 @@
 // Source files and line input: the stack of open files with their line
 // numbers, the include search order and logical lines (comment lines,
 // continuation, string joining, line ends).
+//
+// Layer: input (README.md).
 #include "source.h"
 
 #include <dirent.h>

@@ -1,5 +1,7 @@
 // Source files and line input: the stack of open files, include search and
 // logical lines (comments, continuation, string joining).
+//
+// Layer: input (README.md).
 #pragma once
 #include <string>
 

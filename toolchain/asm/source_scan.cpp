@@ -2,6 +2,8 @@
 // file it includes are read as text, without assembling them, for the few
 // words that decide whether a streamed run may let its records go early and
 // size its relative jumps as it reads (see source_scan.h).
+//
+// Layer: input (README.md).
 #include "source_scan.h"
 
 #include <strings.h>

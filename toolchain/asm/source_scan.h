@@ -2,6 +2,8 @@
 // file it includes, read as text. A streamed run asks it before its first
 // record whether the sources name a structure (it then keeps its records),
 // and, once a relative jump looks like growing early, for the facts below.
+//
+// Layer: input (README.md).
 #pragma once
 #include <string>
 #include <unordered_set>

@@ -1,5 +1,7 @@
-// Span-dependent sizing of relative jumps, branch padding and the jumps
-// that structured assembly generates.
+// Span-dependent sizing of relative jumps, branch padding and the final
+// pass over the records at the end of assembly.
+//
+// Layer: layout (README.md).
 #include "span.h"
 
 #include <algorithm>

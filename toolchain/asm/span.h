@@ -10,6 +10,8 @@
 // Branch padding (.PADBRANCH) puts a zero byte behind jumps and LDIR that
 // another instruction follows directly; it is decided here too, before the
 // jumps are sized, since the sizing must see an item without its pad.
+//
+// Layer: layout (README.md).
 #pragma once
 #include <memory>
 #include <vector>

@@ -1,6 +1,8 @@
 // The reduction actions of the statement rules (an instruction line, a
 // line's label, the instruction error rule), and the registration of the
 // grammar's action table with the parser.
+//
+// Layer: statements (README.md).
 #include "statement_actions.h"
 
 #include "asm_parse_tables.h"

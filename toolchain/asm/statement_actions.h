@@ -2,6 +2,8 @@
 // records, segments and symbols, named in the grammar after "=>" like the
 // parser's own actions (parser_actions.h). The parser calls them through
 // the action table that install_grammar_actions registers on the context.
+//
+// Layer: statements (README.md).
 #pragma once
 #include "asm_context.h"
 #include "parser_actions.h"

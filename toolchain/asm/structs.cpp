@@ -1,4 +1,6 @@
 // Structures, unions, TAG, field instantiation and WITH scopes.
+//
+// Layer: statements (README.md).
 #include "structs.h"
 
 #include <algorithm>

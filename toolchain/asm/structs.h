@@ -4,6 +4,8 @@
 // names be written without the object prefix. A structure is an absolute
 // segment whose labels are its fields, so the location counter measures
 // the offsets.
+//
+// Layer: statements (README.md).
 #pragma once
 #include <string>
 

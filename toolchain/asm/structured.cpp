@@ -1,6 +1,8 @@
 // Structured assembly: conditions, the block stack, generated labels and
 // the jumps between them. The jumps are made short where they can be; the
 // layout lets them grow at the end when their targets are out of reach.
+//
+// Layer: statements (README.md).
 #include "structured.h"
 
 #include <cstdio>

@@ -3,6 +3,8 @@
 // open blocks, make up labels "_L" and six digits, define them where the
 // branches meet and emit the jumps between them. A condition is a CPU flag
 // or a comparison of A with an operand, which first assembles a CP.
+//
+// Layer: statements (README.md).
 #pragma once
 #include "asm_context.h"
 

@@ -4,6 +4,8 @@
 // Entries are chained in 521 buckets (newest first), the order in which the
 // object writer walks them; a name index beside the buckets makes look-up
 // independent of the table's size.
+//
+// Layer: core (README.md).
 #include "symbols.h"
 
 #include <cctype>

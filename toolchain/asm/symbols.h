@@ -1,5 +1,7 @@
 // The symbol table: keywords, labels, equates, segments, address spaces and
 // the rest, with label definition and its scope rules.
+//
+// Layer: core (README.md).
 #pragma once
 #include <string>
 #include <string_view>

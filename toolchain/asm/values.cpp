@@ -1,5 +1,7 @@
 // Small shared routines: range checks, the single-precision layout, the
 // address mode and the usage counts.
+//
+// Layer: core (README.md).
 #include "values.h"
 
 #include "messages.h"

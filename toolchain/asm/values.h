@@ -1,5 +1,7 @@
 // Small routines shared across the assembler: range checks, the
 // single-precision layout, the address mode and the usage counts.
+//
+// Layer: core (README.md).
 #pragma once
 #include <string>
 #include <string_view>

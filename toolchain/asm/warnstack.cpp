@@ -1,4 +1,6 @@
 // The warning-state stack and its directives.
+//
+// Layer: statements (README.md).
 #include "warnstack.h"
 
 #include "messages.h"

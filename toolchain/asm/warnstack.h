@@ -2,6 +2,8 @@
 // ERROR add rules for message numbers; WARNING PUSH and POP scope them.
 // Every statement record keeps the rule list in force when it was made, so
 // a warning issued at the end of assembly is judged by its own line's state.
+//
+// Layer: statements (README.md).
 #pragma once
 #include "asm_context.h"
 #include "directive_state.h"

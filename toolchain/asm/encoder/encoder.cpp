@@ -1,6 +1,8 @@
 // The encoder's entry points for any host (see encoder.h): the interpreter
 // of interpreter.h run through EncoderHost's virtual functions, and the
 // look-ups.
+//
+// Layer: machine (README.md).
 #include "encoder.h"
 
 #include <string>

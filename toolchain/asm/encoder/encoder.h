@@ -13,6 +13,8 @@
 // The encoder reaches the rest of the assembler (value stack, operand records,
 // pack actions, messages, metrics) only through EncoderHost, so the same code
 // runs in the assembler and in tests that drive it without a parser.
+//
+// Layer: machine (README.md).
 #pragma once
 #include <cstdint>
 #include <optional>

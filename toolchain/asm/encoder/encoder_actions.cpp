@@ -1,4 +1,6 @@
 // The operand separator's action (see encoder_actions.h).
+//
+// Layer: statements (README.md).
 #include "encoder_actions.h"
 
 #include "asm_context.h"

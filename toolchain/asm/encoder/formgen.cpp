@@ -11,6 +11,8 @@
 //   - out.grammar: the operand-class and form rules in the grammar-file
 //     format of lalrgen, each rule naming the encoder action that runs it.
 // Any inconsistency stops the build with a message naming the row.
+//
+// Layer: machine (README.md).
 #include "tabletext.h"
 #include "vexa_isa.h"
 

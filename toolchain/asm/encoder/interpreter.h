@@ -9,6 +9,8 @@
 // in which the assembler has always packed an instruction: operands' own
 // fields first, the form's fixed fields second, so that a later field wins
 // where two overlap.
+//
+// Layer: machine (README.md).
 #pragma once
 #include <cstdint>
 #include <optional>

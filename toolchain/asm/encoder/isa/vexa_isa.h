@@ -8,6 +8,8 @@
 // The assembler's encoder encodes with these; the code generator's machine
 // description tests its operands against them, so an instruction the code
 // generator accepts is one the assembler encodes.
+//
+// Layer: machine (README.md).
 #pragma once
 #include <cstdint>
 #include <string_view>
