@@ -280,12 +280,21 @@ TEST_F(StreamTest, ForwardReferencesWaitOnTheirOwn) {
 
 // A source shaped like real code: a label every ten lines, jumps and calls
 // to labels anywhere before or after, relative jumps to the next label or,
-// in the second source, anywhere (those out of reach become absolute at the
-// end, moving everything after them), with alignments and a second segment
+// in the other sources, anywhere (those out of reach become absolute, moving
+// everything after them), with alignments, a second segment and externals
 // between. Streamed, lines wait for labels far ahead and complete as those
-// are defined, in any order.
+// are defined, in any order. Across an alignment a far relative jump is
+// sized only at the end, so it holds the lines after it; without
+// alignments it grows as soon as it cannot reach, and the lines after it
+// complete as they come.
 TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
-  for (bool far_jr : {false, true}) {
+  struct Shape {
+    const char* name;
+    bool far_jr, aligned;
+  };
+  for (const Shape& shape : {Shape{"far_refs", false, true}, Shape{"far_jr", true, true},
+                             Shape{"far_jr_unaligned", true, false}}) {
+    const bool far_jr = shape.far_jr;
     std::mt19937 random(far_jr ? 11 : 7);
     const int labels = 400;
     auto anywhere = [&] { return "L" + std::to_string(random() % labels); };
@@ -295,9 +304,9 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
       switch (i % 10) {
         case 0: source += "L" + std::to_string(i / 10) + ":\tLD A,B\n"; break;
         case 2:
-          source += i % 370 == 2   ? " ALIGN 4\n"
-                    : i % 530 == 2 ? " SEGMENT DATA\n DW " + anywhere() + "\n SEGMENT CODE\n"
-                                   : " INC DE\n";
+          if (i % 370 == 2 && shape.aligned) source += " ALIGN 4\n";
+          else if (i % 530 == 2) source += " SEGMENT DATA\n DW " + anywhere() + "\n SEGMENT CODE\n";
+          else source += " INC DE\n";
           break;
         case 3: source += "\tJP NZ," + anywhere() + "\n"; break;
         case 4: source += "\tJR NZ," + (far_jr ? anywhere() : next) + "\n"; break;
@@ -307,7 +316,7 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
         default: source += "\tADD A,(IX+5)\n"; break;
       }
     }
-    std::string name = far_jr ? "far_jr" : "far_refs";
+    std::string name = shape.name;
     Outputs o = same_both_ways(name, {{"t.asm", source}});
     EXPECT_EQ(o.code, 0) << o.console;
     // Without a listing the far references wait as fix-ups, and the object
@@ -327,6 +336,14 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
       EXPECT_GT(o.waiting, size_t(labels));
       EXPECT_GT(o.done, labels * 10 / 2);  // the far jumps hold nothing
       EXPECT_LT(o.left, o.waiting / 4);    // most waiting lines complete before the end
+    }
+    if (!shape.aligned) {
+      // The far relative jumps grow as the source is read: nothing holds
+      // the lines to the end, with a listing or with fix-ups without one.
+      EXPECT_GT(o.done, labels * 10 * 3 / 4);
+      EXPECT_LT(o.left, o.waiting / 4);
+      EXPECT_GT(fixed.fixups, 0u);
+      EXPECT_LT(fixed.left, fixed.waiting / 4);
     }
     Outputs every32 = run(name + "32", {{"t.asm", source}}, {}, true, 32);
     EXPECT_EQ(every32.listing, o.listing);
