@@ -1229,11 +1229,11 @@ const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
 
 }  // namespace
 
-// Every record passes here before it is made: the first of a source line
-// may complete the lines before it.
-StatementRecord* OutputStream::before_record(AsmContext& cx, bool& first_of_line) {
+// Every record is made here: the first of a source line may complete the
+// lines before it, and starts the line's group.
+StatementRecord& OutputStream::make_record(AsmContext& cx) {
   if (!scanned) stream_first_look(cx, *this);
-  first_of_line = !stopped && !cx.current_macro_line && cx.lines_assembled != last_line;
+  const bool first_of_line = !stopped && !cx.current_macro_line && cx.lines_assembled != last_line;
   if (first_of_line) {
     last_line = cx.lines_assembled;
     if (++lines_since >= attempt_every) {
@@ -1241,12 +1241,11 @@ StatementRecord* OutputStream::before_record(AsmContext& cx, bool& first_of_line
       attempt(cx, *this);
     }
   }
-  return take_free_record(*this);
-}
-
-void OutputStream::record_made(StatementRecord& r, bool first_of_line) {
+  StatementRecord* reused = take_free_record(*this);
+  StatementRecord& r = reused ? *reused : cx.statement_store.emplace_back();
   if (first_of_line) r.stream_marks = STREAM_GROUP_START;
   if (!limit) limit = &r;
+  return r;
 }
 
 void stream_stop(AsmContext& cx) {

@@ -148,10 +148,9 @@ struct WaitingFixup {
   uint16_t marks = 0;
 };
 
-struct OutputStream : AsmExtension, RecordListener {
+struct OutputStream : RecordListener, AsmExtension {
   ~OutputStream() override;
-  StatementRecord* before_record(AsmContext& cx, bool& first_of_line) override;
-  void record_made(StatementRecord& r, bool first_of_line) override;
+  StatementRecord& make_record(AsmContext& cx) override;
   bool stopped = false;
   bool scanned = false;              // the main source was looked at
   int32_t last_line = -1;            // lines_assembled at the last group start

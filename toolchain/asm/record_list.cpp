@@ -11,12 +11,8 @@ int mau_width(AsmContext& cx) {
 }
 
 StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment) {
-  RecordListener* listener = cx.record_listener;
-  bool first_of_line = false;
-  StatementRecord* reused = listener ? listener->before_record(cx, first_of_line) : nullptr;
-  StatementRecord& r = reused ? *reused : cx.statement_store.emplace_back();
+  StatementRecord& r = cx.record_listener ? cx.record_listener->make_record(cx) : cx.statement_store.emplace_back();
   r.kind = kind;
-  if (listener) listener->record_made(r, first_of_line);
   // A record of an expansion line is keyed by its call and line index while
   // expansions are listed, else by the calling source line.
   if (!cx.current_macro_line) {

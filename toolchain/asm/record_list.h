@@ -3,9 +3,9 @@
 // here, for the line being read.
 //
 // A stage that lets records go before the end of assembly (the streamed
-// output) registers a RecordListener on the context: the list tells it of
-// every record it makes, and takes back the records it has let go, to be
-// used again. The list knows nothing else of that stage.
+// output) registers a RecordListener on the context: the list has it make
+// every record, so it hears of each and can hand back the records it has
+// let go. The list knows nothing else of that stage.
 //
 // Layer: core (README.md).
 #pragma once
@@ -14,13 +14,10 @@
 class RecordListener {
  public:
   virtual ~RecordListener() = default;
-  // Before a record for the current line is made (the lines read before it
-  // may be completed here): sets whether it is the first record of its
-  // source line, and answers a record let go to be used again (null: a new
-  // one is made).
-  virtual StatementRecord* before_record(AsmContext& cx, bool& first_of_line) = 0;
-  // The record made, of its kind, before it joins the lists.
-  virtual void record_made(StatementRecord& r, bool first_of_line) = 0;
+  // A record for the current line, before it is filled in and joins the
+  // lists: one let go, to be used again, or a new one from the context's
+  // store. The lines read before it may be completed here.
+  virtual StatementRecord& make_record(AsmContext& cx) = 0;
 };
 
 // Appends a record of `kind` for the current line to `segment` and the run's
