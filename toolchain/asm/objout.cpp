@@ -616,11 +616,11 @@ class ObjectSpill : public ObjectSink {
     if (bytes_.failed()) return;
     SymbolEntry* s = r.owner;
     // Records come in runs of one segment: its entry is looked up once a run.
-    if (s != last_segment_ || !last_stream_) {
-      last_stream_ = &segments_[s];
+    if (s != last_segment_ || !last_part_) {
+      last_part_ = &segments_[s];
       last_segment_ = s;
     }
-    SpillSegment& ss = *last_stream_;
+    SpillSegment& ss = *last_part_;
     if (chunk_segment_ != s) {
       close_chunk();
       chunk_segment_ = s;
@@ -1036,7 +1036,7 @@ class ObjectSpill : public ObjectSink {
   const SymbolEntry* chunk_segment_ = nullptr;
   const SymbolEntry* last_segment_ = nullptr;
   std::unordered_map<const SymbolEntry*, SpillSegment> segments_;
-  SpillSegment* last_stream_ = nullptr;  // the entries of segments_ stay where they are
+  SpillSegment* last_part_ = nullptr;  // the entries of segments_ stay where they are
   size_t fill_batch_bytes_;
   long chunk_start_ = 0;
   std::vector<uint8_t> staged_;  // copied bytes not yet written to the module

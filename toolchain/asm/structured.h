@@ -6,6 +6,8 @@
 //
 // Layer: statements (README.md).
 #pragma once
+#include <string>
+
 #include "asm_context.h"
 
 // Jumps that structured assembly generates. The caller empties the
