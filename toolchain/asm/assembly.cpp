@@ -3,8 +3,9 @@
 // and the parser, the scanner to the parser, the parser to the statements'
 // actions, the record list to the stream, the stream to the writers), it
 // calls a hook or an interface that the later stage provides. This file
-// installs those hooks on every new context, and runs the stages after the
-// line loop at the end of assembly.
+// installs those hooks on every new context (the stream's writers are
+// registered when the driver turns streaming on, enable_output_streaming),
+// and runs the stages after the line loop at the end of assembly.
 //
 // Layer: program (README.md).
 #include "assembly.h"
