@@ -28,6 +28,18 @@ const char* const kPieces[] = {
 constexpr int kFiles = 300;
 constexpr unsigned kSeed = 1700000000;
 
+// A file of up to 40 random pieces with up to three bytes damaged; `text`
+// gets the pieces, for the failure message.
+std::vector<uint8_t> damaged_soup(std::mt19937& rng, std::string& text) {
+    text.clear();
+    int pieces = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < pieces; ++i) text += std::string(kPieces[rng() % std::size(kPieces)]) + " ";
+    auto bytes = obj(text);
+    for (int k = static_cast<int>(rng() % 4); k > 0 && !bytes.empty(); --k)
+        bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
 TEST(Robustness, RandomRecordSoupReadsToTheEnd) {
     TempDir dir;
     std::mt19937 rng(kSeed);
@@ -38,12 +50,7 @@ TEST(Robustness, RandomRecordSoupReadsToTheEnd) {
         lib.call_graph = true;
         lib.tilde_mode = 1;
         std::string text;
-        int pieces = 1 + static_cast<int>(rng() % 40);
-        for (int i = 0; i < pieces; ++i) text += std::string(kPieces[rng() % std::size(kPieces)]) + " ";
-        auto bytes = obj(text);
-        // Damage a few bytes.
-        for (int k = static_cast<int>(rng() % 4); k > 0 && !bytes.empty(); --k)
-            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        auto bytes = damaged_soup(rng, text);
         OmModule* m = open_bytes(lib, dir, bytes, 1, "soup.obj");
         ASSERT_NE(m, nullptr);
         for (int part : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8}) lib.set_part(part, m);
@@ -72,11 +79,7 @@ TEST(Robustness, RandomRecordSoupReadsAlikeFromMemoryAndFromAStream) {
     std::mt19937 rng(kSeed + 1);
     for (int file = 0; file < kFiles; ++file) {
         std::string text;
-        int pieces = 1 + static_cast<int>(rng() % 40);
-        for (int i = 0; i < pieces; ++i) text += std::string(kPieces[rng() % std::size(kPieces)]) + " ";
-        auto bytes = obj(text);
-        for (int k = static_cast<int>(rng() % 4); k > 0 && !bytes.empty(); --k)
-            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        auto bytes = damaged_soup(rng, text);
         std::string path = dir.write("soup" + std::to_string(file) + ".obj", bytes);
         auto read = [&](bool from_memory) {
             TestHost host;
