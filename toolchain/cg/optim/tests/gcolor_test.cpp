@@ -454,7 +454,30 @@ INSTANTIATE_TEST_SUITE_P(DisplacedValue, PairSpillRuns, ::testing::Values(4, 6))
 // displacing E's own value, which lives only later; q's low byte lives in
 // E meanwhile and must come through p's write of E (random program 105
 // lost it and compared a 0 for 1).
-struct ByteInAPair : PairSpillRuns {};
+struct ByteInAPair : PairSpillRuns {
+  // Colours q into DE and p into E through spill code and runs the listing
+  // on the byte model, q's value at IX+3 and p's at IX+6: q comes out whole
+  // at IX+9, E's own value at IX+15 and p at IX+1. Answers the listing.
+  std::string colour_and_run() {
+    set_expansion_routine(cx, op::scalarMOVE8, move8);
+    cx.frameSize = -3;
+    EXPECT_EQ(colour_status(), -999) << console();
+    EXPECT_EQ(colour("q"), "DE");
+    EXPECT_EQ(colour("p"), "E");
+    if (HasFailure()) return {};
+    const std::string out = listing();
+    regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
+            {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
+    frame = {{3, 0x31}, {4, 0x32}, {5, 0x33}, {6, 0x60}, {12, 0xC0}};
+    run(out);
+    EXPECT_EQ(frame[9], 0x31) << out;
+    EXPECT_EQ(frame[10], 0x32) << out;
+    EXPECT_EQ(frame[11], 0x33) << out;
+    EXPECT_EQ(frame[15], 0xC0) << out;
+    EXPECT_EQ(frame[1], 0x60) << out;
+    return out;
+  }
+};
 
 TEST_F(ByteInAPair, AValueInTheWholePairOutlivesTheByteTakenThroughSpillCode) {
   pseudo("q", 14);
@@ -466,21 +489,7 @@ TEST_F(ByteInAPair, AValueInTheWholePairOutlivesTheByteTakenThroughSpillCode) {
   live("p", 2, 7);
   for (const char* r : {"BC", "HL", "A"}) live(R(r), 1, 8);
   live(R("E"), 5, 6);
-  set_expansion_routine(cx, op::scalarMOVE8, move8);
-  cx.frameSize = -3;
-  ASSERT_EQ(colour_status(), -999) << console();
-  ASSERT_EQ(colour("q"), "DE");
-  ASSERT_EQ(colour("p"), "E");
-  const std::string out = listing();
-  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
-          {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
-  frame = {{3, 0x31}, {4, 0x32}, {5, 0x33}, {6, 0x60}, {12, 0xC0}};
-  run(out);
-  EXPECT_EQ(frame[9], 0x31) << out;
-  EXPECT_EQ(frame[10], 0x32) << out;
-  EXPECT_EQ(frame[11], 0x33) << out;
-  EXPECT_EQ(frame[15], 0xC0) << out;
-  EXPECT_EQ(frame[1], 0x60) << out;
+  colour_and_run();
 }
 
 // The same with q live around a read of p: reloading p's value into E
@@ -496,21 +505,7 @@ TEST_F(ByteInAPair, AValueInTheWholePairOutlivesAReadOfTheByte) {
   live("p", 1, 8);
   for (const char* r : {"BC", "HL", "A"}) live(R(r), 1, 9);
   live(R("E"), 6, 7);
-  set_expansion_routine(cx, op::scalarMOVE8, move8);
-  cx.frameSize = -3;
-  ASSERT_EQ(colour_status(), -999) << console();
-  ASSERT_EQ(colour("q"), "DE");
-  ASSERT_EQ(colour("p"), "E");
-  const std::string out = listing();
-  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
-          {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
-  frame = {{3, 0x31}, {4, 0x32}, {5, 0x33}, {6, 0x60}, {12, 0xC0}};
-  run(out);
-  EXPECT_EQ(frame[9], 0x31) << out;
-  EXPECT_EQ(frame[10], 0x32) << out;
-  EXPECT_EQ(frame[11], 0x33) << out;
-  EXPECT_EQ(frame[15], 0xC0) << out;
-  EXPECT_EQ(frame[1], 0x60) << out;
+  const std::string out = colour_and_run();
   EXPECT_EQ(frame[2], 0x60) << out;
 }
 
