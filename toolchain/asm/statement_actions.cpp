@@ -5,7 +5,7 @@
 // Layer: statements (README.md).
 #include "statement_actions.h"
 
-#include "asm_parse_tables.h"
+#include "asm_parse_actions.h"
 #include "encoder_actions.h"
 #include "items.h"
 #include "messages.h"

@@ -71,5 +71,6 @@ velmora_lalr(grammar/asm_parse_tables
   GRAMMARS ${asm_grammars}
   NAMESPACE asm_grammar
   TARGET velmora_asm
-  REPORT grammar/asm_parse_tables.report)
+  REPORT grammar/asm_parse_tables.report
+  ACTIONS grammar/asm_parse_actions)
 target_compile_definitions(velmora_asm PRIVATE VELMORA_ASM_HAS_PARSER)

@@ -368,8 +368,10 @@ struct GenRun {
   std::string err;
 };
 
-GenRun run_lalrgen(const std::vector<std::string>& grammars, const fs::path& dir) {
+GenRun run_lalrgen(const std::vector<std::string>& grammars, const fs::path& dir,
+                   const std::vector<std::string>& options = {}) {
   std::vector<std::string> args = {LALRGEN_PATH, "-o", (dir / "out").string(), "--namespace", "t"};
+  args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), grammars.begin(), grammars.end());
   std::vector<char*> argv;
   for (auto& a : args) {
@@ -408,6 +410,12 @@ class LalrgenProgram : public ::testing::Test {
     std::ofstream(dir_ / name) << text;
     return (dir_ / name).string();
   }
+  std::string text(const char* name) {
+    std::ifstream in(dir_ / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
   fs::path dir_;
 };
 
@@ -438,12 +446,6 @@ TEST_F(LalrgenProgram, SourceIncludesGoToTheCppOnly) {
                                                     "%token ID 1\nline : ID => act\n")},
                                dir_);
   ASSERT_EQ(r.status, 0) << r.err;
-  auto text = [&](const char* name) {
-    std::ifstream in(dir_ / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
   const std::string h = text("out.h"), cpp = text("out.cpp");
   EXPECT_NE(h.find("#include \"types.h\""), std::string::npos) << h;
   EXPECT_EQ(h.find("actions.h"), std::string::npos) << h;
@@ -453,6 +455,32 @@ TEST_F(LalrgenProgram, SourceIncludesGoToTheCppOnly) {
   ASSERT_NE(actions, std::string::npos) << cpp;
   EXPECT_LT(own, actions);
   EXPECT_LT(actions, cpp.find("#include \"more.h\""));
+}
+
+// With --actions the action table and the headers it needs go to files of
+// their own: the tables' source and header name no action.
+TEST_F(LalrgenProgram, ActionsApartLeaveTheTablesWithoutActions) {
+  const std::string grammar = write("inc.grammar", "%include \"types.h\"\n%source-include \"actions.h\"\n"
+                                                   "%action-type Action\n%token ID 1\nline : ID => act\n");
+  const GenRun r = run_lalrgen({grammar}, dir_, {"--actions", (dir_ / "acts").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string h = text("out.h"), cpp = text("out.cpp"), ah = text("acts.h"), acpp = text("acts.cpp");
+  for (const std::string* tables : {&h, &cpp}) {
+    EXPECT_EQ(tables->find("actions.h"), std::string::npos) << *tables;
+    EXPECT_EQ(tables->find("kRuleActions"), std::string::npos) << *tables;
+    EXPECT_EQ(tables->find("act,"), std::string::npos) << *tables;
+  }
+  EXPECT_NE(cpp.find("kTables"), std::string::npos) << cpp;
+  EXPECT_NE(ah.find("#include \"out.h\""), std::string::npos) << ah;
+  EXPECT_NE(ah.find("extern const Action kRuleActions[];"), std::string::npos) << ah;
+  const size_t own = acpp.find("#include \"acts.h\""), actions = acpp.find("#include \"actions.h\"");
+  ASSERT_NE(own, std::string::npos) << acpp;
+  EXPECT_LT(own, actions);
+  EXPECT_NE(acpp.find("const Action kRuleActions[] = {\n  nullptr,\n  act,\n};"), std::string::npos) << acpp;
+  EXPECT_NE(acpp.find("namespace t {"), std::string::npos) << acpp;
+  // Without the option the same grammar writes one source, as before.
+  ASSERT_EQ(run_lalrgen({grammar}, dir_).status, 0);
+  EXPECT_NE(text("out.cpp").find("const Action kRuleActions[] = {\n  nullptr,\n  act,\n};"), std::string::npos);
 }
 
 TEST_F(LalrgenProgram, BadGrammarsAreRefused) {
