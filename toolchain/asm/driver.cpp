@@ -25,6 +25,7 @@
 #include "scanner.h"
 #include "segments.h"
 #include "source.h"
+#include "span.h"
 #include "symbols.h"
 
 namespace {
@@ -124,41 +125,13 @@ void print_banner(AsmContext& cx) {
 }
 
 // The end of assembly when no listing and object writer are installed:
-// the values are settled and the totals printed.
+// the values are settled as for the writers, and the totals printed.
 void settle_and_report(AsmContext& cx) {
   finish_directives(cx);
   clear_pending_labels(cx);
   retire_local_scope(cx);
   cx.phase = AsmPhase::EndOfAssembly;
-  for (SymbolEntry* head : cx.buckets)
-    for (SymbolEntry* seg = head; seg; seg = seg->next) {
-      if (seg->kind != SYM_SEGMENT || !seg->seg) continue;
-      SymbolEntry* saved = cx.current_segment;
-      cx.current_segment = seg;
-      seg->seg->uncertain = 0;
-      for (StatementRecord* r = seg->seg->first; r; r = r->next_in_segment) {
-        cx.current_statement = r;
-        if (r->kind == STMT_ITEM) {
-          cx.message_statement = r;
-          fold_item_fields(cx, r->fields);
-        } else if (r->kind == STMT_DATA) {
-          cx.message_statement = r;
-          fold_data_entries(cx, r->data);
-        } else if (r->kind == STMT_EQUATE && r->expr) {
-          cx.message_statement = r;  // its messages are the equate's own line's
-          ExprRef v = eval_expr(cx, r->expr);
-          (void)v;
-        }
-      }
-      cx.current_segment = saved;
-    }
-  cx.current_statement = nullptr;
-  for (SymbolEntry* head : cx.buckets)
-    for (SymbolEntry* s = head; s; s = s->next)
-      if (s->kind == SYM_LABEL && s->scope == SCOPE_PUBLIC && !s->defined) {
-        cx.message_statement = s->statement;
-        statement_error(cx, 5, "XDEF Label \"" + s->name + "\" not defined");
-      }
+  finalise_statements(cx, true);
 }
 
 }  // namespace
