@@ -69,29 +69,35 @@ ExprRef char_constant(std::string_view text) {
   return make_const(text.empty() ? 0 : int32_t(static_cast<signed char>(text[0])));
 }
 
-void parse_octal(AsmContext& cx, int32_t* out, std::string_view text) {
-  if (!text.empty() && (text.back() < '0' || text.back() > '7')) text.remove_suffix(1);
+namespace {
+
+// The digits of an octal or binary constant, `highest` its largest digit:
+// without the radix letter and the '_' separators, from the first digit
+// that is not 0.
+std::string significant_digits(std::string_view text, char highest) {
+  if (!text.empty() && (text.back() < '0' || text.back() > highest)) text.remove_suffix(1);
   std::string digits;
   for (char c : text)
     if (c != '_') digits += c;
-  size_t i = 0;
-  while (i < digits.size() && digits[i] == '0') ++i;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  return digits;
+}
+
+}  // namespace
+
+void parse_octal(AsmContext& cx, int32_t* out, std::string_view text) {
+  std::string digits = significant_digits(text, '7');
   uint32_t v = 0;
-  for (size_t j = i; j < digits.size(); ++j) v = (v << 3) | uint32_t(digits[j] - '0');
-  size_t n = digits.size() - i;
-  if (n > 11 || (n == 11 && digits[i] > '3')) asm_error(cx, 20, "Octal constant overflow");
+  for (char c : digits) v = (v << 3) | uint32_t(c - '0');
+  size_t n = digits.size();
+  if (n > 11 || (n == 11 && digits[0] > '3')) asm_error(cx, 20, "Octal constant overflow");
   *out = int32_t(v);
 }
 
 int32_t binary_constant_value(AsmContext& cx, std::string_view text) {
-  if (!text.empty() && text.back() != '0' && text.back() != '1') text.remove_suffix(1);
-  std::string digits;
-  for (char c : text)
-    if (c != '_') digits += c;
-  size_t i = 0;
-  while (i < digits.size() && digits[i] == '0') ++i;
+  std::string digits = significant_digits(text, '1');
   uint32_t v = 0;
-  for (size_t j = i; j < digits.size(); ++j) v = (v << 1) | (digits[j] == '1' ? 1u : 0u);
-  if (digits.size() - i > 32) asm_error(cx, 20, "Binary constant overflow");
+  for (char c : digits) v = (v << 1) | (c == '1' ? 1u : 0u);
+  if (digits.size() > 32) asm_error(cx, 20, "Binary constant overflow");
   return int32_t(v);
 }
