@@ -11,7 +11,8 @@
 //   bytes is written to the test's output).
 // - Random integer programs (random_c.h) give the host's result with -noopt
 //   and with every switch on (some also with arguments in registers), and
-//   all together take fewer cycles and bytes with the switches on.
+//   all together take fewer cycles and bytes with the switches on (the
+//   programs are split into shards that CTest runs side by side).
 // - The conformance set and the run-time library's benchmark set: fewer
 //   bytes of the user's code and fewer cycles with -globalopt than with
 //   -noopt, program by program (each program's row is written to the
@@ -21,9 +22,11 @@
 // skips and says what is missing.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <thread>
 
+#include "folders.h"
 #include "opt_test_util.h"
 #include "random_c.h"
 
@@ -91,6 +94,54 @@ long cycles_of(const std::string& report) {
   return std::regex_search(report, m, std::regex("Cycles: ([0-9]+)")) ? std::stol(m[1]) : -1;
 }
 
+// A build's cycles and bytes.
+struct Figures {
+  long cycles = 0;
+  long bytes = 0;
+};
+
+// The figures that the shards of a test, which CTest runs as processes of
+// their own, leave in the build tree for each other, so that whichever
+// finishes last adds up those of all the builds. A program that halts
+// without waiting on anything gives the same figures every time it is built
+// and run by the same programs, so each build's figures are kept with a
+// stamp of the test and the chain's programs and libraries that made them,
+// and a stamp of other ones makes them stale.
+class SharedFigures {
+ public:
+  explicit SharedFigures(const std::string& test) : folder_(fs::path(kBuild) / "chain_figures" / test) {
+    fs::create_directories(folder_);
+    std::vector<fs::path> made_by = {platform::executablePath()};
+    for (const char* p : {"vexacc", "vexafe", "vexaopt", "vexacg", "vexaasm", "vexalink", "simrun"})
+      made_by.push_back(fs::path(kBuild) / "bin" / p);
+    for (const char* f : {"startup.obj", "crt.lib", "fplib.lib"}) made_by.push_back(fs::path(kBuild) / "lib/std" / f);
+    std::error_code ec;
+    for (const fs::path& f : made_by)
+      stamp_ += std::to_string(fs::last_write_time(f, ec).time_since_epoch().count()) + "." +
+                std::to_string(fs::file_size(f, ec)) + ";";
+  }
+
+  void put(const std::string& build, const Figures& f) const {
+    // Written aside and renamed, so that a shard reading meanwhile sees the
+    // whole of it or nothing.
+    const fs::path to = folder_ / build, aside = folder_ / (build + "." + std::to_string(getpid()));
+    write_file(aside, stamp_ + " " + std::to_string(f.cycles) + " " + std::to_string(f.bytes) + "\n");
+    fs::rename(aside, to);
+  }
+
+  std::optional<Figures> get(const std::string& build) const {
+    std::istringstream in(read_file(folder_ / build));
+    std::string stamp;
+    Figures f;
+    if (!(in >> stamp >> f.cycles >> f.bytes) || stamp != stamp_) return std::nullopt;
+    return f;
+  }
+
+ private:
+  fs::path folder_;
+  std::string stamp_;
+};
+
 class ChainConformance : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ChainConformance, NooptGivesTheCodeGeneratorTheSameFile) {
@@ -155,74 +206,96 @@ TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
   EXPECT_EQ(calls("-globalopt"), 1);
 }
 
-// Every program gives the host's result with -noopt and with -globalopt,
-// and the seeds after 40 also with -globalopt -fastcall (arguments in
-// registers); all of them together take fewer cycles and bytes with
-// -globalopt than with -noopt. The programs are built and run a few at a
-// time, each worker in a folder of its own.
-TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
-  std::string missing = chain_missing(true);
-  if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
-  // Seeds 1 to 40, and seeds further on whose programs once went wrong:
-  // 97 multiplies a char after a large expression, so the pair that MLT
-  // multiplies is built a byte at a time in a register taken through spill
-  // code; 105 writes a byte taken through spill code while a value in the
-  // whole pair around it is live; 167 has a switch case that, once its
-  // jump chain is shortened, jumps straight to a label other code falls
-  // into; 260 compares a signed char with an unsigned char, which the code
-  // generator once compared as bytes; 546 (with -fastcall) computes an
-  // argument with a condition, in the blocks before the call's, whose
-  // loads were once taken for dead; 1042 tests 0 > u with u an unsigned
-  // char, once made a signed test of u's byte.
+// The seeds of the random programs: 1 to 40, and seeds further on whose
+// programs once went wrong: 97 multiplies a char after a large expression,
+// so the pair that MLT multiplies is built a byte at a time in a register
+// taken through spill code; 105 writes a byte taken through spill code
+// while a value in the whole pair around it is live; 167 has a switch case
+// that, once its jump chain is shortened, jumps straight to a label other
+// code falls into; 260 compares a signed char with an unsigned char, which
+// the code generator once compared as bytes; 546 (with -fastcall) computes
+// an argument with a condition, in the blocks before the call's, whose
+// loads were once taken for dead; 1042 tests 0 > u with u an unsigned char,
+// once made a signed test of u's byte.
+std::vector<uint32_t> chain_random_seeds() {
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
-  seeds.push_back(97);
-  seeds.push_back(105);
-  seeds.push_back(167);
-  seeds.push_back(260);
-  seeds.push_back(546);
-  seeds.push_back(1042);
-  const uint32_t kPrograms = uint32_t(seeds.size());
-  constexpr int kWorkers = 4;
-  // The first two builds are the ones measured; the third is made of the
-  // seeds after 40 only, which keeps the test's time.
-  const std::vector<std::vector<std::string>> builds = {{"-noopt"}, {"-globalopt"}, {"-globalopt", "-fastcall"}};
+  for (uint32_t s : {97, 105, 167, 260, 546, 1042}) seeds.push_back(s);
+  return seeds;
+}
+
+// The builds of the random programs: each with -noopt and with -globalopt,
+// which are measured, and the seeds after 40 also with -globalopt -fastcall
+// (arguments in registers; only those, which keeps the tests' time).
+struct RandomBuild {
+  uint32_t seed;
+  std::vector<std::string> switches;
+  bool measured;
+  std::string name() const {
+    std::string n = std::to_string(seed);
+    for (const std::string& s : switches) n += s;
+    return n;
+  }
+};
+std::vector<RandomBuild> chain_random_builds() {
+  std::vector<RandomBuild> builds;
+  for (uint32_t seed : chain_random_seeds()) {
+    builds.push_back({seed, {"-noopt"}, true});
+    builds.push_back({seed, {"-globalopt"}, true});
+    if (seed > 40) builds.push_back({seed, {"-globalopt", "-fastcall"}, false});
+  }
+  return builds;
+}
+
+// The builds are dealt out to shards in turn, so that CTest runs the shards
+// side by side and each keeps its time in the sanitizer build (the largest
+// program's builds go to different shards).
+constexpr uint32_t kRandomShards = 16;
+
+class ChainRandomPrograms : public ::testing::TestWithParam<uint32_t> {};
+
+// Every program gives the host's result with -noopt and with -globalopt,
+// and the seeds after 40 also with -globalopt -fastcall; all of them
+// together take fewer cycles and bytes with -globalopt than with -noopt,
+// which the shard that finishes last checks. A shard's builds are made and
+// run two at a time, each worker in a folder of its own.
+TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
+  std::string missing = chain_missing(true);
+  if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
+  const std::vector<RandomBuild> all = chain_random_builds();
+  std::vector<RandomBuild> builds;
+  for (size_t k = GetParam(); k < all.size(); k += kRandomShards) builds.push_back(all[k]);
+  constexpr int kWorkers = 2;
   std::vector<std::unique_ptr<TestFolder>> folders;
   for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_random" + std::to_string(w)));
   struct Outcome {
-    long cycles[2] = {};
-    long bytes[2] = {};
-    std::string failure;  // empty when every build gave the host's result
+    Figures figures;
+    std::string failure;  // empty when the build gave the host's result
   };
-  std::vector<Outcome> outcomes(kPrograms);
-  std::atomic<uint32_t> next{0};
+  std::vector<Outcome> outcomes(builds.size());
+  std::atomic<size_t> next{0};
   auto work = [&](const TestFolder& dir) {
-    for (uint32_t k = next++; k < kPrograms; k = next++) {
-      const uint32_t seed = seeds[k];
-      RandomProgram p = random_program(seed);
+    for (size_t k = next++; k < builds.size(); k = next++) {
+      const RandomBuild& b = builds[k];
       Outcome& o = outcomes[k];
+      RandomProgram p = random_program(b.seed);
       write_file(dir / "r.c", p.source);
-      for (size_t i = 0; i < (seed > 40 ? builds.size() : 2) && o.failure.empty(); ++i) {
-        std::string out, what = "seed " + std::to_string(seed);
-        std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
-        for (const std::string& b : builds[i]) {
-          args.push_back(b);
-          what += " " + b;
-        }
-        args.push_back("r.c");
-        if (run_program(dir.path, "vexacc", args, &out) != 0) {
-          o.failure = what + ": vexacc failed\n" + out;
-        } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
-          o.failure = what + ": simrun failed\n" + out;
-        } else {
-          char hl[16];
-          std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
-          if (out.find(hl) == std::string::npos) o.failure = what + ": expected " + hl + "\n" + out;
-          if (i < 2) {
-            o.cycles[i] = cycles_of(out);
-            o.bytes[i] = image_bytes(read_file(dir / "r.hex"));
-          }
-        }
+      std::string out, what = "seed " + std::to_string(b.seed);
+      std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
+      for (const std::string& s : b.switches) {
+        args.push_back(s);
+        what += " " + s;
+      }
+      args.push_back("r.c");
+      if (run_program(dir.path, "vexacc", args, &out) != 0) {
+        o.failure = what + ": vexacc failed\n" + out;
+      } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
+        o.failure = what + ": simrun failed\n" + out;
+      } else {
+        char hl[16];
+        std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
+        if (out.find(hl) == std::string::npos) o.failure = what + ": expected " + hl + "\n" + out;
+        o.figures = {cycles_of(out), image_bytes(read_file(dir / "r.hex"))};
       }
       if (!o.failure.empty()) o.failure += "\n" + p.source;
     }
@@ -230,18 +303,36 @@ TEST(Chain, RandomProgramsGiveTheHostsResultOnTheSimulator) {
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, std::cref(*folders[size_t(w)]));
   for (std::thread& t : workers) t.join();
-  long cycles[2] = {}, bytes[2] = {};
-  for (const Outcome& o : outcomes) {
+  const SharedFigures shared("random");
+  for (size_t k = 0; k < builds.size(); ++k) {
+    const Outcome& o = outcomes[k];
     EXPECT_TRUE(o.failure.empty()) << o.failure;
-    for (int i = 0; i < 2; ++i) {
-      cycles[i] += o.cycles[i];
-      bytes[i] += o.bytes[i];
+    if (o.failure.empty() && builds[k].measured) shared.put(builds[k].name(), o.figures);
+  }
+  // Every measured build's figures, once the other shards have left theirs.
+  long cycles[2] = {}, bytes[2] = {};
+  size_t measured = 0, count = 0;
+  for (const RandomBuild& b : all) {
+    if (!b.measured) continue;
+    ++count;
+    if (std::optional<Figures> f = shared.get(b.name())) {
+      ++measured;
+      const int i = b.switches[0] == "-globalopt";
+      cycles[i] += f->cycles;
+      bytes[i] += f->bytes;
     }
   }
-  std::printf("| %u random programs | %ld | %ld | %ld | %ld |\n", kPrograms, cycles[0], cycles[1], bytes[0], bytes[1]);
+  if (measured < count) {
+    std::printf("%zu of the %zu measured builds done so far: a shard that finishes later adds them up\n", measured,
+                count);
+    return;
+  }
+  std::printf("| %zu random programs | %ld | %ld | %ld | %ld |\n", count / 2, cycles[0], cycles[1], bytes[0], bytes[1]);
   EXPECT_LT(bytes[1], bytes[0]);
   EXPECT_LT(cycles[1], cycles[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ChainRandomPrograms, ::testing::Range(uint32_t(0), kRandomShards));
 
 // The user's code bytes of a module in a link map: the size of the CODE
 // segment of the module compiled from `source`.
