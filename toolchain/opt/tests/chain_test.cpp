@@ -16,7 +16,7 @@
 // - The conformance set and the run-time library's benchmark set: fewer
 //   bytes of the user's code and fewer cycles with -globalopt than with
 //   -noopt, program by program (each program's row is written to the
-//   test's output).
+//   test's output), and both sets together.
 // While a program of the chain cannot translate functions yet (the code
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
@@ -346,16 +346,43 @@ long module_code_bytes(const std::string& map, const std::string& source) {
              : -1;
 }
 
+// A program of the conformance set or of the run-time library's benchmark
+// set, by name.
+struct SetProgram {
+  std::string name;
+  bool benchmark;
+  std::string title() const { return (benchmark ? "bench " : "") + name; }
+};
+
+const fs::path kBenchmarks = fs::path(VELMORA_SOURCE_DIR) / "toolchain/rt/tests/programs/bench";
+
+// The conformance programs, then the benchmark programs, each by name.
+std::vector<SetProgram> set_programs() {
+  std::vector<SetProgram> programs;
+  for (const std::string& n : conformance_programs()) programs.push_back({n, false});
+  for (auto& e : fs::directory_iterator(kBenchmarks))
+    if (e.path().extension() == ".c") programs.push_back({e.path().stem().string(), true});
+  std::sort(programs.begin(), programs.end(), [](const SetProgram& x, const SetProgram& y) {
+    return std::tie(x.benchmark, x.name) < std::tie(y.benchmark, y.name);
+  });
+  return programs;
+}
+
+// The programs of the sets are dealt out to shards in turn, which CTest runs
+// side by side.
+constexpr uint32_t kSetShards = 8;
+
+class ChainSets : public ::testing::TestWithParam<uint32_t> {};
+
 // The conformance set and the run-time library's benchmark set: with
 // -globalopt each program's code is smaller and runs in fewer cycles than
-// with -noopt, and so do both sets together. The output goes to a variable
-// in memory instead of UART0, so the runs wait on nothing and their cycle
-// counts are the same every time; what the programs print is checked by
-// their own tests.
-TEST(Chain, ConformanceAndBenchmarkSetsAreSmallerAndFasterWithGlobalopt) {
+// with -noopt, and so do both sets together, which the shard that finishes
+// last checks. The output goes to a variable in memory instead of UART0, so
+// the runs wait on nothing and their cycle counts are the same every time;
+// what the programs print is checked by their own tests.
+TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "the sets run on the simulator once the chain exists: " << missing;
-  const fs::path bench = fs::path(VELMORA_SOURCE_DIR) / "toolchain/rt/tests/programs/bench";
   // conf.h with its output written to a variable.
   std::string conf = read_file(kConformance / "conf.h");
   const std::string from = "static void conf_putc(char c)\n{", to = "#else";
@@ -366,83 +393,91 @@ TEST(Chain, ConformanceAndBenchmarkSetsAreSmallerAndFasterWithGlobalopt) {
   const std::string sink =
       "volatile char putch_sink;\nint putch(int c) { putch_sink = (char)c; return c & 0xff; }\n"
       "int getch(void) { return 0; }\n";
-  struct Program {
-    std::string name;
-    bool benchmark;
-  };
-  std::vector<Program> programs;
-  for (const std::string& n : conformance_programs()) programs.push_back({n, false});
-  for (auto& e : fs::directory_iterator(bench))
-    if (e.path().extension() == ".c") programs.push_back({e.path().stem().string(), true});
-  std::sort(programs.begin(), programs.end(), [](const Program& x, const Program& y) {
-    return std::tie(x.benchmark, x.name) < std::tie(y.benchmark, y.name);
-  });
-  constexpr int kWorkers = 4;
+  const std::vector<SetProgram> all = set_programs();
+  std::vector<SetProgram> programs;
+  for (size_t k = GetParam(); k < all.size(); k += kSetShards) programs.push_back(all[k]);
+  constexpr int kWorkers = 2;
   const char* switches[2] = {"-noopt", "-globalopt"};
   std::vector<std::unique_ptr<TestFolder>> folders;
   for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_sets" + std::to_string(w)));
+  // Each build of a program is a piece of work of its own, so that a
+  // long-running program's two builds run side by side.
   struct Outcome {
-    long cycles[2] = {-1, -1};
-    long bytes[2] = {-1, -1};
-    std::string failure;
+    Figures figures[2] = {{-1, -1}, {-1, -1}};
+    std::string failure[2];
   };
   std::vector<Outcome> outcomes(programs.size());
   std::atomic<size_t> next{0};
   auto work = [&](const TestFolder& dir) {
-    for (size_t k = next++; k < programs.size(); k = next++) {
-      const Program& p = programs[k];
-      Outcome& o = outcomes[k];
+    for (size_t j = next++; j < 2 * programs.size(); j = next++) {
+      const SetProgram& p = programs[j / 2];
+      const int i = int(j % 2);
+      Outcome& o = outcomes[j / 2];
       const std::string c = p.name + ".c";
       std::vector<std::string> sources = {c};
       if (p.benchmark) {
-        fs::copy_file(bench / c, dir.path / c, fs::copy_options::overwrite_existing);
+        fs::copy_file(kBenchmarks / c, dir.path / c, fs::copy_options::overwrite_existing);
         write_file(dir / "sink.c", sink);
         sources.push_back("sink.c");
       } else {
         fs::copy_file(kConformance / c, dir.path / c, fs::copy_options::overwrite_existing);
         write_file(dir / "conf.h", conf);
       }
-      for (int i = 0; i < 2 && o.failure.empty(); ++i) {
-        std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map", switches[i]};
-        if (p.benchmark) args.push_back("-fplib");
-        args.insert(args.end(), sources.begin(), sources.end());
-        std::string out;
-        const std::string what = p.name + " " + switches[i];
-        if (run_program(dir.path, "vexacc", args, &out) != 0 && !fs::exists(dir.path / (p.name + ".hex"))) {
-          o.failure = what + ": vexacc failed\n" + out;
-        } else if (run_program(dir.path, "simrun", {"-max-cycles", "400000000", p.name + ".hex"}, &out) != 0) {
-          o.failure = what + ": simrun failed\n" + out;
-        } else {
-          o.cycles[i] = cycles_of(out);
-          o.bytes[i] = module_code_bytes(read_file(dir.path / (p.name + ".map")), c);
-          if (o.cycles[i] < 0 || o.bytes[i] < 0) o.failure = what + ": no cycles or code size\n" + out;
-        }
-        fs::remove(dir.path / (p.name + ".hex"));
+      std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map", switches[i]};
+      if (p.benchmark) args.push_back("-fplib");
+      args.insert(args.end(), sources.begin(), sources.end());
+      std::string out;
+      const std::string what = p.name + " " + switches[i];
+      if (run_program(dir.path, "vexacc", args, &out) != 0 && !fs::exists(dir.path / (p.name + ".hex"))) {
+        o.failure[i] = what + ": vexacc failed\n" + out;
+      } else if (run_program(dir.path, "simrun", {"-max-cycles", "400000000", p.name + ".hex"}, &out) != 0) {
+        o.failure[i] = what + ": simrun failed\n" + out;
+      } else {
+        o.figures[i] = {cycles_of(out), module_code_bytes(read_file(dir.path / (p.name + ".map")), c)};
+        if (o.figures[i].cycles < 0 || o.figures[i].bytes < 0) o.failure[i] = what + ": no cycles or code size\n" + out;
       }
+      fs::remove(dir.path / (p.name + ".hex"));
     }
   };
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, std::cref(*folders[size_t(w)]));
   for (std::thread& t : workers) t.join();
-  long cycles[2] = {}, bytes[2] = {};
+  const SharedFigures shared("sets");
   for (size_t k = 0; k < programs.size(); ++k) {
     const Outcome& o = outcomes[k];
-    EXPECT_TRUE(o.failure.empty()) << o.failure;
-    const std::string name = (programs[k].benchmark ? "bench " : "") + programs[k].name;
-    std::printf("| %s | %ld | %ld | %ld | %ld |\n", name.c_str(), o.cycles[0], o.cycles[1], o.bytes[0], o.bytes[1]);
-    if (o.failure.empty()) {
-      EXPECT_LT(o.bytes[1], o.bytes[0]) << name << ": no fewer bytes with -globalopt";
-      EXPECT_LT(o.cycles[1], o.cycles[0]) << name << ": no fewer cycles with -globalopt";
+    const Figures* f = o.figures;
+    EXPECT_TRUE(o.failure[0].empty()) << o.failure[0];
+    EXPECT_TRUE(o.failure[1].empty()) << o.failure[1];
+    const std::string name = programs[k].title();
+    std::printf("| %s | %ld | %ld | %ld | %ld |\n", name.c_str(), f[0].cycles, f[1].cycles, f[0].bytes, f[1].bytes);
+    if (o.failure[0].empty() && o.failure[1].empty()) {
+      EXPECT_LT(f[1].bytes, f[0].bytes) << name << ": no fewer bytes with -globalopt";
+      EXPECT_LT(f[1].cycles, f[0].cycles) << name << ": no fewer cycles with -globalopt";
+      for (int i = 0; i < 2; ++i) shared.put(programs[k].title() + switches[i], f[i]);
     }
-    for (int i = 0; i < 2; ++i) {
-      cycles[i] += o.cycles[i];
-      bytes[i] += o.bytes[i];
-    }
+  }
+  // Both sets together, once the other shards have left their programs'
+  // figures.
+  long cycles[2] = {}, bytes[2] = {};
+  size_t measured = 0;
+  for (const SetProgram& p : all)
+    for (int i = 0; i < 2; ++i)
+      if (std::optional<Figures> f = shared.get(p.title() + switches[i])) {
+        ++measured;
+        cycles[i] += f->cycles;
+        bytes[i] += f->bytes;
+      }
+  if (measured < 2 * all.size()) {
+    std::printf("%zu of the %zu measured builds done so far: a shard that finishes later adds them up\n", measured,
+                2 * all.size());
+    return;
   }
   std::printf("| both sets | %ld | %ld | %ld | %ld |\n", cycles[0], cycles[1], bytes[0], bytes[1]);
   EXPECT_LT(bytes[1], bytes[0]);
   EXPECT_LT(cycles[1], cycles[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ChainSets, ::testing::Range(uint32_t(0), kSetShards));
 
 }  // namespace
 }  // namespace velmora::opt::test
