@@ -12,6 +12,7 @@
 #include "disasm.h"
 #include "memory.h"
 #include "observe.h"
+#include "ops.h"
 #include "peripherals.h"
 #include "stimulus.h"
 
@@ -143,10 +144,6 @@ std::string takeClockTrace() {
 
 namespace ops {
 void retireInstructionEntry(const InstructionRecord&, const uint8_t*, uint8_t);
-// Entries that only call an engine service.
-void mo_skipShort(const InstructionRecord&, const uint8_t*, uint8_t);
-void mo_skipShort2(const InstructionRecord&, const uint8_t*, uint8_t);
-void mo_redirect(const InstructionRecord&, const uint8_t*, uint8_t);
 }  // namespace ops
 
 namespace {
@@ -161,26 +158,6 @@ bool memoOn = true;
 // set them.
 bool flushDeferred = false;
 void applyFlushImage(uint32_t head);
-
-// The flush and the redirect services themselves, inlined where the replay
-// makes a recorded redirect entry's work without calling the entry.
-__attribute__((always_inline)) inline void flushNow() {
-  if (!flushDeferred) applyFlushImage(engine.head->index);
-  engine.active = 0;
-  engine.holdCount = 0;
-  engine.fetchCountdown = 0;
-  logRequest(kLogFlush);
-  ++engine.flushes;
-}
-
-__attribute__((always_inline)) inline void redirectNow() {
-  flushNow();
-  engine.fetchCountdown = 0;
-  engine.archPc = readRegister(PC) & 0xFFFFFF;
-  engine.boundaryFlags = 1;
-  logRequest(kLogRedirect);
-  ++engine.boundaries;
-}
 
 // Decodes a fetch that the cache does not hold and enters it there.
 __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
@@ -215,14 +192,8 @@ inline bool sameSix(const uint8_t* a, const uint8_t* b) {
   return ((a0 ^ b0) | uint32_t(a1 ^ b1)) == 0;
 }
 
-// The address after an instruction, advanced the way the fetch advances PC:
-// in 16-bit mode the low 16 bits wrap and the upper byte stays, so the
-// debugger's PC names the instruction that really comes next.
-inline uint32_t nextAddress(const PipelineSlot& s) {
-  uint32_t next = s.address + uint32_t(s.length);
-  if (readRegister(ADL)) return next & 0xFFFFFF;
-  return (s.address & 0xFF0000) | (next & 0xFFFF);
-}
+// The address after an instruction in the current mode.
+inline uint32_t nextAddress(const PipelineSlot& s) { return addressAfter(s, readRegister(ADL)); }
 
 // The retirement service, inlined into the walk and the replay (the most
 // common entry of all).
@@ -318,6 +289,7 @@ struct MemoCall {
   PipelineSlot* target;      // the ring's slot whose entry it is
   PipelineSlot* headBefore;  // the engine's head before the call
   uint8_t bothPhases;
+  uint8_t adl;      // the ADL mode it ran in
   uint8_t flushed;  // the call flushed the pipeline
   uint8_t clock;    // the clock of the segment it falls in
   uint32_t pendingAfter;  // the walk's slots still to visit (ring order from its first)
@@ -373,8 +345,11 @@ enum ReplayStepKind : uint8_t {
   // test, so that a fetch that differs leaves the signals as they were).
   kStepFetchReleasing,
   kStepEntryReleasing,
-  kStepEntry,     // an entry called, its request log compared
-  kStepRedirect,  // an entry that only redirects (it always asks for the same), made in place
+  kStepEntry,  // an entry called, its request log compared
+  // An entry's bound action (see ops::bindForReplay); where it does not go
+  // the recorded way, the entry is called as by kStepEntry.
+  kStepBound,
+  kStepBoundReleasing,
   kStepBoundary,  // the replay's retirement, the run loop's breakpoint test and the interrupt check
   kStepEnd,       // the last clock's end: the replay leaves
 };
@@ -391,6 +366,7 @@ struct EntryStep {
   uint64_t log;
   uint8_t call;        // the recorded call
   uint8_t bothPhases;
+  ops::BoundAction bound;  // for kStepBound
 };
 
 struct BoundaryStep {
@@ -414,16 +390,11 @@ struct ReplayStep {
 // entries that write it either set the same mode every time and redirect
 // (jumps, calls and restarts that change it) or take it from the stack and
 // then skip a stage in 16-bit mode only (mixed returns), which their
-// request log tells. So the fetches' mode needs no test, and an entry that
-// only skips a stage in 16-bit mode asks for the same as recorded and is
-// left out of the program (the stage adjustment is the recording's). An
-// entry that only redirects always asks for the same and is made in place.
-enum EngineOnlyEntry : uint8_t { kEntryOfItsOwn, kEngineOnlySkip, kEngineOnlyRedirect };
-inline EngineOnlyEntry engineOnly(StageAction action) {
-  if (action == ops::mo_skipShort || action == ops::mo_skipShort2) return kEngineOnlySkip;
-  if (action == ops::mo_redirect) return kEngineOnlyRedirect;
-  return kEntryOfItsOwn;
-}
+// request log tells. So the fetches' mode needs no test, and an entry runs
+// in the mode it was recorded in: its bound action may take the mode as
+// given (an entry that only skips a stage in 16-bit mode then asks for the
+// same as recorded and is left out of the program; the stage adjustment is
+// the recording's).
 
 // Whether a recorded log holds a service that sets the boundary address.
 inline bool logSetsBoundary(uint64_t log) {
@@ -670,6 +641,7 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
       m->headBefore = e.head;
       m->clock = g.clockCount;
       m->bothPhases = entry.bothPhases;
+      m->adl = uint8_t(readRegister(ADL));
       m->pendingAfter = pending;
       m->before = captureOccupancy();
       m->requestsBefore = loadRequests(e);
@@ -1134,10 +1106,11 @@ inline Segment* linkedNext(const Segment& g, uint32_t budgetLeft) {
 // the loop's top were a third of what the short steps cost.
 template <bool Hooks, bool Quiet>
 __attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint32_t& done) {
-  static const void* const handlers[] = {&&fetch,          &&release, &&fetchReleasing, &&entryReleasing,
-                                         &&entry,          &&redirect, &&boundary,      &&end};
+  static const void* const handlers[] = {&&fetch, &&release,        &&fetchReleasing, &&entryReleasing, &&entry,
+                                         &&bound, &&boundReleasing, &&boundary,       &&end};
   static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
-                kStepEntry == 4 && kStepRedirect == 5 && kStepBoundary == 6 && kStepEnd == 7);
+                kStepEntry == 4 && kStepBound == 5 && kStepBoundReleasing == 6 && kStepBoundary == 7 &&
+                kStepEnd == 8);
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushesAtStart = e.flushes;
@@ -1168,9 +1141,11 @@ fetchReleasing:
 release:
   releaseBusSignalsIfDriven();
   goto next;
-redirect:
-  redirectNow();
-  goto next;
+boundReleasing:
+  releaseBusSignalsIfDriven();
+bound:
+  if (s->entry.bound.run(s->entry.bound)) goto next;
+  goto entry;
 entryReleasing:
   releaseBusSignalsIfDriven();
 entry: {
@@ -1261,6 +1236,8 @@ bool compileSegment(Segment& g) {
           kind = kStepFetchReleasing;
         } else if (kind == kStepEntry) {
           kind = kStepEntryReleasing;
+        } else if (kind == kStepBound) {
+          kind = kStepBoundReleasing;
         } else {
           g.steps[n] = ReplayStep{};
           g.steps[n].kind = kStepRelease;
@@ -1301,20 +1278,23 @@ bool compileSegment(Segment& g) {
       if (m.action == illegalEntry) return false;
       if (logSetsBoundary(m.log)) boundary = {0, 0};
       if (logHolds(m.log, kLogInterruptState)) g.touchesInterrupts = 1;
-      const EngineOnlyEntry only = engineOnly(m.action);
-      if (only == kEngineOnlySkip) continue;
-      ReplayStep& s = emit(only == kEngineOnlyRedirect ? kStepRedirect : kStepEntry);
+      // The segment's copy of the slot (none for an instruction in flight at
+      // the start, which runs on the ring's slot).
+      PipelineSlot* const image = imageIn(g, c, m.target->index);
+      ops::BoundAction bound{};
+      const bool isBound = ops::bindForReplay(m.action, image, m.adl, m.log, m.bothPhases, bound);
+      if (isBound && !bound.run) continue;
+      ReplayStep& s = emit(isBound ? kStepBound : kStepEntry);
       // A memory cycle holds the fetch (and every entry that drives the
       // bus makes one).
       if (logHolds(m.log, kLogHold)) releaseFrom = c + 1;
       EntryStep& e = s.entry;
       e.action = m.action;
-      e.slot = imageIn(g, c, m.target->index);
-      // An instruction in flight at the start runs on the ring's slot.
-      if (!e.slot) e.slot = m.target;
+      e.slot = image ? image : m.target;
       e.log = m.log;
       e.call = uint8_t(k);
       e.bothPhases = m.bothPhases;
+      e.bound = bound;
     }
     mc.boundaryAfterWalk = boundary;
     if (last || mc.retires || mc.loopCheck || mc.boundary) {
@@ -1684,8 +1664,7 @@ void retireToNext() {
   setBubble(s, 1);
   engine.boundaryFlags = 1;
   logRequest(kLogRetireToNext);
-  engine.archPc = nextAddress(s);
-  ++engine.boundaries;
+  retireToNextBeyondRequests(nextAddress(s));
 }
 
 namespace {
@@ -1718,9 +1697,28 @@ void applyFlushImage(uint32_t head) {
 }
 }  // namespace
 
-void flushPipeline() { flushNow(); }
+namespace {
+// The flush's part in the request block and the slots.
+inline void flushRequests() {
+  if (!flushDeferred) applyFlushImage(engine.head->index);
+  engine.active = 0;
+  engine.holdCount = 0;
+  engine.fetchCountdown = 0;
+  logRequest(kLogFlush);
+}
+}  // namespace
 
-void redirectToPC() { redirectNow(); }
+void flushPipeline() {
+  flushRequests();
+  ++engine.flushes;
+}
+
+void redirectToPC() {
+  flushRequests();
+  engine.boundaryFlags = 1;
+  logRequest(kLogRedirect);
+  redirectBeyondRequests();
+}
 
 void restartInstruction() {
   PipelineSlot& s = *engine.currentSlot;

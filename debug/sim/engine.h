@@ -183,6 +183,27 @@ inline void skipStageInShortMode() {
     logRequest(kLogSkipStage);
   }
 }
+// The address after the instruction in s, advanced the way the fetch
+// advances PC in ADL mode `adl`: in 16-bit mode the low 16 bits wrap and
+// the upper byte stays, so the debugger's PC names the instruction that
+// really comes next.
+inline uint32_t addressAfter(const PipelineSlot& s, unsigned adl) {
+  const uint32_t next = s.address + uint32_t(s.length);
+  if (adl) return next & 0xFFFFFF;
+  return (s.address & 0xFF0000) | (next & 0xFFFF);
+}
+// What the redirect and the retirement to the next instruction do beyond
+// the request block and the slots' stages, which a replayed segment leaves
+// to its recording: a replay's bound actions (ops.h) make only these.
+inline void redirectBeyondRequests() {
+  ++engine.flushes;
+  engine.archPc = readRegister(PC) & 0xFFFFFF;
+  ++engine.boundaries;
+}
+inline void retireToNextBeyondRequests(uint32_t next) {
+  engine.archPc = next;
+  ++engine.boundaries;
+}
 // Set by every memory cycle that drives MREQ, RD or WR low.
 extern bool busDriven;
 void flushPipeline();

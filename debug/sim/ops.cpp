@@ -6,6 +6,8 @@
 // instruction.
 #include "ops.h"
 
+#include <initializer_list>
+
 namespace vexa::ops {
 
 namespace {
@@ -55,11 +57,15 @@ void writeByteRegister(RegisterId reg, uint32_t v) {
 
 uint32_t& dest() { return registerStorage[DEST]; }
 
-bool conditionHolds(Bytes b) {
-  const OperandSpec* s = specs();
+// The condition code of an instruction with a cc operand (0 when none).
+unsigned conditionCode(const OperandSpec* s, Bytes b) {
   unsigned cc = 0;
   for (int k = 0; k < 3; ++k)
     if (s[k].kind == OperandKind::Condition) cc = (b[s[k].fieldByte] >> 3) & 7;
+  return cc;
+}
+
+bool conditionHoldsFor(unsigned cc) {
   switch (cc) {
     case 0: return readRegister(Z) == 0;
     case 1: return readRegister(Z) == 1;
@@ -72,25 +78,37 @@ bool conditionHolds(Bytes b) {
   }
 }
 
-// PC := value by ADL: all 24 bits in ADL mode, else only bits 15-0.
-void setPcByAdl(uint32_t v) {
-  if (readRegister(ADL))
+bool conditionHolds(Bytes b) { return conditionHoldsFor(conditionCode(specs(), b)); }
+
+// JR cc's own two-bit field: NZ, Z, NC, C, as the first four codes.
+unsigned jrConditionCode(Bytes b) { return (b[0] >> 3) & 3; }
+
+// PC := value by an ADL mode: all 24 bits in ADL mode, else only bits 15-0.
+inline void setPcIn(uint32_t v, unsigned adl) {
+  if (adl)
     writeRegister(PC, v & 0xFFFFFF);
   else
     writeRegister(PC, (readRegister(PC) & 0xFF0000) | (v & 0xFFFF));
 }
+
+void setPcByAdl(uint32_t v) { setPcIn(v, readRegister(ADL)); }
 
 uint32_t returnAddress() { return slot().address + uint32_t(slot().length); }
 
 // The stack pointers are SPL and SPS; inlined where the pointer is known,
 // a push or pop is a plain load and store of its word (the instruction's
 // mode picks between two such copies in push and pop).
-__attribute__((always_inline)) inline void pushOn(RegisterId sp, uint32_t byte) {
+__attribute__((always_inline)) inline void pushCycle(RegisterId sp, uint32_t byte) {
   uint32_t v = (readRegister(sp) - 1) & registerAccess.entry[sp].mask;
   writeRegister(sp, v);
   writeRegister(ADDR, v);
   writeRegister(DATA_OUT, byte & 0xFF);
-  memoryWrite(v, byte);
+  busWriteCycle(v, byte);
+}
+
+__attribute__((always_inline)) inline void pushOn(RegisterId sp, uint32_t byte) {
+  pushCycle(sp, byte);
+  holdFetch();
 }
 
 void push(uint32_t byte) {
@@ -100,12 +118,18 @@ void push(uint32_t byte) {
     pushOn(SPS, byte);
 }
 
-__attribute__((always_inline)) inline uint32_t popFrom(RegisterId sp) {
+__attribute__((always_inline)) inline uint32_t popCycle(RegisterId sp) {
   uint32_t v = readRegister(sp);
   writeRegister(ADDR, v);
-  memoryRead(v);
+  busReadCycle(v);
   writeRegister(sp, (v + 1) & registerAccess.entry[sp].mask);
   return readRegister(DATA_IN);
+}
+
+__attribute__((always_inline)) inline uint32_t popFrom(RegisterId sp) {
+  const uint32_t v = popCycle(sp);
+  holdFetch();
+  return v;
 }
 
 uint32_t pop() { return longMode() ? popFrom(SPL) : popFrom(SPS); }
@@ -712,9 +736,7 @@ OP(jpSisReg) {
 }
 OP(jrCondition) {
   UNUSED;
-  unsigned cc = (b[0] >> 3) & 3;
-  bool holds = cc == 0 ? !readRegister(Z) : cc == 1 ? readRegister(Z) : cc == 2 ? !readRegister(CF) : readRegister(CF);
-  if (!holds) retireToNext();
+  if (!conditionHoldsFor(jrConditionCode(b))) retireToNext();
 }
 OP(jrJump) {
   UNUSED;
@@ -1060,5 +1082,376 @@ BIO_COUNT(INIRX, kWordBC, 1, false, false)
 BIO_COUNT(OTIRX, kWordBC, 1, false, false)
 BIO_COUNT(INDRX, kWordBC, -1, false, false)
 BIO_COUNT(OTDRX, kWordBC, -1, false, false)
+
+// ---------------------------------------------------------------------------
+// Bound actions for the segment replay.
+//
+// A replayed segment runs the stage actions of instructions whose units,
+// address and mode its fetch tests have shown to be the recorded ones, so
+// what an action works out from its instruction alone (the byte a call
+// pushes, a jump's target, a condition code, an operand's register) is the
+// same at every replay, and so is the ADL mode it runs in. For the actions
+// of branches, calls and returns and of the register operations that loop
+// bodies are made of, the binding works that out once, when the segment is
+// compiled, and the replay runs the bound action instead of the action: the
+// same register and memory work, and of the engine services only what they
+// do beyond the request block (a replay leaves the block, and with it the
+// hold and the stage adjustments, to the recording). A bound action of a
+// conditional operation tests the condition first; where it does not go
+// the recorded way, the bound action changes nothing and returns false, and
+// the replay calls the action itself, whose request log tells the
+// difference.
+
+namespace {
+
+constexpr uint64_t logOf(std::initializer_list<uint64_t> codes) {
+  uint64_t log = 1;
+  for (const uint64_t c : codes) log = log << 4 | c;
+  return log;
+}
+constexpr uint64_t kAskedNothing = 1;
+constexpr uint64_t kAskedHold = logOf({kLogHold});
+constexpr uint64_t kAskedSkip = logOf({kLogSkipStage});
+constexpr uint64_t kAskedRetireToNext = logOf({kLogRetireToNext});
+constexpr uint64_t kAskedRedirect = logOf({kLogFlush, kLogRedirect});
+
+// What an action asks for that only skips stages in 16-bit mode.
+constexpr uint64_t skipsIn(unsigned adl, uint64_t then, int skips) {
+  if (adl) return then;
+  for (int i = 0; i < skips; ++i) then = then << 4 | kLogSkipStage;
+  return then;
+}
+
+bool boundRedirect(const BoundAction&) {
+  redirectBeyondRequests();
+  return true;
+}
+
+template <unsigned Adl>
+bool boundJump(const BoundAction& a) {
+  setPcIn(a.value, Adl);
+  redirectBeyondRequests();
+  return true;
+}
+
+template <unsigned Adl>
+bool boundDjnzTaken(const BoundAction& a) {
+  const uint32_t v = (readRegister(B) - 1) & 0xFF;
+  if (v == 0) return false;
+  writeRegister(B, v);
+  return boundJump<Adl>(a);
+}
+
+bool boundDjnzNotTaken(const BoundAction&) {
+  if (readRegister(B) != 1) return false;
+  writeRegister(B, 0);
+  return true;
+}
+
+bool boundConditionHolds(const BoundAction& a) { return conditionHoldsFor(a.condition); }
+
+bool boundConditionFails(const BoundAction& a) {
+  if (conditionHoldsFor(a.condition)) return false;
+  retireToNextBeyondRequests(a.next);
+  return true;
+}
+
+template <RegisterId Sp>
+bool boundPush(const BoundAction& a) {
+  pushCycle(Sp, a.byte);
+  return true;
+}
+
+template <RegisterId Sp>
+bool boundPushIfHolds(const BoundAction& a) {
+  if (!conditionHoldsFor(a.condition)) return false;
+  return boundPush<Sp>(a);
+}
+
+template <RegisterId Sp, unsigned Adl>
+bool boundPushAndJump(const BoundAction& a) {
+  pushCycle(Sp, a.byte);
+  return boundJump<Adl>(a);
+}
+
+template <RegisterId Sp, int K>
+bool boundPopIntoPc(const BoundAction&) {
+  writeByteOf(PC, K, popCycle(Sp));
+  return true;
+}
+
+template <int Code, bool WriteBack, bool FromRegister>
+bool boundAluOnA(const BoundAction& a) {
+  writeRegister(SRC1, FromRegister ? readRegister(a.source) & 0xFF : a.value);
+  writeRegister(SRC0, readRegister(A));
+  aluOnA(Code, readRegister(SRC0), readRegister(SRC1), WriteBack);
+  return true;
+}
+
+template <int Code>
+bool boundIncDecByte(const BoundAction& a) {
+  writeRegister(SRC0, readRegister(a.target) & 0xFF);
+  aluOperate(readRegister(SRC0), 1, dest(), Code);
+  writeRegister(a.target, dest() & 0xFF);
+  return true;
+}
+
+template <int Code, unsigned Long>
+bool boundIncDecWord(const BoundAction& a) {
+  aluLongMode = Long;
+  writeRegister(SRC1, readWordIn(a.target, Long));
+  aluOperate(readRegister(SRC1), 1, dest(), Code);
+  writeWordIn(a.target, dest(), Long);
+  return true;
+}
+
+// Both phases of LD r,r' and LD r,n.
+template <bool FromRegister>
+bool boundLoadByte(const BoundAction& a) {
+  uint32_t v = a.value;
+  if (FromRegister) {
+    v = readRegister(a.source) & 0xFF;
+    writeRegister(SRC1, v);
+  }
+  dest() = v;
+  writeRegister(a.target, v);
+  writeRegister(SRC0, readRegister(a.target) & 0xFF);
+  return true;
+}
+
+// What a binder reads: the instruction as fetched (null for one in flight
+// where the segment starts, whose record and units the segment does not
+// keep), the ADL mode its action ran in and the services it asked for.
+struct Recorded {
+  const PipelineSlot* slot;
+  unsigned adl;
+  uint64_t log;
+  const OperandSpec& spec(int k) const { return slot->form->encoding->operands[k]; }
+  const OperandSlot& operand(int k) const { return slot->record->operand[k]; }
+  // The stack pointer of the instruction's pushes and pops.
+  bool longStack() const { return slot->longMode != 0; }
+};
+using Binder = bool (*)(const Recorded&, BoundAction&);
+
+bool isRegisterKind(OperandKind k) { return k == OperandKind::Register || k == OperandKind::RegisterField; }
+
+template <int Skips>
+bool bindSkip(const Recorded& r, BoundAction& out) {
+  out.run = nullptr;
+  return r.log == skipsIn(r.adl, kAskedNothing, Skips);
+}
+
+bool bindRedirect(const Recorded& r, BoundAction& out) {
+  out.run = boundRedirect;
+  return r.log == kAskedRedirect;
+}
+
+template <int K>
+bool bindJump(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != kAskedRedirect) return false;
+  out.value = r.operand(K).value;
+  out.run = r.adl ? boundJump<1> : boundJump<0>;
+  return true;
+}
+
+bool bindDjnz(const Recorded& r, BoundAction& out) {
+  if (!r.slot) return false;
+  out.value = r.operand(0).value;
+  if (r.log == kAskedRedirect) {
+    out.run = r.adl ? boundDjnzTaken<1> : boundDjnzTaken<0>;
+    return true;
+  }
+  out.run = boundDjnzNotTaken;
+  return r.log == kAskedNothing;
+}
+
+// A condition that held as recorded (the action then asked for `holding`)
+// or failed (it asked for `failing`, a retirement to the next instruction).
+bool bindConditionCode(const Recorded& r, unsigned cc, uint64_t holding, uint64_t failing, BoundAction& out) {
+  out.condition = uint8_t(cc);
+  out.next = addressAfter(*r.slot, r.adl);
+  out.run = r.log == holding ? boundConditionHolds : boundConditionFails;
+  return r.log == holding || r.log == failing;
+}
+
+bool bindJrCondition(const Recorded& r, BoundAction& out) {
+  return r.slot &&
+         bindConditionCode(r, jrConditionCode(r.slot->bytes), kAskedNothing, kAskedRetireToNext, out);
+}
+
+template <int Skips>
+bool bindCondition(const Recorded& r, BoundAction& out) {
+  return r.slot && bindConditionCode(r, conditionCode(r.slot->form->encoding->operands, r.slot->bytes),
+                                     skipsIn(r.adl, kAskedNothing, Skips), kAskedRetireToNext, out);
+}
+
+bool bindJpConditionShort(const Recorded& r, BoundAction& out) {
+  if (r.adl) return bindSkip<0>(r, out);
+  return bindCondition<1>(r, out);
+}
+
+bool bindRetCondition(const Recorded& r, BoundAction& out) {
+  return r.slot && bindConditionCode(r, conditionCode(r.slot->form->encoding->operands, r.slot->bytes),
+                                     kAskedNothing, logOf({kLogHold, kLogRetireToNext}), out);
+}
+
+// Byte K of the return address, pushed.
+template <int K>
+bool bindPush(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != kAskedHold) return false;
+  out.byte = uint8_t(byteOf(r.slot->address + uint32_t(r.slot->length), K));
+  out.run = r.longStack() ? boundPush<SPL> : boundPush<SPS>;
+  return true;
+}
+
+// The same when the condition holds (in 16-bit mode only when Short).
+template <int K, bool Short>
+bool bindPushIfHolds(const Recorded& r, BoundAction& out) {
+  if (Short && r.adl) return bindPush<K>(r, out);
+  if (!r.slot) return false;
+  if (r.log == kAskedRetireToNext) {
+    out.condition = uint8_t(conditionCode(r.slot->form->encoding->operands, r.slot->bytes));
+    out.next = addressAfter(*r.slot, r.adl);
+    out.run = boundConditionFails;
+    return true;
+  }
+  if (!bindPush<K>(r, out)) return false;
+  out.condition = uint8_t(conditionCode(r.slot->form->encoding->operands, r.slot->bytes));
+  out.run = r.longStack() ? boundPushIfHolds<SPL> : boundPushIfHolds<SPS>;
+  return true;
+}
+
+// The low byte of the return address pushed, then a jump to the call's
+// target (K: the operand) or to the restart's (Restart).
+template <int K, bool Restart>
+bool bindPushAndJump(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != logOf({kLogHold, kLogFlush, kLogRedirect})) return false;
+  out.byte = uint8_t(byteOf(r.slot->address + uint32_t(r.slot->length), 0));
+  out.value = Restart ? r.slot->bytes[0] & 0x38u : r.operand(K).value;
+  if (r.longStack())
+    out.run = r.adl ? boundPushAndJump<SPL, 1> : boundPushAndJump<SPL, 0>;
+  else
+    out.run = r.adl ? boundPushAndJump<SPS, 1> : boundPushAndJump<SPS, 0>;
+  return true;
+}
+
+// A byte popped into byte K of PC (the action then skips Skips stages in
+// 16-bit mode).
+template <int K, int Skips>
+bool bindPopIntoPc(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != skipsIn(r.adl, kAskedHold, Skips)) return false;
+  out.run = r.longStack() ? boundPopIntoPc<SPL, K> : boundPopIntoPc<SPS, K>;
+  return true;
+}
+
+// An 8-bit source operand as sourceByte reads it: a register (true, into
+// out.source) or a value (false, into out.value).
+bool bindSourceByte(const Recorded& r, int k, BoundAction& out) {
+  const OperandSlot& o = r.operand(k);
+  if (isRegisterKind(r.spec(k).kind)) {
+    out.source = o.reg;
+    out.value = 0;
+    return o.reg != kNoRegister;
+  }
+  out.value = o.value & 0xFF;
+  return false;
+}
+
+template <int Code, bool WriteBack>
+bool bindAluOnA(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != kAskedNothing) return false;
+  out.run = bindSourceByte(r, 1, out) ? boundAluOnA<Code, WriteBack, true> : boundAluOnA<Code, WriteBack, false>;
+  return true;
+}
+
+// An 8-bit register operand K that is read and written back.
+bool bindByteRegister(const Recorded& r, int k, BoundAction& out) {
+  out.target = r.operand(k).reg;
+  return isRegisterKind(r.spec(k).kind) && out.target != kNoRegister;
+}
+
+template <int Code>
+bool bindIncDecByte(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != kAskedNothing || !bindByteRegister(r, 0, out)) return false;
+  out.run = boundIncDecByte<Code>;
+  return true;
+}
+
+template <int Code>
+bool bindIncDecWord(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != kAskedNothing) return false;
+  out.target = r.operand(0).reg;
+  out.run = r.slot->longMode ? boundIncDecWord<Code, 1> : boundIncDecWord<Code, 0>;
+  return true;
+}
+
+bool bindLoadByte(const Recorded& r, BoundAction& out) {
+  if (!r.slot || r.log != kAskedNothing || !bindByteRegister(r, 0, out)) return false;
+  const OperandKind from = r.spec(1).kind;
+  if (from != OperandKind::Immediate && !isRegisterKind(from)) return false;
+  if (bindSourceByte(r, 1, out)) {
+    out.run = boundLoadByte<true>;
+    return true;
+  }
+  out.run = boundLoadByte<false>;
+  return from == OperandKind::Immediate;
+}
+
+struct Binding {
+  StageAction action;
+  bool bothPhases;  // the action runs in both phases of its stage
+  Binder bind;
+};
+
+const Binding bindings[] = {
+    {mo_skipShort, false, bindSkip<1>},
+    {mo_skipShort2, false, bindSkip<2>},
+    {mo_redirect, false, bindRedirect},
+    {mo_jrCondition, false, bindJrCondition},
+    {mo_jrJump, false, bindJump<1>},
+    {mo_jpConditionShort, false, bindJpConditionShort},
+    {mo_condition, false, bindCondition<0>},
+    {mo_conditionSkipShort, false, bindCondition<1>},
+    {mo_jpImm, false, bindJump<1>},
+    {mo_djnz, false, bindDjnz},
+    {mo_callPushUpper, false, bindPush<2>},
+    {mo_callPushHigh, false, bindPush<1>},
+    {mo_callPushUpperCondition, false, bindPushIfHolds<2, false>},
+    {mo_callPushHighCondition, false, bindPushIfHolds<1, true>},
+    {mo_callPushLowJump, false, bindPushAndJump<1, false>},
+    {mo_rstPushUpper, false, bindPush<2>},
+    {mo_rstPushHigh, false, bindPush<1>},
+    {mo_rstPushLowJump, false, bindPushAndJump<0, true>},
+    {mo_retCondition, false, bindRetCondition},
+    {mo_retPopLow, false, bindPopIntoPc<0, 0>},
+    {mo_retPopHighShort, false, bindPopIntoPc<1, 1>},
+    {mo_retPopUpper, false, bindPopIntoPc<2, 0>},
+    {mo_aluAdd, false, bindAluOnA<1, true>},
+    {mo_aluAdc, false, bindAluOnA<2, true>},
+    {mo_aluSub, false, bindAluOnA<7, true>},
+    {mo_aluSbc, false, bindAluOnA<9, true>},
+    {mo_aluAnd, false, bindAluOnA<14, true>},
+    {mo_aluOr, false, bindAluOnA<15, true>},
+    {mo_aluXor, false, bindAluOnA<16, true>},
+    {mo_aluCp, false, bindAluOnA<8, false>},
+    {mo_aluTst, false, bindAluOnA<14, false>},
+    {mo_incByte, false, bindIncDecByte<20>},
+    {mo_decByte, false, bindIncDecByte<17>},
+    {mo_incWord, false, bindIncDecWord<22>},
+    {mo_decWord, false, bindIncDecWord<19>},
+    {mo_ldRR, true, bindLoadByte},
+};
+
+}  // namespace
+
+bool bindForReplay(StageAction action, const PipelineSlot* slot, unsigned adl, uint64_t log, bool bothPhases,
+                   BoundAction& out) {
+  for (const Binding& b : bindings)
+    if (b.action == action) {
+      out = BoundAction{};
+      return b.bothPhases == bothPhases && b.bind(Recorded{slot, adl, log}, out);
+    }
+  return false;
+}
 
 }  // namespace vexa::ops

@@ -17,22 +17,26 @@ inline unsigned longMode() { return slot().longMode; }
 inline uint32_t wordMask() { return longMode() ? 0xFFFFFFu : 0xFFFFu; }
 inline RegisterId stackPointer() { return longMode() ? SPL : SPS; }
 
-// A word of a register under the long-mode flag; SP names the stack
-// pointer that the flag selects.
-inline uint32_t readWord(RegisterId r) {
-  if (r == SP) return readRegister(stackPointer());
-  return readRegister(r) & wordMask();
+// A word of a register under a long-mode flag; SP names the stack pointer
+// that the flag selects.
+inline uint32_t readWordIn(RegisterId r, unsigned longMode) {
+  if (r == SP) return readRegister(longMode ? SPL : SPS);
+  return readRegister(r) & (longMode ? 0xFFFFFFu : 0xFFFFu);
 }
 
-inline void writeWord(RegisterId r, uint32_t v) {
+inline void writeWordIn(RegisterId r, uint32_t v, unsigned longMode) {
   if (r == SP) {
-    writeRegister(stackPointer(), v);
-  } else if (longMode()) {
+    writeRegister(longMode ? SPL : SPS, v);
+  } else if (longMode) {
     writeRegister(r, v & 0xFFFFFF);
   } else {
     writeRegister(r, (readRegister(r) & ~0xFFFFu) | (v & 0xFFFF));
   }
 }
+
+// The same under the flag of the instruction now executing.
+inline uint32_t readWord(RegisterId r) { return readWordIn(r, longMode()); }
+inline void writeWord(RegisterId r, uint32_t v) { writeWordIn(r, v, longMode()); }
 
 // Byte k (0 low, 1 high, 2 upper) of a register; SP as above.
 inline void writeByteOf(RegisterId r, int k, uint32_t v) {
@@ -45,8 +49,9 @@ inline uint32_t byteOf(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 
 // One memory unit of the data space for an instruction: drives the bus
 // signals and holds the fetch. Straight to storage unless the trace channel
-// records the clock's accesses.
-inline void memoryRead(uint32_t address) {
+// records the clock's accesses. (The bus cycles alone are what a replayed
+// segment's bound actions make: the hold is the recording's.)
+inline void busReadCycle(uint32_t address) {
   busDriven = true;
   writeBusSignal(MREQ, 0);
   writeBusSignal(RD, 0);
@@ -55,10 +60,9 @@ inline void memoryRead(uint32_t address) {
     writeRegister(DATA_IN, storage[address & 0xFFFFFF]);
   else
     writeRegister(DATA_IN, readDataUnit(0x80000000u | (address & 0xFFFFFF)));
-  holdFetch();
 }
 
-inline void memoryWrite(uint32_t address, uint32_t byte) {
+inline void busWriteCycle(uint32_t address, uint32_t byte) {
   busDriven = true;
   writeBusSignal(MREQ, 0);
   writeBusSignal(WR, 0);
@@ -67,11 +71,48 @@ inline void memoryWrite(uint32_t address, uint32_t byte) {
     storage[address & 0xFFFFFF] = uint8_t(byte);
   else
     writeDataUnit(0x80000000u | (address & 0xFFFFFF), byte);
+}
+
+inline void memoryRead(uint32_t address) {
+  busReadCycle(address);
+  holdFetch();
+}
+
+inline void memoryWrite(uint32_t address, uint32_t byte) {
+  busWriteCycle(address, byte);
   holdFetch();
 }
 
 inline void ioRead(uint32_t port) { writeRegister(DATA_IN, portRead(port & 0xFFFF)); }
 inline void ioWrite(uint32_t port, uint32_t byte) { portWrite(port & 0xFFFF, uint8_t(byte)); }
+
+// A stage action bound to one fetched instruction for the segment replay
+// (see bindForReplay): run does the action's work with what the binding
+// worked out from the instruction. Where the machine's state would make
+// the action ask the engine for other services than it did when recorded
+// (a condition that goes the other way), run changes nothing and returns
+// false.
+struct BoundAction {
+  bool (*run)(const BoundAction&);
+  uint32_t value;  // a jump target, an immediate operand
+  uint32_t next;   // the address after the instruction, where a retirement to it goes
+  RegisterId source;
+  RegisterId target;
+  uint8_t byte;       // a byte to push
+  uint8_t condition;  // a condition code (as conditionHoldsFor takes it)
+};
+
+// Binds `action` (called in both phases of its stage when bothPhases) of
+// the instruction that `slot` holds as fetched, run in ADL mode `adl`,
+// whose services in that run logged `log`: false when the action has no
+// bound form or asked for something its bound form does not make. Slot is
+// null for an instruction in flight where the segment starts, whose record
+// and units the segment does not keep; only actions that read neither are
+// bound then. A bound action whose run is null does nothing beyond the
+// request block (a stage skipped in 16-bit mode), and the replay leaves it
+// out.
+bool bindForReplay(StageAction action, const PipelineSlot* slot, unsigned adl, uint64_t log, bool bothPhases,
+                   BoundAction& out);
 
 }  // namespace vexa::ops
 #pragma GCC visibility pop

@@ -140,12 +140,16 @@ inline constexpr RegisterAccessTable registerAccess{};
 
 extern uint32_t registerStorage[kRegisterCount];
 
-inline uint32_t readRegister(RegisterId r) {
+// Always inlined: with a named register each access folds to one masked
+// load or store, and the stage actions' file is large enough that the
+// compiler's per-file inlining budget would otherwise leave some of them
+// calls (a third of the replay's time in the loops of short instructions).
+__attribute__((always_inline)) inline uint32_t readRegister(RegisterId r) {
   const RegisterAccess& a = registerAccess.entry[r];
   return (registerStorage[a.root] >> a.shift) & a.mask;
 }
 
-inline void writeRegister(RegisterId r, uint32_t v) {
+__attribute__((always_inline)) inline void writeRegister(RegisterId r, uint32_t v) {
   const RegisterAccess& a = registerAccess.entry[r];
   uint32_t& w = registerStorage[a.root];
   w = (w & ~(a.mask << a.shift)) | ((v & a.mask) << a.shift);

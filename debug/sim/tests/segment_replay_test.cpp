@@ -360,7 +360,8 @@ struct CallProgram {
   uint32_t adl;
   uint32_t stack;  // SPL, or SPS in 16-bit mode
   Bytes code;
-  // Where the routine's returns land, one per caller (when it has several).
+  // Where the routine's returns land, one per caller (when it has several),
+  // or other points where data decides that the program goes on.
   std::vector<uint32_t> returnPoints;
 };
 
@@ -643,6 +644,129 @@ void checkCallsAndReturns(bool interrupts) {
     }
 }
 
+// Loop bodies drawn at random from the instructions whose stage actions a
+// replay runs in a form worked out when the segment is compiled (register
+// arithmetic and loads, word steps with and without a mode suffix, taken
+// and untaken relative and absolute jumps, calls, restarts and returns on
+// every condition), in both modes, with flags and registers that data
+// decides: every register, the memory and the stack must come out as the
+// literal engine leaves them, and the conditions go either way from the
+// same segment start. Breakpoints where untaken branches go on (set for
+// some runs) stop the replay only if the boundary address it left is
+// right.
+CallProgram boundInstructionLoop(std::mt19937& g, uint32_t adl, const char* name) {
+  const uint8_t regs[] = {0, 1, 2, 3, 4, 5, 7};  // B, C, D, E, H, L, A
+  const auto reg = [&] { return regs[g() % sizeof regs]; };
+  const auto address = [&](Bytes& b, uint32_t target) {
+    b.push_back(uint8_t(target));
+    b.push_back(uint8_t(target >> 8));
+    if (adl) b.push_back(uint8_t(target >> 16));
+  };
+  constexpr uint32_t kStart = 0x40, kRoutine = 0x200;
+  // 0: JP start; 38h (RST 38h): INC E; RET
+  Bytes code = {0xC3};
+  address(code, kStart);
+  code.resize(0x38, 0x00);
+  code.insert(code.end(), {0x1C, 0xC9});
+  code.resize(kStart, 0x00);
+  // start: LD HL,2000h; LD B,0; loop: LD A,(HL); INC HL; body; DJNZ loop;
+  // JP start
+  code.push_back(0x21);
+  address(code, 0x2000);
+  code.insert(code.end(), {0x06, 0x00});
+  const size_t loop = code.size();
+  code.insert(code.end(), {0x7E, 0x23});
+  // Where the conditional branches go on when they are not taken.
+  std::vector<uint32_t> untaken = {kRoutine + 2};
+  const uint32_t addressUnits = adl ? 3 : 2;
+  const int units = 4 + int(g() % 14);
+  for (int i = 0; i < units; ++i) {
+    Bytes u;
+    const uint32_t here = uint32_t(code.size());
+    const uint8_t cc = uint8_t(g() % 8);
+    switch (g() % 16) {
+      case 0: case 1: u = {uint8_t(0x80 | (g() % 8) << 3 | reg())}; break;  // ADD..CP A,r
+      case 2: u = {uint8_t(0xC6 | (g() % 8) << 3), uint8_t(g())}; break;    // ADD..CP A,n
+      case 3: u = g() % 2 ? Bytes{0xED, uint8_t(0x04 | reg() << 3)} : Bytes{0xED, 0x64, uint8_t(g())}; break;  // TST
+      case 4: u = {uint8_t((g() % 2 ? 0x04 : 0x05) | reg() << 3)}; break;  // INC r, DEC r
+      case 5: {  // INC rr, DEC rr, also with a mode suffix and for IX and IY
+        const uint8_t op = uint8_t((g() % 2 ? 0x03 : 0x0B) | (g() % 3) << 4);
+        const uint8_t prefixes[] = {0x40, 0x49, 0x52, 0x5B, 0xDD, 0xFD};
+        if (g() % 2) u.push_back(prefixes[g() % sizeof prefixes]);
+        u.push_back(u.empty() || u[0] < 0xDD ? op : uint8_t((op & 0x0F) | 0x20));
+        break;
+      }
+      case 6: u = {0x33, 0x3B}; break;  // INC SP; DEC SP
+      case 7: {  // LD r,r' (LD B,B, LD C,C, LD D,D and LD E,E are the mode suffixes)
+        uint8_t d = reg(), s = reg();
+        while (d == s && d < 4) s = reg();
+        u = {uint8_t(0x40 | d << 3 | s)};
+        break;
+      }
+      case 8: u = {uint8_t(0x06 | reg() << 3), uint8_t(g())}; break;  // LD r,n
+      case 9: {  // the index registers' halves
+        const Bytes forms[] = {{0xDD, 0x7C}, {0xDD, 0x67}, {0xFD, 0x2C}, {0xDD, 0x84}, {0xFD, 0x2E, uint8_t(g())}};
+        u = forms[g() % 5];
+        break;
+      }
+      case 10:  // JR cc over INC C
+        u = {uint8_t(0x20 | (cc & 3) << 3), 0x01, 0x0C};
+        untaken.push_back(here + 2);
+        break;
+      case 11: u = {0x18, 0x01, 0x0C}; break;                           // JR over INC C
+      case 12: {  // JP cc over INC C
+        u = {uint8_t(0xC2 | cc << 3)};
+        address(u, here + addressUnits + 2);
+        u.push_back(0x0C);
+        untaken.push_back(here + addressUnits + 1);
+        break;
+      }
+      case 13: u = {0xCD}; address(u, kRoutine); break;                       // CALL routine
+      case 14:  // CALL cc,routine
+        u = {uint8_t(0xC4 | cc << 3)};
+        address(u, kRoutine);
+        untaken.push_back(here + addressUnits + 1);
+        break;
+      default: u = {0xFF}; break;                                          // RST 38h
+    }
+    code.insert(code.end(), u.begin(), u.end());
+  }
+  code.push_back(0x10);
+  code.push_back(uint8_t(int(loop) - int(code.size() + 1)));
+  code.push_back(0xC3);
+  address(code, kStart);
+  // routine: INC D; RET cc; ADD A,E; RET
+  code.resize(kRoutine, 0x00);
+  code.insert(code.end(), {0x14, uint8_t(0xC0 | (g() % 8) << 3), 0x83, 0xC9});
+  code.resize(0x2000, 0x00);
+  for (int i = 0; i < 0x400; ++i) code.push_back(uint8_t(g()));
+  return {name, adl, 0x2F00, code, untaken};
+}
+
+void checkBoundInstructionsAgainstTheLiteralEngine() {
+  std::mt19937 g(1848);
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (int k = 0; k < 16; ++k) {
+      const std::string name = std::string("loop ") + std::to_string(k) + (adl ? " (long mode)" : " (16-bit mode)");
+      const CallProgram p = boundInstructionLoop(g, adl, name.c_str());
+      std::vector<uint32_t> runs(40);
+      for (auto& n : runs) n = 1 + g() % (g() % 3 == 0 ? 1500 : 120);
+      // Every fourth program is stepped a few clocks at a time by a host
+      // that stops the target, so that segments start with instructions in
+      // flight.
+      Driving driving;
+      driving.stopped = k % 4 == 3;
+      for (auto& n : runs) {
+        if (driving.stopped) n = 1 + g() % 6;
+        std::vector<uint32_t> stops;
+        if (g() % 2 == 0) stops.push_back(p.returnPoints[g() % p.returnPoints.size()]);
+        driving.breakpoints.push_back(stops);
+      }
+      expectSameCalls(p, runs, {}, driving);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
 
 TEST_F(SegmentReplay, CallsAndReturns) { checkCallsAndReturns(false); }
@@ -678,3 +802,8 @@ TEST_F(SegmentReplayWithoutModels, DecisionsThatHoldForLongStretches) { checkDec
 
 TEST_F(SegmentReplay, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
 TEST_F(SegmentReplayWithoutModels, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
+
+TEST_F(SegmentReplay, BoundInstructionsAgainstTheLiteralEngine) { checkBoundInstructionsAgainstTheLiteralEngine(); }
+TEST_F(SegmentReplayWithoutModels, BoundInstructionsAgainstTheLiteralEngine) {
+  checkBoundInstructionsAgainstTheLiteralEngine();
+}
