@@ -443,6 +443,8 @@ constexpr uint32_t kMemoSegments = 1024;  // two ways per index
 constexpr uint8_t kFetchDivergence = 4;
 constexpr uint8_t kCallDivergence = 1;
 constexpr uint8_t kInvalidAfter = 8;
+constexpr uint8_t kNoCall = 0xFF;
+static_assert(kMemoCalls < kNoCall);
 
 // An instruction in flight where a segment starts: what the key compares
 // of its slot.
@@ -467,10 +469,14 @@ struct Segment {
   // kInvalidAfter the segment is invalid, so that it is recorded anew. A
   // branch decided by data goes either way at random, and a new recording
   // would meet the other way as often as this one does: the part of the
-  // segment before the difference still replays, so such a segment is
-  // recorded anew only when it has not once replayed whole in eight tries
-  // (a decision that changed for good).
+  // segment before the difference still replays, and what follows the
+  // difference has segments of its own. So such a segment is recorded anew
+  // only when eight replays in a row went differently at the same entry
+  // (divergedAt, the call: a decision that changed for good); data that
+  // decides several branches of the segment at random makes its replays
+  // go differently at one entry, then at another.
   uint8_t divergences = 0;
+  uint8_t divergedAt = kNoCall;
   // Which boundary flags the run loop clears and goes on after (0: the
   // segment ends at its first boundary).
   uint8_t policy;
@@ -875,8 +881,10 @@ inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
 constexpr uint8_t kNoImage = 0xFF;
 
 // Set by a replay that went differently from its recording: the weight of
-// the difference (kFetchDivergence or kCallDivergence), 0 for none.
+// the difference (kFetchDivergence or kCallDivergence), 0 for none, and
+// the call where an entry asked for something else (else kNoCall).
 uint8_t replayDiverged = 0;
+uint8_t replayDivergedAt = kNoCall;
 
 // The segment's copy of the slot that holds slot `index`'s instruction at
 // clock c: the latest fetch into it (null when none).
@@ -968,6 +976,7 @@ __attribute__((noinline)) uint32_t leaveAtFetch(Segment& g, const ReplayStep& s)
   if (c > 0) fillSlots(g, c - 1, g.clocks[c].atEntry.active);
   clockFast();
   replayDiverged = kFetchDivergence;
+  replayDivergedAt = kNoCall;
   return c + 1;
 }
 
@@ -1012,6 +1021,7 @@ __attribute__((noinline)) uint32_t leaveAtCall(Segment& g, const ReplayStep& s, 
   e.currentSlot = &slot;
   finishClockAfterCall(slot, g.clocks[c], m.pendingAfter);
   replayDiverged = kCallDivergence;
+  replayDivergedAt = s.entry.call;
   return c + 1;
 }
 
@@ -1334,6 +1344,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   }
   g.valid = false;
   g.divergences = 0;
+  g.divergedAt = kNoCall;
   g.stamp = ++recordings;
   g.next = nullptr;
   g.policy = policy;
@@ -1417,13 +1428,21 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   uint32_t done = 0;
   for (;;) {
     replayDiverged = 0;
+    replayDivergedAt = kNoCall;
     const bool quiet = engineHooks == 0 && replaysQuietly(*g);
     const bool complete = engineHooks != 0 ? replaySegment<true, false>(g, budget, done)
                           : quiet          ? replaySegment<false, true>(g, budget, done)
                                            : replaySegment<false, false>(g, budget, done);
     if (replayDiverged) {
+      if (replayDivergedAt != g->divergedAt) g->divergences = 0;
+      g->divergedAt = replayDivergedAt;
       g->divergences = uint8_t(g->divergences + replayDiverged);
       if (g->divergences >= kInvalidAfter) g->valid = false;
+      // The next clock is looked up too, flush or not: where a branch
+      // decided by data went the other way, what follows has a segment of
+      // its own (keyed by the instructions in flight there), so that only
+      // the clock of the difference runs clock by clock.
+      lookedUpAt = e.flushes - 1;
       return done;
     }
     if (!complete) return done;

@@ -292,10 +292,27 @@ void checkDecisionsThatHoldForLongStretches() {
   }
 }
 
+// Branches decided by a table of random units, as compiled code has them:
+// LD A,(HL); INC HL; AND 3; JR Z over INC C; RRA; CALL C of a routine
+// (ADD A,B; RET), DJNZ over the table, four times over: the replays go
+// differently at one branch or another in most passes, and what follows a
+// difference replays from segments that start with instructions in flight.
+Bytes tableDecidedLoop() {
+  Bytes code = {0x31, 0x00, 0x2F, 0x11, 0x00, 0x00, 0x21, 0x00, 0x20, 0x06, 0x00, 0x7E, 0x23, 0xE6, 0x03, 0x28,
+                0x01, 0x0C, 0x1F, 0xDC, 0x00, 0x01, 0x10, 0xF3, 0x13, 0x7B, 0xFE, 0x04, 0xC2, 0x06, 0x00, 0x76};
+  code.resize(0x100, 0x00);
+  code.insert(code.end(), {0x80, 0xC9});
+  code.resize(0x2000, 0x00);
+  std::mt19937 g(77);
+  for (int i = 0; i < 256; ++i) code.push_back(uint8_t(g()));
+  return code;
+}
+
 void checkRunsToHaltLikeTheLiteralEngine() {
   // Whole programs run by the resume loop to a breakpoint at their HALT:
   // loops whose branches are taken, nested so that the inner loop's exit
-  // and the outer loop's branch break the replays' chains, in both modes.
+  // and the outer loop's branch break the replays' chains, in both modes,
+  // and branches decided by data.
   struct Program {
     const char* name;
     uint32_t adl;
@@ -323,6 +340,7 @@ void checkRunsToHaltLikeTheLiteralEngine() {
         0xFE, 0x03, 0xC2, 0x04, 0x00, 0x00, 0x76, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
         0x78, 0xE6, 0x01, 0xC8, 0x3C, 0xC9},
        0x16},
+      {"branches decided by a table", 0, tableDecidedLoop(), 0x1F},
   };
   for (const Program& p : programs) {
     std::vector<Observed> ends[2];
