@@ -352,12 +352,26 @@ enum ReplayStepKind : uint8_t {
   kStepBoundReleasing,
   kStepBoundary,  // the replay's retirement, the run loop's breakpoint test and the interrupt check
   kStepEnd,       // the last clock's end: the replay leaves
+  // In the quiet program, fetches with no other step between them (see
+  // FetchStep), tested as one, with the release or without.
+  kStepFetchRun,
+  kStepFetchRunReleasing,
 };
 
 struct FetchStep {
   uint32_t address;
   uint32_t pcBefore;  // the PC before the advance (the address when none)
   uint64_t units;     // the six units, little-endian
+  // A run of fetches: between them no entry runs, so no store changes the
+  // code and nothing but their own advances moves the PC. The PC before the
+  // first gives them all, and the units they read, sixteen from the first
+  // one's address on, are tested at once: units under lowMask (the low
+  // eight; units then holds them) and high under highMask. The PC is left
+  // at lastAddress.
+  uint64_t lowMask;
+  uint64_t high;
+  uint64_t highMask;
+  uint32_t lastAddress;
 };
 
 struct EntryStep {
@@ -1065,6 +1079,16 @@ __attribute__((always_inline)) inline bool fetchAsRecorded(const FetchStep& f, c
   return true;
 }
 
+__attribute__((always_inline)) inline bool fetchRunAsRecorded(const FetchStep& f, const uint8_t* code) {
+  uint32_t& pc = registerWord<PC>();
+  uint64_t low, high;
+  std::memcpy(&low, code + f.address, 8);
+  std::memcpy(&high, code + f.address + 8, 8);
+  if (pc != f.pcBefore || (((low & f.lowMask) ^ f.units) | ((high & f.highMask) ^ f.high)) != 0) return false;
+  pc = f.lastAddress;
+  return true;
+}
+
 // Whether g's key is the state that the end of `from` leaves, so that a
 // chain of replays may go from one to the other without a look-up.
 inline bool startsWhereEnds(const Segment& g, const Segment& from) {
@@ -1116,11 +1140,12 @@ inline Segment* linkedNext(const Segment& g, uint32_t budgetLeft) {
 // the loop's top were a third of what the short steps cost.
 template <bool Hooks, bool Quiet>
 __attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint32_t& done) {
-  static const void* const handlers[] = {&&fetch, &&release,        &&fetchReleasing, &&entryReleasing, &&entry,
-                                         &&bound, &&boundReleasing, &&boundary,       &&end};
+  static const void* const handlers[] = {&&fetch,    &&release,       &&fetchReleasing, &&entryReleasing,
+                                         &&entry,    &&bound,         &&boundReleasing, &&boundary,
+                                         &&end,      &&fetchRun,      &&fetchRunReleasing};
   static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
                 kStepEntry == 4 && kStepBound == 5 && kStepBoundReleasing == 6 && kStepBoundary == 7 &&
-                kStepEnd == 8);
+                kStepEnd == 8 && kStepFetchRun == 9 && kStepFetchRunReleasing == 10);
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushesAtStart = e.flushes;
@@ -1143,6 +1168,19 @@ fetch:
   goto next;
 fetchReleasing:
   if (!fetchAsRecorded(s->fetch, code)) {
+    done += leaveAtFetch<Hooks, Quiet>(*g, *s);
+    return false;
+  }
+  releaseBusSignalsIfDriven();
+  goto next;
+fetchRun:
+  if (!fetchRunAsRecorded(s->fetch, code)) {
+    done += leaveAtFetch<Hooks, Quiet>(*g, *s);
+    return false;
+  }
+  goto next;
+fetchRunReleasing:
+  if (!fetchRunAsRecorded(s->fetch, code)) {
     done += leaveAtFetch<Hooks, Quiet>(*g, *s);
     return false;
   }
@@ -1214,6 +1252,39 @@ end:
     return true;
   }
   done += leaveAtBoundary<Hooks>(*g, s->clock, true);
+  return true;
+}
+
+// Adds fetch step f to the run that step t starts (making t a run if it is
+// a single fetch); false where f's units do not lie within the sixteen the
+// run tests, or where the run's test would reach past the top of memory.
+bool joinFetchRun(ReplayStep& t, const ReplayStep& f) {
+  if (f.kind != kStepFetch) return false;
+  FetchStep& run = t.fetch;
+  if (run.address > 0xFFFFF0 || f.fetch.address <= run.address || f.fetch.address + 6 > run.address + 16) return false;
+  if (t.kind == kStepFetch || t.kind == kStepFetchReleasing) {
+    t.kind = t.kind == kStepFetch ? kStepFetchRun : kStepFetchRunReleasing;
+    run.lowMask = 0xFFFFFFFFFFFFull;
+    run.high = run.highMask = 0;
+  }
+  // The run's sixteen units and mask as bytes, f's added.
+  uint8_t units[16], mask[16];
+  std::memcpy(units, &run.units, 8);
+  std::memcpy(units + 8, &run.high, 8);
+  std::memcpy(mask, &run.lowMask, 8);
+  std::memcpy(mask + 8, &run.highMask, 8);
+  const uint32_t at = f.fetch.address - run.address;
+  for (uint32_t i = 0; i < 6; ++i) {
+    const uint8_t u = uint8_t(f.fetch.units >> (8 * i));
+    if (mask[at + i] && units[at + i] != u) return false;
+    units[at + i] = u;
+    mask[at + i] = 0xFF;
+  }
+  std::memcpy(&run.units, units, 8);
+  std::memcpy(&run.high, units + 8, 8);
+  std::memcpy(&run.lowMask, mask, 8);
+  std::memcpy(&run.highMask, mask + 8, 8);
+  run.lastAddress = f.fetch.address;
   return true;
 }
 
@@ -1316,10 +1387,20 @@ bool compileSegment(Segment& g) {
     }
     retires += mc.retires;
   }
-  // The quiet program: the same without the boundary steps.
+  // The quiet program: the same without the boundary steps, and fetches
+  // with no other step between them made one run.
   uint32_t q = 0;
-  for (uint32_t k = 0; k < n; ++k)
-    if (g.steps[k].kind != kStepBoundary) g.quietSteps[q++] = g.steps[k];
+  for (uint32_t k = 0; k < n; ++k) {
+    if (g.steps[k].kind == kStepBoundary) continue;
+    ReplayStep& t = g.quietSteps[q++] = g.steps[k];
+    if (t.kind != kStepFetch && t.kind != kStepFetchReleasing) continue;
+    while (k + 1 < n) {
+      uint32_t after = k + 1;
+      while (after < n && g.steps[after].kind == kStepBoundary) ++after;
+      if (after == n || !joinFetchRun(t, g.steps[after])) break;
+      k = after;
+    }
+  }
   g.breakpointsSeen = breakpointChanges - 1;  // found out at the first replay
   return true;
 }

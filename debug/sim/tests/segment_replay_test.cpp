@@ -190,6 +190,25 @@ void checkHostRewritesTheLoopBetweenRuns() {
   }
 }
 
+void checkHostRewritesStraightCodeBetweenRuns() {
+  // A loop of NOPs away from the fixed breakpoints, so that its segments
+  // replay quietly and test runs of fetches as one: a unit that a later
+  // fetch of such a run reads, far from the first one's address, changes
+  // between runs (to INC A and back).
+  std::mt19937 g(1492);
+  Bytes code = {0xC3, 0x40, 0x00, 0x00};
+  code.resize(0x40, 0x00);
+  code.insert(code.end(), {0x06, 0x00});  // 40h: LD B,0
+  code.resize(0x42 + 14, 0x00);           // loop: 14 NOPs
+  code.insert(code.end(), {0x10, 0xF0, 0xC3, 0x40, 0x00, 0x00});  // DJNZ loop; JP 40h
+  std::vector<uint32_t> runs(120);
+  for (auto& n : runs) n = 50 + g() % 400;
+  std::vector<Rewrite> rewrites;
+  for (size_t run = 3; run < runs.size(); run += 1 + g() % 3)
+    rewrites.push_back({run, uint32_t(0x42 + g() % 14), uint8_t(g() % 2 ? 0x3C : 0x00)});
+  expectSame(code, runs, rewrites, "rewritten straight code");
+}
+
 void checkLoopRewritesItsOwnNextInstruction() {
   // The store lands on the unit right after it, which the fetch may already
   // hold; C alternates between 3Ch and 00h, so that unit alternates between
@@ -804,6 +823,9 @@ TEST_F(SegmentReplayWithoutModels, LoopsOfEveryLengthInRunsOfClocks) { checkLoop
 
 TEST_F(SegmentReplay, HostRewritesTheLoopBetweenRuns) { checkHostRewritesTheLoopBetweenRuns(); }
 TEST_F(SegmentReplayWithoutModels, HostRewritesTheLoopBetweenRuns) { checkHostRewritesTheLoopBetweenRuns(); }
+
+TEST_F(SegmentReplay, HostRewritesStraightCodeBetweenRuns) { checkHostRewritesStraightCodeBetweenRuns(); }
+TEST_F(SegmentReplayWithoutModels, HostRewritesStraightCodeBetweenRuns) { checkHostRewritesStraightCodeBetweenRuns(); }
 
 TEST_F(SegmentReplay, LoopRewritesItsOwnNextInstruction) { checkLoopRewritesItsOwnNextInstruction(); }
 TEST_F(SegmentReplayWithoutModels, LoopRewritesItsOwnNextInstruction) { checkLoopRewritesItsOwnNextInstruction(); }
