@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -192,13 +191,11 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
 
   // Ends the session whichever way the run ends.
   std::vector<std::thread> readers;
-  std::thread events;
   auto finish = [&] {
     d.closeComm("ALL");
     for (auto& t : bridge.terminals) t.wake();
     for (auto& r : readers) r.join();
-    d.close(h);  // wakes the event thread
-    if (events.joinable()) events.join();
+    d.close(h);
     platform::releaseToken(config.scriptPath);
     uarts = nullptr;
   };
@@ -250,22 +247,15 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
         }
       });
 
-  // The driver's events: the breakpoint ends the run.
-  std::mutex endGuard;
-  std::condition_variable ended;
-  bool atBreakpoint = false;
-  events = std::thread([&] {
-    for (;;) {
-      ObEventRecord event{};
-      if (d.getEvent(h, &event, 100, 1) != 0 || event.code == OB_EVENT_CLOSED) return;
-      if (event.code == OB_EVENT_BREAK) {
-        std::lock_guard<std::mutex> g(endGuard);
-        atBreakpoint = true;
-        ended.notify_all();
-        return;
-      }
-    }
-  });
+  // The driver's events, taken without waiting at each look (no thread
+  // of ours may be inside the driver, or about to enter it, with the
+  // handle when the session closes it): a breakpoint ends the run.
+  auto breakpointReached = [&] {
+    ObEventRecord event{};
+    while (d.getEvent(h, &event, 100, 0) == 0)
+      if (event.code == OB_EVENT_BREAK) return true;
+    return false;
+  };
 
   platform::catchInterrupts();
   platform::clearInterruptRequest();
@@ -280,35 +270,30 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
 
   Ending ending;
   uint32_t registers[22] = {};
-  {
-    std::unique_lock<std::mutex> lock(endGuard);
-    auto nextLook = std::chrono::steady_clock::now() + kHaltLook;
-    for (;;) {
-      if (atBreakpoint) {
-        ending = Ending::Breakpoint;
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= nextLook) {
-        lock.unlock();
-        const bool halted = haltedForGood(d, h, options.cpu, registers);
-        lock.lock();
-        if (halted && !atBreakpoint) {
-          ending = Ending::Halt;
-          break;
-        }
-        nextLook = std::chrono::steady_clock::now() + kHaltLook;
-      }
-      if (platform::interruptRequested()) {
-        ending = Ending::Interrupted;
-        break;
-      }
-      uint32_t cycles = 0;
-      if (options.maxCycles && d.getCycles(&cycles) && cycles >= options.maxCycles) {
-        ending = Ending::CycleBound;
-        break;
-      }
-      ended.wait_for(lock, kPoll);
+  auto nextLook = std::chrono::steady_clock::now() + kHaltLook;
+  for (;;) {
+    if (breakpointReached()) {
+      ending = Ending::Breakpoint;
+      break;
     }
+    if (std::chrono::steady_clock::now() >= nextLook) {
+      if (haltedForGood(d, h, options.cpu, registers)) {
+        // A breakpoint on the HALT itself is reported as the breakpoint.
+        ending = breakpointReached() ? Ending::Breakpoint : Ending::Halt;
+        break;
+      }
+      nextLook = std::chrono::steady_clock::now() + kHaltLook;
+    }
+    if (platform::interruptRequested()) {
+      ending = Ending::Interrupted;
+      break;
+    }
+    uint32_t cycles = 0;
+    if (options.maxCycles && d.getCycles(&cycles) && cycles >= options.maxCycles) {
+      ending = Ending::CycleBound;
+      break;
+    }
+    std::this_thread::sleep_for(kPoll);
   }
   if (ending != Ending::Breakpoint && ending != Ending::Halt) {
     ObControlBlock stop{};

@@ -518,9 +518,13 @@ TEST_F(SimRun, StoppingAndResumingOftenChangesNothing) {
   EXPECT_EQ(memory, want);
   EXPECT_EQ(straight, 1);
 
-  runOnce(true, &stopped);
-  ASSERT_EQ(sim.reg(kPC), kCountingHalt);
+  // A loaded machine may leave the stopping thread unscheduled for most of
+  // a short run: such a run is checked too, and tried again.
+  for (int attempt = 0; attempt < 5 && stopped <= 10; ++attempt) {
+    runOnce(true, &stopped);
+    ASSERT_EQ(sim.reg(kPC), kCountingHalt);
+    EXPECT_EQ(sim.get(0x2000, 9), memory);
+    EXPECT_EQ(sim.cycles(), cycles);
+  }
   EXPECT_GT(stopped, 10) << "the run was hardly stopped; the check proves little";
-  EXPECT_EQ(sim.get(0x2000, 9), memory);
-  EXPECT_EQ(sim.cycles(), cycles);
 }
