@@ -113,5 +113,35 @@ TEST(RegisterSets, ABitSetAgainIsVisitedOnce) {
   EXPECT_EQ(bytes, (std::vector<int>{1, 12}));
 }
 
+// A set sized down (a function with fewer registers than the last) drops
+// what lay beyond the new size, and what it grows back into is empty; the
+// sizes go across the inside storage and the summary's words.
+TEST(RegisterSets, ShrinkingDropsTheBitsBeyond) {
+  for (int wide : {32, 40, 600}) {
+    for (int narrow : {7, 20, 31}) {
+      RegisterSet s(wide);
+      for (int n : {3, narrow * 8 - 1, narrow * 8, wide * 8 - 1}) s.set(n);
+      s.resize(narrow);
+      EXPECT_EQ(s.bytes(), narrow);
+      EXPECT_TRUE(s.test(3));
+      EXPECT_TRUE(s.test(narrow * 8 - 1));
+      EXPECT_FALSE(s.test(narrow * 8));
+      s.resize(wide);
+      std::vector<int> set;
+      for (int n = 0; n < wide * 8; ++n)
+        if (s.test(n)) set.push_back(n);
+      EXPECT_EQ(set, (std::vector<int>{3, narrow * 8 - 1})) << wide << " " << narrow;
+      RegisterSet other(wide);
+      other.set(3);
+      other.set(narrow * 8 - 1);
+      EXPECT_TRUE(s.equal(other));
+      s.fill();
+      s.resize(narrow);
+      s.resize(wide);
+      EXPECT_FALSE(s.test(narrow * 8)) << wide << " " << narrow;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::cg
