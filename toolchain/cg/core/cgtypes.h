@@ -124,6 +124,7 @@ struct CgRegisterClass {
   int32_t localsUsed;
   int32_t index;
   int32_t count;             // pseudo registers made so far: the next one's index
+  int32_t first;             // the number of its first pseudo register: past the fixed ones and the classes before
   const uint8_t* allowed;    // the fixed registers it may take (8 bytes)
   uint8_t* working;          // this function's copy (7 bytes), made on first use
   CgRegisterList* registers; // newest first

@@ -309,8 +309,8 @@ int is_volatile_operand(const CgOperandImage& op);
 void strip_volatile(CgContext& cx, CgOperand& op);
 int same_operand(const CgOperand& a, const CgOperand& b);
 // A pseudo register's number: it follows the registers of every class
-// before its own.
-int pseudo_register_number(const CgRegister* r);
+// before its own (the class keeps where its own begin).
+inline int pseudo_register_number(const CgRegister* r) { return r->pclass->first + r->index; }
 inline int register_number(const CgRegister* r) {
   if (!r) return 0;
   if (r->kind != 3 || !r->pclass) return r->number;

@@ -126,13 +126,6 @@ void strip_volatile(CgContext& cx, CgOperand& op) {
   op.type = first;
 }
 
-int pseudo_register_number(const CgRegister* r) {
-  const CgRegisterClass* first = r->pclass - r->pclass->index;
-  int n = kFixedRegisters;
-  for (int i = 0; i < r->pclass->index; ++i) n += first[i].count;
-  return n + r->index;
-}
-
 int same_operand(const CgOperand& a, const CgOperand& b) {
   if (a.mode != b.mode) return 0;
   if ((a.mode & am::REGDIR) && a.reg && register_number(a.reg) != register_number(b.reg)) return 0;

@@ -410,6 +410,7 @@ void forget_pseudo_registers(CgContext& cx) {
   for (CgRegisterClass& c : m.classes) {
     c.registers = nullptr;
     c.count = 0;
+    c.first = kFixedRegisters;
   }
   for (std::vector<CgRegister*>& byIndex : m.pseudoByIndex) byIndex.clear();
   register_model_changed();
@@ -429,6 +430,8 @@ CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
   r->width = c->width;
   r->pclass = c;
   ++c->count;
+  // The classes after c number their registers one further on.
+  for (CgRegisterClass* later = c + 1; later < m.classes + kRegisterClasses; ++later) ++later->first;
   modelGeneration.fetch_add(1, std::memory_order_relaxed);
   auto* node = static_cast<CgRegisterList*>(cx.pools.mem_alloc(sizeof(CgRegisterList)));
   node->reg = r;
@@ -542,6 +545,7 @@ void refresh_register_classes(CgContext& cx) {
 }
 
 void init_register_classes(CgMachine& m) {
+  for (CgRegisterClass& c : m.classes) c.first = kFixedRegisters;
   for (const ClassRow& r : kClassRows) {
     CgRegisterClass& c = m.classes[r.index];
     c = CgRegisterClass{};
@@ -552,6 +556,7 @@ void init_register_classes(CgMachine& m) {
     c.temporaryMask = kind_mask(r.temporaries);
     c.localLimit = r.localLimit;
     c.index = r.index;
+    c.first = kFixedRegisters;
     c.allowed = static_sets().allowed[size_t(r.index)].data();
   }
 }
