@@ -119,6 +119,14 @@ class RegisterSet {
     std::memcpy(bits_.at(), fixed, size_t(kMinBytes));
     mark_word(0);
   }
+  // The first `count` bytes (no more than the set's size) from `from`, the
+  // rest cleared.
+  void copy_bytes(const uint8_t* from, int count) {
+    zero();
+    std::memcpy(bits_.at(), from, size_t(count));
+    for (int w = 0; w < word_count(count); ++w)
+      if (bits_.at()[w]) mark_word(w);
+  }
   void copy(const RegisterSet& o) {
     if (o.bytes_ != bytes_) {
       *this = o;

@@ -31,6 +31,7 @@ struct PendingUse {
 // a walk.
 struct RegisterSetsMemo {
   static constexpr int kNumbers = 40;  // an instruction with more registers is not kept
+  static constexpr int kBytes = 32;    // sets up to this size are kept as their bytes
   bool kept = false;
   const CgInstr* entry = nullptr;
   const CgInstr* instruction = nullptr;  // the entry's instruction (a recognised one for inline assembly)
@@ -41,7 +42,9 @@ struct RegisterSetsMemo {
   unsigned char images[3][sizeof(CgOperandImage)] = {};
   uint64_t generation = 0;
   int setBytes = 0;
-  // The answer: the registers read, then those written.
+  // The answer: the bytes of the sets read and written, or for wider sets
+  // the registers read, then those written.
+  uint8_t readBytes[kBytes] = {}, writtenBytes[kBytes] = {};
   int numbers[kNumbers] = {};
   int reads = 0, writes = 0;
   uint32_t access = 0;

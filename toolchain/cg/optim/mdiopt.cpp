@@ -154,14 +154,18 @@ int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSe
     same = memo.operands[k] == i->operands[k] &&
            (!i->operands[k] || std::memcmp(memo.images[k], i->operands[k], sizeof(CgOperandImage)) == 0);
   if (same) {
-    auto refill = [&](RegisterSet* s, int from, int to) {
+    auto refill = [&](RegisterSet* s, const uint8_t* bytes, int from, int to) {
       if (!s) return;
       s->resize(setBytes);
+      if (setBytes <= RegisterSetsMemo::kBytes) {
+        s->copy_bytes(bytes, setBytes);
+        return;
+      }
       s->zero();
       for (int k = from; k < to; ++k) s->set(memo.numbers[k]);
     };
-    refill(read, 0, memo.reads);
-    refill(written, memo.reads, memo.reads + memo.writes);
+    refill(read, memo.readBytes, 0, memo.reads);
+    refill(written, memo.writtenBytes, memo.reads, memo.reads + memo.writes);
     if (accessOut) *accessOut = memo.access;
     if (memo.result == 0) i->width = memo.width;
     return memo.result;
@@ -190,14 +194,21 @@ int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSe
   memo.width = i->width;
   memo.reads = memo.writes = 0;
   bool fits = true;
-  for_each_register(r, [&](int n) {
-    if (memo.reads < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads++] = n;
-    else fits = false;
-  });
-  for_each_register(w, [&](int n) {
-    if (memo.reads + memo.writes < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads + memo.writes++] = n;
-    else fits = false;
-  });
+  if (setBytes <= RegisterSetsMemo::kBytes) {
+    // The sets keep the size they were asked at (a register beyond it grows them).
+    fits = r.bytes() == setBytes && w.bytes() == setBytes;
+    std::memcpy(memo.readBytes, r.data(), size_t(std::min(r.bytes(), RegisterSetsMemo::kBytes)));
+    std::memcpy(memo.writtenBytes, w.data(), size_t(std::min(w.bytes(), RegisterSetsMemo::kBytes)));
+  } else {
+    for_each_register(r, [&](int n) {
+      if (memo.reads < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads++] = n;
+      else fits = false;
+    });
+    for_each_register(w, [&](int n) {
+      if (memo.reads + memo.writes < RegisterSetsMemo::kNumbers) memo.numbers[memo.reads + memo.writes++] = n;
+      else fits = false;
+    });
+  }
   // A new relation or register made on the way, or too many registers,
   // leave nothing to keep.
   if (!fits || register_model_generation() != generation) memo.kept = false;

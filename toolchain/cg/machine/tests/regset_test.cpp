@@ -113,6 +113,22 @@ TEST(RegisterSets, ABitSetAgainIsVisitedOnce) {
   EXPECT_EQ(bytes, (std::vector<int>{1, 12}));
 }
 
+// A set loaded from bytes holds those bytes' registers and no others, as
+// the register-set memo gives back an answer it kept as bytes.
+TEST(RegisterSets, BytesCopiedInReplaceTheSet) {
+  RegisterSet s(28);
+  for (int n : {5, 100, 220}) s.set(n);
+  const uint8_t bytes[28] = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0x01};
+  s.copy_bytes(bytes, 28);
+  std::vector<int> set;
+  for (int n = 0; n < 28 * 8; ++n)
+    if (s.test(n)) set.push_back(n);
+  EXPECT_EQ(set, (std::vector<int>{0, 79}));
+  std::vector<int> walked;
+  s.for_each_byte([&](int i) { walked.push_back(i); });
+  EXPECT_EQ(walked, (std::vector<int>{0, 9}));
+}
+
 // A set sized down (a function with fewer registers than the last) drops
 // what lay beyond the new size, and what it grows back into is empty; the
 // sizes go across the inside storage and the summary's words.
