@@ -13,6 +13,15 @@ namespace {
 using IdSet = std::vector<uint8_t>;
 bool id_test(const IdSet& s, int i) { return (s[size_t(i >> 3)] & (0x80 >> (i & 7))) != 0; }
 void id_set(IdSet& s, int i) { s[size_t(i >> 3)] |= uint8_t(0x80 >> (i & 7)); }
+// Calls f(i) for every block id i below count in the set, ascending: a
+// block has few predecessors and successors, so most bytes are empty.
+template <class F>
+void for_each_id(const IdSet& s, int count, F&& f) {
+  for (int byte = 0; byte * 8 < count && size_t(byte) < s.size(); ++byte)
+    for_each_bit(byte, s[size_t(byte)], [&](int i) {
+      if (i < count) f(i);
+    });
+}
 
 // The blocks still to be walked back from while a loop body is collected.
 // A loop too large for it ends the compilation.
@@ -35,8 +44,7 @@ void collect_loop_body(CgContext& cx, IdSet& body, const std::vector<IdSet>& pre
   add_to_loop(cx, body, stack, i);
   while (stack.count > 0) {
     int k = stack.ids[--stack.count];
-    for (int m = 0; m < count; ++m)
-      if (id_test(pred[size_t(k)], m)) add_to_loop(cx, body, stack, m);
+    for_each_id(pred[size_t(k)], count, [&](int m) { add_to_loop(cx, body, stack, m); });
   }
 }
 
@@ -85,12 +93,11 @@ void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks, const 
   int count = int(blocks.size());
   IdSet body(size_t(bytes), 0);
   for (int i = 0; i < count; ++i)
-    for (int j = 0; j < count; ++j) {
-      if (!id_test(succ[size_t(i)], j) || !id_test(dom[size_t(i)], j)) continue;
+    for_each_id(succ[size_t(i)], count, [&](int j) {
+      if (!id_test(dom[size_t(i)], j)) return;
       collect_loop_body(cx, body, pred, i, j, count);
-      for (int k = 0; k < count; ++k)
-        if (id_test(body, k)) ++blocks[size_t(k)]->loopDepth;
-    }
+      for_each_id(body, count, [&](int k) { ++blocks[size_t(k)]->loopDepth; });
+    });
 }
 
 }  // namespace velmora::cg
