@@ -52,6 +52,33 @@ struct RegisterSetsMemo {
   uint8_t width = 0;
 };
 
+// The state a sweep of mdiopt begins from, as bytes: the section's entries
+// (each one's fields but its number, the instruction inline assembly stands
+// for, the images of the instruction's operands), then each block's place
+// in the flow graph and its register sets; the entries' numbers apart, as
+// only their order counts, and the register model's generation.
+struct SweepStart {
+  std::vector<const CgInstr*> entries;
+  std::vector<int32_t> numbers;  // each entry's (and after it its recognised instruction's)
+  std::vector<unsigned char> bytes;
+  uint64_t generation = 0;
+  int setBytes = 0;
+};
+
+// What an mdiopt run before allocation reached: the state its last sweep,
+// which changed nothing, began from, and the block sets it left. A sweep is
+// a deterministic function of that state, so a later run whose sweep would
+// begin from the same state would change nothing and leave the same: the
+// pipeline's second run before allocation, over a list that nothing has
+// touched since the first, takes what the first left instead of walking
+// every block again.
+struct FixedPoint {
+  bool reached = false;
+  SweepStart start;
+  std::vector<unsigned char> endSets;  // each block's def, use, liveIn and liveOut as the sweep left them
+  CgRegisterUse* uses = nullptr;       // the sweep's records, left in the machine
+};
+
 // The block pass's tables by register number. Only the registers listed in
 // `touched` hold anything; the rest are clean. The optimiser keeps them
 // from one run to the next, since a file's register numbers keep growing
@@ -67,6 +94,10 @@ struct FlowTables {
   std::vector<CgInstr*> lastUse;
   std::vector<int> touched;
   std::vector<uint8_t> isTouched;
+  // What the last run before allocation reached, for the next run, and the
+  // start of the current sweep.
+  FixedPoint fixedPoint;
+  SweepStart sweepStart;
 };
 
 // instruction_register_sets answered from the memo while nothing the answer

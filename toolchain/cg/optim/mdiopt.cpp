@@ -9,7 +9,13 @@
 // once (definition targeting). Before allocation the last, unchanged sweep
 // also records every register's live ranges and weighted use count, which
 // graph colouring then works from.
+//
+// A sweep is a deterministic function of the state it begins from, so a
+// run before allocation whose first sweep would begin from the very state
+// the last run's final sweep began from takes what that sweep left instead
+// (FixedPoint): the pipeline's second run over the first's result.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "dataflow.h"
@@ -1107,31 +1113,140 @@ bool optimize_block(FlowState& st, CgBlock* b) {
   return any;
 }
 
+// ---------------------------------------------------------------- fixed points
+
+template <class T>
+void append(std::vector<unsigned char>& out, const T& value) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&value);
+  out.insert(out.end(), p, p + sizeof(T));
+}
+
+void append_set(std::vector<unsigned char>& out, const RegisterSet& s) {
+  append(out, s.bytes());
+  out.insert(out.end(), s.data(), s.data() + s.bytes());
+}
+
+// An entry's fields as a sweep reads them, but its number.
+void append_entry(std::vector<unsigned char>& out, const CgInstr* e) {
+  append(out, *e);
+  std::memset(out.data() + out.size() - sizeof(CgInstr) + offsetof(CgInstr, number), 0, sizeof e->number);
+}
+
+void capture_sweep_start(SweepStart& s, CgContext& cx, int section, CgBlock* graph) {
+  s.entries.clear();
+  s.numbers.clear();
+  s.bytes.clear();
+  s.generation = register_model_generation();
+  s.setBytes = machine(cx).setBytes;
+  // What the walks read of the context.
+  append(s.bytes, cx.functionResultType);
+  append(s.bytes, bool(cx.sw.fastCalls));
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    s.entries.push_back(e);
+    s.numbers.push_back(e->number);
+    append_entry(s.bytes, e);
+    if (!is_machine_instruction(e)) continue;
+    CgInstr* i = instruction_of(e);
+    if (i != e) {
+      s.numbers.push_back(i->number);
+      append_entry(s.bytes, i);
+    }
+    for (const CgOperandImage* o : i->operands)
+      if (o) append(s.bytes, *o);
+  }
+  auto id = [](const CgBlock* b) { return b ? b->id : -1; };
+  for (CgBlock* b = graph; b; b = b->next) {
+    append(s.bytes, b->first);
+    append(s.bytes, b->last);
+    for (int n : {b->id, id(b->successor1), id(b->successor2), b->loopDepth, int(b->endsInComputedJump),
+                  int(b->delayCount), int(b->predecessors.size())})
+      append(s.bytes, n);
+    for (const CgBlock* p : b->predecessors) append(s.bytes, id(p));
+    for (const RegisterSet* set : {&b->def, &b->use, &b->liveIn, &b->liveOut}) append_set(s.bytes, *set);
+  }
+}
+
+// Whether a sweep begins from the same state as one before it. The numbers
+// may differ where their order does not: every comparison of two entries'
+// numbers then answers the same.
+bool same_sweep_start(const SweepStart& a, const SweepStart& b) {
+  if (a.generation != b.generation || a.setBytes != b.setBytes || a.entries != b.entries || a.bytes != b.bytes ||
+      a.numbers.size() != b.numbers.size())
+    return false;
+  for (size_t k = 1; k < a.numbers.size(); ++k) {
+    bool aRises = a.numbers[k] > a.numbers[k - 1], bRises = b.numbers[k] > b.numbers[k - 1];
+    if (a.numbers[k] < a.numbers[k - 1] || b.numbers[k] < b.numbers[k - 1] || aRises != bRises) return false;
+  }
+  return true;
+}
+
+void save_block_sets(std::vector<unsigned char>& out, CgBlock* graph) {
+  out.clear();
+  for (CgBlock* b = graph; b; b = b->next)
+    for (const RegisterSet* set : {&b->def, &b->use, &b->liveIn, &b->liveOut}) append_set(out, *set);
+}
+
+void restore_block_sets(const std::vector<unsigned char>& in, CgBlock* graph) {
+  size_t at = 0;
+  for (CgBlock* b = graph; b; b = b->next)
+    for (RegisterSet* set : {&b->def, &b->use, &b->liveIn, &b->liveOut}) {
+      int bytes = 0;
+      std::memcpy(&bytes, in.data() + at, sizeof bytes);
+      at += sizeof bytes;
+      set->resize(bytes);
+      set->copy_bytes(in.data() + at, bytes);
+      at += size_t(bytes);
+    }
+}
+
 }  // namespace
 
 void mdiopt(CgContext& cx, int section) {
   CgOptimizer& o = optimizer(cx);
   CgMachine& m = o;
+  FlowTables& tables = o.flow_tables();
+  FixedPoint& reached = tables.fixedPoint;
+  // The last run's fixed point serves this run only, while the records it
+  // left are still the machine's.
+  const bool mayResume = reached.reached && !m.coloringStarted && m.uses == reached.uses;
+  reached.reached = false;
   free_flow_graph(o.graph);
   o.graph = nullptr;
-  free_register_uses(cx, m.uses);
-  m.uses = nullptr;
+  if (!mayResume) {
+    free_register_uses(cx, m.uses);
+    m.uses = nullptr;
+  }
   CgBlock* graph = build_flow_graph(cx, section);
   o.graph = graph;
-  if (!graph) return;
+  if (!graph) {
+    free_register_uses(cx, m.uses);
+    m.uses = nullptr;
+    return;
+  }
   FlowState st(cx, section);
   // Each block is walked until a walk changes nothing, so that its use and
   // definition sets are those of its code when liveness is first solved: a
   // rule's change leaves the sets of the walk that made it stale (a read it
   // folded away still counted), and a first sweep that changes nothing
   // would keep the liveness solved from them.
+  bool firstWalksChanged = false;
   for (CgBlock* b = graph; b; b = b->next) {
     clear_block_sets(cx, b);
-    if (b->first) optimize_block(st, b);
+    if (b->first && optimize_block(st, b)) firstWalksChanged = true;
   }
   for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
     st.recordUses = !m.coloringStarted;
     solve_liveness(cx, graph);
+    if (!m.coloringStarted) capture_sweep_start(tables.sweepStart, cx, section, graph);
+    if (sweep == 0 && mayResume && !firstWalksChanged && same_sweep_start(reached.start, tables.sweepStart)) {
+      // This sweep would repeat the last run's last one: change nothing,
+      // record the same uses and leave the same sets.
+      restore_block_sets(reached.endSets, graph);
+      std::swap(reached.start, tables.sweepStart);
+      reached.reached = true;
+      st.block = nullptr;
+      return;
+    }
     if (st.recordUses) {
       free_register_uses(cx, m.uses);
       m.uses = nullptr;
@@ -1145,7 +1260,15 @@ void mdiopt(CgContext& cx, int section) {
         changed = true;
       }
     }
-    if (!changed) break;
+    if (!changed) {
+      if (!m.coloringStarted && tables.sweepStart.generation == register_model_generation()) {
+        std::swap(reached.start, tables.sweepStart);
+        save_block_sets(reached.endSets, graph);
+        reached.uses = m.uses;
+        reached.reached = true;
+      }
+      break;
+    }
   }
   st.block = nullptr;
 }

@@ -130,6 +130,35 @@ TEST_F(Mdiopt, TheLastSweepRecordsLiveRangesBeforeAllocationOnly) {
   EXPECT_EQ(m.uses, nullptr);
 }
 
+// The second run before allocation over a list nothing has touched since
+// the first ends where the first did, with the same live ranges; a list
+// changed in between, even inside an operand, is walked again.
+TEST_F(Mdiopt, ASecondRunTakesTheFirstsFixedPointOnlyForAnUntouchedList) {
+  pseudo("a", 16);
+  auto again = [&] {
+    number();
+    EXPECT_EQ(exit_status([&] { velmora::cg::mdiopt(cx, code); }), -999) << console();
+    return listing();
+  };
+  const std::string a = reg_name("a");
+  const std::string first = optimised("LD %a, (IX+1)\nLD B, %a\nLD (IX+2), B\nRET");
+  ASSERT_EQ(first, "LD\t" + a + ",(IX+%1)\nLD\t(IX+%2)," + a + "\nRET\n");
+  CgRegisterUse* use = find_register_use(m.uses, pseudos.at("a").reg);
+  ASSERT_TRUE(use && use->ranges);
+  CgInstr* load = use->ranges->first;
+  CgInstr* store = use->ranges->last;
+  EXPECT_EQ(again(), first);
+  use = find_register_use(m.uses, pseudos.at("a").reg);
+  ASSERT_TRUE(use && use->ranges);
+  EXPECT_EQ(use->ranges->first, load);
+  EXPECT_EQ(use->ranges->last, store);
+  EXPECT_EQ(use->ranges->next, nullptr);
+  // The store now reads C: the load of %a is dead.
+  ASSERT_EQ(store->operands[1]->reg, pseudos.at("a").reg);
+  store->operands[1]->reg = &cx.registers[reg::C];
+  EXPECT_EQ(again(), "LD\t(IX+%2),C\nRET\n");
+}
+
 // n-- as code selection gives it for n in a pseudo register p (a parameter
 // that arrives in a register): t := p; u := t;
 // u -= 1; p := u; then t is read. Once u is p, the copy back p := t goes,
