@@ -144,6 +144,25 @@ FlowState::FlowState(CgContext& c, int s)
   for (RegisterSet& s2 : scratch) s2.resize(m.setBytes);
 }
 
+namespace {
+
+// Whether an operand is as the memo kept it, word by word: the library's
+// comparison of any length costs more than the image's few words.
+bool same_image(const unsigned char* kept, const CgOperandImage* o) {
+  static_assert(sizeof(CgOperandImage) % sizeof(uint64_t) == 0);
+  const auto* now = reinterpret_cast<const unsigned char*>(o);
+  uint64_t differ = 0;
+  for (size_t k = 0; k < sizeof(CgOperandImage); k += sizeof(uint64_t)) {
+    uint64_t a, b;
+    std::memcpy(&a, kept + k, sizeof a);
+    std::memcpy(&b, now + k, sizeof b);
+    differ |= a ^ b;
+  }
+  return differ == 0;
+}
+
+}  // namespace
+
 int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSet* read, RegisterSet* written,
                        uint32_t* accessOut) {
   const int setBytes = machine(cx).setBytes;
@@ -158,7 +177,7 @@ int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSe
               memo.setBytes == setBytes;
   for (int k = 0; k < 3 && same; ++k)
     same = memo.operands[k] == i->operands[k] &&
-           (!i->operands[k] || std::memcmp(memo.images[k], i->operands[k], sizeof(CgOperandImage)) == 0);
+           (!i->operands[k] || same_image(memo.images[k], i->operands[k]));
   if (same) {
     auto refill = [&](RegisterSet* s, const uint8_t* bytes, int from, int to) {
       if (!s) return;
