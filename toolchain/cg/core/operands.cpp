@@ -1,8 +1,9 @@
 // Operands: the small constructors and tests code selection shares, the
 // equality of operands, their assembler text, and the text of a line of a
 // section list.
-#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "context.h"
 #include "vexa_isa.h"
@@ -138,19 +139,74 @@ int same_operand(const CgOperand& a, const CgOperand& b) {
 
 // --- operand text
 
-char* operand_text(const CgOperandImage* op, char* buffer) {
-  if ((op->mode & am::SYMADDR) == am::SYMADDR && op->symbol) {
-    const char* name = op->symbol->name ? op->symbol->name : "";
-    if (op->value > 0)
-      std::snprintf(buffer, 256, "%s+%ld", name, long(op->value));
-    else if (op->value < 0)
-      std::snprintf(buffer, 256, "%s%ld", name, long(op->value));
-    else
-      std::snprintf(buffer, 256, "%s", name);
-  } else {
-    std::snprintf(buffer, 256, "%ld", long(op->value));
+namespace {
+
+// Writes an operand's text into a buffer of 256 bytes, as formatted
+// printing into it would (what does not fit is cut off at 255 characters),
+// without the cost of parsing a format for each of the many operands of a
+// file.
+class TextBuffer {
+ public:
+  explicit TextBuffer(char* b) : b_(b) {}
+  TextBuffer& put(const char* s) {
+    while (*s && n_ < kLimit) b_[n_++] = *s++;
+    return *this;
   }
-  return buffer;
+  TextBuffer& put(std::string_view s) {
+    for (char c : s) put(c);
+    return *this;
+  }
+  TextBuffer& put(char c) {
+    if (n_ < kLimit) b_[n_++] = c;
+    return *this;
+  }
+  // As %X: upper-case hexadecimal digits, no leading zeros.
+  TextBuffer& hex(uint32_t v) {
+    char digits[8];
+    int k = 0;
+    do {
+      digits[k++] = "0123456789ABCDEF"[v & 15];
+      v >>= 4;
+    } while (v);
+    while (k) put(digits[--k]);
+    return *this;
+  }
+  // As %ld.
+  TextBuffer& decimal(long v) {
+    unsigned long magnitude = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    if (v < 0) put('-');
+    char digits[20];
+    int k = 0;
+    do {
+      digits[k++] = char('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    while (k) put(digits[--k]);
+    return *this;
+  }
+  char* done() {
+    b_[n_] = 0;
+    return b_;
+  }
+
+ private:
+  static constexpr int kLimit = 255;
+  char* b_;
+  int n_ = 0;
+};
+
+}  // namespace
+
+char* operand_text(const CgOperandImage* op, char* buffer) {
+  TextBuffer out(buffer);
+  if ((op->mode & am::SYMADDR) == am::SYMADDR && op->symbol) {
+    out.put(op->symbol->name ? op->symbol->name : "");
+    if (op->value > 0) out.put('+');
+    if (op->value != 0) out.decimal(long(op->value));
+  } else {
+    out.decimal(long(op->value));
+  }
+  return out.done();
 }
 
 namespace text {
@@ -159,59 +215,41 @@ namespace {
 const char* reg_name(const CgOperandImage* op) { return op->reg && op->reg->name ? op->reg->name : ""; }
 }  // namespace
 
-char* register_name(char* b, const CgOperandImage* op) {
-  std::snprintf(b, 256, "%s", reg_name(op));
-  return b;
-}
+char* register_name(char* b, const CgOperandImage* op) { return TextBuffer(b).put(reg_name(op)).done(); }
 char* register_indirect(char* b, const CgOperandImage* op) {
-  std::snprintf(b, 256, "(%s)", reg_name(op));
-  return b;
+  return TextBuffer(b).put('(').put(reg_name(op)).put(')').done();
 }
-char* immediate(char* b, const CgOperandImage* op) {
-  std::snprintf(b, 256, "%%%" PRIX32, uint32_t(op->value));
-  return b;
-}
+char* immediate(char* b, const CgOperandImage* op) { return TextBuffer(b).put('%').hex(uint32_t(op->value)).done(); }
 char* register_plus(char* b, const CgOperandImage* op) {
-  std::snprintf(b, 256, "%s+%%%" PRIX32, reg_name(op), uint32_t(op->value));
-  return b;
+  return TextBuffer(b).put(reg_name(op)).put("+%").hex(uint32_t(op->value)).done();
 }
 char* indexed_ix(char* b, const CgOperandImage* op) {
-  std::snprintf(b, 256, "(%s+%%%" PRIX32 ")", "IX", uint32_t(op->value));
-  return b;
+  return TextBuffer(b).put("(IX+%").hex(uint32_t(op->value)).put(')').done();
 }
 char* indexed_iy(char* b, const CgOperandImage* op) {
-  std::snprintf(b, 256, "(%s+%%%" PRIX32 ")", "IY", uint32_t(op->value));
-  return b;
+  return TextBuffer(b).put("(IY+%").hex(uint32_t(op->value)).put(')').done();
 }
 char* address(char* b, const CgOperandImage* op) { return operand_text(op, b); }
 char* memory(char* b, const CgOperandImage* op) {
   char inner[256];
-  std::snprintf(b, 256, "(%s)", operand_text(op, inner));
-  return b;
+  return TextBuffer(b).put('(').put(operand_text(op, inner)).put(')').done();
 }
 char* condition(char* b, const CgOperandImage* op) {
-  std::string_view name = vexa_isa::kConditionNames[(op->mode >> 24) & 7];
-  std::snprintf(b, 256, "%.*s", int(name.size()), name.data());
-  return b;
+  return TextBuffer(b).put(vexa_isa::kConditionNames[(op->mode >> 24) & 7]).done();
 }
-char* alternate_pair(char* b, const CgOperandImage*) {
-  std::snprintf(b, 256, "AF'");
-  return b;
-}
+char* alternate_pair(char* b, const CgOperandImage*) { return TextBuffer(b).put("AF'").done(); }
 
 namespace {
 template <int N>
 char* fixed(char* b, const CgOperandImage*) {
   static const char* const names[] = {"A", "BC", "DE", "HL", "SP", "IX", "IY", "AF", "I", "R", "MB", "IXH", "IXL",
                                       "IYH", "IYL"};
-  std::snprintf(b, 256, "%s", names[N]);
-  return b;
+  return TextBuffer(b).put(names[N]).done();
 }
 template <int N>
 char* fixed_ind(char* b, const CgOperandImage*) {
   static const char* const names[] = {"(HL)", "(BC)", "(DE)", "(SP)", "(IX)", "(IY)"};
-  std::snprintf(b, 256, "%s", names[N]);
-  return b;
+  return TextBuffer(b).put(names[N]).done();
 }
 }  // namespace
 
@@ -258,8 +296,7 @@ char* format_operand(char* buffer, const CgInstrForm* form, int position, const 
                  (k->mode == am::IMMSCALAR && op->mode == am::SYMADDR);
     if (match && k->text) return k->text(buffer, op);
   }
-  std::snprintf(buffer, 256, "?????");
-  return buffer;
+  return TextBuffer(buffer).put("?????").done();
 }
 
 namespace {
@@ -289,10 +326,13 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
   std::FILE* f = file ? file : cx.console;
   if (e->kind == CgInstr::Instruction) {
     const char* mnemonic = e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
-    if (file)
-      std::fprintf(f, "\t%s\t", mnemonic);
-    else
+    if (file) {
+      std::fputc('\t', f);
+      std::fputs(mnemonic, f);
+      std::fputc('\t', f);
+    } else {
       std::fprintf(f, "\t%d: %s\t", e->number, mnemonic);
+    }
     bool spill = false, unspill = false;
     char buffer[256];
     for (int i = 0; i < e->operandCount && i < 3; ++i) {
@@ -315,7 +355,8 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
   // no second one.
   const char* t = e->text ? e->text : "";
   const size_t n = std::strlen(t);
-  std::fprintf(f, n && t[n - 1] == '\n' ? "%s" : "%s\n", t);
+  std::fputs(t, f);
+  if (!n || t[n - 1] != '\n') std::fputc('\n', f);
 }
 
 }  // namespace velmora::cg

@@ -163,16 +163,45 @@ struct FlowState {
   bool recordable(int r) { return r >= kFixedRegisters ? r < count : allowedUnion.test(r); }
 
   // --- bookkeeping
-  void record_range(int r, CgInstr* from, CgInstr* to, int uses);
-  void record_def(int r, CgInstr* q);
+  // The walk does these for nearly every register of every instruction, so
+  // they are inline; only keeping a range in the machine's records is not.
+  void record_range(int r, CgInstr* from, CgInstr* to, int uses) {
+    if (recordUses && recordable(r)) keep_range(r, from, to, uses);
+  }
+  void keep_range(int r, CgInstr* from, CgInstr* to, int uses);
+  void record_def(int r, CgInstr* q) {
+    touch(r);
+    if (!special(r)) {
+      block->def.set(r);
+      block->use.clear(r);
+    }
+    CgInstr*& d = nextDef[size_t(r)];
+    if (!d || d->number > q->number) d = q;
+  }
   // A use of r at q through the operand (-1 implicit).
-  void add_use(int r, CgInstr* q, int operand, bool replaced = false);
+  void add_use(int r, CgInstr* q, int operand, bool replaced = false) {
+    if (r < 0 || r >= count) return;
+    touch(r);
+    pending[size_t(r)].push_back(PendingUse{q, operand, replaced});
+    if (!special(r)) block->use.set(r);
+    CgInstr*& l = lastUse[size_t(r)];
+    if (!l || l->number < q->number) l = q;
+  }
   // The same for r and its SON registers.
   void add_use_with_sons(int r, CgInstr* q, int operand);
   // Closes r's live range at its definition q: records the range and the
   // definition, drops the pending uses and the last use.
-  void close_range(int r, CgInstr* q);
-  void drop_uses(int r);
+  void close_range(int r, CgInstr* q) {
+    touch(r);
+    record_range(r, q, lastUse[size_t(r)], int(pending[size_t(r)].size()) + 1);
+    record_def(r, q);
+    drop_uses(r);
+  }
+  void drop_uses(int r) {
+    touch(r);
+    pending[size_t(r)].clear();
+    lastUse[size_t(r)] = nullptr;
+  }
   // An instruction below the current point is gone: its pending uses go, a
   // last use there is forgotten, and a next definition there passes to the
   // next instruction below that defines the register (or may: a call, for

@@ -252,29 +252,9 @@ void FlowState::first_touch(int r) {
   lastUse[size_t(r)] = block && block->liveOut.test(r) ? block->last : nullptr;
 }
 
-void FlowState::record_range(int r, CgInstr* from, CgInstr* to, int usesCount) {
-  if (!recordUses || !recordable(r)) return;
+void FlowState::keep_range(int r, CgInstr* from, CgInstr* to, int usesCount) {
   CgRegisterUse*& known = useRecords[size_t(r)];
   known = record_register_use(cx, r, from, to ? to : from, usesCount, block->loopDepth, block, known);
-}
-
-void FlowState::record_def(int r, CgInstr* q) {
-  touch(r);
-  if (!special(r)) {
-    block->def.set(r);
-    block->use.clear(r);
-  }
-  CgInstr*& d = nextDef[size_t(r)];
-  if (!d || d->number > q->number) d = q;
-}
-
-void FlowState::add_use(int r, CgInstr* q, int operand, bool replaced) {
-  if (r < 0 || r >= count) return;
-  touch(r);
-  pending[size_t(r)].push_back(PendingUse{q, operand, replaced});
-  if (!special(r)) block->use.set(r);
-  CgInstr*& l = lastUse[size_t(r)];
-  if (!l || l->number < q->number) l = q;
 }
 
 void FlowState::add_use_with_sons(int r, CgInstr* q, int operand) {
@@ -282,19 +262,6 @@ void FlowState::add_use_with_sons(int r, CgInstr* q, int operand) {
   CgRegister* x = reg(r);
   for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next)
     if (rel->kind == SON && rel->target) add_use(register_number(rel->target), q, operand);
-}
-
-void FlowState::close_range(int r, CgInstr* q) {
-  touch(r);
-  record_range(r, q, lastUse[size_t(r)], int(pending[size_t(r)].size()) + 1);
-  record_def(r, q);
-  drop_uses(r);
-}
-
-void FlowState::drop_uses(int r) {
-  touch(r);
-  pending[size_t(r)].clear();
-  lastUse[size_t(r)] = nullptr;
 }
 
 void FlowState::forget(CgInstr* e) {
