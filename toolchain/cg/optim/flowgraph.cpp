@@ -265,10 +265,15 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
   // --- dominators and loops
   if (count > 0) {
     int bytes = (count + 7) / 8;
-    const IdSet empty(size_t(bytes), 0);
-    std::vector<IdSet> dom(size_t(count), empty), pred(size_t(count), empty), succ(size_t(count), empty);
-    std::vector<CgBlock*> blocks;
-    blocks.reserve(size_t(count));
+    // mdiopt builds a graph on every run: the sets keep their room from one
+    // graph to the next instead of being allocated block by block each time.
+    thread_local std::vector<IdSet> dom, pred, succ;
+    thread_local std::vector<CgBlock*> blocks;
+    for (std::vector<IdSet>* sets : {&dom, &pred, &succ}) {
+      if (sets->size() < size_t(count)) sets->resize(size_t(count));
+      for (int i = 0; i < count; ++i) (*sets)[size_t(i)].assign(size_t(bytes), 0);
+    }
+    blocks.clear();
     for (CgBlock* b = first; b; b = b->next) {
       blocks.push_back(b);
       for (CgBlock* s : {b->successor1, b->successor2})
