@@ -100,6 +100,25 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
       }
     }
   }
+  // Each record's span, from the lowest first to the highest last number of
+  // its ranges: two records whose spans do not meet have no range that
+  // overlaps, so they are compatible without comparing their ranges.
+  std::vector<std::pair<int, int>> span(n, {1, 0});
+  for (size_t i = 0; i < n; ++i)
+    for (const CgLiveRange* r = records[i]->ranges; r; r = r->next) {
+      auto& [lo, hi] = span[i];
+      if (lo > hi) {
+        lo = r->first->number;
+        hi = r->last->number;
+      } else {
+        lo = std::min(lo, r->first->number);
+        hi = std::max(hi, r->last->number);
+      }
+    }
+  auto apart = [&](size_t i, size_t j) {
+    return span[i].first > span[i].second || span[j].first > span[j].second || span[i].second < span[j].first ||
+           span[j].second < span[i].first;
+  };
   struct Edge {
     int cls;
     size_t s;
@@ -113,7 +132,7 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
       if (j == i) continue;
       uint32_t qualifies = is_pseudo_record(records[j]) ? asPseudo[j] : (pseudoP ? asFixed[j] : 0);
       uint32_t both = relevant[i] & qualifies;
-      if (!both || ranges_compatible(records[i], records[j])) continue;
+      if (!both || apart(i, j) || ranges_compatible(records[i], records[j])) continue;
       edges.push_back({__builtin_ctz(both), j});
     }
     std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.cls < b.cls; });
