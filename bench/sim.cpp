@@ -123,9 +123,8 @@ void runToHalt(benchmark::State& state, const std::vector<uint8_t>& code, uint32
 
 // ADD A,B / XOR C / LD C,A / DJNZ, 256 times, inside INC DE / LD A,D /
 // CP n / JR NZ: n x 256 x 1029 instructions (16.8 million for n = 40h).
-void BM_BranchingLoop(benchmark::State& state) {
-  const uint8_t n = uint8_t(state.range(0));
-  const std::vector<uint8_t> code = {
+std::vector<uint8_t> branchingLoop(uint8_t n) {
+  return {
       0x11, 0x00, 0x00,  // LD DE,0
       0x06, 0x00,        // outer: LD B,0
       0x80,              // inner: ADD A,B
@@ -136,20 +135,18 @@ void BM_BranchingLoop(benchmark::State& state) {
       0x7A,              // LD A,D
       0xFE, n,           // CP n
       0x20, 0xF3,        // JR NZ,outer
-      0x76,              // HALT
+      0x76,              // HALT at 10h
   };
-  runToHalt(state, code, 0x10);
 }
+
+void BM_BranchingLoop(benchmark::State& state) { runToHalt(state, branchingLoop(uint8_t(state.range(0))), 0x10); }
 BENCHMARK(BM_BranchingLoop)->Arg(0x10)->Arg(0x20)->Arg(0x30)->Arg(0x40)->Unit(benchmark::kMillisecond);
 
 // The same branching loop stepped instruction by instruction from reset to
 // its HALT, as a host that tests every instruction before the next (simrun
 // looks for the HALT) steps it: one step of a stopped target at a time.
 void BM_BranchingLoopStepped(benchmark::State& state) {
-  const uint8_t n = uint8_t(state.range(0));
-  const std::vector<uint8_t> code = {
-      0x11, 0x00, 0x00, 0x06, 0x00, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, n, 0x20, 0xF3, 0x76,
-  };
+  const std::vector<uint8_t> code = branchingLoop(uint8_t(state.range(0)));
   const uint32_t haltAt = 0x10;
   allocateMemory();
   initPortMap();

@@ -21,6 +21,7 @@
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -141,6 +142,22 @@ class SharedFigures {
   fs::path folder_;
   std::string stamp_;
 };
+
+// Runs work(dir, k) for every k below count, two at a time, each worker
+// in a folder of its own named from `folder`.
+void on_two_workers(const std::string& folder, size_t count,
+                    const std::function<void(const TestFolder&, size_t)>& work) {
+  constexpr int kWorkers = 2;
+  std::vector<std::unique_ptr<TestFolder>> folders;
+  for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>(folder + std::to_string(w)));
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      for (size_t k = next++; k < count; k = next++) work(*folders[size_t(w)], k);
+    });
+  for (std::thread& t : workers) t.join();
+}
 
 class ChainConformance : public ::testing::TestWithParam<std::string> {};
 
@@ -265,44 +282,35 @@ TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
   const std::vector<RandomBuild> all = chain_random_builds();
   std::vector<RandomBuild> builds;
   for (size_t k = GetParam(); k < all.size(); k += kRandomShards) builds.push_back(all[k]);
-  constexpr int kWorkers = 2;
-  std::vector<std::unique_ptr<TestFolder>> folders;
-  for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_random" + std::to_string(w)));
   struct Outcome {
     Figures figures;
     std::string failure;  // empty when the build gave the host's result
   };
   std::vector<Outcome> outcomes(builds.size());
-  std::atomic<size_t> next{0};
-  auto work = [&](const TestFolder& dir) {
-    for (size_t k = next++; k < builds.size(); k = next++) {
-      const RandomBuild& b = builds[k];
-      Outcome& o = outcomes[k];
-      RandomProgram p = random_program(b.seed);
-      write_file(dir / "r.c", p.source);
-      std::string out, what = "seed " + std::to_string(b.seed);
-      std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
-      for (const std::string& s : b.switches) {
-        args.push_back(s);
-        what += " " + s;
-      }
-      args.push_back("r.c");
-      if (run_program(dir.path, "vexacc", args, &out) != 0) {
-        o.failure = what + ": vexacc failed\n" + out;
-      } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
-        o.failure = what + ": simrun failed\n" + out;
-      } else {
-        char hl[16];
-        std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
-        if (out.find(hl) == std::string::npos) o.failure = what + ": expected " + hl + "\n" + out;
-        o.figures = {cycles_of(out), image_bytes(read_file(dir / "r.hex"))};
-      }
-      if (!o.failure.empty()) o.failure += "\n" + p.source;
+  on_two_workers("chain_random", builds.size(), [&](const TestFolder& dir, size_t k) {
+    const RandomBuild& b = builds[k];
+    Outcome& o = outcomes[k];
+    RandomProgram p = random_program(b.seed);
+    write_file(dir / "r.c", p.source);
+    std::string out, what = "seed " + std::to_string(b.seed);
+    std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
+    for (const std::string& s : b.switches) {
+      args.push_back(s);
+      what += " " + s;
     }
-  };
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, std::cref(*folders[size_t(w)]));
-  for (std::thread& t : workers) t.join();
+    args.push_back("r.c");
+    if (run_program(dir.path, "vexacc", args, &out) != 0) {
+      o.failure = what + ": vexacc failed\n" + out;
+    } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
+      o.failure = what + ": simrun failed\n" + out;
+    } else {
+      char hl[16];
+      std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
+      if (out.find(hl) == std::string::npos) o.failure = what + ": expected " + hl + "\n" + out;
+      o.figures = {cycles_of(out), image_bytes(read_file(dir / "r.hex"))};
+    }
+    if (!o.failure.empty()) o.failure += "\n" + p.source;
+  });
   const SharedFigures shared("random");
   for (size_t k = 0; k < builds.size(); ++k) {
     const Outcome& o = outcomes[k];
@@ -396,10 +404,7 @@ TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
   const std::vector<SetProgram> all = set_programs();
   std::vector<SetProgram> programs;
   for (size_t k = GetParam(); k < all.size(); k += kSetShards) programs.push_back(all[k]);
-  constexpr int kWorkers = 2;
   const char* switches[2] = {"-noopt", "-globalopt"};
-  std::vector<std::unique_ptr<TestFolder>> folders;
-  for (int w = 0; w < kWorkers; ++w) folders.push_back(std::make_unique<TestFolder>("chain_sets" + std::to_string(w)));
   // Each build of a program is a piece of work of its own, so that a
   // long-running program's two builds run side by side.
   struct Outcome {
@@ -407,41 +412,35 @@ TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
     std::string failure[2];
   };
   std::vector<Outcome> outcomes(programs.size());
-  std::atomic<size_t> next{0};
-  auto work = [&](const TestFolder& dir) {
-    for (size_t j = next++; j < 2 * programs.size(); j = next++) {
-      const SetProgram& p = programs[j / 2];
-      const int i = int(j % 2);
-      Outcome& o = outcomes[j / 2];
-      const std::string c = p.name + ".c";
-      std::vector<std::string> sources = {c};
-      if (p.benchmark) {
-        fs::copy_file(kBenchmarks / c, dir.path / c, fs::copy_options::overwrite_existing);
-        write_file(dir / "sink.c", sink);
-        sources.push_back("sink.c");
-      } else {
-        fs::copy_file(kConformance / c, dir.path / c, fs::copy_options::overwrite_existing);
-        write_file(dir / "conf.h", conf);
-      }
-      std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map", switches[i]};
-      if (p.benchmark) args.push_back("-fplib");
-      args.insert(args.end(), sources.begin(), sources.end());
-      std::string out;
-      const std::string what = p.name + " " + switches[i];
-      if (run_program(dir.path, "vexacc", args, &out) != 0 && !fs::exists(dir.path / (p.name + ".hex"))) {
-        o.failure[i] = what + ": vexacc failed\n" + out;
-      } else if (run_program(dir.path, "simrun", {"-max-cycles", "400000000", p.name + ".hex"}, &out) != 0) {
-        o.failure[i] = what + ": simrun failed\n" + out;
-      } else {
-        o.figures[i] = {cycles_of(out), module_code_bytes(read_file(dir.path / (p.name + ".map")), c)};
-        if (o.figures[i].cycles < 0 || o.figures[i].bytes < 0) o.failure[i] = what + ": no cycles or code size\n" + out;
-      }
-      fs::remove(dir.path / (p.name + ".hex"));
+  on_two_workers("chain_sets", 2 * programs.size(), [&](const TestFolder& dir, size_t j) {
+    const SetProgram& p = programs[j / 2];
+    const int i = int(j % 2);
+    Outcome& o = outcomes[j / 2];
+    const std::string c = p.name + ".c";
+    std::vector<std::string> sources = {c};
+    if (p.benchmark) {
+      fs::copy_file(kBenchmarks / c, dir.path / c, fs::copy_options::overwrite_existing);
+      write_file(dir / "sink.c", sink);
+      sources.push_back("sink.c");
+    } else {
+      fs::copy_file(kConformance / c, dir.path / c, fs::copy_options::overwrite_existing);
+      write_file(dir / "conf.h", conf);
     }
-  };
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, std::cref(*folders[size_t(w)]));
-  for (std::thread& t : workers) t.join();
+    std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map", switches[i]};
+    if (p.benchmark) args.push_back("-fplib");
+    args.insert(args.end(), sources.begin(), sources.end());
+    std::string out;
+    const std::string what = p.name + " " + switches[i];
+    if (run_program(dir.path, "vexacc", args, &out) != 0 && !fs::exists(dir.path / (p.name + ".hex"))) {
+      o.failure[i] = what + ": vexacc failed\n" + out;
+    } else if (run_program(dir.path, "simrun", {"-max-cycles", "400000000", p.name + ".hex"}, &out) != 0) {
+      o.failure[i] = what + ": simrun failed\n" + out;
+    } else {
+      o.figures[i] = {cycles_of(out), module_code_bytes(read_file(dir.path / (p.name + ".map")), c)};
+      if (o.figures[i].cycles < 0 || o.figures[i].bytes < 0) o.failure[i] = what + ": no cycles or code size\n" + out;
+    }
+    fs::remove(dir.path / (p.name + ".hex"));
+  });
   const SharedFigures shared("sets");
   for (size_t k = 0; k < programs.size(); ++k) {
     const Outcome& o = outcomes[k];
