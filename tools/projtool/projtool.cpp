@@ -3,8 +3,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <ostream>
 
 #include "buildnames.h"
@@ -19,6 +17,7 @@
 #include "project.h"
 #include "projectfactory.h"
 #include "composer.h"
+#include "session.h"
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
 #include "xprojectregistry.h"
@@ -43,122 +42,12 @@ const char* const kUsage =
     "       projtool makefile <project>\n"
     "       projtool compile <project> <file>\n";
 
-// Prints what the broker receives and what the router is asked, as the
-// Command page shows them while scripts run; questions keep their preset
-// answers and prompts for texts and files go unanswered.
-class Console : public XIOutputBrokerListener, public XIPromptRouterHandler {
-public:
-    explicit Console(std::ostream& out) : m_out(out) {}
-
-    bool messagePosted(const std::string& category, const XOutputMessage& m) override {
-        // A build's output arrives in pieces as the tools write it; lines
-        // the model posts end in a line end of their own.
-        std::string text = m.text;
-        const bool wholeLine = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
-        if (!wholeLine) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_out << text << std::flush;
-            return true;
-        }
-        text.resize(text.size() - 2);
-        if (text == "Build succeeded." || text == "Build failed." || text == "Build canceled by user.") {
-            // The status bar's copy of the build's last line is not shown twice.
-            if (category == "Notice") return true;
-            m_lastStatus = text;
-        }
-        print(text);
-        return true;
-    }
-    void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
-    bool showMessage(const std::string& text, int) override {
-        print(text);
-        return true;
-    }
-    bool askQuestion(const std::string& text, int, int*, bool) override {
-        print(text);
-        return true;
-    }
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
-    }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
-
-    // The status line of the last build that ended.
-    std::string lastStatus() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lastStatus;
-    }
-
-private:
-    void print(std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_out << text << std::endl;
-    }
-    std::ostream& m_out;
-    std::mutex m_mutex;  // build output arrives on the build's threads
-    std::string m_lastStatus;
-};
-
-std::string absolute(const std::string& path) {
-    std::string p = path;
-    XuPath::toSlashes(p);
-    std::string out;
-    return XuPath::makeAbsolute(p, XuPath::currentDirectory(true), out) ? out : p;
-}
-
-// The session of one command: the headless IDE with the console attached.
-class Session {
-public:
-    explicit Session(std::ostream& out) : m_console(out), m_states(XuSingleton<XStateRegistry>::acquire()) {
-        m_scripting = std::make_unique<XStateGuard>(m_states->enterState("commands running"));
-        m_ide = std::make_unique<HeadlessIde>();
-        m_ide->config()->getOutputBroker()->addListener(&m_console);
-        m_ide->config()->getPromptRouter()->addHandler(&m_console);
-    }
-    ~Session() {
-        m_ide->config()->getOutputBroker()->removeListener(&m_console);
-        m_ide->config()->getPromptRouter()->removeHandler(&m_console);
-        m_ide.reset();
-        m_scripting.reset();
-        XuSingleton<XStateRegistry>::release();
-    }
-
-    XProjectRegistry* projects() const { return m_ide->config()->getProjectRegistry(); }
-    Project* active() const {
-        return dynamic_cast<Project*>(projects()->getProject(projects()->getActiveProjectPath()));
-    }
-    Project* open(const std::string& path) {
-        return projects()->loadProject(absolute(path), true) ? active() : nullptr;
-    }
-    std::string lastBuildStatus() { return m_console.lastStatus(); }
-    // A project still modified is saved before the tool ends.
-    bool finish() {
-        Project* project = active();
-        return !project || !project->isModified() || projects()->saveProject(project->getPathName(), false);
-    }
-
-private:
-    Console m_console;
-    XStateRegistry* m_states;
-    std::unique_ptr<XStateGuard> m_scripting;
-    std::unique_ptr<HeadlessIde> m_ide;
-};
-
 using Command = std::function<bool(Session&, const std::vector<std::string>&, std::ostream&)>;
 
 bool cmdNew(Session& s, const std::vector<std::string>& a, std::ostream&) {
     ProjectParams params(a[3], a[2]);
     const std::string cpu = a.size() > 4 ? a[4] : std::string();
-    return s.projects()->createProject(absolute(a[1]), cpu, true, false, false, &params);
+    return s.projects()->createProject(absolutePath(a[1]), cpu, true, false, false, &params);
 }
 
 bool cmdOpen(Session& s, const std::vector<std::string>& a, std::ostream&) { return s.open(a[1]) != nullptr; }
@@ -169,7 +58,7 @@ bool cmdSave(Session& s, const std::vector<std::string>& a, std::ostream&) {
 }
 
 bool cmdExport(Session& s, const std::vector<std::string>& a, std::ostream&) {
-    const std::string script = absolute(a[2]);
+    const std::string script = absolutePath(a[2]);
     Project* project = s.open(a[1]);
     if (!project) return false;
     ProjectExporter exporter;
@@ -248,7 +137,7 @@ bool cmdMakefile(Session& s, const std::vector<std::string>& a, std::ostream& ou
 
 bool cmdCompile(Session& s, const std::vector<std::string>& a, std::ostream&) {
     // Named from the folder the tool started in; opening moves into the project's.
-    const std::string filePath = absolute(a[2]);
+    const std::string filePath = absolutePath(a[2]);
     Project* project = s.open(a[1]);
     if (!project) return false;
     File file = project->getFileRegistry()->getFile(filePath);

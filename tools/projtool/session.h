@@ -1,0 +1,109 @@
+// The headless IDE that projtool's and cmdrun's commands run in.
+//
+// A Session is what the desktop gives a command script: the core
+// configuration with the project model (HeadlessIde), the application state
+// "commands running" held for the whole run (so unforced questions keep
+// their preset answers), and a Console on the output broker and the prompt
+// router that prints what the user would see. A project that becomes active
+// gets its target, debug tool and dependencies as in the IDE; finish() saves
+// a project still modified.
+#pragma once
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "xoutputbroker.h"
+#include "xpromptrouter.h"
+
+class HeadlessIde;
+class Project;
+class XProjectRegistry;
+class XStateGuard;
+class XStateRegistry;
+
+namespace projtool {
+
+// Prints what the broker receives and what the router is asked, as the
+// Command page shows them while scripts run; questions keep their preset
+// answers and prompts for texts and files go unanswered. Programs that show
+// lines their own way override printLine (and printPiece).
+class Console : public XIOutputBrokerListener, public XIPromptRouterHandler {
+public:
+    explicit Console(std::ostream& out) : m_out(out) {}
+    virtual ~Console() = default;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    bool messagePosted(const std::string& category, const XOutputMessage& m) override;
+    void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
+    bool showMessage(const std::string& text, int) override;
+    bool askQuestion(const std::string& text, int, int*, bool) override;
+    bool promptText(const std::string&, std::string&, bool&) override { return false; }
+    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
+        return false;
+    }
+    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
+    bool setProgressStep(int, int) override { return false; }
+    bool stepProgress(int, const std::string&) override { return false; }
+    bool setProgressPos(int, int, const std::string&) override { return false; }
+    bool setProgressText(int, const std::string&) override { return false; }
+    bool isProgressCanceled(int, bool&) override { return false; }
+    bool resetProgressCancel(int) override { return false; }
+    bool endProgress(int) override { return false; }
+
+    // The status line of the last build that ended.
+    std::string lastStatus();
+
+protected:
+    // A message that does not end in CR LF (a build's output arrives in
+    // pieces as the tools write it): written as it comes.
+    virtual void printPiece(const std::string& category, const XOutputMessage& m);
+    // A message that ends in CR LF, given without it. The status bar's
+    // "Notice" copy of a build's last line never arrives here.
+    virtual void printLine(const std::string& category, const std::string& text, const XOutputMessage& m);
+    // Writes the text as one line (line ends at its end dropped).
+    void print(std::string text);
+    std::ostream& stream() { return m_out; }
+    // Held while writing: build output arrives on the build's threads.
+    std::mutex& mutex() { return m_mutex; }
+
+private:
+    std::ostream& m_out;
+    std::mutex m_mutex;
+    std::string m_lastStatus;
+};
+
+// The path made absolute against the current folder, with "/" separators.
+std::string absolutePath(const std::string& path);
+
+// The session of one command: the headless IDE with a console attached.
+class Session {
+public:
+    // With a console of its own that prints to out.
+    explicit Session(std::ostream& out);
+    // With the caller's console, which must outlive the session.
+    explicit Session(Console& console);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    HeadlessIde& ide() const { return *m_ide; }
+    XProjectRegistry* projects() const;
+    Project* active() const;
+    Project* open(const std::string& path);
+    std::string lastBuildStatus() { return m_console->lastStatus(); }
+    // A project still modified is saved before the tool ends.
+    bool finish();
+
+private:
+    void start();
+
+    std::unique_ptr<Console> m_ownConsole;
+    Console* m_console;
+    XStateRegistry* m_states;
+    std::unique_ptr<XStateGuard> m_scripting;
+    std::unique_ptr<HeadlessIde> m_ide;
+};
+
+}  // namespace projtool
