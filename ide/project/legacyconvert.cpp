@@ -512,8 +512,8 @@ bool BinaryProjectPersister::readOtpData(std::FILE* file) {
     otp->setSerial(serial);
     OtpLoadFileInfo info;
     readString(file, info.path);
-    info.flag = (readUInt32(file) & 1) != 0;
-    info.setting = static_cast<std::uint8_t>(readUInt32(file) & 0xFF);
+    info.pad = (readUInt32(file) & 1) != 0;
+    info.padValue = static_cast<std::uint8_t>(readUInt32(file) & 0xFF);
     otp->setLoadFileInfo(info);
     otp->clearModified();
     return true;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "xotpdata.h"
 #include "xuint96.h"
 #include "xuxml.h"
 
@@ -133,91 +134,4 @@ private:
     std::vector<XIFlashDataExtension*> m_extensions;
     unsigned m_internalFlashBase = 0;
     std::vector<std::string> m_messages;
-};
-
-// OTP serial-number settings: mode 0 none, 2 increment, any other value
-// pseudo-random; size in bytes.
-struct OtpSerial {
-    std::uint32_t mode = 0;
-    std::uint32_t size = 1;
-    std::uint32_t address = 0;
-    std::uint32_t value = 0;
-};
-
-// The file an OTP part is programmed from, with its two settings.
-struct OtpLoadFileInfo {
-    std::string path;
-    bool flag = false;
-    std::uint8_t setting = 0;
-};
-
-// The OTP settings of the active project.
-class XOtpData {
-public:
-    struct SerialNumber {
-        bool enabled = false;
-        std::string start;
-        std::string increment;
-    };
-    struct LoadFile {
-        std::string path;
-    };
-
-    XOtpData();
-    ~XOtpData();
-    XOtpData(const XOtpData&) = delete;
-    XOtpData& operator=(const XOtpData&) = delete;
-
-    std::string deviceName;
-    std::unique_ptr<SerialNumber> serialNumber;
-    std::unique_ptr<LoadFile> loadFile;
-
-    // Also clears the option-bits mask; marks the data modified.
-    void setDeviceName(const std::string& name);
-    void setOptionBitsMask(std::uint32_t mask);
-    void setSerial(const OtpSerial& value);
-    void setLoadFileInfo(const OtpLoadFileInfo& value);
-    void clearModified() { modified = false; }
-
-    std::uint32_t optionBitsMask = 0;
-    OtpSerial serial;
-    OtpLoadFileInfo loadFileInfo;
-    bool modified = false;
-};
-
-// One device of the OTP device database.
-struct XOtpDevice {
-    std::string name;
-    std::string algorithm;
-};
-
-// The installation's OTP device database: a root element whose "Device"
-// children carry a "name" attribute and an "algorithm" element, and an
-// "algorithm" element of its own as the default.
-class XOtpConfig {
-public:
-    XOtpConfig() = default;
-    virtual ~XOtpConfig() = default;
-
-    XuXml& getDatabase() { return m_database; }
-    // The device named like the CPU (its value 2001); false when the CPU or
-    // the database is missing, or the CPU has no name.
-    bool getCpuDeviceValue(const XCpu* cpu, XOtpDevice& device, const std::string& suffix) const;
-
-private:
-    XuXml m_database;
-};
-
-class XOtpRegistry {
-public:
-    XOtpRegistry();
-    virtual ~XOtpRegistry();
-    XOtpRegistry(const XOtpRegistry&) = delete;
-    XOtpRegistry& operator=(const XOtpRegistry&) = delete;
-
-    // Made on first use; XuNullObjectException when it cannot be.
-    XOtpConfig* getOtpConfig();
-
-private:
-    std::unique_ptr<XOtpConfig> m_config;
 };

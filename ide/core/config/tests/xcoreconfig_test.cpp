@@ -106,8 +106,9 @@ TEST_F(CoreConfigTest, BuildTreeInstallation) {
         XOtpRegistry* otp = c->getOtpRegistry();
         EXPECT_EQ(c->getOtpRegistry(), otp);
         EXPECT_EQ(otp->getOtpConfig(), otp->getOtpConfig());
-        XOtpDevice device;
-        EXPECT_FALSE(otp->getOtpConfig()->getCpuDeviceValue(nullptr, device, ""));
+        OptionBitsSpec spec;
+        EXPECT_FALSE(otp->getOtpConfig()->getCpuDeviceInfo(nullptr, spec, ""));
+        EXPECT_FALSE(otp->isDatabaseLoaded());  // the installation has no OTP parts
     }
     EXPECT_FALSE(XCoreConfig::exists());
     EXPECT_FALSE(XCoreConfig::isConfigurationValid());

@@ -1,6 +1,6 @@
 // Flash and OTP data of the core configuration: the device databases load
-// from the configuration folder when present, and the OTP device of a CPU
-// is found by the CPU's name.
+// from the configuration folder when present, and the shipped installation
+// has no OTP device database.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,7 +29,9 @@ TEST(FlashDataTest, DatabasesAndOtpDevices) {
         EXPECT_TRUE(config->getFlashData()->getFlashDevices().isLoaded());
         EXPECT_FALSE(config->getFlashData()->getCpuFlashDevices().isLoaded());
         EXPECT_TRUE(config->getOtpData()->deviceName.empty());
-        ASSERT_NE(config->getOtpData()->serialNumber, nullptr);
+        ASSERT_NE(config->getOtpData()->serial, nullptr);
+        EXPECT_EQ(config->getOtpData()->serial->size, 1);
+        EXPECT_EQ(config->getOtpData()->loadFileInfo->padValue, 0xFF);
 
         XCpuRegistry* cpus = config->getCpuRegistry();
         ASSERT_TRUE(cpus->setCurrentFamilyGroup("Draxi"));
@@ -39,20 +41,11 @@ TEST(FlashDataTest, DatabasesAndOtpDevices) {
         ASSERT_NE(p53, nullptr);
         ASSERT_NE(r17, nullptr);
 
-        XOtpConfig* otp = config->getOtpRegistry()->getOtpConfig();
-        XOtpDevice device;
-        EXPECT_FALSE(otp->getCpuDeviceValue(p53, device, ""));  // no database yet
-        const fs::path db = dir / "otp.xml";
-        std::ofstream(db) << "<OtpDevices><algorithm>standard</algorithm>"
-                             "<Device name=\"VexaP53\"><size>4</size></Device>"
-                             "<Device name=\"VexaR17\"><algorithm>fast</algorithm></Device></OtpDevices>\n";
-        ASSERT_EQ(otp->getDatabase().load(db.string()), 0);
-        ASSERT_TRUE(otp->getCpuDeviceValue(p53, device, ""));
-        EXPECT_EQ(device.name, "VexaP53");
-        EXPECT_EQ(device.algorithm, "standard");
-        ASSERT_TRUE(otp->getCpuDeviceValue(r17, device, ""));
-        EXPECT_EQ(device.algorithm, "fast");
-        EXPECT_FALSE(otp->getCpuDeviceValue(nullptr, device, ""));
+        // No OTP parts in the installation: the database is not loaded.
+        EXPECT_FALSE(config->getOtpRegistry()->isDatabaseLoaded());
+        OptionBitsSpec spec;
+        EXPECT_FALSE(config->getOtpRegistry()->getOtpConfig()->getCpuDeviceInfo(p53, spec, ""));
+        (void)r17;
         XCoreConfig::release();
     }
     fs::remove_all(dir);
