@@ -7,36 +7,32 @@
 // reference deletes it with both. The core object registry holds one
 // reference for its whole life, so the registry lives as long as the IDE.
 //
-// The emulator-trace subsystem fills in what a configuration and a data set
-// hold; here they are the interfaces it implements and empty stand-ins, so
-// that the registry's ownership and lifetime are settled now.
+// TraceConfig and TraceData belong to the emulator-trace library, which sits
+// above this one: it hands down the functions that make and delete them
+// (registerTraceParts does, at start-up and in tests). Without them the
+// getters have nothing to give and report the part as not made.
 #pragma once
 #include <memory>
 
 #include "xumutex.h"
 
-// What the emulator records and how it shows it.
-class XITraceConfig {
-public:
-    virtual ~XITraceConfig() = default;
+class TraceConfig;
+class TraceData;
+
+// The makers and deleters of the two parts. A maker may throw (the trace
+// configuration asks the core configuration for the CPU family) or answer
+// null.
+struct TracePartFunctions {
+    TraceConfig* (*makeConfig)() = nullptr;
+    void (*deleteConfig)(TraceConfig*) = nullptr;
+    TraceData* (*makeData)() = nullptr;
+    void (*deleteData)(TraceData*) = nullptr;
 };
 
-// The frames read back from the emulator's trace buffer.
-class XITraceData {
-public:
-    virtual ~XITraceData() = default;
-};
-
-class TraceConfig : public XITraceConfig {
-public:
-    TraceConfig() = default;
-    ~TraceConfig() override = default;
-};
-
-class TraceData : public XITraceData {
-public:
-    TraceData() = default;
-    ~TraceData() override = default;
+// The record of the two owned parts, each or none.
+struct TraceRegistry_Data {
+    TraceConfig* config = nullptr;
+    TraceData* data = nullptr;
 };
 
 class TraceRegistry : public XuSingleton<TraceRegistry> {
@@ -45,10 +41,17 @@ public:
     TraceRegistry(const TraceRegistry&) = delete;
     TraceRegistry& operator=(const TraceRegistry&) = delete;
 
-    XITraceConfig* getTraceConfig() const { return m_config.get(); }
+    // Installed once by the trace library; later registries use them.
+    static void setPartFunctions(const TracePartFunctions& functions);
+    static bool hasPartFunctions();
+
+    // The configuration made with the registry (or now, when that failed);
+    // XuNullObjectException ("TraceConfig") when there is none to give.
+    TraceConfig* getTraceConfig();
     // Made on the first call; the same object afterwards.
-    XITraceData* getTraceData();
-    // False until the trace data was first asked for.
+    // XuNullObjectException ("TraceData") when it cannot be made.
+    TraceData* getTraceData();
+    // False until the trace data was first made.
     bool hasTraceData();
 
 private:
@@ -56,6 +59,5 @@ private:
     TraceRegistry();
 
     XuMutex m_dataMutex;
-    std::unique_ptr<XITraceConfig> m_config;
-    std::unique_ptr<XITraceData> m_data;
+    std::unique_ptr<TraceRegistry_Data> m_record;
 };

@@ -21,6 +21,7 @@
 #include "xiproject.h"
 #include "xsupportswitch.h"
 #include "xtraceregistry.h"
+#include "xuexception.h"
 #include "xuinifile.h"
 
 namespace fs = std::filesystem;
@@ -110,9 +111,51 @@ struct Held {
     T* object;
 };
 
+// Stand-ins for the trace library's two parts: the registry only makes,
+// keeps and deletes them through the functions it was given.
+struct FakeTraceParts {
+    static inline int made = 0;
+    static inline int deleted = 0;
+    static inline char config = 0;
+    static inline char data = 0;
+    static void install() {
+        TracePartFunctions f;
+        f.makeConfig = [] { ++made; return reinterpret_cast<TraceConfig*>(&config); };
+        f.deleteConfig = [](TraceConfig*) { ++deleted; };
+        f.makeData = [] { ++made; return reinterpret_cast<TraceData*>(&data); };
+        f.deleteData = [](TraceData*) { ++deleted; };
+        TraceRegistry::setPartFunctions(f);
+        made = deleted = 0;
+    }
+    static void remove() { TraceRegistry::setPartFunctions(TracePartFunctions()); }
+};
+
 }  // namespace
 
+TEST_F(CoreTest, TraceRegistryWithoutTheTraceLibraryHasNoParts) {
+    FakeTraceParts::remove();
+    TraceRegistry* trace = TraceRegistry::acquire();
+    const struct {
+        const char* object;
+        void (*get)(TraceRegistry*);
+    } cases[] = {{"TraceConfig", [](TraceRegistry* t) { t->getTraceConfig(); }},
+                 {"TraceData", [](TraceRegistry* t) { t->getTraceData(); }}};
+    for (const auto& c : cases) {
+        try {
+            c.get(trace);
+            ADD_FAILURE() << c.object << ": no exception";
+        } catch (const XuNullObjectException& e) {
+            EXPECT_EQ(e.getObjectName(), c.object);
+            EXPECT_EQ(e.getSource(), "TraceRegistry_Data");
+            EXPECT_EQ(e.getMessage(), std::string("Unable to instantiate object [") + c.object + "].");
+        }
+    }
+    EXPECT_FALSE(trace->hasTraceData());
+    TraceRegistry::release();
+}
+
 TEST_F(CoreTest, LifetimeOverTheBuildTreeInstallation) {
+    FakeTraceParts::install();
     useBuildTree();
     Held<XCoreConfig> config;
     ASSERT_TRUE(XCoreConfig::isConfigurationValid());
@@ -125,11 +168,13 @@ TEST_F(CoreTest, LifetimeOverTheBuildTreeInstallation) {
         // which makes its configuration at once and its data on first use.
         EXPECT_EQ(TraceRegistry::referenceCount(), 1u);
         TraceRegistry* trace = TraceRegistry::acquire();
+        EXPECT_EQ(FakeTraceParts::made, 1);  // the configuration, with the registry
         EXPECT_NE(trace->getTraceConfig(), nullptr);
         EXPECT_FALSE(trace->hasTraceData());
-        XITraceData* data = trace->getTraceData();
+        TraceData* data = trace->getTraceData();
         EXPECT_NE(data, nullptr);
         EXPECT_EQ(trace->getTraceData(), data);
+        EXPECT_EQ(FakeTraceParts::made, 2);
         TraceRegistry::release();
         EXPECT_EQ(TraceRegistry::referenceCount(), 1u);
 
@@ -168,6 +213,7 @@ TEST_F(CoreTest, LifetimeOverTheBuildTreeInstallation) {
     }
     EXPECT_FALSE(Core::exists());
     EXPECT_FALSE(TraceRegistry::exists());
+    EXPECT_EQ(FakeTraceParts::deleted, 2);  // both parts went with the registry
     EXPECT_FALSE(SupportSwitchMgr::isEnabled("ShowTrace", true));  // its manager went with it
     const auto saved = settingsOf(userFile());
     ASSERT_EQ(saved.size(), 20u);
@@ -181,13 +227,15 @@ TEST_F(CoreTest, LifetimeOverTheBuildTreeInstallation) {
     EXPECT_TRUE(again.object->getAppOptions()->workbookMode);
     EXPECT_FALSE(again.object->getAppOptions()->autoSave);
     EXPECT_EQ(TraceRegistry::referenceCount(), 1u);
+    FakeTraceParts::remove();
 }
 
 TEST_F(CoreTest, TraceRegistryHeldElsewhereOutlivesCore) {
     useBuildTree();
+    FakeTraceParts::install();
     Held<XCoreConfig> config;
     TraceRegistry* trace = TraceRegistry::acquire();
-    XITraceData* data = trace->getTraceData();
+    TraceData* data = trace->getTraceData();
     {
         Held<Core> core;
         EXPECT_EQ(TraceRegistry::acquire(), trace);  // Core's reference is on the same registry
@@ -200,6 +248,7 @@ TEST_F(CoreTest, TraceRegistryHeldElsewhereOutlivesCore) {
     EXPECT_EQ(trace->getTraceData(), data);
     TraceRegistry::release();
     EXPECT_FALSE(TraceRegistry::exists());
+    FakeTraceParts::remove();
 }
 
 TEST_F(CoreTest, ShippedDefaultsFileStatesTheBuiltInDefaults) {
