@@ -179,7 +179,7 @@ void IceEvents::setModified(bool modified) {
     for (auto& e : m_events) e->modified = modified;
 }
 
-void TraceUtils::hexToBytes(const std::string& text, std::vector<std::uint8_t>& out) {
+void IceEventText::hexToBytes(const std::string& text, std::vector<std::uint8_t>& out) {
     out.clear();
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
         unsigned value = 0;

@@ -137,8 +137,8 @@ private:
     bool m_modified = false;
 };
 
-namespace TraceUtils {
+namespace IceEventText {
 // Two hexadecimal digits per byte; reading stops at the first pair that is
 // not hexadecimal.
 void hexToBytes(const std::string& text, std::vector<std::uint8_t>& out);
-}  // namespace TraceUtils
+}  // namespace IceEventText

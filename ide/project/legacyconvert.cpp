@@ -480,9 +480,9 @@ bool BinaryProjectPersister::readIceEvents(std::FILE* file) {
         XuString::tokenize(record, fields, "|");
         if (fields.size() < 3) continue;
         std::vector<std::uint8_t> bytes;
-        TraceUtils::hexToBytes(fields[0], bytes);
+        IceEventText::hexToBytes(fields[0], bytes);
         event->setData(bytes);
-        TraceUtils::hexToBytes(fields[1], bytes);
+        IceEventText::hexToBytes(fields[1], bytes);
         event->setMask(bytes);
         event->setAction(static_cast<std::uint16_t>(XuString::toInt(fields[2], 16)));
         if (pella && fields.size() > 3)
