@@ -88,7 +88,10 @@ public:
 // The project-side settings of the flash programmer: each "get" answers
 // true when it supplied the value, each "set" when it stored it. This base
 // answers false to everything, so the flash programmer's own defaults hold.
-// Slots 40, 41 and 44 to 57 are reserved; no extension answers them.
+// Slots 40 and 41 are reserved. Slots 44 to 57 are the in-circuit
+// programmer's settings (serial stepping mode, filling, flash options),
+// which the project model does not keep; 45, 47, 49, 51, 53, 55 and 56
+// are unused.
 class XIFlashDataExtension {
 public:
     virtual ~XIFlashDataExtension() = default;
@@ -135,18 +138,18 @@ public:
     virtual bool reserved41(std::int32_t /*value*/) { return false; }
     virtual bool getIncludeOptionBits(bool& /*out*/) { return false; }
     virtual bool setIncludeOptionBits(bool /*value*/) { return false; }
-    virtual bool reserved44(std::int32_t& /*out*/) { return false; }
+    virtual bool getSnMode(std::int32_t& /*out*/) { return false; }
     virtual bool reserved45(std::int32_t /*value*/) { return false; }
-    virtual bool reserved46(std::int32_t& /*out*/) { return false; }
+    virtual bool getFillMode(std::int32_t& /*out*/) { return false; }
     virtual bool reserved47(std::int32_t /*value*/) { return false; }
-    virtual bool reserved48(std::int32_t& /*out*/) { return false; }
+    virtual bool getFillValue(std::int32_t& /*out*/) { return false; }
     virtual bool reserved49(std::int32_t /*value*/) { return false; }
-    virtual bool reserved50(std::int32_t& /*out*/) { return false; }
+    virtual bool getFlashOptionFlags(std::int32_t& /*out*/) { return false; }
     virtual bool reserved51(std::int32_t /*value*/) { return false; }
-    virtual bool reserved52(std::int32_t& /*out*/) { return false; }
+    virtual bool getWriteFlashOptions(bool& /*out*/) { return false; }
     virtual bool reserved53(std::int32_t /*value*/) { return false; }
-    virtual bool reserved54(std::int32_t& /*out*/) { return false; }
+    virtual bool getFlashOptionWord(std::uint32_t& /*out*/) { return false; }
     virtual bool reserved55(std::int32_t /*value*/) { return false; }
     virtual bool reserved56(std::int32_t& /*out*/) { return false; }
-    virtual bool reserved57(std::int32_t /*value*/) { return false; }
+    virtual bool getUseFlashOptionWord(bool& /*out*/) { return false; }
 };
