@@ -60,4 +60,11 @@ std::string lastStatusText() {
     return statusText().text;
 }
 
+std::string takeLastStatusText() {
+    std::lock_guard<std::mutex> lock(statusText().guard);
+    std::string text;
+    text.swap(statusText().text);
+    return text;
+}
+
 }  // namespace velmora::target

@@ -19,5 +19,7 @@ bool promptTarget(const std::string& text, int kind, int& answer);
 void openStatusCallback(const char* text);
 // The last text the status callback received.
 std::string lastStatusText();
+// The same, forgetting it: the OTP operations take a failure's text once.
+std::string takeLastStatusText();
 
 }  // namespace velmora::target

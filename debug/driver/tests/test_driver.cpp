@@ -20,6 +20,7 @@
 #include "device.h"
 #include "link.h"
 #include "settings.h"
+#include "test_programmer.h"
 #include "transferlog.h"
 
 using namespace velmora::driver;
@@ -68,7 +69,7 @@ class ScriptedLink : public ObLink {
   int abort() override { return 1; }
 };
 
-class ObTestDevice : public ObDevice {
+class ObTestDevice : public ObTestProgrammer {
  public:
   ~ObTestDevice() override { close(); }
 
@@ -210,6 +211,7 @@ class ObTestDevice : public ObDevice {
       if (!buffer) raiseError(OB_INVALID_PARAMETER);
       requireState(OB_NEED_OPEN | OB_NEED_NOT_HALTED | OB_NEED_STOPPED);
       answer("writeMemory");
+      if (programmerWrite(space, address, count, buffer)) return 0u;
       auto& m = memory(space);
       for (uint32_t i = 0; i < count; ++i) m[(address + i) & 0xFFFFFF] = static_cast<const uint8_t*>(buffer)[i];
       return 0u;
@@ -223,6 +225,7 @@ class ObTestDevice : public ObDevice {
       if (!buffer) raiseError(OB_INVALID_PARAMETER);
       requireState(OB_NEED_OPEN | OB_NEED_NOT_HALTED | OB_NEED_STOPPED);
       answer("readMemory");
+      if (programmerRead(space, address, count, buffer)) return 0u;
       auto& m = memory(space);
       for (uint32_t i = 0; i < count; ++i) static_cast<uint8_t*>(buffer)[i] = m[(address + i) & 0xFFFFFF];
       return 0u;
@@ -314,7 +317,7 @@ class ObTestDevice : public ObDevice {
     }
     raiseError(code);
   }
-  std::map<uint32_t, uint8_t>& memory(uint32_t space) { return memory_[space]; }
+  std::map<uint32_t, uint8_t>& memory(uint32_t space) override { return memory_[space]; }
 
   std::map<uint32_t, std::map<uint32_t, uint8_t>> memory_;
 };
