@@ -142,6 +142,9 @@ struct AsmContext {
   // 2 once, 3 error); installed by the warning directives.
   int (*warning_state)(AsmContext&, int shown, const void* rules) = nullptr;
   const void* current_warning_rules = nullptr;
+  // Full path of the outside message formatter (OstraError.so beside the
+  // program); empty: the assembler prints its messages in its own formats.
+  std::string outside_formatter;
   // While set, a message is not reported but only noted in message_probe_hit
   // (the output stream's trial folding asks whether a fold would report).
   bool message_probe = false;

@@ -7,6 +7,7 @@
 #include "outputtime.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -369,6 +370,12 @@ int process_status(int code) {
 int program_entry(int argc, char** argv) {
   try {
     AsmContext cx;
+    // The installation's message formatter, when the program's folder holds
+    // one, writes every message as "file(line) : ..." for the IDE.
+    std::string formatter = velmora::platform::executablePath();
+    formatter = formatter.substr(0, formatter.find_last_of('/') + 1) + "OstraError.so";
+    if (!formatter.empty() && formatter[0] == '/' && access(formatter.c_str(), R_OK) == 0)
+      cx.outside_formatter = formatter;
     // The program's records leave as soon as their output is final.
     enable_output_streaming(cx);
     try {

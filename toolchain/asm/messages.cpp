@@ -6,9 +6,31 @@
 
 #include <cstdio>
 
+#include "dynlib.h"
 #include "record_list.h"
 
 namespace {
+
+// The outside formatter's export; it writes "<file>(<line>) : <severity>
+// (<number>) <text>" into the 256-byte buffer.
+using OutsideFormat = int (*)(char* out, const char* file, int line, int zero, const char* severity, int number,
+                              const char* text);
+
+// Hands one message to the outside formatter and prints what it wrote; false
+// when there is none, and the assembler's own formats follow. The library is
+// loaded and let go around every single message.
+bool outside_format(AsmContext& cx, const std::string& file, int line, const char* severity, int shown,
+                    const std::string& text) {
+  if (cx.outside_formatter.empty()) return false;
+  velmora::platform::DynamicLibrary library;
+  OutsideFormat format = nullptr;
+  if (!library.open(cx.outside_formatter) || !library.bind(format, "OstraErrorFormat")) return false;
+  char out[256] = {};
+  format(out, file.c_str(), line, 0, severity, shown, text.c_str());
+  out[sizeof out - 1] = '\0';
+  std::fprintf(cx.out, "%s\n", out);
+  return true;
+}
 
 // Formats into the context's 4096-byte message buffer.
 const std::string& format_text(AsmContext& cx, const char* format, va_list args) {
@@ -50,10 +72,12 @@ void report_message(AsmContext& cx, int answer, int n, const char* format, va_li
     severity = "WARNING";
   }
   const std::string& text = format_text(cx, format, args);
+  const bool formatted = outside_format(cx, reading_include(cx) ? cx.files.back()->name : cx.source_name,
+                                        cx.line_number, severity, n + kShownOffset, text);
   if (!cx.files.empty()) {
-    if (reading_include(cx) && cx.files.back()->name != cx.last_file_named)
+    if (!formatted && reading_include(cx) && cx.files.back()->name != cx.last_file_named)
       std::fprintf(cx.out, "----- File: %s -----\n", cx.files.back()->name.c_str());
-    if (cx.lines_assembled != cx.last_listed_line) {
+    if (!formatted && cx.lines_assembled != cx.last_listed_line) {
       // The line is held with its CR LF end; the console gets a plain LF.
       size_t len = cx.line.size();
       while (len > 0 && (cx.line[len - 1] == '\n' || cx.line[len - 1] == '\r')) --len;
@@ -68,6 +92,7 @@ void report_message(AsmContext& cx, int answer, int n, const char* format, va_li
       r->text = head + text + "\n";
     }
   }
+  if (formatted) return;
   print_file_line(cx);
   std::fprintf(cx.out, "%s (%d) %s\n", severity, n + kShownOffset, text.c_str());
 }
@@ -96,8 +121,13 @@ static StatementRecord* message_target(AsmContext& cx) {
 static void statement_report(AsmContext& cx, const char* severity, int n, const std::string& text) {
   StatementRecord* s = cx.message_statement;
   int line = s ? s->line : cx.line_number;
-  print_file_line(cx);
-  std::fprintf(cx.out, "Line: %d %s (%d) %s\n", line, severity, n + kShownOffset, text.c_str());
+  int idx = cx.current_file_index;
+  const std::string& file = idx >= 2 && idx <= 20 && !cx.include_names[idx].empty() ? cx.include_names[idx]
+                                                                                     : cx.source_name;
+  if (!outside_format(cx, file, line, severity, n + kShownOffset, text)) {
+    print_file_line(cx);
+    std::fprintf(cx.out, "Line: %d %s (%d) %s\n", line, severity, n + kShownOffset, text.c_str());
+  }
   if (cx.settings.listing_on && s) {
     char head[64];
     std::snprintf(head, sizeof head, "%s (%d) ", severity, n + kShownOffset);

@@ -46,12 +46,33 @@ inline std::filesystem::path make_temp_dir(const std::string& what) {
   return d;
 }
 
-// Runs the vexaasm of the build tree with `args` in `dir`, its standard
-// output going to dir/stdout.txt (copied to `console` when given); returns
-// the exit status, or -1 when it did not start or did not exit normally.
+// The build tree's vexaasm as an installation without the outside message
+// formatter runs it (a link in a folder of its own, tests/asm-plain/bin), so
+// its console shows the assembler's own message formats.
+inline std::string plain_vexaasm() {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(VELMORA_BUILD_DIR) / "bin" / "vexaasm";
+  const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "tests" / "asm-plain" / "bin";
+  const fs::path linked = folder / "vexaasm";
+  std::error_code ec;
+  if (!fs::equivalent(built, linked, ec)) {
+    fs::create_directories(folder, ec);
+    const fs::path fresh = folder / ("vexaasm." + std::to_string(getpid()));
+    fs::remove(fresh, ec);
+    fs::create_hard_link(built, fresh, ec);
+    if (!ec) fs::rename(fresh, linked, ec);
+    fs::remove(fresh, ec);
+  }
+  return fs::equivalent(built, linked, ec) ? linked.string() : built.string();
+}
+
+// Runs the vexaasm of the build tree (plain_vexaasm) with `args` in `dir`,
+// its standard output going to dir/stdout.txt (copied to `console` when
+// given); returns the exit status, or -1 when it did not start or did not
+// exit normally.
 inline int run_vexaasm(const std::filesystem::path& dir, std::vector<std::string> args,
                        std::string* console = nullptr) {
-  std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm";
+  std::string exe = plain_vexaasm();
   std::vector<char*> argv;
   argv.push_back(exe.data());
   for (auto& a : args) argv.push_back(a.data());
