@@ -176,7 +176,6 @@ bool TirraIceFilterDisasm::getRows(TraceRows& rows, const TraceBytes& buffer, co
             TraceUtils::getFrame(buffer, 8, k, frame);
             if (isTirraTimestampFrame(frame)) {
                 clock = static_cast<std::int32_t>(TraceUtils::GetFrameBits(frame, 32, 32));
-                rowClock = clock;
                 continue;
             }
             if (TraceUtils::GetFrameBits(frame, 16, 2) == 1) {
@@ -189,8 +188,11 @@ bool TirraIceFilterDisasm::getRows(TraceRows& rows, const TraceBytes& buffer, co
                     rows.push_back(row);
                     current = address;
                 }
+                // An instruction shows the clock of its first frame in the
+                // buffer, as the raw view shows that frame: frames of other
+                // states and time-stamp frames give it none.
+                rowClock = clock;
             }
-            rowClock = clock;
             if (clock > -1) --clock;
         }
         if (haveAddress) {
