@@ -1,0 +1,325 @@
+// Address and value texts: how the debugger, its windows and the command
+// language write target addresses and values, and the typed target reads
+// and writes addressed by text.
+//
+// An address text is a memory space's one-character prefix, '#' and
+// hexadecimal digits ("C#001234"), or bare hexadecimal digits for an address
+// without a space. A value text is a run of values each followed by one
+// blank: integers in hexadecimal, floating-point values in decimal; a single
+// pointer is the address text it holds, without the blank. Floating-point
+// values go through the toolchain's soft-float routines, never the host's.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "debugger.h"
+#include "softfloat.h"
+#include "valuetext.h"
+#include "xcpu.h"
+#include "xttarget.h"
+#include "xttargetcomm.h"
+#include "xustring.h"
+
+namespace {
+
+// Memory-space ids used by name.
+constexpr int kSpaceCode = 0, kSpaceRam = 5, kSpaceRom = 6, kSpaceErom = 12;
+
+// Hexadecimal as the C library reads it (blanks, a sign and "0x" allowed,
+// stops at the first other character), kept to 32 bits.
+uint32_t readHex(const char* text) {
+    const unsigned long long v = std::strtoull(text, nullptr, 16);
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+bool cpuBigEndian(const XCpu* cpu) {
+    bool big = false;
+    return cpu && cpu->getBoolValue(6, big) && big;
+}
+
+std::vector<std::string> splitValues(const std::string& text) {
+    std::vector<std::string> values;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const std::size_t from = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > from) values.push_back(text.substr(from, i - from));
+    }
+    return values;
+}
+
+// IEEE 754 single (sign in bit 31) to the soft-float library's packed
+// single order (sign in bit 0, exponent bits 1-8, fraction bits 22..16 in
+// bits 9-15, 15..0 in bits 16-31).
+uint32_t packedFromIeeeSingle(uint32_t ieee) {
+    const uint32_t sign = ieee >> 31, exponent = (ieee >> 23) & 0xFF, fraction = ieee & 0x7FFFFF;
+    return sign | exponent << 1 | ((fraction >> 16) & 0x7F) << 9 | (fraction & 0xFFFF) << 16;
+}
+
+// The soft value of a decimal text; a value too small for the format is 0,
+// one too large the infinity of its sign.
+SoftFloat softFromText(const std::string& text) {
+    SoftFloat value;
+    const int status = float_from_text(text.c_str(), &value);
+    const bool negative = text.find('-') != std::string::npos && text.find('-') < text.find_first_of("0123456789");
+    if (status == kFloatTooSmall) {
+        value = kFloatZero;
+        if (negative) value.w[0] |= 1;
+    } else if (status == kFloatTooLarge) {
+        value = negative ? kFloatNegInf : kFloatPosInf;
+    }
+    return value;
+}
+
+uint32_t ieeeSingleFromText(const std::string& text) {
+    SoftFloat value = softFromText(text);
+    SoftFloat rounded;
+    float_round_single(&value, &rounded);
+    uint32_t packed = 0;
+    float_to_single_bits(&rounded, &packed);
+    return float_ieee_single(packed);
+}
+
+std::string textOfIeeeSingle(uint32_t ieee) {
+    SoftFloat value;
+    float_from_single_bits(packedFromIeeeSingle(ieee), &value);
+    char buffer[40];
+    return float_to_text(&value, buffer);
+}
+
+// IEEE 754 double as its high word (sign, exponent, fraction bits 51..32)
+// and low word, from and to the soft value.
+void ieeeDoubleFromText(const std::string& text, uint32_t& high, uint32_t& low) {
+    const SoftFloat v = softFromText(text);
+    const uint32_t sign = v.w[0] & 1, exponent = (v.w[0] >> 1) & 0x7FF;
+    const uint32_t top = ((v.w[0] >> 12) & 0xF) << 16 | (v.w[0] >> 16);
+    high = sign << 31 | exponent << 20 | top;
+    low = (v.w[1] & 0xFFFF) << 16 | (v.w[1] >> 16);
+}
+
+std::string textOfIeeeDouble(uint32_t high, uint32_t low) {
+    SoftFloat v;
+    const uint32_t sign = high >> 31, exponent = (high >> 20) & 0x7FF, top = high & 0xFFFFF;
+    v.w[0] = sign | exponent << 1 | ((top >> 16) & 0xF) << 12 | (top & 0xFFFF) << 16;
+    v.w[1] = (low >> 16) | (low & 0xFFFF) << 16;
+    char buffer[40];
+    return float_to_text(&v, buffer);
+}
+
+// The bytes one value of a kind takes in target memory; 0 for a kind of
+// no size. A float is always 4 bytes of IEEE single precision and a double
+// 8 bytes, whatever the sizes table says, once the kind has a size.
+unsigned elementSize(const Debugger& d, int kind) {
+    const int bits = d.getTypeSizeBits(kind);
+    const unsigned bytes = bits > 0 ? static_cast<unsigned>(bits + 7) / 8 : 0;
+    if (bytes == 0) return 0;
+    if (kind == kTypeFloat) return 4;
+    if (kind == kTypeDouble) return 8;
+    return bytes;
+}
+
+velmora::target::XtTargetComm* activeLink() {
+    XtTarget* target = getActiveTarget();
+    if (!isTargetConnected(target)) return nullptr;
+    return velmora::target::XtTargetComm::of(target);
+}
+
+}  // namespace
+
+bool Debugger::parseAddressText(const std::string& text, uint32_t& address, int& spaceId) const {
+    const std::size_t hash = text.find('#');
+    if (hash == std::string::npos || hash == 0) {
+        address = readHex(text.c_str());
+        spaceId = -1;
+        return true;
+    }
+    XCpu* cpu = currentCpu();
+    if (!cpu) return false;
+    XCpuMemorySpace space;
+    if (!cpu->findMemorySpace(std::string(1, text[hash - 1]), space)) return false;
+    spaceId = space.getId();
+    uint32_t value = readHex(text.c_str() + hash + 1);
+    const int bits = space.getAddressSize();
+    if (bits > 0 && bits < 32) value &= (1u << bits) - 1;
+    address = value;
+    return true;
+}
+
+bool Debugger::formatAddressText(std::string& text, uint32_t address, int spaceId) const {
+    if (currentFamilyNumber() != 3) address &= 0x0FFFFFFFu;
+    char buffer[48];
+    if (spaceId == -1) {
+        std::snprintf(buffer, sizeof buffer, "%X", address);
+        text = buffer;
+        return true;
+    }
+    XCpu* cpu = currentCpu();
+    XCpuMemorySpace space;
+    if (!cpu || !cpu->getMemorySpace(spaceId, space)) return false;
+    std::snprintf(buffer, sizeof buffer, "#%0*X", space.getAddressSize() / 4, address);
+    text = space.getPrefix() + buffer;
+    return true;
+}
+
+bool Debugger::parseAddress(const std::string& text, uint32_t& address, int& spaceId) const {
+    if (!isTargetConnected(getActiveTarget())) return false;
+    return parseAddressText(text, address, spaceId);
+}
+
+int Debugger::getTypeSizeBits(int kind) const {
+    BasicTypeSizes s;
+    getBasicTypeSizes(s);
+    switch (kind) {
+        case kTypeChar:
+            return s.charSize;
+        case kTypeShort:
+            return s.shortSize;
+        case kTypeInt:
+            return s.intSize;
+        case kTypeLong:
+            return s.longSize;
+        case kTypeFloat:
+            return s.floatSize;
+        case kTypeDouble:
+            return 64;
+        case kTypeConstPointer:
+            return s.constPointerSize;
+        case kTypeNearPointer:
+            return s.nearPointerSize;
+        case kTypeFarPointer:
+            return s.farPointerSize;
+        case kTypePointer:
+            return s.pointerSize;
+        case kTypeIoPointer:
+            return s.ioPointerSize;
+        default:
+            return 0;
+    }
+}
+
+bool Debugger::parseValues(const std::string& valueText, std::vector<uint8_t>& bytes, unsigned count, int kind,
+                           unsigned* converted) const {
+    if (converted) *converted = 0;
+    const std::vector<std::string> values = splitValues(valueText);
+    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(count, values.size()));
+    const bool big = cpuBigEndian(currentCpu());
+    const unsigned size = elementSize(*this, kind);
+    if (size == 0) return false;
+    bytes.assign(static_cast<std::size_t>(n) * size, 0);
+    for (unsigned i = 0; i < n; ++i) {
+        uint8_t* at = bytes.data() + static_cast<std::size_t>(i) * size;
+        if (kind == kTypeFloat) {
+            writeIntegerAsBytes(ieeeSingleFromText(values[i]), at, 4, big);
+        } else if (kind == kTypeDouble) {
+            uint32_t high = 0, low = 0;
+            ieeeDoubleFromText(values[i], high, low);
+            writeIntegerAsBytes(high, at, 4, big);
+            writeIntegerAsBytes(low, at + 4, 4, big);
+        } else {
+            // Characters go least significant byte first on every CPU.
+            writeIntegerAsBytes(readHex(values[i].c_str()), at, size, kind == kTypeChar ? false : big);
+        }
+    }
+    if (converted) *converted = n;
+    return true;
+}
+
+bool Debugger::formatValues(std::string& valueText, const uint8_t* bytes, unsigned count, int kind) const {
+    valueText.clear();
+    XCpu* cpu = currentCpu();
+    const bool big = cpuBigEndian(cpu);
+    const unsigned size = elementSize(*this, kind);
+    if (size == 0) return false;
+    const bool pointer = kind >= kTypeConstPointer && kind <= kTypeIoPointer;
+    if (pointer && count == 1) {
+        int spaceId = -1;
+        if (!cpu || !cpu->getPointerSpaceId(kind, spaceId)) return false;
+        uint32_t value = readBytesAsInteger(bytes, size, big);
+        const int family = currentFamilyNumber();
+        if (family == 3) {
+            const unsigned farBytes = static_cast<unsigned>(getTypeSizeBits(kTypeFarPointer) + 7) / 8;
+            if (size < farBytes && size < 4 && (value >> (size * 8 - 1)) & 1) value |= ~0u << (size * 8);
+            if (spaceId == kSpaceRam && ((value >> 16) & 0xFF) == 0) spaceId = kSpaceRom;
+        } else if (family == 2 && kind == kTypeIoPointer) {
+            value |= 0x10000;
+        }
+        return formatAddressText(valueText, value, spaceId);
+    }
+    char buffer[48];
+    for (unsigned i = 0; i < count; ++i) {
+        const uint8_t* at = bytes + static_cast<std::size_t>(i) * size;
+        if (kind == kTypeFloat) {
+            valueText += textOfIeeeSingle(readBytesAsInteger(at, 4, big)) + " ";
+        } else if (kind == kTypeDouble) {
+            valueText += textOfIeeeDouble(readBytesAsInteger(at, 4, big), readBytesAsInteger(at + 4, 4, big)) + " ";
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%0*X ", static_cast<int>(2 * size), readBytesAsInteger(at, size, big));
+            valueText += buffer;
+        }
+    }
+    return true;
+}
+
+bool Debugger::readMemory(const std::string& addressText, std::string& valueText, unsigned count, int kind) {
+    velmora::target::XtTargetComm* link = activeLink();
+    if (!link) return false;
+    const unsigned size = elementSize(*this, kind);
+    if (size == 0) return false;
+    uint32_t address = 0;
+    int spaceId = -1;
+    if (!parseAddressText(addressText, address, spaceId)) return false;
+    if (spaceId == -1) {
+        XCpu* cpu = currentCpu();
+        if (!cpu || !cpu->getPointerSpaceId(kTypePointer, spaceId)) return false;
+    }
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(size) * count);
+    if (!link->readMemory(spaceId, address, static_cast<uint32_t>(buffer.size()), buffer.data())) return false;
+    std::string text;
+    if (!formatValues(text, buffer.data(), count, kind)) return false;
+    valueText = std::move(text);
+    return true;
+}
+
+bool Debugger::writeMemory(const std::string& addressText, const std::string& valueText, unsigned count, int kind) {
+    velmora::target::XtTargetComm* link = activeLink();
+    if (!link) return false;
+    if (elementSize(*this, kind) == 0) return false;
+    uint32_t address = 0;
+    int spaceId = -1;
+    if (!parseAddressText(addressText, address, spaceId)) return false;
+    if (spaceId == -1) {
+        XCpu* cpu = currentCpu();
+        if (!cpu || !cpu->getPointerSpaceId(kTypePointer, spaceId)) return false;
+    }
+    std::vector<uint8_t> buffer;
+    unsigned converted = 0;
+    if (!parseValues(valueText, buffer, count, kind, &converted)) return false;
+    // Only the values the text gives are written: no memory is filled with
+    // values nobody supplied.
+    if (converted < count && converted == 0) return false;
+    const uint32_t n = static_cast<uint32_t>(buffer.size());
+    if (spaceId == kSpaceCode || spaceId == kSpaceRom || spaceId == kSpaceErom)
+        return link->writeTargetMemory(spaceId, address, n, buffer.data(), 0);
+    return link->writeMemory(spaceId, address, n, buffer.data());
+}
+
+// --- shapes of the print command's value texts ---
+
+bool valueTextIsStruct(const std::string& text) {
+    std::string t = text;
+    XuString::trim(t, " ");
+    return !t.empty() && t[0] == '{';
+}
+
+bool valueTextIsAggregate(const std::string& text) {
+    std::string t = text;
+    XuString::removeChar(t, ' ');
+    return t.find("[0]") != std::string::npos || t.find("{[") != std::string::npos;
+}
+
+bool valueTextIsPointer(const std::string& text) {
+    std::string t = text;
+    XuString::removeChar(t, ' ');
+    return !t.empty() && t[0] == '@' && t.find_first_of("[]") == std::string::npos;
+}
