@@ -113,6 +113,37 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool copyFile(const std::string& from, const std::string& to, bool overwrite, int* error) {
+  auto fail = [&](int err) {
+    if (error) *error = err;
+    return false;
+  };
+  std::string data;
+  if (isDirectory(from)) return fail(EISDIR);
+  errno = 0;
+  if (!readFile(from, data)) return fail(errno != 0 ? errno : EIO);
+  if (overwrite) {
+    errno = 0;
+    if (!writeFileAtomic(to, data)) return fail(errno != 0 ? errno : EIO);
+    return true;
+  }
+  struct stat st;
+  const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0666;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (out < 0) return fail(errno);
+  bool written = writeAll(out, data.data(), data.size());
+  int err = errno;
+  if (::close(out) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  if (!written) {
+    ::unlink(to.c_str());
+    return fail(err);
+  }
+  return true;
+}
+
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* error) {
   auto fail = [&](const std::string& what, int err) {
     if (error) *error = what + ": " + std::strerror(err);

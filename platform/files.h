@@ -70,6 +70,11 @@ private:
 bool writeFileAtomic(const std::string& path, const std::string& data,
                      std::string* error = nullptr);
 bool removeFile(const std::string& path);
+// Copies a file. Without overwrite the copy fails when the target exists
+// (nothing of it is touched); with overwrite the target is replaced through
+// a temporary file beside it. On failure the system's error number goes to
+// error (when given) and no partial target is left behind.
+bool copyFile(const std::string& from, const std::string& to, bool overwrite, int* error = nullptr);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool makeDirectories(const std::string& path);
 

@@ -640,8 +640,11 @@ bool getMiddlewareLinkFiles(const std::string& projectPath, Configuration* cfg, 
                     findFileInFolders(folders, expandLibraryNamePattern(csio, cfg, debug, true, true, true, true));
                 if (!found.empty()) files.push_back(found);
             }
-            const std::string dummy = norb.getDummyLibraryPath();
-            if (dummy.empty())
+            // A scheme that names no placeholder leaves only the library
+            // folder: there is no placeholder then.
+            std::string dummy;
+            norb.getLibDummyPath(dummy);
+            if (dummy.empty() || dummy.back() == '/')
                 result = false;
             else
                 files.push_back(dummy);

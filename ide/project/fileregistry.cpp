@@ -245,6 +245,20 @@ bool FileRegistry::removeFileNamed(const std::string& name) {
     return false;
 }
 
+bool FileRegistry::removeFilesNamed(const std::string& name) {
+    XuMutexLock lock(&m_mutex);
+    const std::vector<std::string> list = m_fileList;
+    bool removed = false;
+    for (const std::string& path : list) {
+        if (!XuString::equalsNoCase(XuPath::fileNameOf(path, true, true), name)) continue;
+        auto it = m_files.find(path);
+        if (it == m_files.end() || it->second->isExternal()) continue;
+        removeFile(path);
+        removed = true;
+    }
+    return removed;
+}
+
 void FileRegistry::removeAll() {
     XuMutexLock lock(&m_mutex);
     // The handles go after the registry is empty: an entry that dies with

@@ -64,6 +64,9 @@ public:
     void removeFile(const std::string& path);
     void removeFile(File& file);
     bool removeFileNamed(const std::string& name);
+    // Removes every member whose file name (without folder) equals name
+    // ignoring letter case; true when any was removed.
+    bool removeFilesNamed(const std::string& name);
     void removeAll();
     void removeExternalFiles();
     File getFile(const std::string& path);

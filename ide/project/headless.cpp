@@ -1,6 +1,7 @@
 // The headless start-up of the project model.
 #include "headless.h"
 
+#include "featurelisteners.h"
 #include "fileregistry.h"
 #include "files.h"
 #include "project.h"
@@ -34,6 +35,9 @@ HeadlessIde::HeadlessIde() {
     m_factory = std::make_unique<ProjectFactory>();
     m_config->getFlashData()->addExtension(Core::acquire()->getFlashDataExtension());
     m_config->getProjectRegistry()->setProjectFactory(m_factory.get());
+    // The peripheral library's and the kernel's listeners come right after
+    // the factory, so they are told of an activation before this object.
+    acquireFeatureListeners();
     m_config->getProjectRegistry()->addListener(this);
 }
 
@@ -42,6 +46,7 @@ HeadlessIde::~HeadlessIde() {
     projects->removeListener(this);
     while (!projects->getActiveProjectPath().empty()) projects->releaseProject(projects->getActiveProjectPath());
     projects->setProjectFactory(nullptr);
+    releaseFeatureListeners();
     Core* core = Core::acquire();
     m_config->getFlashData()->removeExtension(core->getFlashDataExtension());
     Core::release();

@@ -2,8 +2,9 @@
 // when it runs without the desktop (developer tools, scripts and tests):
 // the core configuration with the installation's description folders, the
 // CPU family chosen by the family tools file present, the IDE's settings
-// object with the project's flash settings registered, and the project
-// factory handed to the project registry.
+// object with the project's flash settings registered, the project factory
+// handed to the project registry, and the peripheral library's and the
+// kernel's listeners (released again before the configuration goes).
 //
 // While it lives, a project that becomes active gets what the main frame
 // and the workspace give it: its folder among the target folders, its

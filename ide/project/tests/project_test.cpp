@@ -51,7 +51,11 @@ TEST_F(ProjectTest, NewStandardExecutableOnTheShippedData) {
     Configuration* debug = p->findConfiguration("debug");
     ASSERT_NE(debug, nullptr);
     const std::string cdefine = debug->optionText("Compiler", "define");
-    EXPECT_EQ(cdefine.substr(cdefine.size() - std::string("_VEXAP53,_VEXA").size()), "_VEXAP53,_VEXA") << cdefine;
+    // The CPU's defines, then the peripheral library's simulation define
+    // while the simulator is the debug tool.
+    EXPECT_EQ(cdefine.substr(cdefine.size() - std::string("_VEXAP53,_VEXA,_SIMULATE").size()),
+              "_VEXAP53,_VEXA,_SIMULATE")
+        << cdefine;
     const std::string adefine = debug->optionText("Assembler", "define");
     EXPECT_NE(adefine.find("_VEXA=1"), std::string::npos) << adefine;
     EXPECT_EQ(adefine.find("_VEXAP53=1"), std::string::npos) << adefine;

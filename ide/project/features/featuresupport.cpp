@@ -1,0 +1,64 @@
+// The helpers the two project features share.
+#include "featuresupport.h"
+
+#include "fileregistry.h"
+#include "files.h"
+#include "projectfile.h"
+#include "projectservices.h"
+#include "xcoreconfig.h"
+#include "xcpuregistry.h"
+#include "xinstall.h"
+#include "xoutputbroker.h"
+#include "xupath.h"
+#include "xustring.h"
+
+namespace features {
+
+std::string descriptionPath(const char* fileName) {
+    return velmora::platform::findInstallFile(installFolder(XFOLDER_CONFIG), fileName);
+}
+
+std::string currentCpuName() {
+    CoreRef core;
+    std::string name;
+    core->getCpuRegistry()->getCurrentCpuName(name);
+    return name;
+}
+
+void postOptionWarning(const std::string& text) {
+    projectservices::post(projectservices::commandsRunning() ? "Command" : "Notice", text, 2);
+}
+
+void copyIfMissing(const std::string& source, const std::string& target, std::vector<CopyFailure>& failures) {
+    if (velmora::platform::pathExists(target)) return;
+    int error = 0;
+    if (!velmora::platform::copyFile(source, target, false, &error)) failures.emplace_back(source, error);
+}
+
+void reportCopyFailures(const std::vector<CopyFailure>& failures) {
+    if (failures.empty()) return;
+    std::string text = "Unable to copy the following to the project directory:\n";
+    for (const CopyFailure& f : failures) text += XuString::format("   %s [code: %d]\n", f.first.c_str(), f.second);
+    CoreRef core;
+    core->getOutputBroker()->post("Notice", text, 3);
+}
+
+bool isMember(FileRegistry* registry, const std::string& path) {
+    if (!registry || !registry->isRegistered(path)) return false;
+    File file = registry->getFile(path);
+    return file.checkValid() && !file.isExternal();
+}
+
+void addMember(FileRegistry* registry, const std::string& path) {
+    if (!registry) return;
+    File file(path);
+    registry->addFile(file, true);
+}
+
+std::vector<std::string> split(const std::string& text, const char* delimiters) {
+    std::vector<std::string> pieces;
+    XuString::tokenize(text, pieces, delimiters);
+    return pieces;
+}
+
+}  // namespace features
