@@ -89,9 +89,13 @@ XDeviceQuery XFlashData::deviceQuery(const std::string& manufacturer, const std:
 bool XFlashData::isFlashSupported(int kind, const std::string& cpuName) const {
     XCpuRegistry* cpus = cpuRegistry();
     if (cpus == nullptr || (kind != 0 && kind != 1)) return false;
+    // The current family's entry decides, whichever CPU is named: it is
+    // looked at before the registry finds that CPU, which may make a CPU of
+    // another family group current.
+    const bool familyEntry = cpuQuery(false).exists(*m_cpuFlashDevices);
     XCpu* cpu = cpuName.empty() ? cpus->getCurrentCpu() : cpus->getCpu(cpuName);
     if (cpu == nullptr || !cpu->isFlashSupported()) return false;
-    if (kind == 0) return cpuQuery(false).exists(*m_cpuFlashDevices);
+    if (kind == 0) return familyEntry;
     return cpu->hasExternalFlash() && m_flashDevices->isLoaded();
 }
 
