@@ -20,7 +20,7 @@
 #include "device.h"
 #include "link.h"
 #include "settings.h"
-#include "test_programmer.h"
+#include "test_trace.h"
 #include "transferlog.h"
 
 using namespace velmora::driver;
@@ -69,7 +69,7 @@ class ScriptedLink : public ObLink {
   int abort() override { return 1; }
 };
 
-class ObTestDevice : public ObTestProgrammer {
+class ObTestDevice : public ObTestTracer {
  public:
   ~ObTestDevice() override { close(); }
 
