@@ -100,6 +100,7 @@ struct Expr {
   bool implicit = false;   // Convert: inserted by the rules, not written
   bool arrow = false;      // Member through a pointer
   bool pointerArith = false;  // Binary Add/Sub of a pointer and a scaled integer, or two pointers
+  bool compoundLiteral = false;  // Var: a block's compound literal, initialised where evaluated
   const Type* type = nullptr;
   SrcLoc loc;
   Expr* a = nullptr;

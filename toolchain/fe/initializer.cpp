@@ -17,6 +17,14 @@ bool fillable(const Type* t, size_t i) {
   return !t->isRecord() || t->record->fields[i].name != nullptr;
 }
 
+// Whether a string literal initialises an array of type t itself: an array
+// of characters (a wide string for an array of wide characters).
+bool takesString(const Type* t) {
+  if (!t->isArray()) return false;
+  TypeKind k = t->base->unqual->kind;
+  return isCharType(t->base) || k == TypeKind::UShort;
+}
+
 }  // namespace
 
 // The number of element slots of an aggregate (-1: an array of unknown size).
@@ -74,7 +82,11 @@ Init* Parser::parseBraced(const Type* t, bool staticStorage, Symbol* object) {
   SrcLoc loc = cur_.loc;
   advance();  // {
   Init* in = nullptr;
-  if (t->isAggregate()) {
+  if (takesString(t) && is(Tok::String)) {
+    // A character array's string in braces.
+    in = parseInitializer(t, staticStorage, object);
+    accept(Tok::Comma);
+  } else if (t->isAggregate()) {
     in = tu_.arena.make<Init>();
     in->loc = loc;
     fillAggregate(in, t, staticStorage, object, true, 0);
@@ -129,8 +141,16 @@ void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* 
       slot = parseBraced(st, staticStorage, object);
       return;
     }
-    if (st->isArray() && is(Tok::String)) {
+    if (takesString(st) && is(Tok::String)) {
       slot = parseInitializer(st, staticStorage, object);
+      return;
+    }
+    if (st->isAggregate() && is(Tok::String)) {
+      // The string goes to the first character array or scalar inside.
+      Init* sub = tu_.arena.make<Init>();
+      sub->loc = cur_.loc;
+      slot = sub;
+      fillFirst(sub, st, staticStorage, object, nullptr);
       return;
     }
     if (st->isAggregate()) {
@@ -188,7 +208,9 @@ void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* 
   }
 }
 
-// Like fillAggregate without braces, with the first initialiser already read.
+// Like fillAggregate without braces, with the first initialiser already read
+// (null: a string literal is next, which initialises the first character
+// array on the way to the first scalar, or else that scalar).
 void Parser::fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* object, Expr* first) {
   // Descend to the first scalar of t, which `first` initialises.
   const Type* st = t;
@@ -209,8 +231,30 @@ void Parser::fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* obje
     }
     path.emplace_back(at, st);
     const Type* inner = slotType(st, i);
-    if (!inner->isAggregate()) {
-      at->elems[0 + (st->kind == TypeKind::Union ? 0 : i)] = initScalar(inner, first, staticStorage, object);
+    Init*& slot = at->elems[st->kind == TypeKind::Union ? 0 : i];
+    if (!first) {
+      if (takesString(inner)) {
+        slot = parseInitializer(inner, staticStorage, object);
+        break;
+      }
+      if (!inner->isAggregate()) {
+        slot = initScalar(inner, parseAssign(), staticStorage, object);
+        break;
+      }
+      Init* sub = tu_.arena.make<Init>();
+      sub->loc = cur_.loc;
+      slot = sub;
+      at = sub;
+      st = inner;
+      continue;
+    }
+    // A structure value of the member's own type initialises it whole.
+    const Type* ft = rvalue(first)->type;
+    bool whole = inner->isRecord() && ft->isRecord() && ft->record == inner->record;
+    if (!inner->isAggregate() || whole) {
+      if (whole && staticStorage) cx_.diag.report(first->loc, Msg::InitialiserNotConstant, object ? object->name->name.c_str() : "");
+      at->elems[0 + (st->kind == TypeKind::Union ? 0 : i)] =
+          initScalar(inner, first, staticStorage && !whole, object);
       break;
     }
     Init* sub = tu_.arena.make<Init>();
@@ -312,8 +356,12 @@ size_t Parser::designation(Init* in, const Type* t, bool staticStorage, Symbol* 
   expect(Tok::Assign, "\"=\"");
   if (is(Tok::LBrace)) {
     slot = parseBraced(st, staticStorage, object);
-  } else if (st->isArray() && is(Tok::String)) {
+  } else if (takesString(st) && is(Tok::String)) {
     slot = parseInitializer(st, staticStorage, object);
+  } else if (st->isAggregate() && is(Tok::String)) {
+    slot = tu_.arena.make<Init>();
+    slot->loc = cur_.loc;
+    fillFirst(slot, st, staticStorage, object, nullptr);
   } else if (st->isAggregate()) {
     Init* sub = tu_.arena.make<Init>();
     sub->loc = cur_.loc;

@@ -53,8 +53,21 @@ IrType* IrTypeMap::get(const Type* t) {
   return r;
 }
 
+std::string irName(const std::string& name) {
+  constexpr size_t kLongest = 200;
+  if (name.size() <= kLongest) return name;
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  static const char digits[] = "0123456789abcdef";
+  std::string tail = "_";
+  for (int shift = 28; shift >= 0; shift -= 4) tail += digits[(h >> shift) & 15];
+  return name.substr(0, kLongest - tail.size()) + tail;
+}
+
 IrType* IrTypeMap::resultType(const Type* fn) {
-  IrType* result = get(fn->base);
+  // A function's value is no object: qualifiers of its result type mean
+  // nothing, and the result is passed as the unqualified type.
+  IrType* result = get(fn->base->unqual);
   if (fn->stackArgs || fn->variadic) result = m_.qualified(qa::FUNC0, result);
   return result;
 }
@@ -95,7 +108,7 @@ IrType* IrTypeMap::build(const Type* t) {
 
 IrSymbol* IrTypeMap::tagSymbol(Record* r) {
   if (r->ir) return static_cast<IrSymbol*>(r->ir);
-  std::string name = r->tag ? r->tag->name : "__tag" + std::to_string(r->id);
+  std::string name = r->tag ? irName(r->tag->name) : "__tag" + std::to_string(r->id);
   // Until the record is complete it has no members.
   IrSymbol* s = m_.type_name(name, m_.record_type({}, r->isUnion, nullptr));
   s->type->symbol = s;
@@ -110,7 +123,7 @@ void IrTypeMap::layOut(Record* r) {
   for (const Field& f : r->fields) {
     IrType* ft = get(f.type);
     if (f.bitWidth >= 0) ft = m_.bit_vector(f.bitWidth, ft);
-    members.push_back(m_.member(f.name ? f.name->name : "", ft));
+    members.push_back(m_.member(f.name ? irName(f.name->name) : "", ft));
   }
   tag->type = m_.record_type(members, r->isUnion, tag);
   int32_t bits = layout_.type_bits(tag->type);

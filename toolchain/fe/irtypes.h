@@ -9,6 +9,7 @@
 // of a kind in one chain), records a FORWARD_REF to their tag symbol.
 #pragma once
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,12 @@
 namespace velmora::fe {
 
 struct FeOptions;
+
+// A C name as a name of the intermediate file. The code generator writes a
+// name into operands of at most 255 characters (with "_", brackets and an
+// offset around it), so a longer identifier becomes its first characters
+// and a hash of all of them: every character stays significant.
+std::string irName(const std::string& name);
 
 class IrTypeMap {
  public:

@@ -162,7 +162,7 @@ void Lexer::next(Token& t) {
     const char* q = p_ + 1;
     for (;;) {
       unsigned char d = static_cast<unsigned char>(*q);
-      if ((d == '+' || d == '-') && ((q[-1] | 0x20) == 'e')) {
+      if ((d == '+' || d == '-') && ((q[-1] | 0x20) == 'e' || (q[-1] | 0x20) == 'p')) {
         ++q;
       } else if (isIdentChar(d) || d == '.') {
         ++q;

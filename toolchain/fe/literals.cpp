@@ -16,6 +16,84 @@ int hexValue(char c) {
   return -1;
 }
 
+// A hexadecimal floating constant's value, "0x" already taken from `body`
+// (digits, an optional point, "p", a signed decimal exponent): rounded once,
+// to the nearest single (ties to even), as the target's float and double
+// are. False on a malformed text; `tooLarge` when it is beyond the singles.
+bool hexFloat(const std::string& body, SoftFloat& out, bool& tooLarge) {
+  size_t i = 0;
+  uint64_t m = 0;
+  bool sticky = false, digits = false, point = false;
+  int64_t exp2 = 0;
+  for (; i < body.size(); ++i) {
+    if (body[i] == '.' && !point) {
+      point = true;
+      continue;
+    }
+    int d = hexValue(body[i]);
+    if (d < 0) break;
+    digits = true;
+    if (m >> 58) {
+      // Further digits only tell whether anything below is set.
+      sticky |= d != 0;
+      if (!point) exp2 += 4;
+    } else {
+      m = m << 4 | uint64_t(d);
+      if (point) exp2 -= 4;
+    }
+  }
+  if (!digits || i >= body.size() || (body[i] | 0x20) != 'p') return false;
+  ++i;
+  bool negative = false;
+  if (i < body.size() && (body[i] == '+' || body[i] == '-')) negative = body[i++] == '-';
+  int64_t e = 0;
+  bool expDigits = false;
+  for (; i < body.size() && isdigit(static_cast<unsigned char>(body[i])); ++i) {
+    expDigits = true;
+    if (e < 100000) e = e * 10 + (body[i] - '0');
+  }
+  if (!expDigits || i != body.size()) return false;
+  exp2 += negative ? -e : e;
+  tooLarge = false;
+  out = kFloatZero;
+  if (m == 0) return true;
+  // value = m x 2^exp2; keep 24 significant bits (fewer below the normal
+  // range), the rest decides the rounding.
+  int top = 63;
+  while (!(m >> top)) --top;
+  int64_t lowest = top + exp2 - 23;  // the exponent of the last bit kept
+  if (lowest < -149) lowest = -149;  // the smallest subnormal's bit
+  int64_t drop = lowest - exp2;
+  uint64_t sig = m;
+  if (drop > 0) {
+    if (drop > 64) {
+      sticky |= m != 0;
+      sig = 0;
+    } else {
+      uint64_t half = drop == 64 ? (uint64_t(1) << 63) : uint64_t(1) << (drop - 1);
+      uint64_t rest = drop == 64 ? m : m & ((uint64_t(1) << drop) - 1);
+      sig = drop == 64 ? 0 : m >> drop;
+      if (rest > half || (rest == half && (sticky || (sig & 1)))) ++sig;
+    }
+    exp2 = lowest;
+  }
+  // sig x 2^exp2 is now a single's value, unless it grew too large.
+  if (sig == 0) return true;
+  int bits = 0;
+  while (sig >> bits) ++bits;
+  if (bits + exp2 > 128) {
+    tooLarge = true;
+    out = kFloatPosInf;
+    return true;
+  }
+  SoftFloat f;
+  float_from_unsigned(uint32_t(sig), &f);
+  int biased = float_exponent(f) + int(exp2);
+  f.w[0] = (f.w[0] & ~(0x7ffu << 1)) | (uint32_t(biased) << 1);
+  out = f;
+  return true;
+}
+
 }  // namespace
 
 bool decodeQuoted(FeContext& cx, const Token& t, std::vector<uint32_t>& units) {
@@ -118,10 +196,27 @@ NumberValue parseNumber(FeContext& cx, const Token& t) {
   };
   bool isHex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   bool isFloat = false;
-  if (!isHex) {
-    for (char c : text) {
-      if (c == '.' || c == 'e' || c == 'E') isFloat = true;
+  for (char c : text) {
+    if (c == '.' || (!isHex && (c == 'e' || c == 'E')) || (isHex && (c == 'p' || c == 'P'))) isFloat = true;
+  }
+  if (isFloat && isHex) {
+    size_t n = text.size();
+    NumberKind kind = NumberKind::Double;
+    char last = text[n - 1];
+    if (last == 'f' || last == 'F') {
+      kind = NumberKind::Float;
+      --n;
+    } else if (last == 'l' || last == 'L') {
+      kind = NumberKind::LongDouble;
+      --n;
     }
+    SoftFloat f;
+    bool tooLarge = false;
+    if (!hexFloat(text.substr(2, n - 2), f, tooLarge)) return bad();
+    if (tooLarge) cx.diag.report(t.loc, Msg::FloatOutOfRange, text.c_str());
+    r.kind = kind;
+    r.floating = f;
+    return r;
   }
   if (isFloat) {
     // digits [. digits] [e [sign] digits] [f | l]

@@ -173,7 +173,7 @@ IrSymbol* Lowering::makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel,
   if (s->addressTaken) flags |= vf::ADDRESS_TAKEN;
   if (s->hasAddress) flags |= vf::AT_ADDRESS;
   else if (s->align) flags |= vf::ALIGNED;
-  IrSymbol* v = m_.variable(s->name->name, irType(s->type), flags);
+  IrSymbol* v = m_.variable(irName(s->name->name), irType(s->type), flags);
   v->address = s->hasAddress ? s->address : uint32_t(s->align);
   v->staticLevel = staticLevel;
   v->lexicalLevel = lexicalLevel;
@@ -196,7 +196,7 @@ IrSymbol* Lowering::global(Symbol* s) {
     }
     // A function defined later in the unit: a plain FUNCTION variable of
     // its name, which writes nothing; the procedure comes with its body.
-    IrSymbol* v = m_.variable(s->name->name, irType(s->type), flags);
+    IrSymbol* v = m_.variable(irName(s->name->name), irType(s->type), flags);
     // An intrinsic keeps its name (level 0 would prefix "_"): the code
     // generator finds its expansion by that name.
     v->lexicalLevel = s->intrinsic ? 1 : 0;
@@ -208,7 +208,7 @@ IrSymbol* Lowering::global(Symbol* s) {
   if (st == State::InProgress) {
     // Initialisers that name each other: an ignored variable of the same
     // name stands in for the one being declared.
-    IrSymbol* v = m_.variable(s->name->name, irType(s->type), vf::IGNORE);
+    IrSymbol* v = m_.variable(irName(s->name->name), irType(s->type), vf::IGNORE);
     b_.declare(declBlock(), v);
     return v;
   }
@@ -500,7 +500,7 @@ void Lowering::lowerFunction(FunctionDef* fn) {
   if (fs->funcFlags & kFuncInterrupt) flags |= pf::INTERRUPT2;
   if (fs->funcFlags & kFuncFastInterrupt) flags |= pf::INTERRUPT;
   if (fs->funcFlags & kFuncNmi) flags |= pf::NMI;
-  IrSymbol* proc = m_.procedure(fs->name->name, types_.resultType(ft), flags);
+  IrSymbol* proc = m_.procedure(irName(fs->name->name), types_.resultType(ft), flags);
   proc->argumentCount = int32_t(fn->params.size());
   fs->ir = proc;
   state_[fs] = State::Declared;
@@ -518,7 +518,7 @@ void Lowering::lowerFunction(FunctionDef* fn) {
       locals.emplace_back(makeVariable(l, 0, 1, l->scope), nullptr);
     }
   }
-  for (Symbol* l : fn->labels) l->ir = newLabel(l->name->name);
+  for (Symbol* l : fn->labels) l->ir = newLabel(irName(l->name->name));
   exit_ = newLabel();
   const Type* rt = ft->base->unqual;
   result_ = nullptr;
@@ -748,6 +748,12 @@ void Lowering::initLocal(Symbol* sym) {
 void Lowering::initObject(const Type* t, Init* in, const std::function<IrNode*()>& address) {
   t = t->unqual;
   IrType* it = types_.intType();
+  if (t->isRecord() && in && in->expr) {
+    // A structure value initialises the whole member or element.
+    IrNode* src = blockValue(in->expr);
+    b_.assign(b_.slice(address(), typeSize(t), it), src);
+    return;
+  }
   if (t->isArray()) {
     int32_t esize = typeSize(t->base);
     for (int32_t i = 0; i < std::max<int32_t>(t->count, 0); ++i) {
@@ -776,6 +782,11 @@ void Lowering::initObject(const Type* t, Init* in, const std::function<IrNode*()
       if (f.bitWidth >= 0 && !f.name) continue;
       Init* e = in && i < in->elems.size() ? in->elems[i] : nullptr;
       IrSymbol* ms = types_.memberSymbol(&f);
+      if (f.type->isRecord() && e && e->expr) {
+        IrNode* src = blockValue(e->expr);
+        b_.assign(b_.member(address(), ms), src);
+        continue;
+      }
       if (f.type->isAggregate()) {
         initObject(f.type, e, [this, address, ms]() { return b_.address(b_.member(address(), ms)); });
         continue;
@@ -903,7 +914,12 @@ IrNode* Lowering::valueRaw(Expr* e) {
 
 IrNode* Lowering::lvalue(Expr* e) {
   switch (e->kind) {
-    case EK::Var: return b_.variable(symbolOf(e->sym));
+    case EK::Var:
+      if (e->compoundLiteral && e->sym->init) {
+        place(e->loc);
+        initLocal(e->sym);
+      }
+      return b_.variable(symbolOf(e->sym));
     case EK::FuncName: return b_.variable(static_cast<IrSymbol*>(fn_->funcName->ir));
     case EK::Deref: return b_.dereference(value(e->a));
     case EK::String: {

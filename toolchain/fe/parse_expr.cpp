@@ -906,11 +906,7 @@ Expr* Parser::parseCast() {
     advance();
     const Type* t = parseTypeName();
     expect(Tok::RParen, "\")\"");
-    if (is(Tok::LBrace)) {
-      cx_.diag.report(loc, Msg::StrictC99, "A compound literal");
-      parseInitializer(t, false, nullptr);
-      return intConst(0, tt_.intType(), loc);
-    }
+    if (is(Tok::LBrace)) return parsePostfix(compoundLiteral(t, loc));
     Expr* e;
     {
       Nested nested(*this, loc);
@@ -932,14 +928,61 @@ Expr* Parser::parseCast() {
   return parseUnary();
 }
 
+// A compound literal, "(type){...}" with the type read: an unnamed object,
+// of static storage at file scope and automatic in a function, whose
+// initialiser runs where the expression is evaluated.
+Expr* Parser::compoundLiteral(const Type* t, SrcLoc loc) {
+  if (cx_.options.strict) cx_.diag.report(loc, Msg::StrictC99, "A compound literal");
+  if (t->isFunction() || (t->isArray() && t->base->isFunction())) {
+    cx_.diag.report(loc, Msg::InitialiserType, "");
+    skipTo(Tok::RBrace);
+    accept(Tok::RBrace);
+    return intConst(0, tt_.intType(), loc);
+  }
+  Ident* id = cx_.idents.get("__literal" + std::to_string(++literals_));
+  Symbol* s = newSymbol(SymKind::Var, id, t, loc);
+  s->defined = true;
+  bool fileScope = fn_ == nullptr;
+  if (fileScope) {
+    s->storage = Storage::Static;
+    s->linkage = Linkage::Internal;
+  } else {
+    s->storage = Storage::Auto;
+  }
+  Init* in = parseInitializer(t, fileScope, s);
+  s->type = completeArrayFromInit(t, in);
+  if (s->type->isArray() && s->type->count < 0) {
+    cx_.diag.report(loc, Msg::SizeofIncomplete);
+    s->type = tt_.arrayOf(t->base, 1);
+  }
+  s->init = in;
+  if (fileScope) {
+    TopItem item;
+    item.sym = s;
+    item.loc = loc;
+    tu_.items.push_back(item);
+  } else {
+    fn_->locals.push_back(s);
+  }
+  Expr* e = newExpr(EK::Var, s->type, loc);
+  e->sym = s;
+  e->lvalue = true;
+  e->compoundLiteral = !fileScope;
+  markUse(e);
+  return e;
+}
+
 Expr* Parser::parseSizeof(SrcLoc loc) {
   const Type* t = nullptr;
   bool wasUnevaluated = unevaluated_;
   unevaluated_ = true;
   if (is(Tok::LParen) && startsTypeName(peek(1))) {
+    SrcLoc at = cur_.loc;
     advance();
     t = parseTypeName();
     expect(Tok::RParen, "\")\"");
+    // sizeof (type){...} measures a compound literal.
+    if (is(Tok::LBrace)) t = parsePostfix(compoundLiteral(t, at))->type;
   } else {
     Expr* e = parseUnary();
     if (e->kind == EK::Member && e->field->bitWidth >= 0) {

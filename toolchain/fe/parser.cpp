@@ -548,6 +548,17 @@ const Type* Parser::parseEnum(DeclSpec& ds) {
 // ---------------------------------------------------------------------------
 // Declarators
 
+namespace {
+
+// Whether a parenthesised part of a declarator only wraps the name, as in
+// "int (f)(int)": it changes nothing of the type.
+template <class Node>
+bool onlyWraps(const Node& n) {
+  return n.pointers.empty() && n.suffixes.empty() && (!n.nested || onlyWraps(*n.nested));
+}
+
+}  // namespace
+
 void Parser::parseDeclarator(DeclNode& d, bool allowAbstract) {
   parseDeclaratorNode(d, allowAbstract);
   // The name of a parenthesised declarator is the outer node's name.
@@ -597,7 +608,20 @@ void Parser::parseSuffixes(DeclNode& d) {
   for (;;) {
     if (accept(Tok::LBracket)) {
       DeclNode::Suffix s;
-      if (!is(Tok::RBracket)) {
+      for (;;) {
+        const char* word = nullptr;
+        if (accept(Tok::Kw_static)) word = "static";
+        else if (accept(Tok::Kw_const)) word = "const", s.quals |= QConst;
+        else if (accept(Tok::Kw_volatile)) word = "volatile", s.quals |= QVolatile;
+        else if (accept(Tok::Kw_restrict)) word = "restrict", s.quals |= QRestrict;
+        else break;
+        if (!s.parameterOnly) s.parameterOnly = word;
+      }
+      if (is(Tok::Star) && peek(1).kind == Tok::RBracket) {
+        // An array of unspecified size in a prototype.
+        advance();
+        if (!s.parameterOnly) s.parameterOnly = "*";
+      } else if (!is(Tok::RBracket)) {
         SrcLoc loc = cur_.loc;
         Expr* e = parseAssign();
         int32_t n = 0;
@@ -671,6 +695,17 @@ std::shared_ptr<Parser::FuncInfo> Parser::parseParameters() {
     }
     DeclNode d;
     parseDeclarator(d, true);
+    // The array that the parameter itself is may carry qualifiers and
+    // "static": the first suffix of the part that does more than wrap the name.
+    uint8_t pointerQuals = 0;
+    {
+      DeclNode* top = &d;
+      while (top->nested && !onlyWraps(*top->nested)) top = top->nested.get();
+      if (!top->suffixes.empty() && !top->suffixes[0].function) {
+        pointerQuals = top->suffixes[0].quals;
+        top->suffixes[0].parameterOnly = nullptr;
+      }
+    }
     const Type* t = buildType(d, ps.type, ps, nullptr);
     if (t->isVoid() && !d.name && fn->params.empty() && is(Tok::RParen) && t->quals == 0) {
       break;  // (void)
@@ -678,6 +713,7 @@ std::shared_ptr<Parser::FuncInfo> Parser::parseParameters() {
     if (t->isVoid()) cx_.diag.report(loc, Msg::VoidParameter);
     Param p;
     p.type = adjustParameter(t);
+    if (t->isArray() && (pointerQuals & ~QRestrict)) p.type = tt_.qualified(p.type, uint8_t(pointerQuals & ~QRestrict));
     p.name = d.name;
     p.loc = d.name ? d.nameLoc : loc;
     fn->params.push_back(p);
@@ -702,6 +738,9 @@ std::shared_ptr<Parser::FuncInfo> Parser::parseParameters() {
 const Type* Parser::buildType(const DeclNode& d, const Type* base, const DeclSpec& ds,
                               const FuncInfo** innerFn) {
   const Type* t = base;
+  // The parameter list that belongs to the name itself is the first suffix
+  // of the innermost part that does more than wrap the name.
+  const bool nameHere = !d.nested || onlyWraps(*d.nested);
   for (uint8_t q : d.pointers) {
     t = tt_.pointerTo(t);
     if (q & ~QRestrict) t = tt_.qualified(t, uint8_t(q & ~(QRestrict | QIntIO | QExtIO)));
@@ -724,8 +763,9 @@ const Type* Parser::buildType(const DeclNode& d, const Type* base, const DeclSpe
         }
       }
       t = tt_.function(t, params, fn.variadic, fn.prototype, ds.stackArgs);
-      if (innerFn && !d.nested && it == d.suffixes.rend() - 1) *innerFn = it->fn.get();
+      if (innerFn && nameHere && it == d.suffixes.rend() - 1) *innerFn = it->fn.get();
     } else {
+      if (it->parameterOnly) cx_.diag.report(d.nameLoc, Msg::ExtensionMisplaced, it->parameterOnly);
       if (t->isFunction()) {
         cx_.diag.report(d.nameLoc, Msg::ArrayOfFunctions);
         t = tt_.intType();
@@ -742,7 +782,7 @@ const Type* Parser::buildType(const DeclNode& d, const Type* base, const DeclSpe
     // The outer part of a parenthesised declarator applies inside out.
     const FuncInfo* nestedFn = nullptr;
     const Type* r = buildType(*d.nested, t, ds, innerFn ? &nestedFn : nullptr);
-    if (innerFn) *innerFn = nestedFn;
+    if (innerFn && !nameHere) *innerFn = nestedFn;
     return r;
   }
   return t;

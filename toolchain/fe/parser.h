@@ -87,6 +87,10 @@ class Parser {
       bool function = false;
       int32_t count = -1;
       std::shared_ptr<FuncInfo> fn;
+      // "[static const 3]", "[*]": only a parameter's array takes these; the
+      // qualifiers go to the pointer the parameter becomes.
+      uint8_t quals = 0;
+      const char* parameterOnly = nullptr;  // the first such word, for the message
     };
     std::vector<Suffix> suffixes;
   };
@@ -140,6 +144,7 @@ class Parser {
   Expr* parsePrimary();
   Expr* parseConstantExpr();
   Expr* parseSizeof(SrcLoc loc);
+  Expr* compoundLiteral(const Type* t, SrcLoc loc);
   Expr* stringLiteral();
   Expr* callExpr(Expr* fn, SrcLoc loc);
 
@@ -221,6 +226,7 @@ class Parser {
   int breakables_ = 0;
   uint32_t serial_ = 0;
   uint32_t nesting_ = 0;
+  uint32_t literals_ = 0;  // compound literals so far, which name their objects
   uint64_t taken_ = 0;  // tokens taken so far
   // Error recovery stops before a closing bracket that may end an enclosing
   // construct; a loop over a list whose item took no token at all (a stray
