@@ -40,6 +40,9 @@ enum ListingKind {
 };
 
 constexpr size_t kReadBlock = 1 << 15;
+// A source row's lengths in its run: the fixed part's (one byte) and the
+// whole row's (four, most significant first).
+constexpr size_t kRunLength = 5;
 
 struct ListingFile {
   std::FILE* handle = nullptr;
@@ -309,13 +312,12 @@ class ListingRows : public AsmExtension {
     size_t total = fixed + source_text.size();
     std::memcpy(p, source_text.data(), source_text.size());
     buf_.commit(total);
-    // The fixed part is at most 48 + 4 + 11 + 4 bytes and a source text
-    // at most a physical line.
-    unsigned char* l = reinterpret_cast<unsigned char*>(run_lengths_.room(3));
+    // The fixed part is at most 48 + 4 + 11 + 4 bytes; a source text is a
+    // physical line of any length.
+    unsigned char* l = reinterpret_cast<unsigned char*>(run_lengths_.room(kRunLength));
     l[0] = static_cast<unsigned char>(fixed);
-    l[1] = static_cast<unsigned char>(total >> 8);
-    l[2] = static_cast<unsigned char>(total);
-    run_lengths_.commit(3);
+    for (int b = 0; b < 4; ++b) l[1 + b] = static_cast<unsigned char>(total >> (24 - 8 * b));
+    run_lengths_.commit(kRunLength);
     ++run_rows_;
     run_widest_ = std::max(run_widest_, uint32_t(source_text.size()));
   }
@@ -537,8 +539,8 @@ class PageLayout {
           uint32_t count = rows.read_number();
           uint32_t bytes = rows.read_number();
           uint32_t widest = rows.read_number();
-          std::string_view all = rows.read_bytes(size_t(bytes) + 3 * size_t(count));
-          if (all.size() != size_t(bytes) + 3 * size_t(count)) break;  // a damaged spill
+          std::string_view all = rows.read_bytes(size_t(bytes) + kRunLength * size_t(count));
+          if (all.size() != size_t(bytes) + kRunLength * size_t(count)) break;  // a damaged spill
           source_run(all.substr(0, bytes), reinterpret_cast<const unsigned char*>(all.data() + bytes), count, widest);
           break;
         }
@@ -663,7 +665,10 @@ class PageLayout {
   // width and none holds a NUL, the rows go out as they stand, as many at
   // a time as the page has room for; else row by row.
   void source_run(std::string_view text, const unsigned char* lengths, uint32_t count, uint32_t widest) {
-    auto length = [lengths](uint32_t i) { return size_t(lengths[3 * i + 1]) << 8 | lengths[3 * i + 2]; };
+    auto length = [lengths](uint32_t i) {
+      const unsigned char* l = lengths + kRunLength * i + 1;
+      return size_t(l[0]) << 24 | size_t(l[1]) << 16 | size_t(l[2]) << 8 | l[3];
+    };
     int tab = cx_.settings.tab_width;
     bool as_they_stand = int64_t(widest) * std::max(tab, 1) + 33 <= cx_.settings.page_width &&
                          !std::memchr(text.data(), 0, text.size());
@@ -672,7 +677,7 @@ class PageLayout {
       if (!as_they_stand) {
         // A damaged spill's lengths are kept within the text.
         std::string_view row = text.substr(std::min(at, text.size()), length(i));
-        source_row(row, std::min<size_t>(lengths[3 * i], row.size()));
+        source_row(row, std::min<size_t>(lengths[kRunLength * i], row.size()));
         at += length(i);
         ++i;
       } else {
@@ -803,15 +808,14 @@ class ListingWriter : public AsmExtension, public ListingSink {
 
  private:
   // One physical line with its line feed (a CR before it dropped), read as
-  // the assembler reads it: at most kPhysicalLineLimit characters, the rest
-  // of a longer line being the next line, so the line numbers agree with the
-  // records'. False at the end of the file.
+  // the assembler reads it, whole however long, so the line numbers agree
+  // with the records'. False at the end of the file.
   // `line` is the line: in the file's block when the line lies there whole
   // as it stands (most do), else in `text`; valid until the next read.
   static bool read_physical(ListingFile& f, std::string& text, std::string_view& line) {
     if (f.pos < f.len) {
       const char* start = f.block.get() + f.pos;
-      size_t n = std::min(f.len - f.pos, kPhysicalLineLimit);
+      size_t n = f.len - f.pos;
       const char* nl = static_cast<const char*>(std::memchr(start, '\n', n));
       if (nl && (nl == start || nl[-1] != '\r')) {
         size_t take = size_t(nl - start) + 1;
@@ -827,7 +831,6 @@ class ListingWriter : public AsmExtension, public ListingSink {
   static bool read_physical_in_pieces(ListingFile& f, std::string& text) {
     text.clear();
     bool any = false;
-    size_t taken = 0;
     for (;;) {
       if (f.pos == f.len) {
         if (f.at_end) break;
@@ -839,14 +842,13 @@ class ListingWriter : public AsmExtension, public ListingSink {
         }
       }
       const char* start = f.block.get() + f.pos;
-      size_t n = std::min(f.len - f.pos, kPhysicalLineLimit - taken);
+      size_t n = f.len - f.pos;
       const char* nl = static_cast<const char*>(std::memchr(start, '\n', n));
       size_t take = nl ? size_t(nl - start) + 1 : n;
       any = true;
       text.append(start, take);
       f.pos += take;
-      taken += take;
-      if (nl || taken == kPhysicalLineLimit) break;
+      if (nl) break;
     }
     if (!any) return false;
     if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr size_t kPhysicalRead = kPhysicalLineLimit;
-
 std::string slashes(std::string s) {
   for (char& c : s)
     if (c == '\\') c = '/';
@@ -64,10 +62,9 @@ bool refill(SourceFile& f) {
   return n > 0;
 }
 
-// Reads one physical line onto `out`: up to and with its line feed, at most
-// kPhysicalRead characters (the rest of a longer line is the next physical
-// line). A NUL character ends the line's text. False at the end of the file
-// with nothing read.
+// Reads one physical line onto `out`, of any length: up to and with its
+// line feed. A NUL character ends the line's text. False at the end of the
+// file with nothing read.
 bool read_physical_in_pieces(SourceFile& f, std::string& out) {
   const size_t start = out.size();
   size_t taken = 0;
@@ -76,13 +73,13 @@ bool read_physical_in_pieces(SourceFile& f, std::string& out) {
     if (f.begin == f.end && !refill(f)) break;
     nul |= f.block_has_nul;
     const char* from = f.buffer.data() + f.begin;
-    const size_t n = std::min(f.end - f.begin, kPhysicalRead - taken);
+    const size_t n = f.end - f.begin;
     const char* feed = static_cast<const char*>(std::memchr(from, '\n', n));
     const size_t len = feed ? size_t(feed - from) + 1 : n;
     out.append(from, len);
     f.begin += len;
     taken += len;
-    if (feed || taken == kPhysicalRead) break;
+    if (feed) break;
   }
   if (taken == 0) return false;
   if (nul && std::memchr(out.data() + start, '\0', taken)) out.resize(start + std::strlen(out.data() + start));
@@ -97,7 +94,7 @@ inline bool read_physical(SourceFile& f, std::string& out) {
   const size_t avail = f.end - f.begin;
   if (avail == 0 || f.block_has_nul) return read_physical_in_pieces(f, out);
   const char* from = f.buffer.data() + f.begin;
-  const char* feed = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kPhysicalRead)));
+  const char* feed = static_cast<const char*>(std::memchr(from, '\n', avail));
   if (!feed) return read_physical_in_pieces(f, out);
   const size_t len = size_t(feed - from) + 1;
   f.begin += len;
@@ -261,7 +258,7 @@ inline bool read_plain_line(AsmContext& cx) {
   if (f.begin >= f.end || f.block_has_nul) return false;
   const char* from = f.buffer.data() + f.begin;
   const size_t avail = f.end - f.begin;
-  const char* feed = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kPhysicalRead)));
+  const char* feed = static_cast<const char*>(std::memchr(from, '\n', avail));
   if (!feed || feed == from) return false;
   const char* end = feed[-1] == '\r' ? feed - 1 : feed;  // a CR before the LF is dropped
   const size_t n = size_t(end - from);

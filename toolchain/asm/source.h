@@ -7,11 +7,6 @@
 
 #include "asm_context.h"
 
-// The most characters one read of a physical line takes, its line feed
-// included: the rest of a longer line is read as the next physical line, in
-// assembly and in the listing alike.
-inline constexpr size_t kPhysicalLineLimit = 4092;
-
 bool open_source_file(AsmContext& cx, const std::string& name, bool report);
 // The include search: the name as given, beside the including file (none:
 // empty), the installation's include folder, then the include path. The

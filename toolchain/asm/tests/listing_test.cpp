@@ -581,12 +581,13 @@ TEST_F(VexaasmOutputTest, ItemCodeColumnsKeepTheirGroups) {
   }
 }
 
-// A physical line longer than the reader takes at once goes on as the next
-// line, in assembly and in the listing alike: every listed row keeps the code
-// of its own source text, however long the lines before it were.
+// A line of any length is one line, in assembly and in the listing alike:
+// every listed row keeps the code of its own source text, however long the
+// lines before it were.
 TEST_F(VexaasmOutputTest, LongLinesKeepCodeBesideItsSource) {
   std::ofstream src(dir_ / "long.asm");
-  for (size_t length : {4090, 4091, 4092, 4093, 4095, 4096, 5000, 9000}) src << std::string(length, ';') << "\n INC A\n";
+  for (size_t length : {4090, 4091, 4092, 4093, 4095, 4096, 5000, 9000, 70000, 100000})
+    src << std::string(length, ';') << "\n INC A\n";
   src.close();
   ASSERT_EQ(run({"-cpu:VEXAP53", "-pagelength:0", "long.asm"}), 0) << console_;
   std::istringstream lst(read_file(dir_ / "long.lst"));
@@ -598,7 +599,7 @@ TEST_F(VexaasmOutputTest, LongLinesKeepCodeBesideItsSource) {
     EXPECT_EQ(code, inc) << row.substr(0, 60);
     rows_with_code += code;
   }
-  EXPECT_EQ(rows_with_code, 8);
+  EXPECT_EQ(rows_with_code, 10);
 }
 
 // Relative jumps at the edges of their reach, through the real program: the

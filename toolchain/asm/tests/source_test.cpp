@@ -57,8 +57,7 @@ TEST_F(SourceTest, LogicalLines) {
 
 // Lines are read ahead in 64 KiB blocks: a line may straddle a block's end,
 // be longer than a block, or be the file's last line without a line feed.
-// A physical line is at most 4092 characters; the rest of a longer one is
-// the next line.
+// A physical line of any length is read whole.
 TEST_F(SourceTest, LinesAcrossReadBlocks) {
   const size_t block = 1 << 16;
   std::string text;
@@ -72,18 +71,12 @@ TEST_F(SourceTest, LinesAcrossReadBlocks) {
   while (text.size() < block - 1000) add(" nop", "\n");
   add(std::string(block - 3 - text.size() - 2, 'a'), "\r\n");  // ends at block - 3
   add("bc", "\r\n");                                             // CR at block - 1, LF after
-  // A line of 4092 characters, one of 4093 (two physical lines) and one
-  // longer than a block; each piece is a line of its own.
-  add(std::string(4092, 'x'), "");
-  text += "\n";
-  expect.push_back("\r\n");  // the line feed after exactly 4092 characters
-  text += std::string(4093, 'y') + "\n";
-  expect.push_back(std::string(4092, 'y') + "\r\n");
-  expect.push_back("y\r\n");
-  const std::string longest(block + 10, 'z');
-  text += longest + "\n";
-  for (size_t at = 0; at < longest.size(); at += 4092)
-    expect.push_back(longest.substr(at, 4092) + "\r\n");
+  // Lines of 4092 and 4093 characters and lines longer than a block (one
+  // of them 100,000 characters): each a line of its own, whole.
+  add(std::string(4092, 'x'), "\n");
+  add(std::string(4093, 'y'), "\n");
+  add(std::string(block + 10, 'z'), "\n");
+  add(std::string(100000, 'w'), "\r\n");
   // A NUL ends a line's text; the last line has no line feed.
   text += std::string(" ld a\0junk\n", 11);
   expect.push_back(" ld a\r\n");
