@@ -713,6 +713,30 @@ CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, UseReaders
       }
     }
   }
+  if (!chosen) {
+    // Every neighbour whose register would do is wider than u (BC, DE and
+    // HL around a byte): a byte of one of them, moved out of the way
+    // around u's uses as a whole.
+    int32_t best = kNoScore;
+    for (CgInterference* x = u->interferences; x; x = x->next) {
+      CgRegisterUse* nb = x->use;
+      if (nb == u || is_pseudo_record(nb) || nb->number <= 0 || nb->number >= kFixedRegisters) continue;
+      if (!register_free_of_uses(k, readers, nb->number)) continue;
+      for (CgRelation* rel = cx.registers[nb->number].relations; rel; rel = rel->next) {
+        if (rel->kind != SON || !rel->target) continue;
+        int son = register_number(rel->target);
+        int conflicts = 0;
+        if (!allowed || !bitset_test(allowed, son) || !count_conflicts(k, set, son, u->reg, Both, &conflicts)) continue;
+        int32_t d = ranges_compatible(nb, u) ? 1 : 0;
+        if ((nb->cost < u->cost && d < 3 * best) || d < best) {
+          best = d;
+          chosen = nb;
+          *count = conflicts;
+          *n = son;
+        }
+      }
+    }
+  }
   if (!chosen) internal_error(cx, 12, 2);  // no properly constrained register
   return chosen;
 }
