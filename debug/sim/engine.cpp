@@ -32,6 +32,13 @@ InstructionForm illegalForm{nullptr, nullptr, {{nullptr, 0}, {nullptr, 0}, {null
 
 bool traceOn = false;
 
+// The run limits (setRunLimits). haltStopArmed is set only while a resume
+// runs with halt stops; haltReached marks the restart that ends it.
+uint32_t runCycleLimit = 0;
+uint32_t runHaltStops = 0;
+bool haltStopArmed = false;
+bool haltReached = false;
+
 struct DecodeCacheEntry {
   bool valid;
   uint8_t adl;
@@ -1822,6 +1829,11 @@ void redirectToPC() {
 
 void restartInstruction() {
   PipelineSlot& s = *engine.currentSlot;
+  // Whether this pass began at an instruction boundary at the instruction
+  // (the boundary address is the last boundary's until this one): the
+  // first pass may also be the first boundary there, when the instruction
+  // before it was still in flight and the restart's flush ends it.
+  const bool fromBoundary = engine.archPc == s.address;
   engine.archPc = s.address;
   writeRegister(PC, (readRegister(PC) & ~0xFFFFFFu) | (s.address & 0xFFFFFF));
   redirectToPC();
@@ -1829,6 +1841,15 @@ void restartInstruction() {
   logRequest(kLogRestart);
   engine.skipPeripheralClock = 1;
   --cycleCounter;
+  if (__builtin_expect(haltStopArmed, 0) && fromBoundary &&
+      ((runHaltStops & kHaltStopAlways) || readRegister(IEF1) == 0)) {
+    // The halt the run ends at, after the pass that stepping from the
+    // boundary at the instruction would make. A log no recording holds makes a replay
+    // leave at this call and finish its clock clock by clock, and makes a
+    // recording fail here, so the run loop sees the restart's boundary.
+    haltReached = true;
+    logRequest(kLogUnreplayable);
+  }
 }
 
 void adjustStage(int n) {
@@ -1894,16 +1915,52 @@ template <bool Literal>
 int resumeWith() {
   engine.boundaryFlags = 0;
   runState.store(1, std::memory_order_relaxed);
+  const uint32_t limit = runCycleLimit;
+  haltReached = false;
+  haltStopArmed = runHaltStops != 0;
+  struct Disarm {
+    ~Disarm() { haltStopArmed = false; }
+  } disarm;
   for (;;) {
-    stepOf<Literal>(~0u, false, 1);
+    // Short of a cycle limit a step goes no further than the cycle before
+    // it (a step counts at most one cycle per clock it does, and an
+    // interrupt entry, which costs more, ends its step). From there the run
+    // goes one clock at a time and stops at the first boundary at or past
+    // the limit, a repetition of a block instruction among them, as
+    // stepping would: the boundary mark is cleared before each such clock,
+    // so that what it holds after it is that clock's.
+    uint32_t budget = ~0u;
+    bool nearLimit = false;
+    if (limit != 0) {
+      const uint32_t now = cycleCounter;
+      nearLimit = now >= limit - 1;
+      if (nearLimit) {
+        budget = 1;
+        engine.boundaryFlags = 0;
+      } else {
+        budget = limit - 1 - now;
+      }
+    }
+    stepOf<Literal>(budget, false, 1);
+    if (haltReached) {
+      // At the restart's boundary (a recording may have handled its flag
+      // already); a breakpoint there is still the stop it is.
+      const bool hit = (engine.boundaryFlags & 1) && breakpointHit(engine.archPc);
+      runState.store(0, std::memory_order_relaxed);
+      return hit ? kRunStopped : kRunAtHalt;
+    }
     if (stopRequested()) {
       finish();
-      return 1;
+      return kRunStopped;
     }
-    if (engine.boundaryFlags & 1) {
-      if (breakpointHit(engine.archPc)) {
+    if (engine.boundaryFlags & (nearLimit ? 3 : 1)) {
+      if ((engine.boundaryFlags & 1) && breakpointHit(engine.archPc)) {
         runState.store(0, std::memory_order_relaxed);
-        return 1;
+        return kRunStopped;
+      }
+      if (limit != 0 && cycleCounter >= limit) {
+        runState.store(0, std::memory_order_relaxed);
+        return kRunAtCycleLimit;
       }
       engine.boundaryFlags = 0;
     }
@@ -1940,6 +1997,11 @@ int stepIntoWith(uint32_t count) {
 struct PeripheralSync {
   ~PeripheralSync() { syncPeripherals(); }
 };
+
+void setRunLimits(uint32_t cycleLimit, uint32_t haltStops) {
+  runCycleLimit = cycleLimit;
+  runHaltStops = haltStops & (kHaltStopWhenDead | kHaltStopAlways);
+}
 
 int resumeTarget() {
   PeripheralSync sync;

@@ -208,6 +208,19 @@ inline void retireToNextBeyondRequests(uint32_t next) {
 extern bool busDriven;
 void flushPipeline();
 
+// The stops of resumeTarget beyond breakpoints and stop requests that a
+// host counting a program's cycles asks for: a cycle limit (0: none), at
+// the first instruction boundary where the cycle counter is at or past it
+// (a pass of a block instruction among them), and the end of the first pass
+// of a HALT or SLP that begins at an instruction boundary at it (where a
+// step from that boundary ends), either one that no interrupt can end (IEF1
+// clear) or any. Both stay set for later runs; a run that begins at or past
+// the limit stops at its first boundary.
+enum HaltStop : uint32_t { kHaltStopWhenDead = 1, kHaltStopAlways = 2 };
+void setRunLimits(uint32_t cycleLimit, uint32_t haltStops);
+// How a resumeTarget ended.
+enum RunEnd : int { kRunStopped = 1, kRunAtCycleLimit = 2, kRunAtHalt = 3 };
+
 // Run loops; they return what the exports return.
 int resumeTarget();
 int stepInto(uint32_t count);

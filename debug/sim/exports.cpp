@@ -78,6 +78,18 @@ VEXA_EXPORT int resume_target(void) { return resumeTarget(); }
 
 VEXA_EXPORT int stepinto_target(unsigned count) { return stepInto(count); }
 
+// Stops of resume_target for hosts that count a program's cycles: at the
+// first instruction boundary where the cycle counter is at or past
+// cycleLimit (0: no limit), and, by the bits of haltStops, at the end of
+// the first pass of a HALT or SLP from an instruction boundary at it (where
+// stepping it once ends) that runs with interrupts disabled (1) or of any
+// (2). resume_target then answers 2 (the cycle limit) or 3 (a halt)
+// instead of 1. The limits stay until set again; a host sets them while no
+// run is in progress.
+VEXA_EXPORT void set_run_limit_target(uint32_t cycleLimit, uint32_t haltStops) {
+  setRunLimits(cycleLimit, haltStops);
+}
+
 VEXA_EXPORT void stop_target(void) { runState.store(0, std::memory_order_relaxed); }
 
 // Ends the session before the host unloads the library. A file that does

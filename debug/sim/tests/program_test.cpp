@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "sim_library.h"
 
@@ -271,6 +272,52 @@ TEST_F(SimRun, ProgramStepsToTheExpectedState) {
   sim.get_register_target(1, 0x11, &port);
   EXPECT_EQ(port & 0xFF, 0x5Au);
   EXPECT_EQ(sim.cycles(), 640u);
+}
+
+TEST_F(SimRun, RunLimitsEndRunsWhereSteppingEnds) {
+  // The program reaches its HALT at 32h after 640 clocks (LDIR passes on
+  // the way). Stepping is the reference: the first boundary at or past a
+  // limit (a block instruction's passes are steps of their own), or the
+  // step of the HALT, whose first pass the pipeline has begun.
+  auto stepTo = [&](uint32_t limit, bool halts) {
+    load(kProgram);
+    sim.put(0x40, kSubroutine);
+    while (sim.cycles() < limit) {
+      const bool atHalt = sim.get(sim.reg(kPC), 1, 1)[0] == 0x76;
+      sim.stepinto_target(1);
+      if (halts && atHalt) break;
+    }
+    return std::make_pair(sim.cycles(), sim.reg(kPC));
+  };
+  auto runTo = [&](uint32_t limit, uint32_t halts, uint32_t ief1, int end) {
+    load(kProgram);
+    sim.put(0x40, kSubroutine);
+    sim.set_register_target(0, kIEF1, ief1);
+    sim.set_run_limit_target(limit, halts);
+    EXPECT_EQ(sim.resume_target(), end);
+    sim.set_run_limit_target(0, 0);
+    uint32_t status = 7;
+    sim.get_status_target(&status);
+    EXPECT_EQ(status, 0u);
+    return std::make_pair(sim.cycles(), sim.reg(kPC));
+  };
+  const auto atHalt = stepTo(~0u, true);
+  EXPECT_EQ(atHalt.second, 0x32u);
+  EXPECT_EQ(runTo(0, 1, 0, 3), atHalt);
+  for (uint32_t limit : {1u, 300u, 301u, 302u, 303u, 639u, 640u, 641u, 5001u})
+    EXPECT_EQ(runTo(limit, 0, 0, 2), stepTo(limit, false)) << "limit " << limit;
+  EXPECT_EQ(runTo(5001, 1, 0, 3), atHalt);
+  // With interrupts enabled the HALT waits for one: only the limit ends
+  // the run, unless every halt stops it.
+  EXPECT_EQ(runTo(5001, 1, 1, 2), stepTo(5001, false));
+  EXPECT_EQ(runTo(5001, 2, 1, 3), atHalt);
+  // Without limits a run ends only at a breakpoint or a stop, answering 1.
+  load(kProgram);
+  sim.put(0x40, kSubroutine);
+  sim.set_bp_target(0x32, 0, 0);
+  EXPECT_EQ(sim.resume_target(), 1);
+  EXPECT_EQ(sim.cycles(), 640u);
+  sim.cancel_bp_target(0x32);
 }
 
 TEST_F(SimRun, ProgramRunsUntilStopped) {

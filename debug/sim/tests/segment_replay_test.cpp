@@ -327,18 +327,18 @@ Bytes tableDecidedLoop() {
   return code;
 }
 
-void checkRunsToHaltLikeTheLiteralEngine() {
-  // Whole programs run by the resume loop to a breakpoint at their HALT:
-  // loops whose branches are taken, nested so that the inner loop's exit
-  // and the outer loop's branch break the replays' chains, in both modes,
-  // and branches decided by data.
-  struct Program {
-    const char* name;
-    uint32_t adl;
-    Bytes code;
-    uint32_t haltAt;
-  };
-  const Program programs[] = {
+// Whole programs that end at a HALT: loops whose branches are taken,
+// nested so that the inner loop's exit and the outer loop's branch break
+// the replays' chains, in both modes, and branches decided by data.
+struct HaltProgram {
+  const char* name;
+  uint32_t adl;
+  Bytes code;
+  uint32_t haltAt;
+};
+
+std::vector<HaltProgram> haltPrograms() {
+  return {
       {"DJNZ inside JR NZ",
        0,
        {0x11, 0x00, 0x00, 0x06, 0x00, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7B, 0xFE, 0x10, 0x20, 0xF3, 0x76},
@@ -361,6 +361,12 @@ void checkRunsToHaltLikeTheLiteralEngine() {
        0x16},
       {"branches decided by a table", 0, tableDecidedLoop(), 0x1F},
   };
+}
+
+void checkRunsToHaltLikeTheLiteralEngine() {
+  // Run by the resume loop to a breakpoint at their HALT.
+  using Program = HaltProgram;
+  const std::vector<Program> programs = haltPrograms();
   for (const Program& p : programs) {
     std::vector<Observed> ends[2];
     for (int literal = 0; literal < 2; ++literal) {
@@ -392,6 +398,90 @@ void checkRunsToHaltLikeTheLiteralEngine() {
 
 // Calls and returns: where the stack lies, in which mode, and with an
 // interrupt request that comes and goes between runs.
+// The run limits against stepping, the way simrun runs a program one
+// instruction at a time: a cycle limit ends a run at the first instruction
+// boundary at or past it, a halt stop after the first pass of the HALT
+// (stepped once, as its clocks count). The replays (also of segments that
+// were recorded while the halt stops were off) stop where stepping does
+// (the literal engine's steps, looked at one by one),
+// with the same registers, memory and pipeline.
+void startHaltProgram(const HaltProgram& p, uint32_t ief1) {
+  std::memset(codeStorage(), 0, kArea);
+  std::memset(interruptBytes, 0, sizeof interruptBytes);
+  engine.interruptDelay = 0;
+  engine.skipPeripheralClock = 0;
+  writeMemory(0, p.code.data(), uint32_t(p.code.size()));
+  resetTarget();
+  writeRegister(ADL, p.adl);
+  writeRegister(IEF1, ief1);
+}
+
+// Steps from reset until the first boundary at or past the limit (0: none),
+// or, with halts, past the first HALT it meets; true when it ended there.
+bool stepToLimit(const HaltProgram& p, uint32_t ief1, uint32_t limit, bool halts, Observed& out) {
+  startHaltProgram(p, ief1);
+  setLiteralEngine(true);
+  bool halted = false;
+  while (limit == 0 || cycleCounter < limit) {
+    uint8_t unit = 0;
+    readMemory(engine.archPc, &unit, 1);
+    runState = 0;
+    stepInto(1);
+    if (halts && unit == 0x76) {
+      halted = true;
+      break;
+    }
+  }
+  setLiteralEngine(false);
+  out = observe();
+  return halted;
+}
+
+void expectSameStop(const Observed& want, Observed got) {
+  got.flags = want.flags;  // stepping and running leave the boundary mark differently
+  expectSameObserved(want, got);
+}
+
+void checkRunLimitsLikeStepping() {
+  std::mt19937 g(4804);
+  for (const HaltProgram& p : haltPrograms()) {
+    for (uint32_t ief1 = 0; ief1 < 2; ++ief1) {
+      SCOPED_TRACE(std::string(p.name) + (ief1 ? ", interrupts enabled" : ""));
+      Observed atHalt;
+      ASSERT_TRUE(stepToLimit(p, ief1, 0, true, atHalt));
+      // Limits before the HALT, at it and in its loop; then the halt stops
+      // alone (the HALT loop's segments recorded by the runs before).
+      struct Case {
+        uint32_t limit, halts;
+      };
+      std::vector<Case> cases;
+      cases.push_back({1 + uint32_t(g() % atHalt.cycles), 0});
+      for (uint32_t d : {1u, 2u, 3u, 40u}) cases.push_back({atHalt.cycles + d - 2, 0});
+      cases.push_back({1 + uint32_t(g() % (atHalt.cycles + 60)), kHaltStopWhenDead});
+      cases.push_back({0, kHaltStopWhenDead});
+      cases.push_back({0, kHaltStopAlways});
+      cases.push_back({atHalt.cycles + 30, kHaltStopAlways});
+      for (const Case& c : cases) {
+        const bool halts = (c.halts & kHaltStopAlways) || ((c.halts & kHaltStopWhenDead) && ief1 == 0);
+        if (c.limit == 0 && !halts) continue;
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + ", halt stops " + std::to_string(c.halts));
+        Observed want;
+        const bool wantHalt = stepToLimit(p, ief1, c.limit, halts, want);
+        // Twice: the second run replays what the first recorded.
+        for (int pass = 0; pass < 2; ++pass) {
+          startHaltProgram(p, ief1);
+          setRunLimits(c.limit, c.halts);
+          const int end = resumeTarget();
+          setRunLimits(0, 0);
+          EXPECT_EQ(end, wantHalt ? kRunAtHalt : kRunAtCycleLimit);
+          expectSameStop(want, observe());
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 struct CallProgram {
   const char* name;
   uint32_t adl;
@@ -842,6 +932,9 @@ TEST_F(SegmentReplayWithoutModels, DecisionsThatHoldForLongStretches) { checkDec
 
 TEST_F(SegmentReplay, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
 TEST_F(SegmentReplayWithoutModels, RunsToHaltLikeTheLiteralEngine) { checkRunsToHaltLikeTheLiteralEngine(); }
+
+TEST_F(SegmentReplay, RunLimitsStopWhereSteppingDoes) { checkRunLimitsLikeStepping(); }
+TEST_F(SegmentReplayWithoutModels, RunLimitsStopWhereSteppingDoes) { checkRunLimitsLikeStepping(); }
 
 TEST_F(SegmentReplay, BoundInstructionsAgainstTheLiteralEngine) { checkBoundInstructionsAgainstTheLiteralEngine(); }
 TEST_F(SegmentReplayWithoutModels, BoundInstructionsAgainstTheLiteralEngine) {

@@ -18,6 +18,7 @@ struct SimLibrary {
   int (*resume_target)() = nullptr;
   int (*stepinto_target)(unsigned) = nullptr;
   void (*stop_target)() = nullptr;
+  void (*set_run_limit_target)(uint32_t, uint32_t) = nullptr;
   void (*terminate_target)() = nullptr;
   uint32_t* (*get_status_target)(uint32_t*) = nullptr;
   uint32_t* (*get_cycles_target)(uint32_t*) = nullptr;
@@ -50,6 +51,7 @@ struct SimLibrary {
     bind(resume_target, "resume_target");
     bind(stepinto_target, "stepinto_target");
     bind(stop_target, "stop_target");
+    bind(set_run_limit_target, "set_run_limit_target");
     bind(terminate_target, "terminate_target");
     bind(get_status_target, "get_status_target");
     bind(get_cycles_target, "get_cycles_target");
