@@ -278,7 +278,8 @@ using ObGetDllInfoFn = decltype(&tGetDllInfo);
 using ObGetVersionStringFn = decltype(&tGetVersionString);
 
 // --- The simulator driver's further exports ------------------------------
-// obVexaSim also exports the simulator's cycle counter and its two UARTs.
+// obVexaSim also exports the simulator's cycle counter, its run limits and
+// its two UARTs.
 // A UART's output reaches the host's sink as texts of one byte; the host
 // feeds typed input through the send function tOpenComm hands back.
 typedef void (*ObUartSinkFn)(const char* text, int length);
@@ -288,12 +289,31 @@ int tGetClockCycles(uint32_t* cycles);
 int tSetClockCycles(uint32_t cycles);
 int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send);
 int tCloseComm(const char* name);
+// The run limits of the next runs: a cycle limit (0: none), reached at the
+// first instruction boundary at or past it, and halt stops (OB_HALT_STOP_*).
+// A run ended by one stops as at a breakpoint (event 2); tGetRunEnd tells
+// which (OB_RUN_END_*).
+int tSetRunLimit(uint32_t cycles, uint32_t haltStops);
+int tGetRunEnd(uint32_t* end);
 }
+
+enum ObHaltStop : uint32_t {
+  OB_HALT_STOP_WHEN_DEAD = 1,  // a HALT or SLP with interrupts disabled, which nothing wakes
+  OB_HALT_STOP_ALWAYS = 2,     // every HALT or SLP
+};
+enum ObRunEnd : uint32_t {
+  OB_RUN_END_NONE = 0,  // no run has ended since the last go
+  OB_RUN_END_STOPPED = 1,  // a breakpoint or a stop
+  OB_RUN_END_CYCLE_LIMIT = 2,
+  OB_RUN_END_HALT = 3,
+};
 
 using ObGetClockCyclesFn = decltype(&tGetClockCycles);
 using ObSetClockCyclesFn = decltype(&tSetClockCycles);
 using ObOpenCommFn = decltype(&tOpenComm);
 using ObCloseCommFn = decltype(&tCloseComm);
+using ObSetRunLimitFn = decltype(&tSetRunLimit);
+using ObGetRunEndFn = decltype(&tGetRunEnd);
 
 // The register-file record of OB_CTL_READ_ALL_REGISTERS on the simulator:
 // word 0 the program counter, then from byte 4 the registers A, F, BC, DE,

@@ -1,6 +1,6 @@
 // obVexaSim.so: the simulator driver. The driver core's exported layer over
 // ObSimDevice, registered when the library is loaded, and the driver's own
-// exports: the simulator's cycle counter and its two UARTs.
+// exports: the simulator's cycle counter, its run limits and its two UARTs.
 #include <new>
 #include <string>
 
@@ -29,6 +29,14 @@ namespace {
 OB_EXPORT int tGetClockCycles(uint32_t* cycles) { return readClockCycles(cycles) ? 1 : 0; }
 
 OB_EXPORT int tSetClockCycles(uint32_t cycles) { return writeClockCycles(cycles) ? 1 : 0; }
+
+// The run limits of the simulation (simtarget.h): a cycle limit and halt
+// stops, taken by the next run; 1 when the simulator has them.
+OB_EXPORT int tSetRunLimit(uint32_t cycles, uint32_t haltStops) { return setRunLimits(cycles, haltStops) ? 1 : 0; }
+
+// How the last run ended: 1 a breakpoint or a stop, 2 the cycle limit, 3 a
+// halt, 0 none yet.
+OB_EXPORT int tGetRunEnd(uint32_t* end) { return lastRunEnd(end) ? 1 : 0; }
 
 OB_EXPORT int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send) {
   if (name) attachUart(name, sink, send);

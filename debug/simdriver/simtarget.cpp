@@ -34,6 +34,17 @@ struct Globals {
   std::shared_mutex cycleGuard;
   uint32_t* (*getCycles)(uint32_t*) = nullptr;
   void (*setCycles)(uint32_t) = nullptr;
+  // The hand-over between the run thread and the counter's readers: while
+  // inRun is set the engine runs and only the count it started with is
+  // read; the run thread changes both under the lock.
+  std::mutex runGuard;
+  bool inRun = false;
+  uint32_t cyclesAtStart = 0;
+  // The run limits and how the last run ended.
+  std::atomic<uint32_t> limitCycles{0};
+  std::atomic<uint32_t> limitHalts{0};
+  std::atomic<bool> limitsBound{false};
+  std::atomic<uint32_t> runEnd{0};
 };
 
 Globals& globals() {
@@ -56,8 +67,12 @@ void setSimulatorInitialised(bool initialised) { globals().initialised = initial
 bool readClockCycles(uint32_t* cycles) {
   Globals& g = globals();
   std::shared_lock<std::shared_mutex> lock(g.cycleGuard);
-  if (!g.getCycles) return false;
-  g.getCycles(cycles);
+  if (!g.getCycles || !cycles) return false;
+  std::lock_guard<std::mutex> run(g.runGuard);
+  if (g.inRun)
+    *cycles = g.cyclesAtStart;
+  else
+    g.getCycles(cycles);
   return true;
 }
 
@@ -65,7 +80,25 @@ bool writeClockCycles(uint32_t cycles) {
   Globals& g = globals();
   std::shared_lock<std::shared_mutex> lock(g.cycleGuard);
   if (!g.setCycles) return false;
+  std::lock_guard<std::mutex> run(g.runGuard);
+  if (g.inRun) return false;
   g.setCycles(cycles);
+  return true;
+}
+
+bool setRunLimits(uint32_t cycles, uint32_t haltStops) {
+  Globals& g = globals();
+  g.limitCycles = cycles;
+  g.limitHalts = haltStops & 3;
+  std::shared_lock<std::shared_mutex> lock(g.cycleGuard);
+  return g.getCycles && g.limitsBound;
+}
+
+bool lastRunEnd(uint32_t* end) {
+  Globals& g = globals();
+  std::shared_lock<std::shared_mutex> lock(g.cycleGuard);
+  if (!g.getCycles || !end) return false;
+  *end = g.runEnd;
   return true;
 }
 
@@ -106,6 +139,9 @@ int SimCoreTarget::bind(const std::string& openText) {
       l.bind(x.get_status_target, "get_status_target") &&
       l.bind(x.get_regfile_target, "get_regfile_target");
   if (!bound) throw TargetException(SIM_PROCEDURE_MISSING);
+  l.bind(x.set_run_limit_target, "set_run_limit_target");
+  globals().limitsBound = x.set_run_limit_target != nullptr;
+  globals().runEnd = 0;
   setCycleExports(x.get_cycles_target, x.set_cycles_target);
   setSimulatorInitialised(false);
   return 0;
@@ -169,7 +205,20 @@ void SimCoreTarget::runThreadBody() {
       if (!runRequested_ || !x_.resume_target) continue;
       inResume_ = true;
     }
-    x_.resume_target();
+    Globals& g = globals();
+    if (x_.set_run_limit_target) x_.set_run_limit_target(g.limitCycles, g.limitHalts);
+    {
+      std::lock_guard<std::mutex> run(g.runGuard);
+      if (x_.get_cycles_target) x_.get_cycles_target(&g.cyclesAtStart);
+      g.inRun = true;
+    }
+    const int end = x_.resume_target();
+    {
+      std::lock_guard<std::mutex> run(g.runGuard);
+      g.inRun = false;
+    }
+    // Known before the stop is posted, so whoever takes its event finds it.
+    g.runEnd = end >= 1 && end <= 3 ? uint32_t(end) : 1u;
     uint32_t status = 0;
     x_.get_status_target(&status);
     int32_t signal = lastSignal;  // a status the driver does not know repeats the last one
@@ -233,6 +282,7 @@ int SimCoreTarget::go() {
   {
     std::lock_guard<std::mutex> g(runGuard_);
     runRequested_ = true;
+    globals().runEnd = 0;
   }
   runEvent_.set();
   return 0;

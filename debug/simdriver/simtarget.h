@@ -140,6 +140,8 @@ class SimCoreTarget : public SimTarget {
     uint32_t* (*get_status_target)(uint32_t*) = nullptr;
     void (*get_regfile_target)(uint32_t, uint32_t*) = nullptr;
     void (*terminate_target)() = nullptr;  // bound by initTarget
+    // Bound when the library has it: the run limits of resume_target.
+    void (*set_run_limit_target)(uint32_t, uint32_t) = nullptr;
   };
 
  private:
@@ -175,8 +177,21 @@ bool simulatorInitialised();
 void setSimulatorInitialised(bool initialised);
 
 // The cycle counter of the bound simulator, for tGetClockCycles and
-// tSetClockCycles; false when no simulator is bound.
+// tSetClockCycles; false when no simulator is bound. The engine's counter
+// is read only while no run is in progress: during a run the count is the
+// one the run started with, and a write is refused (false).
 bool readClockCycles(uint32_t* cycles);
 bool writeClockCycles(uint32_t cycles);
+
+// The run limits (tSetRunLimit), given to the simulator before each run:
+// a cycle limit (0: none), reached at the first instruction boundary at or
+// past it, and halt stops (1: a HALT or SLP with interrupts disabled, 2:
+// any). False when the bound simulator has no run limits (or none is
+// bound); the limits are kept all the same.
+bool setRunLimits(uint32_t cycles, uint32_t haltStops);
+// How the last run ended: 1 at a breakpoint or a stop, 2 at the cycle
+// limit, 3 at a halt; 0 while a run is pending or in progress, or before
+// the first. False when no simulator is bound.
+bool lastRunEnd(uint32_t* end);
 
 }  // namespace velmora::simdriver

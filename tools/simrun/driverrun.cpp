@@ -1,9 +1,7 @@
 // simrun -driver; see driverrun.h.
 #include "driverrun.h"
 
-#include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,11 +20,9 @@ namespace velmora::simrun {
 
 namespace {
 
-using namespace std::chrono_literals;
 
 constexpr uint32_t kClockHz = 20000000;
-constexpr auto kPoll = 10ms;  // Ctrl-C and the cycle bound are polled
-constexpr auto kHaltLook = 20ms;  // how often a run is looked at for its end
+constexpr unsigned kEventWaitMs = 100;  // the longest wait for an event: Ctrl-C is looked at between waits
 constexpr int kInterruptedStatus = 130;
 
 // The driver's exports, bound by name.
@@ -42,6 +38,8 @@ struct Driver {
   ObGetClockCyclesFn getCycles = nullptr;
   ObOpenCommFn openComm = nullptr;
   ObCloseCommFn closeComm = nullptr;
+  ObSetRunLimitFn setRunLimit = nullptr;
+  ObGetRunEndFn getRunEnd = nullptr;
 
   bool load(const std::string& path, std::string& error) {
     if (!library.open(path)) {
@@ -52,7 +50,8 @@ struct Driver {
                     library.bind(control, "ob_Control") && library.bind(writeMem, "ob_WriteMem") &&
                     library.bind(readMem, "ob_ReadMem") && library.bind(setEvent, "ob_SetEvent") &&
                     library.bind(getEvent, "ob_GetEvent") && library.bind(getCycles, "tGetClockCycles") &&
-                    library.bind(openComm, "tOpenComm") && library.bind(closeComm, "tCloseComm");
+                    library.bind(openComm, "tOpenComm") && library.bind(closeComm, "tCloseComm") &&
+                    library.bind(setRunLimit, "tSetRunLimit") && library.bind(getRunEnd, "tGetRunEnd");
     if (!ok) error = library.error();
     return ok;
   }
@@ -114,27 +113,6 @@ bool readRegisters(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&wo
 }
 
 enum class Ending { Breakpoint, CycleBound, Interrupted, Halt };
-
-constexpr uint8_t kHaltOpcode = 0x76;
-constexpr int kRegisterIef1 = 17;
-
-// Whether the program has ended: stopped at a HALT with interrupts
-// disabled, which nothing wakes. The CPU is stopped for the look and let go
-// again when it runs on; the registers come back for the report.
-bool haltedForGood(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&registers)[22]) {
-  ObControlBlock stop{};
-  stop.code = OB_CTL_RUN;
-  stop.value2 = 1;
-  if (d.control(h, stop) != 0 || !readRegisters(d, h, cpu, registers)) return false;
-  uint8_t opcode = 0;
-  void* buffer = &opcode;
-  const bool atHalt = d.readMem(h, 1, 0, registers[21], 1, 0, &buffer) == 0 && opcode == kHaltOpcode;
-  if (atHalt && registers[kRegisterIef1] == 0) return true;
-  ObControlBlock go{};
-  go.code = OB_CTL_RUN;
-  d.control(h, go);
-  return false;
-}
 
 }  // namespace
 
@@ -247,16 +225,17 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
         }
       });
 
-  // The driver's events, taken without waiting at each look (no thread
-  // of ours may be inside the driver, or about to enter it, with the
-  // handle when the session closes it): a breakpoint ends the run.
-  auto breakpointReached = [&] {
-    ObEventRecord event{};
-    while (d.getEvent(h, &event, 100, 0) == 0)
-      if (event.code == OB_EVENT_BREAK) return true;
-    return false;
-  };
-
+  // The run ends in the engine, which counts its cycles: at the
+  // breakpoint, at the first instruction boundary at or past the cycle
+  // bound, or after the first pass of a HALT that runs with interrupts
+  // disabled (which nothing would wake), each reported as a break event
+  // whose cause the driver keeps. Only this thread calls the driver with
+  // the handle, so nothing is inside it when the session closes.
+  if (!d.setRunLimit(options.maxCycles, OB_HALT_STOP_WHEN_DEAD)) {
+    err << "simrun: the simulator cannot limit its runs\n";
+    finish();
+    return 1;
+  }
   platform::catchInterrupts();
   platform::clearInterruptRequest();
   ObControlBlock run{};
@@ -268,38 +247,25 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     return 1;
   }
 
-  Ending ending;
+  Ending ending = Ending::Interrupted;
   uint32_t registers[22] = {};
-  auto nextLook = std::chrono::steady_clock::now() + kHaltLook;
   for (;;) {
-    if (breakpointReached()) {
-      ending = Ending::Breakpoint;
+    ObEventRecord event{};
+    if (d.getEvent(h, &event, kEventWaitMs, 1) == 0 && event.code == OB_EVENT_BREAK) {
+      uint32_t end = OB_RUN_END_STOPPED;
+      d.getRunEnd(&end);
+      ending = end == OB_RUN_END_HALT          ? Ending::Halt
+               : end == OB_RUN_END_CYCLE_LIMIT ? Ending::CycleBound
+                                               : Ending::Breakpoint;
       break;
-    }
-    if (std::chrono::steady_clock::now() >= nextLook) {
-      if (haltedForGood(d, h, options.cpu, registers)) {
-        // A breakpoint on the HALT itself is reported as the breakpoint.
-        ending = breakpointReached() ? Ending::Breakpoint : Ending::Halt;
-        break;
-      }
-      nextLook = std::chrono::steady_clock::now() + kHaltLook;
     }
     if (platform::interruptRequested()) {
-      ending = Ending::Interrupted;
+      ObControlBlock stop{};
+      stop.code = OB_CTL_RUN;
+      stop.value2 = 1;
+      d.control(h, stop);
       break;
     }
-    uint32_t cycles = 0;
-    if (options.maxCycles && d.getCycles(&cycles) && cycles >= options.maxCycles) {
-      ending = Ending::CycleBound;
-      break;
-    }
-    std::this_thread::sleep_for(kPoll);
-  }
-  if (ending != Ending::Breakpoint && ending != Ending::Halt) {
-    ObControlBlock stop{};
-    stop.code = OB_CTL_RUN;
-    stop.value2 = 1;
-    d.control(h, stop);
   }
 
   const bool haveRegisters = readRegisters(d, h, options.cpu, registers);
@@ -322,7 +288,8 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     case Ending::Halt: out << "HALT at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::Interrupted: out << "Interrupted at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::CycleBound:
-      out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << "\n";
+      out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << " after " << cycles
+          << " cycles (the first instruction boundary at or past the bound)\n";
       break;
   }
   if (haveRegisters) printRegisters(out, registers);

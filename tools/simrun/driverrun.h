@@ -5,9 +5,12 @@
 // the IDE's open text (the bin folder, vexasim.so, Tuart.so, Ttimer.so);
 // the simulator is connected with the CPU and a 20 MHz clock, the image is
 // written into its memory, a breakpoint set when asked, and the CPU reset
-// and let go on the driver's run thread. The run ends at the breakpoint,
-// at the cycle bound (polled through tGetClockCycles) or on Ctrl-C; then
-// the registers, the cycle count and the dumps asked for are reported.
+// and let go on the driver's run thread. The run ends in the simulator at
+// the breakpoint, at the first instruction boundary at or past the cycle
+// bound, or after the first pass of a HALT with interrupts disabled (the
+// driver's run limits), or on Ctrl-C; then the registers, the cycle count
+// (the engine's own, read once it has stopped) and the dumps asked for are
+// reported.
 //
 // Each UART channel either goes to the standard output or, with -uartN pty,
 // is bridged both ways to a pseudo-terminal in raw mode whose path is

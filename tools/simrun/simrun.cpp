@@ -1,17 +1,12 @@
 // simrun: image reading, the simulator session and the report; see simrun.h.
 #include "simrun.h"
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <ostream>
-#include <thread>
 
 #include "driverrun.h"
 #include "dynlib.h"
@@ -27,9 +22,12 @@ namespace {
 constexpr uint8_t kHaltOpcode = 0x76;
 constexpr uint32_t kDefaultMaxCycles = 10000000;
 constexpr uint32_t kCodeSpace = 1;
-// At most this many breakpoints mark the HALTs (every unit of the image
-// that holds the HALT opcode); an image with more is stepped throughout.
-constexpr size_t kMaxHaltMarks = 16;
+// The second opcode unit of SLP (EDh 76h), which halts as HALT does.
+constexpr uint8_t kExtendedPrefix = 0xED;
+// resume_target's answer after the first pass of a halt, and the halt stop
+// that asks for it at every HALT and SLP.
+constexpr int kRunEndedAtHalt = 3;
+constexpr uint32_t kHaltStopAlways = 2;
 
 const char* const kUsage =
     "usage: simrun [-cpu NAME] [-max-cycles N] [-step] [-dump ADDR,LEN]... IMAGE\n"
@@ -127,10 +125,8 @@ struct Simulator {
     void (*init_target)(const char*, const char*) = nullptr;
     void (*reset_target)() = nullptr;
     int (*resume_target)() = nullptr;
-    void (*stop_target)() = nullptr;
+    void (*set_run_limit_target)(uint32_t, uint32_t) = nullptr;
     int (*stepinto_target)(unsigned) = nullptr;
-    void (*set_bp_target)(uint32_t, int32_t, uint32_t) = nullptr;
-    void (*cancel_bp_target)(uint32_t) = nullptr;
     uint32_t* (*get_cycles_target)(uint32_t*) = nullptr;
     void (*get_register_target)(uint32_t, uint32_t, uint32_t*) = nullptr;
     void (*get_regfile_target)(uint32_t, uint32_t*) = nullptr;
@@ -144,10 +140,9 @@ struct Simulator {
             return false;
         }
         bool ok = library.bind(init_target, "init_target") && library.bind(reset_target, "reset_target") &&
-                  library.bind(resume_target, "resume_target") && library.bind(stop_target, "stop_target") &&
+                  library.bind(resume_target, "resume_target") &&
+                  library.bind(set_run_limit_target, "set_run_limit_target") &&
                   library.bind(stepinto_target, "stepinto_target") &&
-                  library.bind(set_bp_target, "set_bp_target") &&
-                  library.bind(cancel_bp_target, "cancel_bp_target") &&
                   library.bind(get_cycles_target, "get_cycles_target") &&
                   library.bind(get_register_target, "get_register_target") &&
                   library.bind(get_regfile_target, "get_regfile_target") &&
@@ -166,10 +161,13 @@ struct Simulator {
         get_register_target(0, 21, &w);
         return w;
     }
-    uint8_t codeByte(uint32_t address) {
-        uint8_t b = 0;
-        get_mau_target(kCodeSpace, address, 1, &b);
-        return b;
+    // Whether the instruction at the address is a HALT or an SLP, with or
+    // without a mode suffix.
+    bool haltAt(uint32_t address) {
+        uint8_t b[3] = {};
+        get_mau_target(kCodeSpace, address, 3, b);
+        const uint8_t* op = (b[0] == 0x40 || b[0] == 0x49 || b[0] == 0x52 || b[0] == 0x5B) ? b + 1 : b;
+        return op[0] == kHaltOpcode || (op[0] == kExtendedPrefix && op[1] == kHaltOpcode);
     }
 };
 
@@ -191,85 +189,16 @@ void printMemory(std::ostream& out, Simulator& sim, uint32_t address, uint32_t l
     printDump(out, address, bytes);
 }
 
-// The addresses of the image's units that hold the HALT opcode (in the
-// code/data storage that both spaces share): the only places where the
-// stepped run could find a HALT under the PC, unless the program writes one.
-std::vector<uint32_t> haltMarks(const std::vector<ImageBlock>& blocks, size_t limit, bool& tooMany) {
-    std::vector<uint32_t> marks;
-    tooMany = false;
-    for (const ImageBlock& b : blocks) {
-        if (b.space != 0 && b.space != kCodeSpace) continue;
-        for (size_t i = 0; i < b.bytes.size(); ++i) {
-            if (b.bytes[i] != kHaltOpcode) continue;
-            const uint32_t address = (b.address + static_cast<uint32_t>(i)) & 0xFFFFFF;
-            bool known = false;
-            for (uint32_t m : marks) known = known || m == address;
-            if (known) continue;
-            if (marks.size() == limit) {
-                tooMany = true;
-                return marks;
-            }
-            marks.push_back(address);
-        }
-    }
-    return marks;
-}
-
-// Runs the program in long runs of the simulator (resume_target) instead of
-// one instruction per call, while the cycle counter is below maxCycles: a
-// breakpoint on every mark stops it where a HALT may start. A breakpoint
-// leaves the CPU exactly as the stepped run leaves it at that instruction.
-// A stop request does not (the instruction in flight is finished in a way
-// of its own), so a watching thread stops the run only once the bound is
-// reached (or at a HALT without a breakpoint), and the answer is then
-// false: the caller runs the program again from the start one instruction
-// at a time, which ends exactly where stepping ends. True: stopped at a HALT mark below the bound, or at the
-// start, where the stepped run takes over.
-bool runLong(Simulator& sim, const std::vector<uint32_t>& marks, uint32_t maxCycles) {
-    for (uint32_t m : marks) sim.set_bp_target(m, 0, 0);
-    std::mutex guard;
-    std::condition_variable wake;
-    bool exact = true;
-    for (;;) {
-        if (sim.cycles() >= maxCycles) {
-            exact = false;  // perhaps past the instruction where the bound was reached
-            break;
-        }
-        if (sim.codeByte(sim.pc()) == kHaltOpcode) break;
-        // The watcher asks again at every look until the run has returned,
-        // so that no request can come before the run has begun and be lost.
-        // A HALT that the program wrote where the image had none holds no
-        // breakpoint: seen under the PC at two looks in a row, it stops the
-        // run too, rather than letting it wait there for the bound.
-        bool returned = false, stopped = false;
-        std::thread watcher([&] {
-            std::unique_lock<std::mutex> lock(guard);
-            uint32_t haltSeenAt = ~0u;
-            while (!returned) {
-                const uint32_t pc = sim.pc();
-                const bool atHalt = sim.codeByte(pc) == kHaltOpcode;
-                if (sim.cycles() >= maxCycles || (atHalt && pc == haltSeenAt)) {
-                    sim.stop_target();
-                    stopped = true;
-                }
-                haltSeenAt = atHalt ? pc : ~0u;
-                wake.wait_for(lock, std::chrono::milliseconds(1));
-            }
-        });
-        sim.resume_target();
-        {
-            std::lock_guard<std::mutex> lock(guard);
-            returned = true;
-        }
-        wake.notify_all();
-        watcher.join();
-        if (stopped) {
-            exact = false;
-            break;
-        }
-    }
-    for (uint32_t m : marks) sim.cancel_bp_target(m);
-    return exact;
+// Runs the program in one long run of the simulator (resume_target), which
+// the engine itself ends after the first pass of a HALT or SLP or at the
+// first instruction boundary at or past maxCycles: where the stepped run
+// ends, with the same registers and cycles, and nothing of ours looks at
+// the simulator while it runs. True when it ended at a halt.
+bool runLong(Simulator& sim, uint32_t maxCycles) {
+    sim.set_run_limit_target(maxCycles, kHaltStopAlways);
+    const int end = sim.resume_target();
+    sim.set_run_limit_target(0, 0);
+    return end == kRunEndedAtHalt;
 }
 
 }  // namespace
@@ -421,26 +350,20 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     out << "Loaded " << loaded << " bytes in " << blocks.size() << " block" << (blocks.size() == 1 ? "" : "s")
         << " from " << image << "\n";
 
-    // Long runs first (see runLong); when they cannot say exactly where the
-    // bound was reached, the simulator is set up afresh (memory cleared, its
-    // messages already shown) and the program runs again from the start.
-    // Then one instruction per step; the HALT itself is stepped once so
-    // that its clocks count, and the run ends there.
-    bool tooMany = false;
-    const std::vector<uint32_t> marks = haltMarks(blocks, kMaxHaltMarks, tooMany);
-    if (!stepOnly && !tooMany && !runLong(sim, marks, maxCycles)) {
-        sim.set_stat_callback(nullptr);
-        sim.init_target(cpu.c_str(), "50");
-        sim.set_stat_callback(onSimulatorMessage);
-        load();
-    }
+    // One long run (see runLong), or with -step one instruction per call:
+    // the HALT itself is stepped once so that its clocks count, and the
+    // run ends there.
     bool halted = false;
-    while (sim.cycles() < maxCycles) {
-        bool atHalt = sim.codeByte(sim.pc()) == kHaltOpcode;
-        sim.stepinto_target(1);
-        if (atHalt) {
-            halted = true;
-            break;
+    if (!stepOnly) {
+        halted = runLong(sim, maxCycles);
+    } else {
+        while (sim.cycles() < maxCycles) {
+            const bool atHalt = sim.haltAt(sim.pc());
+            sim.stepinto_target(1);
+            if (atHalt) {
+                halted = true;
+                break;
+            }
         }
     }
     sim.set_stat_callback(nullptr);

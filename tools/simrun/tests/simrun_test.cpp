@@ -170,10 +170,21 @@ uint32_t haltCycles(const std::string& text) {
     return uint32_t(std::strtoul(text.c_str() + at + 7, nullptr, 10));
 }
 
-// simrun runs a program in long runs of the simulator that stop at the
-// HALTs of the image; whatever the program and the cycle bound, the report
-// must be the one of the run stepped one instruction per call (-step), at
-// the HALT, just before it, or where the bound cuts the run short.
+// Where a report says the run ended: the line of the registers that holds
+// the PC and the cycle count.
+std::string endOfRun(const std::string& text) {
+    const auto pc = text.find("PC=");
+    const auto cycles = text.find("\nCycles: ");
+    if (pc == std::string::npos || cycles == std::string::npos) return "no end in: " + text;
+    return text.substr(pc, 9) + text.substr(cycles, text.find('\n', cycles + 1) - cycles);
+}
+
+// simrun runs a program in one long run of the simulator, which stops
+// itself after a HALT's first pass or at the cycle bound; whatever the
+// program and the cycle bound, the report must be the one of the run
+// stepped one instruction per call (-step), at the HALT, just before it, or
+// where the bound cuts the run short. Under the simulator driver (-driver)
+// the run ends in the same place with the same cycle count.
 TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
     struct Case {
         const char* name;
@@ -219,6 +230,11 @@ TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
             const std::string expected = text;
             EXPECT_EQ(run("simrun", "-dump F000,4 " + limit + image), stepped);
             EXPECT_EQ(text, expected);
+            const bool halted = stepped == 0;
+            if (bound == 0 && !halted) continue;  // no bound under the driver: it would run for ever
+            run("simrun", "-driver " + (bound ? limit : std::string("-max-cycles 10000000 ")) + image);
+            EXPECT_EQ(endOfRun(text), endOfRun(expected));
+            EXPECT_TRUE(says(halted ? "\nHALT at " : "No breakpoint within ")) << text;
         }
     }
 }
