@@ -3,6 +3,7 @@
 #include "immortal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -244,27 +245,42 @@ int32_t ObDevice::dispatchSignal(int32_t code) {
   }
 }
 
-int ObDevice::getEvent(ObEventRecord* out, bool wait) {
+int ObDevice::getEvent(ObEventRecord* out, bool wait, int32_t timeoutMs) {
   if (state_ == OB_STATE_CLOSED || !out) return 1;
-  bool empty;
-  {
-    std::lock_guard<std::mutex> g(queueGuard_);
-    empty = queue_.empty();
-  }
-  if (empty) {
+  using Clock = std::chrono::steady_clock;
+  const bool timed = timeoutMs >= 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timed ? timeoutMs : 0);
+  for (;;) {
+    if (closing_) {
+      queuedEvent_.set();  // for the next waiter
+      out->code = OB_EVENT_CLOSED;
+      return 0;
+    }
+    {
+      std::lock_guard<std::mutex> g(queueGuard_);
+      if (!queue_.empty()) {
+        *out = queue_.front();
+        queue_.pop_front();
+        return 0;
+      }
+    }
     if (!wait) return 1;
-    if (!queuedEvent_.wait(-1)) return 1;
+    // Set by every queued event and by the close. A set that another
+    // waiter took, or one for an event already taken, only means looking
+    // again.
+    int32_t waitMs = -1;
+    if (timed) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return 1;
+      waitMs = static_cast<int32_t>(left);
+    }
+    const bool woken = queuedEvent_.wait(waitMs);
+    if (state_ == OB_STATE_CLOSED) {
+      out->code = OB_EVENT_CLOSED;
+      return 0;
+    }
+    if (!woken && !timed) return 1;
   }
-  queuedEvent_.reset();
-  if (state_ == OB_STATE_CLOSED) {
-    out->code = OB_EVENT_CLOSED;
-    return 0;
-  }
-  std::lock_guard<std::mutex> g(queueGuard_);
-  if (queue_.empty()) return 1;
-  *out = queue_.front();
-  queue_.pop_front();
-  return 0;
 }
 
 void ObDevice::eventThreadBody() {
@@ -309,6 +325,11 @@ void ObDevice::releaseUse() {
 
 void ObDevice::waitUntilOnlyUser() {
   for (int32_t n = useCount_; n != 1; n = useCount_) useCount_.wait(n);
+}
+
+void ObDevice::beginClose() {
+  closing_ = true;
+  queuedEvent_.set();  // each waiter that wakes to it wakes the next
 }
 
 void broadcastSignal(int32_t code) {

@@ -110,7 +110,10 @@ class ObDevice {
   virtual int eraseExternalFlash(const void* record);
   virtual int programInternalFlash(const void* record);
   virtual int programExternalFlash(const void* record);
-  virtual int getEvent(ObEventRecord* out, bool wait);
+  // Hands out the oldest queued event. With wait it waits for one up to
+  // timeoutMs (-1: until one comes or the device closes); 1 when there is
+  // none.
+  virtual int getEvent(ObEventRecord* out, bool wait, int32_t timeoutMs = -1);
   virtual int upgradeFirmware(uint32_t image, uint32_t length);
   virtual int setDebugClock(uint32_t a, uint32_t b);
   virtual int cancel();
@@ -164,6 +167,10 @@ class ObDevice {
   void releaseUse();
   int32_t useCount() const { return useCount_; }
   void waitUntilOnlyUser();
+  // The first step of ob_Close, before it waits for the calls in flight:
+  // from here on a wait for an event ends at once, with the closed event.
+  void beginClose();
+  bool closing() const { return closing_; }
 
  protected:
   // Runs an operation body; a raised error (or a failed allocation) becomes
@@ -211,6 +218,7 @@ class ObDevice {
   std::mutex queueGuard_;
   std::deque<ObEventRecord> queue_;
   std::atomic<int32_t> useCount_{1};
+  std::atomic<bool> closing_{false};
 };
 
 // Posts the signal to every device whose event thread runs, in the order

@@ -132,11 +132,15 @@ OB_EXPORT int ob_Close(ObHandle* handle) {
     releaseToken(handle->device);
     handle->device = 0;
   }
+  // New calls now find the handle closed (1). A wait for an event ends at
+  // once; the close itself runs when every call still inside the device
+  // has returned, so none of them meets a device closing under it.
+  device->beginClose();
+  device->waitUntilOnlyUser();
   try {
     device->close();
   } catch (...) {
   }
-  device->waitUntilOnlyUser();
   delete device;
   char* text = tokenTarget<char>(handle->versionText);
   releaseToken(handle->versionText);
@@ -241,9 +245,13 @@ OB_EXPORT void ob_ClearEvent(ObHandle* handle, int eventNumber) {
   });
 }
 
+// With wait set the call waits up to the time-out for an event and then
+// answers 1 (no event), so that a host's event thread is never stuck in the
+// driver; a close ends the wait at once with the closed event.
 OB_EXPORT int ob_GetEvent(ObHandle* handle, ObEventRecord* event, unsigned timeoutMs, int wait) {
   if (timeoutMs < 100) return OB_FAILED;
-  return withDevice(handle, [&](ObDevice& d) { return d.getEvent(event, wait != 0); });
+  const int32_t limit = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(timeoutMs);
+  return withDevice(handle, [&](ObDevice& d) { return d.getEvent(event, wait != 0, limit); });
 }
 
 OB_EXPORT int ob_GetLastError(ObHandle* handle, char* buffer, int size) {

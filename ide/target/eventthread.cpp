@@ -3,9 +3,11 @@
 // becomes "stopped" with the program counter read and the stop event
 // signalled (after the breakpoint's pass count is counted down); notices
 // reach the user; the status of a long operation goes to the OTP handshake.
-// The thread ends when the driver's wait fails or the connection closes,
+// The thread waits in the driver a time-out at a time, and ends when the
+// driver's wait fails or the connection closes,
 // and whenever it ends it releases every wait on it: the stop event is
 // signalled and a long operation's handshake is given up.
+#include <chrono>
 #include <cstring>
 
 #include "coreref.h"
@@ -17,6 +19,9 @@
 namespace velmora::target {
 
 namespace {
+
+// The longest wait in the driver for one event (the least a driver takes).
+constexpr unsigned kEventWaitMs = 100;
 
 // The driver's event data: its second word addresses the event's text or
 // status record.
@@ -48,11 +53,18 @@ bool XtTargetComm::startEventThread() {
 }
 
 void XtTargetComm::eventLoop() {
-    CoreRef core;
     uint32_t programCounter = 0;
     for (;;) {
         ObEventRecord record{};
-        if (!m_api.getEvent(record, 100, true)) return;
+        // The driver's wait ends with its time-out when nothing happens: the
+        // thread waits again while the session lasts. A wait that fails at
+        // once (a closed session, a refused handle) ends the thread.
+        const auto asked = std::chrono::steady_clock::now();
+        if (!m_api.getEvent(record, kEventWaitMs, true)) {
+            const auto waited = std::chrono::steady_clock::now() - asked;
+            if (m_api.handle() == nullptr || waited < std::chrono::milliseconds(kEventWaitMs / 2)) return;
+            continue;
+        }
         const int family = currentFamily();
         switch (record.code) {
         case OB_EVENT_MESSAGE:
@@ -65,8 +77,10 @@ void XtTargetComm::eventLoop() {
             handleBreak(record.code, programCounter);
             break;
         case OB_EVENT_HALT:
+            // The core is held only for the message: nothing of this thread
+            // holds it while it waits in the driver or after it ends.
             if (family == 2)
-                core->getPromptRouter()->showMessage(
+                CoreRef()->getPromptRouter()->showMessage(
                     "Target processor is in STOP or HALT mode!\n\nPlease provide interrupt/wakeup source to "
                     "recover\nthe processor or press reset button to reset the emulator.",
                     XPROMPT_WARNING);

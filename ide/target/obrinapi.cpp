@@ -123,6 +123,8 @@ void XtObrinAPI::clearEntries() {
     m_openComm = nullptr;
     m_getClockCycles = nullptr;
     m_setClockCycles = nullptr;
+    m_setRunLimit = nullptr;
+    m_getRunEnd = nullptr;
 }
 
 void XtObrinAPI::setDriverName(const std::string& path) {
@@ -146,6 +148,8 @@ bool XtObrinAPI::load() {
     m_library.bind(m_closeComm, "tCloseComm");
     m_library.bind(m_getClockCycles, "tGetClockCycles");
     m_library.bind(m_setClockCycles, "tSetClockCycles");
+    m_library.bind(m_setRunLimit, "tSetRunLimit");
+    m_library.bind(m_getRunEnd, "tGetRunEnd");
     if (!required) {
         unload();
         return false;
@@ -165,6 +169,29 @@ ObHandle* XtObrinAPI::handle() const {
     std::lock_guard<std::mutex> lock(m_handleGuard);
     return m_handle;
 }
+
+// The handle for one call into the driver, counted in until the call has
+// returned.
+class XtObrinAPI::HandleUse {
+public:
+    explicit HandleUse(XtObrinAPI& api) : m_api(api) {
+        std::lock_guard<std::mutex> lock(api.m_handleGuard);
+        m_handle = api.m_handle;
+        if (m_handle != nullptr) ++api.m_callsInFlight;
+    }
+    ~HandleUse() {
+        if (m_handle == nullptr) return;
+        std::lock_guard<std::mutex> lock(m_api.m_handleGuard);
+        if (--m_api.m_callsInFlight == 0) m_api.m_callsDone.notify_all();
+    }
+    HandleUse(const HandleUse&) = delete;
+    HandleUse& operator=(const HandleUse&) = delete;
+    ObHandle* get() const { return m_handle; }
+
+private:
+    XtObrinAPI& m_api;
+    ObHandle* m_handle;
+};
 
 bool XtObrinAPI::open(const ObConfigBlock& block, ObStatusCallback callback) {
     if (!m_library.isOpen() && !load()) {
@@ -194,8 +221,7 @@ bool XtObrinAPI::open(const ObConfigBlock& block, ObStatusCallback callback) {
 bool XtObrinAPI::close() {
     ObHandle* h;
     {
-        // From here on no new call finds the handle; a getEvent already
-        // inside the driver is woken by the close itself.
+        // From here on no new call finds the handle.
         std::lock_guard<std::mutex> lock(m_handleGuard);
         if (m_close == nullptr || m_handle == nullptr) return false;
         h = m_handle;
@@ -207,6 +233,12 @@ bool XtObrinAPI::close() {
     }
     m_uartSend[0] = nullptr;
     m_uartSend[1] = nullptr;
+    {
+        // The calls that took the handle before return first: the driver's
+        // close frees it.
+        std::unique_lock<std::mutex> lock(m_handleGuard);
+        m_callsDone.wait(lock, [this] { return m_callsInFlight == 0; });
+    }
     const int rc = m_close(h);
     m_lastError = rc;
     return rc == 0;
@@ -214,14 +246,16 @@ bool XtObrinAPI::close() {
 
 bool XtObrinAPI::control(const ObControlBlock& block) {
     if (m_control == nullptr) return false;
-    const int rc = m_control(handle(), block);
+    HandleUse h(*this);
+    const int rc = m_control(h.get(), block);
     m_lastError = rc;
     return rc == 0;
 }
 
 bool XtObrinAPI::writeMem(int spaceId, uint32_t address, uint32_t count, const void* buffer) {
     if (m_writeMem == nullptr) return false;
-    const int rc = m_writeMem(handle(), driverSpace(spaceId), 0, address, count, 0, buffer);
+    HandleUse h(*this);
+    const int rc = m_writeMem(h.get(), driverSpace(spaceId), 0, address, count, 0, buffer);
     m_lastError = rc;
     return rc == 0;
 }
@@ -229,33 +263,36 @@ bool XtObrinAPI::writeMem(int spaceId, uint32_t address, uint32_t count, const v
 bool XtObrinAPI::readMem(int spaceId, uint32_t address, uint32_t count, void* buffer) {
     if (m_readMem == nullptr) return false;
     void* destination = buffer;
-    const int rc = m_readMem(handle(), driverSpace(spaceId), 0, address, count, 0, &destination);
+    HandleUse h(*this);
+    const int rc = m_readMem(h.get(), driverSpace(spaceId), 0, address, count, 0, &destination);
     m_lastError = rc;
     return rc == 0;
 }
 
 bool XtObrinAPI::setEvent(ObEventSpec& spec) {
     if (m_setEvent == nullptr) return false;
-    const int rc = m_setEvent(handle(), &spec);
+    HandleUse h(*this);
+    const int rc = m_setEvent(h.get(), &spec);
     m_lastError = rc;
     return rc == 0;
 }
 
 bool XtObrinAPI::clearEvent(int eventId) {
     if (m_clearEvent == nullptr) return false;
-    m_clearEvent(handle(), eventId);
+    HandleUse h(*this);
+    m_clearEvent(h.get(), eventId);
     return true;
 }
 
 bool XtObrinAPI::getEvent(ObEventRecord& record, unsigned timeoutMs, bool flag) {
     if (m_getEvent == nullptr) return false;
-    ObHandle* h = handle();
-    if (h == nullptr) {
+    HandleUse h(*this);
+    if (h.get() == nullptr) {
         // The session is gone: the wait fails as the driver's would.
         m_lastError = 1;
         return false;
     }
-    const int rc = m_getEvent(h, &record, timeoutMs, flag ? 1 : 0);
+    const int rc = m_getEvent(h.get(), &record, timeoutMs, flag ? 1 : 0);
     m_lastError = rc;
     return rc == 0;
 }
@@ -275,6 +312,12 @@ bool XtObrinAPI::clockCall(F entry, Args... args) {
 bool XtObrinAPI::getClockCycles(uint32_t* count) { return clockCall(m_getClockCycles, count); }
 
 bool XtObrinAPI::setClockCycles(uint32_t count) { return clockCall(m_setClockCycles, count); }
+
+bool XtObrinAPI::setRunLimit(uint32_t cycles, uint32_t haltStops) {
+    return clockCall(m_setRunLimit, cycles, haltStops);
+}
+
+bool XtObrinAPI::getRunEnd(uint32_t* end) { return clockCall(m_getRunEnd, end); }
 
 void XtObrinAPI::sendToUart(int uart, const char* data, int length) {
     if (uart < 0 || uart > 1) return;

@@ -9,10 +9,13 @@
 // owns it serialises most calls (see xttargetcomm.h). Two calls run beside
 // the others: getEvent on the link's event thread, and the cancel control
 // from a second thread while a long call is inside the driver. The handle is
-// therefore read and changed under a small lock of its own, and no new
-// getEvent starts once close has begun.
+// therefore read and changed under a small lock of its own, every call that
+// took it is counted until it returns, and close hands the handle to the
+// driver's close only once no call holds it any more (a getEvent returns
+// within its time-out): the driver frees the handle there.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -63,6 +66,10 @@ public:
     bool getEvent(ObEventRecord& record, unsigned timeoutMs, bool flag);
     bool getClockCycles(uint32_t* count);
     bool setClockCycles(uint32_t count);
+    // The simulator driver's run limits (tSetRunLimit, tGetRunEnd in
+    // obrecords.h): false when the driver has none.
+    bool setRunLimit(uint32_t cycles, uint32_t haltStops);
+    bool getRunEnd(uint32_t* end);
     void sendToUart(int uart, const char* data, int length);
 
     // The driver space code of an IDE memory-space id for the current CPU
@@ -96,11 +103,18 @@ private:
     ObOpenCommFn m_openComm = nullptr;
     ObGetClockCyclesFn m_getClockCycles = nullptr;
     ObSetClockCyclesFn m_setClockCycles = nullptr;
+    ObSetRunLimitFn m_setRunLimit = nullptr;
+    ObGetRunEndFn m_getRunEnd = nullptr;
     // Filled by tOpenComm on the opening thread, read by any thread.
     std::atomic<ObUartSinkFn> m_uartSend[2] = {nullptr, nullptr};
 
-    // Guards the handle and the count of getEvent calls in flight.
+    // A call's hold on the handle (null when no session is open).
+    class HandleUse;
+
+    // Guards the handle and the count of calls in flight with it.
     mutable std::mutex m_handleGuard;
+    std::condition_variable m_callsDone;
+    int m_callsInFlight = 0;
     ObHandle* m_handle = nullptr;
     velmora::platform::DynamicLibrary m_library;
     std::string m_path;

@@ -119,7 +119,7 @@ TEST_F(TestDriverModule, ASessionFromOpenToClose) {
   ASSERT_EQ(control(h, block(OB_CTL_RUN)), 0);  // go from the program counter
   postSignal(0);  // the target stopped by itself
   ObEventRecord event{};
-  ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
+  ASSERT_EQ(getEvent(h, &event, 5000, 1), 0);
   EXPECT_EQ(event.code, OB_EVENT_BREAK);
 
   // A register whose command has no section in the script file.
@@ -136,7 +136,7 @@ TEST_F(TestDriverModule, ASessionFromOpenToClose) {
 
   auto waiter = std::async(std::launch::async, [&] {
     ObEventRecord e{};
-    int rc = getEvent(h, &e, 100, 1);
+    int rc = getEvent(h, &e, 60000, 1);
     return std::make_pair(rc, e.code);
   });
   // The host's event thread blocks in ob_GetEvent before the close; nothing
@@ -217,6 +217,12 @@ TEST_F(TestDriverModule, MemoryEventsAndBreakpoints) {
   ObEventRecord event{};
   EXPECT_EQ(getEvent(h, &event, 99, 1), 1);
   EXPECT_EQ(getEvent(h, &event, 100, 0), 1);  // empty queue, no wait
+  // A wait on a quiet target ends with its time-out: no event.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(getEvent(h, &event, 100, 1), 1);
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  EXPECT_LT(waited, std::chrono::milliseconds(200));
   ObEventSpec step{};
   step.kind = OB_KIND_STEP;
   EXPECT_EQ(setEvent(h, &step), 0);
@@ -226,11 +232,11 @@ TEST_F(TestDriverModule, MemoryEventsAndBreakpoints) {
   // Power loss is reported each time, reset once per change of state.
   for (int i = 0; i < 2; ++i) {
     postSignal(5);
-    ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
+    ASSERT_EQ(getEvent(h, &event, 5000, 1), 0);
     EXPECT_EQ(event.code, OB_EVENT_POWER_LOST);
   }
   postSignal(1);
-  ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
+  ASSERT_EQ(getEvent(h, &event, 5000, 1), 0);
   EXPECT_EQ(event.code, OB_EVENT_RESET);
 
   lib.function<void (*)()>("obTest_Clear")();
