@@ -2,6 +2,7 @@
 #include "test_programmer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,9 @@ namespace velmora::driver {
 
 namespace {
 
-const uint32_t kCodeSpace = 6;
+// The driver space of the code space (memory space 6) in the families that
+// have OTP parts and external flash chips.
+const uint32_t kCodeSpace = 0;
 const uint32_t kMaxRom = 0x10000;
 
 struct Chip {
@@ -105,26 +108,31 @@ void ObTestProgrammer::postStatus(uint32_t status, uint32_t step, uint32_t expec
   queuedEvent_.set();
 }
 
-int ObTestProgrammer::getEvent(ObEventRecord* out, bool wait) {
+bool ObTestProgrammer::takePending(ObEventRecord* out) {
+  std::lock_guard<std::mutex> g(pendingGuard_);
+  if (pending_.empty()) return false;
+  *out = pending_.front().record;
+  delivered_.push_back(std::move(pending_.front()));
+  pending_.pop_front();
+  return true;
+}
+
+int ObTestProgrammer::getEvent(ObEventRecord* out, bool wait, int32_t timeoutMs) {
   if (state() == OB_STATE_CLOSED || !out) return 1;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  // The device's own wait, in slices short enough that a status posted
+  // meanwhile goes out soon after.
   for (;;) {
-    {
-      std::lock_guard<std::mutex> g(pendingGuard_);
-      if (!pending_.empty()) {
-        *out = pending_.front().record;
-        delivered_.push_back(std::move(pending_.front()));
-        pending_.pop_front();
-        return 0;
-      }
+    if (takePending(out)) return 0;
+    int32_t slice = 10;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return 1;
+      slice = static_cast<int32_t>(std::min<long long>(slice, left));
     }
-    const int rc = ObDevice::getEvent(out, false);
-    if (rc == 0 || !wait) return rc;
-    // Woken by an event of either queue, or by the close.
-    queuedEvent_.wait(10);
-    if (state() == OB_STATE_CLOSED) {
-      out->code = OB_EVENT_CLOSED;
-      return 0;
-    }
+    if (ObDevice::getEvent(out, wait, slice) == 0) return 0;
+    if (!wait || state() == OB_STATE_CLOSED) return takePending(out) ? 0 : 1;
   }
 }
 

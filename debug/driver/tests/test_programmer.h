@@ -3,8 +3,8 @@
 //
 // The OTP programmer keeps the part in its socket (a device image, blank
 // 0xFF, and an option word) beside its own memory, which is the scripted
-// device's code space (driver space 6). Control 287 hands it the part's
-// ROM size and algorithm; control 272 runs its operations on them (0 blank
+// device's code space (driver space 0 in the families other than Vexa).
+// Control 287 hands it the part's ROM size and algorithm; control 272 runs its operations on them (0 blank
 // check, 1 copy the part into the memory, 2 program, 3 verify, 4 read the
 // option word, 5 program the option word; programming only clears bits) and
 // the long ones end with status events 263 (the failing address and the
@@ -36,7 +36,7 @@ class ObTestProgrammer : public ObDevice {
   int eraseExternalFlash(const void* record) override;
   int programExternalFlash(const void* record) override;
   // The models' status events come first, then the device's own.
-  int getEvent(ObEventRecord* out, bool wait) override;
+  int getEvent(ObEventRecord* out, bool wait, int32_t timeoutMs) override;
   void clearEvents() override;
 
  protected:
@@ -50,6 +50,7 @@ class ObTestProgrammer : public ObDevice {
 
  private:
   void postStatus(uint32_t status, uint32_t step, uint32_t expected, uint32_t checksum);
+  bool takePending(ObEventRecord* out);
 
   struct Pending {
     ObEventRecord record{};
