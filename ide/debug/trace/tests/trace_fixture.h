@@ -182,7 +182,9 @@ public:
         pella.group = "Pella";
         pella.family = "PellaFamily";
         pella.cpu = "PellaCpu";
-        pella.cpuXml = "<Peripherals><port>" + setup.ports + "</port></Peripherals>";
+        const std::string spaces = "<Memory><MemorySpaces readOnly=\"true\">" + targettest::space("ROM", "C", 16) +
+                                   targettest::space("RAM", "D", 16) + "</MemorySpaces></Memory>";
+        pella.cpuXml = "<Peripherals><port>" + setup.ports + "</port></Peripherals>" + spaces;
         pella.targetXml = "<Clock><clockType>oscillator</clockType><frequency>" + std::to_string(setup.frequency) +
                           "</frequency></Clock>";
         addFamily(install, pella);
@@ -191,6 +193,7 @@ public:
         tirra.family = "TirraFamily";
         tirra.cpu = "TirraCpu";
         tirra.targetXml = pella.targetXml;
+        tirra.cpuXml = spaces;
         addFamily(install, tirra);
         // The family tools file decides the installation's family.
         const fs::path configDir = install.root / "config";
