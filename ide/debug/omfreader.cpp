@@ -69,9 +69,8 @@ std::string_view fileNamePart(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-bool sameFileName(std::string_view a, std::string_view b) {
-    return XuString::equalsNoCase(std::string(fileNamePart(a)), std::string(fileNamePart(b)));
-}
+// Linux file names: the letter case counts.
+bool sameFileName(std::string_view a, std::string_view b) { return fileNamePart(a) == fileNamePart(b); }
 
 Project* activeProject() {
     CoreRef core;
@@ -625,7 +624,7 @@ private:
                 DebugModule* nested = nullptr;
                 DebugModule* last = nullptr;
                 for (DebugModule* c = m_current->firstChild; c; c = c->nextSibling) {
-                    if (!nested && XuString::equalsNoCase(c->name, path)) nested = c;
+                    if (!nested && path == c->name) nested = c;
                     last = c;
                 }
                 if (!nested) {

@@ -7,6 +7,7 @@
 
 #include "buildnames.h"
 #include "buildrun.h"
+#include "debugactions.h"
 #include "debugdata.h"
 #include "exporter.h"
 #include "makefile.h"
@@ -40,7 +41,8 @@ const char* const kUsage =
     "       projtool rebuild <project>\n"
     "       projtool clean <project>\n"
     "       projtool makefile <project>\n"
-    "       projtool compile <project> <file>\n";
+    "       projtool compile <project> <file>\n"
+    "       projtool debug <project> <action>...\n";
 
 using Command = std::function<bool(Session&, const std::vector<std::string>&, std::ostream&)>;
 
@@ -171,6 +173,7 @@ const std::map<std::string, Entry>& commands() {
         {"export", {cmdExport, 3, 3}},   {"files", {cmdFiles, 2, 2}},     {"build", {cmdBuild, 2, 2}},
         {"rebuild", {cmdRebuild, 2, 2}}, {"clean", {cmdClean, 2, 2}},     {"makefile", {cmdMakefile, 2, 2}},
         {"compile", {cmdCompile, 3, 3}},
+        {"debug", {runDebugActions, 3, static_cast<std::size_t>(-1)}},
     };
     return table;
 }

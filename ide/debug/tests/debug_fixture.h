@@ -79,8 +79,18 @@ protected:
         const fs::path source = VELMORA_BUILD_DIR;
         install = fs::path(dir.path()) / "install";
         fs::create_directories(install / "bin");
-        for (const char* sub : {"config", "targets", "debugTools", "include", "lib", "src"})
+        for (const char* sub : {"targets", "debugTools", "include", "lib", "src"})
             if (fs::exists(source / sub)) fs::create_directory_symlink(source / sub, install / sub);
+        // The configuration folder's files are links, but for the register
+        // numbers, which a test may rewrite.
+        fs::create_directories(install / "config");
+        for (const auto& entry : fs::directory_iterator(source / "config")) {
+            const fs::path to = install / "config" / entry.path().filename();
+            if (entry.path().filename() == "beregs.ini")
+                fs::copy_file(entry.path(), to);
+            else
+                fs::create_symlink(entry.path(), to);
+        }
         for (const char* tool : {"vexaasm", "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"})
             if (fs::exists(source / "bin" / tool)) fs::create_symlink(source / "bin" / tool, install / "bin" / tool);
         const char* home = std::getenv("VELMORA_HOME");

@@ -155,8 +155,9 @@ TEST_F(Reader, ALineBlockOfAnotherFileAddsNoLines) {
     {
         OmfFile f(lod);
         f.part(4).module10(asmPath).section("CODE", 6, 0);
-        f.lines5("b.asm").line(1, 0).be();           // another file
-        f.lines5("/elsewhere/A.ASM").line(2, 1).be();  // the same file name in another folder and case
+        f.lines5("b.asm").line(1, 0).be();             // another file
+        f.lines5("A.ASM").line(3, 2).be();             // another file on Linux
+        f.lines5("/elsewhere/a.asm").line(2, 1).be();  // the same file name in another folder
         f.be(4).be();
     }
     load(lod);

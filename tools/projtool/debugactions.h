@@ -1,0 +1,28 @@
+// projtool debug: the debugger's actions on a project, without a display.
+//
+// "projtool debug <project> <action>..." opens the project and runs the
+// actions in order on the debug information of the executable the project
+// names (the Linker's output name with ".lod"), read as a debug session
+// reads it; what the output broker and the prompt router receive is
+// printed as the session's console prints it. The first action that fails
+// prints "<action>: failed" and ends the run with exit code 1.
+//
+// Actions (files relative to the project's folder, addresses as the
+// debugger writes address texts):
+//   line <file>:<n>   "<file>:<n> <address>", or "<file>:<n> no code"
+//   addr <text>       "<text> <path>:<n>", "<text> no line" or "<text> invalid"
+//   symbol <name>     "<name> <address>", or "<name> undefined"
+//   codelines <file>  "<file>: <n> <n> ..." (the lines that have code)
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace projtool {
+
+class Session;
+
+// args: "debug", the project, the actions with their operands.
+bool runDebugActions(Session& session, const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace projtool
