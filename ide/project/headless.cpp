@@ -24,7 +24,7 @@ std::string HeadlessIde::detectCpuFamily() {
     return "Draxi";
 }
 
-HeadlessIde::HeadlessIde() {
+HeadlessIde::HeadlessIde(bool followActiveProject) : m_following(followActiveProject) {
     XCoreConfig::setDirectory(XCONFIG_DIRECTORY, installFolder(XFOLDER_CONFIG));
     XCoreConfig::setDirectory(XPROGRAMS_DIRECTORY, installFolder(XFOLDER_BIN));
     m_config = XCoreConfig::acquire();
@@ -38,7 +38,7 @@ HeadlessIde::HeadlessIde() {
     // The peripheral library's and the kernel's listeners come right after
     // the factory, so they are told of an activation before this object.
     acquireFeatureListeners();
-    m_config->getProjectRegistry()->addListener(this);
+    if (m_following) m_config->getProjectRegistry()->addListener(this);
 }
 
 HeadlessIde::~HeadlessIde() {

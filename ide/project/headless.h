@@ -9,6 +9,8 @@
 // While it lives, a project that becomes active gets what the main frame
 // and the workspace give it: its folder among the target folders, its
 // target and debug tool selected, and its dependencies updated (forced).
+// The desktop IDE, whose main frame and workspace bar do that themselves,
+// makes it without following the active project.
 #pragma once
 #include <memory>
 #include <string>
@@ -20,7 +22,7 @@ class ProjectFactory;
 
 class HeadlessIde : public XIProjectRegistryListener {
 public:
-    HeadlessIde();
+    explicit HeadlessIde(bool followActiveProject = true);
     ~HeadlessIde() override;
     HeadlessIde(const HeadlessIde&) = delete;
     HeadlessIde& operator=(const HeadlessIde&) = delete;
@@ -37,5 +39,6 @@ public:
 
 private:
     XCoreConfig* m_config;
+    bool m_following;
     std::unique_ptr<ProjectFactory> m_factory;
 };
