@@ -2,16 +2,12 @@
 # and value texts, the broadcast to the user interface and the headless
 # listener, the debug context, the debug information model with its IEEE
 # 695 reader and queries, and the register table. It sits above target
-# communication and the project model, and above the command language's
-# interpreter when that is in the tree.
+# communication, the project model and the command language's interpreter.
 file(GLOB debug_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 add_library(velmora_debug STATIC ${debug_sources})
 target_include_directories(velmora_debug PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(velmora_debug PUBLIC velmora_target velmora_project velmora_coreconfig velmora_model
-                      velmora_core velmora_objlib velmora_softfloat velmora_platform)
-if(TARGET velmora_cmdlang)
-  target_link_libraries(velmora_debug PUBLIC velmora_cmdlang)
-endif()
+target_link_libraries(velmora_debug PUBLIC velmora_cmdlang velmora_target velmora_project velmora_coreconfig
+                      velmora_model velmora_core velmora_objlib velmora_softfloat velmora_platform)
 
 # The register numbers of the debug information come from the code
 # generator's register table, so the two cannot drift apart.
