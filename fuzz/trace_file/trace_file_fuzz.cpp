@@ -19,6 +19,7 @@
 #include "fuzz_support.h"
 #include "headless.h"
 #include "traceconfig.h"
+#include "tracefilter.h"
 #include "tracedata.h"
 #include "tracefilters.h"
 #include "traceparts.h"
@@ -54,6 +55,10 @@ void makeInstallation(const fs::path& root) {
     std::ofstream(root / "config" / "PellaCpu.tcpu")
         << "<Cpu name=\"PellaCpu\"><cpuFamily>PellaFamily</cpuFamily><Peripherals><port>port0, port1, port4"
            "</port></Peripherals><Registers readOnly=\"true\"/></Cpu>\n";
+    std::ofstream(root / "config" / "PellaFamily.treg")
+        << "<Registers><Group name=\"standard\"><Reg name=\"PC\"><address>0</address><readWrite>rw</readWrite>"
+           "<index>1</index><addressSize>16</addressSize><dataSize>16</dataSize><regType>standard</regType>"
+           "</Reg></Group></Registers>\n";
     std::ofstream(root / "targets" / "PellaCpu_Eval.ttgt")
         << "<Target name=\"PellaCpu_Eval\"><cpuFamily>PellaFamily</cpuFamily><familyGroup>Pella</familyGroup>"
            "<cpu>PellaCpu</cpu><Clock><clockType>oscillator</clockType><frequency>2000000</frequency></Clock>"
@@ -82,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static HeadlessIde* ide = new HeadlessIde();  // lives as long as the process
     ide->config()->getTargetRegistry()->setCurrentTarget("PellaCpu_Eval");
     data = TraceRegistry::acquire()->getTraceData();  // the reference lives as long as the process
-    if (data->frameSize() != 16 || data->getFilter() == nullptr) {
+    if (data->frameSize() != 16 || data->getFilter() == nullptr || tracefilter::targetFrequency() != 2000000) {
         std::fprintf(stderr, "trace_file: the installation is not the Pella emulator's\n");
         std::abort();
     }
