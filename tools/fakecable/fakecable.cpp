@@ -109,6 +109,7 @@ struct FakeCable::Impl {
   void (*initTarget)(const char*, const char*) = nullptr;
   void (*resetTarget)() = nullptr;
   int (*stepInto)(unsigned) = nullptr;
+  uint32_t* (*getCycles)(uint32_t*) = nullptr;
   void (*getRegister)(uint32_t, uint32_t, uint32_t*) = nullptr;
   void (*setRegister)(uint32_t, uint32_t, uint32_t) = nullptr;
   uint32_t (*getMemory)(uint32_t, uint32_t, uint32_t, uint8_t*) = nullptr;
@@ -285,11 +286,15 @@ struct FakeCable::Impl {
 
   // --- run ---------------------------------------------------------------------
 
+  // The run, one instruction at a time under the target lock. A HALT or
+  // SLP is executed once, as the CPU does before it sleeps (its clocks
+  // count), and the target then reports that it halted.
   void runLoop() {
     for (;;) {
       std::lock_guard<std::mutex> g(target);
       if (stopRun) return;
       if (atHalt()) {
+        stepInto(1);
         run = Run::Halted;
         queueEvent(4);
         return;
@@ -432,7 +437,12 @@ const std::vector<FakeCable::Impl::Command>& FakeCable::Impl::commands() {
       {"CW", 0, -1, true, ack},
       {"BAUD", 1, -1, true, ack},
       {"SYNC", 0, -1, true, ack},
-      {"INIT", 2, -1, false, [](I&, const Item&, std::string& r) { r += '\0'; }},
+      // The cable's start of a debug link takes a halted CPU into debug
+      // mode: stopped, as the driver's reset out of a HALT expects.
+      {"INIT", 2, -1, false, [](I& f, const Item&, std::string& r) {
+         if (f.run == Run::Halted) f.run = Run::Stopped;
+         r += '\0';
+       }},
       {"TEST", 0, -1, false, [](I&, const Item&, std::string& r) { r += '\x01'; }},
       {"WDI", 1, -1, true, ack},
       {"ID", 0, -1, true, [](I& f, const Item&, std::string& r) {
@@ -579,12 +589,13 @@ bool FakeCable::start(std::string* error) {
   f.initTarget = f.sim.function<void (*)(const char*, const char*)>("init_target");
   f.resetTarget = f.sim.function<void (*)()>("reset_target");
   f.stepInto = f.sim.function<int (*)(unsigned)>("stepinto_target");
+  f.getCycles = f.sim.function<uint32_t* (*)(uint32_t*)>("get_cycles_target");
   f.getRegister = f.sim.function<void (*)(uint32_t, uint32_t, uint32_t*)>("get_register_target");
   f.setRegister = f.sim.function<void (*)(uint32_t, uint32_t, uint32_t)>("set_register_target");
   f.getMemory = f.sim.function<uint32_t (*)(uint32_t, uint32_t, uint32_t, uint8_t*)>("get_mau_target");
   f.setMemory = f.sim.function<uint32_t (*)(uint32_t, uint32_t, uint32_t, const uint8_t*)>("set_mau_target");
-  if (!f.initTarget || !f.resetTarget || !f.stepInto || !f.getRegister || !f.setRegister || !f.getMemory ||
-      !f.setMemory) {
+  if (!f.initTarget || !f.resetTarget || !f.stepInto || !f.getCycles || !f.getRegister || !f.setRegister ||
+      !f.getMemory || !f.setMemory) {
     if (error) *error = f.sim.error();
     return false;
   }
@@ -631,6 +642,13 @@ std::vector<std::string> FakeCable::requests() {
 }
 
 uint8_t FakeCable::execute(const std::string& text, std::string& reply) { return impl_->execute(text, reply); }
+
+uint32_t FakeCable::cycles() {
+  std::lock_guard<std::mutex> g(impl_->target);
+  uint32_t n = 0;
+  impl_->getCycles(&n);
+  return n;
+}
 
 void FakeCable::handleFrame(const std::string& packet) {
   Impl& f = *impl_;

@@ -83,6 +83,8 @@ class FakeCable : public platform::UsbBackend, public std::enable_shared_from_th
   std::vector<std::string> requests();
   // Puts raw bytes on the in pipe, as if the cable had sent them.
   void injectPacket(const std::string& bytes);
+  // The simulated CPU's cycle counter (between the run's steps).
+  uint32_t cycles();
   // Runs one command text as the cable does; the reply data, or a status.
   uint8_t execute(const std::string& text, std::string& reply);
   // Takes one request frame as the cable does: runs it and queues its

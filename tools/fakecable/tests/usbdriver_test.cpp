@@ -304,6 +304,59 @@ TEST_F(UsbDriverModule, ASessionOnTheFakeCable) {
   EXPECT_EQ(close(again), 0);
 }
 
+// A program's cycles to its HALT on the fake cable are those simrun counts
+// for the same program on the simulator without a driver, the HALT's pass
+// counted, every run: a loop of additions and one counted down, in 16-bit
+// mode from a flushed pipeline (simrun's reset; on the cable a new program
+// counter), relative jumps only, so that the program runs the same at
+// simrun's address 0 and in the cable's RAM.
+TEST_F(UsbDriverModule, CyclesToTheHaltAreThoseWithoutTheDriver) {
+  const std::vector<uint8_t> program = {
+      0x06, 0x0A, 0x3E, 0x00,  // LD B,10 / LD A,0
+      0x3C, 0x80, 0x10, 0xFC,  // loop: INC A / ADD A,B / DJNZ loop
+      0x0E, 0x06,              // LD C,6
+      0x81, 0x0D, 0x20, 0xFC,  // add: ADD A,C / DEC C / JR NZ,add
+      0x76};                   // HALT
+  char b[8];
+  std::snprintf(b, sizeof b, "%02X", unsigned(program.size()));
+  std::string hex = std::string(":") + b + "000000";
+  unsigned sum = unsigned(program.size());
+  for (uint8_t v : program) {
+    std::snprintf(b, sizeof b, "%02X", v);
+    hex += b;
+    sum += v;
+  }
+  std::snprintf(b, sizeof b, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  hex += std::string(b) + "\n:00000001FF\n";
+  const std::string simrun = std::string(VELMORA_BUILD_DIR) + "/bin/simrun -cpu VexaP53 '" + dir.write("p.hex", hex) + "'";
+  FILE* p = popen(simrun.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string report;
+  for (int c; (c = std::fgetc(p)) != EOF;) report.push_back(static_cast<char>(c));
+  pclose(p);
+  const auto at = report.find("HALT at 00000E after ");
+  ASSERT_NE(at, std::string::npos) << report;
+  const uint32_t plain = uint32_t(std::strtoul(report.c_str() + at + 21, nullptr, 10));
+
+  ObHandle* h = openSession();
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(connect(h), 0);
+  ASSERT_EQ(writeMem(h, 0, 0, 0xFFE000, uint32_t(program.size()), 0, program.data()), 0);
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(controlWith(h, OB_CTL_WRITE_REGISTER, {0, 14, 0}), 0) << lastStatus();  // ADL
+    ASSERT_EQ(controlWith(h, OB_CTL_WRITE_REGISTER, {0, 21, 0xFFE000}), 0) << lastStatus();
+    const uint32_t before = cable->cycles();
+    ASSERT_EQ(controlWith(h, OB_CTL_RUN, {}), 0) << lastStatus();
+    ObEventRecord event{};
+    ASSERT_EQ(getEvent(h, &event, 10000, 1), 0);
+    EXPECT_EQ(event.code, OB_EVENT_HALT);
+    EXPECT_EQ(cable->cycles() - before, plain) << report;
+    // Out of the halt for the next run: the cable reconnects the target.
+    ASSERT_EQ(controlWith(h, OB_CTL_RUN, {}, 1, 1), 0) << lastStatus();
+  }
+  EXPECT_EQ(close(h), 0);
+}
+
 TEST_F(UsbDriverModule, WithoutACableOpenFails) {
   ::setenv("VELMORA_FAKE_USB", (dir / "nothing-here.sock").c_str(), 1);
   EXPECT_EQ(openSession(2), nullptr);
