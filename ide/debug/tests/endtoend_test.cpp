@@ -1,0 +1,305 @@
+// A new user's road: projects made and built with projtool, their debug
+// information read through "projtool debug" and in the test's own process,
+// and checked against what the assembler's listing and the linker's map
+// say (found in those files, not derived from the debug records).
+#include <regex>
+#include <sstream>
+
+#include "debug_fixture.h"
+
+using namespace debugtest;
+using velmora::platform::RunResult;
+
+namespace {
+
+const char* const kDemo =
+    "; demo: main doubles 21 in a subroutine and stores the result.\n"
+    "        XDEF    _main, _twice, result\n"
+    "        SEGMENT CODE\n"
+    "        .ASSUME ADL=0\n"
+    "        JP.LIL  start\n"
+    "        .ASSUME ADL=1\n"
+    "start:  LD      SP, 0FFC000H\n"
+    "        CALL    _main\n"
+    "        HALT\n"
+    "_main:  LD      HL, 21\n"
+    "        CALL    _twice\n"
+    "        LD      (result), HL\n"
+    "        RET\n"
+    "_twice: ADD     HL, HL\n"
+    "        RET\n"
+    "        SEGMENT DATA\n"
+    "result: DS      3\n"
+    "        END\n";
+
+const char* const kSumC =
+    "int result;\n"
+    "int sum(int n)\n"
+    "{\n"
+    "    if (n == 0)\n"
+    "        return 0;\n"
+    "    return n + sum(n - 1);\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    result = sum(3);\n"
+    "    return 0;\n"
+    "}\n";
+
+// sum.c as the code generator writes it, built in a project of assembly
+// sources: n is an argument (class 9).
+const char* const kSumSource =
+    "\tFILE\t\"../sum.c\"\n"
+    "\t.assume ADL=1\n"
+    ".DEBUG \"C\"\n"
+    "\tSEGMENT BSS\n"
+    "_result:\n"
+    "\tDS\t3\n"
+    ".DEFINE \"result\"\n.ALIAS \"_result\"\n.CLASS 83\n.VALUE _result\n.TYPE 4\n.ENDEF\n"
+    "\tSEGMENT CODE\n"
+    "_sum:\n"
+    ".DEFINE \"_sum\"\n.VALUE _sum\n.CLASS 2\n.TYPE 68\n.ENDEF\n"
+    ".BEGFUNC \"sum\",2,\"_sum\"\n"
+    ".LINE 2\n"
+    ".DEFINE \"n\"\n.CLASS 9\n.VALUE 6\n.TYPE 4\n.ENDEF\n"
+    "\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n"
+    ".LINE 4\n"
+    "\tLD\tBC,0\n\tLD\tHL,(IX+%6)\n\tOR\tA,A\n\tSBC\tHL,BC\n\tJR\tNZ,F__2\n"
+    ".LINE 5\n"
+    "\tJR\tF__1\n"
+    "F__2:\n"
+    ".LINE 6\n"
+    "\tLD\tIY,(IX+%6)\n\tLEA\tBC,IY+%FFFFFFFF\n\tPUSH\tBC\n\tCALL\t_sum\n\tPOP\tBC\n"
+    "\tLD\tBC,(IX+%6)\n\tADD\tHL,BC\n\tLD\tBC,HL\n"
+    "F__1:\n"
+    ".LINE 7\n"
+    "\tLD\tHL,BC\n\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"
+    ".ENDFUNC \"sum\",7,\"_sum\"\n"
+    "_main:\n"
+    ".DEFINE \"_main\"\n.VALUE _main\n.CLASS 2\n.TYPE 68\n.ENDEF\n"
+    "\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n"
+    ".BEGFUNC \"main\",8,\"_main\"\n"
+    "\tLD\tBC,3\n\tPUSH\tBC\n"
+    ".LINE 10\n"
+    "\tCALL\t_sum\n\tPOP\tBC\n\tLD\t(_result),HL\n"
+    ".LINE 11\n"
+    ".LINE 12\n"
+    "\tOR\tA,A\n\tSBC\tHL,HL\n\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"
+    ".ENDFUNC \"main\",12,\"_main\"\n"
+    "\tXDEF _main\n\tXDEF _sum\n\tXDEF _result\n\tEND\n";
+
+class EndToEnd : public DebugTest {
+protected:
+    RunResult projtool(const std::vector<std::string>& args) { return run("projtool", args); }
+    // A new project of the templates with one member file, as a new user
+    // makes it: projtool new, the file named in the project file.
+    void newProject(const std::string& name, const std::string& templateType, const std::string& file,
+                    const std::string& text) {
+        RunResult r = projtool({"new", name, templateType, "Executable", "VexaR26"});
+        ASSERT_EQ(r.status.code, 0) << r.output;
+        const fs::path project = work / (name + ".velmoraproj");
+        std::string xml = coretest::readFile(project.string());
+        const std::size_t at = xml.find("<files>\n");
+        ASSERT_NE(at, std::string::npos);
+        xml.insert(at + 8, "<file filter-key=\"\">" + file + "</file>\n");
+        coretest::writeFile(project.string(), xml);
+        write(file, text);
+    }
+    void build(const std::string& name) {
+        RunResult r = projtool({"build", name + ".velmoraproj"});
+        ASSERT_EQ(r.status.code, 0) << r.output;
+        ASSERT_NE(r.output.find("Build succeeded."), std::string::npos) << r.output;
+    }
+    // The lines "projtool debug" printed after the project's loading.
+    static std::vector<std::string> answers(const RunResult& r) {
+        std::vector<std::string> out;
+        std::istringstream in(r.output);
+        bool after = false;
+        for (std::string line; std::getline(in, line);) {
+            if (after) out.push_back(line);
+            if (line == "Project loaded.") after = true;
+        }
+        return out;
+    }
+    static void noReaderMessage(const RunResult& r) {
+        for (const char* text : {"INTERNAL ERROR", "Illegal address prefix", "Could not access the current CPU",
+                                 "No debug information found", "Can't open file", "Bad filename"})
+            EXPECT_EQ(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+    }
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, TheDemoProjectAsANewUserDebugsIt) {
+    newProject("demo", "Assembly Only", "demo.asm", kDemo);
+    build("demo");
+    RunResult r = projtool({"debug", "demo.velmoraproj", "line", "demo.asm:12", "line", "demo.asm:6", "addr",
+                            "C#00001B", "addr", "c#1b", "addr", "Q#1B", "symbol", "_main", "symbol", "nothere",
+                            "codelines", "demo.asm"});
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    const std::string path = (work / "demo.asm").string();
+    EXPECT_EQ(answers(r), (std::vector<std::string>{"demo.asm:12 C#000016", "demo.asm:6 no code",
+                                                     "C#00001B " + path + ":14", "c#1b " + path + ":14",
+                                                     "Q#1B invalid", "_main C#00000E", "nothere undefined",
+                                                     "demo.asm: 5 7 8 9 10 11 12 13 14 15 17"}))
+        << r.output;
+    noReaderMessage(r);
+
+    // Failures end the run at the first, with exit code 1.
+    r = projtool({"debug", "demo.velmoraproj", "symbol", "_main", "line", "demo.asm", "symbol", "_twice"});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_EQ(answers(r), (std::vector<std::string>{"_main C#00000E", "line: failed"})) << r.output;
+    r = projtool({"debug", "demo.velmoraproj", "symbol"});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_NE(r.output.find("symbol: failed"), std::string::npos) << r.output;
+    r = projtool({"debug", "demo.velmoraproj", "frobnicate"});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_NE(r.output.find("frobnicate: no such debug action"), std::string::npos) << r.output;
+    // No executable: the reader says so and the first action fails.
+    fs::remove(work / "Debug/demo.lod");
+    r = projtool({"debug", "demo.velmoraproj", "codelines", "demo.asm"});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_NE(r.output.find("Can't open file \"" + (work / "Debug/demo.lod").string() + "\""), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("codelines: failed"), std::string::npos);
+}
+
+// Every line the assembler's listing shows with a program counter has its
+// address in the debug information, and every symbol of the linker's map
+// its value.
+TEST_F(EndToEnd, TheLinesOfTheListingAndTheSymbolsOfTheMap) {
+    // More code, with a second code segment, so that segment bases count.
+    std::string source = kDemo;
+    source.replace(source.find("        END\n"), 12,
+                   "        SEGMENT CODE\n"
+                   "later:  LD      A, 1\n"
+                   "        LD      BC, 1234H\n"
+                   "        DB      1, 2, 3\n"
+                   "        DW      later\n"
+                   "        JP      later\n"
+                   "        END\n");
+    newProject("demo", "Assembly Only", "demo.asm", source);
+    build("demo");
+    const std::string listing = coretest::readFile((work / "Debug/demo.lst").string());
+    const std::string map = coretest::readFile((work / "Debug/demo.map").string());
+    ASSERT_FALSE(listing.empty());
+    ASSERT_FALSE(map.empty());
+
+    // The segments' bases in the map: "Segment: CODE   C:000000 ...".
+    std::map<std::string, std::pair<std::string, uint32_t>> bases;
+    const std::regex segment(R"(Segment: (\w+)\s+([A-Z]):([0-9A-F]+))");
+    for (std::sregex_iterator it(map.begin(), map.end(), segment), end; it != end; ++it)
+        bases[(*it)[1]] = {(*it)[2], static_cast<uint32_t>(std::stoul((*it)[3], nullptr, 16))};
+    ASSERT_EQ(bases.count("CODE"), 1u);
+    ASSERT_EQ(bases.count("DATA"), 1u);
+
+    // The listing: "PC Object I Line Source"; the current segment follows the
+    // SEGMENT lines of the source column.
+    std::vector<std::string> args{"debug", "demo.velmoraproj"};
+    std::vector<std::string> expected;
+    std::set<int> codeLines;
+    std::string current = "CODE";
+    std::istringstream in(listing);
+    const std::regex segmentLine(R"(^\s*SEGMENT\s+(\w+))");
+    auto isHex = [](const std::string& t) { return t.find_first_not_of("0123456789ABCDEF") == std::string::npos; };
+    for (std::string line; std::getline(in, line);) {
+        // Columns: the program counter (0-5), the object bytes, the line
+        // number right-aligned in 28-33, the source from 38.
+        if (line.size() < 34) continue;
+        const std::string pc = line.substr(0, 6), number = line.substr(28, 6);
+        if (number.find_first_not_of(' ') == std::string::npos ||
+            number.find_first_not_of(" 0123456789") != std::string::npos || number.back() == ' ')
+            continue;
+        std::smatch s;
+        const std::string text = line.size() > 38 ? line.substr(38) : std::string();
+        if (std::regex_search(text, s, segmentLine)) current = s[1];
+        if (!isHex(pc)) continue;
+        const int n = std::stoi(number);
+        codeLines.insert(n);
+        const auto& [prefix, base] = bases[current];
+        char address[32];
+        std::snprintf(address, sizeof address, "%s#%06X", prefix.c_str(),
+                      base + static_cast<uint32_t>(std::stoul(pc, nullptr, 16)));
+        args.insert(args.end(), {"addr", address});
+        expected.push_back(std::string(address) + " " + (work / "demo.asm").string() + ":" + std::to_string(n));
+    }
+    ASSERT_GE(expected.size(), 14u);
+
+    // The map's external definitions in a space: "_main   C:00000E demo".
+    const std::size_t from = map.find("EXTERNAL DEFINITIONS:"), to = map.find("external symbol(s)");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::string definitions = map.substr(from, to - from);
+    const std::regex symbol(R"(\n(\w+)\s+([A-Z]):([0-9A-F]{6}) )");
+    int symbols = 0;
+    for (std::sregex_iterator it(definitions.begin(), definitions.end(), symbol), end; it != end;
+         ++it, ++symbols) {
+        args.insert(args.end(), {"symbol", (*it)[1]});
+        expected.push_back((*it)[1].str() + " " + (*it)[2].str() + "#" + (*it)[3].str());
+    }
+    EXPECT_EQ(symbols, 3);
+    args.insert(args.end(), {"codelines", "demo.asm"});
+    std::string lines = "demo.asm:";
+    for (int n : codeLines) lines += " " + std::to_string(n);
+    expected.push_back(lines);
+
+    RunResult r = projtool(args);
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    EXPECT_EQ(answers(r), expected) << r.output;
+    noReaderMessage(r);
+}
+
+TEST_F(EndToEnd, ACodeGeneratorSourceOfSumC) {
+    newProject("sum", "Assembly Only", "sumc.asm", kSumSource);
+    write("sum.c", kSumC);
+    build("sum");
+    RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "sum",
+                            "symbol", "result", "codelines", "sum.c"});
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    const std::vector<std::string> a = answers(r);
+    ASSERT_EQ(a.size(), 5u) << r.output;
+    // The function's symbol is its first line.
+    EXPECT_EQ(a[0].substr(a[0].find(' ')), a[1].substr(a[1].find(' ')));
+    EXPECT_EQ(a[2].substr(a[2].find(' ')), a[1].substr(a[1].find(' ')));
+    EXPECT_EQ(a[3].rfind("result D#", 0), 0u);
+    EXPECT_EQ(a[4], "sum.c: 2 4 5 6 7 8 10 11 12");  // 8: main begins
+    noReaderMessage(r);
+
+    // In this process: sum's argument and its lines.
+    ASSERT_NE(open(work / "sum.velmoraproj"), nullptr);
+    broker.clear();
+    load((work / "Debug/sum.lod").string());
+    EXPECT_TRUE(debuggerLines().empty());
+    DebugModule* module = nullptr;
+    DebugSymbol* sum = nullptr;
+    ASSERT_TRUE(findFunctionInModule("sum", &module, &sum, true));
+    EXPECT_EQ(module->kind, kModuleHighLevel);
+    EXPECT_EQ(std::string(module->name), (work / "sum.c").string());
+    std::vector<std::string> names;
+    collectLocalNames(names, sum);
+    EXPECT_EQ(names, std::vector<std::string>{"n"});
+    EXPECT_EQ(sum->firstLine, 2u);
+    EXPECT_EQ(sum->lastLine, 7u);
+    DebugSymbol* n = sum;
+    ASSERT_TRUE(findSymbolInScope("n", &module, &n, false));
+    EXPECT_EQ(n->value, 6u);
+    std::string path;
+    uint32_t line = 0;
+    ASSERT_TRUE(getSourceLineOfAddress(sum->end, path, line));
+    EXPECT_EQ(line, 7u);
+}
+
+TEST_F(EndToEnd, ACompiledCProject) {
+    newProject("sum", "Standard", "sum.c", kSumC);
+    build("sum");
+    RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "_main",
+                            "line", "sum.c:8", "codelines", "sum.c", "symbol", "_result"});
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    const std::vector<std::string> a = answers(r);
+    ASSERT_EQ(a.size(), 6u) << r.output;
+    EXPECT_EQ(a[0].substr(a[0].find(' ')), a[1].substr(a[1].find(' ')));
+    EXPECT_EQ(a[0].rfind("_sum C#", 0), 0u);
+    EXPECT_EQ(a[4].rfind("sum.c: 2 ", 0), 0u) << a[4];
+    EXPECT_EQ(a[5].rfind("_result D#", 0), 0u);
+    noReaderMessage(r);
+}
