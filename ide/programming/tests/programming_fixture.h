@@ -241,9 +241,12 @@ class ProgrammingTest : public ::testing::Test {
 protected:
     void SetUp() override { registerProgrammingParts(); }
     void TearDown() override {
-        if (install.config) flash()->removeExtension(&settings);
-        if (HasFailure())
+        if (HasFailure()) {
             for (const auto& l : install.output.lines()) std::cerr << l.category << ": " << l.text << "\n";
+            if (install.config)
+                for (const std::string& m : flash()->getMessages()) std::cerr << "flash: " << m << "\n";
+        }
+        if (install.config) flash()->removeExtension(&settings);
         install.stop();
     }
     void start(const std::string& target, const std::string& tool, const std::string& group = "Draxi") {
@@ -270,8 +273,11 @@ class ProjectProgrammingTest : public ::testing::Test {
 protected:
     void SetUp() override { registerProgrammingParts(); }
     void TearDown() override {
-        if (HasFailure())
+        if (HasFailure()) {
             for (const auto& l : install.output.lines()) std::cerr << l.category << ": " << l.text << "\n";
+            if (ide)
+                for (const std::string& m : flash()->getMessages()) std::cerr << "flash: " << m << "\n";
+        }
         if (ide) {
             if (XtTarget* t = install.targets()->getCurrentTarget())
                 if (auto* l = velmora::target::XtTargetComm::of(t)) l->disconnect();
