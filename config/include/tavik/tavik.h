@@ -20,8 +20,12 @@ struct tavik_task {
   void *sp;
   int state;
 };
+/* The table's definition (tavikcfg.c) leaves these out: it sizes the
+   table itself. */
+#ifndef TAVIK_CONFIG_SOURCE
 extern struct tavik_task tavik_tasks[];
 extern const int tavik_task_count;
+#endif
 
 void tavik_init(void);
 /* The task's number; -1 when the task table is full. entry never returns;

@@ -1,6 +1,7 @@
 /* tavikcfg.c: the kernel configuration of this project, the project's own
    copy: the size of the task table (TAVIK_TASKS, smaller with the mini
    configuration). */
+#define TAVIK_CONFIG_SOURCE
 #include <tavik.h>
 
 #ifndef TAVIK_TASKS

@@ -30,7 +30,7 @@ void postOptionWarning(const std::string& text) {
 }
 
 void copyIfMissing(const std::string& source, const std::string& target, std::vector<CopyFailure>& failures) {
-    if (velmora::platform::pathExists(target)) return;
+    if (XuFile::exists(target)) return;
     int error = 0;
     if (!velmora::platform::copyFile(source, target, false, &error)) failures.emplace_back(source, error);
 }

@@ -37,7 +37,8 @@ AnswerCache& fbdsCache() {
 std::vector<std::string> subpathList(const std::string& text) {
     std::vector<std::string> out;
     for (std::string piece : features::split(text, ";")) {
-        XuString::trim(piece, "\\/");
+        XuPath::toSlashes(piece);
+        XuString::trim(piece, "/");
         if (!piece.empty()) out.push_back(piece);
     }
     return out;
@@ -156,14 +157,14 @@ bool NorbDataImpl::load() {
     const std::vector<std::string> names = features::split(getSchemeNames(cpuName), kSchemeSeparators);
     defaultPorts = ports;
     defaultUarts = uarts;
-    bool first = true;
-    for (const std::string& name : names) {
-        const XuXmlElement scheme = findScheme(name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const XuXmlElement scheme = findScheme(names[i]);
         if (scheme.isNull()) continue;
-        if (first) {
+        // The CPU's first scheme replaces the default tables; when it is
+        // missing, the later ones add to them.
+        if (i == 0) {
             ports.clear();
             uarts.clear();
-            first = false;
         }
         readScheme(scheme);
     }

@@ -120,6 +120,9 @@ void NorbDataImpl::removeUart(const std::string& displayText) {
 }
 
 bool NorbDataImpl::readConfiguration(const Configuration* cfg) {
+    // Loaded first, so that the description's storage values never replace
+    // the configuration's.
+    load();
     enabled = false;
     if (!cfg) {
         definesEnabled = false;

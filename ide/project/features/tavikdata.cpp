@@ -161,7 +161,9 @@ std::vector<XuXmlElement> TavikDataImpl::scopes() const {
     top.getChildrenNamed("component", components);
     for (const XuXmlElement& component : components) {
         out.push_back(component);
-        component.getChildrenNamed("feature", out);
+        std::vector<XuXmlElement> featureElements;  // the query empties what it is given
+        component.getChildrenNamed("feature", featureElements);
+        out.insert(out.end(), featureElements.begin(), featureElements.end());
     }
     return out;
 }
