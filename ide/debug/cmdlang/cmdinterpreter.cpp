@@ -97,7 +97,19 @@ CommandInterpreter& CommandInterpreter::current() { return t_running ? *t_runnin
 
 const std::string& CommandInterpreter::interpretCommand(const char* text) {
     if (!text) return m_result;
+    // A line run from a rule action (IF) runs inside the line that runs it;
+    // one that keeps running itself (through a macro) would never end.
+    if (m_nesting >= kMostNestedLines) {
+        commandPrintf(COMMAND_ERROR, "%s", "Command lines nested too deeply");
+        if (m_line) m_line->stop();
+        return m_result;
+    }
     RunningLine running(this);
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(m_nesting);
     if (!m_line) m_idleTexts = std::make_unique<velmora::cmdlang::LineParse>(*this);
     interpretLine(text);
     return m_result;

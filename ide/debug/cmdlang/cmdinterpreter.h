@@ -43,8 +43,13 @@ public:
     // The interpreter running a line on this thread, else the process's.
     static CommandInterpreter& current();
 
+    // Lines that rule actions run inside a running line, at most.
+    static constexpr int kMostNestedLines = 32;
+
     // Runs one line. A null text runs nothing. The result text stays valid
-    // (and unchanged) until the next line is interpreted.
+    // (and unchanged) until the next line is interpreted. A line nested
+    // deeper than kMostNestedLines is refused ("Command lines nested too
+    // deeply") and ends the line that ran it.
     const std::string& interpretCommand(const char* text);
     // The body of the main frame's "run this command line" message: unless
     // an abort is requested, interprets the text, then pauses 100 ms.
@@ -128,6 +133,7 @@ private:
     std::atomic<bool> m_abort{false};
     int m_defaultRadix = 16;
     int m_batchFiles = 0;
+    int m_nesting = 0;
     unsigned m_parseErrors = 0;
     std::string m_result;
     std::string m_pending;

@@ -114,3 +114,18 @@ TEST_F(Entry, TheFreeFunctionsReachTheInterpreterRunningTheLine) {
     EXPECT_EQ(interp.defaultRadix(), 10);
     EXPECT_NE(&CommandInterpreter::current(), &interp);
 }
+
+TEST_F(Entry, ALineThatKeepsRunningItselfIsStopped) {
+    CommandOperations ops = recorder.operations();
+    ops.runChosenCommand = [this](CmdValue&, const char* thenText, const char*) {
+        interp.interpretCommand(thenText);
+    };
+    interp.setOperations(ops);
+    run("MACRO again IF 1 \"again\" ENDMAC");
+    run("again");
+    EXPECT_EQ(command(), Strings{"Command lines nested too deeply"});
+    EXPECT_EQ(notice(), Strings{"Command lines nested too deeply"});
+    broker.clear();
+    run("PRINT \"fine\"");
+    EXPECT_EQ(command(), Strings{"fine"});
+}

@@ -4,6 +4,9 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "cmdlang_test_util.h"
 #include "cmdparser.h"
 #include "softfloat.h"
@@ -145,4 +148,33 @@ TEST(Escapes, FileNamesDecodeDoubledBackslashesAndTheEnvironment) {
     EXPECT_EQ(unescapeStringValue("%CMDLANG_NOT_SET%x"), "%CMDLANG_NOT_SET%x");
     EXPECT_EQ(unescapeStringValue("%%x"), "%%x");
     EXPECT_EQ(unescapeStringValue("100%"), "100%");
+}
+
+// Independent of the scanner's own rules: random integer constants in the
+// three bases with C's suffixes read as the host's strtoull reads them
+// (the low 32 bits), with the type C's suffix rules give.
+TEST_F(Lexer, RandomIntegerConstantsAgreeWithTheHost) {
+    std::mt19937_64 random(20240611);
+    const char* const suffixes[] = {"", "u", "U", "l", "L", "ul", "lu", "UL", "LU", "uL", "Lu"};
+    for (int i = 0; i < 3000; ++i) {
+        const int width = static_cast<int>(random() % 41);  // values up to 2^40 wrap
+        const unsigned long long value = width == 0 ? 0 : random() >> (64 - width);
+        char digits[64];
+        switch (random() % 4) {
+        case 0: std::snprintf(digits, sizeof digits, "%llu", value); break;
+        case 1: std::snprintf(digits, sizeof digits, "0%llo", value); break;
+        case 2: std::snprintf(digits, sizeof digits, "0x%llx", value); break;
+        default: std::snprintf(digits, sizeof digits, "0X%llX", value); break;
+        }
+        const std::string suffix = suffixes[random() % std::size(suffixes)];
+        const std::string text = digits + suffix;
+        const unsigned long long host = std::strtoull(digits, nullptr, 0);
+        const bool isUnsigned = suffix.find_first_of("uU") != std::string::npos;
+        const bool isLong = suffix.find_first_of("lL") != std::string::npos;
+        const uint32_t type = isUnsigned ? (isLong ? 15 : 14) : (isLong ? 5 : 4);
+        EXPECT_EQ(scan(text), (Strings{"INT " + std::to_string(static_cast<uint32_t>(host)) + "/" +
+                                       std::to_string(type),
+                                       "EOL"}))
+            << text;
+    }
 }
