@@ -293,6 +293,12 @@ bool TavikData::getCreateNewLinkFile() const { return impl && impl->createNew; }
 
 void TavikData::addFeature(const std::string& component, const std::string& feature) {
     if (!impl || impl->availableComponents.empty()) return;
+    // A name the selection text cannot hold (empty, or with one of its
+    // separators) would not read back as it was chosen.
+    const auto writable = [](const std::string& name) {
+        return !name.empty() && name.find_first_of(";:,") == std::string::npos;
+    };
+    if (!writable(component) || !writable(feature)) return;
     const auto offered = impl->availableComponents.find(component);
     if (offered == impl->availableComponents.end()) return;
     if (std::find(offered->second.begin(), offered->second.end(), feature) == offered->second.end()) return;
