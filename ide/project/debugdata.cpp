@@ -3,13 +3,44 @@
 
 #include <cstdio>
 
+#include "files.h"
 #include "projectservices.h"
 #include "projectxml.h"
+#include "xcoreconfig.h"
+#include "xcpuregistry.h"
+#include "xdebugtool.h"
+#include "xdebugtoolregistry.h"
+#include "xotpdata.h"
+#include "xuexception.h"
 #include "xustring.h"
 
 bool isDraxiFamily() { return projectservices::familyNumber() == 1; }
 
-bool isIceSupported(bool /*includeDebugTool*/) { return false; }
+bool isIceSupported(bool includeDebugTool) {
+    CoreRef core;
+    bool supported = false;
+    switch (core->getCpuRegistry()->getFamilyNumber()) {
+    case 0:
+        supported = !velmora::platform::findInstallFile(XCoreConfig::getDirectory(XCONFIG_DIRECTORY),
+                                                        "tirra_emulator.xml")
+                         .empty();
+        break;
+    case 2:
+        try {
+            supported = core->getOtpRegistry()->isDatabaseLoaded();
+        } catch (const XuNullObjectException&) {
+            supported = false;
+        }
+        break;
+    default:
+        break;
+    }
+    if (supported && includeDebugTool) {
+        XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
+        supported = tool != nullptr && tool->hasTrace();
+    }
+    return supported;
+}
 
 // ---------------------------------------------------------------------------
 // Watches
@@ -138,54 +169,37 @@ void BreakpointManager::removeAll() {
 // ---------------------------------------------------------------------------
 // Trigger events
 
-bool IceEvents::writeXml(std::string& out) const {
-    if (!m_storedText.empty()) {
-        out += m_storedText;
-        return true;
-    }
-    out += "<ice-events count=\"" + std::to_string(m_events.size()) + "\">\n</ice-events>\n";
-    return true;
+namespace {
+XuMutex g_eventAccessMutex;
+XIceEventListAccess g_eventAccess;
+
+XIceEventListAccess eventAccess() {
+    XuMutexLock lock(&g_eventAccessMutex);
+    return g_eventAccess;
+}
+}  // namespace
+
+void setIceEventListAccess(const XIceEventListAccess& access) {
+    XuMutexLock lock(&g_eventAccessMutex);
+    g_eventAccess = access;
 }
 
-bool IceEvents::readXml(const std::string& xml, const std::string&, const std::string&) {
-    projectxml::Element e;
-    if (!projectxml::openTag(xml, e) || e.name != "ice-events") return false;
-    m_storedText = xml;
-    if (m_storedText.empty() || m_storedText.back() != '\n') m_storedText += '\n';
-    return true;
+IceEventListRef::IceEventListRef() {
+    const XIceEventListAccess access = eventAccess();
+    m_list = access.acquire != nullptr && access.release != nullptr ? access.acquire() : nullptr;
 }
 
-void IceEvents::setCount(std::size_t count) {
-    m_storedText.clear();
-    const bool pella = projectservices::familyNumber() == 2;
-    m_events.resize(count);
-    for (auto& e : m_events)
-        if (!e) e = pella ? std::unique_ptr<IIceEvent>(new PellaIceEvent) : std::make_unique<IIceEvent>();
+IceEventListRef::~IceEventListRef() {
+    if (m_list != nullptr) releaseIceEventList();
 }
 
-IIceEvent* IceEvents::eventAt(std::size_t index) const {
-    return index < m_events.size() ? m_events[index].get() : nullptr;
+XIIceEventList* IceEventListRef::take() {
+    XIIceEventList* list = m_list;
+    m_list = nullptr;
+    return list;
 }
 
-bool IceEvents::isModified() const {
-    if (m_modified) return true;
-    for (const auto& e : m_events)
-        if (e->modified) return true;
-    return false;
-}
-
-void IceEvents::setModified(bool modified) {
-    m_modified = modified;
-    for (auto& e : m_events) e->modified = modified;
-}
-
-void IceEventText::hexToBytes(const std::string& text, std::vector<std::uint8_t>& out) {
-    out.clear();
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        unsigned value = 0;
-        const std::string pair = text.substr(i, 2);
-        if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) break;
-        std::sscanf(pair.c_str(), "%x", &value);
-        out.push_back(static_cast<std::uint8_t>(value));
-    }
+void releaseIceEventList() {
+    const XIceEventListAccess access = eventAccess();
+    if (access.release != nullptr) access.release();
 }

@@ -2,11 +2,12 @@
 // process-wide breakpoint list and the emulator trigger events, plus the two
 // questions the project model asks about the CPU family.
 //
-// The debugger core and the trigger events are subsystems of their own; what
-// the project needs of them is kept here in its least form. The stored
-// elements are kept as their text and written back unchanged; entries added
-// by the conversion of older projects are written in the same element
-// form. Each list has a modified flag that the project reads and clears.
+// The debugger core is a subsystem of its own; what the project needs of it
+// is kept here in its least form. The stored elements are kept as their
+// text and written back unchanged; entries added by the conversion of older
+// projects are written in the same element form. Each list has a modified
+// flag that the project reads and clears. The trigger events belong to the
+// emulator-trace library, reached through XIIceEventList.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,10 @@
 
 // True when the current CPU family group is the Draxi family (number 1).
 bool isDraxiFamily();
-// True when emulator trigger events and trace are available for the current
-// family (with the flag, also for the active debug tool). No emulator of
-// the installed families is described, so it answers false.
+// True when emulator trigger events and trace are available: for the Tirra
+// family (0) when the configuration folder holds "tirra_emulator.xml", for
+// the Pella family (2) when the OTP device database is loaded; with the
+// flag the current debug tool must also offer trace.
 bool isIceSupported(bool includeDebugTool);
 
 class WatchElementList;
@@ -101,44 +103,54 @@ private:
     bool m_modified = false;
 };
 
-class IIceEvent {
+// The process-wide list of emulator trigger events as the project model
+// reaches it: the project holds one reference on it while it is open, its
+// file reader and writer read and write the "ice-events" element, and the
+// reader of older projects fills its events. The emulator-trace library
+// keeps the list and installs the way to it (registerTraceParts); without
+// it a project holds no events.
+class XIIceEventList : public IXmlPersistable {
 public:
-    virtual ~IIceEvent() = default;
-    virtual void setData(const std::vector<std::uint8_t>& bytes) { data = bytes; }
-    virtual void setMask(const std::vector<std::uint8_t>& bytes) { mask = bytes; }
-    virtual void setAction(std::uint16_t value) { action = value; }
-    std::vector<std::uint8_t> data, mask;
-    std::uint16_t action = 0;
-    bool modified = false;
+    ~XIIceEventList() override = default;
+    // True when any event reports itself modified.
+    virtual bool isModified() const = 0;
+    // Sets the modified flag of every event.
+    virtual void setModified(bool modified) = 0;
+    // The number of event slots, new ones holding events of the current
+    // CPU family.
+    virtual void setCount(int count) = 0;
+    // Event index's data, mask and action word; false for an empty slot.
+    virtual bool setEvent(int index, const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& mask,
+                          std::uint16_t action) = 0;
+    // The Pella event's trace-buffer limit; false for any other slot.
+    virtual bool setBufferLimit(int index, std::uint16_t limit) = 0;
+    // Two hexadecimal digits per byte, as the events store their bytes.
+    virtual void hexToBytes(const std::string& text, std::vector<std::uint8_t>& out) const = 0;
 };
 
-// The Pella emulator's event also limits the trace buffer.
-class PellaIceEvent : public IIceEvent {
-public:
-    std::uint16_t bufferLimit = 0;
+// One counted reference on the list, as XuSingleton's acquire and release
+// give it.
+struct XIceEventListAccess {
+    XIIceEventList* (*acquire)() = nullptr;
+    void (*release)() = nullptr;
 };
-
-class IceEvents : public XuSingleton<IceEvents>, public IXmlPersistable {
+void setIceEventListAccess(const XIceEventListAccess& access);
+// A reference on the list for the life of the object; null when no list is
+// installed.
+class IceEventListRef {
 public:
-    IceEvents() = default;
-    ~IceEvents() override = default;
-
-    bool writeXml(std::string& out) const override;
-    bool readXml(const std::string& xml, const std::string& modifiedBy, const std::string& createdBy) override;
-    void setCount(std::size_t count);
-    IIceEvent* eventAt(std::size_t index) const;
-    std::size_t count() const { return m_events.size(); }
-    bool isModified() const;
-    void setModified(bool modified);
+    IceEventListRef();
+    ~IceEventListRef();
+    IceEventListRef(const IceEventListRef&) = delete;
+    IceEventListRef& operator=(const IceEventListRef&) = delete;
+    XIIceEventList* get() const { return m_list; }
+    XIIceEventList* operator->() const { return m_list; }
+    explicit operator bool() const { return m_list != nullptr; }
+    // The reference moves to the caller, who releases it with
+    // releaseIceEventList.
+    XIIceEventList* take();
 
 private:
-    std::string m_storedText;
-    std::vector<std::unique_ptr<IIceEvent>> m_events;
-    bool m_modified = false;
+    XIIceEventList* m_list;
 };
-
-namespace IceEventText {
-// Two hexadecimal digits per byte; reading stops at the first pair that is
-// not hexadecimal.
-void hexToBytes(const std::string& text, std::vector<std::uint8_t>& out);
-}  // namespace IceEventText
+void releaseIceEventList();

@@ -458,10 +458,9 @@ bool BinaryProjectPersister::readBreakpoints(BreakpointManager& manager, std::FI
 
 bool BinaryProjectPersister::readIceEvents(std::FILE* file) {
     if (!isIceSupported(true)) return true;
-    IceEvents* events = IceEvents::acquire();
-    struct Release {
-        ~Release() { IceEvents::release(); }
-    } release;
+    // The records are read whether or not a list takes them, so the file's
+    // later sections are found where they are.
+    IceEventListRef events;
     std::string record;
     readString(file, record);
     if (record != "CELIST") return false;
@@ -470,26 +469,24 @@ bool BinaryProjectPersister::readIceEvents(std::FILE* file) {
         reportError("The event list of the project file is incorrect or corrupt.");
         return false;
     }
-    events->setCount(count);
+    if (events) events->setCount(static_cast<int>(count));
     const bool pella = projectservices::familyNumber() == 2;
     for (std::uint32_t i = 0; i < count; ++i) {
         readString(file, record);
-        IIceEvent* event = events->eventAt(i);
-        if (!event) continue;
+        if (!events) continue;
         std::vector<std::string> fields;
         XuString::tokenize(record, fields, "|");
         if (fields.size() < 3) continue;
-        std::vector<std::uint8_t> bytes;
-        IceEventText::hexToBytes(fields[0], bytes);
-        event->setData(bytes);
-        IceEventText::hexToBytes(fields[1], bytes);
-        event->setMask(bytes);
-        event->setAction(static_cast<std::uint16_t>(XuString::toInt(fields[2], 16)));
+        std::vector<std::uint8_t> data, mask;
+        events->hexToBytes(fields[0], data);
+        events->hexToBytes(fields[1], mask);
+        const int index = static_cast<int>(i);
+        if (!events->setEvent(index, data, mask, static_cast<std::uint16_t>(XuString::toInt(fields[2], 16))))
+            continue;
         if (pella && fields.size() > 3)
-            if (auto* pellaEvent = dynamic_cast<PellaIceEvent*>(event))
-                pellaEvent->bufferLimit = static_cast<std::uint16_t>(XuString::toInt(fields[3], 16));
+            events->setBufferLimit(index, static_cast<std::uint16_t>(XuString::toInt(fields[3], 16)));
     }
-    events->setModified(false);
+    if (events) events->setModified(false);
     return true;
 }
 

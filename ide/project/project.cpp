@@ -43,7 +43,9 @@ Project::Project() {
     m_pWatchElementList = std::make_unique<WatchElementList>();
     m_pRelatedFiles = std::make_unique<RelatedFileList>();
     m_pBreakpointManager = BreakpointManager::acquire();
-    if (isIceSupported(true)) m_pIceEvents = IceEvents::acquire();
+    // Held whatever the CPU family: events read with the project stay until
+    // it is saved or closed.
+    m_pIceEvents = IceEventListRef().take();
     m_pTargetListener = std::make_unique<ProjectTargetRegistryListener>(this);
     core->getTargetRegistry()->addListener(m_pTargetListener.get());
     m_pDebugToolListener = std::make_unique<ProjectDebugToolRegistryListener>(this);
@@ -75,7 +77,7 @@ Project::~Project() {
     m_pWatchElementList.reset();
     if (m_pIceEvents) {
         m_pIceEvents = nullptr;
-        IceEvents::release();
+        releaseIceEventList();
     }
     g_norbData.reset();
     g_tavikData.reset();

@@ -22,7 +22,7 @@ class FileRegistry;
 class RelatedFileList;
 class WatchElementList;
 class BreakpointManager;
-class IceEvents;
+class XIIceEventList;
 class NorbData;
 class TavikData;
 class Project;
@@ -90,7 +90,7 @@ public:
     Configuration* getOptionDefaults() const;
     WatchElementList* getWatchElementList() const;
     BreakpointManager* getBreakpointManager() const { return m_pBreakpointManager; }
-    IceEvents* getIceEvents() const { return m_pIceEvents; }
+    XIIceEventList* getIceEvents() const { return m_pIceEvents; }
     ConfigurationList* getConfigurations() const { return m_pConfigurations.get(); }
     RelatedFileList* getRelatedFiles() const { return m_pRelatedFiles.get(); }
 
@@ -158,7 +158,7 @@ private:
     std::string m_name;
     std::string m_activeConfiguration;
     BreakpointManager* m_pBreakpointManager = nullptr;
-    IceEvents* m_pIceEvents = nullptr;
+    XIIceEventList* m_pIceEvents = nullptr;  // one counted reference, none without a list
     std::unique_ptr<FileRegistry> m_pFileRegistry;
     std::unique_ptr<RelatedFileList> m_pRelatedFiles;
     std::unique_ptr<WatchElementList> m_pWatchElementList;

@@ -202,10 +202,8 @@ bool XmlProjectPersister::load(XIProject* projectIn, const std::string& path) {
                 return false;
             }
         } else if (XuString::equalsNoCase(c.name, "ice-events")) {
-            IceEvents* events = IceEvents::acquire();
-            const bool read = events->readXml(child, modifiedBy, createdBy);
-            IceEvents::release();
-            if (!read) {
+            IceEventListRef events;
+            if (events && !events->readXml(child, modifiedBy, createdBy)) {
                 error("Unable to load event information.  Project load aborted.");
                 return false;
             }
@@ -311,11 +309,9 @@ bool XmlProjectPersister::buildDocument(Project* project, std::string& out) {
     }
     out += work;
     if (isIceSupported(true)) {
+        IceEventListRef events;
         work.clear();
-        IceEvents* events = IceEvents::acquire();
-        const bool wroteEvents = events->writeXml(work);
-        IceEvents::release();
-        if (wroteEvents) out += "\n<!-- ice event information -->\n" + work;
+        if (events && events->writeXml(work)) out += "\n<!-- ice event information -->\n" + work;
     }
     out += "\n</project>";
     return true;

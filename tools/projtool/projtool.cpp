@@ -19,6 +19,7 @@
 #include "projectfactory.h"
 #include "composer.h"
 #include "session.h"
+#include "traceparts.h"
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
 #include "xprojectregistry.h"
@@ -187,6 +188,8 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
         out << kUsage;
         return 1;
     }
+    // The trigger events a project holds come from the trace library.
+    registerTraceParts();
     Session session(out);
     bool ok = false;
     try {

@@ -1,6 +1,8 @@
 // registerTraceParts: the installs into the core and project layers.
 #include "traceparts.h"
 
+#include "debugdata.h"
+#include "iceevents.h"
 #include "traceconfig.h"
 #include "tracedata.h"
 #include "xtraceregistry.h"
@@ -12,6 +14,9 @@ void deleteConfig(TraceConfig* config) { delete config; }
 TraceData* makeData() { return new TraceData(); }
 void deleteData(TraceData* data) { delete data; }
 
+XIIceEventList* acquireEvents() { return IceEvents::acquire(); }
+void releaseEvents() { IceEvents::release(); }
+
 }  // namespace
 
 void registerTraceParts() {
@@ -21,4 +26,8 @@ void registerTraceParts() {
     f.makeData = makeData;
     f.deleteData = deleteData;
     TraceRegistry::setPartFunctions(f);
+    XIceEventListAccess events;
+    events.acquire = acquireEvents;
+    events.release = releaseEvents;
+    setIceEventListAccess(events);
 }
