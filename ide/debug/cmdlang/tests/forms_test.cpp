@@ -141,6 +141,12 @@ TEST_F(Forms, ValuesRegistersAndSymbols) {
         {"IF x \"GO\"", {"lookup x", "if 'x' \"GO\" null"}},
         {"IF 1 \"a\" ELSE \"b\"", {"if 1 \"a\" \"b\""}},
     });
+    // Written without blanks, 2:1 is one integer token of the colon form,
+    // which has no value.
+    recorder.calls.clear();
+    run("SHOW REG 2:1");
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(command(), Strings{"INTCONST  - Unexpected character"});
 }
 
 TEST_F(Forms, KeywordsNoRuleUsesAreIdentifiers) {

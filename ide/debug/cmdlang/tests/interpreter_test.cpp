@@ -72,11 +72,28 @@ TEST_F(Entry, ALongLineIsCutTo1535Characters) {
     ASSERT_EQ(line.size(), 2000u);
     run(line);
     EXPECT_EQ(command(), Strings{"ERROR -- Illegal Character"}) << "the LF after the unterminated string";
+    // The 1535th character stays, the 1536th goes.
+    broker.clear();
+    run("GO" + std::string(1532, ' ') + "5");
+    EXPECT_EQ(command(), Strings{"ERROR -- Syntax Error"});
+    EXPECT_TRUE(recorder.calls.empty());
+    run("GO" + std::string(1533, ' ') + "5");
+    EXPECT_EQ(recorder.calls, Strings{"exec 6()"});
     // A macro sees the cut line too: a call whose argument list the cut leaves open.
     broker.clear();
     run("MACRO m(a) PRINT \"/a\" ENDMAC");
     run("m(" + std::string(2000, 'y') + ")");
     EXPECT_EQ(command(), Strings{"Too few arguements for macro \"m\""});
+}
+
+TEST_F(Entry, WhileABatchFileRunsAnErrorShowsItsLine) {
+    interp.enterBatchFile();
+    run("GO 5 ; a remark");
+    interp.leaveBatchFile();
+    EXPECT_EQ(command(), (Strings{"GO 5 ; a remark", "ERROR -- Syntax Error"}));
+    broker.clear();
+    run("GO 5");
+    EXPECT_EQ(command(), Strings{"ERROR -- Syntax Error"});
 }
 
 TEST_F(Entry, TheAbortRequestStopsTheLineBeforeItsFirstAction) {
