@@ -492,3 +492,50 @@ TEST_F(Reader, ATruncatedFileKeepsWhatWasReadAndSaysWhere) {
     EXPECT_GT(count(root()->linesHead), 5);
     EXPECT_EQ(debuggerLines()[0].rfind("INTERNAL ERROR (1) - Bad omf record encountered. Address=", 0), 0u);
 }
+
+// The fuzz target's seeds name the files of this project too: each reads
+// as it was meant to, and none of them, with bytes changed anywhere,
+// breaks the reader.
+TEST_F(Reader, TheSeedsOfTheFuzzTargetAndTheirCorruptions) {
+    const fs::path corpus = fs::path(VELMORA_SOURCE_DIR) / "fuzz/debuginfo/corpus";
+    // As the target reads them: under a name with the executable's extension.
+    auto seed = [&](const char* name) {
+        coretest::writeFile(lod, coretest::readFile((corpus / name).string()));
+        load(lod);
+    };
+    seed("assembler_module");
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(std::string(root()->name), asmPath);
+    ASSERT_NE(root()->firstChild, nullptr);
+    EXPECT_EQ(count(root()->linesHead), 11);
+    EXPECT_EQ(debuggerLines(), std::vector<std::string>{"Illegal address prefix specified."});
+    broker.clear();
+    seed("high_level_module");
+    EXPECT_TRUE(debuggerLines().empty()) << debuggerLines()[0];
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(std::string(root()->name), cPath);
+    EXPECT_EQ(count(root()->linesHead), 10);
+    broker.clear();
+    seed("debug_part_last");
+    EXPECT_TRUE(debuggerLines().empty());
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(count(root()->linesHead), 1);
+
+    uint32_t random = 12345;
+    auto next = [&] { return random = random * 1103515245u + 12345u; };
+    for (const char* name : {"assembler_module", "high_level_module"}) {
+        const std::string whole = coretest::readFile((corpus / name).string());
+        for (int round = 0; round < 60; ++round) {
+            std::string bytes = whole;
+            for (int k = 0; k < 1 + round % 4; ++k) bytes[(next() >> 8) % bytes.size()] = static_cast<char>(next() >> 16);
+            coretest::writeFile(lod, bytes);
+            load(lod);
+            for (DebugModule* m : debugInfoModel().pathOrder)
+                for (DebugLine* l = m->linesHead; l; l = l->next) {
+                    std::string path;
+                    uint32_t line = 0;
+                    getSourceLineOfAddress(l->address, path, line);
+                }
+        }
+    }
+}
