@@ -168,6 +168,7 @@ struct TraceSetup {
     int frequency = 2000000;
     int toolKind = 7;  // the USB emulator: trace, no register-bus access
     bool withProject = true;
+    bool tirraEmulatorFile = true;  // "tirra_emulator.xml" in the configuration folder
 };
 
 // The installation, the headless IDE and the active project.
@@ -200,6 +201,7 @@ public:
         if (setup.group != "Draxi") {
             fs::rename(configDir / "Draxi_tools.ini", configDir / (setup.group + "_tools.ini"));
         }
+        if (setup.tirraEmulatorFile) install.write("config/tirra_emulator.xml", "<TirraEmulator/>\n");
         ::setenv("VELMORA_HOME", install.root.c_str(), 1);
         registerTraceParts();
         ide = std::make_unique<HeadlessIde>();
