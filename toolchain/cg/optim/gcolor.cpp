@@ -36,6 +36,11 @@ struct Colouring {
   // The pseudo registers coloured through spill code: each one's value
   // lives in its slot and is in its register only at its own instructions.
   std::unordered_set<const CgRegisterUse*> slotHomes;
+  // The entries spill code put around instructions. Two values coloured
+  // into one register through spill code can meet at one instruction (one
+  // read, the other written); each one's moves must stand around the
+  // other's, not between them.
+  std::unordered_set<const CgInstr*> spillEntries;
 };
 
 bool is_pseudo_record(const CgRegisterUse* u) { return u->reg && u->reg->kind == 3; }
@@ -388,6 +393,22 @@ void emit_move(Colouring& k, CgInstr* at, CgInstr* before, int n, int slot, bool
   }
   // ... and link them in before `before`.
   link_chain(s, first, last, before ? before->prev : s.last, before);
+  for (CgInstr* e = first; e; e = e == last ? nullptr : e->next) k.spillEntries.insert(e);
+}
+
+// The first of the spill code already standing before c (c itself when
+// none does), and the entry after the spill code already standing after c
+// (null at the end of the list).
+// (Spill code carries the number of the instruction it stands around.)
+CgInstr* before_spill_code(const Colouring& k, CgInstr* c) {
+  const int number = c->number;
+  while (c->prev && c->prev->number == number && k.spillEntries.count(c->prev)) c = c->prev;
+  return c;
+}
+CgInstr* after_spill_code(const Colouring& k, CgInstr* c) {
+  CgInstr* e = c->next;
+  while (e && e->number == c->number && k.spillEntries.count(e)) e = e->next;
+  return e;
 }
 
 bool in_range_of(const CgRegisterUse* u, const CgInstr* c) {
@@ -502,12 +523,16 @@ bool overwrites_whole(CgContext& cx, CgInstr* c, int n, const RegisterSet& read,
 // through spill code: its own slot is then the home of its value, which R
 // holds only at d's own instructions, so saving R there would overwrite
 // it; such a d waits in a fresh slot, and only where R holds its value.
-void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
+//
+// `whole`, when given, is the register p takes where it is wider than d's
+// (p in BC with d in C): all of it moves out of the way, so that a value in
+// the rest of it (a pair's B beside d's C) is kept as well.
+void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int whole = 0) {
   CgContext& cx = k.cx;
   CgOptimizer& o = k.o;
   o.spilled = true;
   k.slotHomes.insert(p);
-  int R = d->number < kFixedRegisters ? d->number : register_number(d->reg);
+  int R = whole > 0 ? whole : d->number < kFixedRegisters ? d->number : register_number(d->reg);
   CgRegisterUse* own = fixed_record(k, R);
   int pn = register_number(p->reg);
   bool pSlot = false;
@@ -543,18 +568,23 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
       const int readPart = whole ? -1 : partial_register(k, read, p->reg, d, R, &readOffset);
       bool namesR = false;
       for (int n = 1; n < kFixedRegisters && !namesR; ++n) namesR = overR.test(n) && (read.test(n) || written.test(n));
+      // d's value leaves R before any other spill code at c and comes back
+      // after all of it; p's own value is loaded right before c and stored
+      // right after it.
       if (written.test(pn)) {
         bool keepD = holds_value_at(k, d, c, namesR) || in_range_of(own, c) || coloured_value_in(k, p, R, c, namesR);
         int32_t ds = keepD ? d_slot() : 0, ps = p_slot();
         int writePart = whole || read.test(pn) ? -1 : partial_register(k, written, p->reg, d, R, &writeOffset);
         if (writePart <= 0) writePart = R, writeOffset = 0;
-        if (keepD) emit_move(k, c, c, R, ds, true);
+        if (keepD) emit_move(k, c, before_spill_code(k, c), R, ds, true);
         if (read.test(pn))
           emit_move(k, c, c, R, ps, false);
         else if (readPart > 0)
           emit_move(k, c, c, readPart, ps + readOffset, false);
-        if (after) emit_move(k, c, after, writePart, ps + writeOffset, true);
-        if (keepD) emit_move(k, c, after, R, ds, false);
+        if (after) {
+          emit_move(k, c, c->next, writePart, ps + writeOffset, true);
+          if (keepD) emit_move(k, c, after_spill_code(k, c), R, ds, false);
+        }
       } else if (read.test(pn) || readPart > 0) {
         // A slot of its own for d's value: sharing slot 0 with p's could
         // overwrite the value about to be reloaded.
@@ -568,14 +598,16 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d) {
                       coloured_value_in(k, p, X, c, namesR);
           bool keepD = live && !overwrites_whole(cx, c, X, read, access);
           const int32_t ds = keepD ? d_slot() : 0;
-          if (keepD) emit_move(k, c, c, X, ds + offset, true);
+          if (keepD) emit_move(k, c, before_spill_code(k, c), X, ds + offset, true);
           emit_move(k, c, c, X, ps + offset, false);
-          if (keepD) emit_move(k, c, after, X, ds + offset, false);
+          if (keepD) emit_move(k, c, after_spill_code(k, c), X, ds + offset, false);
         }
       }
       if (c == range.last || !after) break;
       // Past what was placed after c.
-      c = after->prev;
+      CgInstr* next = after_spill_code(k, c);
+      if (!next) break;
+      c = next->prev;
     }
   }
 }
@@ -855,7 +887,17 @@ void colour_by_spilling(Colouring& k, CgRegisterUse* u) {
   }
   int parent = -1;
   CgRegisterUse* nb = choose_parent_register(k, u, readers, set, &count, &parent);
-  insert_spill_code(k, u, nb);
+  // Only nb's part of the parent moves aside, unless another neighbour
+  // holds a value in the rest of it.
+  int whole = 0;
+  const RegisterSet over = registers_over(k.cx, parent);
+  for (CgInterference* x = u->interferences; x && !whole; x = x->next) {
+    const CgRegisterUse* other = x->use;
+    if (other == u || other == nb || is_pseudo_record(other) || other->number <= 0 || other->number >= kFixedRegisters)
+      continue;
+    if (other->number != nb->number && over.test(other->number)) whole = parent;
+  }
+  insert_spill_code(k, u, nb, whole);
   assign_colour(k, u, parent);
 }
 

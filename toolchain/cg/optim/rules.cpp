@@ -723,8 +723,11 @@ bool c_lea_again(Match& m) {
 }
 
 // 31: LD p, (IX+d); LD t, p with p a pseudo register — LD t, (IX+d).
+// A frame slot only: IX lives throughout, while an access through IY moved
+// down would leave IY's load above it without a reader in this sweep's
+// books, and the load would go as dead.
 bool c_pseudo_slot(Match& m) {
-  if (!m.is(ins::LD) || !is_register_operand(opnd(m.q, 0)) || opnd(m.q, 1)->mode != am::INDEXED) return false;
+  if (!m.is(ins::LD) || !is_register_operand(opnd(m.q, 0)) || !is_indexed(opnd(m.q, 1), reg::IX)) return false;
   int p = reg_at(m.q, 0);
   if (p < kFixedRegisters) return false;
   int k = -1;
