@@ -749,9 +749,10 @@ void Lowering::initObject(const Type* t, Init* in, const std::function<IrNode*()
   t = t->unqual;
   IrType* it = types_.intType();
   if (t->isRecord() && in && in->expr) {
-    // A structure value initialises the whole member or element.
+    // A structure value initialises the whole element, as an assignment
+    // through a pointer to it would.
     IrNode* src = blockValue(in->expr);
-    b_.assign(b_.slice(address(), typeSize(t), it), src);
+    b_.assign(b_.dereference(b_.convert(irType(tt_.pointerTo(t)), address())), src);
     return;
   }
   if (t->isArray()) {

@@ -310,10 +310,14 @@ IrType* IrMachine::type_of(const IrNode* n) {
     case nk::CONVERT: return n->type;
     case nk::REF: return type_of(n->child[1]);
     case nk::DEREFERENCE: {
-      // The address of a named object, maybe with an offset added: the
-      // object's type; else the target of the pointer's type.
+      // The address of a named object, maybe with offsets added (one per
+      // level of an aggregate): the object's type; else the target of the
+      // pointer's type.
       const IrNode* p = n->child[0];
-      while ((p->nodeClass == nk::ADD || p->nodeClass == nk::SUB) && p->child[0]->nodeClass == nk::ADDRESS) p = p->child[0];
+      auto offset = [](const IrNode* x) { return x->nodeClass == nk::ADD || x->nodeClass == nk::SUB; };
+      const IrNode* base = p;
+      while (offset(base)) base = base->child[0];
+      if (base->nodeClass == nk::ADDRESS) p = base;
       IrType* target = nullptr;
       if (p->nodeClass == nk::ADDRESS) {
         target = type_of(p->child[0]);
