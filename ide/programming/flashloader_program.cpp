@@ -223,6 +223,9 @@ bool XFlashLoader::writeExternal(std::uint32_t address, const std::uint8_t* data
                                 : static_cast<std::uint32_t>(XuString::parseInt(s.address, 16)) + (address & 0xFFFF0000u));
     }
     const bool noAddresses = addresses.empty();
+    // The driver reads an address for every entry: those after the cut are
+    // there as 0, never read past the list.
+    if (!noAddresses) addresses.resize(bytes.size(), 0);
     if (length == 0) return true;
     if (l->programExternalFlash(address, length, data, noAddresses ? 1 : 0, bytes.data(), addresses.data(),
                                 static_cast<std::uint32_t>(bytes.size()), value, mask)) {

@@ -17,12 +17,11 @@ namespace velmora::driver {
 
 namespace {
 
-// The driver space of the code space (memory space 6) in the families that
-// have OTP parts and external flash chips.
-const uint32_t kCodeSpace = 0;
+const uint32_t kRegisterSpace = 3;
 const uint32_t kMaxRom = 0x10000;
 
 struct Chip {
+  uint32_t space = 0;
   uint32_t base = 0;
   uint32_t span = 0;
   uint32_t pageSize = 0;
@@ -54,6 +53,8 @@ struct Models {
   std::map<std::string, int> refuseFrom;  // "erase", "program": the call number from which they fail
   std::map<std::string, int> callCounts;
   std::vector<std::string> calls;
+  // The driver space of the code space (memory space 6).
+  uint32_t codeSpace = 0;
 };
 
 Models& models() {
@@ -61,9 +62,10 @@ Models& models() {
   return *m;
 }
 
-Chip* chipAt(Models& m, uint32_t address) {
+// The chip holding the address (in the space, when one is named).
+Chip* chipAt(Models& m, uint32_t address, int64_t space = -1) {
   for (Chip& c : m.chips)
-    if (address >= c.base && address - c.base < c.span) return &c;
+    if ((space < 0 || c.space == space) && address >= c.base && address - c.base < c.span) return &c;
   return nullptr;
 }
 
@@ -176,7 +178,7 @@ int ObTestProgrammer::otpOperation(uint32_t subCode, uint32_t word) {
     m.calls.push_back("otp " + std::to_string(subCode));
     // Without an algorithm the programmer does not know the part.
     if (m.romSize == 0) raiseError(OB_COMMAND_FAILED);
-    auto& ram = memory(kCodeSpace);
+    auto& ram = memory(m.codeSpace);
     switch (subCode) {
       case 0:
         for (uint32_t i = 0; i < m.romSize; ++i)
@@ -220,13 +222,18 @@ int ObTestProgrammer::otpOperation(uint32_t subCode, uint32_t word) {
 }
 
 bool ObTestProgrammer::programmerWrite(uint32_t space, uint32_t address, uint32_t count, const void* buffer) {
-  if (space != kCodeSpace) return false;
   Models& m = models();
   std::lock_guard<std::mutex> g(m.guard);
+  if (space == kRegisterSpace) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    for (uint32_t i = 0; i < count; ++i) m.calls.push_back("register " + hex(address + i) + "=" + hex(bytes[i]));
+    return false;
+  }
+  if (space != m.codeSpace) return false;
   if (m.refusedWrite >= 0 && static_cast<uint64_t>(m.refusedWrite) >= address &&
       static_cast<uint64_t>(m.refusedWrite) < uint64_t{address} + count)
     raiseError(OB_DEVICE_ERROR);
-  Chip* chip = chipAt(m, address);
+  Chip* chip = chipAt(m, address, space);
   if (chip == nullptr) return false;
   // What reaches a chip by plain writes are its commands.
   const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -239,16 +246,25 @@ bool ObTestProgrammer::programmerWrite(uint32_t space, uint32_t address, uint32_
 }
 
 bool ObTestProgrammer::programmerRead(uint32_t space, uint32_t address, uint32_t count, void* buffer) {
-  if (space != kCodeSpace) return false;
   Models& m = models();
   std::lock_guard<std::mutex> g(m.guard);
-  Chip* chip = chipAt(m, address);
-  if (chip == nullptr) return false;
+  if (space != m.codeSpace) return false;
+  bool any = false;
+  for (uint32_t i = 0; i < count && !any; ++i) any = chipAt(m, address + i, space) != nullptr;
+  if (!any) return false;
+  // A read may reach over several chips and memory beside them.
+  auto& ram = memory(space);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = address + i - chip->base;
-    static_cast<uint8_t*>(buffer)[i] = chip->identifying && offset < chip->idBytes.size()
-                                           ? chip->idBytes[offset]
-                                           : chip->byteAt(address + i);
+    const uint32_t a = address + i;
+    const Chip* chip = chipAt(m, a, space);
+    uint8_t value = 0;
+    if (chip == nullptr) {
+      value = ram[a & 0xFFFFFF];
+    } else {
+      const uint32_t offset = a - chip->base;
+      value = chip->identifying && offset < chip->idBytes.size() ? chip->idBytes[offset] : chip->byteAt(a);
+    }
+    static_cast<uint8_t*>(buffer)[i] = value;
   }
   return true;
 }
@@ -307,6 +323,55 @@ int ObTestProgrammer::programExternalFlash(const void* record) {
       else
         chip->contents[address + i] = value;
     }
+    return 0u;
+  });
+}
+
+// Control 262: words 0 the first page, 1 the count, 2 the flag.
+int ObTestProgrammer::eraseInternalFlash(const void* record) {
+  return guarded([&] {
+    requireState(OB_NEED_OPEN);
+    const auto* p = static_cast<const uint32_t*>(record);
+    Models& m = models();
+    std::lock_guard<std::mutex> g(m.guard);
+    m.calls.push_back("eraseInternal " + std::to_string(p[0]) + " " + std::to_string(static_cast<int32_t>(p[1])) +
+                      " " + std::to_string(p[2] & 0xFF));
+    if (refused(m, "eraseInternal")) raiseError(OB_DEVICE_ERROR);
+    return 0u;
+  });
+}
+
+// Control 263: words 0 the flag, 1 the address, 2 the data, 3 its length.
+int ObTestProgrammer::programInternalFlash(const void* record) {
+  return guarded([&] {
+    requireState(OB_NEED_OPEN);
+    const auto* p = static_cast<const uint32_t*>(record);
+    const uint32_t address = p[1], length = p[3];
+    const uint8_t* data = at<uint8_t>(p[2]);
+    if (length > 0 && data == nullptr) raiseError(OB_INVALID_PARAMETER);
+    Models& m = models();
+    std::lock_guard<std::mutex> g(m.guard);
+    m.calls.push_back("programInternal " + hex(address) + " " + std::to_string(length));
+    if (refused(m, "programInternal")) raiseError(OB_DEVICE_ERROR);
+    auto& rom = memory(m.codeSpace);
+    for (uint32_t i = 0; i < length; ++i) rom[(address + i) & 0xFFFFFF] = data[i];
+    return 0u;
+  });
+}
+
+// Control 274: word 0 the sub-code; sub-code 17 carries seven bytes.
+int ObTestProgrammer::extendedOperation(const void* record) {
+  return guarded([&] {
+    requireState(OB_NEED_OPEN);
+    const auto* p = static_cast<const uint32_t*>(record);
+    if (p[0] != 17) raiseError(OB_UNSUPPORTED);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(p + 1);
+    std::string line = "isp";
+    for (int i = 0; i < 7; ++i) line += " " + hex(bytes[i]);
+    Models& m = models();
+    std::lock_guard<std::mutex> g(m.guard);
+    m.calls.push_back(line);
+    if (refused(m, "isp")) raiseError(OB_DEVICE_ERROR);
     return 0u;
   });
 }
@@ -388,7 +453,8 @@ OB_TEST_EXPORT int obTest_ProgrammerCalls(char* buffer, int size) {
   return static_cast<int>(all.size());
 }
 
-// A flash chip at base of span bytes with erase pages of pageSize bytes; it
+// A flash chip at base of span bytes (in the code space) with erase pages of
+// pageSize bytes; it
 // answers its identification bytes at base and up after the identify
 // command byte, until the read-array byte. Blank (0xFF) when added.
 OB_TEST_EXPORT void obTest_ChipAdd(unsigned base, unsigned span, unsigned pageSize, unsigned identify,
@@ -396,6 +462,7 @@ OB_TEST_EXPORT void obTest_ChipAdd(unsigned base, unsigned span, unsigned pageSi
   auto& m = models();
   std::lock_guard<std::mutex> g(m.guard);
   velmora::driver::Chip c;
+  c.space = m.codeSpace;
   c.base = base;
   c.span = span;
   c.pageSize = pageSize;
@@ -405,8 +472,9 @@ OB_TEST_EXPORT void obTest_ChipAdd(unsigned base, unsigned span, unsigned pageSi
   m.chips.push_back(c);
 }
 
-// Erases (control 264) or writes (control 265) fail from their n-th call on
-// ("erase" or "program"; n 0 never).
+// A control fails from its n-th call on ("erase" and "program" for 264 and
+// 265, "eraseInternal" and "programInternal" for 262 and 263, "isp"; n 0
+// never).
 OB_TEST_EXPORT void obTest_ChipRefuse(const char* operation, int n) {
   auto& m = models();
   std::lock_guard<std::mutex> g(m.guard);
@@ -415,12 +483,30 @@ OB_TEST_EXPORT void obTest_ChipRefuse(const char* operation, int n) {
   m.callCounts[operation] = 0;
 }
 
-// No chips, no refusals, no calls.
+// No chips, no refusals, no calls, the code space 0.
 OB_TEST_EXPORT void obTest_ChipClear() {
   auto& m = models();
   std::lock_guard<std::mutex> g(m.guard);
+  m.codeSpace = 0;
   m.chips.clear();
   m.refuseFrom.clear();
   m.callCounts.clear();
   m.calls.clear();
+}
+
+// The driver space of the code space from now on.
+OB_TEST_EXPORT void obTest_CodeSpace(unsigned space) {
+  auto& m = models();
+  std::lock_guard<std::mutex> g(m.guard);
+  m.codeSpace = space;
+}
+
+// A chip's bytes from address (what fits of count; 0xFF where erased).
+OB_TEST_EXPORT void obTest_ChipBytes(unsigned address, unsigned char* out, int count) {
+  auto& m = models();
+  std::lock_guard<std::mutex> g(m.guard);
+  for (int i = 0; i < count; ++i) {
+    const velmora::driver::Chip* c = velmora::driver::chipAt(m, address + i);
+    out[i] = c ? c->byteAt(address + i) : 0xFF;
+  }
 }

@@ -3,7 +3,7 @@
 //
 // The OTP programmer keeps the part in its socket (a device image, blank
 // 0xFF, and an option word) beside its own memory, which is the scripted
-// device's code space (driver space 0 in the families other than Vexa).
+// device's code space.
 // Control 287 hands it the part's ROM size and algorithm; control 272 runs its operations on them (0 blank
 // check, 1 copy the part into the memory, 2 program, 3 verify, 4 read the
 // option word, 5 program the option word; programming only clears bits) and
@@ -15,8 +15,14 @@
 // device codes until the read-array command; erases (control 264) set whole
 // pages to 0xFF and writes (control 265) clear bits, and both are recorded.
 //
+// Writes into the register space (driver space 3: the internal I/O of the
+// Vexa family, the FlashInfo space of the others) are recorded with their
+// values, so that a test sees the flash controller's register sequence.
+//
 // Exports whose names begin with obTest_Otp and obTest_Chip set the models
-// up; what they keep outlives sessions, as a part in a socket would.
+// up; what they keep outlives sessions, as a part in a socket would. The
+// code space is driver space 0 unless a test names another
+// (obTest_CodeSpace: 1 for the Vexa family).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -35,6 +41,12 @@ class ObTestProgrammer : public ObDevice {
                      uint32_t length) override;
   int eraseExternalFlash(const void* record) override;
   int programExternalFlash(const void* record) override;
+  // Internal flash (controls 262 and 263) and the in-circuit programmer's
+  // option record (control 274, sub-code 17): recorded; a write stores its
+  // bytes in the code space.
+  int eraseInternalFlash(const void* record) override;
+  int programInternalFlash(const void* record) override;
+  int extendedOperation(const void* record) override;
   // The models' status events come first, then the device's own.
   int getEvent(ObEventRecord* out, bool wait, int32_t timeoutMs) override;
   void clearEvents() override;
