@@ -15,7 +15,9 @@
 namespace features {
 
 std::string descriptionPath(const char* fileName) {
-    return velmora::platform::findInstallFile(installFolder(XFOLDER_CONFIG), fileName);
+    const std::string path = velmora::platform::findInstallFile(installFolder(XFOLDER_CONFIG), fileName);
+    // A folder of that name, or a file that cannot be read, is no description.
+    return !path.empty() && XuFile::exists(path) ? path : std::string();
 }
 
 std::string currentCpuName() {

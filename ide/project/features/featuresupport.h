@@ -16,7 +16,8 @@ class FileRegistry;
 namespace features {
 
 // The full path of an installation description in the configuration folder
-// (exact name first, then ignoring letter case); "" when there is none.
+// (exact name first, then ignoring letter case); "" when there is no
+// readable file of that name.
 std::string descriptionPath(const char* fileName);
 
 // The name of the CPU the CPU registry holds as current ("" when none).

@@ -132,6 +132,9 @@ TEST_F(TavikTest, MissingOrBrokenDescriptionMeansNotInstalledOrNotAvailable) {
     t->getLibraries(list);
     EXPECT_TRUE(list.empty());
 
+    fs::create_directories(install.path("config/Tavik.config"));  // a folder is no description
+    EXPECT_FALSE(isTavikInstalled());
+    fs::remove(install.path("config/Tavik.config"));
     install.write("config/Tavik.config", "<kernel><device><cpu name=\"VEXAP53\"/>");  // cut short
     EXPECT_TRUE(isTavikInstalled());
     EXPECT_FALSE(isTavikAvailableForCpu("VexaP53"));
