@@ -1,0 +1,504 @@
+// The main frame: construction, window creation, the listeners, the frame
+// messages and the command routing.
+#include "mainframe.h"
+
+#include "idestatus.h"
+#include "outputbar.h"
+#include "project.h"
+#include "prompthandler.h"
+#include "uiproject.h"
+#include "uiseams.h"
+#include "workspacebar.h"
+#include "xappoptions.h"
+#include "xcore.h"
+#include "xcoreconfig.h"
+#include "xoutputbroker.h"
+#include "xpromptrouter.h"
+#include "xttargetregistry.h"
+#include "xustring.h"
+
+std::atomic<bool> closingInProgress{false};
+std::atomic<bool> frameDestroyed{false};
+std::atomic<int> redrawOptimization{0};
+std::atomic<bool> optionBitWarning{true};
+
+namespace {
+
+std::atomic<MainFrame*> g_mainFrame{nullptr};
+
+}  // namespace
+
+MainFrame* mainFrame() { return g_mainFrame.load(); }
+void setMainFrame(MainFrame* frame) { g_mainFrame = frame; }
+
+// ---------------------------------------------------------------------------
+// Status services
+
+void setStatusMessage(const std::string& text, bool post) {
+    if (MainFrame* frame = mainFrame()) frame->setStatusMessage(text, post);
+}
+
+void setDebugStatePane(const std::string& text, bool post) {
+    MainFrame* frame = mainFrame();
+    if (!frame || closingInProgress) return;
+    FrameMessage m{FM_DEBUG_STATE_TEXT, 0, text};
+    if (post) frame->post(std::move(m));
+    else frame->handleMessage(m);
+}
+
+void setConnectionPane(const std::string& text, bool post) {
+    MainFrame* frame = mainFrame();
+    if (!frame) return;
+    FrameMessage m{FM_CONNECTION_TEXT, 0, text};
+    if (post) frame->post(std::move(m));
+    else frame->handleMessage(m);
+}
+
+void MainFrame::setStatusMessage(const std::string& text, bool fromOtherThread) {
+    if (fromOtherThread) {
+        post(FrameMessage{FM_STATUS_TEXT, 0, text});
+        uiToolkit()->sleepMs(10);
+        return;
+    }
+    statusText(text);
+}
+
+void MainFrame::statusText(const std::string& text) {
+    if (m_statusBar) m_statusBar->setPaneTextById(STATUS_MESSAGE, text);
+}
+
+void MainFrame::setLineCol(int column, int line) {
+    if (m_statusBar) m_statusBar->setLineCol(column, line);
+}
+
+void MainFrame::resetLineCol() {
+    if (m_statusBar) m_statusBar->resetLineCol();
+}
+
+// ---------------------------------------------------------------------------
+// Listeners
+
+class MainFrameProjectListener : public IProjectListener {
+public:
+    void activeConfigurationChanged(const std::string&, const std::string&, const std::string& newName) override {
+        if (MainFrame* frame = mainFrame()) frame->post(FrameMessage{FM_ACTIVE_CONFIGURATION_CHANGED, 0, newName});
+    }
+    void configurationAdded(const std::string&, const std::string&) override {
+        if (MainFrame* frame = mainFrame()) frame->post(FrameMessage{FM_CONFIGURATION_LIST_CHANGED});
+    }
+    void configurationRemoved(const std::string&, const std::string&) override {
+        if (MainFrame* frame = mainFrame()) frame->post(FrameMessage{FM_CONFIGURATION_LIST_CHANGED});
+    }
+    void projectSaved(const std::string& path, bool flag) override {
+        MainFrame* frame = mainFrame();
+        if (!frame) return;
+        if (WorkspaceBar* bar = frame->getWorkspaceBar()) bar->saveWorkspace(path, flag);
+        frame->updateTitle();
+    }
+};
+
+void MainFrameProjectRegistryListener::projectActivated(const std::string& oldPath, const std::string& newPath) {
+    if (closingInProgress) return;
+    MainFrame* frame = mainFrame();
+    if (frame) frame->post(FrameMessage{FM_PROJECT_OPENED, 0, oldPath, newPath});
+    if (newPath.empty()) return;
+    CoreRef core;
+    auto* project = dynamic_cast<Project*>(core->getProjectRegistry()->getProject(newPath));
+    if (!project) return;
+    core->getTargetRegistry()->addSearchPath(project->getDirectory(true), std::string(), true, false);
+    project->selectTargetAndDebugTool();
+}
+
+void MainFrameProjectRegistryListener::projectCreated(const std::string& path) {
+    CoreRef core;
+    if (auto* project = dynamic_cast<Project*>(core->getProjectRegistry()->getProject(path))) {
+        project->save(false);
+        project->selectTargetAndDebugTool();
+    }
+}
+
+void MainFrameProjectRegistryListener::projectReleasing(const std::string& path) {
+    if (MainFrame* frame = mainFrame())
+        if (WorkspaceBar* bar = frame->getWorkspaceBar()) {
+            if (debuggerState()->isSessionActive()) debugBarManager()->saveDebugLayout();
+            else bar->saveWorkspace(path, false);
+            bar->unloadWorkspace(path, true);
+        }
+    debuggerState()->clearAllBreakpoints();
+    CoreRef core;
+    XProjectRegistry* projects = core->getProjectRegistry();
+    if (path != projects->getActiveProjectPath()) return;
+    core->getTargetRegistry()->setCurrentTarget(std::string());
+    core->getDebugToolRegistry()->setCurrentTool(std::string());
+    if (auto* project = dynamic_cast<Project*>(projects->getProject(path)))
+        core->getTargetRegistry()->removeSearchPath(project->getDirectory(true));
+}
+
+void MainFrameDebugToolRegistryListener::currentToolChanged(const std::string&) {
+    if (MainFrame* frame = mainFrame()) frame->post(FrameMessage{FM_DEBUG_TOOL_CHANGED});
+}
+
+void MainFrameDebugToolRegistryListener::currentToolCleared() {
+    if (MainFrame* frame = mainFrame()) frame->post(FrameMessage{FM_DEBUG_TOOL_CHANGED});
+}
+
+void MainFrameStateRegistryListener::stateChanged(const std::string& name, bool active) {
+    MainFrame* frame = mainFrame();
+    if (!frame) return;
+    if (XuString::equalsNoCase(name, "building")) {
+        if (!active) frame->requestFilesChangedCheck();
+    } else if (XuString::equalsNoCase(name, "updating dependencies")) {
+        setStatusMessage(active ? "Updating dependencies..." : "", uiToolkit() && !uiToolkit()->isUiThread());
+    }
+}
+
+void MainFrameProjectCreationExtender::extend(XIProject* project) {
+    if (project) {
+        if (MainFrame* frame = mainFrame()) {
+            FrameMessage m{FM_RUN_NEW_PROJECT_WIZARD};
+            m.object = project;
+            frame->post(std::move(m));
+        }
+        return;
+    }
+    CoreRef core;
+    core->getProjectRegistry()->abortPendingProject(project);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and creation
+
+MainFrame::MainFrame() {
+    m_workspaceBar = std::make_unique<WorkspaceBar>();
+    m_statusBar = std::make_unique<IDEStatus>();
+    m_outputBar = std::make_unique<OutputBar>();
+    m_messages.setHandler([this](std::vector<FrameMessage>& messages) {
+        for (FrameMessage& m : messages) handleMessage(m);
+    });
+}
+
+MainFrame::~MainFrame() {
+    frameDestroyed = true;
+    m_messages.setHandler(nullptr);
+    if (mainFrame() == this) setMainFrame(nullptr);
+    if (editorFrame() == this) setEditorFrame(nullptr);
+    if (AppOptions* options = appOptions()) {
+        options->workbookMode = m_view ? m_view->isWorkbookMode() : options->workbookMode;
+    }
+    m_workspaceBar.reset();
+    m_statusBar.reset();
+    CoreRef core;
+    if (m_projectRegistryListener) core->getProjectRegistry()->removeListener(m_projectRegistryListener.get());
+    if (m_creationExtender) core->getProjectRegistry()->clearCreationExtender(m_creationExtender.get());
+    if (m_stateListener) {
+        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+        states->removeListener(m_stateListener.get());
+        XuSingleton<XStateRegistry>::release();
+    }
+    if (m_debugToolListener) core->getDebugToolRegistry()->removeListener(m_debugToolListener.get());
+    if (m_projectListener)
+        if (Project* project = activeProject()) project->removeListener(m_projectListener.get());
+    m_projectListener.reset();
+    m_outputBar.reset();
+    if (m_promptHandler) core->getPromptRouter()->removeHandler(m_promptHandler.get());
+    m_promptHandler.reset();
+}
+
+AppOptions* MainFrame::appOptions() const {
+    if (!XuSingleton<Core>::exists()) return nullptr;
+    Core* core = Core::acquire();
+    AppOptions* options = core->getAppOptions();
+    Core::release();
+    return options;
+}
+
+bool MainFrame::onCreate(IMainFrameView* view) {
+    if (!view) return false;
+    m_view = view;
+    CoreRef core;
+    m_promptHandler = std::make_unique<MainFramePromptRouterHandler>();
+    core->getPromptRouter()->addHandler(m_promptHandler.get());
+    if (!m_view->createToolBars()) return false;
+    if (!m_statusBar->onCreate(m_view->createStatusBar(*m_statusBar))) return false;
+    if (!m_outputBar->onCreate(m_view->createOutputBar(*m_outputBar))) return false;
+    IWorkspaceBarView* workspaceView = m_view->createWorkspaceBar(*m_workspaceBar);
+    if (!workspaceView) return false;
+    m_workspaceBar->setView(workspaceView);
+
+    m_stateListener = std::make_unique<MainFrameStateRegistryListener>();
+    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+    states->addListener(m_stateListener.get());
+    XuSingleton<XStateRegistry>::release();
+    m_projectRegistryListener = std::make_unique<MainFrameProjectRegistryListener>();
+    core->getProjectRegistry()->addListener(m_projectRegistryListener.get());
+    m_debugToolListener = std::make_unique<MainFrameDebugToolRegistryListener>();
+    core->getDebugToolRegistry()->addListener(m_debugToolListener.get());
+    m_creationExtender = std::make_unique<MainFrameProjectCreationExtender>();
+    core->getProjectRegistry()->setCreationExtender(m_creationExtender.get());
+
+    if (!m_view->createMenus()) return false;
+    if (AppOptions* options = appOptions()) m_view->setWorkbookMode(options->workbookMode);
+    setEditorFrame(this);
+    m_created = true;
+    return true;
+}
+
+void MainFrame::detachView() {
+    if (m_outputBar) m_outputBar->detachView();
+    if (m_statusBar) m_statusBar->detachView();
+    if (m_workspaceBar) m_workspaceBar->setView(nullptr);
+    m_view = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Frame messages
+
+void MainFrame::post(FrameMessage message) { m_messages.push(std::move(message)); }
+
+void MainFrame::dispatchPending() { m_messages.flush(); }
+
+void MainFrame::handleMessage(FrameMessage& m) {
+    switch (m.id) {
+    case FM_REBUILD_QUESTION: onRebuildQuestion(m.param); break;
+    case FM_TOOLBAR_COMBO_UPDATE: fillConfigurationCombo(); break;
+    case FM_RUN_COMMAND_FILE: onRunCommandFile(m.text); break;
+    case FM_FILES_CHANGED_ON_DISK: onFilesChangedOnDisk(); break;
+    case FM_UPDATE_ALL_VIEWS: updateAllViews(m.param, m.object, false); break;
+    case FM_DEBUG_STATE_TEXT:
+        if (m_statusBar) m_statusBar->setPaneTextById(STATUS_DEBUG_STATE, m.text);
+        break;
+    case FM_OPEN_SOURCE_LOCATION: openSourceLocation(m.text, false); break;
+    case FM_STATUS_TEXT: statusText(m.text); break;
+    case FM_CONNECTION_TEXT:
+        if (m_statusBar) m_statusBar->setPaneTextById(STATUS_CONNECTION, m.text);
+        break;
+    case FM_CARET_POSITION:
+        if (m_statusBar) m_statusBar->setLineCol(m.param, static_cast<int>(m.value));
+        break;
+    case FM_PROJECT_OPENED: onProjectOpened(m.text, m.text2); break;
+    case FM_ACTIVE_CONFIGURATION_CHANGED: onActiveConfigurationChanged(m.text); break;
+    case FM_CONFIGURATION_LIST_CHANGED: onConfigurationListChanged(); break;
+    case FM_RUN_NEW_PROJECT_WIZARD: onRunNewProjectWizard(static_cast<XIProject*>(m.object)); break;
+    case FM_SHOW_DISASSEMBLY: refreshDebugWindows(static_cast<unsigned long>(m.value), false); break;
+    case FM_DEBUG_TOOL_CHANGED: break;  // the debug-tool dependent menu entries come with the menus' enabling
+    case FM_RUN_COMMAND_TEXT:
+        if (ICommandRunner* runner = commandRunner()) runner->runCommandText(m.text);
+        break;
+    case FM_UPDATE_ALL_DEPENDENCIES: updateAllDependencies(); break;
+    case FM_UPDATE_TITLE: updateTitle(); break;
+    default: break;
+    }
+}
+
+void MainFrame::onRunCommandFile(const std::string& path) {
+    if (ICommandRunner* runner = commandRunner()) runner->runCommandFile(path);
+}
+
+// ---------------------------------------------------------------------------
+// Project events
+
+void MainFrame::onProjectOpened(const std::string& oldPath, const std::string& newPath) {
+    if (!m_projectListener) m_projectListener = std::make_unique<MainFrameProjectListener>();
+    CoreRef core;
+    if (auto* old = dynamic_cast<Project*>(core->getProjectRegistry()->getProject(oldPath)))
+        old->removeListener(m_projectListener.get());
+    if (auto* now = dynamic_cast<Project*>(core->getProjectRegistry()->getProject(newPath))) {
+        now->addListener(m_projectListener.get());
+        addRecentProject(now->getPathNameForTools(true));
+    }
+    fillConfigurationCombo();
+    updateTitle();
+    updateAllViews(0, nullptr, false);
+}
+
+void MainFrame::onActiveConfigurationChanged(const std::string& name) { selectConfiguration(name); }
+
+void MainFrame::onConfigurationListChanged() { fillConfigurationCombo(); }
+
+void MainFrame::onRunNewProjectWizard(XIProject* project) {
+    if (!project) return;
+    CoreRef core;
+    if (!runNewProjectWizard(project)) {
+        core->getProjectRegistry()->abortPendingProject(project);
+        return;
+    }
+    core->getProjectRegistry()->finishPendingProject(project);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+std::string MainFrame::statusPromptOf(int command) const { return statusPrompt(command); }
+
+bool MainFrame::onCommand(int command) {
+    if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return onRecentProject(command);
+    switch (command) {
+    case ID_FILE_OPEN_PROJECT: onOpenProject(); return true;
+    case ID_FILE_SAVE_PROJECT: onSaveProject(); return true;
+    case ID_FILE_CLOSE_PROJECT: onCloseProject(); return true;
+    case ID_FILE_SAVE_ALL: onSaveAll(); return true;
+    case ID_FILE_NEW_PROJECT: onNewProject(); return true;
+    case ID_BUILD_BUILD: onBuild(); return true;
+    case ID_BUILD_REBUILD_ALL: onRebuildAll(); return true;
+    case ID_BUILD_COMPILE: onCompileFile(); return true;
+    case ID_BUILD_CLEAN: onClean(); return true;
+    case ID_BUILD_STOP: onStopBuild(); return true;
+    case ID_BUILD_UPDATE_DEPENDENCIES: updateAllDependencies(); return true;
+    case ID_PROJECT_EXPORT_MAKEFILE: onExportMakefile(); return true;
+    case ID_VIEW_WORKSPACE:
+        showControlBar(WorkspaceBar::kBarId, !(m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId)));
+        return true;
+    case ID_VIEW_OUTPUT:
+        showControlBar(OutputBar::kBarId, !(m_view && m_view->isControlBarVisible(OutputBar::kBarId)));
+        return true;
+    case ID_REDRAW_NORMAL: redrawOptimization = 0; return true;
+    case ID_REDRAW_OPTIMIZED: redrawOptimization = 1; return true;
+    case ID_WORKBOOK_MODE: onToggleWorkbookMode(); return true;
+    case ID_NEXT_MESSAGE:
+        if (m_outputBar) m_outputBar->gotoNextMessage(true);
+        return true;
+    case ID_PREVIOUS_MESSAGE:
+        if (m_outputBar) m_outputBar->gotoNextMessage(false);
+        return true;
+    case ID_NEXT_OUTPUT_PANE:
+        if (m_outputBar) m_outputBar->activateNextPane();
+        return true;
+    case ID_PROJECT_REMOVE_SELECTED:
+        if (m_workspaceBar) m_workspaceBar->removeSelectedFiles();
+        return true;
+    case ID_APP_EXIT: onClose(); return true;
+    case ID_HELP_INDEX: helpBrowser()->showHelpFile(); return true;
+    case ID_PROJECT_SETTINGS:
+    case ID_PROJECT_SETTINGS_DIALOG:
+    case ID_BUILD_MANAGE_CONFIGURATIONS:
+    case ID_TOOLS_OPTIONS:
+        if (isCommandsRunning()) return true;
+        DialogMakers::run(command, *this);
+        return true;
+    case ID_BUILD_SET_CONFIGURATION:
+        DialogMakers::run(command, *this);
+        return true;
+    default: break;
+    }
+    if (DialogMakers::hasMaker(command)) {
+        DialogMakers::run(command, *this);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool stateActive(const char* name) {
+    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+    const bool on = states->isStateActive(name);
+    XuSingleton<XStateRegistry>::release();
+    return on;
+}
+
+bool projectHasFiles() {
+    Project* project = activeProject();
+    return project && project->getFileRegistry()->getFileCount() > 0;
+}
+
+}  // namespace
+
+bool MainFrame::isCommandEnabled(int command) {
+    const bool project = isProjectOpen();
+    const bool building = stateActive("building");
+    const bool commands = isCommandsRunning();
+    const bool session = debuggerState()->isSessionActive();
+    if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return !commands;
+    switch (command) {
+    case ID_BUILD_BUILD:
+    case ID_BUILD_REBUILD_ALL:
+    case ID_BUILD_CLEAN:
+    case ID_BUILD_UPDATE_DEPENDENCIES: return project && !commands && !building && projectHasFiles();
+    case ID_BUILD_COMPILE: return project && !building && !commands && getActiveView() != nullptr;
+    case ID_BUILD_STOP: return project && building;
+    case ID_PROJECT_EXPORT_MAKEFILE:
+    case ID_FILE_SAVE_PROJECT:
+    case ID_FILE_CLOSE_PROJECT: return project && !building && !commands;
+    case ID_FILE_OPEN_PROJECT: return !building && !commands;
+    case ID_FILE_NEW_PROJECT: return !building && !commands && DialogMakers::hasMaker(command);
+    case ID_FILE_SAVE_ALL: return project && !building && !commands;
+    case ID_PROJECT_SETTINGS:
+        return project && !building && !session && !commands && DialogMakers::hasMaker(command);
+    case ID_BUILD_MANAGE_CONFIGURATIONS:
+    case ID_BUILD_SET_CONFIGURATION:
+        return project && !building && !stateActive("debugging") && DialogMakers::hasMaker(command);
+    case ID_PROJECT_REMOVE_SELECTED: return m_workspaceBar && m_workspaceBar->hasSelectedFiles();
+    case ID_VIEW_WORKSPACE:
+    case ID_VIEW_OUTPUT:
+    case ID_WORKBOOK_MODE:
+    case ID_APP_EXIT:
+    case ID_NEXT_MESSAGE:
+    case ID_PREVIOUS_MESSAGE:
+    case ID_NEXT_OUTPUT_PANE: return true;
+    case ID_HELP_INDEX: return false;  // no help book yet
+    default: return DialogMakers::hasMaker(command);
+    }
+}
+
+bool MainFrame::isCommandChecked(int command) {
+    switch (command) {
+    case ID_VIEW_WORKSPACE: return m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId);
+    case ID_VIEW_OUTPUT: return m_view && m_view->isControlBarVisible(OutputBar::kBarId);
+    case ID_REDRAW_NORMAL: return redrawOptimization == 0;
+    case ID_REDRAW_OPTIMIZED: return redrawOptimization == 1;
+    case ID_WORKBOOK_MODE: return m_view && m_view->isWorkbookMode();
+    default: return false;
+    }
+}
+
+void MainFrame::showControlBar(unsigned barId, bool show) {
+    if (m_view) m_view->showControlBar(barId, show);
+}
+
+void MainFrame::onToggleWorkbookMode() {
+    if (m_view) m_view->setWorkbookMode(!m_view->isWorkbookMode());
+}
+
+int MainFrame::askYesNo(const std::string& text, int kind, int preset) {
+    int answer = preset;
+    CoreRef core;
+    core->getPromptRouter()->askQuestion(text, kind, &answer, false);
+    return answer;
+}
+
+void MainFrame::showMessage(const std::string& text, int kind) {
+    CoreRef core;
+    core->getPromptRouter()->showMessage(text, kind);
+}
+
+bool MainFrame::isTavikUsedByProject() {
+    // The real-time kernel comes with the project's middleware; until it is
+    // installed nothing uses it.
+    return false;
+}
+
+bool MainFrame::canUseBreakpoints() {
+    if (!isProjectOpen() || isCommandsRunning()) return false;
+    CoreRef core;
+    XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
+    return !tool || tool->isDebuggingAllowed();
+}
+
+void MainFrame::trackDocumentFile(const std::string& path) {
+    if (m_workspaceBar) m_workspaceBar->trackDocumentFile(path);
+}
+
+void MainFrame::touchDocumentFile(const std::string& path) {
+    if (m_workspaceBar) m_workspaceBar->touchDocumentFile(path);
+}
+
+void MainFrame::untrackDocumentFile(const std::string& path) {
+    if (m_workspaceBar) m_workspaceBar->untrackDocumentFile(path);
+}
+
+void MainFrame::addRecentFile(const std::string& path) {
+    for (auto it = m_recentFiles.begin(); it != m_recentFiles.end();)
+        it = *it == path ? m_recentFiles.erase(it) : it + 1;
+    m_recentFiles.push_front(path);
+    while (m_recentFiles.size() > kRecentFiles) m_recentFiles.pop_back();
+}

@@ -1,0 +1,59 @@
+// The stand-ins of the shell's plug-in points and their registration.
+#include "uiseams.h"
+
+#include "uitoolkit.h"
+
+namespace {
+
+IDebuggerState g_noDebugger;
+IDocumentHost g_noDocuments;
+IDebugBarManager g_noDebugBars;
+IHelpBrowser g_noHelp;
+
+IDebuggerState* g_debugger = &g_noDebugger;
+IDocumentHost* g_documents = &g_noDocuments;
+IDebugBarManager* g_debugBars = &g_noDebugBars;
+IHelpBrowser* g_help = &g_noHelp;
+IWizardRunner* g_wizard = nullptr;
+ICommandRunner* g_commands = nullptr;
+UiToolkit* g_toolkit = nullptr;
+
+std::map<int, DialogMakers::Maker>& makers() {
+    static std::map<int, DialogMakers::Maker> table;
+    return table;
+}
+
+}  // namespace
+
+IDebuggerState* debuggerState() { return g_debugger; }
+void setDebuggerState(IDebuggerState* state) { g_debugger = state ? state : &g_noDebugger; }
+IDocumentHost* documentHost() { return g_documents; }
+void setDocumentHost(IDocumentHost* host) { g_documents = host ? host : &g_noDocuments; }
+IDebugBarManager* debugBarManager() { return g_debugBars; }
+void setDebugBarManager(IDebugBarManager* manager) { g_debugBars = manager ? manager : &g_noDebugBars; }
+IHelpBrowser* helpBrowser() { return g_help; }
+void setHelpBrowser(IHelpBrowser* browser) { g_help = browser ? browser : &g_noHelp; }
+IWizardRunner* wizardRunner() { return g_wizard; }
+void setWizardRunner(IWizardRunner* runner) { g_wizard = runner; }
+ICommandRunner* commandRunner() { return g_commands; }
+void setCommandRunner(ICommandRunner* runner) { g_commands = runner; }
+
+void DialogMakers::registerMaker(int command, Maker maker) { makers()[command] = std::move(maker); }
+void DialogMakers::unregisterMaker(int command) { makers().erase(command); }
+bool DialogMakers::hasMaker(int command) { return makers().count(command) != 0; }
+int DialogMakers::run(int command, MainFrame& frame) {
+    auto it = makers().find(command);
+    if (it == makers().end()) return -1;
+    Maker maker = it->second;  // the maker may register others while it runs
+    return maker(frame);
+}
+
+UiToolkit* uiToolkit() { return g_toolkit; }
+void setUiToolkit(UiToolkit* toolkit) { g_toolkit = toolkit; }
+
+WaitCursor::WaitCursor() {
+    if (g_toolkit) g_toolkit->beginWaitCursor();
+}
+WaitCursor::~WaitCursor() {
+    if (g_toolkit) g_toolkit->endWaitCursor();
+}

@@ -1,0 +1,304 @@
+// The main frame's window.
+#include "framewindow.h"
+
+#include <wx/accel.h>
+#include <wx/aui/auibar.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include "commandids.h"
+#include "icons.h"
+#include "idestatus.h"
+#include "outputbar.h"
+#include "outputwindow.h"
+#include "statuswindow.h"
+#include "workspacebar.h"
+#include "workspacewindow.h"
+
+namespace {
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+std::string std8(const wxString& text) { return std::string(text.utf8_str()); }
+
+int wxKeyOf(int key) {
+    if (key >= VKEY_F1 && key <= VKEY_F12) return WXK_F1 + (key - VKEY_F1);
+    switch (key) {
+    case VKEY_DELETE: return WXK_DELETE;
+    case VKEY_CANCEL: return WXK_CANCEL;
+    case VKEY_MINUS: return '-';
+    default: return key;
+    }
+}
+
+wxMenu* buildMenu(const std::vector<MenuItemDef>& items, wxMenu*& recentProjects) {
+    auto* menu = new wxMenu;
+    for (const MenuItemDef& item : items) {
+        if (item.id == 0) {
+            menu->AppendSeparator();
+        } else if (item.id == -1) {
+            wxMenu* sub = buildMenu(item.items, recentProjects);
+            if (!item.items.empty() && item.items.front().id == ID_RECENT_PROJECT_FIRST) recentProjects = sub;
+            menu->AppendSubMenu(sub, wx(item.text));
+        } else {
+            const bool checkable = item.id == ID_VIEW_WORKSPACE || item.id == ID_VIEW_OUTPUT ||
+                                   item.id == ID_WORKBOOK_MODE || item.id == ID_VIEW_STATUS_BAR;
+            menu->Append(wxIdOfCommand(item.id), wx(item.text), wx(statusPrompt(item.id)),
+                         checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+        }
+    }
+    return menu;
+}
+
+}  // namespace
+
+MainFrameWindow::MainFrameWindow(MainFrame& frame, std::function<void()> onGone)
+    : wxAuiMDIParentFrame(nullptr, wxID_ANY, "Velmora", wxDefaultPosition, wxSize(1024, 768),
+                          wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU),
+      m_frame(frame), m_onGone(std::move(onGone)) {
+    m_aui.SetManagedWindow(this);
+    m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    Bind(wxEVT_MENU, &MainFrameWindow::onCommand, this);
+    Bind(wxEVT_UPDATE_UI, &MainFrameWindow::onUpdateUi, this);
+    Bind(wxEVT_MENU_OPEN, &MainFrameWindow::onMenuOpen, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::onClose, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        e.Skip();
+        if (!m_gone && e.GetActive()) CallAfter([this] {
+            if (!m_gone) m_frame.onActivate(true);
+        });
+    });
+    SetAcceleratorTable(acceleratorTable());
+}
+
+MainFrameWindow::~MainFrameWindow() {
+    m_gone = true;
+    if (m_onGone) m_onGone();
+    m_aui.UnInit();
+}
+
+wxString MainFrameWindow::paneName(unsigned barId) {
+    switch (barId) {
+    case OutputBar::kBarId: return "output";
+    case WorkspaceBar::kBarId: return "workspace";
+    default: return wxString::Format("toolbar%u", barId);
+    }
+}
+
+wxAcceleratorTable MainFrameWindow::acceleratorTable() const {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const AcceleratorDef& a : accelerators()) {
+        int flags = 0;
+        if (a.modifiers & ACCEL_CTRL) flags |= wxACCEL_CTRL;
+        if (a.modifiers & ACCEL_SHIFT) flags |= wxACCEL_SHIFT;
+        if (a.modifiers & ACCEL_ALT) flags |= wxACCEL_ALT;
+        entries.emplace_back(flags, wxKeyOf(a.key), wxIdOfCommand(a.command));
+    }
+    return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+IStatusBarView* MainFrameWindow::createStatusBar(IDEStatus& status) {
+    m_status = new StatusWindow(this, status);
+    SetStatusBar(m_status);
+    return m_status;
+}
+
+IOutputBarView* MainFrameWindow::createOutputBar(OutputBar& bar) {
+    m_output = new OutputBarWindow(this, bar);
+    const int width = GetClientSize().x * 7 / 10;
+    m_aui.AddPane(m_output, wxAuiPaneInfo()
+                                .Name(paneName(OutputBar::kBarId))
+                                .Caption("Output")
+                                .Bottom()
+                                .BestSize(width, 130)
+                                .MinSize(120, 60)
+                                .FloatingSize(width, 200)
+                                .CloseButton(true)
+                                .MaximizeButton(false));
+    return m_output;
+}
+
+IWorkspaceBarView* MainFrameWindow::createWorkspaceBar(WorkspaceBar& bar) {
+    m_workspace = new WorkspaceBarWindow(this, bar);
+    m_aui.AddPane(m_workspace, wxAuiPaneInfo()
+                                   .Name(paneName(WorkspaceBar::kBarId))
+                                   .Caption("Project Workspace")
+                                   .Left()
+                                   .BestSize(180, -1)
+                                   .MinSize(120, 100)
+                                   .FloatingSize(220, 400)
+                                   .CloseButton(true)
+                                   .MaximizeButton(false));
+    m_aui.Update();
+    return m_workspace;
+}
+
+bool MainFrameWindow::createToolBars() {
+    int row = 0;
+    int position = 0;
+    for (const ToolBarDef& def : toolBars(isIceSupportedByFamily())) {
+        auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
+        bar->SetToolBitmapSize(wxSize(16, 16));
+        for (int id : def.buttons) {
+            if (id == 0) {
+                bar->AddSeparator();
+            } else if (id == ID_BUILD_SET_CONFIGURATION) {
+                m_configCombo = new wxChoice(bar, wxID_ANY, wxDefaultPosition, wxSize(200, -1));
+                m_configCombo->SetToolTip("Select Build Configuration");
+                m_configCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_frame.onConfigurationComboSelect(); });
+                bar->AddControl(m_configCombo);
+            } else if (id == ID_EDIT_FIND) {
+                m_findCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
+                bar->AddControl(m_findCombo);
+            } else if (id == ID_COMMAND_COMBO) {
+                m_commandCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(300, -1));
+                bar->AddControl(m_commandCombo);
+            } else {
+                bar->AddTool(wxIdOfCommand(id), wx(toolTip(id)), commandBitmap(id), wx(toolTip(id)));
+            }
+        }
+        bar->Realize();
+        if (def.nextTo == 0) {
+            ++row;
+            position = 0;
+        }
+        m_aui.AddPane(bar, wxAuiPaneInfo()
+                               .Name(paneName(def.id))
+                               .Caption(wx(def.title))
+                               .ToolbarPane()
+                               .Top()
+                               .Row(row)
+                               .Position(position++)
+                               .Show(def.visible));
+    }
+    return true;
+}
+
+bool MainFrameWindow::createMenus() {
+    auto* menuBar = new wxMenuBar;
+    for (const MenuDef& menu : mainMenu()) menuBar->Append(buildMenu(menu.items, m_recentProjects), wx(menu.title));
+    SetMenuBar(menuBar);
+    return true;
+}
+
+void MainFrameWindow::fillRecentProjects(wxMenu* submenu) {
+    while (submenu->GetMenuItemCount() > 0) submenu->Destroy(submenu->FindItemByPosition(0));
+    for (const MenuEntry& entry : m_frame.updateRecentProjectsMenu())
+        submenu->Append(wxIdOfCommand(entry.id), wx(entry.text), wx(statusPrompt(ID_RECENT_PROJECT_FIRST)))
+            ->Enable(entry.enabled);
+}
+
+void MainFrameWindow::onMenuOpen(wxMenuEvent& event) {
+    event.Skip();
+    if (m_recentProjects) fillRecentProjects(m_recentProjects);
+}
+
+void MainFrameWindow::onCommand(wxCommandEvent& event) {
+    const int command = commandOfWxId(event.GetId());
+    if (command < 0 || !m_frame.onCommand(command)) event.Skip();
+}
+
+void MainFrameWindow::onUpdateUi(wxUpdateUIEvent& event) {
+    const int id = commandOfWxId(event.GetId());
+    if (id < 0 || m_gone) {
+        event.Skip();
+        return;
+    }
+    if (id == ID_VIEW_STATUS_BAR) {
+        event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+        return;
+    }
+    event.Enable(m_frame.isCommandEnabled(id));
+    if (id == ID_VIEW_WORKSPACE || id == ID_VIEW_OUTPUT || id == ID_WORKBOOK_MODE)
+        event.Check(m_frame.isCommandChecked(id));
+}
+
+void MainFrameWindow::onClose(wxCloseEvent& event) {
+    if (m_gone) {
+        event.Skip();
+        return;
+    }
+    if (!m_frame.onClose() && event.CanVeto()) event.Veto();
+}
+
+void MainFrameWindow::setTitle(const std::string& title) { SetTitle(wx(title)); }
+
+bool MainFrameWindow::getPlacement(WindowPlacement& p) {
+    const wxRect r = GetRect();
+    p.flags = IsMaximized() ? 2 : 0;
+    p.showCmd = IsIconized() ? SW_SHOWMINIMIZED : IsMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    p.minX = p.minY = p.maxX = p.maxY = -1;
+    p.left = r.x;
+    p.top = r.y;
+    p.right = r.x + r.width;
+    p.bottom = r.y + r.height;
+    return true;
+}
+
+void MainFrameWindow::setPlacement(const WindowPlacement& p) {
+    if (p.right > p.left && p.bottom > p.top) SetSize(p.left, p.top, p.right - p.left, p.bottom - p.top);
+}
+
+void MainFrameWindow::show(int showCommand) {
+    if (showCommand == SW_HIDE) {
+        Hide();
+        return;
+    }
+    Show(true);
+    if (showCommand == SW_SHOWMAXIMIZED) Maximize(true);
+    else if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
+        Iconize(true);
+    m_aui.Update();
+}
+
+void MainFrameWindow::repaint() {
+    Refresh();
+    Update();
+}
+
+void MainFrameWindow::destroy() {
+    m_gone = true;
+    Destroy();
+}
+
+void MainFrameWindow::showControlBar(unsigned barId, bool show) {
+    wxAuiPaneInfo& pane = m_aui.GetPane(paneName(barId));
+    if (!pane.IsOk()) return;
+    pane.Show(show);
+    m_aui.Update();
+}
+
+bool MainFrameWindow::isControlBarVisible(unsigned barId) {
+    wxAuiPaneInfo& pane = m_aui.GetPane(paneName(barId));
+    return pane.IsOk() && pane.IsShown();
+}
+
+void MainFrameWindow::clearConfigCombo() {
+    if (m_configCombo) m_configCombo->Clear();
+}
+
+void MainFrameWindow::appendConfigCombo(const std::string& name) {
+    if (m_configCombo) m_configCombo->Append(wx(name));
+}
+
+bool MainFrameWindow::selectConfigCombo(const std::string& name) {
+    if (!m_configCombo) return false;
+    const int index = m_configCombo->FindString(wx(name), false);
+    if (index == wxNOT_FOUND) return false;
+    m_configCombo->SetSelection(index);
+    return true;
+}
+
+std::string MainFrameWindow::configComboSelection() {
+    return m_configCombo ? std8(m_configCombo->GetStringSelection()) : std::string();
+}
+
+void MainFrameWindow::setWorkbookMode(bool on) {
+    m_workbook = on;
+    // The documents' tabs show in workbook mode only.
+    if (auto* client = GetClientWindow()) {
+        if (auto* book = dynamic_cast<wxAuiNotebook*>(client)) book->SetTabCtrlHeight(on ? -1 : 0);
+        client->Layout();
+    }
+    m_aui.Update();
+}

@@ -1,0 +1,76 @@
+// The main frame's window: a wxAuiMDIParentFrame whose documents are the
+// tabs of its client area (workbook mode shows or hides the tabs), with the
+// menu bar, tool bars and keys built from the command tables, the output
+// and workspace bars as docking panes of a wxAuiManager and the status bar.
+// Every command goes to the presenter, which also says what is enabled.
+#pragma once
+#include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+
+#include <functional>
+#include <map>
+
+#include "mainframe.h"
+
+class OutputBarWindow;
+class StatusWindow;
+class WorkspaceBarWindow;
+
+class MainFrameWindow : public wxAuiMDIParentFrame, public IMainFrameView {
+public:
+    // onGone: told once the window is being destroyed.
+    MainFrameWindow(MainFrame& frame, std::function<void()> onGone);
+    ~MainFrameWindow() override;
+
+    IStatusBarView* createStatusBar(IDEStatus& status) override;
+    IOutputBarView* createOutputBar(OutputBar& bar) override;
+    IWorkspaceBarView* createWorkspaceBar(WorkspaceBar& bar) override;
+    bool createToolBars() override;
+    bool createMenus() override;
+    void setTitle(const std::string& title) override;
+    bool getPlacement(WindowPlacement& placement) override;
+    void setPlacement(const WindowPlacement& placement) override;
+    void show(int showCommand) override;
+    void repaint() override;
+    void destroy() override;
+    void showControlBar(unsigned barId, bool show) override;
+    bool isControlBarVisible(unsigned barId) override;
+    bool hasConfigCombo() override { return m_configCombo != nullptr; }
+    void clearConfigCombo() override;
+    void appendConfigCombo(const std::string& name) override;
+    bool selectConfigCombo(const std::string& name) override;
+    std::string configComboSelection() override;
+    void setWorkbookMode(bool on) override;
+    bool isWorkbookMode() override { return m_workbook; }
+
+    wxAuiManager& aui() { return m_aui; }
+    OutputBarWindow* outputWindow() const { return m_output; }
+    WorkspaceBarWindow* workspaceWindow() const { return m_workspace; }
+    StatusWindow* statusWindow() const { return m_status; }
+    wxChoice* configCombo() const { return m_configCombo; }
+    // The pane name of a bar id in the docking manager.
+    static wxString paneName(unsigned barId);
+
+private:
+    void onMenuOpen(wxMenuEvent& event);
+    void onCommand(wxCommandEvent& event);
+    void onUpdateUi(wxUpdateUIEvent& event);
+    void onClose(wxCloseEvent& event);
+    void fillRecentProjects(wxMenu* submenu);
+    wxAcceleratorTable acceleratorTable() const;
+
+    MainFrame& m_frame;
+    std::function<void()> m_onGone;
+    wxAuiManager m_aui;
+    OutputBarWindow* m_output = nullptr;
+    WorkspaceBarWindow* m_workspace = nullptr;
+    StatusWindow* m_status = nullptr;
+    wxChoice* m_configCombo = nullptr;
+    wxComboBox* m_findCombo = nullptr;
+    wxComboBox* m_commandCombo = nullptr;
+    wxMenu* m_recentProjects = nullptr;
+    bool m_workbook = false;
+    bool m_gone = false;
+};

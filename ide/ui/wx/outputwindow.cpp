@@ -1,0 +1,120 @@
+// The output bar's window and its panes.
+#include "outputwindow.h"
+
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+namespace {
+wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+}  // namespace
+
+OutputPaneWindow::OutputPaneWindow(wxWindow* parent, OutputBar& bar, int index, unsigned)
+    : wxStyledTextCtrl(parent, wxID_ANY), m_bar(bar), m_index(index) {
+    const wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    StyleClearAll();
+    SetMarginWidth(1, 0);
+    SetLexer(wxSTC_LEX_NULL);
+    SetUseHorizontalScrollBar(true);
+    SetCaretLineVisible(false);
+    SetReadOnly(true);
+    UsePopUp(wxSTC_POPUP_NEVER);
+    Bind(wxEVT_STC_DOUBLECLICK, [this](wxStyledTextEvent& e) {
+        const int line = e.GetLine() >= 0 ? e.GetLine() : LineFromPosition(GetCurrentPos());
+        CallAfter([this, line] {
+            if (BaseOutputCtrl* p = pane()) p->onDoubleClick(line);
+        });
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F4 && !e.HasAnyModifiers()) {
+            if (BaseOutputCtrl* p = pane()) p->onKey(PANE_KEY_F4);
+            return;
+        }
+        e.Skip();
+    });
+    Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& e) {
+        e.Skip();
+        if (HasFocus())
+            if (BaseOutputCtrl* p = pane()) p->updateCaretStatus();
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        if (BaseOutputCtrl* p = pane()) p->updateCaretStatus();
+    });
+    Bind(wxEVT_CONTEXT_MENU, &OutputPaneWindow::onContextMenu, this);
+}
+
+void OutputPaneWindow::onContextMenu(wxContextMenuEvent&) {
+    BaseOutputCtrl* p = pane();
+    if (!p) return;
+    const std::vector<PaneMenuItem> items = p->contextMenu();
+    if (items.empty()) return;
+    wxMenu menu;
+    for (const PaneMenuItem& item : items) menu.Append(item.command, wx(item.text))->Enable(item.enabled);
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    if (chosen == PANE_COPY) Copy();
+    else if (chosen == PANE_CLEAR) p->onEditClear();
+}
+
+void OutputPaneWindow::appendText(const std::string& text) {
+    SetReadOnly(false);
+    AppendText(wx(text));
+    SetReadOnly(true);
+    SetSavePoint();
+}
+
+void OutputPaneWindow::clear() {
+    SetReadOnly(false);
+    ClearAll();
+    SetReadOnly(true);
+    SetSavePoint();
+}
+
+int OutputPaneWindow::caretLine() { return LineFromPosition(GetCurrentPos()); }
+
+int OutputPaneWindow::caretColumn() { return GetColumn(GetCurrentPos()); }
+
+bool OutputPaneWindow::hasSelection() { return GetSelectionStart() != GetSelectionEnd(); }
+
+int OutputPaneWindow::selectionFirstLine() { return LineFromPosition(GetSelectionStart()); }
+
+void OutputPaneWindow::markLine(int line, int startColumn, int endColumn) {
+    const int begin = PositionFromLine(line);
+    EnsureVisible(line);
+    GotoLine(line);
+    SetSelection(begin + endColumn, begin + startColumn);
+    EnsureCaretVisible();
+}
+
+void OutputPaneWindow::selectLine(int line) { SetSelection(PositionFromLine(line), GetLineEndPosition(line)); }
+
+void OutputPaneWindow::setFocus() { SetFocus(); }
+
+OutputBarWindow::OutputBarWindow(wxWindow* parent, OutputBar& bar) : wxPanel(parent, wxID_ANY), m_bar(bar) {
+    m_tabs = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_tabs, 1, wxEXPAND);
+    SetSizer(sizer);
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) { m_bar.onHelp(); });
+}
+
+IOutputPaneView* OutputBarWindow::createPaneView(int index, const std::string& caption, unsigned childId) {
+    auto* pane = new OutputPaneWindow(m_tabs, m_bar, index, childId);
+    pane->SetName(wx(caption + " Output"));
+    m_tabs->AddPage(pane, wx(caption));
+    return pane;
+}
+
+void OutputBarWindow::activateTab(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < m_tabs->GetPageCount()) m_tabs->SetSelection(index);
+}
+
+int OutputBarWindow::activeTab() { return m_tabs->GetSelection(); }
+
+OutputPaneWindow* OutputBarWindow::paneWindow(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_tabs->GetPageCount()) return nullptr;
+    return dynamic_cast<OutputPaneWindow*>(m_tabs->GetPage(index));
+}

@@ -1,0 +1,55 @@
+// The status bar's window.
+#include "statuswindow.h"
+
+#include <vector>
+
+namespace {
+wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+}  // namespace
+
+StatusWindow::StatusWindow(wxWindow* parent, IDEStatus& status)
+    : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE), m_status(status) {
+    const std::vector<int>& panes = status.indicators();
+    std::vector<int> widths;
+    for (int id : panes) {
+        if (id == STATUS_MESSAGE) {
+            widths.push_back(-1);
+            continue;
+        }
+        if (id == STATUS_INCSEARCH) {
+            widths.push_back(0);  // the box takes room only when it shows
+            continue;
+        }
+        const std::string text = IDEStatus::widthText(id);
+        widths.push_back(GetTextExtent(wx(text)).x + 16);
+    }
+    SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+    m_position = new wxTextCtrl(this, wxID_ANY, "Ln 1, Col 1", wxPoint(0, 0), wxSize(120, 20),
+                                wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE);
+    m_position->SetBackgroundColour(GetBackgroundColour());
+    m_incSearch = new wxTextCtrl(this, wxID_ANY, "");
+    m_incSearch->Hide();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        placeChildren();
+    });
+    placeChildren();
+}
+
+void StatusWindow::placeChildren() {
+    wxRect r;
+    const int position = m_status.paneIndex(STATUS_POSITION);
+    if (position >= 0 && GetFieldRect(position, r) && r.width > 4 && r.height > 4) m_position->SetSize(r.Deflate(1, 1));
+    const int search = m_status.paneIndex(STATUS_INCSEARCH);
+    if (search >= 0 && GetFieldRect(search, r) && r.width > 0 && r.height > 0) m_incSearch->SetSize(r);
+}
+
+void StatusWindow::setPaneText(int index, const std::string& text) {
+    if (index >= 0 && index < GetFieldsCount()) SetStatusText(wx(text), index);
+}
+
+void StatusWindow::setPositionText(const std::string& text) { m_position->ChangeValue(wx(text)); }
+
+void StatusWindow::showIncSearch(bool show) { m_incSearch->Show(show); }
+
+void StatusWindow::setMinHeight(int pixels) { SetMinHeight(pixels); }

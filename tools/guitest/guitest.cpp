@@ -1,0 +1,205 @@
+// The desktop tests' helpers.
+#include "guitest.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace guitest {
+
+namespace fs = std::filesystem;
+
+std::string screenshotFolder() { return std::string(VELMORA_BUILD_DIR) + "/screenshots"; }
+
+void settle(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        if (wxTheApp) {
+            while (wxTheApp->Pending()) wxTheApp->Dispatch();
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        settle(20);
+    }
+}
+
+std::string saveScreenshot(const std::string& name) {
+    settle(150);
+    std::error_code ec;
+    fs::create_directories(screenshotFolder(), ec);
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    const std::string path = screenshotFolder() + "/" + name + ".png";
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+    return bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
+}
+
+Program::~Program() { kill(); }
+
+bool Program::start(const std::string& path, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
+    char pattern[] = "/tmp/guitest-output.XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) return false;
+    m_outputPath = pattern;
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string& e : environment) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        for (auto it = env.begin(); it != env.end();) it = it->rfind(name, 0) == 0 ? env.erase(it) : it + 1;
+        env.push_back(e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, fd, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd);
+    if (rc != 0) return false;
+    m_pid = pid;
+    m_status = -1;
+    return true;
+}
+
+bool Program::running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    const pid_t r = waitpid(m_pid, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == m_pid) m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_pid = -1;
+    return false;
+}
+
+int Program::wait(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= end) return -1;
+        settle(20);
+    }
+    return m_status;
+}
+
+void Program::kill() {
+    if (m_pid > 0 && running()) {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+}
+
+std::string Program::output() const {
+    std::ifstream in(m_outputPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string xdotool(const std::vector<std::string>& arguments) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return std::string();
+    std::vector<std::string> args = {"xdotool"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipefd[0]);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[1]);
+    std::string out;
+    if (rc == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    close(pipefd[0]);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::string findWindow(const std::string& titlePattern, int timeoutMs) {
+    std::string found;
+    waitFor(
+        [&] {
+            const std::string ids = xdotool({"search", "--onlyvisible", "--name", titlePattern});
+            found = ids.substr(0, ids.find('\n'));
+            return !found.empty();
+        },
+        timeoutMs);
+    return found;
+}
+
+std::string windowTitle(const std::string& window) { return xdotool({"getwindowname", window}); }
+
+void sendKeys(const std::string& window, const std::vector<std::string>& keys) {
+    xdotool({"windowfocus", "--sync", window});
+    for (const std::string& key : keys) {
+        xdotool({"key", "--clearmodifiers", key});
+        settle(50);
+    }
+}
+
+bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height) {
+    const std::string text = xdotool({"getwindowgeometry", "--shell", window});
+    if (text.empty()) return false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") x = value;
+        else if (key == "Y") y = value;
+        else if (key == "WIDTH") width = value;
+        else if (key == "HEIGHT") height = value;
+    }
+    return true;
+}
+
+}  // namespace guitest

@@ -1,0 +1,63 @@
+// The desktop tests' helpers. Each gui test case runs on a virtual display
+// of its own (xvfb-test); these let a test keep pictures of what the user
+// would see, wait for the windows to settle, and drive the real program.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace guitest {
+
+// <build>/screenshots: where the pictures go.
+std::string screenshotFolder();
+// Saves the whole virtual screen as <build>/screenshots/<name>.png and
+// returns the file's path ("" when it could not be written). Pending
+// window work is done first, so the picture shows the settled windows.
+std::string saveScreenshot(const std::string& name);
+// Lets the test process's windows do their pending work for a while.
+void settle(int milliseconds = 200);
+// Runs the window loop until the condition holds or the time is up; the
+// condition's last answer.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// A program the test starts on the same display (the IDE), and xdotool
+// commands against its windows.
+class Program {
+public:
+    Program() = default;
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Starts the program with the arguments and extra environment entries
+    // ("NAME=value"); false when it cannot be started.
+    bool start(const std::string& path, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment = {});
+    bool running();
+    // Waits for the program to end; its exit status, or -1 on time-out.
+    int wait(int timeoutMs);
+    void kill();
+    int pid() const { return m_pid; }
+    // The output the program wrote (standard output and error together).
+    std::string output() const;
+
+private:
+    int m_pid = -1;
+    int m_status = -1;
+    std::string m_outputPath;
+};
+
+// Runs xdotool with the arguments; its standard output ("" on failure).
+std::string xdotool(const std::vector<std::string>& arguments);
+// The id of the first visible window whose title matches the pattern (an
+// xdotool search), waiting up to the time-out; "" when none appeared.
+std::string findWindow(const std::string& titlePattern, int timeoutMs);
+// The window's title.
+std::string windowTitle(const std::string& window);
+// Gives the window the keyboard focus and types the keys ("F7", "alt+f").
+void sendKeys(const std::string& window, const std::vector<std::string>& keys);
+// The window's geometry on the screen.
+bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height);
+
+}  // namespace guitest
