@@ -365,9 +365,12 @@ struct SetProgram {
 const fs::path kBenchmarks = fs::path(VELMORA_SOURCE_DIR) / "toolchain/rt/tests/programs/bench";
 
 // The conformance programs, then the benchmark programs, each by name.
+// regress.c keeps code that once came out wrong, spill-heavy on purpose: it
+// is checked for its output, not measured.
 std::vector<SetProgram> set_programs() {
   std::vector<SetProgram> programs;
-  for (const std::string& n : conformance_programs()) programs.push_back({n, false});
+  for (const std::string& n : conformance_programs())
+    if (n != "regress") programs.push_back({n, false});
   for (auto& e : fs::directory_iterator(kBenchmarks))
     if (e.path().extension() == ".c") programs.push_back({e.path().stem().string(), true});
   std::sort(programs.begin(), programs.end(), [](const SetProgram& x, const SetProgram& y) {
