@@ -24,7 +24,7 @@ bool id_test(const IdSet& s, int i) { return (s[size_t(i >> 3)] & (0x80 >> (i & 
 void id_set(IdSet& s, int i) { s[size_t(i >> 3)] |= uint8_t(0x80 >> (i & 7)); }
 
 CgBlock* new_block(CgContext& cx, CgBlock*& first, CgBlock*& last, int& count, CgInstr* item) {
-  auto* b = new CgBlock{};
+  auto* b = new CgBlock();
   b->id = count++;
   b->first = b->last = item;
   b->predecessors.reserve(2);

@@ -914,7 +914,7 @@ namespace {
 // each instruction the walk meets tries only its own few rows.
 const std::vector<const Rule*>& rows_for(int id) {
   static const std::vector<std::vector<const Rule*>> byInstruction = [] {
-    std::vector<std::vector<const Rule*>> rows(size_t(ins::kCount));
+    std::vector<std::vector<const Rule*>> rows(static_cast<size_t>(ins::kCount));
     for (int i = 0; i < ins::kCount; ++i) {
       const CgInstrDescriptor* d = instruction_descriptor(i);
       bool move = d && (d->flags & iflag::MOVE);
