@@ -38,7 +38,7 @@ public:
     explicit NorbDataImpl(const std::string& cpu);
     ~NorbDataImpl() override;
 
-    // The description (32.105).
+    // The description: loading and merging the schemes.
     bool load();
     std::string getSchemeNames(const std::string& cpu);
     bool readScheme(const XuXmlElement& scheme);
@@ -47,7 +47,7 @@ public:
     // The scheme element of a name, a null handle when there is none.
     XuXmlElement findScheme(const std::string& name) const;
 
-    // The options of a configuration (32.107).
+    // The options of a configuration.
     bool readConfiguration(const Configuration* configuration);
     bool writeConfiguration(Configuration* configuration);
     void setEnabled(bool on);
@@ -60,13 +60,13 @@ public:
     void addUart(const std::string& displayText);
     void removeUart(const std::string& displayText);
 
-    // What the build and the project receive (32.106).
+    // What the build and the project receive.
     void updateCompilerDefines(std::string& defineList, const std::string& model);
     void updateAssemblerDefines(std::string& defineList, const std::string& model);
     void getIncludePaths(std::vector<std::string>& list);
     void getLibraries(std::vector<std::string>& folders, std::vector<std::string>& names, bool simulator);
 
-    // The PRAM interrupt UARTs (32.109).
+    // The PRAM interrupt UARTs.
     void setPramIsrUarts(const std::string& text);
 
     std::string cpuName;
