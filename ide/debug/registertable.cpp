@@ -85,7 +85,8 @@ void rebuildRegisterTable() {
         RegisterTable& t = table();
         std::lock_guard<std::mutex> lock(t.mutex);
         t.byName = std::move(made);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // A CPU description that cannot be read leaves no registers.
         clearRegisterTable();
     }
 }

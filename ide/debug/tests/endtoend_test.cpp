@@ -88,7 +88,7 @@ const char* const kSumSource =
     ".ENDFUNC \"main\",12,\"_main\"\n"
     "\tXDEF _main\n\tXDEF _sum\n\tXDEF _result\n\tEND\n";
 
-class EndToEnd : public DebugTest {
+class DebugEndToEnd : public DebugTest {
 protected:
     RunResult projtool(const std::vector<std::string>& args) { return run("projtool", args); }
     // A new project of the templates with one member file, as a new user
@@ -130,7 +130,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EndToEnd, TheDemoProjectAsANewUserDebugsIt) {
+TEST_F(DebugEndToEnd, TheDemoProjectAsANewUserDebugsIt) {
     newProject("demo", "Assembly Only", "demo.asm", kDemo);
     build("demo");
     RunResult r = projtool({"debug", "demo.velmoraproj", "line", "demo.asm:12", "line", "demo.asm:6", "addr",
@@ -167,7 +167,7 @@ TEST_F(EndToEnd, TheDemoProjectAsANewUserDebugsIt) {
 // Every line the assembler's listing shows with a program counter has its
 // address in the debug information, and every symbol of the linker's map
 // its value.
-TEST_F(EndToEnd, TheLinesOfTheListingAndTheSymbolsOfTheMap) {
+TEST_F(DebugEndToEnd, TheLinesOfTheListingAndTheSymbolsOfTheMap) {
     // More code, with a second code segment, so that segment bases count.
     std::string source = kDemo;
     source.replace(source.find("        END\n"), 12,
@@ -249,7 +249,7 @@ TEST_F(EndToEnd, TheLinesOfTheListingAndTheSymbolsOfTheMap) {
     noReaderMessage(r);
 }
 
-TEST_F(EndToEnd, ACodeGeneratorSourceOfSumC) {
+TEST_F(DebugEndToEnd, ACodeGeneratorSourceOfSumC) {
     newProject("sum", "Assembly Only", "sumc.asm", kSumSource);
     write("sum.c", kSumC);
     build("sum");
@@ -289,7 +289,7 @@ TEST_F(EndToEnd, ACodeGeneratorSourceOfSumC) {
     EXPECT_EQ(line, 7u);
 }
 
-TEST_F(EndToEnd, ACompiledCProject) {
+TEST_F(DebugEndToEnd, ACompiledCProject) {
     newProject("sum", "Standard", "sum.c", kSumC);
     build("sum");
     RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "_main",
