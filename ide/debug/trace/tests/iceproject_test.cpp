@@ -2,6 +2,7 @@
 // bad elements refused; and when the emulator's events are supported.
 #include <fstream>
 
+#include "binarypersister.h"
 #include "debugdata.h"
 #include "iceevents.h"
 #include "process.h"
@@ -128,4 +129,41 @@ TEST_F(IceProject, PellaEventsNeedTheOtpDatabase) {
     env.install.write("config/OtpDevice.xml", "<OtpDevices><Device name=\"PellaCpu\"/></OtpDevices>\n");
     start(setup);
     EXPECT_TRUE(isIceSupported(true));
+}
+
+// The event list of an older project: records of a 4-byte length, most
+// significant byte first, and a text.
+TEST_F(IceProject, OlderProjectsEvents) {
+    TraceSetup setup;
+    setup.group = "Tirra";
+    start(setup);
+    std::string bytes;
+    auto number = [&](std::uint32_t n) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((n >> shift) & 0xFF);
+    };
+    auto record = [&](const std::string& text) {
+        number(static_cast<std::uint32_t>(text.size()));
+        bytes += text;
+    };
+    record("CELIST");
+    number(2);
+    record("000000001234|00000000FFFF|83");
+    record("bad");
+    record("AFTER");
+    const std::string path = (env.install.root / "work" / "events.bin").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(BinaryProjectPersister::readIceEvents(f));
+    // The records were read to their end.
+    char next[9] = {};
+    ASSERT_EQ(std::fread(next, 1, 9, f), 9u);
+    EXPECT_EQ(std::string(next + 4, 5), "AFTER");
+    std::fclose(f);
+    IceEvents* events = IceEvents::acquire();
+    EXPECT_EQ(events->count(), 2);
+    EXPECT_EQ(events->getTirraEvent(0)->getDataFieldText(7), "1234");
+    EXPECT_EQ(events->getTirraEvent(0)->getAction(), 0x83);
+    EXPECT_FALSE(events->isModified());
+    IceEvents::release();
 }
