@@ -216,6 +216,11 @@ struct Ieee695Reader {
         select(sectionIndex());
       } else if (code == 0xED) {  // LD
         const uint32_t units = number();
+        // The memory holds bytes: a unit of a whole number of bytes is
+        // written as those bytes, one address each; a unit of part of a
+        // byte (an ASF ratio above the bits per unit gives width 0) has no
+        // place in it and the record is bad.
+        if (unitWidth == 0 || unitWidth % 8 != 0) fail(kBadRecord);
         const uint64_t bytes = uint64_t(units) * (unitWidth / 8);
         if (bytes >= 128) fail(kLoadOverflow);
         if (file.size() - position < bytes) fail(kBadRecord);
@@ -224,11 +229,11 @@ struct Ieee695Reader {
         // A repeat that would run past the end of the space is a bad
         // record, not a write that wraps around it over and over.
         const MemorySpace& space = spaceOfAddress(spaceBits);
-        if (uint64_t(loadAddress & space.addressMask) + uint64_t(units) * repeat > uint64_t(space.highest) + 1)
+        if (uint64_t(loadAddress & space.addressMask) + bytes * repeat > uint64_t(space.highest) + 1)
           fail(kBadRecord);
         for (uint32_t r = 0; r < repeat; ++r) {
-          writeMemory(spaceBits | loadAddress, data, units);
-          loadAddress += units;
+          writeMemory(spaceBits | loadAddress, data, uint32_t(bytes));
+          loadAddress += uint32_t(bytes);
         }
         repeat = 1;
       } else if (code == 0xF7) {

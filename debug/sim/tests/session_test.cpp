@@ -470,6 +470,37 @@ TEST_F(Session, IeeeAbsoluteRecords) {
   (void)path;
 }
 
+// The unit width of a section (the AD record's bits per unit over the ASF
+// ratio) decides how many bytes an LD record holds: every byte read is
+// written, one address each, and a width of part of a byte (an ASF ratio
+// above the bits per unit gives 0) is a bad record that writes nothing and
+// reads nothing past the file.
+TEST_F(Session, IeeeAbsoluteUnitWidths) {
+  auto image = [](uint8_t bitsPerUnit, uint8_t ratio, const std::vector<uint8_t>& data) {
+    std::string f = ieeeFile(data, false);
+    f[6] = char(bitsPerUnit);  // AD: bits per unit
+    f[90] = char(ratio);       // the section's ASF
+    return f;
+  };
+  // 16-bit units: 2 units are 4 bytes, all of them written.
+  sim.upload_target(file("w16.lod", image(16, 1, {0xE2, 0xD0, 0x01, 0x82, 0x07, 0x00, 0xED, 0x02, 1, 2, 3, 4})).c_str(),
+                    2);
+  EXPECT_EQ(sim.get(0x700, 5, 1), (std::vector<uint8_t>{1, 2, 3, 4, 0}));
+  // A ratio of 9 over 8 bits per unit: width 0. The LD's 5 units, the
+  // record's last bytes, are not read from past the file's end.
+  messages.clear();
+  const std::string zero = file("w0.lod", image(8, 9, {0xE2, 0xD0, 0x01, 0x82, 0x08, 0x00, 0xED, 0x05}));
+  sim.upload_target(zero.c_str(), 2);
+  EXPECT_TRUE(logged("Bad record encountered in file \"" + zero + "\""));
+  EXPECT_EQ(sim.get(0x800, 5, 1), std::vector<uint8_t>(5, 0));
+  // A ratio of 2: 4-bit units.
+  messages.clear();
+  const std::string half = file("w4.lod", image(8, 2, {0xE2, 0xD0, 0x01, 0x82, 0x09, 0x00, 0xED, 0x02, 0x12}));
+  sim.upload_target(half.c_str(), 2);
+  EXPECT_TRUE(logged("Bad record encountered in file \"" + half + "\""));
+  EXPECT_EQ(sim.get(0x900, 2, 1), std::vector<uint8_t>(2, 0));
+}
+
 TEST_F(Session, StimulusFiles) {
   // An input file into register A (index 59): 'A' at 10, %1F at 20, then a
   // malformed value.
