@@ -154,6 +154,7 @@ public:
     // Whether the files (shifted by the offset) have data in [low, high];
     // true while nothing is known about them.
     bool rangeHasFileData(std::uint32_t low, std::uint32_t high) const;
+    bool fileDataMeetsRange(std::uint32_t first, std::uint32_t last) const { return rangeHasFileData(first, last); }
     // The serial-number address lies in [low, high).
     bool isSerialAddressInRange(std::uint32_t low, std::uint32_t high) const;
 

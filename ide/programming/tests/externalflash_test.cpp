@@ -70,6 +70,10 @@ TEST_F(ExternalFlash, TheChipSelection) {
     EXPECT_FALSE(loader.inspectFlash());
     EXPECT_EQ(messages().back(), "Could not determine flash device selection");
     EXPECT_EQ(loader.lastError, 1);
+    // Nothing is erased then, which is no success.
+    EXPECT_FALSE(loader.erase(false));
+    EXPECT_FALSE(loader.eraseInternalPages());
+    EXPECT_TRUE(chipCalls("erase").empty());
 
     // Auto-selection on: every chip of the database is tried at the
     // external flash's address, the first to answer is taken.

@@ -3,6 +3,7 @@
 // on small installations and on the shipped data with a real project.
 #include "programming_fixture.h"
 
+#include "xflashloader.h"
 #include "xstateregistry.h"
 
 using namespace progtest;
@@ -459,4 +460,15 @@ TEST_F(ProjectProgrammingTest, ShippedDataAndAProjectOnVexaP53) {
     XuInt96 sn(5u);
     ASSERT_TRUE(f->getSn(sn));
     EXPECT_TRUE(sn.isZero());
+}
+
+TEST(ProgrammingParts, TargetCommunicationsLoaderIsQuiet) {
+    registerProgrammingParts();
+    std::unique_ptr<velmora::target::XIFlashLoader> made = velmora::target::makeFlashLoader();
+    auto* loader = dynamic_cast<XFlashLoader*>(made.get());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_TRUE(loader->quiet);
+    EXPECT_TRUE(loader->leaveConnected);
+    EXPECT_EQ(loader->lastError, 0);
+    EXPECT_FALSE(loader->verifyWrites);
 }

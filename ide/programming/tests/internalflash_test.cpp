@@ -166,6 +166,19 @@ TEST_F(InternalFlash, ErasingTheWholeArray) {
     EXPECT_EQ(chipCalls("register").back(), "register FF=2");
 }
 
+TEST_F(InternalFlash, SmallPagesCountedBySize) {
+    // 64 KB of 256-byte pages: 256 pages, not 0xFFFF / 0xFF.
+    install.stop();
+    install.write("config/CpuFlashDevice.xml",
+                  "<Db><Family name=\"Vexa\"><size>FFFF</size><flashPageSize>FF</flashPageSize></Family></Db>");
+    startVexa();
+    XFlashLoader loader;
+    ASSERT_TRUE(loader.connect());
+    ASSERT_TRUE(loader.eraseInternalAllPages());
+    EXPECT_EQ(chipCalls("eraseInternal"), std::vector<std::string>{"eraseInternal 0 256 0"});
+    EXPECT_EQ(messages().back(), "Internal flash erase complete.");
+}
+
 TEST_F(InternalFlash, ProgrammingAndVerifyingFiles) {
     // The first file one block, the second three blocks apart.
     const std::string a = fileWithPages("a.hex", {0});
