@@ -19,6 +19,7 @@
 #include "omfreader.h"
 #include "project.h"
 #include "projectfactory.h"
+#include "registertable.h"
 #include "xcoreconfig.h"
 #include "xprojectregistry.h"
 
@@ -98,6 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sizes.floatSize = 32;
     sizes.bitfieldSize = 24;
     setBasicTypeSizes(sizes);
+    rebuildRegisterTable();
     velmora::fuzz::keepScratch();
     velmora::fuzz::confineWrites();
     return 0;
@@ -106,7 +108,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path =
         velmora::fuzz::writeFile("t.lod", std::string_view(reinterpret_cast<const char*>(data), size));
-    loadDebugInfoFile(path);
+    // As a load reads it; the register table it rebuilds afterwards does not
+    // depend on the file.
+    freeDebugInformation();
+    readOmfFile(path);
     queryModel();
     freeDebugInformation();
     velmora::fuzz::clearScratch();
