@@ -185,8 +185,16 @@ void OmContext::read_mb(OmModule* m) {
 void OmContext::read_ad(OmModule* m) {
     uint32_t a = om_read_value(m);
     uint32_t b = om_read_value(m);
-    m->mau_size = a;
-    if (data.mau_size == 0 && current_) data.mau_size = current_->mau_size;
+    if (a == 0 && !m->is_library()) {
+        // A module's unit of no bits: every size and ratio in units would
+        // divide by zero, whichever output and wherever the module comes in
+        // the link. (A library's own header has 0 and 0: it holds no data.)
+        // A host that goes on keeps the units the module had.
+        fatal(39);
+    } else {
+        m->mau_size = a;
+        if (data.mau_size == 0 && current_) data.mau_size = current_->mau_size;
+    }
     m->maus_per_address = b;
     m->address_order = 1;
     int order = om_get_byte(m);

@@ -180,6 +180,26 @@ TEST_F(EndToEnd, BrokenInputEndsTheLinkWithAFailureAndNoOutputs) {
     }
 }
 
+// An AD record of 0 bits per unit (the 4-byte object EC 00 00 E1) is
+// refused with its message, whatever the output format and wherever the
+// module comes in the link; it once divided by zero in the IEEE 695 output
+// when linked first and linked silently otherwise.
+TEST_F(EndToEnd, ModuleOfZeroBitsPerUnitEndsTheLink) {
+    build_project(kCommands);
+    write_file(dir / "zero.obj", std::string("\xEC\x00\x00\xE1", 4));
+    for (const char* format : {"OMF695", "INTEL"})
+        for (const char* modules : {"zero.obj, a.obj, b.obj", "a.obj, b.obj, zero.obj"}) {
+            write_file(dir / "out.cmd", std::string("-FORMAT=") + format + "\nout = " + modules + "\n");
+            std::string text;
+            EXPECT_NE(run("vexalink", "@out.cmd", text), 0) << format << " " << modules << text;
+            EXPECT_NE(text.find("(Module: zero.obj 00000003) FATAL ERROR (1039) --> Invalid mau size."),
+                      std::string::npos)
+                << text;
+            for (const char* name : {"out.lod", "out.hex", "out.map"})
+                EXPECT_FALSE(fs::exists(dir / name)) << name << " after " << format << " " << modules;
+        }
+}
+
 TEST_F(EndToEnd, RelocatableObjectOutputKeepsTheModulesData) {
     build_project(kCommands);
     write_file(dir / "rel.cmd", "-FORMAT=OBJECT\nrel = a.obj, b.obj\n");
