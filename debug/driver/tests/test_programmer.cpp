@@ -313,6 +313,12 @@ int ObTestProgrammer::programExternalFlash(const void* record) {
     m.calls.push_back("program " + hex(address) + " " + std::to_string(length) +
                       (dataOnly ? " data" : " addresses") + " entries " + std::to_string(p[7]) + " verify " +
                       hex(p[8]) + "/" + hex(p[9]));
+    // The sequence's addresses as the driver takes them, one an entry.
+    if (const uint32_t* addresses = dataOnly ? nullptr : at<uint32_t>(p[6])) {
+      std::string line = "sequence";
+      for (uint32_t i = 0; i < p[7]; ++i) line += " " + hex(addresses[i]);
+      m.calls.push_back(line);
+    }
     if (refused(m, "program")) raiseError(OB_DEVICE_ERROR);
     for (uint32_t i = 0; i < length; ++i) {
       Chip* chip = chipAt(m, address + i);

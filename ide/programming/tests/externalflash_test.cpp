@@ -1,6 +1,8 @@
 // External flash on the test driver's chips: inspection and identification,
 // command sequences, programming across a chip boundary, erases in batches,
 // serial numbers in a chip, and the refusals.
+#include <tuple>
+
 #include "driverflash_fixture.h"
 
 using namespace progtest;
@@ -235,4 +237,72 @@ TEST_F(ExternalFlash, InterruptJumpTables) {
     const uint8_t bytes[4] = {};
     EXPECT_FALSE(loader.writeRange(0x900000, bytes, 4));
     EXPECT_EQ(messages(), (std::vector<std::string>{"[ERROR] Invalid Address Range", "Begin 0x900000 End 0x900003 "}));
+}
+
+TEST_F(ExternalFlash, AWriteSequenceEndsAtItsFirstStepWithoutAddress) {
+    install.stop();
+    // The first chip's (Zeta's) sequence: its second step has no address.
+    replaceIn(install.root / "config" / "FlashDevice.xml",
+              "<Sequence name=\"Write\"><Address>555</Address><Data>AA</Data><Address>2AA</Address><Data>55</Data>"
+              "<Address>555</Address><Data>A0</Data></Sequence>",
+              "<Sequence name=\"Write\"><Address>555</Address><Data>AA</Data><Address></Address><Data>55</Data>"
+              "<Address>555</Address><Data>A0</Data></Sequence>");
+    startVexa();
+    useChips();
+    ASSERT_TRUE(flash()->setExtFlashManufacturer("Zeta"));
+    ASSERT_TRUE(flash()->setExtFlashDevice("Z8"));
+    XFlashLoader loader;
+    ASSERT_TRUE(loader.connect());
+    flash()->addPage(1, 0x410000, 0x41FFFF, 1, true, "CS0");
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(loader.writeExternal(0x412340, bytes, 4));
+    // Only the first step's address, from the block's 64 KB page; every
+    // entry still has an address.
+    EXPECT_EQ(chipCalls("sequence").back(), "sequence 410555 0 0");
+    EXPECT_EQ(chipCalls("program").back(), "program 412340 4 addresses entries 3 verify 80/80");
+}
+
+namespace {
+
+// A chip around the internal flash, which the target maps to 20000h: pages
+// that reach into it from below, lie inside it and leave it above.
+class AroundInternalFlash : public DriverFlash {
+protected:
+    void SetUp() override {
+        DriverFlash::SetUp();
+        externalFlashData();
+        insertBefore(install.root / "config" / "FlashDevice.xml", "</FlashDevices>",
+                     "<Manufacture name=\"Mid\"><Flash_Device name=\"M1\"><deviceSize>3FFFF</deviceSize>"
+                     "<page>0 17FFF</page><page>18000 1FFFF</page><page>20000 37FFF</page><readArray>F0</readArray>"
+                     "<Sequence name=\"Identify\"><Address>555</Address><Data>90</Data></Sequence>"
+                     "<Sequence name=\"Manufacturer ID\"><Address>0</Address><Data>C2</Data></Sequence>"
+                     "<Sequence name=\"Device ID\"><Address>1</Address><Data>22</Data></Sequence>"
+                     "</Flash_Device></Manufacture>");
+        startVexa();
+        XtTarget* t = install.target();
+        ASSERT_TRUE(t->setUnsignedValue(2154, 2, true));
+        for (const auto& [id, value] : {std::pair{2180, 1u}, {2181, 4u}, {2182, 8u}})
+            ASSERT_TRUE(t->setUnsignedValue(id, value, true));
+        XFlashData* f = flash();
+        ASSERT_TRUE(f->setUsingExternalFlash(true));
+        ASSERT_TRUE(f->setExtFlashAddress(0x10000));
+        ASSERT_TRUE(f->setExtFlashUnits(1));
+        ASSERT_TRUE(f->setExtFlashManufacturer("Mid"));
+        ASSERT_TRUE(f->setExtFlashDevice("M1"));
+        const unsigned char codes[] = {0xC2, 0x22};
+        chipAdd(0x10000, 0x40000, 0x8000, 0x90, 0xF0, codes, 2);
+    }
+};
+
+}  // namespace
+
+TEST_F(AroundInternalFlash, PagesAreCutAtTheInternalFlash) {
+    XFlashLoader loader;
+    ASSERT_TRUE(loader.inspectFlash());
+    EXPECT_EQ(flash()->getInternalFlashBase(), 0x20000u);
+    std::vector<std::tuple<int, uint32_t, uint32_t, int>> pages;
+    for (const FlashPage& p : flash()->pages()) pages.emplace_back(p.key, p.start, p.end, p.used);
+    EXPECT_EQ(pages, (std::vector<std::tuple<int, uint32_t, uint32_t, int>>{
+                         {1, 0x10000, 0x1FFFF, 1}, {2, 0x28000, 0x2FFFF, 0}, {3, 0x40000, 0x47FFF, 1}}));
+    EXPECT_TRUE(hasMessage("Found Manuf 0xC2 Device ID 0x22 (Mid M1)"));
 }
