@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <set>
 
 #include "context.h"
 #include "outputtime.h"
@@ -37,10 +36,12 @@ std::string listingDate() {
 
 class Writer {
  public:
-  Writer(FeContext& cx, const ListingRecorder& rec) : cx_(cx), rec_(rec) {
+  Writer(FeContext& cx, const ListingRecorder& rec)
+      : cx_(cx), rec_(rec), shown_(cx.diag.reported().size(), false) {
     for (size_t i = 0; i < cx.diag.reported().size(); ++i) {
       const Reported& r = cx.diag.reported()[i];
       byLine_[{r.loc.file, r.loc.line}].push_back(i);
+      byFile_[r.loc.file].push_back(i);
     }
     date_ = listingDate();
   }
@@ -77,32 +78,51 @@ class Writer {
     ++onPage_;
   }
 
+  // Once shown, a line's or a file's messages are all shown: their entry
+  // goes, so a file listed again at every level of a deep nesting does not
+  // walk them again each time.
   void messagesAt(uint32_t name, uint32_t ln) {
     auto it = byLine_.find({name, ln});
     if (it == byLine_.end()) return;
     for (size_t i : it->second) {
-      if (shown_.insert(i).second) line("*** " + cx_.diag.reported()[i].text);
+      if (show(i)) line("*** " + cx_.diag.reported()[i].text);
     }
+    byLine_.erase(it);
   }
 
   // Messages from a file that is not listed, shown at its #include.
   void messagesInside(size_t visit) {
     const auto& v = rec_.visits()[visit];
     uint32_t name = cx_.sources.nameIndex(v.file->path);
-    for (size_t i = 0; i < cx_.diag.reported().size(); ++i) {
-      const Reported& r = cx_.diag.reported()[i];
-      if (r.loc.file == name && shown_.insert(i).second) {
-        line("*** " + v.file->path + "(" + std::to_string(r.loc.line) + "): " + r.text);
+    auto it = byFile_.find(name);
+    if (it != byFile_.end()) {
+      for (size_t i : it->second) {
+        const Reported& r = cx_.diag.reported()[i];
+        if (show(i)) line("*** " + v.file->path + "(" + std::to_string(r.loc.line) + "): " + r.text);
       }
+      byFile_.erase(it);
     }
     for (auto& inc : v.includes) messagesInside(inc.second);
+  }
+
+  // True the first time message i is asked for.
+  bool show(size_t i) {
+    if (shown_[i]) return false;
+    shown_[i] = true;
+    return true;
+  }
+
+  const std::vector<std::string>& linesOf(const SourceFile* file) {
+    auto it = lines_.find(file);
+    if (it == lines_.end()) it = lines_.emplace(file, splitLines(file->physical)).first;
+    return it->second;
   }
 
   void listVisit(size_t visit, int depth) {
     const auto& v = rec_.visits()[visit];
     uint32_t name = cx_.sources.nameIndex(v.file->path);
     if (depth > 0) line("      -- " + v.file->path);
-    std::vector<std::string> lines = splitLines(v.file->physical);
+    const std::vector<std::string>& lines = linesOf(v.file);
     size_t inc = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
       uint32_t ln = uint32_t(i + 1);
@@ -127,7 +147,9 @@ class Writer {
   FeContext& cx_;
   const ListingRecorder& rec_;
   std::map<std::pair<uint32_t, uint32_t>, std::vector<size_t>> byLine_;
-  std::set<size_t> shown_;
+  std::map<uint32_t, std::vector<size_t>> byFile_;
+  std::vector<bool> shown_;
+  std::map<const SourceFile*, std::vector<std::string>> lines_;  // a file's lines, split once
   std::string out_;
   std::string date_;
   int page_ = 0;

@@ -3,6 +3,8 @@
 // listing, the kept preprocessed file and the messages at their lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "fe_test_util.h"
 #include "module.h"
 
@@ -121,6 +123,38 @@ TEST_F(Vexafe, Listing) {
   lis = readFile(dir_ / "a.lis");
   EXPECT_EQ(lis.find("Tarvane Vexa ANSI C Compiler 3.4   a.c   14-Nov-2023 22:13:20   Page 1\n\n"), 0u)
       << lis;
+}
+
+// A header that includes itself down to the nesting limit, with warnings
+// in a line of its own at every level: the listing with includes shows the
+// header at each level and every message once, in about the time the
+// compile takes without a listing (it once walked all the messages of a
+// line again at every level: seconds for this input).
+TEST_F(Vexafe, ListingOfDeeplyNestedIncludesShowsEachMessageOnce) {
+  std::string constants = "'ab'";
+  for (int i = 1; i < 100; ++i) constants += "+'ab'";
+  write("h.h", "#if " + constants + "\n#endif\n#include \"h.h\"\n");
+  write("a.c", "#include \"h.h\"\n");
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  };
+  auto timed = [&](const std::string& options, std::chrono::duration<double>& took) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = run("a.c", options);
+    took = std::chrono::steady_clock::now() - start;
+    return status;
+  };
+  std::chrono::duration<double> plain{}, listed{};
+  EXPECT_EQ(timed("19,", plain), 255);
+  EXPECT_EQ(timed("18,6,", listed), 255);
+  EXPECT_NE(out_.find("h.h(3,2) : ERROR (52) #include nested more than 200 deep"), std::string::npos);
+  const std::string lis = readFile(dir_ / "a.lis");
+  EXPECT_EQ(count(lis, "    3+ #include \"h.h\"\n"), 199u);  // a.c is the first of the 200
+  EXPECT_EQ(count(lis, "*** "), count(out_, "\n"));
+  EXPECT_NE(lis.find(std::to_string(count(out_, "\n") - 1) + " warning(s)"), std::string::npos);
+  EXPECT_LT(listed.count(), 2 * plain.count() + 1.0) << "without the listing " << plain.count() << " s";
 }
 
 }  // namespace
