@@ -145,11 +145,11 @@ TEST_F(OtpDb, SettingsChangesAndSerialSteps) {
 
     d->clearModified();
     OtpLoadFileInfo info;
-    info.path = "/tmp/Image.hex";
+    info.path = "images/Image.hex";
     d->setLoadFileInfo(info);
     EXPECT_TRUE(d->modified);
     d->clearModified();
-    info.path = "/TMP/image.HEX";
+    info.path = "IMAGES/image.HEX";
     d->setLoadFileInfo(info);
     EXPECT_FALSE(d->modified);
     info.pad = true;
