@@ -47,27 +47,40 @@ std::string BaseEdit::text() const {
 }
 
 void BaseEdit::appendBlock(const char* data, std::size_t size, std::string& pending) {
-    const char* p = data;
-    const char* end = data + size;
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!lf) {
-            pending.append(p, end);
-            return;
-        }
-        pending.append(p, lf);
+    // A line ends at LF, at CR LF, or at a CR alone. A CR at the very end of
+    // the block waits in pending: the next block may begin with its LF.
+    pending.append(data, size);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = pending.find_first_of("\r\n", start);
+        if (end == std::string::npos) break;
         Line line;
-        if (!pending.empty() && pending.back() == '\r') {
-            pending.pop_back();
-            line.terminator = "\r\n";
-        } else {
+        line.text = pending.substr(start, end - start);
+        if (pending[end] == '\n') {
             line.terminator = "\n";
+            start = end + 1;
+        } else if (end + 1 == pending.size()) {
+            break;  // a CR whose next character has not come yet
+        } else if (pending[end + 1] == '\n') {
+            line.terminator = "\r\n";
+            start = end + 2;
+        } else {
+            line.terminator = "\r";
+            start = end + 1;
         }
-        line.text.swap(pending);
-        pending.clear();
         m_lines.push_back(std::move(line));
-        p = lf + 1;
     }
+    pending.erase(0, start);
+}
+
+void BaseEdit::finishText(std::string& pending) {
+    // The text ends here: a CR still waiting ends its line.
+    if (!pending.empty() && pending.back() == '\r') {
+        pending.pop_back();
+        m_lines.push_back(Line{pending, "\r"});
+        pending.clear();
+    }
+    m_lines.push_back(Line{pending, std::string()});
 }
 
 void BaseEdit::growTables() {
@@ -79,7 +92,7 @@ void BaseEdit::setText(const std::string& text) {
     m_lines.clear();
     std::string pending;
     appendBlock(text.data(), text.size(), pending);
-    m_lines.push_back(Line{pending, std::string()});
+    finishText(pending);
     resetLineTables();
     notify(EDIT_CHANGED);
 }
@@ -276,7 +289,7 @@ bool BaseEdit::readFile(const std::string& path) {
         reportOpenFailure(path);
         return false;
     }
-    m_lines.push_back(Line{pending, std::string()});
+    finishText(pending);
     resetLineTables();
     notify(EDIT_INIT_CONTROLLER);
     notify(EDIT_CHANGED);

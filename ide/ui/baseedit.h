@@ -4,9 +4,10 @@
 // language's character classes and tokens, file loading that reports its
 // failures on the "Notice" page, and the repair of line ends after loading.
 //
-// A line keeps its text and the terminator it had ("\r\n", "\n", or none
-// for the last line); lines end at LF, a CR not followed by LF stays in the
-// line's text. Observers hear of every change.
+// A line keeps its text and the terminator it had ("\r\n", "\n", a CR
+// alone, or none for the last line), as the text control shows it. Text
+// added at the end keeps a CR it ends with in the last line until the next
+// text says whether an LF follows. Observers hear of every change.
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -113,6 +114,7 @@ public:
 
 private:
     void appendBlock(const char* data, std::size_t size, std::string& pending);
+    void finishText(std::string& pending);
     void resetLineTables();
     void growTables();
 

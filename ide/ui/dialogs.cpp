@@ -1,9 +1,20 @@
 // The shell's path and page dialogs.
 #include "dialogs.h"
 
+#include <filesystem>
+
 #include "uitoolkit.h"
 #include "xupath.h"
 #include "xustring.h"
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // FileDialog
@@ -71,11 +82,11 @@ bool BrowseDialog::run() {
     if (!rootFolder.empty()) {
         std::string root = rootFolder;
         XuPath::toSlashes(root);
-        if (!XuPath::directoryExists(root)) return false;
+        if (!isFolder(root)) return false;
     }
     if (!uiToolkit() || !uiToolkit()->runBrowseDialog(*this)) return false;
     // A choice without a file-system path (nothing, or a virtual item).
-    return !result.empty() && XuPath::directoryExists(result);
+    return !result.empty() && isFolder(result);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,11 +110,11 @@ bool DirSelectDlg::browseForFolder(std::string& path) {
     std::string start = startFolder;
     if (start.empty()) start = XuPath::currentDirectory(false);
     XuPath::toSlashes(start);
-    if (!XuPath::directoryExists(start)) return false;
+    if (!isFolder(start)) return false;
     browseStart = start;
     picked.clear();
     if (!uiToolkit() || !uiToolkit()->runDirSelectDlg(*this) || picked.empty()) return false;
-    if (!XuPath::directoryExists(picked)) return false;
+    if (!isFolder(picked)) return false;
     path = picked;
     XuPath::addTrailingSeparator(path);
     return true;

@@ -169,6 +169,9 @@ void MainFrameProjectCreationExtender::extend(XIProject* project) {
 // Construction and creation
 
 MainFrame::MainFrame() {
+    // A new frame is neither closing nor gone.
+    closingInProgress = false;
+    frameDestroyed = false;
     m_workspaceBar = std::make_unique<WorkspaceBar>();
     m_statusBar = std::make_unique<IDEStatus>();
     m_outputBar = std::make_unique<OutputBar>();

@@ -2,6 +2,7 @@
 #include "outputpane.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "idestatus.h"
 #include "mainframe.h"
@@ -87,23 +88,8 @@ void BaseOutputCtrl::appendText(const std::string& text) {
     m_model.insertAtEnd(copy);
     m_model.setReadOnly(true);
     m_model.setModified(false);
-    // The view keeps the model's lines: a line ends at LF, and a CR that does
-    // not end a line stays a character of it (shown as a blank).
-    std::string shown;
-    shown.reserve(copy.size());
-    for (std::size_t i = 0; i < copy.size(); ++i) {
-        const char c = copy[i];
-        if (c == '\r') {
-            if (i + 1 < copy.size() && copy[i + 1] == '\n') continue;
-            if (i + 1 == copy.size()) {
-                shown += '\r';  // may be the first half of a CR LF still to come
-                continue;
-            }
-            shown += ' ';
-            continue;
-        }
-        shown += c;
-    }
+    // The view breaks lines where the model does (LF, CR LF, a CR alone).
+    const std::string& shown = copy;
     m_view->appendText(shown);
 }
 
@@ -119,7 +105,10 @@ void BaseOutputCtrl::onEditClear() { clear(); }
 bool BaseOutputCtrl::parseLocation(const std::string&, std::string&, int&, int&) { return false; }
 
 bool BaseOutputCtrl::resolveFile(std::string& file) {
-    if (XuPath::isAbsolute(file, true, true, true)) return XuFile::exists(file) || XuPath::directoryExists(file);
+    if (XuPath::isAbsolute(file, true, true, true)) {
+        std::error_code ec;
+        return std::filesystem::exists(file, ec);
+    }
     Project* project = activeProject();
     if (!project) return false;
     std::string candidate = project->getDirectory(true);

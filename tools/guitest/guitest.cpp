@@ -8,9 +8,6 @@
 #include <unistd.h>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -48,19 +45,16 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 std::string saveScreenshot(const std::string& name) {
+    // The picture is taken by guishot, a process of its own: a screen device
+    // of the test's own process would keep showing its first picture of the
+    // screen.
     settle(150);
     std::error_code ec;
     fs::create_directories(screenshotFolder(), ec);
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
     const std::string path = screenshotFolder() + "/" + name + ".png";
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-    return bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
+    Program shot;
+    if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/bin/guishot", {path})) return std::string();
+    return shot.wait(30000) == 0 ? path : std::string();
 }
 
 Program::~Program() { kill(); }

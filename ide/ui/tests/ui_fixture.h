@@ -195,6 +195,8 @@ public:
         activations.push_back(index);
     }
     int activeTab() override { return active; }
+    // The user brought a page forward.
+    void activate(int index) { active = index; }
     std::map<int, std::unique_ptr<FakePaneView>> panes;
     std::vector<std::string> captions;
     std::vector<int> activations;

@@ -1,6 +1,8 @@
 // The output bar's window and its panes.
 #include "outputwindow.h"
 
+#include <algorithm>
+
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -60,10 +62,15 @@ void OutputPaneWindow::onContextMenu(wxContextMenuEvent&) {
 }
 
 void OutputPaneWindow::appendText(const std::string& text) {
+    // The caret stays where it is; a pane whose last line was in sight keeps
+    // its end in sight, as a log the user follows.
+    const int lines = GetLineCount();
+    const bool following = GetFirstVisibleLine() + LinesOnScreen() >= lines;
     SetReadOnly(false);
     AppendText(wx(text));
     SetReadOnly(true);
     SetSavePoint();
+    if (following) ScrollToLine(std::max(0, GetLineCount() - LinesOnScreen()));
 }
 
 void OutputPaneWindow::clear() {

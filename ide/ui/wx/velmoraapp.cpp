@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <wx/evtloop.h>
 #include <wx/image.h>
 
 #include <vector>
@@ -69,6 +70,10 @@ bool VelmoraApp::OnInit() {
         SetTopWindow(m_window);
         return m_window;
     };
+    // The start-up lets pending window messages through between its steps,
+    // before the main loop runs: a loop of its own takes them.
+    wxGUIEventLoop startupLoop;
+    wxEventLoopActivator activate(&startupLoop);
     if (!m_ide->initInstance(arguments, makeView, SW_SHOWNORMAL)) {
         m_status = 1;
         if (m_window) m_window->Destroy();
