@@ -97,9 +97,12 @@ bool XaSock::close() {
 }
 
 bool XaSock::receive(void* buffer, std::size_t size, std::size_t& count) {
+    return receiveBefore(buffer, size, count, Clock::now() + std::chrono::milliseconds(m_timeLimitMs));
+}
+
+bool XaSock::receiveBefore(void* buffer, std::size_t size, std::size_t& count, Clock::time_point deadline) {
     count = 0;
     if (!isOpen()) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs);
     for (;;) {
         if (!waitFor(m_socket, POLLIN, deadline)) {
             // A peer that does not answer in time: drop the connection so a
@@ -176,9 +179,10 @@ bool XaSock::sendString(const std::string& text) {
 bool XaSock::receiveInt(int& value) {
     unsigned char bytes[4];
     std::size_t have = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs);
     while (have < sizeof bytes) {
         std::size_t got = 0;
-        if (!receive(bytes + have, sizeof bytes - have, got) || got == 0) return false;
+        if (!receiveBefore(bytes + have, sizeof bytes - have, got, deadline) || got == 0) return false;
         have += got;
     }
     value = static_cast<int>(static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8 |

@@ -10,6 +10,7 @@
 // The link's state is process-wide and unguarded: lines are written from one
 // thread at a time.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -28,7 +29,8 @@ public:
     // Nothing for an empty text; else the text (cut to 1023 characters) and
     // its NUL.
     virtual bool sendString(const std::string& text);
-    // True with the value when 4 bytes came.
+    // True with the value when 4 bytes came, all within one time limit (a
+    // peer that sends them a byte at a time gets no longer).
     virtual bool receiveInt(int& value);
     // Up to 1024 bytes; the text ends at the first NUL or with what came.
     virtual bool receiveString(std::string& text);
@@ -52,6 +54,10 @@ public:
     static int timeLimit();
 
 protected:
+    // receive's body: one receive that waits no later than the deadline.
+    bool receiveBefore(void* buffer, std::size_t size, std::size_t& count,
+                       std::chrono::steady_clock::time_point deadline);
+
     int m_socket = -1;
     std::string m_host;
     int m_port = 0;

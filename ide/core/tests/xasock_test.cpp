@@ -73,7 +73,7 @@ void sendInt(int fd, int v) {
 // A log server: registration on one port, lines on another.
 class LogServer {
 public:
-    enum class Mode { Normal, PortZero, SilentRegistration, SilentAck };
+    enum class Mode { Normal, PortZero, SilentRegistration, SilentAck, TrickledPort };
 
     explicit LogServer(Mode mode = Mode::Normal) : m_mode(mode) {
         m_regFd = listenLoopback(registrationPort);
@@ -118,6 +118,16 @@ private:
                 }
                 if (m_mode == Mode::PortZero) sendInt(c, 0);
                 if (m_mode == Mode::Normal || m_mode == Mode::SilentAck) sendInt(c, m_linePort);
+                if (m_mode == Mode::TrickledPort) {
+                    // The port's four bytes one at a time, each a little
+                    // within the client's time limit of a wait.
+                    const unsigned char b[4] = {static_cast<unsigned char>(m_linePort),
+                                                static_cast<unsigned char>(m_linePort >> 8), 0, 0};
+                    for (unsigned char byte : b) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        ::send(c, &byte, 1, MSG_NOSIGNAL);
+                    }
+                }
             }
             int d = acceptWithin(m_lineFd, 0);
             if (d >= 0) {
@@ -231,6 +241,21 @@ TEST_F(TraceLogTest, StalledServerDoesNotHangTheWriter) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(3));
     }
+    XaSock::setTimeLimit(3000);
+}
+
+// The registration's port reply as a whole has one time limit: a server
+// that sends it a byte every 200 ms, each within the 300 ms of a wait, does
+// not keep the writer for all four (it once connected after 800 ms).
+TEST_F(TraceLogTest, PortReplyByteByByteGetsOneTimeLimit) {
+    XaSock::setTimeLimit(300);
+    LogServer server(LogServer::Mode::TrickledPort);
+    setTraceLogPort(server.registrationPort);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(traceLog("slow", 1, ""));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(750));
+    EXPECT_TRUE(server.lines().empty());
     XaSock::setTimeLimit(3000);
 }
 
