@@ -6,6 +6,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "xdebugtoolregistry.h"
@@ -59,7 +61,17 @@ void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>
         return;
     }
     char buffer[512];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(discoveryLongestMs);
     for (;;) {
+        // Each receive waits the quiet time, never past the deadline.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        // (A time-out of 0 would wait without end.)
+        const long wait =
+            std::max<long>(1, std::min<long>(static_cast<long>(discoveryQuietMs) * 1000, static_cast<long>(left)));
+        timeval limit{wait / 1000000, wait % 1000000};
+        if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) break;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         ssize_t n = recvfrom(s, buffer, 511, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);

@@ -96,6 +96,10 @@ public:
     // Where a discovery without an address of its own is sent.
     std::string discoveryBroadcastAddress = "255.255.255.255";
     int discoveryQuietMs = 10;
+    // The longest a discovery listens in all: answers that keep coming
+    // (a cable or anything else on the network sending without pause) end
+    // it then with what came.
+    int discoveryLongestMs = 1000;
 
     static void postMessage(const std::string& text);
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "model_fixture.h"
@@ -129,4 +131,44 @@ TEST(EthernetDiscovery, FakeCableOnLoopback) {
     EXPECT_TRUE(cableTool.getStringValue(6090, ip));
     EXPECT_EQ(ip, "127.0.0.1");
     EXPECT_TRUE(env.posted.empty());
+}
+
+// Something on the network that answers without pause ends the discovery at
+// its longest time with what came, instead of keeping it listening for as
+// long as it sends (each answer came within the quiet time of the last).
+TEST(EthernetDiscovery, EndlessAnswersEndAtTheLongestTime) {
+    ModelEnvironment env;
+    XDebugToolRegistry tools;
+    int responder = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(responder, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(3000);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(responder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (recvfrom(responder, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len) != 4) return;
+        const char* answer = "100,Chatty,00-11-22-33-44-66,4042";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            sendto(responder, answer, strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    tools.discoveryQuietMs = 100;
+    tools.discoveryLongestMs = 400;
+    std::vector<EthernetDeviceInfo> found;
+    const auto start = std::chrono::steady_clock::now();
+    tools.discoverEthernetDevices(found, "127.0.0.1");
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    flood.join();
+    close(responder);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].name, "Chatty");
 }
