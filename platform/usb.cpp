@@ -424,6 +424,10 @@ struct UsbSocketServer::State {
   std::condition_variable idle;
   int connections = 0;
   std::map<std::string, std::unique_ptr<UsbHandle>> handles;
+  // Data read from a device's in pipe for a client that hung up meanwhile
+  // (its transfer aborted while a slice waited): the next read gets it, so
+  // nothing the device sent is lost between two clients.
+  std::map<std::string, std::string> unclaimed;
 
   UsbHandle* handleOf(const std::string& devicePath) {
     std::lock_guard<std::mutex> g(guard);
@@ -486,7 +490,18 @@ struct UsbSocketServer::State {
           break;
         }
         // A waiting read is served in slices, so that a client that gave
-        // up (its transfer aborted) is noticed before data is taken for it.
+        // up (its transfer aborted) is noticed before data is taken for it;
+        // what a slice took as the client hung up waits for the next read.
+        {
+          std::lock_guard<std::mutex> g(guard);
+          std::string& kept = unclaimed[devicePath];
+          if (!kept.empty()) {
+            data = kept.substr(0, length);
+            kept.erase(0, data.size());
+            moved = static_cast<uint32_t>(data.size());
+            return w.u32(static_cast<uint32_t>(UsbResult::Ok)).u32(moved).bytes(data).out;
+          }
+        }
         data.assign(length, '\0');
         auto start = std::chrono::steady_clock::now();
         for (;;) {
@@ -495,6 +510,13 @@ struct UsbSocketServer::State {
             break;
           }
           result = h->bulk(endpoint, reinterpret_cast<uint8_t*>(data.data()), length, &moved, 50);
+          if (result == UsbResult::Ok && hungUp(fd)) {
+            std::lock_guard<std::mutex> g(guard);
+            unclaimed[devicePath].append(data.data(), moved);
+            result = UsbResult::Cancelled;
+            moved = 0;
+            break;
+          }
           if (result != UsbResult::Timeout) break;
           auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
           if (timeout != 0 && waited.count() >= timeout) break;

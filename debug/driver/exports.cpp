@@ -5,12 +5,17 @@
 // so that ob_Close waits for it, runs one device operation and returns its
 // ObResult. The lookup of the device and the count's increment happen under
 // one lock that ob_Close also takes to detach the device, so a call either
-// counts itself in before the close waits or finds the handle closed.
+// counts itself in before the close waits or finds the handle closed. The
+// handles handed out are kept in a set under that lock, and a handle is
+// looked at only when it is in it: a call that comes after its handle was
+// closed and freed answers 1 without reading the freed record.
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "device.h"
+#include "immortal.h"
 #include "obrecords.h"
 #include "tokens.h"
 
@@ -31,11 +36,18 @@ std::mutex& attachGuard() {
   return m;
 }
 
+// The open handles (under attachGuard).
+std::unordered_set<const ObHandle*>& openHandles() {
+  static auto* handles = velmora::platform::makeImmortal<std::unordered_set<const ObHandle*>>();
+  return *handles;
+}
+
 // The handle's device with the caller counted in; null for a bad or closed
 // handle.
 ObDevice* enter(ObHandle* handle) {
   if (!handle) return nullptr;
   std::lock_guard<std::mutex> g(attachGuard());
+  if (!openHandles().count(handle)) return nullptr;
   auto* device = tokenTarget<ObDevice>(handle->device);
   if (device) device->addUse();
   return device;
@@ -111,7 +123,11 @@ OB_EXPORT ObHandle* ob_Open(const ObConfigBlock* config, ObStatusCallback callba
     } catch (...) {
       *error = OB_FAILED;
     }
-    handle->device = issueToken(device);
+    {
+      std::lock_guard<std::mutex> g(attachGuard());
+      openHandles().insert(handle);
+      handle->device = issueToken(device);
+    }
     device->releaseUse();
     return handle;
   } catch (const std::bad_alloc&) {
@@ -126,6 +142,7 @@ OB_EXPORT int ob_Close(ObHandle* handle) {
   ObDevice* device;
   {
     std::lock_guard<std::mutex> g(attachGuard());
+    if (!openHandles().erase(handle)) return OB_FAILED;
     device = tokenTarget<ObDevice>(handle->device);
     if (!device) return OB_FAILED;
     device->addUse();

@@ -659,16 +659,10 @@ void FakeCable::handleFrame(const std::string& packet) {
     std::lock_guard<std::mutex> g(f.logGuard);
     f.requestLog.push_back(text);
   }
-  if (faults_.dropReplies > 0) {
-    --faults_.dropReplies;
-    return;
-  }
+  if (faults_.dropReplies.takeOne()) return;
   std::string reply;
   uint8_t status = f.execute(text, reply);
-  if (faults_.replyStatus) {
-    status = faults_.replyStatus;
-    faults_.replyStatus = 0;
-  }
+  if (const uint8_t forced = faults_.replyStatus.exchange(0)) status = forced;
   // A reply is framed as a request is: length, kind 0, text, zero.
   std::string body = hexPair(status) + "0000";
   if (status == 0) body += encodeReplyData(reply);

@@ -44,19 +44,72 @@ struct Identity {
 // keep their defaults.
 Identity readIdentity(const std::string& path);
 
+// One fault setting: a test sets it while the cable's threads read it.
+template <class T>
+class Knob {
+ public:
+  Knob(T value = T{}) : value_(value) {}
+  Knob(const Knob& other) : value_(other.value_.load()) {}
+  Knob& operator=(const Knob& other) {
+    value_ = other.value_.load();
+    return *this;
+  }
+  Knob& operator=(T value) {
+    value_ = value;
+    return *this;
+  }
+  operator T() const { return value_.load(); }
+  // Sets the value and answers the one before.
+  T exchange(T value) { return value_.exchange(value); }
+  // Counts a positive value down by one; false when it was not positive.
+  bool takeOne() {
+    T v = value_.load();
+    while (v > 0 && !value_.compare_exchange_weak(v, v - 1)) {
+    }
+    return v > 0;
+  }
+
+ private:
+  std::atomic<T> value_;
+};
+
+// The piece sizes of the next reply, taken once.
+class ReplyPieces {
+ public:
+  ReplyPieces() = default;
+  ReplyPieces(const ReplyPieces& other) : sizes_(other.take(false)) {}
+  ReplyPieces& operator=(const ReplyPieces& other) { return *this = other.take(false); }
+  ReplyPieces& operator=(std::vector<size_t> sizes) {
+    std::lock_guard<std::mutex> g(guard_);
+    sizes_ = std::move(sizes);
+    return *this;
+  }
+  // The sizes, emptied unless only looked at.
+  std::vector<size_t> take(bool empty = true) const {
+    std::lock_guard<std::mutex> g(guard_);
+    std::vector<size_t> out = sizes_;
+    if (empty) sizes_.clear();
+    return out;
+  }
+
+ private:
+  mutable std::mutex guard_;
+  mutable std::vector<size_t> sizes_;
+};
+
 // What tests make go wrong.
 struct FakeFaults {
-  int dropReplies = 0;         // requests answered with nothing
-  uint8_t replyStatus = 0;     // status of the next reply, then 0 again
-  bool shortWrites = false;    // out transfers take one byte less
-  uint8_t dfuBlockStatus = 0;  // bStatus reported while blocks are polled
-  bool dfuNeverIdle = false;   // the download polls never reach dfuDNLOAD-IDLE
-  bool dfuStatusSticky = false;  // DFU_CLRSTATUS leaves the status
-  bool failStatusRequests = false;  // DFU_GETSTATUS fails as a transfer
-  bool failReads = false;      // reads of the in pipe fail
+  Knob<int> dropReplies = 0;         // requests answered with nothing
+  Knob<uint8_t> replyStatus = 0;     // status of the next reply, then 0 again
+  Knob<bool> shortWrites = false;    // out transfers take one byte less
+  Knob<uint8_t> dfuBlockStatus = 0;  // bStatus reported while blocks are polled
+  Knob<bool> dfuNeverIdle = false;   // the download polls never reach dfuDNLOAD-IDLE
+  Knob<bool> dfuStatusSticky = false;  // DFU_CLRSTATUS leaves the status
+  Knob<bool> failStatusRequests = false;  // DFU_GETSTATUS fails as a transfer
+  Knob<bool> failReads = false;      // reads of the in pipe fail
   // The frame transports (TCP, pseudo-terminal):
-  std::vector<size_t> replyPieces;  // the next reply goes out in pieces of these sizes
-  bool closeConnection = false;     // the next request closes the connection instead
+  ReplyPieces replyPieces;           // the next reply goes out in pieces of these sizes
+  Knob<bool> closeConnection = false;  // the next request closes the connection instead
 };
 
 // The reply-data coding of the cable: hex pairs, runs of four and more

@@ -29,8 +29,7 @@ void FrameServer::pump(const std::function<bool(const std::string&)>& send) {
   while (!stopping_) {
     std::string frame;
     if (!cable_->takeOutgoing(frame, 50)) continue;
-    std::vector<size_t> pieces;
-    std::swap(pieces, cable_->faults().replyPieces);
+    const std::vector<size_t> pieces = cable_->faults().replyPieces.take();
     size_t at = 0;
     for (size_t piece : pieces) {
       if (at >= frame.size()) break;
@@ -73,8 +72,7 @@ void TcpCableServer::serve() {
       long n = stream_.read(buffer, sizeof buffer, &code);
       if (n == -2) continue;
       if (n <= 0) break;
-      if (cable_->faults().closeConnection) {
-        cable_->faults().closeConnection = false;
+      if (cable_->faults().closeConnection.exchange(false)) {
         break;
       }
       takeBytes(std::string(buffer, static_cast<size_t>(n)));
@@ -226,7 +224,7 @@ void TftpPeer::receiveFile(const std::string& ip, uint16_t port, const std::stri
       blocks_.emplace_back(p.number, p.data.size());
     }
     if (faults_.staleAcks != 0) {
-      if (faults_.staleAcks > 0) --faults_.staleAcks;
+      faults_.staleAcks.takeOne();
       send(links::tftpAck(static_cast<uint16_t>(p.number - 1)));
       continue;
     }

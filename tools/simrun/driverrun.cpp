@@ -214,17 +214,6 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
         << " from " << options.image << std::endl;  // before the run, which may be long
   }
 
-  // What terminals type reaches the program.
-  for (uint32_t n = 0; n < 2; ++n)
-    if (bridge.terminals[n].isOpen() && send[n])
-      readers.emplace_back([&terminal = bridge.terminals[n], send = send[n]] {
-        std::string typed;
-        while (terminal.read(typed, -1)) {
-          if (!typed.empty()) send(typed.data(), static_cast<int>(typed.size()));
-          typed.clear();
-        }
-      });
-
   // The run ends in the engine, which counts its cycles: at the
   // breakpoint, at the first instruction boundary at or past the cycle
   // bound, or after the first pass of a HALT that runs with interrupts
@@ -246,6 +235,18 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     finish();
     return 1;
   }
+  // What terminals type reaches the program, from here on: the reset
+  // empties the UART's input, so bytes typed before it wait in the
+  // terminal until the program runs.
+  for (uint32_t n = 0; n < 2; ++n)
+    if (bridge.terminals[n].isOpen() && send[n])
+      readers.emplace_back([&terminal = bridge.terminals[n], send = send[n]] {
+        std::string typed;
+        while (terminal.read(typed, -1)) {
+          if (!typed.empty()) send(typed.data(), static_cast<int>(typed.size()));
+          typed.clear();
+        }
+      });
 
   Ending ending = Ending::Interrupted;
   uint32_t registers[22] = {};

@@ -14,6 +14,7 @@
 #include "obrecords.h"
 #include "tokens.h"
 #include "driver_session.h"
+#include "session_stress.h"
 
 using velmora::driver::test::TempDir;
 using velmora::platform::issueToken;
@@ -298,4 +299,22 @@ TEST_F(TestDriverModule, MissingFilesGiveCodesAndTexts) {
   EXPECT_EQ(errorText(h), "DTL ERROR 0. Error Description can not be found in ICEError.ini");
   EXPECT_FALSE(std::filesystem::exists(dir / "logs"));  // Log defaults to 0
   EXPECT_EQ(close(h), 0);
+}
+
+// A thousand sessions closed while other threads read memory, wait for
+// events and step on them: each call completes or answers 1, no close
+// hangs, and the sanitizers find nothing.
+TEST_F(TestDriverModule, SessionsCloseWhileOtherThreadsUseThem) {
+  int round = 0;
+  const auto figures = velmora::driver::test::stressSessions(
+      *this,
+      [&]() -> ObHandle* {
+        if (++round % 100 == 0) lib.function<void (*)()>("obTest_Clear")();  // the calls it keeps
+        ObHandle* h = openSession();
+        if (h && connect(h) != 0) ADD_FAILURE() << "no connect";
+        return h;
+      },
+      1000, 0xFFE000);
+  EXPECT_EQ(figures.sessions, 1000);
+  EXPECT_GT(figures.refusedAfter, 3000);
 }

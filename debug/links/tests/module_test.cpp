@@ -12,6 +12,7 @@
 #include "dynlib.h"
 #include "obrecords.h"
 #include "process.h"
+#include "session_stress.h"
 #include "tokens.h"
 
 using namespace velmora;
@@ -140,3 +141,46 @@ TEST_F(CableDriver, BadPortsEndWithTheirTexts) {
   EXPECT_EQ(open(&config, onStatus, &error), nullptr);
   EXPECT_EQ(lastStatus().rfind("SERIAL ERROR 5: ", 0), 0u) << lastStatus();
 }
+
+// Sessions of each link driver on the fake cable, closed while other
+// threads read memory, wait for events and step on them: each call
+// completes or answers 1 and no close hangs. Fewer rounds than for the
+// other drivers: a network session takes some 70 ms to open, a serial one
+// 1.5 s (its line set-up).
+TEST_F(CableDriver, SessionsCloseWhileOtherThreadsUseThem) {
+  struct Way {
+    const char* driver;
+    std::vector<std::string> arguments;
+    int rounds;
+  };
+  for (const Way& way : {Way{"obVexaEthernet.so", {"--tcp", "0"}, 100}, Way{"obVexaHollin.so", {"--tcp", "0"}, 50},
+                         Way{"obVexaSerial.so", {"--pty"}, 6}}) {
+    SCOPED_TRACE(way.driver);
+    CableProgram cable;
+    ASSERT_TRUE(cable.start(way.arguments));
+    load(way.driver);
+    if (way.arguments[0] == "--tcp") {
+      network(cable.where());
+    } else {
+      dir.write("driver.ini", test::readAll(std::string(VELMORA_BUILD_DIR) + "/config/driver.ini") + "COM3=" +
+                                  cable.where() + "\n");
+      config.linkKind = OB_LINK_SERIAL;
+      config.linkData[1] = 3;
+      uint32_t baud = 115200;
+      std::memcpy(config.linkData + 4, &baud, 4);
+    }
+    const auto figures = test::stressSessions(
+        *this,
+        [&]() -> ObHandle* {
+          int error = -1;
+          ObHandle* h = open(&config, onStatus, &error);
+          if (h) EXPECT_EQ(control(h, test::connectBlock()), 0) << lastStatus();
+          return h;
+        },
+        way.rounds, 0xFFE000);
+    EXPECT_EQ(figures.sessions, way.rounds);
+    lib.close();
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+

@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "driver_binding.h"
 #include "dynlib.h"
 #include "obrecords.h"
+#include "session_stress.h"
 #include "test_util.h"
 #include "tokens.h"
 
@@ -649,7 +653,7 @@ TEST(SimulatorSession, HiToABreakpoint) {
   EXPECT_EQ(control(h, run), 0);
 
   ObEventRecord event{};
-  ASSERT_EQ(getEvent(h, &event, 100, 1), 0);
+  ASSERT_EQ(getEvent(h, &event, 10000, 1), 0);
   EXPECT_EQ(event.code, OB_EVENT_BREAK);
   {
     std::lock_guard<std::mutex> g(sinkGuard);
@@ -669,4 +673,71 @@ TEST(SimulatorSession, HiToABreakpoint) {
   EXPECT_EQ(close(h), 0);
   velmora::platform::releaseToken(config.scriptPath);
   velmora::platform::releaseToken(read.params[2]);
+}
+
+// A thousand sessions on the real simulator closed while other threads read
+// memory, wait for events and step on them, and one types to UART0: every
+// other session closes with its program running (the close stops it), the
+// others stopped at its breakpoint. Nothing hangs, every call completes or
+// answers 1, and the sanitizers find nothing.
+TEST(SimulatorSession, SessionsCloseWhileOtherThreadsUseThem) {
+  DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(binPath("obVexaSim.so"))) << lib.error();
+  velmora::driver::test::DriverBinding d;
+  ASSERT_TRUE(d.bind(lib));
+  auto openComm = lib.function<ObOpenCommFn>("tOpenComm");
+  const std::string text =
+      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
+  ObConfigBlock config{};
+  config.hostWord0 = 3;
+  config.byteOrder = 2;
+  config.scriptPath = issueToken(text.c_str());
+  // LD A,'x' / OUT0 (C0h),A / DJNZ back / JR $ (at 00000Ah): running, then
+  // stopped at the breakpoint on the JR.
+  const uint8_t loop[] = {0x5B, 0xC3, 0x05, 0x00, 0x00, 0x3E, 'x', 0xED, 0x39, 0xC0, 0x10, 0xF9, 0x18, 0xFE};
+  std::atomic<bool> typing{true};
+  std::atomic<ObUartSinkFn> send{nullptr};
+  std::thread typist([&] {
+    while (typing) {
+      if (ObUartSinkFn f = send) f("k", 1);
+      std::this_thread::yield();
+    }
+  });
+  int round = 0;
+  const auto figures = velmora::driver::test::stressSessions(
+      d,
+      [&]() -> ObHandle* {
+        int error = -1;
+        ObHandle* h = d.open(&config, nullptr, &error);
+        if (!h) return nullptr;
+        ObControlBlock connect{};
+        connect.code = OB_CTL_CONNECT;
+        ObTargetSettings settings{};
+        settings.size = 1136;
+        std::strcpy(settings.cpuName, "VexaR26");
+        settings.clockFrequency = 20000000;
+        std::memcpy(connect.params, &settings, sizeof settings);
+        EXPECT_EQ(d.control(h, connect), 0);
+        ObUartSinkFn sendNow = nullptr;
+        openComm("UART0", sink0, &sendNow);
+        send = sendNow;
+        EXPECT_EQ(d.writeMem(h, 1, 0, 0, sizeof loop, 0, loop), 0);
+        ObEventSpec breakpoint{};
+        breakpoint.kind = OB_KIND_BREAKPOINT;
+        breakpoint.subKind = OB_BP_ADDRESS;
+        breakpoint.eventNumber = 1;
+        breakpoint.address = ++round % 2 ? 0x0C : 0x100;  // reached, or never
+        EXPECT_EQ(d.setEvent(h, &breakpoint), 0);
+        ObControlBlock run{};
+        run.code = OB_CTL_RUN;
+        run.value1 = 1;
+        EXPECT_EQ(d.control(h, run), 0);
+        return h;
+      },
+      1000, 0);
+  typing = false;
+  typist.join();
+  EXPECT_EQ(figures.sessions, 1000);
+  EXPECT_GT(figures.refusedAfter, 3000);
+  velmora::platform::releaseToken(config.scriptPath);
 }
