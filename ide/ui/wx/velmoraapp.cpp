@@ -5,6 +5,7 @@
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <vector>
 
@@ -54,6 +55,9 @@ VelmoraApp::VelmoraApp() = default;
 VelmoraApp::~VelmoraApp() = default;
 
 bool VelmoraApp::OnInit() {
+    // The window library's own debugging notes (a key name of a menu text
+    // it does not know, "Ctrl+Break") are not the user's business.
+    wxLog::SetLogLevel(wxLOG_Info);
     SetAppName("velmoraide");
     SetAppDisplayName("Velmora");
     wxInitAllImageHandlers();
