@@ -403,26 +403,32 @@ bool EchoSocket::request(const std::string& ip, const std::string& data, int ttl
       if (errno == EINTR) continue;
       return false;
     }
-    const uint8_t* icmp = buffer;
-    size_t length = static_cast<size_t>(got);
-    if (raw_) {
-      // A raw socket hands over the IP header too, and every ICMP message
-      // of the host (our own requests on loopback among them).
-      if (length < 20) continue;
-      size_t header = size_t{static_cast<uint8_t>(buffer[0] & 0x0F)} * 4;
-      if (length < header) continue;
-      icmp += header;
-      length -= header;
-    }
-    if (length < 8 || from.sin_addr.s_addr != to.sin_addr.s_addr || icmp[0] != ICMP_ECHOREPLY) continue;
-    uint16_t id = static_cast<uint16_t>(icmp[4] << 8 | icmp[5]);
-    uint16_t seq = static_cast<uint16_t>(icmp[6] << 8 | icmp[7]);
-    // A datagram socket's identifier is the kernel's choice; it delivers
-    // only the replies to this socket.
-    if ((raw_ && id != identifier_) || seq != sequence) continue;
-    reply.assign(reinterpret_cast<const char*>(icmp + 8), length - 8);
-    return true;
+    if (from.sin_addr.s_addr != to.sin_addr.s_addr) continue;
+    if (echoReplyData(buffer, static_cast<size_t>(got), raw_, identifier_, sequence, reply)) return true;
   }
+}
+
+bool echoReplyData(const uint8_t* packet, size_t length, bool withIpHeader, uint16_t identifier,
+                   uint16_t sequence, std::string& data) {
+  const uint8_t* icmp = packet;
+  if (withIpHeader) {
+    // A raw socket hands over the IP header too, and every ICMP message
+    // of the host (our own requests on loopback among them). A header
+    // length below the 20 bytes of every IP header is no IP packet.
+    if (length < 20) return false;
+    size_t header = size_t{static_cast<uint8_t>(packet[0] & 0x0F)} * 4;
+    if (header < 20 || length < header) return false;
+    icmp += header;
+    length -= header;
+  }
+  if (length < 8 || icmp[0] != ICMP_ECHOREPLY) return false;
+  uint16_t id = static_cast<uint16_t>(icmp[4] << 8 | icmp[5]);
+  uint16_t seq = static_cast<uint16_t>(icmp[6] << 8 | icmp[7]);
+  // A datagram socket's identifier is the kernel's choice; it delivers
+  // only the replies to this socket.
+  if ((withIpHeader && id != identifier) || seq != sequence) return false;
+  data.assign(reinterpret_cast<const char*>(icmp + 8), length - 8);
+  return true;
 }
 
 }  // namespace velmora::platform

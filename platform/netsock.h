@@ -108,6 +108,15 @@ class UdpSocket {
   int fd_ = -1;
 };
 
+// The data of an ICMP echo reply in a packet as a socket received it: from
+// a raw socket (withIpHeader) it starts with its IP header, whose length
+// the packet itself gives and which is at least 20 bytes. True when it is
+// an echo reply with the sequence number (and, from a raw socket, the
+// identifier); anything else, or a packet shorter than it says, is no
+// reply.
+bool echoReplyData(const uint8_t* packet, size_t length, bool withIpHeader, uint16_t identifier,
+                   uint16_t sequence, std::string& data);
+
 // ICMP echo requests over a datagram ICMP socket, else a raw one.
 class EchoSocket {
  public:
