@@ -1,6 +1,7 @@
 // The DFU firmware download; see dfu.h.
 #include "dfu.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -172,12 +173,17 @@ uint32_t dfuDownload(UsbDevice& device, const std::string& guid, const std::stri
       if (message) message->clear();
       dfuGetStatus(device, status, message, true, true);
       if (status.state == DFU_ERROR) accepted = false;
+      uint32_t waited = 0;
       for (int poll = 0; accepted; ++poll) {
-        if (poll == 100) {
+        if (poll == 100 || (t.usePollTimeout && poll > 0 && waited >= t.longestBlockWaitMs)) {
           accepted = false;
           break;
         }
-        if (t.usePollTimeout) sleepMs(status.pollTimeoutMs);
+        if (t.usePollTimeout) {
+          const uint32_t wait = std::min(status.pollTimeoutMs, t.longestBlockWaitMs - waited);
+          sleepMs(wait);
+          waited += wait;
+        }
         rc = dfuGetStatus(device, status, message, true, true);
         if (rc || status.state == DFU_ERROR) {
           accepted = false;

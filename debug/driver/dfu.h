@@ -30,6 +30,10 @@ struct DfuTiming {
   uint32_t finalCheckMs = 1000;
   uint32_t afterSuccessMs = 5000;
   bool usePollTimeout = true;  // wait the cable's bwPollTimeout between block polls
+  // The most the waits between one block's polls add up to, whatever
+  // bwPollTimeout the cable asks for (24 bits: up to 4.6 hours a poll):
+  // the link's response time-out. A block still busy then is not accepted.
+  uint32_t longestBlockWaitMs = 10000;
 };
 DfuTiming& dfuTiming();
 
