@@ -3,8 +3,9 @@
 // debugger session watches it (breakpoints outside the loop, clocked
 // peripheral models), tight loops whose branches are taken (DJNZ and JR cc,
 // JP cc, CALL and RET) run to their HALT, in pairs of sizes, or stepped one
-// instruction at a time, and a loop whose branches and calls are decided by
-// data; all clock by clock through the cycle-accurate engine.
+// instruction at a time, a loop whose branches and calls are decided by
+// data, and block moves; all clock by clock through the cycle-accurate
+// engine (goal: 40 million instructions a second for every loop shape).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -242,6 +243,44 @@ void BM_DataBranchLoop(benchmark::State& state) {
   runToHalt(state, code, 0x1F);
 }
 BENCHMARK(BM_DataBranchLoop)->Arg(0x10)->Arg(0x20)->Unit(benchmark::kMillisecond);
+
+// Block moves: LDIR of a 256-byte block, inside INC DE / LD A,D / CP n /
+// JP NZ. Each pass of LDIR is an instruction of its own (the stepped run
+// stops after each, and an interrupt may come between them): the
+// instructions counted are the boundaries and the block's passes.
+void BM_BlockMoveLoop(benchmark::State& state) {
+  const uint8_t n = uint8_t(state.range(0));
+  const std::vector<uint8_t> code = {
+      0x11, 0x00, 0x00,  // LD DE,0
+      0xD5,              // outer: PUSH DE
+      0x21, 0x00, 0x10,  // LD HL,1000h
+      0x11, 0x00, 0x20,  // LD DE,2000h
+      0x01, 0x00, 0x01,  // LD BC,256
+      0xED, 0xB0,        // LDIR
+      0xD1,              // POP DE
+      0x13,              // INC DE
+      0x7B,              // LD A,E
+      0xFE, n,           // CP n
+      0xC2, 0x03, 0x00,  // JP NZ,outer
+      0x76,              // HALT at 17h
+  };
+  allocateMemory();
+  initPortMap();
+  writeMemory(0, code.data(), uint32_t(code.size()));
+  setBreakpoint(0x17, 0, 0);
+  const uint64_t startBoundaries = engine.boundaries;
+  uint64_t passes = 0;
+  for (auto _ : state) {
+    resetTarget();
+    writeRegister(SPS, 0xF000);
+    resumeTarget();
+    if (engine.archPc != 0x17) state.SkipWithError("the program did not reach its HALT");
+    passes += uint64_t(n) * 255;  // the passes that repeat; the last one retires
+  }
+  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries + passes));
+  cancelBreakpoint(0x17);
+}
+BENCHMARK(BM_BlockMoveLoop)->Arg(0x10)->Arg(0x40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // driver as the IDE runs it: bin/obVexaSim.so loaded by path, the simulator
 // connected with both UARTs and all four timers open, two of the timers
 // counting, and a counting loop run from reset to a breakpoint on the
-// driver's run thread.
+// driver's run thread (goal: 20 million instructions a second).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -107,8 +107,9 @@ struct Driver {
     run.code = OB_CTL_RUN;
     run.value1 = 1;
     if (control(handle, run) != 0) return false;
+    // The driver's wait ends with its time-out; a minute is ample.
     ObEventRecord event{};
-    return getEvent(handle, &event, 100, 1) == 0 && event.code == OB_EVENT_BREAK;
+    return getEvent(handle, &event, 60000, 1) == 0 && event.code == OB_EVENT_BREAK;
   }
   ~Driver() {
     if (handle) close(handle);
