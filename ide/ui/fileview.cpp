@@ -177,10 +177,11 @@ bool BaseFileView::canDropOn(TreeItem* item) {
 
 void BaseFileView::onDrop(TreeItem* target) {
     if (m_dragging != 1 || !m_dragPermitted) return;
+    const bool takes = target && canDropOn(target);
     m_dragging = 0;
     m_dragPermitted = false;
     if (!target || !m_dragItem) return;
-    if (canDropOn(target) || (!m_tree.empty() && target == m_tree.root()->children.front().get())) {
+    if (takes) {
         moveItem(m_dragItem, target);
         refill();
     }
