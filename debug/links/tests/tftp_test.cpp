@@ -40,7 +40,9 @@ TEST(PingHost, RepliesAndTheirData) {
   EXPECT_EQ(pingHost("127.0.0.1", 2, 0), kPingNoHandle);
   EXPECT_EQ(pingHost("no such host.invalid", 2, 0), kPingUnresolved);
   setEchoChannelMaker(nullptr);
-  if (canPing()) EXPECT_EQ(pingHost("127.0.0.1", 2, 0), 0u);
+  if (canPing()) {
+    EXPECT_EQ(pingHost("127.0.0.1", 2, 0), 0u);
+  }
 }
 
 TEST(TftpPackets, BuildAndRead) {
