@@ -1,12 +1,15 @@
 # The debugger core (velmora_debug): the debugger object with its address
 # and value texts, the broadcast to the user interface and the headless
 # listener, the debug context, the debug information model with its IEEE
-# 695 reader and queries, and the register table. It sits above target
-# communication, the project model and the command language's interpreter.
+# 695 reader and queries, and the register table; the typed target access,
+# the session with its run control and stepping, loading and rebuild checks,
+# breakpoints and the call stack's frames. It sits above target
+# communication, emulator trace, the project model and the command
+# language's interpreter.
 file(GLOB debug_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 add_library(velmora_debug STATIC ${debug_sources})
 target_include_directories(velmora_debug PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(velmora_debug PUBLIC velmora_cmdlang velmora_target velmora_project velmora_coreconfig
+target_link_libraries(velmora_debug PUBLIC velmora_cmdlang velmora_trace velmora_target velmora_project velmora_coreconfig
                       velmora_model velmora_core velmora_objlib velmora_softfloat velmora_platform)
 
 # The register numbers of the debug information come from the code
@@ -25,7 +28,7 @@ if(debug_tests)
   velmora_test(debug_tests SOURCES ${debug_tests} LIBS velmora_debug LABELS debug
                DEPENDS velmora_beregs)
   velmora_test_tools(debug_tests vexaasm vexalink vexacc vexafe vexaopt vexacg projtool obVexaSim vexasim Tuart
-                     Ttimer)
+                     Ttimer vexadisasm obTestDriver obFakeDriver fakecable)
   target_include_directories(debug_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/ide/core/tests
                              ${CMAKE_SOURCE_DIR}/ide/target/tests ${CMAKE_SOURCE_DIR}/platform/tests
                              ${CMAKE_SOURCE_DIR}/toolchain/objlib)

@@ -76,9 +76,39 @@ bool Debugger::exists() {
     return instanceSlot() != nullptr;
 }
 
-Debugger::Debugger() = default;
+// The object is the disassembler's and the trace library's way to the
+// target while it lives.
+Debugger::Debugger() {
+    velmora::target::setDisassemblerSource(this);
+    setTraceDebugger(this);
+}
 
-Debugger::~Debugger() = default;
+Debugger::~Debugger() {
+    setTraceDebugger(nullptr);
+    velmora::target::setDisassemblerSource(nullptr);
+}
+
+uint32_t Debugger::stopAddress() const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return m_stopAddress;
+}
+
+std::string Debugger::stopPcText() const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return m_stopPcText;
+}
+
+std::string Debugger::stopFramePointerText() const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return m_stopFramePointerText;
+}
+
+void Debugger::setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText) {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_stopAddress = address;
+    m_stopPcText = pcText;
+    m_stopFramePointerText = framePointerText;
+}
 
 std::atomic<bool>& Debugger::tearingDown() {
     static std::atomic<bool> flag{false};

@@ -6,10 +6,16 @@
 // parts reach its operations by name; the free functions beside it are the
 // accessors every debugger operation starts with.
 //
-// This file holds what the texts of target addresses and values, the basic
-// type sizes and the posting of window messages need; the session, run
-// control, breakpoints and the call stack add their members to the same
-// object.
+// The object is the disassembler binding's source of target bytes and
+// registers (XtIDisassemblerSource) and the trace library's way to the
+// debugger (ITraceDebugger); it installs itself as both while it lives.
+//
+// Its members are grouped by what they do, each group in a source file of
+// its own: address and value texts, typed target access (registers, the
+// program counter and frame pointer, register groups, clock, trace buffer,
+// breakpoints at addresses, address arithmetic, disassembly); the session,
+// run control and stepping, loading and rebuild checks, breakpoints and the
+// call stack add theirs.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -20,6 +26,8 @@
 #include <vector>
 
 #include "basictypes.h"
+#include "disassembler.h"
+#include "tracedebugger.h"
 
 class XtTarget;
 class XDebugTool;
@@ -36,7 +44,7 @@ bool isTargetConnected(XtTarget* target);
 // answer, which the emulator support refines).
 bool isIceSupported(bool checkTool);
 
-class Debugger {
+class Debugger : public velmora::target::XtIDisassemblerSource, public ITraceDebugger {
 public:
     // The one object, made on first use.
     static Debugger& instance();
@@ -44,7 +52,7 @@ public:
     static void destroyInstance();
     static bool exists();
 
-    virtual ~Debugger();
+    ~Debugger() override;
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
@@ -59,6 +67,10 @@ public:
     // parseAddressText for callers outside the debugger: fails without a
     // connected target.
     bool parseAddress(const std::string& text, uint32_t& address, int& spaceId) const;
+    // The disassembler's and the trace's form: parseAddressText, the space
+    // written only when asked for; false, address unchanged, when the text
+    // names a space the CPU does not have.
+    bool parseAddress(const std::string& text, uint32_t& address, int* spaceId) override;
 
     // --- typed values ---
     // Size in bits of a basic type kind (0 for a kind above 10).
@@ -71,6 +83,127 @@ public:
     // Typed target access by address text.
     bool readMemory(const std::string& addressText, std::string& valueText, unsigned count, int kind);
     bool writeMemory(const std::string& addressText, const std::string& valueText, unsigned count, int kind);
+
+    // --- typed target access ---
+    // Each needs the active target with a connected link; without it the
+    // result is false and nothing is reported. Value texts as formatValues
+    // writes them. The wrappers give readMemory and writeMemory their kind.
+    bool readChars(const std::string& addressText, std::string& valueText, unsigned count);
+    bool readShorts(const std::string& addressText, std::string& valueText, unsigned count);
+    bool readInts(const std::string& addressText, std::string& valueText, unsigned count);
+    bool readLongs(const std::string& addressText, std::string& valueText, unsigned count);
+    bool readFloats(const std::string& addressText, std::string& valueText, unsigned count);
+    bool readDoubles(const std::string& addressText, std::string& valueText, unsigned count);
+    bool readConstPointer(const std::string& addressText, std::string& valueText);
+    bool readNearPointer(const std::string& addressText, std::string& valueText);
+    bool readFarPointer(const std::string& addressText, std::string& valueText);
+    bool readPointer(const std::string& addressText, std::string& valueText);
+    bool readIoPointer(const std::string& addressText, std::string& valueText);
+    bool writeChars(const std::string& addressText, const std::string& valueText, unsigned count);
+    bool writeShorts(const std::string& addressText, const std::string& valueText, unsigned count);
+    bool writeInts(const std::string& addressText, const std::string& valueText, unsigned count);
+    bool writeLongs(const std::string& addressText, const std::string& valueText, unsigned count);
+    bool writeFloats(const std::string& addressText, const std::string& valueText, unsigned count);
+    bool writeDouble(const std::string& addressText, const std::string& valueText);
+    bool writeConstPointer(const std::string& addressText, const std::string& valueText);
+    bool writeNearPointer(const std::string& addressText, const std::string& valueText);
+    bool writeFarPointer(const std::string& addressText, const std::string& valueText);
+    // The disassembler's byte read: count bytes as "XX " groups (what
+    // readChars with an unsigned count gives too).
+    bool readChars(const std::string& addressText, std::string& text, int count) override;
+
+    // --- registers and locations ---
+    // The program counter as an address text of the code space (the CPU's
+    // ROM space; space 12 for the Morva family).
+    bool readPC(std::string& text);
+    // The memory model's first readable frame-pointer register, cut to the
+    // model's data space and written as its address text.
+    bool readFramePointer(std::string& text);
+    // 0 small, 1 large, 2 tiny: the Compiler option "model", else the CPU's
+    // default model.
+    int getMemoryModelIndex();
+    // "%X" of the register's value.
+    bool readRegisterText(const std::string& name, std::string& text) override;
+    // The value text read as an address text (a space prefix ignored).
+    bool writeRegisterText(const std::string& name, const std::string& valueText);
+    // The register group of that index (low 16 bits) of the CPU's groups.
+    bool readRegisterGroupText(std::string& text, unsigned groupIndex);
+    // "NAME=%0*X " per register of the group in the link's order, the last
+    // blank replaced by a carriage return; empty for a group without
+    // registers.
+    bool formatRegisterGroup(const std::string& groupName, std::string& text);
+    // The address range of the source line that holds the program counter
+    // (the stop location's when there is one); both the program counter with
+    // instructionOnly; a line wider than 4096 counts as its first address.
+    // The outputs are untouched without a current target.
+    void getLineAddressRange(uint32_t& low, uint32_t& high, bool instructionOnly);
+    // The connected part's revision from the tool's version word.
+    bool readChipRevision(uint16_t& revision);
+
+    // --- clock ---
+    bool getClockCycles(uint32_t& count);
+    // Decimal, hexadecimal with "0x" or octal with a leading 0.
+    bool setClockCycles(const std::string& text);
+    bool getDebugClockText(std::string& text);
+
+    // --- trace buffer (ITraceDebugger) ---
+    void getTraceInfo(bool* traceFlag, std::uint32_t* frameCount) override;
+    void getTraceFrameCount(std::uint16_t& count) override;
+    void readTraceFrames(std::uint8_t* buffer, std::uint16_t& received, int frameSize, std::uint16_t count,
+                         std::uint16_t start, std::uint16_t& status) override;
+    void resetTraceBuffer() override;
+
+    // --- breakpoints at addresses ---
+    // handle is 1 when the target took the breakpoint. A temporary one takes
+    // the link's temporary slot, replacing the one there.
+    bool setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary, uint16_t& handle);
+    bool setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
+                           const void* data);
+    bool clearBreakpointAt(const std::string& addressText);
+    void clearAllBreakpoints();
+
+    // --- address texts and disassembly ---
+    // The sum of two address texts in the base's space (the offset's when
+    // the base has none); false without a connected target or when a text
+    // names a space the CPU does not have.
+    bool addAddressTexts(std::string& text, const std::string& baseText, const std::string& offsetText);
+    // A debug address (space tag in bits 28-31) as an address text; needs
+    // only a current CPU.
+    bool formatAddress(std::uint32_t encodedAddress, std::string& text) override;
+    // count instructions from the address text ("C#" added without a '#').
+    bool disassembleAt(const std::string& addressText, std::string& text, int instructionCount, uint32_t& first,
+                       uint32_t& second);
+    bool disassembleAt(const std::string& addressText, std::string& text, int instructionCount) override;
+
+    // --- the stop location ---
+    // What showStopLocation last read from the target: the program counter
+    // as a debug address (0xFFFFFFFF when none) and as an address text, and
+    // the frame pointer's text. Copies, safe on any thread.
+    uint32_t stopAddress() const;
+    std::string stopPcText() const;
+    std::string stopFramePointerText() const;
+
+    // --- before a run ---
+    // False when the run must not start (a rebuild was refused or restarted
+    // the session).
+    bool prepareRun();
+    // Takes every breakpoint out of the target and enters them again.
+    void refreshBreakpoints();
+
+    // --- emulator ---
+    // After a connect or reset: the trace buffer cleared, the event switches
+    // and the trigger events sent, when the tool has the emulator's trace.
+    void configureEmulator();
+    // The event list's switches through the link (ITraceDebugger).
+    void applyIceEventControl() override;
+    // The trigger events of the list through the link (ITraceDebugger).
+    void downloadIceEvents() override;
+
+    // --- session and run state (ITraceDebugger) ---
+    // A session runs or is being started.
+    bool isSessionActive() override;
+    // The run state is RUN, or the active target's link runs or steps.
+    bool isTargetRunning() override;
 
     // --- expressions ---
     // The print command's answer for the expression, classified: true with
@@ -99,8 +232,45 @@ public:
     // configuration-changed and command-text broadcasts stay silent.
     static std::atomic<bool>& tearingDown();
 
+    // --- session state ---
+    // Read directly by menus, command actions, breakpoints, the call stack
+    // and the watches, on any thread.
+    enum RunStateValue : int { STOP = 0, RUN = 1 };
+    std::atomic<int> runState{STOP};
+    // From the end of a session start's project checks until the session
+    // is active.
+    std::atomic<bool> sessionStarting{false};
+    std::atomic<bool> sessionActive{false};
+    // The breakpoints were entered in the target in this session.
+    std::atomic<bool> breakpointsActivated{false};
+    // The user declined the rebuild for files modified during the session.
+    std::atomic<bool> modifiedFilesAccepted{false};
+    // The user chose to load an out-of-date executable.
+    std::atomic<bool> staleExecutableAccepted{false};
+    // The session body runs its steps.
+    std::atomic<bool> openingSession{false};
+    // showStopLocation runs: the windows treat the target as stopped.
+    std::atomic<bool> showingStopLocation{false};
+    // Set by halt, cleared by every step request; ends a step under way.
+    std::atomic<bool> haltRequested{false};
+    // The warning about an older silicon revision was shown.
+    std::atomic<bool> siliconWarningShown{false};
+
 private:
     Debugger();
+    void setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText);
+
+    // Both re-entrant for the holding thread; m_sessionMutex first when
+    // both are taken. The session mutex serialises the start, the steps of
+    // the session body and the end; the state mutex the short flag updates
+    // and the trigger-event download.
+    std::recursive_mutex m_sessionMutex;
+    std::recursive_mutex m_stateMutex;
+
+    mutable std::mutex m_stopMutex;
+    uint32_t m_stopAddress = 0xFFFFFFFFu;
+    std::string m_stopPcText;
+    std::string m_stopFramePointerText;
 
     std::mutex m_hookMutex;
     std::vector<std::function<void()>> m_tearDownHooks;
