@@ -492,23 +492,23 @@ struct UsbSocketServer::State {
         // A waiting read is served in slices, so that a client that gave
         // up (its transfer aborted) is noticed before data is taken for it;
         // what a slice took as the client hung up waits for the next read.
-        {
+        auto takeUnclaimed = [&] {
           std::lock_guard<std::mutex> g(guard);
           std::string& kept = unclaimed[devicePath];
-          if (!kept.empty()) {
-            data = kept.substr(0, length);
-            kept.erase(0, data.size());
-            moved = static_cast<uint32_t>(data.size());
-            return w.u32(static_cast<uint32_t>(UsbResult::Ok)).u32(moved).bytes(data).out;
-          }
-        }
-        data.assign(length, '\0');
+          if (kept.empty()) return false;
+          data = kept.substr(0, length);
+          kept.erase(0, data.size());
+          moved = static_cast<uint32_t>(data.size());
+          return true;
+        };
         auto start = std::chrono::steady_clock::now();
         for (;;) {
           if (hungUp(fd) || !running) {
             result = UsbResult::Cancelled;
             break;
           }
+          if (takeUnclaimed()) return w.u32(static_cast<uint32_t>(UsbResult::Ok)).u32(moved).bytes(data).out;
+          data.assign(length, '\0');
           result = h->bulk(endpoint, reinterpret_cast<uint8_t*>(data.data()), length, &moved, 50);
           if (result == UsbResult::Ok && hungUp(fd)) {
             std::lock_guard<std::mutex> g(guard);

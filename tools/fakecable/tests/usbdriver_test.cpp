@@ -19,6 +19,7 @@
 #include "fakecable.h"
 #include "obrecords.h"
 #include "protocol.h"
+#include "session_stress.h"
 #include "settings.h"
 #include "tokens.h"
 #include "usbaccess.h"
@@ -355,6 +356,22 @@ TEST_F(UsbDriverModule, CyclesToTheHaltAreThoseWithoutTheDriver) {
     ASSERT_EQ(controlWith(h, OB_CTL_RUN, {}, 1, 1), 0) << lastStatus();
   }
   EXPECT_EQ(close(h), 0);
+}
+
+// Sessions of the USB driver on the fake cable, closed while other threads
+// read memory, wait for events and step on them: each call completes or
+// answers 1, no close hangs, and no reply is lost to the next session (a
+// session opens in some 100 ms, so 200 of them).
+TEST_F(UsbDriverModule, SessionsCloseWhileOtherThreadsUseThem) {
+  const auto figures = test::stressSessions(
+      *this,
+      [&]() -> ObHandle* {
+        ObHandle* h = openSession();
+        if (h) EXPECT_EQ(connect(h), 0) << lastStatus();
+        return h;
+      },
+      200, 0xFFE000);
+  EXPECT_EQ(figures.sessions, 200);
 }
 
 TEST_F(UsbDriverModule, WithoutACableOpenFails) {
