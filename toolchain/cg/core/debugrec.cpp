@@ -285,8 +285,10 @@ void gen_symbol_records(CgContext& cx, IrSymbol* s) {
         CgRegister* r = s->registerBindings ? s->registerBindings->operand.reg : nullptr;
         record(cx, ".SYM_REG", {register_number(r), r});
       } else {
+        // A parameter on the stack is class 9, as one in a register is 17,
+        // so the debugger can tell a frame's arguments from its locals.
         record(cx, ".SYM_DEF", {name});
-        record(cx, ".SYM_SCL", {dec(65)});
+        record(cx, ".SYM_SCL", {dec((s->flags & (vf::IN_PARAMETER | vf::OUT_PARAMETER)) ? 9 : 65)});
         record(cx, ".SYM_VAL", {dec(s->frameOffset)});
       }
       record(cx, ".SYM_TYPE", {dec(type_code(cx, 0, s->type, 0))}, always);

@@ -162,5 +162,25 @@ TEST_F(Startup, SymbolRecords) {
   EXPECT_EQ(records(*this, m.variable("_t", m.integer_type(0, 1), vf::TEMPORARY)), "");
 }
 
+TEST_F(Startup, StackParametersAreClassNine) {
+  // Parameters on the stack (in or out) are class 9, other stack variables
+  // 65; the frame offset is the value either way. (Lexical level 0 writes
+  // the records as text, as at file scope.)
+  struct Case {
+    uint32_t flags;
+    const char* expected;
+  } cases[] = {
+      {vf::IN_PARAMETER, ".DEFINE \"n\"\n.CLASS 9\n.VALUE 6\n.TYPE 4\n.ENDEF\n"},
+      {vf::OUT_PARAMETER, ".DEFINE \"n\"\n.CLASS 9\n.VALUE 6\n.TYPE 4\n.ENDEF\n"},
+      {0, ".DEFINE \"n\"\n.CLASS 65\n.VALUE 6\n.TYPE 4\n.ENDEF\n"},
+  };
+  for (const Case& c : cases) {
+    IrSymbol* n = m.variable("n", m.integer_type(-8388608, 8388607), c.flags);
+    n->staticLevel = 1;
+    n->frameOffset = 6;
+    EXPECT_EQ(records(*this, n), c.expected) << c.flags;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::cg
