@@ -64,6 +64,8 @@ const Keyword kKeywords[] = {
     {"SP", g::K_SP, true, false},                 {"SEQUENCE", g::K_SEQUENCE, true, false},
     {"SORT", g::K_SORT, true, true},              {"SPLITTABLE", g::K_SPLITTABLE, true, false},
     {"SREC", g::K_SREC, true, true},              {"START", g::K_START, true, false},
+    // The usage text offers "-format=...sreg": the same output.
+    {"SREG", g::K_SREC, true, true},
     {"TOP", g::K_TOP, true, false},               {"TRACE", g::K_TRACE, true, true},
     {"NOTRACE", g::K_NOTRACE, true, true},        {"PTRACE", g::K_PTRACE, true, true},
     {"NOPTRACE", g::K_NOPTRACE, true, true},      {"UNRESOLVED", g::K_UNRESOLVED, true, true},

@@ -65,6 +65,31 @@ void LinkContext::delete_outputs_if_fatal() {
     link_exit(-1);
 }
 
+// A link whose image cannot be used fails: symbols left undefined (unless
+// only a relocatable object is made, where they are external), code or data
+// placed where it cannot be, or an output that could not be written. The
+// warnings have said what; the unusable outputs go, so that a build does not
+// take them for done, and the link ends with an error naming them.
+void LinkContext::fail_if_unusable() {
+    const bool image = options.srec || options.intel || options.intel32 || options.omf695;
+    std::string why;
+    if (undefined_ > 0 && image)
+        why = std::to_string(undefined_) + (undefined_ == 1 ? " symbol is" : " symbols are") + " not defined (724)";
+    if (misplaced_ > 0)
+        why += std::string(why.empty() ? "" : "; ") + "code or data lies outside its memory or overlaps (747)";
+    if (why.empty() && not_written_.empty()) return;
+    std::string names;
+    for (const auto& name : created_outputs) {
+        if (name == options.map_name) continue;
+        std::remove(name.c_str());
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    if (!why.empty()) console_ << "\nERROR: " << (names.empty() ? "No output" : names) << " deleted: " << why << ".\n";
+    for (const auto& name : not_written_) console_ << "\nERROR: \"" << name << "\" could not be written.\n";
+    console_ << std::flush;
+    link_exit(-1);
+}
+
 void LinkContext::allocate_global_registers(OmVariable* symbol) {
     if (!symbol) return;
     uint32_t n = symbol->value;
@@ -159,17 +184,13 @@ bool LinkContext::read_logical_line(std::FILE* f, std::string& line) {
                 break;
             }
             physical.push_back(static_cast<char>(c));
-            if (line.size() + physical.size() > kLineBuffer) {
-                link_warning(42, {"Linker input buffer length of " + std::to_string(kLineBuffer) +
-                                  " bytes exceeded"});
-                link_exit(-1);
-            }
         }
-        // A last line without a line end is not a command line.
-        if (!ended) return false;
+        // A last line without a line end is a command line too; at the end
+        // of the file nothing is left.
+        if (!ended && physical.empty() && line.empty()) return false;
         if (!physical.empty() && physical.back() == '\r') physical.pop_back();
         line += physical;
-        if (line.empty() || line.back() != '\\') return true;
+        if (!ended || line.empty() || line.back() != '\\') return true;
         line.pop_back();  // the next physical line takes the backslash's place
     }
 }
@@ -323,6 +344,7 @@ void link_main(LinkContext& link, const std::vector<std::string>& args) {
         out << "\n" << link.errors() << " Errors\n" << link.warnings() << " Warnings\n" << std::flush;
     if (link.errors() != 0) link.link_exit(-link.errors());
     link.delete_outputs_if_fatal();
+    link.fail_if_unusable();
     if (!link.options.quiet) out << "Link Completed\n";
     link.link_exit(0);
 }

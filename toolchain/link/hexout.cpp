@@ -298,6 +298,7 @@ void TextOutput::write_srecords() {
     OutputFile file;
     if (!file.create(o.srec_name)) {
         link_.link_warning(51, {o.srec_name});
+        link_.output_not_written(o.srec_name);
         return;
     }
     srec_checksum = 0;
@@ -357,7 +358,7 @@ void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
         }
     } else if (address >= 0x10000 && !intel16_warned_) {
         intel16_warned_ = true;
-        link_.link_warning(47, {printf_text("Address %X is out of range for Intel-16 output format\n", address)});
+        link_.placement_warning(printf_text("Address %X is out of range for Intel-16 output format\n", address));
     }
 }
 
@@ -436,6 +437,7 @@ void TextOutput::write_intel_hex() {
     OutputFile file;
     if (o.hex_name.empty() || !file.create(o.hex_name)) {
         link_.link_warning(51, {o.hex_name});
+        link_.output_not_written(o.hex_name);
         return;
     }
     intel_checksum = 0;
@@ -622,6 +624,7 @@ private:
 bool TextOutput::open_sorted_output(OutputFile& file, const std::string& hex_name) {
     if (!file.create(hex_name)) {
         link_.link_warning(51, {hex_name});
+        link_.output_not_written(hex_name);
         return false;
     }
     write_error_ = false;

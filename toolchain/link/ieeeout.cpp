@@ -100,6 +100,7 @@ void IeeeOutput::write_ieee_output() {
     OutputFile file;
     if (!file.create(file_name)) {
         link_.link_warning(32, {file_name});
+        link_.output_not_written(file_name);
         return;
     }
     out_ = file.get();

@@ -93,6 +93,11 @@ public:
     int errors() const { return lib.fatal_count(); }
     int warnings() const { return warnings_; }
     int undefined() const { return undefined_; }
+    // Warning 747 of code or data placed where it cannot be: an overlap or
+    // an address outside its space or format. The image is then unusable.
+    void placement_warning(const std::string& text);
+    // An output that could not be created or written (its warning given).
+    void output_not_written(const std::string& name);
 
     // ---- driver
     [[noreturn]] void link_exit(int status);
@@ -120,12 +125,14 @@ public:
     uint32_t function5(uint32_t a, uint32_t b) override;
     void place_attribute21(OmContext& lib, OmVariable* symbol) override;
 
-    static constexpr size_t kLineBuffer = 15360;
+    // Ends the run when what it made cannot be used: see the driver.
+    void fail_if_unusable();
 
 private:
     std::string current_place() const;
     std::ostream& console_;
-    int warnings_ = 0, undefined_ = 0;
+    int warnings_ = 0, undefined_ = 0, misplaced_ = 0;
+    std::vector<std::string> not_written_;
     bool banner_printed_ = false;
 };
 

@@ -490,7 +490,7 @@ void LinkCore::note_overlap(OmSpace*, OmSegment* segment, uint32_t low, uint32_t
     it->low = low;
     it->high = high;
     if (overlays_) overlays_->push_back(OverlayRecord{nullptr, segment, low, high});
-    if (link_.options.warn_overlap && !overlaying_) link_.link_warning(47, {"Segment overlap occurs while binding the segment '" + segment->name + "'"});
+    if (link_.options.warn_overlap && !overlaying_) link_.placement_warning("Segment overlap occurs while binding the segment '" + segment->name + "'");
 }
 
 void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, uint32_t top,
@@ -1241,7 +1241,7 @@ void LinkCore::late_bindings() {
         auto& lg = model.group(g);
         for (uint32_t x : {lg.low, lg.high})
             if (!range_covers(x, x, g->ranges))
-                link_.link_warning(47, {g->name + " has an out of range address of " + check_address(x, nullptr)});
+                link_.placement_warning(g->name + " has an out of range address of " + check_address(x, nullptr));
         length_check(lg.high - lg.low, g->name, lg.maxlength);
     }
     for (OmSpace* s : space_order) {
@@ -1249,15 +1249,15 @@ void LinkCore::late_bindings() {
         auto& ls = model.space(s);
         for (uint32_t x : {ls.low, ls.high})
             if (!range_covers(x, x, s->valid_ranges))
-                link_.link_warning(47, {s->name + " has an out of range address of " + check_address(x, s)});
+                link_.placement_warning(s->name + " has an out of range address of " + check_address(x, s));
         length_check(ls.high - ls.low, s->name, ls.maxlength);
         for (OmSegment* seg : ls.binding_order) {
             auto& lseg = model.segment(seg);
             auto check = [&](uint32_t base, uint32_t top) {
                 if (base == top) return;
                 if (!range_covers(base, top, s->valid_ranges) || !range_covers(base, top, lseg.ranges))
-                    link_.link_warning(47, {seg->name + " has an out of range address of " +
-                                            check_address(base, s) + " to " + check_address(top, s)});
+                    link_.placement_warning(seg->name + " has an out of range address of " +
+                                            check_address(base, s) + " to " + check_address(top, s));
                 length_check(top - base, seg->name, lseg.maxlength);
             };
             if (seg->is_copy) check(lseg.base, lseg.top);

@@ -262,7 +262,8 @@ void LinkMap::write_link_map() {
     OutputFile file;
     if (!file.create(name)) {
         link_.link_warning(32, {name});
-        link_.link_exit(-1);
+        link_.output_not_written(name);
+        link_.fail_if_unusable();
     }
     FileBuf buf(file.get());
     std::ostream out(&buf);

@@ -85,6 +85,13 @@ void LinkContext::link_warning(int index, const std::vector<std::string>& args) 
     if (index == 24) ++undefined_;
 }
 
+void LinkContext::placement_warning(const std::string& text) {
+    link_warning(47, {text});
+    ++misplaced_;
+}
+
+void LinkContext::output_not_written(const std::string& name) { not_written_.push_back(name); }
+
 void LinkContext::lib_fatal_callback(int index) {
     print_banner();
     if (index <= objlib::om::kLastFatal) {

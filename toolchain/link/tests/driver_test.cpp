@@ -80,8 +80,10 @@ TEST(LinkDriver, ArgumentsAndCommandFilesMakeCommandLines) {
                                 "NO LINE END");
     LinkRun r = run_link({"-FORMAT=INTEL", "out", "=", "a.obj", "@" + more, "-MAP"});
     EXPECT_EQ(r.status, 0);
+    // A last line without its line end is a command line like the others.
     EXPECT_EQ(r.lines, (std::vector<std::string>{"-FORMAT=INTEL out = a.obj ", "RANGE ROM = $0 : $FFFF",
-                                                 "LOCATE CODE AT $100", "", "ORDER A,B", "-MAP "}));
+                                                 "LOCATE CODE AT $100", "", "ORDER A,B", "NO LINE END",
+                                                 "-MAP "}));
 }
 
 TEST(LinkDriver, MissingCommandFile) {
@@ -90,13 +92,15 @@ TEST(LinkDriver, MissingCommandFile) {
     EXPECT_NE(r.out.find("Cannot open file \"nowhere.cmd\"\n"), std::string::npos);
 }
 
-TEST(LinkDriver, OverlongCommandFileLine) {
+// A command line of any length: 4,096 modules' names and more.
+TEST(LinkDriver, LongCommandFileLine) {
     TempFolder dir;
-    std::string f = dir.file("long.cmd", std::string(LinkContext::kLineBuffer + 10, 'x') + "\n");
+    std::string names;
+    for (int i = 0; i < 5000; ++i) names += (i ? ", module" : "out = module") + std::to_string(i);
+    std::string f = dir.file("long.cmd", names + "\n");
     LinkRun r = run_link({"@" + f});
-    EXPECT_EQ(r.status, -1);
-    EXPECT_NE(r.out.find("WARNING (742) --> Linker input buffer length of 15360 bytes exceeded\n"),
-              std::string::npos);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.lines, std::vector<std::string>{names});
 }
 
 TEST(LinkDriver, WarnFatalDeletesOutputs) {

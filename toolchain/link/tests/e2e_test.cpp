@@ -145,13 +145,17 @@ TEST_F(EndToEnd, TwoModulesLinkIntoHexSrecordsAbsoluteFileAndMap) {
     EXPECT_EQ(back.errors(), 0) << console.str();
 }
 
+// An image with a symbol left undefined cannot run: the warning stays a
+// warning, but the link fails and the image goes (UNRESOLVED = FATAL makes
+// the warning an error as well).
 TEST_F(EndToEnd, UndefinedSymbolWarnsAndUnresolvedFatalDeletesTheOutputs) {
     build_project(kCommands);
     write_file(dir / "alone.cmd", "-FORMAT=SREC\nalone = a.obj\n");
     std::string text;
-    EXPECT_EQ(run("vexalink", "@alone.cmd", text), 0) << text;
+    EXPECT_NE(run("vexalink", "@alone.cmd", text), 0) << text;
     EXPECT_NE(text.find("WARNING (724) --> Symbol helper (a.obj) is not defined."), std::string::npos) << text;
-    EXPECT_TRUE(fs::exists(dir / "alone.srec"));
+    EXPECT_NE(text.find("ERROR: \"alone.srec\" deleted: 1 symbol is not defined (724)."), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir / "alone.srec"));
 
     write_file(dir / "strict.cmd", "-FORMAT=SREC\nUNRESOLVED = FATAL\nstrict = a.obj\n");
     EXPECT_NE(run("vexalink", "@strict.cmd", text), 0) << text;
@@ -478,12 +482,11 @@ TEST_F(EndToEnd, StartAddressFollowsItsSectionsBoundBase) {
         const char* placement;
         const char* s9;
     } cases[] = {
-        {"LOCATE CODE AT $1100\n", "S9031101EA\n"},
-        {"", "S9031201E9\n"},  // first fit in the range
+        {"RANGE ROM $1100 - $12FF\nLOCATE CODE AT $1100\n", "S9031101EA\n"},
+        {"RANGE ROM $1200 - $12FF\n", "S9031201E9\n"},  // first fit in the range
     };
     for (auto& c : cases) {
-        write_file(dir / "s.cmd", std::string("-FORMAT=SREC\nRANGE ROM $1200 - $12FF\n") + c.placement +
-                                      "s = s.obj\n");
+        write_file(dir / "s.cmd", std::string("-FORMAT=SREC\n") + c.placement + "s = s.obj\n");
         ASSERT_EQ(run("vexalink", "@s.cmd", text), 0) << text;
         std::string srec = read_file(dir / "s.srec");
         ASSERT_GE(srec.size(), 11u);
