@@ -17,6 +17,7 @@
 #include "folders.h"
 #include "printf.h"
 #include "process.h"
+#include "xuxml.h"
 
 namespace velmora::cc {
 
@@ -82,6 +83,7 @@ struct Spawned {
 
 CcContext::CcContext(std::ostream& output) : out(output) {
   std::string install = platform::installDir();
+  configDir = install + "/config";
   programDir = install + "/bin";
   libraryDir = install + "/lib/std/";
 }
@@ -112,8 +114,14 @@ void cc_usage(std::ostream& out) {
 void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
   CcSettings& s = cx.s;
   switch (id) {
-    case sw::HELP: cc_usage(cx.out); return;
-    case sw::VERSION: cx.out << kProduct << " Version " << kVersion << "\n"; return;
+    case sw::HELP:
+      cc_usage(cx.out);
+      cx.answered = true;
+      return;
+    case sw::VERSION:
+      cx.out << kProduct << " Version " << kVersion << "\n";
+      cx.answered = true;
+      return;
     case sw::QUIET: s.banner = true; return;
     case sw::NOQUIET: s.banner = false; return;
     case sw::DEBUG: s.debug = s.map = true; return;
@@ -176,15 +184,24 @@ void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
         s.startup = value;
       return;
     case sw::OF: s.linkFormat = value; return;
-    case sw::ROM: s.romRange = value.substr(0, value.find('"')); return;
+    case sw::ROM:
+      s.romRange = value.substr(0, value.find('"'));
+      s.rangesGiven = true;
+      return;
     // The end of the RAM range is the top of the linked memory, where the
     // stack starts: a program whose code and stack do not fit the default
     // 64 KB gets room with it.
-    case sw::RAM: s.ramRange = value.substr(0, value.find('"')); return;
+    case sw::RAM:
+      s.ramRange = value.substr(0, value.find('"'));
+      s.rangesGiven = true;
+      return;
     case sw::CPU: {
       static const char* const known[] = {"Vexa", "VexaN44", "VexaP71", "VexaP53", "VexaR26", "VexaR17", "VexaR35"};
       for (const char* k : known)
-        if (upper(k) == upper(value)) return;
+        if (upper(k) == upper(value)) {
+          s.cpuName = k;
+          return;
+        }
       throw CcError{"CC: Unsupported CPU \"" + value + "\"\n", 1};
     }
     case sw::MODEL:
@@ -369,6 +386,9 @@ int cc_assemble(CcContext& cx, const std::string& file, bool fromC, const std::s
     if (cx.s.showMem) text += "-SHOWMEM";
   }
   if (cx.s.asmSwitches) text += *cx.s.asmSwitches;
+  // The CPU chosen for the compilation is the assembler's too (the family's
+  // own name and parts it has no table of are left to its default).
+  if (cx.s.cpuName && *cx.s.cpuName != "Vexa" && *cx.s.cpuName != "VexaP71") text += " -CPU:" + *cx.s.cpuName;
   text += " -SDIOPT";
   if (cx.s.debug) text += " -DEBUG";
   if (cx.s.cpu != kVexaCpu) {
@@ -431,6 +451,10 @@ int cc_process_file(CcContext& cx, const std::string& argument) {
       cx.objects.push_back(path);
     } else if (ext == ".lib") {
       cx.libraries.push_back(path);
+    } else {
+      // Nothing is done with it, and the user is told so.
+      cx.out << "CC: \"" << path << "\" is not a C source (.c), an assembly source (.asm), an object (.obj) or a library (.lib)\n";
+      combine(status, -1);
     }
   }
   return status;
@@ -489,7 +513,66 @@ std::string cc_range_high(CcContext& cx, const std::string& text) {
   return out;
 }
 
+CpuMemory cc_cpu_memory(const CcContext& cx, const std::string& cpu) {
+  CpuMemory m;
+  XuXml doc;
+  if (cpu.empty() || cpu.find('/') != std::string::npos || doc.load(cx.configDir + "/" + cpu + ".tcpu") != 0) return m;
+  auto range = [&](const char* space, std::string& low, std::string& high) {
+    const std::string at = std::string("/Memory/MemorySpaces/Space[@name=") + space + "]/";
+    std::string lo, hi;
+    bool ok = true;
+    if (!doc.getText(at + "defaultLower", lo) || !doc.getText(at + "defaultUpper", hi)) return;
+    for (std::string* t : {&lo, &hi}) {
+      size_t a = t->find_first_not_of(" \t\r\n"), b = t->find_last_not_of(" \t\r\n");
+      *t = a == std::string::npos ? "" : t->substr(a, b - a + 1);
+      ok = ok && !t->empty() && t->find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    }
+    if (!ok) return;
+    low = lo;
+    high = hi;
+  };
+  range("ROM", m.romLow, m.romHigh);
+  range("RAM", m.ramLow, m.ramHigh);
+  return m;
+}
+
 std::string cc_link_commands(CcContext& cx, const std::string& base) {
+  // A CPU named on the command line brings its memory: code and constants
+  // in its ROM, data, stack and heap in its RAM, each space in its own range.
+  CpuMemory memory;
+  if (cx.s.cpuName && !cx.s.rangesGiven) memory = cc_cpu_memory(cx, *cx.s.cpuName);
+  if (memory.known()) {
+    std::ostringstream f;
+    f << "-format = " << cx.s.linkFormat << "\n";
+    f << cx.s.linkSwitches << "\n";
+    f << quoted(base) << " = ";
+    f << (cx.s.startup ? quoted(*cx.s.startup) : quoted(cx.libraryDir + "startup.obj")) << ",";
+    for (auto it = cx.objects.rbegin(); it != cx.objects.rend(); ++it) f << quoted(*it) << ",";
+    for (auto it = cx.libraries.rbegin(); it != cx.libraries.rend(); ++it) f << quoted(*it) << ",";
+    f << quoted(cx.libraryDir + (cx.s.debug ? "crtd.lib" : "crt.lib")) << ",";
+    f << (cx.s.fplib ? quoted(cx.libraryDir + "fplib.lib") : quoted(cx.libraryDir + "fpdumy.obj")) << "\n";
+    f << "ORDER DATA,TEXT\n";
+    f << "RANGE ROM $" << lower(memory.romLow) << ":$" << lower(memory.romHigh) << "\n";
+    f << "RANGE RAM $" << lower(memory.ramLow) << ":$" << lower(memory.ramHigh) << "\n";
+    f << "COPY DATA ROM\n"
+      << "LOCATE .startup at $" << lower(memory.romLow) << "\n"
+      << "define __low_romdata = copy base of DATA\n"
+      << "define __low_data = base of DATA\n"
+      << "define __len_data = length of DATA\n"
+      << "define __low_bss = base of BSS\n"
+      << "define __len_bss = length of BSS\n"
+      << "define __heaptop = highaddr of RAM\n"
+      << "define __stack = highaddr of RAM\n"
+      // The heap starts above everything placed in RAM.
+      << "define __heapbot = top of RAM + 1\n"
+      << "define __vector_base = base of DATA\n"
+      << "define __low_romcode = copy base of CODE\n"
+      << "define __low_code = base of CODE\n"
+      << "define __len_code = length of CODE\n"
+      << "define __copy_code_to_ram = 0\n";
+    if (!cx.s.map && cx.s.linkSwitches.empty()) f << "NOMAP\n";
+    return f.str();
+  }
   std::ostringstream f;
   f << "-format = " << cx.s.linkFormat << "\n";
   f << cx.s.linkSwitches << "\n";
@@ -604,6 +687,7 @@ void file_argument(CcContext& cx, const std::string& arg) {
     print_banner(cx);
     cx.s.banner = true;
   }
+  cx.fileGiven = true;
   combine(cx.status, cc_process_file(cx, arg));
 }
 
@@ -627,6 +711,13 @@ int cc_main(CcContext& cx, int argc, char** argv) {
         command_line_switch(cx, arg);
       else
         file_argument(cx, arg);
+    }
+    // Nothing to compile, assemble or link, and no question answered: the
+    // run did nothing, and says so.
+    if (!cx.fileGiven && !cx.answered && !cx.s.outputName) {
+      cx.out << "CC: No file given\n";
+      if (argc <= 1) cc_usage(cx.out);
+      return 1;
     }
     return cc_finish(cx);
   } catch (const CcError& e) {

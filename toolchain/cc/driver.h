@@ -42,11 +42,15 @@ struct CcSettings {
   std::string linkFormat = "OMF695";
   std::string romRange = "000000-004fff";
   std::string ramRange = "005000-00FFFF";
+  bool rangesGiven = false;        // -rom or -ram: their single MEMORY range
+  std::optional<std::string> cpuName;  // -cpu, as the installation spells it
 };
+
 
 struct CcContext {
   explicit CcContext(std::ostream& output = std::cout);
   std::ostream& out;
+  std::string configDir;   // the installation's config/
   std::string programDir;  // the installation's bin/
   std::string libraryDir;  // <install>/lib/std/, with the trailing '/'
   CcSettings s;
@@ -55,12 +59,23 @@ struct CcContext {
   std::vector<std::string> objects;    // in the order they were met
   std::vector<std::string> libraries;
   int status = 0;       // the run's status: -1 once anything failed
+  bool fileGiven = false;  // a file argument was met
+  bool answered = false;   // -help or -version was answered
   bool linked = false;
   // Set asynchronously by the interrupt handler.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   double passMs[4] = {0, 0, 0, 0};  // last runs of vexafe, vexaopt, vexacg, vexaasm
 };
+
+// The memory a CPU's description gives its programs: its ROM and RAM
+// spaces' default ranges (hexadecimal texts); empty when the installation
+// has no description of it.
+struct CpuMemory {
+  std::string romLow, romHigh, ramLow, ramHigh;
+  bool known() const { return !romHigh.empty() && !ramHigh.empty(); }
+};
+CpuMemory cc_cpu_memory(const CcContext& cx, const std::string& cpu);
 
 // The whole run; answers the exit status.
 int cc_main(CcContext& cx, int argc, char** argv);

@@ -149,7 +149,7 @@ TEST_F(Driver, CommandFileListsObjectsLibrariesAndSettings) {
   for (const char* f : {"a.obj", "sub/B.OBJ", "m.lib", "notes.txt"}) put(f, "");
   std::string out;
   ASSERT_EQ(run({"-keeplnk", "-rom:1000", "-debug", "-fplib", "-hexfile:out/prog.hex", "-startup:my.obj",
-                 "-linksw:-x", "a.obj", "sub/*.OBJ", "m.lib", "notes.txt"},
+                 "-linksw:-x", "a.obj", "sub/*.OBJ", "m.lib"},
                 &out),
             0)
       << out;
@@ -162,9 +162,36 @@ TEST_F(Driver, CommandFileListsObjectsLibrariesAndSettings) {
       << lnk;
   EXPECT_NE(lnk.find("RANGE MEMORY 0000:$ffff\n"), std::string::npos);
   EXPECT_EQ(lnk.find("NOMAP"), std::string::npos);
+  // A file of no kind the driver knows fails the run, which says so.
+  EXPECT_EQ(run({"-keeplnk", "a.obj", "notes.txt"}, &out), 255);
+  EXPECT_NE(out.find("CC: \"notes.txt\" is not a C source (.c), an assembly source (.asm), an object (.obj) or a "
+                     "library (.lib)\n"),
+            std::string::npos)
+      << out;
   // A command file that cannot be written ends the run.
   EXPECT_EQ(run({"-keeplnk", "-hexfile:none/prog.hex", "a.obj"}, &out), 1);
   EXPECT_NE(out.find("CC: Cannot create file \"none/prog.lnk\" \n"), std::string::npos) << out;
+}
+
+// The CPU named with -cpu goes to the assembler, and the link takes that
+// CPU's memory from its description: ROM and RAM in ranges of their own.
+// Without a description (or with -rom or -ram) the single range stays.
+TEST_F(Driver, TheCpuReachesTheAssemblerAndBringsItsMemory) {
+  fs::create_directories(home / "config");
+  fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "config" / "VexaR26.tcpu", home / "config" / "VexaR26.tcpu");
+  put("m.asm", kModuleB);
+  std::string out;
+  ASSERT_EQ(run({"-spawn", "-keeplnk", "-cpu:vexar26", "-asm", "m.asm"}, &out), 0) << out;
+  EXPECT_NE(out.find("-QUIET -CPU:VexaR26 -SDIOPT \"m.asm\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("586"), std::string::npos) << out;
+  std::string lnk = read_file(work / "m.lnk");
+  EXPECT_NE(lnk.find("RANGE ROM $000000:$01ffff\nRANGE RAM $ffa000:$ffbfff\n"), std::string::npos) << lnk;
+  EXPECT_NE(lnk.find("define __stack = highaddr of RAM\n"), std::string::npos) << lnk;
+  EXPECT_EQ(lnk.find("MEMORY"), std::string::npos) << lnk;
+  ASSERT_EQ(run({"-keeplnk", "-cpu:VexaR17", "m.obj"}, &out), 0) << out;  // no description here
+  EXPECT_NE(read_file(work / "m.lnk").find("RANGE MEMORY $0:$ffff\n"), std::string::npos);
+  ASSERT_EQ(run({"-keeplnk", "-cpu:VexaR26", "-ram:8000-ffff", "m.obj"}, &out), 0) << out;
+  EXPECT_NE(read_file(work / "m.lnk").find("RANGE MEMORY $0:$ffff\n"), std::string::npos);
 }
 
 TEST_F(Driver, PassesGetTheirArgumentsInTheEnvironment) {
@@ -255,9 +282,18 @@ TEST_F(Driver, FileArguments) {
   fs::create_directories(work / "sub");
   put("sub/M.ASM", kModuleB);
   put("my.c.bak", "");
-  ASSERT_EQ(run({"sub/M.ASM", "my.c.bak"}, &out), 0) << out;
+  ASSERT_EQ(run({"sub/M.ASM"}, &out), 0) << out;
   EXPECT_TRUE(exists("M.obj"));
+  // Another kind of file is not compiled, and the run fails saying so.
+  EXPECT_EQ(run({"my.c.bak"}, &out), 255);
+  EXPECT_NE(out.find("CC: \"my.c.bak\" is not a C source"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(work / "passes.log"));
+  // Nothing to do at all is said too.
+  EXPECT_EQ(run({}, &out), 1);
+  EXPECT_NE(out.find("CC: No file given\nGeneral:\n"), std::string::npos) << out;
+  EXPECT_EQ(run({"-asm"}, &out), 1);
+  EXPECT_NE(out.find("CC: No file given\n"), std::string::npos) << out;
+  EXPECT_EQ(run({"-version"}, &out), 0);
   put("A.C", "");
   ASSERT_EQ(run({"*.C"}, &out), 0) << out;
   EXPECT_NE(log().find("\"A.C\" \"A.lis\" \"A.ir1\""), std::string::npos) << log();
