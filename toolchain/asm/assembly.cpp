@@ -48,10 +48,12 @@ void end_of_assembly(AsmContext& cx) {
   } else {
     finalise_statements(cx, true);
     if (cx.settings.genobj) {
+      const int before = cx.errors;
       if (!write_object_file(cx, cx.object_name)) {
-        // The module is incomplete: nothing of it is left, and the run fails.
+        // The module is incomplete: nothing of it is left, and the run fails
+        // (counted once, whether or not a message said why).
         failed = true;
-        ++cx.errors;
+        if (cx.errors == before) ++cx.errors;
       }
     } else {
       std::remove(cx.object_name.c_str());

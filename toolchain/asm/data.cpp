@@ -277,6 +277,7 @@ void data_statement(AsmContext& cx, int kind, ExprRef* block_count) {
     }
     int k = kind;
     convert_initialiser(cx, e.value, k);
+    if (e.value && !is_const(e.value.get()) && !is_float(e.value.get()) && e.size < 32) e.unchecked = e.value;
     if (k == DATA_FLOAT) k = DATA_LONG;
     if (k == DATA_DOUBLE && e.value && is_float(e.value.get())) {
       const SoftFloat f = e.value->fvalue;
@@ -378,8 +379,14 @@ std::vector<uint8_t> data_to_bytes(const std::vector<DataEntry>& list) {
 
 void fold_data_entries(AsmContext& cx, std::vector<DataEntry>& entries) {
   if (cx.settings.items) return;
-  for (auto& e : entries)
+  for (auto& e : entries) {
     if (e.value) eval_in_place(cx, e.value);
+    if (e.unchecked) {
+      eval_in_place(cx, e.unchecked);
+      if (is_const(e.unchecked.get())) check_constant_field_range(cx, e.unchecked->value, e.size);
+      e.unchecked.reset();
+    }
+  }
 }
 
 void trace_data(AsmContext& cx, std::FILE* out, const std::vector<DataEntry>& entries) {

@@ -1514,7 +1514,12 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
   m->stream = nullptr;
   if (f && std::fclose(f) != 0) ok = false;
   lib.close_module(m);
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    // Written in full beside it, the module cannot take the object's name
+    // (a folder of that name, a folder without write access).
+    asm_error(cx, 23, "Unable to open \"%s\" in write mode", path.c_str());
+    ok = false;
+  }
   if (!ok) std::remove(temp.c_str());
   return ok;
 }

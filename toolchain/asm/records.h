@@ -136,6 +136,9 @@ struct DataEntry {
   uint16_t repeat = 1;
   int32_t size = 0;   // bits of one element
   ExprRef value;      // none: reserved space
+  // A value not yet known when the directive was read (a label or equate
+  // defined further on), as written: its range is checked once it is.
+  ExprRef unchecked;
 };
 
 // One pending field of an operand record. A bit position known when the

@@ -395,6 +395,28 @@ TEST_F(VexaasmOutputTest, ErrorsAreListedAfterTheirLinesAndNoObjectIsLeft) {
   EXPECT_NE(console_.find("Lines Assembled: "), std::string::npos) << console_;
 }
 
+// A value defined further on is checked for its directive's range once it
+// is known, as one known at once is (it was stored cut to its byte).
+TEST_F(VexaasmOutputTest, ForwardValuesAreCheckedForTheirRange) {
+  std::ofstream(dir_ / "fwd.asm") << " SEGMENT CODE\n DB fwd\n DB fits, least\n DW most\n DW big\n"
+                                     "fwd EQU 300\nfits EQU 255\nleast EQU -128\nmost EQU 65535\nbig EQU 70000\n END\n";
+  EXPECT_NE(run({"-cpu:VEXAP53", "fwd.asm"}), 0);
+  EXPECT_NE(console_.find("Errors: 2\n"), std::string::npos) << console_;
+  // Listed after the two lines whose values did not fit.
+  std::string lst = read_file(dir_ / "fwd.lst");
+  for (const char* line : {"A     2     DB fwd\n-----ERROR (535) Range error", "A     5     DW big\n-----ERROR (535) Range error"})
+    EXPECT_NE(lst.find(line), std::string::npos) << line << "\n" << lst;
+}
+
+// An object that cannot take its name fails the run with a message naming it.
+TEST_F(VexaasmOutputTest, AnObjectThatCannotBeWrittenIsNamed) {
+  std::ofstream(dir_ / "m.asm") << " SEGMENT CODE\n NOP\n END\n";
+  fs::create_directory(dir_ / "m.obj");
+  EXPECT_NE(run({"-cpu:VEXAP53", "m.asm"}), 0);
+  EXPECT_NE(console_.find("ERROR (523) Unable to open \"m.obj\" in write mode"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("Errors: 1\n"), std::string::npos) << console_;
+}
+
 TEST_F(VexaasmOutputTest, CleanSourceGivesObjectAndListingWithFixedDates) {
   std::ofstream(dir_ / "ok.asm") << " NOP\n NOP\n";
   EXPECT_EQ(run({"-cpu:VEXAP53", "ok.asm"}), 0) << console_;
