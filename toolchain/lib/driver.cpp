@@ -77,7 +77,7 @@ void LibContext::read_command_file(std::FILE* f) {
             }
             physical.push_back(static_cast<char>(c));
         }
-        return false;  // a last line without a line end is not read
+        return !physical.empty();  // a last line without a line end is a line too
     };
     std::string physical;
     while (read_line(physical)) {
@@ -137,6 +137,7 @@ void LibContext::lbr_main(const std::vector<std::string>& args) {
         lbr_exit(-1);
     }
     poll_interrupt();
+    lbr_library_complete();
     if (options.warn) {
         lbr_banner();
         std::string summary = "\n" + std::to_string(errors_) + " Errors\n" + std::to_string(warnings_) + " Warnings\n";

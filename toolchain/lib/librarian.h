@@ -101,6 +101,10 @@ public:
     // ---- the library (library.cpp, members.cpp, rebuild.cpp)
     void lbr_open_library(std::string name);
     void lbr_close_library();
+    // Whether the library named last holds what the commands asked for;
+    // when it does not, it is put back as it was, with an error that says so.
+    // Gives the note of its creation once it is whole.
+    bool lbr_library_complete();
     void lbr_operate(std::string name);
     void lbr_list();
     void lbr_rebuild(long reserve);
@@ -161,6 +165,13 @@ private:
     std::ostream& out_;
     std::FILE* wrn_ = nullptr;
     int errors_ = 0, warnings_ = 0;
+    // The library named last: a module named for it that was not there
+    // (the library is then not what was asked for), a library this run
+    // created that was only looked into, and the note of its creation, given
+    // once it is closed whole.
+    bool module_missing_ = false;
+    bool only_looked_ = false;
+    std::string created_note_;
     bool banner_tried_ = false;
     bool ending_ = false;
     int next_file_number_ = 0;

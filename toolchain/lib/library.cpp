@@ -82,6 +82,7 @@ void LibContext::lbr_open_library(std::string name) {
     library_ = m;
     library_name_ = name;
     member_names_.clear();
+    module_missing_ = only_looked_ = false;
     if (lbr_module_size(m) == 0) lib.fatal(69);
     // A module said to lie past the end of the file means a damaged
     // directory: changing the library would copy or fill that much.
@@ -110,7 +111,7 @@ OmModule* LibContext::lbr_create_library(const std::string& name) {
     r.path = m->path;
     r.created = true;
     rollback_ = r;
-    if (!options.quiet) lbr_note("Library: " + name + " was created.");
+    if (!options.quiet) created_note_ = "Library: " + name + " was created.";
     lbr_write_empty_library(m);
     return m;
 }
@@ -176,8 +177,27 @@ void LibContext::make_backup() {
     r.backup_made = true;
 }
 
+bool LibContext::lbr_library_complete() {
+    if (!library_) return true;
+    // A library that does not hold what the commands named, or one made
+    // only to look into it, is put back as it was and the run fails.
+    if (module_missing_ || (only_looked_ && rollback_.created && !rollback_.modified)) {
+        ++errors_;
+        emit(module_missing_ ? "ERROR: Library \"" + library_name_ + "\" left as it was: a module named for it was not found.\n"
+                             : "ERROR: Library \"" + library_name_ + "\" does not exist.\n");
+        abandon_changes();
+        library_ = nullptr;
+        created_note_.clear();
+        return false;
+    }
+    if (!created_note_.empty()) lbr_note(created_note_);
+    created_note_.clear();
+    return true;
+}
+
 void LibContext::lbr_close_library() {
     if (!library_) return;
+    if (!lbr_library_complete()) lbr_exit(-errors_);
     if (library_->stream && std::fflush(library_->stream) != 0) lib.fatal(56);
     lib.clear_global_symbols();
     lib.close_module(library_);
@@ -313,7 +333,9 @@ void LibContext::write_directory_block(std::FILE* f, const OmDirectoryEntry* e, 
 // ---- listing
 
 void LibContext::lbr_list() {
-    if (!library_ || !options.warn) return;
+    if (!library_) return;
+    only_looked_ = true;
+    if (!options.warn) return;
     std::string text = "\n\nLIST OF LIBRARY MODULES:\n------------------------\n";
     long count = 0;
     for (const auto& e : library_->directories) {

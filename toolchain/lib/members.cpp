@@ -34,6 +34,7 @@ void LibContext::lbr_operate(std::string name) {
     OmModule* source = lbr_open_source(name);
     if (!source) {
         lbr_warning(10, name);
+        module_missing_ = true;
         return;
     }
     if (source->is_library()) {
@@ -197,6 +198,7 @@ void LibContext::lbr_remove_module(OmModule* source, const std::string& name) {
 }
 
 void LibContext::lbr_extract_module(const std::string& name) {
+    only_looked_ = true;
     const std::string key = module_key(name);
     bool found = false;
     for (const auto& e : library_->directories) {

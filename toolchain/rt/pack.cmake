@@ -24,7 +24,8 @@ if(objects)
   list(JOIN objects ", " members)
   set(command "${name} = ${members}\n")
 else()
-  set(command "${name} = LIST\n")
+  # Named with nothing to do: a new, empty library.
+  set(command "${name} =\n")
 endif()
 file(WRITE "${OUT}.cmd" "${command}")
 execute_process(COMMAND "${TOOL}" -quiet "@${OUT}.cmd" WORKING_DIRECTORY "${dir}"

@@ -112,8 +112,9 @@ TEST_F(Driver, KeywordsAsModuleNamesNeedAnExtensionOrQuotes) {
 TEST_F(Driver, WarnOffPrintsNothingQuietKeepsTheListing) {
     object("a");
     ASSERT_EQ(run_librarian(dir.path, {"QUIET x.lib = +a.obj"}).status, 0);
+    // A module that is not there fails the run, quietly with NOWARN.
     auto r = run_librarian(dir.path, {"NOWARN", "x.lib", "=", "+missing.obj", "LIST"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(exit_code(r.status), 255);
     EXPECT_EQ(r.output, "");
     r = run_librarian(dir.path, {"QUIET x.lib = LIST"});
     EXPECT_EQ(r.output,
@@ -132,16 +133,35 @@ TEST_F(Driver, WarnOffPrintsNothingQuietKeepsTheListing) {
 TEST_F(Driver, WarningsFileTakesTheMessagesAndTheSummary) {
     object("a");
     auto r = run_librarian(dir.path, {"WARN = out x.lib = +a.obj +nothere.obj LIST"});
-    EXPECT_EQ(r.status, 0);
+    // A module that is not there fails the run and takes back the library
+    // the run created.
+    EXPECT_EQ(exit_code(r.status), 255);
+    EXPECT_FALSE(fs::exists(dir / "x.lib"));
     // The summary and the listing go to both; the rest only to the file.
     EXPECT_EQ(r.output,
               "\n\nLIST OF LIBRARY MODULES:\n------------------------\nModule: a.asm\n        XDEF: a_entry\n"
-              "Library: x.lib contains 1 modules\n\n0 Errors\n1 Warnings\n");
+              "Library: x.lib contains 1 modules\n\n1 Errors\n1 Warnings\n");
     EXPECT_EQ(read_file(dir / "out.wrn"),
-              std::string(kBanner) + "Library: x.lib was created.\n" +
-                  "(Module: x.lib) WARNING (610) --> Module \"nothere.obj\" not found.\n" +
+              std::string(kBanner) + "(Module: x.lib) WARNING (610) --> Module \"nothere.obj\" not found.\n" +
                   "\n\nLIST OF LIBRARY MODULES:\n------------------------\nModule: a.asm\n"
-                  "        XDEF: a_entry\nLibrary: x.lib contains 1 modules\n\n0 Errors\n1 Warnings\n");
+                  "        XDEF: a_entry\nLibrary: x.lib contains 1 modules\n" +
+                  "ERROR: Library \"x.lib\" left as it was: a module named for it was not found.\n" +
+                  "\n1 Errors\n1 Warnings\n");
+    // Whole, the library is made and said to be.
+    r = run_librarian(dir.path, {"WARN = out x.lib = +a.obj"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "out.wrn"), std::string(kBanner) + "Library: x.lib was created.\n\n0 Errors\n0 Warnings\n");
+    // A module that is no object ends the run: no library, and none said made.
+    write_file(dir / "garbage.obj", "not an object\n");
+    r = run_librarian(dir.path, {"z.lib = +garbage.obj"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.output.find("was created"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "z.lib"));
+    // Only looked into, a library that was not there is not made.
+    r = run_librarian(dir.path, {"typo.lib = LIST"});
+    EXPECT_EQ(exit_code(r.status), 255);
+    EXPECT_NE(r.output.find("ERROR: Library \"typo.lib\" does not exist.\n"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "typo.lib"));
     // A name with an extension is taken as it stands.
     run_librarian(dir.path, {"WARN IS notes.txt LIST"});
     EXPECT_TRUE(fs::exists(dir / "notes.txt"));
@@ -155,7 +175,7 @@ TEST_F(Driver, CommandFilesJoinContinuedLinesAndSkipComments) {
     auto r = run_librarian(dir.path, {"QUIET", "@\"cmds\""});
     EXPECT_EQ(r.status, 0) << r.output;
     auto lib = read_library(dir / "lib.lib");
-    EXPECT_NE(lib.find("a.asm"), nullptr);  // the last line has no line end: it is not read
+    EXPECT_EQ(lib.find("a.asm"), nullptr);  // the last line without its line end is read too
     EXPECT_NE(lib.find("b.asm"), nullptr);
     EXPECT_EQ(lib.find("c.asm"), nullptr);
     EXPECT_NE(r.output.find("contains 2 modules"), std::string::npos) << r.output;

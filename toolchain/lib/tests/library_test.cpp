@@ -367,7 +367,7 @@ TEST_F(Library, AFileThatIsNoLibraryIsLeftAlone) {
     ASSERT_EQ(run("QUIET l.lib = +a.obj").status, 0);
     std::string bytes = read_file(dir / "l.lib");
     r = run("l.lib = +none.obj");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(exit_code(r.status), 255);
     EXPECT_NE(r.output.find("(Module: l.lib) WARNING (610) --> Module \"none.obj\" not found."), std::string::npos)
         << r.output;
     EXPECT_EQ(read_file(dir / "l.lib"), bytes);
