@@ -1,6 +1,9 @@
 // irview: see irview.h.
 #include "irview.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -600,7 +603,12 @@ int irview_main(IrViewContext& cx, int argc, char** argv) {
   reader.set_mark_procedures(false);
   try {
     if (!reader.open(path)) {
-      std::fprintf(cx.err, ">>>>> Could not open file \"%s\" <<<<<\n", path.c_str());
+      // A file that is there but holds nothing is no intermediate file.
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && ::access(path.c_str(), R_OK) == 0)
+        std::fprintf(cx.err, ">>>>> Damaged file \"%s\": it is empty <<<<<\n", path.c_str());
+      else
+        std::fprintf(cx.err, ">>>>> Could not open file \"%s\" <<<<<\n", path.c_str());
       return 1;
     }
     while (const IrBlock* b = reader.read_ir_block()) {

@@ -6,6 +6,7 @@
 #include "webembed.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "files.h"
 
@@ -31,8 +32,15 @@ std::optional<EmbedNames> embed_names(const std::string& input, const std::optio
     n.stem = path.substr(0, dot);
     auto cut = n.stem.rfind('/');
     std::string base = cut == std::string::npos ? n.stem : n.stem.substr(cut + 1);
-    n.identifier = base + "_" + n.extension;
-    n.output = folder ? slashes(*folder) + "/" + n.identifier + ".c" : n.stem + "_" + n.extension + ".c";
+    const std::string name = base + "_" + n.extension;
+    n.identifier = name;
+    // The identifier is C's: a character no identifier may hold (a blank, a
+    // hyphen) becomes '_', and one that would begin with a digit gets '_'
+    // in front. The file keeps the name the build expects.
+    for (char& c : n.identifier)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = '_';
+    if (std::isdigit(static_cast<unsigned char>(n.identifier[0]))) n.identifier.insert(0, 1, '_');
+    n.output = folder ? slashes(*folder) + "/" + name + ".c" : n.stem + "_" + n.extension + ".c";
     return n;
 }
 
@@ -51,6 +59,13 @@ std::string embed_source(const std::string& identifier, const std::string& bytes
         text += kHex[b >> 4];
         text += kHex[b & 15];
         text += ',';
+    }
+    if (bytes.empty()) {
+        // C has no array of no elements: one zero byte stands there, and the
+        // page's size stays 0.
+        text += "\n\t0x00,};\n";
+        text += "const struct staticpage " + identifier + "={(unsigned char *)" + identifier + "_data,0};\n";
+        return text;
     }
     text += "};\n";
     text += "const struct staticpage " + identifier + "={(unsigned char *)" + identifier + "_data,sizeof(" +

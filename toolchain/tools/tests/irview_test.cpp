@@ -220,6 +220,10 @@ TEST_F(Dump, UsageOptionsAndBadFiles) {
   EXPECT_NE(out.find("DATUM identifier"), std::string::npos);
   EXPECT_EQ(dump({"missing.ir1"}, out, &err), 1);
   EXPECT_EQ(err, ">>>>> Could not open file \"missing.ir1\" <<<<<\n");
+  // An empty file opens; it is no intermediate file.
+  std::ofstream(dir / "empty.ir1", std::ios::binary).close();
+  EXPECT_EQ(dump({"empty.ir1"}, out, &err), 1);
+  EXPECT_EQ(err, ">>>>> Damaged file \"empty.ir1\": it is empty <<<<<\n");
   // A damaged file is named with the offset of the damage.
   std::string bytes = write_ir(m);
   bytes[259] = 10;  // the first expression node of the second statement

@@ -67,11 +67,13 @@ TEST_F(WebEmbed, NamesFromTheArgument) {
     } cases[] = {
         {"web\\index.html", std::nullopt, "index_html", "web/index_html.c"},
         {"web/index.html", std::string("out"), "index_html", "out/index_html.c"},
-        {"a.b/c.d.png", std::nullopt, "c.d_png", "a.b/c.d_png.c"},
-        {"my-page.htm", std::nullopt, "my-page_htm", "my-page_htm.c"},
-        {"my page.css", std::string("o\\sub"), "my page_css", "o/sub/my page_css.c"},
+        // What C's identifiers cannot hold becomes '_'; the file keeps it.
+        {"a.b/c.d.png", std::nullopt, "c_d_png", "a.b/c.d_png.c"},
+        {"my-page.htm", std::nullopt, "my_page_htm", "my-page_htm.c"},
+        {"my page.css", std::string("o\\sub"), "my_page_css", "o/sub/my page_css.c"},
+        {"404.html", std::nullopt, "_404_html", "404_html.c"},
         // A dot in a folder counts when the file name has none.
-        {"my.dir\\page", std::nullopt, "my_dir/page", "my_dir/page.c"},
+        {"my.dir\\page", std::nullopt, "my_dir_page", "my_dir/page.c"},
     };
     for (auto& c : cases) {
         auto n = embed_names(c.input, c.folder);
@@ -83,9 +85,10 @@ TEST_F(WebEmbed, NamesFromTheArgument) {
 }
 
 TEST_F(WebEmbed, TenBytesALineAfterATab) {
+    // An empty file: C has no empty array, so one 0 stands in, of size 0.
     EXPECT_EQ(embed_source("x", ""),
-              std::string(kHead) + "const unsigned char x_data[] = {};\n"
-                                   "const struct staticpage x={(unsigned char *)x_data,sizeof(x_data)};\n");
+              std::string(kHead) + "const unsigned char x_data[] = {\n\t0x00,};\n"
+                                   "const struct staticpage x={(unsigned char *)x_data,0};\n");
     EXPECT_EQ(embed_source("ab_txt", "AB"),
               std::string(kHead) + "const unsigned char ab_txt_data[] = {\n\t0x41,0x42,};\n"
                                    "const struct staticpage ab_txt={(unsigned char *)ab_txt_data,sizeof(ab_txt_data)};\n");
@@ -130,8 +133,8 @@ TEST_F(WebEmbed, FailedWriteLeavesNoPartialFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
-// The program's C file, compiled with a stand-in for the web server's header
-// and a main that writes the array out, gives back the input's bytes.
+// The program's C file, compiled with the installation's http.h and a main
+// that writes the array out, gives back the input's bytes.
 TEST_F(WebEmbed, CompiledArrayHoldsTheFile) {
     std::mt19937 rng(7);
     std::string bytes(1234, '\0');
@@ -141,20 +144,36 @@ TEST_F(WebEmbed, CompiledArrayHoldsTheFile) {
     auto r = program({std::string(VELMORA_BUILD_DIR) + "/bin/webembed", "gen", "site\\logo-1.gif"});
     ASSERT_EQ(r.status.code, 0) << r.errors;
     EXPECT_EQ(r.errors, "Opened site/logo-1.gif\nOpening gen/logo-1_gif.c\n");
-    write_file(dir / "http.h", "struct staticpage { unsigned char *data; unsigned long size; };\n");
+    // The installation's http.h alone, beside the host's own headers.
+    fs::create_directory(dir / "inc");
+    fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "include" / "http.h", dir / "inc" / "http.h");
     write_file(dir / "main.c",
                "#include <stdio.h>\n#include <http.h>\n"
-               "extern const struct staticpage page;\n"
-               "int main(void) { fwrite(page.data, 1, page.size, stdout); return 0; }\n");
-    // The hyphen kept in the identifier is no C name: the test renames it.
-    std::string source = read_file(dir / "gen/logo-1_gif.c");
-    for (std::string from = "logo-1_gif"; source.find(from) != std::string::npos;)
-        source.replace(source.find(from), from.size(), "page");
-    write_file(dir / "page.c", source);
-    auto cc = program({VELMORA_C_COMPILER, "-I.", "-o", "dump", "main.c", "page.c"});
+               "extern const struct staticpage logo_1_gif;\n"
+               "int main(void) { fwrite(logo_1_gif.data, 1, logo_1_gif.size, stdout); return 0; }\n");
+    auto cc = program({VELMORA_C_COMPILER, "-Iinc", "-o", "dump", "main.c", "gen/logo-1_gif.c"});
     ASSERT_EQ(cc.status.code, 0) << cc.errors << cc.output;
     auto dump = program({(dir / "dump").string()});
     EXPECT_EQ(dump.output, bytes);
+}
+
+// What webembed writes compiles for the target as it stands, through vexacc
+// with the installation's headers: a page, an empty file, a name with a blank.
+TEST_F(WebEmbed, TheCFileCompilesForTheTarget) {
+    write_file(dir / "index.html", "<html></html>\n");
+    write_file(dir / "empty.txt", "");
+    write_file(dir / "a b.txt", "x");
+    for (const char* input : {"index.html", "empty.txt", "a b.txt"}) {
+        auto r = program({std::string(VELMORA_BUILD_DIR) + "/bin/webembed", "gen", input});
+        ASSERT_EQ(r.status.code, 0) << r.errors;
+    }
+    for (const char* c : {"gen/index_html.c", "gen/empty_txt.c", "gen/a b_txt.c"}) {
+        fs::copy_file(dir / c, dir / "page.c", fs::copy_options::overwrite_existing);
+        auto cc = program({std::string(VELMORA_BUILD_DIR) + "/bin/vexacc", "-quiet", "-asm", "-nolink", "page.c"});
+        EXPECT_EQ(cc.status.code, 0) << c << "\n" << cc.output << cc.errors;
+        EXPECT_TRUE(fs::exists(dir / "page.obj")) << c;
+        fs::remove(dir / "page.obj");
+    }
 }
 
 }  // namespace
