@@ -1,0 +1,173 @@
+// The main frame's commands against the example project: Save Project,
+// Clean and the rebuild question's actions, Export Makefile's name, the
+// project listener moving with the active project, the suspend of a
+// simulator session, the bars' help and the registry of open files that
+// are not in the project.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "buildrun.h"
+#include "headless.h"
+#include "project.h"
+#include "ui_fixture.h"
+#include "xcoreconfig.h"
+#include "xoutputbroker.h"
+#include "xprojectregistry.h"
+
+namespace {
+
+using namespace uitest;
+
+class FrameCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ide = std::make_unique<HeadlessIde>(false);
+        frame = std::make_unique<MainFrame>();
+        ASSERT_TRUE(frame->onCreate(&view));
+        setMainFrame(frame.get());
+        folder = install.copySum();
+        ASSERT_TRUE(frame->openProject((folder / "sum.velmoraproj").string()));
+        ui.toolkit.runPending();
+    }
+    void TearDown() override {
+        waitForBuilds(30000);
+        ui.toolkit.runPending();
+        setMainFrame(nullptr);
+        frame.reset();
+        ide.reset();
+    }
+    Project* project() {
+        XProjectRegistry* projects = ide->config()->getProjectRegistry();
+        return dynamic_cast<Project*>(projects->getProject(projects->getActiveProjectPath()));
+    }
+    void build() {
+        frame->onBuild();
+        ASSERT_TRUE(waitForBuilds(60000));
+        ui.toolkit.runPending();
+    }
+
+    Installation install;
+    ToolkitScope ui;
+    std::unique_ptr<HeadlessIde> ide;
+    FakeFrameView view;
+    std::unique_ptr<MainFrame> frame;
+    fs::path folder;
+};
+
+TEST_F(FrameCommandsTest, SaveProjectRewritesAnUnchangedProject) {
+    const fs::path file = folder / "sum.velmoraproj";
+    const auto before = fs::last_write_time(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(project()->isModified());
+    frame->onSaveProject();
+    EXPECT_GT(fs::last_write_time(file), before);
+}
+
+TEST_F(FrameCommandsTest, CleanAndTheRebuildQuestionDeleteWhatTheyName) {
+    build();
+    const fs::path debug = folder / "Debug";
+    ASSERT_TRUE(fs::exists(debug / "sum.hex"));
+    ASSERT_TRUE(fs::exists(debug / "sum.obj"));
+    frame->onRebuildQuestion(0);  // nothing
+    frame->onRebuildQuestion(7);
+    EXPECT_TRUE(fs::exists(debug / "sum.hex"));
+    frame->onClean();
+    ui.toolkit.runPending();
+    EXPECT_FALSE(fs::exists(debug / "sum.hex"));
+    EXPECT_FALSE(fs::exists(debug / "sum.obj"));
+    const std::string page = frame->getOutputBar()->getPane(PANE_BUILD)->model().text();
+    EXPECT_NE(page.find("Deleting intermediate files and output files for project 'sum - Debug'."),
+              std::string::npos)
+        << page;
+    // Assembling changed: the objects of assembly sources and the outputs go,
+    // then the build runs again.
+    build();
+    frame->onRebuildQuestion(2);
+    ASSERT_TRUE(waitForBuilds(60000));
+    ui.toolkit.runPending();
+    EXPECT_TRUE(fs::exists(debug / "sum.hex"));
+}
+
+TEST_F(FrameCommandsTest, ExportMakefileAppendsItsExtension) {
+    ui.toolkit.filePaths = {(folder / "exported").string()};
+    frame->onExportMakefile();
+    EXPECT_TRUE(fs::exists(folder / "exported.mak"));
+    ui.toolkit.filePaths = {(folder / "other.txt").string()};
+    frame->onExportMakefile();
+    EXPECT_TRUE(fs::exists(folder / "other.txt"));
+    ui.toolkit.runPending();  // the check for files changed on disk
+}
+
+TEST_F(FrameCommandsTest, TheProjectListenerMovesWithTheActiveProject) {
+    Project* first = project();
+    const fs::path other = fs::path(install.dir.path()) / "other";
+    fs::create_directories(other);
+    for (const char* f : {"sum.asm", "sum.velmoraproj"})
+        fs::copy_file(folder / f, other / f);
+    ASSERT_TRUE(frame->openProject((other / "sum.velmoraproj").string()));
+    ui.toolkit.runPending();
+    Project* second = project();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(frame->recentProjects().size(), 2u);
+    second->addConfiguration("Extra");
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.combo, (std::vector<std::string>{"Debug", "Release", "Extra"}));
+}
+
+TEST_F(FrameCommandsTest, SuspendLeavesASimulatorSessionAlone) {
+    struct Counting : XIOutputBrokerListener {
+        bool messagePosted(const std::string& category, const XOutputMessage&) override {
+            debugger += category == "Debugger";
+            return true;
+        }
+        void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
+        int debugger = 0;
+    } counting;
+    ide->config()->getOutputBroker()->addListener(&counting);
+    frame->onPowerSuspend();  // the example's debug tool is the simulator
+    ide->config()->getOutputBroker()->removeListener(&counting);
+    EXPECT_EQ(counting.debugger, 0);
+}
+
+TEST_F(FrameCommandsTest, HelpOfTheBars) {
+    struct Help : IHelpBrowser {
+        bool showContext(unsigned id) override {
+            contexts.push_back(id);
+            return true;
+        }
+        bool showHelpFile() override {
+            ++files;
+            return true;
+        }
+        std::vector<unsigned> contexts;
+        int files = 0;
+    } help;
+    setHelpBrowser(&help);
+    frame->getWorkspaceBar()->onHelp();
+    frame->getOutputBar()->onHelp();
+    setHelpBrowser(nullptr);
+    EXPECT_EQ(help.contexts, (std::vector<unsigned>{76916}));
+    EXPECT_EQ(help.files, 1);  // the output bar has no topic of its own
+    int l = 0, t = 0, r = 0, b = 0;
+    frame->getOutputBar()->borders(l, t, r, b);
+    EXPECT_EQ(l + t + r + b, 4);
+}
+
+TEST_F(FrameCommandsTest, OpenFilesOutsideTheProjectAreTracked) {
+    WorkspaceBar* bar = frame->getWorkspaceBar();
+    const std::string outside = coretest::writeFile((folder / "notes.asm").string(), " NOP\n");
+    bar->trackDocumentFile(outside);
+    EXPECT_TRUE(bar->outsideFiles().getFile(outside).checkValid());
+    bar->trackDocumentFile((folder / "sum.asm").string());  // a member is not tracked
+    EXPECT_FALSE(bar->outsideFiles().getFile((folder / "sum.asm").string()).checkValid());
+    bar->untrackDocumentFile(outside);
+    EXPECT_FALSE(bar->outsideFiles().getFile(outside).checkValid());
+    // A saved file that is in neither registry becomes a recent file.
+    bar->touchDocumentFile(outside);
+    EXPECT_TRUE(bar->outsideFiles().getFile(outside).checkValid());
+    ASSERT_EQ(frame->recentFiles().size(), 1u);
+    EXPECT_EQ(frame->recentFiles().front(), outside);
+}
+
+}  // namespace
