@@ -39,6 +39,7 @@ Stmt* Parser::parseCompound(bool newScope) {
   }
   addPendingOptions(c->items);
   if (newScope) popScope();
+  compoundEnd_ = cur_.loc;
   expect(Tok::RBrace, "\"}\"");
   return c;
 }

@@ -1116,7 +1116,9 @@ void Parser::functionDefinition(const DeclSpec& ds, const DeclNode& d, const Typ
     cx_.diag.report(cur_.loc, Msg::Expected, "\"{\"", spelling(cur_).c_str());
   }
   fn->body = parseCompound(false);
-  fn->end = cur_.loc;
+  // The closing label and the return belong to the line of the "}", not
+  // to whatever follows it.
+  fn->end = compoundEnd_;
   popScope();
   // Labels: each used label must be defined.
   for (Symbol* l : fn->labels) {

@@ -201,6 +201,9 @@ class Parser {
   TypeTable& tt_;
   IrTypeMap& irTypes_;
   Token cur_;
+  // Where the last compound statement ended: its "}" (the token in its
+  // place when the brace is missing). A function's epilogue lies there.
+  SrcLoc compoundEnd_;
   std::deque<Token> ahead_;
   std::vector<PragmaOption> pendingOptions_;
 

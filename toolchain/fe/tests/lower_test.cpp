@@ -49,6 +49,31 @@ std::string body(const std::string& text) {
   return dumpModule(*c.module, false);
 }
 
+// The return of a function and its exit label stand on the line of its
+// closing "}", not on the line of whatever follows it (the next function's
+// header, a declaration after an empty line): a debugger stopping in the
+// epilogue shows the function's own last line.
+TEST(Lower, TheEpilogueLiesOnTheClosingBrace) {
+  Compiled c = compileText(
+      "int sum(int n)\n"
+      "{\n"
+      "    return n;\n"
+      "}\n"
+      "\n"
+      "int later;\n"
+      "void empty(void) { }\n"
+      "int main(void)\n"
+      "{\n"
+      "    return 0;\n"
+      "  }");
+  ASSERT_TRUE(c.module) << c.messages;
+  std::vector<int32_t> returns;
+  for (const ir::IrBlock* b : c.module->blocks)
+    for (const ir::IrNode* n = b->firstNode; n; n = n->next)
+      if (n->nodeClass == ir::nk::RETURN) returns.push_back(n->line);
+  EXPECT_EQ(returns, (std::vector<int32_t>{4, 7, 11}));
+}
+
 TEST(Lower, FunctionShapeAndReturn) {
   Compiled c = compileText("char f(long a) { return a; }\n");
   ASSERT_TRUE(c.module) << c.messages;
