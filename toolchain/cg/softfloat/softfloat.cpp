@@ -5,9 +5,11 @@
 // shape so that every program produces the same bits.
 #include "softfloat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,19 +34,178 @@ SoftFloat pack(uint32_t sign, uint32_t exponent, uint64_t fraction) {
 
 bool is_infinite(const SoftFloat& f) { return float_exponent(f) == 2047 && fraction_of(f) == 0; }
 
-// 10^0 and 10^(2^(i-1)) for i = 1..9, each the double nearest the power.
-constexpr SoftFloat kPowersOfTen[10] = {
-    {{0x000007feu, 0x00000000u}},  // 1e0
-    {{0x00004804u, 0x00000000u}},  // 1e1
-    {{0x0000980au, 0x00000000u}},  // 1e2
-    {{0x88003818u, 0x00000000u}},  // 1e4
-    {{0xd7847832u, 0x00000000u}},  // 1e8
-    {{0xc3791868u, 0x800037e0u}},  // 1e16
-    {{0xb8b538d2u, 0x6e17b505u}},  // 1e32
-    {{0x4f0389a6u, 0xf9f5e93fu}},  // 1e64
-    {{0x77482b50u, 0x1d32f930u}},  // 1e128
-    {{0x4fdd5ea2u, 0xbf3c7f73u}},  // 1e256
-};
+// Unsigned integers of any size, 32-bit words least significant first, for
+// the exact scaling of decimal digits.
+using BigWords = std::vector<uint32_t>;
+
+void big_trim(BigWords& a) {
+  while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+void big_multiply_small(BigWords& a, uint32_t m) {
+  uint64_t carry = 0;
+  for (uint32_t& w : a) {
+    const uint64_t v = uint64_t(w) * m + carry;
+    w = uint32_t(v);
+    carry = v >> 32;
+  }
+  if (carry) a.push_back(uint32_t(carry));
+}
+
+BigWords big_of(uint64_t v) {
+  BigWords a{uint32_t(v), uint32_t(v >> 32)};
+  big_trim(a);
+  return a;
+}
+
+BigWords big_power_of_ten(int n) {
+  BigWords a{1};
+  for (; n >= 9; n -= 9) big_multiply_small(a, 1000000000u);
+  for (; n > 0; --n) big_multiply_small(a, 10);
+  return a;
+}
+
+int big_bits(const BigWords& a) {
+  if (a.empty()) return 0;
+  return int(a.size() - 1) * 32 + (32 - __builtin_clz(a.back()));
+}
+
+bool big_bit(const BigWords& a, int i) {
+  const std::size_t w = std::size_t(i) / 32;
+  return w < a.size() && ((a[w] >> (i % 32)) & 1);
+}
+
+// Bits [from, from + 64) as one word; from >= 0.
+uint64_t big_bits_at(const BigWords& a, int from) {
+  auto word = [&](std::size_t i) -> uint64_t { return i < a.size() ? a[i] : 0; };
+  const std::size_t w = std::size_t(from) / 32;
+  const int s = from % 32;
+  const uint64_t low = word(w) | word(w + 1) << 32;
+  return s ? (low >> s) | (word(w + 2) << (64 - s)) : low;
+}
+
+// Any bit below position `below` set.
+bool big_any_below(const BigWords& a, int below) {
+  const std::size_t whole = std::size_t(below) / 32;
+  for (std::size_t i = 0; i < whole && i < a.size(); ++i)
+    if (a[i]) return true;
+  const int s = below % 32;
+  return s && whole < a.size() && (a[whole] & ((1u << s) - 1));
+}
+
+BigWords big_shift_left(const BigWords& a, int bits) {
+  BigWords r(std::size_t(bits / 32), 0);
+  const int s = bits % 32;
+  uint32_t carry = 0;
+  for (uint32_t w : a) {
+    r.push_back(s ? (w << s) | carry : w);
+    carry = s ? w >> (32 - s) : 0;
+  }
+  if (carry) r.push_back(carry);
+  big_trim(r);
+  return r;
+}
+
+void big_shift_right_one(BigWords& a) {
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = (a[i] >> 1) | (i + 1 < a.size() ? a[i + 1] << 31 : 0);
+  big_trim(a);
+}
+
+int big_compare(const BigWords& a, const BigWords& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+void big_subtract(BigWords& a, const BigWords& b) {  // a >= b
+  int64_t borrow = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    int64_t v = int64_t(a[i]) - borrow - (i < b.size() ? int64_t(b[i]) : 0);
+    borrow = v < 0;
+    a[i] = uint32_t(v + (borrow << 32));
+  }
+  big_trim(a);
+}
+
+// The quotient of a by d, bit by bit (quotients here are some 60 bits),
+// the remainder left in a.
+uint64_t big_divide(BigWords& a, const BigWords& d) {
+  uint64_t q = 0;
+  const int top = big_bits(a) - big_bits(d);
+  if (top < 0) return 0;
+  BigWords t = big_shift_left(d, top);
+  for (int i = top; i >= 0; --i) {
+    if (big_compare(a, t) >= 0) {
+      big_subtract(a, t);
+      q |= uint64_t{1} << i;
+    }
+    big_shift_right_one(t);
+  }
+  return q;
+}
+
+// digits x 10^n correctly rounded (to nearest, ties to even) into result;
+// an exponent beyond the format gives the package's infinities and the
+// status that says which. digits is not 0.
+int scale_decimal(uint64_t digits, int n, uint32_t sign, SoftFloat* result) {
+  BigWords value = big_of(digits);
+  int exponent_shift = 0;  // value x 2^exponent_shift
+  bool sticky = false;
+  if (n >= 0) {
+    const BigWords p = big_power_of_ten(n);
+    BigWords r;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      // value x p, word by word.
+      BigWords part = value;
+      big_multiply_small(part, p[i]);
+      part.insert(part.begin(), i, 0);
+      if (r.size() < part.size()) r.resize(part.size(), 0);
+      uint64_t carry = 0;
+      for (std::size_t k = 0; k < r.size(); ++k) {
+        const uint64_t v = uint64_t(r[k]) + (k < part.size() ? part[k] : 0) + carry;
+        r[k] = uint32_t(v);
+        carry = v >> 32;
+      }
+      if (carry) r.push_back(uint32_t(carry));
+    }
+    big_trim(r);
+    value = r;
+  } else {
+    const BigWords d = big_power_of_ten(-n);
+    // Enough quotient bits for 53 kept, a rounding bit and more (at most 62
+    // then, so the quotient fits one word).
+    const int shift = std::max(0, big_bits(d) - big_bits(value) + 60);
+    BigWords a = big_shift_left(value, shift);
+    value = big_of(big_divide(a, d));
+    sticky = !a.empty();
+    exponent_shift = -shift;
+  }
+  const int bits = big_bits(value);
+  const int drop = bits - 53;
+  uint64_t kept = drop > 0 ? big_bits_at(value, drop) & ((uint64_t{1} << 53) - 1) : big_bits_at(value, 0) << -drop;
+  if (drop > 0) {
+    const bool half = big_bit(value, drop - 1);
+    const bool rest = sticky || big_any_below(value, drop - 1);
+    if (half && (rest || (kept & 1))) ++kept;
+  }
+  int exponent = bits - 1 + exponent_shift;  // of the leading bit
+  if (kept >> 53) {
+    kept >>= 1;
+    ++exponent;
+  }
+  const int biased = exponent + 1023;
+  if (biased >= 2047) {
+    *result = kFloatPosInf;
+    return kFloatTooLarge;
+  }
+  if (biased <= 0) {
+    *result = kFloatNegInf;
+    return kFloatTooSmall;
+  }
+  *result = pack(sign, uint32_t(biased), kept);
+  return kFloatOk;
+}
 
 }  // namespace
 
@@ -214,8 +375,11 @@ int float_to_int_rounded(const SoftFloat* a, int32_t* result) {
   int s = 1053 - float_exponent(*a);
   if (s >= 0 && s < 31) {
     uint32_t m = uint32_t(mantissa_of(*a) >> 22);  // hidden bit at bit 30
-    int32_t v = int32_t((m + 1) >> s);
-    *result = float_sign(*a) ? -v : v;
+    // The added one carries a magnitude just below 2^31 past the largest
+    // int; it stays the largest (and its negation representable).
+    uint32_t v = (m + 1) >> s;
+    if (v > 0x7FFFFFFFu) v = 0x7FFFFFFFu;
+    *result = float_sign(*a) ? -int32_t(v) : int32_t(v);
     return 0;
   }
   *result = 0;
@@ -459,11 +623,10 @@ int float_from_text(const char* text, SoftFloat* result) {
     *result = total < 0 ? kFloatNegInf : kFloatPosInf;
     return total < 0 ? kFloatTooSmall : kFloatTooLarge;
   }
-  for (int bit = 0; bit < 9; ++bit) {
-    if (!(magnitude & (1 << bit))) continue;
-    if (total < 0) float_divide(result, &kPowersOfTen[bit + 1], result);
-    else float_multiply(result, &kPowersOfTen[bit + 1], result);
-  }
+  // The digits are an integer below 2^53, held exactly.
+  const uint64_t digits = mantissa_of(*result) >> (1075 - float_exponent(*result));
+  const int range = scale_decimal(digits, total, result->w[0] & 1, result);
+  if (range != kFloatOk) return range;
   return status;
 }
 
@@ -559,4 +722,109 @@ char* float_to_text(const SoftFloat* a, char* buffer) {
   if (out.size() > 31) out.resize(31);
   std::memcpy(buffer, out.c_str(), out.size() + 1);
   return buffer;
+}
+
+// --- fractions ---
+
+void fractNegate(uint32_t a, uint32_t* r) { *r = a == 0x80000000u ? 0x7FFFFFFFu : 0u - a; }
+
+void fractAdd(uint32_t a, uint32_t b, uint32_t* r) { *r = a + b; }
+
+void fractSub(uint32_t a, uint32_t b, uint32_t* r) { *r = a - b; }
+
+int fractCompare(uint32_t a, uint32_t b) {
+  const uint32_t d = a - b;
+  if (d == 0) return 0;
+  return (d & 0x80000000u) ? -1 : 1;
+}
+
+void fractHalve(uint32_t a, uint32_t* r) { *r = a >> 1; }
+
+void fractDouble(uint32_t a, uint32_t* r) { *r = a << 1; }
+
+void ufractMul(uint32_t a, uint32_t b, uint32_t* r) {
+  if (a == 0 || b == 0) { *r = 0; return; }
+  // The high word of the 64-bit product from the 16-bit halves; the lower
+  // half of the low product is dropped.
+  const uint64_t ah = a >> 16, al = a & 0xFFFF, bh = b >> 16, bl = b & 0xFFFF;
+  const uint64_t inner = ah * bl + bh * al + ((al * bl) >> 16);
+  *r = uint32_t(ah * bh + (inner >> 16));
+}
+
+void ufractDiv(uint32_t a, uint32_t b, uint32_t* r) {
+  if (a == 0 || b == 0 || a >= b) { *r = 0; return; }
+  // Restoring division for quotient bits 31 down to 1; the remainder needs
+  // one bit more than the divisor.
+  uint64_t remainder = a;
+  uint32_t q = 0;
+  for (int bit = 31; bit >= 1; --bit) {
+    remainder <<= 1;
+    if (remainder == b) {
+      q |= 1u << bit;
+      break;
+    }
+    if (remainder > b) {
+      remainder -= b;
+      q |= 1u << bit;
+    }
+  }
+  *r = q;
+}
+
+namespace {
+
+bool fractNegative(uint32_t a) { return (a & 0x80000000u) != 0; }
+
+// The signed routines work on doubled magnitudes as unsigned fractions.
+void signedThroughUnsigned(uint32_t a, uint32_t b, uint32_t* r, void (*op)(uint32_t, uint32_t, uint32_t*)) {
+  uint32_t ma = a, mb = b;
+  if (fractNegative(a)) fractNegate(a, &ma);
+  if (fractNegative(b)) fractNegate(b, &mb);
+  uint32_t u = 0;
+  op(ma << 1, mb << 1, &u);
+  fractHalve(u, &u);
+  if (fractNegative(a) != fractNegative(b)) fractNegate(u, &u);
+  *r = u;
+}
+
+}  // namespace
+
+void fractMul(uint32_t a, uint32_t b, uint32_t* r) { signedThroughUnsigned(a, b, r, ufractMul); }
+
+void fractDiv(uint32_t a, uint32_t b, uint32_t* r) { signedThroughUnsigned(a, b, r, ufractDiv); }
+
+void softDoubleToUfract(SoftFloat v, uint32_t* r) {
+  const int e = float_exponent(v);
+  if (e > 1022 || e <= 990) { *r = 0; return; }
+  const uint32_t m = uint32_t(mantissa_of(v) >> 21);  // hidden bit at bit 31
+  *r = m >> (1022 - e);
+}
+
+void softDoubleToFract(SoftFloat v, uint32_t* r) {
+  const SoftFloat minusOne{{0x7FFu, 0}};
+  if (v == minusOne) { *r = 0x80000000u; return; }
+  const bool negative = float_sign(v);
+  SoftFloat magnitude = v;
+  if (negative) float_negate(&v, &magnitude);
+  uint32_t u = 0;
+  softDoubleToUfract(magnitude, &u);
+  fractHalve(u, &u);
+  if (negative) fractNegate(u, &u);
+  *r = u;
+}
+
+void ufractToSoftDouble(uint32_t a, SoftFloat* r) {
+  if (a == 0) { *r = kFloatZero; return; }
+  uint32_t shifts = 0;
+  while (!(a & 0x80000000u)) { a <<= 1; ++shifts; }
+  *r = pack(0, 1022 - shifts, uint64_t(a & 0x7FFFFFFFu) << 21);
+}
+
+void fractToSoftDouble(uint32_t a, SoftFloat* r) {
+  if (a == 0x80000000u) { *r = SoftFloat{{0x7FFu, 0}}; return; }
+  const bool negative = fractNegative(a);
+  uint32_t magnitude = a;
+  if (negative) fractNegate(a, &magnitude);
+  ufractToSoftDouble(magnitude << 1, r);
+  if (negative) float_negate(r, r);
 }
