@@ -185,9 +185,7 @@ MainFrame::~MainFrame() {
     m_messages.setHandler(nullptr);
     if (mainFrame() == this) setMainFrame(nullptr);
     if (editorFrame() == this) setEditorFrame(nullptr);
-    if (AppOptions* options = appOptions()) {
-        options->workbookMode = m_view ? m_view->isWorkbookMode() : options->workbookMode;
-    }
+    if (AppOptions* options = appOptions()) options->workbookMode = m_workbookMode;
     m_workspaceBar.reset();
     m_statusBar.reset();
     CoreRef core;
@@ -240,7 +238,8 @@ bool MainFrame::onCreate(IMainFrameView* view) {
     core->getProjectRegistry()->setCreationExtender(m_creationExtender.get());
 
     if (!m_view->createMenus()) return false;
-    if (AppOptions* options = appOptions()) m_view->setWorkbookMode(options->workbookMode);
+    if (AppOptions* options = appOptions()) m_workbookMode = options->workbookMode;
+    m_view->setWorkbookMode(m_workbookMode);
     setEditorFrame(this);
     m_created = true;
     return true;
@@ -449,7 +448,7 @@ bool MainFrame::isCommandChecked(int command) {
     case ID_VIEW_OUTPUT: return m_view && m_view->isControlBarVisible(OutputBar::kBarId);
     case ID_REDRAW_NORMAL: return redrawOptimization == 0;
     case ID_REDRAW_OPTIMIZED: return redrawOptimization == 1;
-    case ID_WORKBOOK_MODE: return m_view && m_view->isWorkbookMode();
+    case ID_WORKBOOK_MODE: return m_workbookMode;
     default: return false;
     }
 }
@@ -459,7 +458,8 @@ void MainFrame::showControlBar(unsigned barId, bool show) {
 }
 
 void MainFrame::onToggleWorkbookMode() {
-    if (m_view) m_view->setWorkbookMode(!m_view->isWorkbookMode());
+    m_workbookMode = !m_workbookMode;
+    if (m_view) m_view->setWorkbookMode(m_workbookMode);
 }
 
 int MainFrame::askYesNo(const std::string& text, int kind, int preset) {

@@ -326,4 +326,5 @@ private:
     std::deque<std::string> m_recentFiles;
     UiQueue<FrameMessage> m_messages;
     bool m_created = false;
+    bool m_workbookMode = false;
 };

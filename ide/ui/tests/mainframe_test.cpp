@@ -165,6 +165,17 @@ TEST_F(MainFrameTest, PlacementOfNineNumbersIsIgnored) {
     EXPECT_EQ(view.shown.back(), SW_SHOWMINIMIZED);
 }
 
+TEST_F(MainFrameTest, WorkbookModeIsWrittenBackWhenTheFrameGoes) {
+    EXPECT_FALSE(view.workbook);
+    frame->onCommand(ID_WORKBOOK_MODE);
+    EXPECT_TRUE(view.workbook);
+    EXPECT_TRUE(frame->isCommandChecked(ID_WORKBOOK_MODE));
+    frame->detachView();
+    setMainFrame(nullptr);
+    frame.reset();
+    EXPECT_TRUE(options()->workbookMode);
+}
+
 TEST_F(MainFrameTest, DecliningModifiedBuffersKeepsTheIdeWorking) {
     TestDocuments docs;
     docs.docs.push_back(std::make_unique<TestDocument>("/x/a.asm", true));
