@@ -42,7 +42,7 @@ wxString wildcardOf(const std::vector<FileFilterEntry>& filters) {
 class ProgressWindow : public wxDialog, public IProgressView {
 public:
     explicit ProgressWindow(ProgressDlg& presenter)
-        : wxDialog(WxToolkit::topWindow(), wxID_ANY, "Progress", wxDefaultPosition, wxSize(460, 110),
+        : wxDialog(WxToolkit::topWindow(), wxID_ANY, "Progress", wxDefaultPosition, wxSize(420, 78),
                    wxCAPTION | wxRESIZE_BORDER),
           m_presenter(presenter) {
         m_text = new wxStaticText(this, 1328, "");
