@@ -241,7 +241,6 @@ bool MainFrame::onCreate(IMainFrameView* view) {
     if (AppOptions* options = appOptions()) m_workbookMode = options->workbookMode;
     m_view->setWorkbookMode(m_workbookMode);
     setEditorFrame(this);
-    m_created = true;
     return true;
 }
 

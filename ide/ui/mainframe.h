@@ -162,6 +162,9 @@ enum : int {
 };
 
 struct FrameMessage {
+    explicit FrameMessage(int messageId = 0, int firstParameter = 0, std::string firstText = std::string(),
+                          std::string secondText = std::string())
+        : id(messageId), param(firstParameter), text(std::move(firstText)), text2(std::move(secondText)) {}
     int id = 0;
     int param = 0;                 // the first parameter (a hint, a change action)
     std::string text;              // a text the message owns (a path, a name)
@@ -325,6 +328,5 @@ private:
     std::deque<std::string> m_recentProjects;
     std::deque<std::string> m_recentFiles;
     UiQueue<FrameMessage> m_messages;
-    bool m_created = false;
     bool m_workbookMode = false;
 };

@@ -135,7 +135,6 @@ private:
     FileRegistry m_outsideFiles;
     std::unique_ptr<WorkspaceBarFileRegListener> m_fileRegListener;
     std::unique_ptr<WorkspaceBarProjRegListener> m_projRegListener;
-    XIProject* m_listenedProject = nullptr;
     bool m_forwardPathRemovals = true;
     IWorkspaceBarView* m_view = nullptr;
     UiQueue<Message> m_queue;

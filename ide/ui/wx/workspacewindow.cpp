@@ -106,7 +106,7 @@ void FileTreeWindow::noteSelection() {
     m_view.tree().clearSelection();
     wxArrayTreeItemIds ids;
     GetSelections(ids);
-    for (const wxTreeItemId& id : ids) m_view.tree().selectItem(modelItem(id), true);
+    for (std::size_t i = 0; i < ids.size(); ++i) m_view.tree().selectItem(modelItem(ids[i]), true);
     const wxTreeItemId focused = GetFocusedItem();
     if (TreeItem* item = modelItem(focused)) m_view.tree().noteCaret(item);
 }
