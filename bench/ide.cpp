@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "composer.h"
+#include "editorlangconfig.h"
+#include "editorprofile.h"
 #include "fileregistry.h"
 #include "headless.h"
 #include "ideapp.h"
@@ -270,6 +272,33 @@ void BM_StartToFrameWithProject(benchmark::State& state) {
     state.counters["tree files"] = static_cast<double>(shown);
 }
 BENCHMARK(BM_StartToFrameWithProject)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The editor's settings of the four shipped languages written to the
+// profile at exit: into an empty store (the first exit) and into a store
+// that holds them already (every later one).
+void BM_EditorSettingsAtExit(benchmark::State& state) {
+    Environment& env = environment();
+    HeadlessIde ide(false);
+    AppProfile profile;
+    setEditorProfile(&profile);
+    EditorLangConfig* config = EditorLangConfig::acquire();
+    IDEApp::loadEditorLanguagesInto(*config);
+    const fs::path store = env.folder / "user" / "registry.ini";
+    const bool stored = state.range(0) != 0;
+    if (stored) config->saveAll();
+    for (auto _ : state) {
+        if (!stored) {
+            state.PauseTiming();
+            fs::remove(store);
+            state.ResumeTiming();
+        }
+        config->saveAll();
+    }
+    config->languages.clear();
+    EditorLangConfig::release();
+    setEditorProfile(nullptr);
+}
+BENCHMARK(BM_EditorSettingsAtExit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,12 +46,25 @@ std::string AppProfile::getString(const std::string& section, const std::string&
     return value;
 }
 
+// A value the store holds already is not written again: the editor saves
+// every setting of every language at each exit, and a write rewrites the
+// whole store.
 bool AppProfile::setInt(const std::string& section, const std::string& key, int value) {
+    {
+        XuRegistryKey existing(XuRegistryKey::CURRENT_USER, keyOf(section), false);
+        int stored = 0;
+        if (existing.isOpen() && existing.getItemValue(key, stored) && stored == value) return true;
+    }
     XuRegistryKey regKey(XuRegistryKey::CURRENT_USER, keyOf(section), true);
     return regKey.setItemValue(key, value);
 }
 
 bool AppProfile::setString(const std::string& section, const std::string& key, const std::string& value) {
+    {
+        XuRegistryKey existing(XuRegistryKey::CURRENT_USER, keyOf(section), false);
+        std::string stored;
+        if (existing.isOpen() && existing.getItemValue(key, stored) && stored == value) return true;
+    }
     XuRegistryKey regKey(XuRegistryKey::CURRENT_USER, keyOf(section), true);
     return regKey.setItemValue(key, value);
 }
@@ -113,27 +126,40 @@ bool IDEApp::fail(const std::string& text, bool stop) {
     return false;
 }
 
-void IDEApp::loadEditorLanguages() {
-    struct Language {
-        const char* name;
-        const char* ini;
-        const char* section;
-        std::vector<const char*> extensions;
-    };
-    static const Language kLanguages[] = {
+namespace {
+
+struct Language {
+    const char* name;
+    const char* ini;
+    const char* section;
+    std::vector<const char*> extensions;
+};
+
+const std::vector<Language>& languageTable() {
+    static const std::vector<Language> table = {
         {"C", "C.ini", EditorLangConfig::SECTION_C, {".c", ".cc", ".cpp", ".cxx", ".h", ".inl"}},
         {"Assembly", "ASM.ini", EditorLangConfig::SECTION_ASM, {".asm", ".s", ".src", ".inc"}},
         {"HTML", "HTML.ini", EditorLangConfig::SECTION_HTML,
          {".html", ".htm", ".shtml", ".htt", ".cfm", ".tpl", ".dtd", ".hta"}},
         {"Default", "Default.ini", EditorLangConfig::SECTION_DEFAULT, {}},
     };
-    EditorLangConfig* config = EditorLangConfig::acquire();
+    return table;
+}
+
+}  // namespace
+
+void IDEApp::loadEditorLanguagesInto(EditorLangConfig& config) {
     const std::string folder = installFolder(XFOLDER_CONFIG);
-    for (const Language& l : kLanguages) {
+    for (const Language& l : languageTable()) {
         const std::string ini = folder + l.ini;
-        if (XuFile::exists(ini)) config->addLanguage(l.section, ini, l.name);
+        if (XuFile::exists(ini)) config.addLanguage(l.section, ini, l.name);
     }
-    for (const Language& l : kLanguages)
+}
+
+void IDEApp::loadEditorLanguages() {
+    EditorLangConfig* config = EditorLangConfig::acquire();
+    loadEditorLanguagesInto(*config);
+    for (const Language& l : languageTable())
         for (const char* extension : l.extensions) m_editorSections[extension] = l.section;
     config->loadAll();
     EditorLangConfig::release();

@@ -19,6 +19,7 @@ class HeadlessIde;
 class MainFrame;
 class IMainFrameView;
 class TargetConf;
+class EditorLangConfig;
 
 // The application profile: the key store below the product's key and "IDE".
 class AppProfile : public IEditorProfile {
@@ -50,6 +51,9 @@ public:
     // the CPU registry's current group.
     static void detectCpuFamily();
     void loadEditorLanguages();
+    // Registers the installation's language files with the settings, as the
+    // start-up does (without loading the profile).
+    static void loadEditorLanguagesInto(EditorLangConfig& config);
     std::string getEditorSection(const std::string& extension) const;
     bool initHelp();
     // Lets at most count pending window messages through.
