@@ -2,6 +2,9 @@
 // stored projects with the conversions a load needs.
 #include "composer.h"
 
+#include <map>
+#include <mutex>
+
 #include "debugdata.h"
 #include "files.h"
 #include "middleware.h"
@@ -92,13 +95,71 @@ bool getDefaultTargetName(const std::string& cpu, std::string& out) {
 // ---------------------------------------------------------------------------
 // Templates
 
+namespace {
+
+// The templates are installation data that every new or loaded project
+// reads: parsed once per process, and again only when the file's place or
+// its bytes change (reading a few kilobytes costs little beside parsing
+// them; a write time can stay the same over a quick rewrite).
+std::shared_ptr<const XuXml> loadTemplates(const std::string& path) {
+    static std::mutex guard;
+    static std::string cachedPath;
+    static std::string cachedBytes;
+    static std::shared_ptr<const XuXml> cached;
+    std::string bytes;
+    const bool read = velmora::platform::readFile(path, bytes);
+    std::lock_guard<std::mutex> lock(guard);
+    if (cached && read && path == cachedPath && bytes == cachedBytes) return cached;
+    auto xml = std::make_shared<XuXml>();
+    if (xml->load(path) != 0) return nullptr;
+    if (read) {
+        cached = xml;
+        cachedPath = path;
+        cachedBytes = std::move(bytes);
+    }
+    return xml;
+}
+
+// The default tools (with their options) of a template type, read from
+// the templates once per document: every configuration of every project
+// that is made or loaded starts from them. Null when the type has no
+// option defaults.
+std::shared_ptr<const std::vector<Tool>> defaultTools(const std::shared_ptr<const XuXml>& templates,
+                                                      const std::string& templateType) {
+    static std::mutex guard;
+    static std::shared_ptr<const XuXml> readFrom;
+    static std::map<std::string, std::shared_ptr<const std::vector<Tool>>> byType;
+    std::lock_guard<std::mutex> lock(guard);
+    if (readFrom != templates) {
+        byType.clear();
+        readFrom = templates;
+    }
+    const auto known = byType.find(templateType);
+    if (known != byType.end()) return known->second;
+    std::shared_ptr<std::vector<Tool>> tools;
+    XuXmlElement defaults = templates->find("/project[@type=" + templateType + "]/option-defaults");
+    if (!defaults.isNull()) {
+        tools = std::make_shared<std::vector<Tool>>();
+        std::vector<XuXmlElement> toolElements;
+        defaults.getChildrenNamed("tool", toolElements);
+        for (const XuXmlElement& t : toolElements) {
+            Tool tool;
+            if (tool.readXml(withEndTags(t.toString()), std::string(), std::string())) tools->push_back(tool);
+        }
+    }
+    byType.emplace(templateType, tools);
+    return tools;
+}
+
+}  // namespace
+
 bool ProjectComposer::openTemplateFile() {
     if (m_pTemplateXml && m_pTemplateXml->isLoaded()) return true;
-    if (!m_pTemplateXml) m_pTemplateXml = std::make_unique<XuXml>();
     const std::string folder = installFolder(XFOLDER_CONFIG);
     std::string path = velmora::platform::findInstallFile(folder, kTemplateFile);
     if (path.empty()) path = folder + kTemplateFile;
-    return m_pTemplateXml->load(path) == 0;
+    m_pTemplateXml = loadTemplates(path);
+    return m_pTemplateXml != nullptr;
 }
 
 bool ProjectComposer::getDefaultType(std::string& out) {
@@ -124,14 +185,9 @@ bool ProjectComposer::getProjectTypes(std::vector<std::string>& out) {
 bool ProjectComposer::applyOptionDefaults(Configuration* configuration, const std::string& templateType) {
     if (!openTemplateFile()) return false;
     configuration->getToolList()->clear();
-    XuXmlElement defaults = m_pTemplateXml->find("/project[@type=" + templateType + "]/option-defaults");
-    if (defaults.isNull()) return false;
-    std::vector<XuXmlElement> toolElements;
-    defaults.getChildrenNamed("tool", toolElements);
-    for (const XuXmlElement& t : toolElements) {
-        Tool tool;
-        if (tool.readXml(withEndTags(t.toString()), std::string(), std::string())) configuration->getToolList()->add(tool);
-    }
+    const std::shared_ptr<const std::vector<Tool>> tools = defaultTools(m_pTemplateXml, templateType);
+    if (!tools) return false;
+    for (const Tool& tool : *tools) configuration->getToolList()->add(tool);
     if (configuration->getName().empty()) return true;
     XuXmlElement overrides = m_pTemplateXml->find("/project[@type=" + templateType +
                                                   "]/configurations/configuration[@name=" +

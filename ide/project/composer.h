@@ -54,7 +54,8 @@ public:
     bool convertExecutableFormat(Project* project);
 
 private:
-    std::unique_ptr<XuXml> m_pTemplateXml;
+    // The installation's templates, shared by every composer of the process.
+    std::shared_ptr<const XuXml> m_pTemplateXml;
 };
 
 // The active family's defaults ("Defaults" of its tools INI).
