@@ -41,6 +41,17 @@ struct Colouring {
   // read, the other written); each one's moves must stand around the
   // other's, not between them.
   std::unordered_set<const CgInstr*> spillEntries;
+  // The spill slots handed out so far, each with the instruction spans over
+  // which some value is kept in it. A value whose spans meet no other
+  // value's in a slot of its width takes that slot: values that never live
+  // together share, so the frame stays small (and within IX's reach).
+  struct Slot {
+    int32_t offset;
+    int32_t width;
+    bool shared;  // false: a machine register's, kept for the whole function
+    std::vector<std::pair<int, int>> spans;
+  };
+  std::vector<Slot> slots;
 };
 
 bool is_pseudo_record(const CgRegisterUse* u) { return u->reg && u->reg->kind == 3; }
@@ -321,12 +332,33 @@ void record_as_use_of(Colouring& k, CgRegisterUse* u, int n) {
 
 int unit(CgContext& cx) { return unit_bits(cx, sec::DATA_SECT); }
 
-// A fresh slot for a value of register n's width.
-int32_t new_spill_slot(Colouring& k, int n) {
-  int width = width_of(&k.cx.registers[n]) / unit(k.cx);
+// The instruction spans of the records' ranges.
+using Spans = std::vector<std::pair<int, int>>;
+void add_spans(Spans& spans, const CgRegisterUse* u) {
+  for (CgLiveRange* r = u ? u->ranges : nullptr; r; r = r->next)
+    if (r->first && r->last) spans.emplace_back(r->first->number, r->last->number);
+}
+bool spans_meet(const Spans& a, const Spans& b) {
+  for (const auto& x : a)
+    for (const auto& y : b)
+      if (x.first <= y.second && y.first <= x.second) return true;
+  return false;
+}
+
+// A slot of `width` units for a value kept over `spans`: one whose values
+// never live where this one does, else a fresh one. Unshared slots are
+// for values kept there across the whole function.
+int32_t spill_slot_for(Colouring& k, int32_t width, const Spans& spans, bool shared) {
+  if (shared)
+    for (Colouring::Slot& s : k.slots)
+      if (s.shared && s.width == width && !spans_meet(s.spans, spans)) {
+        s.spans.insert(s.spans.end(), spans.begin(), spans.end());
+        return s.offset;
+      }
   int32_t slot = k.o.spillArea;
   k.o.spillArea += width;
   k.o.frameGrowth -= width;
+  k.slots.push_back({slot, width, shared, spans});
   return slot;
 }
 
@@ -334,9 +366,17 @@ int32_t new_spill_slot(Colouring& k, int n) {
 // pseudo register, which also carries a fixed register's number).
 bool is_machine_register_record(const CgRegisterUse* u) { return is_fixed_record(u) && u->reg->kind != 5; }
 
-void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n) {
+// A slot for u's value in register n's width while p takes a register
+// through spill code: all of that code stands at p's instructions, so the
+// slot is busy over p's ranges and u's own. A machine register keeps the
+// slot it got first, for the whole function.
+void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n, const CgRegisterUse* p) {
   if (is_machine_register_record(u) && u->spillSlot != -1) return;
-  u->spillSlot = new_spill_slot(k, n);
+  const int32_t width = width_of(&k.cx.registers[n]) / unit(k.cx);
+  Spans spans;
+  add_spans(spans, u);
+  add_spans(spans, p);
+  u->spillSlot = spill_slot_for(k, width, spans, !is_machine_register_record(u));
 }
 
 int displacement(CgContext& cx, int slot, const CgRegister* r) {
@@ -537,13 +577,13 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int who
   int pn = register_number(p->reg);
   bool pSlot = false;
   auto p_slot = [&] {
-    if (!pSlot) assign_spill_slot(k, p, R);
+    if (!pSlot) assign_spill_slot(k, p, R, p);
     pSlot = true;
     return p->spillSlot;
   };
   bool dSlot = false;
   auto d_slot = [&] {
-    if (!dSlot) assign_spill_slot(k, d, R);
+    if (!dSlot) assign_spill_slot(k, d, R, p);
     dSlot = true;
     return d->spillSlot;
   };
@@ -838,13 +878,19 @@ bool spill_to_memory_operands(Colouring& k, CgRegisterUse* u) {
     if (c == range->last) break;
   }
   int32_t savedArea = o.spillArea, savedGrowth = o.frameGrowth;
+  const size_t savedSlots = k.slots.size();
   u->spillSlot = -1;
   int widthUnits = width_of(u->reg) / unit(cx);
-  u->spillSlot = o.spillArea;
-  o.spillArea += widthUnits;
-  o.frameGrowth -= widthUnits;
+  Spans spans;
+  add_spans(spans, u);
+  u->spillSlot = spill_slot_for(k, widthUnits, spans, true);
   int32_t d = cx.frameSize - widthUnits - u->spillSlot;
   if (d < -128) {
+    // A shared slot keeps its other values; only u's spans leave it.
+    if (k.slots.size() == savedSlots)
+      for (Colouring::Slot& s : k.slots)
+        if (s.offset == u->spillSlot && s.shared) s.spans.resize(s.spans.size() - spans.size());
+    k.slots.resize(savedSlots);
     o.spillArea = savedArea;
     o.frameGrowth = savedGrowth;
     u->spillSlot = -1;

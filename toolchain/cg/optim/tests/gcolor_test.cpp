@@ -336,6 +336,55 @@ TEST_F(SpillRuns, ReadersThatLoadTheBusyRegistersWholeLetTheValueTakeOne) {
       << listing();
 }
 
+// Spill slots are shared by values that never live together: the frame
+// grows by what lives at once, not by every value ever spilled.
+struct SharedSlots : SpillRuns {
+  // Two values that only move bytes, each kept in the frame while B, C, D
+  // and E are busy; their ranges as given.
+  void build(int pFrom, int pTo, int qFrom, int qTo) {
+    pseudo("p", 13);
+    pseudo("q", 13);
+    emit("LD %p, A\nLD %q, B\nLD A, %p\nLD (IX+1), A\nLD A, %q\nLD (IX+2), A\nNOP");
+    number();
+    items = instructions();
+    for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 7);
+    live("p", pFrom, pTo);
+    live("q", qFrom, qTo);
+  }
+};
+
+TEST_F(SharedSlots, ValuesThatLiveTogetherKeepSlotsOfTheirOwn) {
+  build(1, 3, 2, 5);
+  ASSERT_TRUE(colour_and_run()) << console();
+  EXPECT_EQ(listing(),
+            "LD\t(IX+%FFFFFFFC),A\nLD\t(IX+%FFFFFFFB),B\nLD\tA,(IX+%FFFFFFFC)\nLD\t(IX+%1),A\n"
+            "LD\tA,(IX+%FFFFFFFB)\nLD\t(IX+%2),A\nNOP\n");
+  EXPECT_EQ(cx.frameSize, -5);
+  EXPECT_EQ(frame[1], 0x11) << listing();
+  EXPECT_EQ(frame[2], 0x22) << listing();
+}
+
+TEST_F(SharedSlots, ValuesThatNeverLiveTogetherShareASlot) {
+  // p lives over 1-3 only (what 2 loads into q is not read), q over 5 after
+  // B is reloaded into it: the instructions are the same, the ranges apart.
+  pseudo("p", 13);
+  pseudo("q", 13);
+  emit("LD %p, A\nNOP\nLD A, %p\nLD (IX+1), A\nLD %q, B\nLD A, %q\nLD (IX+2), A\nNOP");
+  number();
+  items = instructions();
+  for (const char* r : {"B", "C", "D", "E"}) live(R(r), 1, 8);
+  live("p", 1, 3);
+  live("q", 5, 6);
+  ASSERT_TRUE(colour_and_run()) << console();
+  // Before, each had a slot of its own: (IX-4) and (IX-5), a frame of 5.
+  EXPECT_EQ(listing(),
+            "LD\t(IX+%FFFFFFFC),A\nNOP\nLD\tA,(IX+%FFFFFFFC)\nLD\t(IX+%1),A\n"
+            "LD\t(IX+%FFFFFFFC),B\nLD\tA,(IX+%FFFFFFFC)\nLD\t(IX+%2),A\nNOP\n");
+  EXPECT_EQ(cx.frameSize, -4);
+  EXPECT_EQ(frame[1], 0x11) << listing();
+  EXPECT_EQ(frame[2], 0x22) << listing();
+}
+
 TEST_F(Spilling, APointerFreesHlByItsHighByteWhenNothingElseFits) {
   // p may take HL or IY; H is busy and p's reader reads IY. Only H's parent
   // HL is left: H's value waits in a slot around p's instructions.
