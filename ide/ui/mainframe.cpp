@@ -6,12 +6,15 @@
 #include "outputbar.h"
 #include "project.h"
 #include "prompthandler.h"
+#include "tavikdata.h"
 #include "uiproject.h"
 #include "uiseams.h"
 #include "workspacebar.h"
 #include "xappoptions.h"
 #include "xcore.h"
 #include "xcoreconfig.h"
+#include "xcpu.h"
+#include "xcpuregistry.h"
 #include "xoutputbroker.h"
 #include "xpromptrouter.h"
 #include "xttargetregistry.h"
@@ -474,9 +477,15 @@ void MainFrame::showMessage(const std::string& text, int kind) {
 }
 
 bool MainFrame::isTavikUsedByProject() {
-    // The real-time kernel comes with the project's middleware; until it is
-    // installed nothing uses it.
-    return false;
+    Project* project = activeProject();
+    if (!project || !project->getActiveConfiguration() || !isTavikInstalled()) return false;
+    CoreRef core;
+    XCpu* cpu = core->getCpuRegistry()->getCurrentCpu();
+    std::string name;
+    if (!cpu || !cpu->getStringValue(2001, name) || !isTavikAvailableForCpu(name)) return false;
+    TavikData kernel(name);
+    kernel.readConfiguration(project->getActiveConfiguration());
+    return kernel.isEnabled();
 }
 
 bool MainFrame::canUseBreakpoints() {

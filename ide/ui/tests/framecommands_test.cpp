@@ -130,6 +130,17 @@ TEST_F(FrameCommandsTest, SuspendLeavesASimulatorSessionAlone) {
     EXPECT_EQ(counting.debugger, 0);
 }
 
+TEST_F(FrameCommandsTest, TheKernelIsUsedWhenTheConfigurationSaysSo) {
+    EXPECT_FALSE(frame->isTavikUsedByProject());
+    Configuration* cfg = project()->getActiveConfiguration();
+    ASSERT_NE(cfg, nullptr);
+    // The example's CPU is one the shipped kernel serves.
+    cfg->setOptionBool("Middleware", "usetavik", true);
+    EXPECT_TRUE(frame->isTavikUsedByProject());
+    cfg->setOptionBool("Middleware", "usetavik", false);
+    EXPECT_FALSE(frame->isTavikUsedByProject());
+}
+
 TEST_F(FrameCommandsTest, HelpOfTheBars) {
     struct Help : IHelpBrowser {
         bool showContext(unsigned id) override {
