@@ -1,6 +1,9 @@
 // The helpers the two project features share.
 #include "featuresupport.h"
 
+#include <memory>
+#include <mutex>
+
 #include "fileregistry.h"
 #include "files.h"
 #include "projectfile.h"
@@ -10,6 +13,7 @@
 #include "xinstall.h"
 #include "xoutputbroker.h"
 #include "xupath.h"
+#include "xuxml.h"
 #include "xustring.h"
 
 namespace features {
@@ -18,6 +22,31 @@ std::string descriptionPath(const char* fileName) {
     const std::string path = velmora::platform::findInstallFile(installFolder(XFOLDER_CONFIG), fileName);
     // A folder of that name, or a file that cannot be read, is no description.
     return !path.empty() && XuFile::exists(path) ? path : std::string();
+}
+
+int loadDescription(XuXml& into, const std::string& path) {
+    struct Parsed {
+        std::string path;
+        std::string bytes;
+        bool caseSensitive;
+        std::shared_ptr<const XuXml> document;
+    };
+    static std::mutex guard;
+    static std::vector<Parsed> parsed;  // the last few descriptions read
+    std::string bytes;
+    if (!velmora::platform::readFile(path, bytes)) return into.load(path);
+    std::lock_guard<std::mutex> lock(guard);
+    for (const Parsed& p : parsed)
+        if (p.path == path && p.caseSensitive == into.isCaseSensitive() && p.bytes == bytes) {
+            into = *p.document;
+            return 0;
+        }
+    const int result = into.load(path);
+    if (result != 0) return result;
+    std::erase_if(parsed, [&](const Parsed& p) { return p.path == path; });
+    if (parsed.size() >= 4) parsed.erase(parsed.begin());
+    parsed.push_back({path, std::move(bytes), into.isCaseSensitive(), std::make_shared<XuXml>(into)});
+    return 0;
 }
 
 std::string currentCpuName() {

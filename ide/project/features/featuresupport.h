@@ -12,6 +12,7 @@
 #include <vector>
 
 class FileRegistry;
+class XuXml;
 
 namespace features {
 
@@ -19,6 +20,12 @@ namespace features {
 // (exact name first, then ignoring letter case); "" when there is no
 // readable file of that name.
 std::string descriptionPath(const char* fileName);
+
+// Loads a description file into a document as XuXml::load does (its
+// result). The descriptions are read by every project that is made, loaded
+// or activated, so each is parsed once per process and copied from then on,
+// again when its bytes change.
+int loadDescription(XuXml& into, const std::string& path);
 
 // The name of the CPU the CPU registry holds as current ("" when none).
 std::string currentCpuName();

@@ -140,7 +140,7 @@ XuXmlElement NorbDataImpl::findScheme(const std::string& name) const {
 bool NorbDataImpl::load() {
     if (isLoaded()) return true;
     const std::string path = features::descriptionPath(kDescriptionFile);
-    if (path.empty() || XuXml::load(path) != 0) {
+    if (path.empty() || features::loadDescription(*this, path) != 0) {
         clear();
         return false;
     }

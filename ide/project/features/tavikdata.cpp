@@ -98,7 +98,7 @@ TavikDataImpl::~TavikDataImpl() = default;
 bool TavikDataImpl::load() {
     if (!document.getRoot().isNull()) return true;
     const std::string path = features::descriptionPath(kDescriptionFile);
-    if (path.empty() || document.load(path) != 0) {
+    if (path.empty() || features::loadDescription(document, path) != 0) {
         document.clear();
         return false;
     }
