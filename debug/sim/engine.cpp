@@ -158,13 +158,20 @@ namespace {
 bool literalEngine = false;
 bool memoOn = true;
 
+// A flush leaves the ring's head at this slot, wherever it was: what the
+// pipeline does depends only on the order of the slots from the head, never
+// on which slot it is, so every flush leaves the same ring, and a segment
+// that starts after one is recorded once for its start instead of once for
+// each head position it is met with (up to eleven, for a loop whose pass is
+// not a multiple of the ring's length).
+constexpr uint32_t kFlushHead = 0;
+
 // While a segment replays, nothing reads the slots' stages before the
 // replay writes them all back from its recording, so a flush there leaves
-// them alone; the replay writes the flush's stages (applyFlushImage, with
-// the head the recording had) only where it leaves the slots as that flush
-// set them.
+// them alone; the replay writes the flush's stages (applyFlushImage) only
+// where it leaves the slots as that flush set them.
 bool flushDeferred = false;
-void applyFlushImage(uint32_t head);
+void applyFlushImage();
 
 // Decodes a fetch that the cache does not hold and enters it there.
 __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
@@ -948,7 +955,7 @@ void settleAtBoundary(Segment& g, uint32_t c, bool atEnd) {
   // them.
   const bool flushImage = atEnd && g.endsFlushed;
   if (flushImage) {
-    applyFlushImage(g.calls[g.callCount - 1].headBefore->index);
+    applyFlushImage();
   } else if (atEnd) {
 #pragma GCC unroll 11
     for (int i = 0; i < kStageCount; ++i) {
@@ -1016,7 +1023,7 @@ __attribute__((noinline)) uint32_t leaveAtCall(Segment& g, const ReplayStep& s, 
   const uint8_t flags = e.boundaryFlags;
   const uint32_t hold = e.holdCount, countdown = e.fetchCountdown, active = e.active;
   storeRequests(e, m.requestsBefore);
-  e.head = m.headBefore;
+  e.head = flushed ? &e.slots[kFlushHead] : m.headBefore;
   e.stageAdjust = adjust;
   if (flags != kNoBoundaryWritten)
     e.boundaryFlags = flags;
@@ -1028,7 +1035,7 @@ __attribute__((noinline)) uint32_t leaveAtCall(Segment& g, const ReplayStep& s, 
   e.fetchLength = m.before.fetchLength;
   flushDeferred = false;
   if (flushed) {
-    applyFlushImage(m.headBefore->index);
+    applyFlushImage();
   } else {
     for (int i = 0; i < kStageCount; ++i) {
       PipelineSlot& t = e.slots[i];
@@ -1484,7 +1491,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       const MemoClock& lastClock = g.clocks[g.clockCount - 1];
       const bool noAdjust = reinterpret_cast<const unsigned char*>(&m.after)[0] == 0;
       bool flushPattern = m.flushed && m.clock == g.clockCount - 1 && noAdjust && lastClock.afterWalk.active == 0;
-      const int h = m.headBefore->index;
+      const int h = int(kFlushHead);
       for (int i = 0; i < kStageCount && flushPattern; ++i) {
         const int back = h - i;
         flushPattern = lastClock.afterWalk.stage[i] == (back >= 0 ? back : back + kStageCount) - 1;
@@ -1775,29 +1782,28 @@ void retireToNext() {
 }
 
 namespace {
-// What a flush writes into each slot for each head: its stage (the i-th slot
-// back from the head gets stage i - 1) and the bubble mark, as the two
-// adjacent words of the slot hold them.
-struct FlushImages {
-  uint64_t image[kStageCount][kStageCount];
-  constexpr FlushImages() : image() {
-    for (int h = 0; h < kStageCount; ++h)
-      for (int k = 0; k < kStageCount; ++k) {
-        const int back = h - k;  // slots back from head, before the wrap
-        const int32_t stage = (back >= 0 ? back : back + kStageCount) - 1;
-        image[h][k] = uint64_t(uint32_t(stage)) | uint64_t(1) << 32;
-      }
+// What a flush writes into each slot: its stage (the i-th slot back from
+// the head gets stage i - 1) and the bubble mark, as the two adjacent words
+// of the slot hold them.
+struct FlushImage {
+  uint64_t image[kStageCount];
+  constexpr FlushImage() : image() {
+    for (int k = 0; k < kStageCount; ++k) {
+      const int back = int(kFlushHead) - k;  // slots back from the head, before the wrap
+      const int32_t stage = (back >= 0 ? back : back + kStageCount) - 1;
+      image[k] = uint64_t(uint32_t(stage)) | uint64_t(1) << 32;
+    }
   }
 };
-constexpr FlushImages flushImages{};
+constexpr FlushImage flushImage{};
 static_assert(offsetof(PipelineSlot, bubble) == offsetof(PipelineSlot, stage) + 4 &&
                   std::endian::native == std::endian::little,
               "a slot's stage and bubble mark are adjacent words, the stage first");
 }  // namespace
 
 namespace {
-void applyFlushImage(uint32_t head) {
-  const uint64_t* image = flushImages.image[head];
+void applyFlushImage() {
+  const uint64_t* image = flushImage.image;
 #pragma GCC unroll 11
   for (int k = 0; k < kStageCount; ++k)
     std::memcpy(&engine.slots[k].stage, &image[k], 8);
@@ -1807,7 +1813,8 @@ void applyFlushImage(uint32_t head) {
 namespace {
 // The flush's part in the request block and the slots.
 inline void flushRequests() {
-  if (!flushDeferred) applyFlushImage(engine.head->index);
+  engine.head = &engine.slots[kFlushHead];
+  if (!flushDeferred) applyFlushImage();
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
