@@ -3,6 +3,7 @@
 #include "debugger.h"
 
 #include "configuration.h"
+#include "debuggerparts.h"
 #include "guilistener.h"
 #include "project.h"
 #include "xcoreconfig.h"
@@ -84,8 +85,22 @@ Debugger::Debugger() {
 }
 
 Debugger::~Debugger() {
+    tearingDown() = true;
+    endSession();
+    tearingDown() = true;
+    stopStepWorker();
+    if (m_stateListener) {
+        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+        states->removeListener(m_stateListener.get());
+        XuSingleton<XStateRegistry>::release();
+        m_stateListener.reset();
+    }
+    if (m_uartListener) velmora::target::removeUartListener(m_uartListener.get());
+    m_debuggingGuard.reset();
+    m_uartListener.reset();
     setTraceDebugger(nullptr);
     velmora::target::setDisassemblerSource(nullptr);
+    tearingDown() = false;
 }
 
 uint32_t Debugger::stopAddress() const {
@@ -118,8 +133,6 @@ std::atomic<bool>& Debugger::tearingDown() {
 bool Debugger::postToUi(uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
     return broadcastPostMessage(message, wparam, lparam);
 }
-
-bool Debugger::showStopLocation(bool, bool) { return false; }
 
 void Debugger::addTearDownHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(m_hookMutex);

@@ -32,6 +32,10 @@
 class XtTarget;
 class XDebugTool;
 class XCpu;
+class XStateGuard;
+class DebuggerStepWorker;
+class DebuggerStateListener;
+class DebuggerUartListener;
 
 // The current target and debug tool of their registries, or null; each
 // holds a reference on the core configuration for the look-up only.
@@ -199,6 +203,98 @@ public:
     // The trigger events of the list through the link (ITraceDebugger).
     void downloadIceEvents() override;
 
+    // --- session ---
+    // Modes of startSession: connect and prepare the target only, or also
+    // download the executable.
+    enum SessionMode : int { kConnectOnly = 0, kDownload = 3 };
+    // True when a session is active afterwards (also when one already was).
+    bool startSession(int mode);
+    // Ends the active session; harmless when none is active.
+    void endSession();
+    // The configuration checks of a session start.
+    bool validateSessionSetup();
+    bool initUserInterface();
+    void notifySessionEnded();
+    // Releases everything a session built.
+    void tearDownSession();
+    // Clears the session flags (not haltRequested nor siliconWarningShown).
+    void resetState();
+    // The run-time helper functions of "helpers.ini" that source steps run
+    // over (loaded at each session start).
+    std::vector<std::string> helperFunctions() const;
+    // The connected tool's versions, filled by the firmware check.
+    std::string toolHardwareVersion() const;
+    std::string toolFirmwareVersion() const;
+
+    // --- run control ---
+    // Window messages posted to the user interface's thread: the stop (show
+    // the stop location) and the run-state text, whose lparam is a
+    // std::string made with new that the receiver deletes.
+    static constexpr uint32_t WM_DEBUG_TARGETSTOPPED = 1048;
+    static constexpr uint32_t WM_DEBUG_RUNSTATE = 1049;
+    // Step kinds of requestStep.
+    enum StepKind : int {
+        kStepNothing = -1,
+        kStepIntoInstruction = 0,
+        kStepOverInstruction = 1,
+        kStepInto = 2,
+        kStepOver = 3,
+        kStepOut = 4,
+    };
+    // "STOP" or "RUN".
+    std::string getRunStateText() const;
+    void postRunStateText();
+    bool go();
+    // An address text, or null for the editor's or disassembly's cursor.
+    bool runToCursor(const std::string* addressText);
+    bool reset();
+    // Stops the target and ends a step under way.
+    bool halt();
+    void setPC(const std::string& addressText);
+    // Queues a step for the step worker; false when refused (no session,
+    // the target runs, a step is under way, a rebuild was refused).
+    bool requestStep(int kind);
+    // True while a queued step has not finished.
+    bool isStepPending() const;
+    // The result of the last step the worker ran.
+    bool lastStepSucceeded() const;
+    // Views in or out of debug mode.
+    void notifyRunControl(bool on);
+    // The run-state change of the application state "target running".
+    void onTargetRunningChanged(bool running);
+
+    // --- stepping (on the step worker) ---
+    bool stepInto(bool instructionOnly);
+    bool stepOver(bool instructionOnly);
+    bool stepOut();
+
+    // --- loading ---
+    // An empty name: the debug information's load file; format 0 is 3.
+    bool loadExecutable(const std::string& fileName, int format, bool showStopLocationAfter);
+    bool verifyExecutable(const std::string& fileName, int format);
+    bool resetToMain();
+    bool isExecutableOutOfDate(const std::string& fileName);
+
+    // --- rebuild checks ---
+    // 2 current, 1 missing, 0 out of date and accepted, -1 cancelled,
+    // -2 no main window.
+    int checkExecutableCurrent();
+    // 2 nothing modified, 3 rebuild declined, 4 rebuilt, -2 no main window.
+    int checkModifiedFiles();
+    bool rebuildProject(bool rebuildEverything);
+    bool checkSiliconRevision();
+
+    // --- the debug tool ---
+    // Appends the description of the connected tool; hardwareText gets the
+    // tool's hardware text.
+    void describeDebugTool(const std::string& firmwareText, std::string& hardwareText, std::string& text);
+    bool saveDisassembly(uint32_t start, uint32_t end, const std::string& fileName, bool withAddressAndBytes);
+    std::string checkToolFirmware();
+    void sendUartInput(int uart, const char* text, int length);
+    bool calculateCrc(uint32_t& crc, uint32_t start, uint32_t length);
+    // The user wants to cancel a long operation (yes while scripts run).
+    bool askCancelOperation();
+
     // --- session and run state (ITraceDebugger) ---
     // A session runs or is being started.
     bool isSessionActive() override;
@@ -218,9 +314,15 @@ public:
     // Posts a window message to the user interface's thread through the
     // listeners; whether one posted it.
     bool postToUi(uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
-    // Shows the current stop location again; false while no run control
-    // has a stop to show.
+    // Shows the stop location: with readTarget the program counter and
+    // frame pointer are read again (the evaluation scope follows them while
+    // it is set to); the source line, or the disassembly, is shown. post is
+    // handed to the user-interface operations. False when nothing was shown
+    // (no session, a session opening, no connected target).
     bool showStopLocation(bool readTarget, bool post);
+
+    // --- the step worker's body ---
+    void runStepWorker();
 
     // --- tear-down ---
     // Work that the end of a session runs, in the order added (the
@@ -259,6 +361,27 @@ public:
 private:
     Debugger();
     void setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText);
+    void openSession(int mode);
+    void stopStepWorker();
+    void loadHelperFunctions();
+
+    // Defined in debuggerparts.h.
+    std::unique_ptr<DebuggerStateListener> m_stateListener;
+    std::unique_ptr<DebuggerUartListener> m_uartListener;
+    std::unique_ptr<XStateGuard> m_debuggingGuard;
+    int64_t m_executableWriteTime = 0;
+
+    mutable std::mutex m_textMutex;
+    std::vector<std::string> m_helperFunctions;
+    std::string m_toolHardwareVersion;
+    std::string m_toolFirmwareVersion;
+
+    // The step worker: woken by a manual-reset event; a request tests and
+    // sets the event under m_stepMutex.
+    mutable std::mutex m_stepMutex;
+    std::unique_ptr<DebuggerStepWorker> m_stepWorker;
+    std::atomic<int> m_stepKind{kStepNothing};
+    std::atomic<bool> m_lastStepResult{true};
 
     // Both re-entrant for the holding thread; m_sessionMutex first when
     // both are taken. The session mutex serialises the start, the steps of

@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
+#include "debugger.h"
+#include "debuginfo.h"
 #include "xupath.h"
 
 HeadlessDebuggerListener::HeadlessDebuggerListener() { registerGuiListener(this); }
@@ -34,6 +37,37 @@ void HeadlessDebuggerListener::setShuttingDown(bool shuttingDown) {
 void HeadlessDebuggerListener::setNoteSink(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sink = std::move(sink);
+}
+
+void HeadlessDebuggerListener::setStopSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopSink = std::move(sink);
+}
+
+// What a host without windows shows of a stop: the program counter and the
+// source line it lies on. Only the debugger's own display of its stop
+// location counts; other requests to show a file are no stop.
+void HeadlessDebuggerListener::reportStop(const std::string& path) {
+    if (!Debugger::exists()) return;
+    Debugger& debugger = Debugger::instance();
+    if (!debugger.showingStopLocation) return;
+    const std::string pc = debugger.stopPcText();
+    std::string line = "stop " + pc;
+    if (!path.empty()) {
+        uint32_t within = 0;
+        int space = -1;
+        std::string file;
+        uint32_t number = 0;
+        if (debugger.parseAddressText(pc, within, space) &&
+            getSourceLineOfAddress(spaceBitsOfSpace(space) | within, file, number))
+            line += " " + file + ":" + std::to_string(number);
+    }
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_stopSink;
+    }
+    if (sink) sink(line);
 }
 
 std::string HeadlessDebuggerListener::activeDocument() const {
@@ -113,6 +147,7 @@ bool HeadlessDebuggerListener::showSourceFile(const std::string& path, bool) {
         m_activeDocument = path;
     }
     note("show source " + path);
+    reportStop(path);
     return true;
 }
 
@@ -120,6 +155,7 @@ bool HeadlessDebuggerListener::showDisassemblyAt(uint32_t address, bool) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", address);
     note(std::string("show disassembly ") + text);
+    reportStop(std::string());
     return true;
 }
 
@@ -136,9 +172,15 @@ bool HeadlessDebuggerListener::showStatusText(const std::string& text, bool) {
 bool HeadlessDebuggerListener::saveAllDocuments() { return true; }
 
 bool HeadlessDebuggerListener::postMessage(uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    PostedUiMessage posted{message, wparam, lparam, std::string()};
+    if (message == Debugger::WM_DEBUG_RUNSTATE && lparam != 0) {
+        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lparam));
+        posted.text = *text;
+        posted.lparam = 0;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_messages.push_back({message, wparam, lparam});
+        m_messages.push_back(std::move(posted));
     }
     m_posted.notify_all();
     return true;

@@ -7,7 +7,8 @@
 // messages posted from any thread are queued for the host's own thread,
 // which takes them with takeMessage or waitMessage. Everything else the
 // debugger asks a user interface to do is noted in the order it came
-// (notes()), and handed to the host's note sink when one is set.
+// (notes()), and handed to the host's note sink when one is set; each stop
+// location the debugger shows goes to the stop sink as one line.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,9 @@ struct PostedUiMessage {
     uint32_t message = 0;
     std::uintptr_t wparam = 0;
     std::intptr_t lparam = 0;
+    // The run-state message's text: the listener takes the posted text over
+    // (lparam is then 0), so nothing is left to free.
+    std::string text;
 };
 
 class HeadlessDebuggerListener : public IDebuggerGUIListener {
@@ -43,6 +47,10 @@ public:
     void setShuttingDown(bool shuttingDown);
     // Called with each note as it is made (on the caller's thread).
     void setNoteSink(std::function<void(const std::string&)> sink);
+    // Called with "stop <PC text> <path>:<line>" (or "stop <PC text>" at an
+    // address without a source line) each time the debugger shows its stop
+    // location.
+    void setStopSink(std::function<void(const std::string&)> sink);
 
     // --- what the host reads ---
     std::string activeDocument() const;
@@ -93,6 +101,7 @@ public:
 
 private:
     void note(const std::string& text);
+    void reportStop(const std::string& path);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_posted;
@@ -103,6 +112,7 @@ private:
     bool m_shuttingDown = false;
     std::vector<std::string> m_notes;
     std::function<void(const std::string&)> m_sink;
+    std::function<void(const std::string&)> m_stopSink;
     std::deque<PostedUiMessage> m_messages;
     std::vector<std::string> m_commandLines;
     std::vector<std::string> m_history;

@@ -466,16 +466,14 @@ bool BinaryProjectPersister::readProject(Project* project, const std::string& pa
             if (is(key, "HASWVLIST")) {
                 readWatchList(*project->getWatchElementList(), f.get());
             } else if (is(key, "BPBEG")) {
-                BreakpointManager* breakpoints = BreakpointManager::acquire();
+                XIBreakpointList* breakpoints = project->getBreakpointList();
                 try {
                     if (!readBreakpoints(*breakpoints, f.get())) breakpoints->removeAll();
                 } catch (...) {
                     breakpoints->setModified(false);
-                    BreakpointManager::release();
                     throw;
                 }
                 breakpoints->setModified(false);
-                BreakpointManager::release();
             } else if (is(key, "HASCELIST")) {
                 if (isIceSupported(true)) readIceEvents(f.get());
             } else if (is(key, "HASOTPDATA")) {

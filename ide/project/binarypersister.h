@@ -14,7 +14,7 @@
 
 #include "xiproject.h"
 
-class BreakpointManager;
+class XIBreakpointList;
 class Configuration;
 class File;
 class Option;
@@ -67,7 +67,7 @@ public:
     // Entries, trailing sections and the final option conversion.
     static bool parseFileEntry(File& file, const std::string& entry, const std::string& baseDirectory);
     static bool readWatchList(WatchElementList& list, std::FILE* file);
-    static bool readBreakpoints(BreakpointManager& manager, std::FILE* file);
+    static bool readBreakpoints(XIBreakpointList& breakpoints, std::FILE* file);
     static bool readIceEvents(std::FILE* file);
     static bool readOtpData(std::FILE* file);
     static bool readFlashData(Project* project, std::FILE* file);

@@ -1,6 +1,7 @@
 // The least forms of the debugger's stored data.
 #include "debugdata.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "files.h"
@@ -106,64 +107,70 @@ bool WatchElementList::readXml(const std::string& xml, const std::string&, const
 // ---------------------------------------------------------------------------
 // Breakpoints
 
-bool Breakpoint::readLegacy(const std::string& record) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t bar = record.find('|', start);
-        if (bar == std::string::npos) {
-            fields.push_back(record.substr(start));
-            break;
-        }
-        fields.push_back(record.substr(start, bar - start));
-        start = bar + 1;
-    }
-    if (fields.size() < 7) return false;
-    source = fields[0];
-    line = savedLine = XuString::parseInt(fields[1]);
-    address = fields[2];
-    text = fields[3];
-    enabled = fields[4] == "1";
-    temporary = fields[5] == "1";
-    number = XuString::parseInt(fields[6]);
-    return true;
-}
+namespace {
 
-bool BreakpointManager::writeXml(std::string& out) const {
-    if (m_breakpoints.empty() && !m_storedText.empty()) {
-        out += m_storedText;
+XuMutex g_breakpointAccessMutex;
+XBreakpointListAccess g_breakpointAccess;
+
+// The list of a project opened without the debugger's: the element as it
+// was read, written back unchanged; an older project's lines are dropped
+// (there is nothing here that could write them as elements).
+class StoredBreakpointList : public XIBreakpointList {
+public:
+    bool writeXml(std::string& out) const override {
+        out += m_storedText.empty() ? std::string("<breakpoints>\n</breakpoints>\n") : m_storedText;
         return true;
     }
-    out += "<breakpoints>\n";
-    for (const Breakpoint& b : m_breakpoints)
-        out += "<breakpoint file=\"" + projectxml::encodeAttribute(b.source) + "\" line=\"" +
-               std::to_string(b.line) + "\" address=\"" + projectxml::encodeAttribute(b.address) +
-               "\" enabled=\"" + (b.enabled ? "true" : "false") + "\">" + projectxml::encodeText(b.text) +
-               "</breakpoint>\n";
-    out += "</breakpoints>\n";
-    return true;
+    bool readXml(const std::string& xml, const std::string&, const std::string&) override {
+        projectxml::Element e;
+        if (!projectxml::openTag(xml, e) || e.name != "breakpoints") return false;
+        m_storedText = xml;
+        if (m_storedText.empty() || m_storedText.back() != '\n') m_storedText += '\n';
+        return true;
+    }
+    bool isModified() const override { return m_modified; }
+    void setModified(bool modified) override { m_modified = modified; }
+    void removeAll() override {
+        m_storedText.clear();
+        m_modified = true;
+    }
+    bool addLegacyBreakpoint(const std::string& line) override {
+        // Seven fields: six separators.
+        return std::count(line.begin(), line.end(), '|') >= 6;
+    }
+
+private:
+    std::string m_storedText;
+    bool m_modified = false;
+};
+
+XBreakpointListAccess breakpointAccess() {
+    XuMutexLock lock(&g_breakpointAccessMutex);
+    return g_breakpointAccess;
 }
 
-bool BreakpointManager::readXml(const std::string& xml, const std::string&, const std::string&) {
-    projectxml::Element e;
-    if (!projectxml::openTag(xml, e) || e.name != "breakpoints") return false;
-    m_breakpoints.clear();
-    m_storedText = xml;
-    if (m_storedText.empty() || m_storedText.back() != '\n') m_storedText += '\n';
-    return true;
+}  // namespace
+
+void setBreakpointListAccess(const XBreakpointListAccess& access) {
+    XuMutexLock lock(&g_breakpointAccessMutex);
+    g_breakpointAccess = access;
 }
 
-void BreakpointManager::addBreakpoint(const Breakpoint& breakpoint) {
-    m_storedText.clear();
-    m_breakpoints.push_back(breakpoint);
-    m_breakpoints.back().number = static_cast<int>(m_breakpoints.size());
-    m_modified = true;
+XIBreakpointList* acquireBreakpointList() {
+    const XBreakpointListAccess access = breakpointAccess();
+    if (access.acquire != nullptr && access.release != nullptr)
+        if (XIBreakpointList* list = access.acquire()) return list;
+    return new StoredBreakpointList();
 }
 
-void BreakpointManager::removeAll() {
-    m_storedText.clear();
-    m_breakpoints.clear();
-    m_modified = true;
+void releaseBreakpointList(XIBreakpointList* list) {
+    if (list == nullptr) return;
+    if (dynamic_cast<StoredBreakpointList*>(list) != nullptr) {
+        delete list;
+        return;
+    }
+    const XBreakpointListAccess access = breakpointAccess();
+    if (access.release != nullptr) access.release();
 }
 
 // ---------------------------------------------------------------------------

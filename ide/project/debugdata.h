@@ -1,13 +1,14 @@
 // The debugger's data that a project stores with it: the watch list, the
 // process-wide breakpoint list and the emulator trigger events, plus the two
-// questions the project model asks about the CPU family.
+// questions the project model asks about the CPU family. The breakpoints
+// belong to the debugger core and the trigger events to the emulator-trace
+// library, each reached through its interface here.
 //
 // The debugger core is a subsystem of its own; what the project needs of it
 // is kept here in its least form. The stored elements are kept as their
 // text and written back unchanged; entries added by the conversion of older
 // projects are written in the same element form. Each list has a modified
-// flag that the project reads and clears. The trigger events belong to the
-// emulator-trace library, reached through XIIceEventList.
+// flag that the project reads and clears.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -69,39 +70,36 @@ private:
     std::vector<std::unique_ptr<WatchElement>> m_elements;
 };
 
-class Breakpoint {
+// The process-wide list of breakpoints as the project model reaches it: the
+// project holds one reference on it while it is open, its file reader and
+// writer read and write the "breakpoints" element, and the reader of older
+// projects adds their breakpoint lines. The debugger core keeps the list and
+// installs the way to it (registerDebuggerParts); without it a project keeps
+// the element it read as its text and writes it back unchanged.
+class XIBreakpointList : public IXmlPersistable {
 public:
-    // One record of an older project: source|line|address|text|flag|flag|n.
-    bool readLegacy(const std::string& record);
-
-    std::string source;
-    int line = 0;
-    int savedLine = 0;
-    std::string address;
-    std::string text;
-    bool enabled = false;
-    bool temporary = false;
-    int number = 0;
+    ~XIBreakpointList() override = default;
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
+    virtual void removeAll() = 0;
+    // One breakpoint line of an older project
+    // ("path|line|address|command|temporary|enabled|type"); false for a
+    // malformed one.
+    virtual bool addLegacyBreakpoint(const std::string& line) = 0;
 };
 
-class BreakpointManager : public XuSingleton<BreakpointManager>, public IXmlPersistable {
-public:
-    BreakpointManager() = default;
-    ~BreakpointManager() override = default;
-
-    bool writeXml(std::string& out) const override;
-    bool readXml(const std::string& xml, const std::string& modifiedBy, const std::string& createdBy) override;
-    void addBreakpoint(const Breakpoint& breakpoint);
-    void removeAll();
-    const std::vector<Breakpoint>& breakpoints() const { return m_breakpoints; }
-    bool isModified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
-
-private:
-    std::string m_storedText;
-    std::vector<Breakpoint> m_breakpoints;
-    bool m_modified = false;
+// One counted reference on the list, as XuSingleton's acquire and release
+// give it.
+struct XBreakpointListAccess {
+    XIBreakpointList* (*acquire)() = nullptr;
+    void (*release)() = nullptr;
 };
+void setBreakpointListAccess(const XBreakpointListAccess& access);
+// A project's breakpoint list: one reference on the installed list, or,
+// without one, a list of the project's own that keeps the stored element.
+XIBreakpointList* acquireBreakpointList();
+// Gives back what acquireBreakpointList gave.
+void releaseBreakpointList(XIBreakpointList* list);
 
 // The process-wide list of emulator trigger events as the project model
 // reaches it: the project holds one reference on it while it is open, its

@@ -443,14 +443,12 @@ bool BinaryProjectPersister::readWatchList(WatchElementList& list, std::FILE* fi
     return true;
 }
 
-bool BinaryProjectPersister::readBreakpoints(BreakpointManager& manager, std::FILE* file) {
-    manager.removeAll();
+bool BinaryProjectPersister::readBreakpoints(XIBreakpointList& breakpoints, std::FILE* file) {
+    breakpoints.removeAll();
     std::string record;
     readString(file, record);
     while (record != "BPEND") {
-        Breakpoint breakpoint;
-        if (!breakpoint.readLegacy(record)) return false;
-        manager.addBreakpoint(breakpoint);
+        if (!breakpoints.addLegacyBreakpoint(record)) return false;
         readString(file, record);
     }
     return true;

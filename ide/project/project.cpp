@@ -42,7 +42,7 @@ Project::Project() {
     m_pConfigurations = std::make_unique<ConfigurationList>();
     m_pWatchElementList = std::make_unique<WatchElementList>();
     m_pRelatedFiles = std::make_unique<RelatedFileList>();
-    m_pBreakpointManager = BreakpointManager::acquire();
+    m_pBreakpoints = acquireBreakpointList();
     // Held whatever the CPU family: events read with the project stay until
     // it is saved or closed.
     m_pIceEvents = IceEventListRef().take();
@@ -70,9 +70,10 @@ Project::~Project() {
     m_pConfigurations.reset();
     m_pFileRegistry.reset();
     m_pRelatedFiles.reset();
-    if (m_pBreakpointManager) {
-        m_pBreakpointManager = nullptr;
-        BreakpointManager::release();
+    if (m_pBreakpoints) {
+        XIBreakpointList* breakpoints = m_pBreakpoints;
+        m_pBreakpoints = nullptr;
+        releaseBreakpointList(breakpoints);
     }
     m_pWatchElementList.reset();
     if (m_pIceEvents) {
@@ -107,7 +108,7 @@ bool Project::isModified() const {
     if (m_modified) return true;
     if (m_pFileRegistry && m_pFileRegistry->isModified()) return true;
     if (m_pRelatedFiles && m_pRelatedFiles->isModified()) return true;
-    if (m_pBreakpointManager && m_pBreakpointManager->isModified()) return true;
+    if (m_pBreakpoints && m_pBreakpoints->isModified()) return true;
     if (m_pIceEvents && m_pIceEvents->isModified()) return true;
     return false;
 }
@@ -116,7 +117,7 @@ void Project::setModified(bool modified) {
     if (!modified) {
         if (m_pFileRegistry) m_pFileRegistry->setModified(false);
         if (m_pRelatedFiles) m_pRelatedFiles->setModified(false);
-        if (m_pBreakpointManager) m_pBreakpointManager->setModified(false);
+        if (m_pBreakpoints) m_pBreakpoints->setModified(false);
         if (m_pIceEvents) m_pIceEvents->setModified(false);
     }
     m_modified = modified;

@@ -21,7 +21,7 @@
 class FileRegistry;
 class RelatedFileList;
 class WatchElementList;
-class BreakpointManager;
+class XIBreakpointList;
 class XIIceEventList;
 class NorbData;
 class TavikData;
@@ -89,7 +89,8 @@ public:
     FileRegistry* getFileRegistry() const { return m_pFileRegistry.get(); }
     Configuration* getOptionDefaults() const;
     WatchElementList* getWatchElementList() const;
-    BreakpointManager* getBreakpointManager() const { return m_pBreakpointManager; }
+    // The process-wide breakpoint list (or the project's own stand-in).
+    XIBreakpointList* getBreakpointList() const { return m_pBreakpoints; }
     XIIceEventList* getIceEvents() const { return m_pIceEvents; }
     ConfigurationList* getConfigurations() const { return m_pConfigurations.get(); }
     RelatedFileList* getRelatedFiles() const { return m_pRelatedFiles.get(); }
@@ -157,7 +158,7 @@ private:
     std::string m_pathName;
     std::string m_name;
     std::string m_activeConfiguration;
-    BreakpointManager* m_pBreakpointManager = nullptr;
+    XIBreakpointList* m_pBreakpoints = nullptr;  // from acquireBreakpointList
     XIIceEventList* m_pIceEvents = nullptr;  // one counted reference, none without a list
     std::unique_ptr<FileRegistry> m_pFileRegistry;
     std::unique_ptr<RelatedFileList> m_pRelatedFiles;

@@ -194,10 +194,7 @@ bool XmlProjectPersister::load(XIProject* projectIn, const std::string& path) {
                 return false;
             }
         } else if (XuString::equalsNoCase(c.name, "breakpoints")) {
-            BreakpointManager* breakpoints = BreakpointManager::acquire();
-            const bool read = breakpoints->readXml(child, modifiedBy, createdBy);
-            BreakpointManager::release();
-            if (!read) {
+            if (!project->getBreakpointList()->readXml(child, modifiedBy, createdBy)) {
                 error("Unable to load breakpoint information.  Project load aborted.");
                 return false;
             }
@@ -300,10 +297,7 @@ bool XmlProjectPersister::buildDocument(Project* project, std::string& out) {
     out += work + "\n";
     work.clear();
     out += "<!-- breakpoint information -->\n";
-    BreakpointManager* breakpoints = BreakpointManager::acquire();
-    const bool wrote = breakpoints->writeXml(work);
-    BreakpointManager::release();
-    if (!wrote) {
+    if (!project->getBreakpointList()->writeXml(work)) {
         error("Unable to access breakpoint information.  Project save aborted.");
         return false;
     }

@@ -1,11 +1,15 @@
 // projtool debug: the action table and the actions over the debug
-// information of a project's executable.
+// information of a project's executable and the Debug menu's commands.
 #include "debugactions.h"
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <ostream>
 #include <set>
 
+#include "breakpointmanager.h"
 #include "configuration.h"
 #include "debugger.h"
 #include "debuginfo.h"
@@ -19,12 +23,22 @@ namespace projtool {
 
 namespace {
 
+// The longest a wait for a stop lasts before the target is halted.
+constexpr auto kStopWait = std::chrono::seconds(10);
+
 // What the actions of one run share.
 class DebugRun {
 public:
-    DebugRun(Project* project, std::ostream& out) : project(project), out(out), m_readers(Readers::acquire()) {}
+    DebugRun(Project* project, std::ostream& out) : project(project), out(out), m_readers(Readers::acquire()) {
+        ui.setStopSink([this](const std::string& line) { print(line); });
+    }
     ~DebugRun() {
-        // The debugger and its model go before the session's configuration.
+        // The session ends first (the target halted and disconnected), then
+        // the debugger and its model go before the session's configuration.
+        if (Debugger::exists()) {
+            Debugger::instance().endSession();
+            pump();
+        }
         Debugger::destroyInstance();
         m_readers->clearLoadState();
         freeDebugInformation();
@@ -32,6 +46,13 @@ public:
     }
     DebugRun(const DebugRun&) = delete;
     DebugRun& operator=(const DebugRun&) = delete;
+
+    Debugger& debugger() { return Debugger::instance(); }
+
+    void print(const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_printMutex);
+        out << line << std::endl;
+    }
 
     // A file named relative to the project's folder.
     std::string pathOf(const std::string& file) const {
@@ -47,18 +68,38 @@ public:
             Debugger::instance().formatAddressText(text, debugAddress, -1);
         return text;
     }
-    // Reads the executable's debug information on first need; false when
-    // the project names no executable or it cannot be read.
+    // The executable's debug information: the session's when it has read
+    // it, else read now; false when the project names no executable or it
+    // cannot be read.
     bool debugInformation() {
-        if (!m_loadTried) {
-            m_loadTried = true;
-            const std::string executable = executableName();
-            if (!executable.empty() && m_readers->setExecutable(executable)) {
-                m_readers->loadDebugInformation();
-                m_loaded = XuFile::exists(executable);
+        if (m_readers->isLoaded()) return XuFile::exists(m_readers->getLoadFileName());
+        const std::string executable = executableName();
+        if (executable.empty() || !m_readers->setExecutable(executable)) return false;
+        m_readers->loadDebugInformation();
+        return XuFile::exists(executable);
+    }
+
+    // What the user interface's thread does with posted messages: a stop
+    // shows the stop location, the run-state text needs nothing.
+    void pump() {
+        while (auto message = ui.takeMessage()) handle(*message);
+    }
+    // Until the target stopped and no step is under way, at most kStopWait;
+    // then the messages of the stop. False, with the target halted, when it
+    // still runs.
+    bool waitStopped() {
+        const auto until = std::chrono::steady_clock::now() + kStopWait;
+        Debugger& d = debugger();
+        while (d.isTargetRunning() || d.isStepPending()) {
+            if (std::chrono::steady_clock::now() >= until) {
+                d.halt();
+                drain();
+                return false;
             }
+            if (auto message = ui.waitMessage(std::chrono::milliseconds(20))) handle(*message);
         }
-        return m_loaded;
+        drain();
+        return true;
     }
 
     Project* project;
@@ -66,6 +107,13 @@ public:
     HeadlessDebuggerListener ui;
 
 private:
+    void handle(const PostedUiMessage& message) {
+        if (message.message == Debugger::WM_DEBUG_TARGETSTOPPED) debugger().showStopLocation(true, true);
+    }
+    // The messages a stop posts arrive just after the run state changes.
+    void drain() {
+        while (auto message = ui.waitMessage(std::chrono::milliseconds(100))) handle(*message);
+    }
     // The executable a debug session names: the Linker's output name with
     // ".lod", else for an executable project its folder and name.
     std::string executableName() const {
@@ -82,8 +130,7 @@ private:
     }
 
     Readers* m_readers;
-    bool m_loadTried = false;
-    bool m_loaded = false;
+    std::mutex m_printMutex;
 };
 
 // "<file>:<n>" with a line number of digits after the last colon.
@@ -103,9 +150,9 @@ bool actLine(DebugRun& run, const std::vector<std::string>& operands) {
     if (!splitFileLine(operands[0], file, line) || !run.debugInformation()) return false;
     uint32_t address = 0;
     if (getAddressOfLine(line, run.pathOf(file), address))
-        run.out << operands[0] << " " << run.addressText(address) << std::endl;
+        run.print(operands[0] + " " + run.addressText(address));
     else
-        run.out << operands[0] << " no code" << std::endl;
+        run.print(operands[0] + " no code");
     return true;
 }
 
@@ -114,15 +161,15 @@ bool actAddr(DebugRun& run, const std::vector<std::string>& operands) {
     uint32_t address = 0;
     int space = -1;
     if (!Debugger::instance().parseAddressText(operands[0], address, space)) {
-        run.out << operands[0] << " invalid" << std::endl;
+        run.print(operands[0] + " invalid");
         return true;
     }
     std::string path;
     uint32_t line = 0;
     if (getSourceLineOfAddress(spaceBitsOfSpace(space) | address, path, line))
-        run.out << operands[0] << " " << path << ":" << line << std::endl;
+        run.print(operands[0] + " " + path + ":" + std::to_string(line));
     else
-        run.out << operands[0] << " no line" << std::endl;
+        run.print(operands[0] + " no line");
     return true;
 }
 
@@ -151,9 +198,9 @@ bool actSymbol(DebugRun& run, const std::vector<std::string>& operands) {
     if (!run.debugInformation()) return false;
     uint32_t address = 0;
     if (symbolAddress(operands[0], address))
-        run.out << operands[0] << " " << run.addressText(address) << std::endl;
+        run.print(operands[0] + " " + run.addressText(address));
     else
-        run.out << operands[0] << " undefined" << std::endl;
+        run.print(operands[0] + " undefined");
     return true;
 }
 
@@ -161,32 +208,212 @@ bool actCodeLines(DebugRun& run, const std::vector<std::string>& operands) {
     if (!run.debugInformation()) return false;
     std::set<int> lines;
     if (!Readers::getCodeLines(run.pathOf(operands[0]), lines)) {
-        run.out << operands[0] << ": no module" << std::endl;
+        run.print(operands[0] + ": no module");
         return true;
     }
-    run.out << operands[0] << ":";
-    for (int line : lines) run.out << " " << line;
-    run.out << std::endl;
+    std::string text = operands[0] + ":";
+    for (int line : lines) text += " " + std::to_string(line);
+    run.print(text);
     return true;
+}
+
+// --- the Debug menu ---
+
+// A session start answers true whatever its body did; an action that needs
+// the session fails when none is left.
+bool actConnect(DebugRun& run, const std::vector<std::string>&) {
+    const bool ok = run.debugger().startSession(Debugger::kConnectOnly);
+    run.pump();
+    return ok && run.debugger().sessionActive;
+}
+
+bool actDownload(DebugRun& run, const std::vector<std::string>&) {
+    const bool ok = run.debugger().loadExecutable(std::string(), 0, true);
+    run.pump();
+    return ok && run.debugger().sessionActive;
+}
+
+bool actGo(DebugRun& run, const std::vector<std::string>&) {
+    const bool ok = run.debugger().go();
+    run.pump();
+    return ok && run.debugger().sessionActive;
+}
+
+bool actHalt(DebugRun& run, const std::vector<std::string>&) {
+    if (!run.debugger().halt()) return false;
+    return run.waitStopped();
+}
+
+bool actReset(DebugRun& run, const std::vector<std::string>&) {
+    if (!run.debugger().reset() || !run.debugger().sessionActive) return false;
+    return run.waitStopped();
+}
+
+bool actRunTo(DebugRun& run, const std::vector<std::string>& operands) {
+    std::string file;
+    uint32_t line = 0;
+    if (!splitFileLine(operands[0], file, line)) return false;
+    Debugger& d = run.debugger();
+    // The session first: the line's address comes from its debug
+    // information.
+    if (!d.sessionActive && !d.startSession(Debugger::kDownload)) return false;
+    run.pump();
+    if (!d.sessionActive) return false;
+    uint32_t address = 0;
+    std::string text = "0";
+    if (getAddressOfLine(line, run.pathOf(file), address)) d.formatAddress(address, text);
+    const bool ok = d.runToCursor(&text);
+    run.pump();
+    return ok;
+}
+
+bool step(DebugRun& run, int kind) {
+    Debugger& d = run.debugger();
+    if (!d.requestStep(kind)) return false;
+    return run.waitStopped() && d.lastStepSucceeded();
+}
+
+bool actStepInto(DebugRun& run, const std::vector<std::string>&) { return step(run, Debugger::kStepInto); }
+bool actStepOver(DebugRun& run, const std::vector<std::string>&) { return step(run, Debugger::kStepOver); }
+bool actStepOut(DebugRun& run, const std::vector<std::string>&) { return step(run, Debugger::kStepOut); }
+
+bool actWait(DebugRun& run, const std::vector<std::string>&) { return run.waitStopped(); }
+
+// A breakpoint on a source line, an address text (with a space prefix, or
+// hexadecimal digits) or a function.
+bool actBreak(DebugRun& run, const std::vector<std::string>& operands) {
+    const std::string& spec = operands[0];
+    BreakpointManager* manager = BreakpointManager::acquire();
+    const std::size_t before = manager->getAll().size();
+    std::string file;
+    uint32_t line = 0;
+    bool placed = false;
+    if (splitFileLine(spec, file, line)) {
+        const std::string path = run.pathOf(file);
+        placed = manager->findAtLine(path, static_cast<int32_t>(line)) != nullptr;
+        if (!placed) manager->addBreakpoint(Breakpoint(path, static_cast<int32_t>(line)));
+    } else if (spec.find('#') != std::string::npos ||
+               (!spec.empty() && std::isdigit(static_cast<unsigned char>(spec[0])) &&
+                spec.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)) {
+        uint32_t address = 0;
+        int space = -1;
+        if (run.debugger().parseAddressText(spec, address, space)) {
+            const uint32_t debugAddress = spaceBitsOfSpace(space) | address;
+            placed = manager->findByAddress(debugAddress) != nullptr ||
+                     manager->findByAddress(debugAddress & 0x0FFFFFFFu) != nullptr;
+            if (!placed) setBreakpointAtAddress(debugAddress, 0, 1, nullptr, nullptr, false);
+        }
+    } else if (run.debugInformation()) {
+        placed = manager->findBySymbol(spec, std::string()) != nullptr;
+        if (!placed) setBreakpointAtSymbol(&spec, nullptr, 0, 1, nullptr, nullptr, false);
+    }
+    const bool added = manager->getAll().size() > before;
+    BreakpointManager::release();
+    run.pump();
+    return placed || added;
+}
+
+bool actDelete(DebugRun& run, const std::vector<std::string>& operands) {
+    const std::string& n = operands[0];
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || n.size() > 9) return false;
+    const bool ok = deleteBreakpoint(std::atoi(n.c_str()));
+    run.pump();
+    return ok;
+}
+
+bool actBreaks(DebugRun& run, const std::vector<std::string>&) {
+    showBreakpointList();
+    run.pump();
+    return true;
+}
+
+bool actRegs(DebugRun& run, const std::vector<std::string>& operands) {
+    std::string text;
+    if (!run.debugger().formatRegisterGroup(operands.empty() ? "standard" : operands[0], text)) return false;
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+    run.print(text);
+    return true;
+}
+
+// A kind of typed access by name or number.
+bool kindOf(const std::string& text, int& kind) {
+    static const char* const names[] = {"char",     "short",    "int",     "long",    "float",    "double",
+                                        "constptr", "nearptr",  "farptr",  "pointer", "ioptr"};
+    for (int i = 0; i < 11; ++i)
+        if (XuString::equalsNoCase(text, names[i])) {
+            kind = i;
+            return true;
+        }
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    kind = std::atoi(text.c_str());
+    return kind <= 10;
+}
+
+bool countOf(const std::string& text, unsigned& count) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    count = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+    return count > 0;
+}
+
+bool actRead(DebugRun& run, const std::vector<std::string>& operands) {
+    int kind = 0;
+    unsigned count = 0;
+    if (!kindOf(operands[1], kind) || !countOf(operands[2], count)) return false;
+    std::string text;
+    if (!run.debugger().readMemory(operands[0], text, count, kind)) return false;
+    run.print(text);
+    return true;
+}
+
+bool actWrite(DebugRun& run, const std::vector<std::string>& operands) {
+    int kind = 0;
+    unsigned count = 0;
+    if (!kindOf(operands[1], kind) || !countOf(operands[2], count)) return false;
+    return run.debugger().writeMemory(operands[0], operands[3], count, kind);
 }
 
 struct DebugAction {
     const char* name;
-    std::size_t operands;
+    std::size_t least;  // operands it needs
+    std::size_t most;   // and may take, while the next word is no action
     bool (*run)(DebugRun&, const std::vector<std::string>&);
 };
 
 const DebugAction kActions[] = {
-    {"line", 1, actLine},
-    {"addr", 1, actAddr},
-    {"symbol", 1, actSymbol},
-    {"codelines", 1, actCodeLines},
+    {"line", 1, 1, actLine},
+    {"addr", 1, 1, actAddr},
+    {"symbol", 1, 1, actSymbol},
+    {"codelines", 1, 1, actCodeLines},
+    {"connect", 0, 0, actConnect},
+    {"download", 0, 0, actDownload},
+    {"go", 0, 0, actGo},
+    {"halt", 0, 0, actHalt},
+    {"reset", 0, 0, actReset},
+    {"run-to", 1, 1, actRunTo},
+    {"step-into", 0, 0, actStepInto},
+    {"step-over", 0, 0, actStepOver},
+    {"step-out", 0, 0, actStepOut},
+    {"wait", 0, 0, actWait},
+    {"break", 1, 1, actBreak},
+    {"delete", 1, 1, actDelete},
+    {"breaks", 0, 0, actBreaks},
+    {"regs", 0, 1, actRegs},
+    {"read", 3, 3, actRead},
+    {"write", 4, 4, actWrite},
 };
 
 const DebugAction* findAction(const std::string& name) {
     for (const DebugAction& a : kActions)
         if (name == a.name) return &a;
     return nullptr;
+}
+
+// The operands of the action at args[i]: its least, then optional ones up
+// to its most while the next word names no action.
+std::size_t operandCount(const DebugAction& action, const std::vector<std::string>& args, std::size_t i) {
+    std::size_t n = action.least;
+    while (n < action.most && i + 1 + n < args.size() && !findAction(args[i + 1 + n])) ++n;
+    return n;
 }
 
 }  // namespace
@@ -199,24 +426,25 @@ bool runDebugActions(Session& session, const std::vector<std::string>& args, std
             out << args[i] << ": no such debug action" << std::endl;
             return false;
         }
-        if (i + action->operands >= args.size()) {
+        if (i + action->least >= args.size()) {
             out << action->name << ": failed" << std::endl;
             return false;
         }
-        i += 1 + action->operands;
+        i += 1 + operandCount(*action, args, i);
     }
     Project* project = session.open(args[1]);
     if (!project) return false;
     DebugRun run(project, out);
     for (std::size_t i = 2; i < args.size();) {
         const DebugAction* action = findAction(args[i]);
+        const std::size_t n = operandCount(*action, args, i);
         const std::vector<std::string> operands(args.begin() + static_cast<long>(i) + 1,
-                                                args.begin() + static_cast<long>(i + 1 + action->operands));
+                                                args.begin() + static_cast<long>(i + 1 + n));
         if (!action->run(run, operands)) {
-            out << action->name << ": failed" << std::endl;
+            run.print(std::string(action->name) + ": failed");
             return false;
         }
-        i += 1 + action->operands;
+        i += 1 + n;
     }
     return true;
 }

@@ -13,6 +13,18 @@
 //   addr <text>       "<text> <path>:<n>", "<text> no line" or "<text> invalid"
 //   symbol <name>     "<name> <address>", or "<name> undefined"
 //   codelines <file>  "<file>: <n> <n> ..." (the lines that have code)
+// and the Debug menu, as the IDE's debugger runs it on the project's target
+// and debug tool (the simulator, a board):
+//   connect, download, go, halt, reset, run-to <file>:<n>,
+//   step-into, step-over, step-out (each waits for its stop), wait (the
+//   target stopped within 10 s, else it is halted and the action fails),
+//   break <file>:<n>|<address>|<symbol>, delete <n>, breaks (the list),
+//   regs [<group>] (default "standard"), read <address> <kind> <count>,
+//   write <address> <kind> <count> <values> (kinds by name, "char" to
+//   "ioptr", or number 0-10).
+// Each stop the debugger shows prints "stop <PC text> <path>:<n>" (or "stop
+// <PC text>" where no source line lies). Changed breakpoints are saved with
+// the project.
 #pragma once
 #include <iosfwd>
 #include <string>

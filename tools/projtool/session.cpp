@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "breakpointmanager.h"
 #include "headless.h"
 #include "project.h"
 #include "xcoreconfig.h"
@@ -72,6 +73,8 @@ Session::Session(std::ostream& out) : m_ownConsole(std::make_unique<Console>(out
 Session::Session(Console& console) : m_console(&console) { start(); }
 
 void Session::start() {
+    // A project's breakpoints are the debugger's.
+    registerDebuggerParts();
     m_states = XuSingleton<XStateRegistry>::acquire();
     m_scripting = std::make_unique<XStateGuard>(m_states->enterState("commands running"));
     m_ide = std::make_unique<HeadlessIde>();

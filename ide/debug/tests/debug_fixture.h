@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basictypes.h"
+#include "breakpointmanager.h"
 #include "core_test_util.h"
 #include "debugger.h"
 #include "debuginfo.h"
@@ -99,6 +100,7 @@ protected:
         ::setenv("VELMORA_CONFIG_HOME", (fs::path(dir.path()) / "user").c_str(), 1);
         work = fs::path(dir.path()) / "work";
         fs::create_directories(work);
+        registerDebuggerParts();
         ide = std::make_unique<HeadlessIde>();
         ide->config()->getOutputBroker()->addListener(&broker);
         listener = std::make_unique<HeadlessDebuggerListener>();

@@ -199,16 +199,24 @@ TEST(HeadlessListener, DocumentsAreTheFilesOnDisk) {
 
 TEST(HeadlessListener, PostedMessagesWaitForTheHostsThread) {
     HeadlessDebuggerListener ui;
+    // The stop and another message with numbers of their own; the run-state
+    // text is a heap text the listener takes over.
     std::thread worker([] {
-        for (uint32_t i = 0; i < 100; ++i) broadcastPostMessage(1048 + (i & 1), i, -static_cast<std::intptr_t>(i));
+        for (uint32_t i = 0; i < 100; ++i) broadcastPostMessage(1048 + 2 * (i & 1), i, -static_cast<std::intptr_t>(i));
+        broadcastPostMessage(1049, 0, reinterpret_cast<std::intptr_t>(new std::string("RUN")));
     });
     for (uint32_t i = 0; i < 100; ++i) {
         auto m = ui.waitMessage(std::chrono::seconds(10));
         ASSERT_TRUE(m.has_value());
-        EXPECT_EQ(m->message, 1048 + (i & 1));
+        EXPECT_EQ(m->message, 1048 + 2 * (i & 1));
         EXPECT_EQ(m->wparam, i);
         EXPECT_EQ(m->lparam, -static_cast<std::intptr_t>(i));
     }
+    auto runState = ui.waitMessage(std::chrono::seconds(10));
+    ASSERT_TRUE(runState.has_value());
+    EXPECT_EQ(runState->message, 1049u);
+    EXPECT_EQ(runState->text, "RUN");
+    EXPECT_EQ(runState->lparam, 0);
     worker.join();
     EXPECT_FALSE(ui.takeMessage().has_value());
     EXPECT_FALSE(ui.waitMessage(std::chrono::milliseconds(1)).has_value());

@@ -1,0 +1,67 @@
+// StackManager: the call stack of the stopped target.
+//
+// The frames run from the innermost (the stop location) outwards, each with
+// its function, source file and line, frame pointer, program counter and
+// return address, and the function's locals with their values. One per
+// process (XuSingleton<StackManager>); the application holds a reference
+// from start-up. Every member runs under the manager's re-entrant mutex.
+//
+// The list is emptied whenever the target runs on and before a reset to
+// main; the walk that fills it follows the chain of saved frame pointers
+// through target memory by the memory model of the CPU data.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xumutex.h"
+
+class DebugContextInfo;
+
+// One local of a frame: its name and value as the print command shows it.
+struct StackLocal {
+    std::string typeText;
+    std::string valueText;
+    std::string name;
+};
+
+// One frame of the call stack.
+class StackObject {
+public:
+    virtual ~StackObject() = default;
+
+    std::string functionName;       // one leading underscore removed
+    std::string fileName;           // the source path of the function's module
+    std::string framePointerText;   // the frame's frame-pointer address text
+    std::string pcText;             // code prefix, '#', lower-case hexadecimal
+    uint32_t pc = 0;
+    uint32_t returnAddress = 0;
+    uint32_t functionStart = 0;
+    int32_t lineNumber = 0;
+    std::vector<StackLocal> locals;
+};
+
+class StackManager : public XuSingleton<StackManager> {
+public:
+    virtual ~StackManager();
+    StackManager(const StackManager&) = delete;
+    StackManager& operator=(const StackManager&) = delete;
+
+    // Drops all frames.
+    void clear();
+    bool isEmpty();
+    // A copy of the frames, innermost first.
+    std::vector<StackObject> getFrames();
+    std::size_t getFrameCount();
+
+protected:
+    // Guards everything below; re-entrant for its holder.
+    XuMutex m_mutex;
+    std::vector<StackObject> frames;
+    DebugContextInfo* contextInfo = nullptr;
+    std::string lastFramePointerText;
+
+private:
+    friend class XuSingleton<StackManager>;
+    StackManager();
+};
