@@ -6,6 +6,7 @@
 
 #include "guilistener.h"
 #include "projectxml.h"
+#include "watchelement.h"
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
 #include "xupath.h"
@@ -221,6 +222,7 @@ void registerDebuggerParts() {
     access.acquire = acquireList;
     access.release = releaseList;
     setBreakpointListAccess(access);
+    registerWatchElements();
 }
 
 void notifyBreakpointsChanged(bool setModified) {

@@ -20,8 +20,7 @@ class File;
 class Option;
 class Project;
 class Tool;
-class WatchElement;
-class WatchElementList;
+class XIWatchElementList;
 
 using SettingsMap = std::map<std::string, std::string>;
 
@@ -66,7 +65,7 @@ public:
 
     // Entries, trailing sections and the final option conversion.
     static bool parseFileEntry(File& file, const std::string& entry, const std::string& baseDirectory);
-    static bool readWatchList(WatchElementList& list, std::FILE* file);
+    static bool readWatchList(XIWatchElementList& list, std::FILE* file);
     static bool readBreakpoints(XIBreakpointList& breakpoints, std::FILE* file);
     static bool readIceEvents(std::FILE* file);
     static bool readOtpData(std::FILE* file);

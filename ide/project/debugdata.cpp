@@ -44,67 +44,6 @@ bool isIceSupported(bool includeDebugTool) {
 }
 
 // ---------------------------------------------------------------------------
-// Watches
-
-WatchElement::WatchElement(const WatchElement& other) { *this = other; }
-
-WatchElement& WatchElement::operator=(const WatchElement& other) {
-    if (this == &other) return *this;
-    expanded = other.expanded;
-    needsRedraw = other.needsRedraw;
-    m_expression = other.m_expression;
-    m_needsEvaluation = other.m_needsEvaluation;
-    m_children.reset(other.m_children ? new WatchElementList(*other.m_children) : nullptr);
-    return *this;
-}
-
-void WatchElement::trimExpression() { XuString::trim(m_expression, " \t"); }
-
-WatchElementList* WatchElement::getOrCreateChildren() {
-    if (!m_children) m_children = std::make_unique<WatchElementList>();
-    return m_children.get();
-}
-
-void WatchElement::writeXml(std::string& out) const {
-    out += "<watch-element expanded=\"" + std::string(expanded ? "true" : "false") + "\">\n";
-    out += "<expression>" + projectxml::encodeText(m_expression) + "</expression>\n";
-    if (m_children) m_children->writeXml(out);
-    out += "</watch-element>\n";
-}
-
-WatchElementList& WatchElementList::operator=(const WatchElementList& other) {
-    if (this == &other) return *this;
-    m_storedText = other.m_storedText;
-    m_elements.clear();
-    for (const auto& e : other.m_elements) m_elements.push_back(std::make_unique<WatchElement>(*e));
-    return *this;
-}
-
-void WatchElementList::append(const WatchElement& element) {
-    m_elements.push_back(std::make_unique<WatchElement>(element));
-}
-
-bool WatchElementList::writeXml(std::string& out) const {
-    if (m_elements.empty() && !m_storedText.empty()) {
-        out += m_storedText;
-        return true;
-    }
-    out += "<watch-elements>\n";
-    for (const auto& e : m_elements) e->writeXml(out);
-    out += "</watch-elements>\n";
-    return true;
-}
-
-bool WatchElementList::readXml(const std::string& xml, const std::string&, const std::string&) {
-    projectxml::Element e;
-    if (!projectxml::openTag(xml, e) || e.name != "watch-elements") return false;
-    m_storedText = xml;
-    if (m_storedText.empty() || m_storedText.back() != '\n') m_storedText += '\n';
-    m_elements.clear();
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // Breakpoints
 
 namespace {

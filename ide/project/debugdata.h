@@ -1,8 +1,9 @@
 // The debugger's data that a project stores with it: the watch list, the
 // process-wide breakpoint list and the emulator trigger events, plus the two
-// questions the project model asks about the CPU family. The breakpoints
-// belong to the debugger core and the trigger events to the emulator-trace
-// library, each reached through its interface here.
+// questions the project model asks about the CPU family. The watch elements
+// and the breakpoints belong to the debugger core and the trigger events to
+// the emulator-trace library, each reached through its interface (the watch
+// list's in watchlist.h).
 //
 // The debugger core is a subsystem of its own; what the project needs of it
 // is kept here in its least form. The stored elements are kept as their
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "persistable.h"
+#include "watchlist.h"
 #include "xumutex.h"
 
 // True when the current CPU family group is the Draxi family (number 1).
@@ -25,50 +27,6 @@ bool isDraxiFamily();
 // the Pella family (2) when the OTP device database is loaded; with the
 // flag the current debug tool must also offer trace.
 bool isIceSupported(bool includeDebugTool);
-
-class WatchElementList;
-
-class WatchElement {
-public:
-    WatchElement() = default;
-    WatchElement(const WatchElement& other);
-    WatchElement& operator=(const WatchElement& other);
-
-    void setExpression(const std::string& text) {
-        m_expression = text;
-        m_needsEvaluation = true;
-    }
-    const std::string& getExpression() const { return m_expression; }
-    void trimExpression();
-    WatchElementList* getOrCreateChildren();
-    WatchElementList* getChildren() const { return m_children.get(); }
-    void writeXml(std::string& out) const;
-
-    bool expanded = false;
-    bool needsRedraw = true;
-
-private:
-    std::string m_expression;
-    bool m_needsEvaluation = true;
-    std::unique_ptr<WatchElementList> m_children;
-};
-
-class WatchElementList : public IXmlPersistable {
-public:
-    WatchElementList() = default;
-    WatchElementList(const WatchElementList& other) { *this = other; }
-    WatchElementList& operator=(const WatchElementList& other);
-
-    bool writeXml(std::string& out) const override;
-    bool readXml(const std::string& xml, const std::string& modifiedBy, const std::string& createdBy) override;
-    void append(const WatchElement& element);
-    std::size_t size() const { return m_elements.size(); }
-    const WatchElement& at(std::size_t i) const { return *m_elements[i]; }
-
-private:
-    std::string m_storedText;  // the element as read
-    std::vector<std::unique_ptr<WatchElement>> m_elements;
-};
 
 // The process-wide list of breakpoints as the project model reaches it: the
 // project holds one reference on it while it is open, its file reader and

@@ -355,19 +355,23 @@ void BinaryProjectPersister::selectDebugTool(Project* project, const std::string
 namespace {
 
 // One watch entry: its fields by version, then the child count.
-bool readWatchEntry(WatchElement& element, std::uint32_t& children, std::FILE* file) {
+struct WatchEntry {
+    std::string expression;
+    bool expanded = false;
+};
+
+bool readWatchEntry(WatchEntry& entry, std::uint32_t& children, std::FILE* file) {
     std::string record;
     BinaryProjectPersister::readString(file, record);
     if (record != "WVAL") return false;
     const std::uint32_t version = BinaryProjectPersister::readUInt32(file);
     if (version == 2) {
         BinaryProjectPersister::readString(file, record);
-        element.setExpression(record);
-        element.expanded = BinaryProjectPersister::readUInt32(file) == 1;
-        element.needsRedraw = true;
+        entry.expression = record;
+        entry.expanded = BinaryProjectPersister::readUInt32(file) == 1;
     } else if (version == 1) {
         BinaryProjectPersister::readString(file, record);
-        element.setExpression(record);
+        entry.expression = record;
         std::string skipped;
         BinaryProjectPersister::readString(file, skipped);
         BinaryProjectPersister::readString(file, skipped);
@@ -375,8 +379,7 @@ bool readWatchEntry(WatchElement& element, std::uint32_t& children, std::FILE* f
         for (int i = 0; i < 3; ++i) BinaryProjectPersister::readString(file, skipped);
         std::string flags;
         BinaryProjectPersister::readString(file, flags);
-        element.expanded = flags.size() > 2 && flags[2] == '1';
-        element.needsRedraw = true;
+        entry.expanded = flags.size() > 2 && flags[2] == '1';
     }
     children = BinaryProjectPersister::readUInt32(file);
     return true;
@@ -390,14 +393,14 @@ bool plausibleCount(std::uint32_t count, std::FILE* file, long leastBytesEach) {
 
 }  // namespace
 
-bool BinaryProjectPersister::readWatchList(WatchElementList& list, std::FILE* file) {
+bool BinaryProjectPersister::readWatchList(XIWatchElementList& list, std::FILE* file) {
     // Nested child lists are read with a stack of their own rather than by
-    // recursion, so no file can nest them deeper than memory allows.
+    // recursion, so no file can nest them deeper than memory allows. An
+    // entry goes into its list as it is read; the entries below it go into
+    // its child list.
     struct Level {
-        WatchElementList* list;
+        XIWatchElementList* list;
         std::uint32_t left;
-        std::unique_ptr<WatchElement> parent;  // whose children this level reads
-        WatchElementList* parentList;
     };
     auto openList = [&](std::uint32_t& count) {
         std::string record;
@@ -413,32 +416,23 @@ bool BinaryProjectPersister::readWatchList(WatchElementList& list, std::FILE* fi
     std::uint32_t count = 0;
     if (!openList(count)) return false;
     std::vector<Level> stack;
-    stack.push_back({&list, count, nullptr, nullptr});
+    stack.push_back({&list, count});
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.left == 0) {
-            Level done = std::move(stack.back());
             stack.pop_back();
-            if (done.parent) {
-                done.parent->trimExpression();
-                done.parentList->append(*done.parent);
-            }
             continue;
         }
         --level.left;
-        auto element = std::make_unique<WatchElement>();
+        WatchEntry entry;
         std::uint32_t children = 0;
-        if (!readWatchEntry(*element, children, file)) return false;
-        if (children == 0) {
-            element->trimExpression();
-            level.list->append(*element);
-            continue;
-        }
+        if (!readWatchEntry(entry, children, file)) return false;
+        XIWatchElementList* into = level.list;
+        XIWatchElementList* childList = into->appendStoredEntry(entry.expression, entry.expanded);
+        if (children == 0) continue;
         std::uint32_t childCount = 0;
         if (!openList(childCount)) return false;
-        WatchElementList* childList = element->getOrCreateChildren();
-        WatchElementList* into = level.list;
-        stack.push_back({childList, childCount, std::move(element), into});
+        stack.push_back({childList, childCount});
     }
     return true;
 }

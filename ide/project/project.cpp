@@ -40,7 +40,7 @@ Project::Project() {
     m_pFileRegistry = std::make_unique<FileRegistry>(this);
     m_pOptionDefaults = std::make_unique<Configuration>();
     m_pConfigurations = std::make_unique<ConfigurationList>();
-    m_pWatchElementList = std::make_unique<WatchElementList>();
+    m_pWatchElementList = makeWatchElementList();
     m_pRelatedFiles = std::make_unique<RelatedFileList>();
     m_pBreakpoints = acquireBreakpointList();
     // Held whatever the CPU family: events read with the project stay until
@@ -187,7 +187,7 @@ Configuration* Project::getOptionDefaults() const {
     return m_pOptionDefaults.get();
 }
 
-WatchElementList* Project::getWatchElementList() const {
+XIWatchElementList* Project::getWatchElementList() const {
     if (!m_pWatchElementList) throw XuNullObjectException("m_pWatchElementList", "Project");
     return m_pWatchElementList.get();
 }

@@ -20,7 +20,7 @@
 
 class FileRegistry;
 class RelatedFileList;
-class WatchElementList;
+class XIWatchElementList;
 class XIBreakpointList;
 class XIIceEventList;
 class NorbData;
@@ -88,7 +88,7 @@ public:
     const std::string& getName() const { return m_name; }
     FileRegistry* getFileRegistry() const { return m_pFileRegistry.get(); }
     Configuration* getOptionDefaults() const;
-    WatchElementList* getWatchElementList() const;
+    XIWatchElementList* getWatchElementList() const;
     // The process-wide breakpoint list (or the project's own stand-in).
     XIBreakpointList* getBreakpointList() const { return m_pBreakpoints; }
     XIIceEventList* getIceEvents() const { return m_pIceEvents; }
@@ -162,7 +162,7 @@ private:
     XIIceEventList* m_pIceEvents = nullptr;  // one counted reference, none without a list
     std::unique_ptr<FileRegistry> m_pFileRegistry;
     std::unique_ptr<RelatedFileList> m_pRelatedFiles;
-    std::unique_ptr<WatchElementList> m_pWatchElementList;
+    std::unique_ptr<XIWatchElementList> m_pWatchElementList;
     bool m_modified = false;
     bool m_intellisenseBuilt = false;
     bool m_fileListChanged = false;

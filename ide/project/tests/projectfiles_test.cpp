@@ -240,23 +240,29 @@ TEST_F(ProjectTest, LegacyWatchListsAreBoundedByTheFile) {
     w.record("WVAL").number(2).record("second").number(0).number(0);
     coretest::writeFile(dir / "w.bin", w.bytes());
     std::FILE* f = std::fopen((dir / "w.bin").c_str(), "rb");
-    WatchElementList list;
-    ASSERT_TRUE(BinaryProjectPersister::readWatchList(list, f));
+    std::unique_ptr<XIWatchElementList> list = makeWatchElementList();
+    ASSERT_TRUE(BinaryProjectPersister::readWatchList(*list, f));
     std::fclose(f);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list.at(0).getExpression(), "outer");
-    ASSERT_NE(list.at(0).getChildren(), nullptr);
-    EXPECT_EQ(list.at(0).getChildren()->at(0).getExpression(), "inner");
-    EXPECT_EQ(list.at(1).getChildren(), nullptr);
+    ASSERT_EQ(list->entryCount(), 2u);
+    EXPECT_EQ(list->entryExpression(0), "outer");
+    ASSERT_NE(list->entryChildren(0), nullptr);
+    EXPECT_EQ(list->entryChildren(0)->entryExpression(0), "inner");
+    EXPECT_EQ(list->entryChildren(1), nullptr);
+    // Without the debugger's watch elements the entries are written as
+    // elements of their expressions.
+    std::string xml;
+    ASSERT_TRUE(list->writeXml(xml));
+    EXPECT_EQ(xml, "<watch-elements>\n<watch-element expression=\"outer\" />\n"
+                   "<watch-element expression=\"second\" />\n</watch-elements>\n");
 
     // A count the rest of the file cannot hold is refused before anything
     // is made for it.
     coretest::writeFile(dir / "huge.bin", LegacyWriter().record("WVLIST").number(0x7fffffff).bytes());
     f = std::fopen((dir / "huge.bin").c_str(), "rb");
-    WatchElementList none;
-    EXPECT_FALSE(BinaryProjectPersister::readWatchList(none, f));
+    std::unique_ptr<XIWatchElementList> none = makeWatchElementList();
+    EXPECT_FALSE(BinaryProjectPersister::readWatchList(*none, f));
     std::fclose(f);
-    EXPECT_EQ(none.size(), 0u);
+    EXPECT_EQ(none->entryCount(), 0u);
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_EQ(prompts.messages.back(), "The watch list of the project file is incorrect or corrupt.");
 }
