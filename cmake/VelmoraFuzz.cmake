@@ -23,15 +23,21 @@ if(VELMORA_FUZZ)
   add_custom_target(velmora_fuzzers)
 endif()
 
-# velmora_fuzz_target(<name> SOURCES <files...> LIBS <libs...> [TIMEOUT <seconds>])
+# velmora_fuzz_target(<name> SOURCES <files...> LIBS <libs...> [TIMEOUT <seconds>]
+#                     [LEAKS_AT_EXIT])
 # Call it from fuzz/<name>/CMakeLists.txt. The folder holds the target's
 # sources, corpus/ (small, minimised inputs that reach its code) and
 # regressions/ (every input that once crashed, hung or failed, kept as it was
 # found). TIMEOUT bounds each input in the replay and in a session (default
 # 20 s in the replay, where the sanitizers slow everything down). A target
 # whose libraries are not in this build (VELMORA_ONLY) is left out.
+# LEAKS_AT_EXIT: the program keeps process-wide state that grows in steps
+# (the output broker's history of messages, trimmed a fifth at a time), so
+# nearly every input allocates more than it frees and libFuzzer's leak check
+# of single inputs would scan the whole heap after each one; a session looks
+# for leaks once, when the target's process ends (the replay always does).
 function(velmora_fuzz_target name)
-  cmake_parse_arguments(F "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "LEAKS_AT_EXIT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   foreach(lib IN LISTS F_LIBS)
     if(NOT TARGET ${lib})
       return()
@@ -59,6 +65,12 @@ function(velmora_fuzz_target name)
     add_dependencies(fuzz_${name} velmora_data)
     add_dependencies(velmora_fuzzers fuzz_${name})
   endif()
-  # The session script's list: name, folder, time limit per input.
-  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_TARGETS "${name} ${dir} ${F_TIMEOUT}")
+  # The session script's list: name, folder, time limit per input, when
+  # leaks are looked for (after each input or at the process's exit).
+  if(F_LEAKS_AT_EXIT)
+    set(leaks exit)
+  else()
+    set(leaks input)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_TARGETS "${name} ${dir} ${F_TIMEOUT} ${leaks}")
 endfunction()
