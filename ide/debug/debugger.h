@@ -295,6 +295,20 @@ public:
     // The user wants to cancel a long operation (yes while scripts run).
     bool askCancelOperation();
 
+    // --- memory fill, save and load (memoryfiles.h) ---
+    // Ranges count units of the space, both ends included; false for an end
+    // below the start, a failed access, a file that cannot be read or
+    // written, or a refused Intel hex block.
+    static bool fillMemory(int spaceId, const std::string& valueText, uint32_t start, uint32_t end);
+    static bool saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
+                               uint32_t start, uint32_t end);
+    static bool saveMemoryBinary(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
+    static bool saveMemoryHex(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
+    static bool loadMemoryText(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
+    // An end of 0xFFFFFFFF loads the whole file.
+    static bool loadMemoryBinary(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
+    static bool loadMemoryHex(int spaceId, const std::string& fileName, uint32_t low, uint32_t high);
+
     // --- session and run state (ITraceDebugger) ---
     // A session runs or is being started.
     bool isSessionActive() override;
