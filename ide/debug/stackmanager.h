@@ -17,6 +17,7 @@
 #include "xumutex.h"
 
 class DebugContextInfo;
+struct DebugSymbol;
 
 // One local of a frame: its name and value as the print command shows it.
 struct StackLocal {
@@ -53,6 +54,30 @@ public:
     // A copy of the frames, innermost first.
     std::vector<StackObject> getFrames();
     std::size_t getFrameCount();
+
+    // --- the walk, its texts and the chosen frame (callstack.cpp) ---
+    // The most frames one walk makes.
+    static constexpr std::size_t kMostFrames = 1024;
+    // Drops the frames while the target runs (and no stop is being shown),
+    // else walks the call stack again.
+    void refresh();
+    // The walk from the stop location; nothing without an active session.
+    void buildCallStack();
+    // The window text: the frames as formatCallStack writes them, or "Call
+    // stack data unavailable" (and " (processor running)" while the target
+    // runs).
+    std::string getText(int flags);
+    // A line per frame: flags 1 the locals' type texts, 2 their names, 4
+    // their values (with 2), 8 the line and file.
+    void formatCallStack(std::string& text, int flags);
+    // The function's arguments with their values, evaluated in the frame.
+    void collectLocals(StackObject& frame, DebugSymbol* function);
+    // The frame whose frame pointer is the debug context's; -1 when none.
+    int findCurrentFrame();
+    // Makes the frame the scope of expressions and shows its location.
+    void selectFrame(int index);
+    std::string getFrameFile(int index);
+    int getFrameLine(int index);
 
 protected:
     // Guards everything below; re-entrant for its holder.

@@ -10,12 +10,15 @@
 #include <set>
 
 #include "breakpointmanager.h"
+#include "debugcontext.h"
 #include "configuration.h"
 #include "debugger.h"
 #include "debuginfo.h"
 #include "headlesslistener.h"
 #include "project.h"
 #include "session.h"
+#include "stackmanager.h"
+#include "xcpu.h"
 #include "xupath.h"
 #include "xustring.h"
 
@@ -25,6 +28,16 @@ namespace {
 
 // The longest a wait for a stop lasts before the target is halted.
 constexpr auto kStopWait = std::chrono::seconds(10);
+
+// The call stack lives from one action to the next, as the IDE holds it
+// from its start.
+struct StackHold {
+    StackManager* manager = StackManager::acquire();
+    StackHold() = default;
+    StackHold(const StackHold&) = delete;
+    StackHold& operator=(const StackHold&) = delete;
+    ~StackHold() { StackManager::release(); }
+};
 
 // What the actions of one run share.
 class DebugRun {
@@ -105,6 +118,7 @@ public:
     Project* project;
     std::ostream& out;
     HeadlessDebuggerListener ui;
+    StackHold stack;
 
 private:
     void handle(const PostedUiMessage& message) {
@@ -372,6 +386,94 @@ bool actWrite(DebugRun& run, const std::vector<std::string>& operands) {
     return run.debugger().writeMemory(operands[0], operands[3], count, kind);
 }
 
+// --- the call stack and memory files ---
+
+bool actStack(DebugRun& run, const std::vector<std::string>&) {
+    StackManager* stack = run.stack.manager;
+    stack->refresh();
+    std::string text = stack->getText(14);
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() || end < text.size()) run.print(line);
+        at = end + 1;
+    }
+    return true;
+}
+
+// A frame of the last stack by its number (0 the innermost) becomes the
+// scope of expressions.
+bool actFrame(DebugRun& run, const std::vector<std::string>& operands) {
+    const std::string& n = operands[0];
+    if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int index = std::atoi(n.c_str());
+    StackManager* stack = run.stack.manager;
+    if (static_cast<std::size_t>(index) >= stack->getFrameCount()) return false;
+    stack->selectFrame(index);
+    run.pump();
+    DebugContextRef context;
+    std::string pc, fp;
+    context->getContext(pc, fp);
+    run.print("frame " + n + " " + pc + " " + fp);
+    return true;
+}
+
+// A memory space of the current CPU by its prefix letter.
+bool spaceOf(const std::string& prefix, int& id) {
+    XCpu* cpu = currentCpu();
+    XCpuMemorySpace space;
+    if (!cpu || prefix.empty() || !cpu->findMemorySpace(prefix, space)) return false;
+    id = space.getId();
+    return true;
+}
+
+// Hexadecimal digits (an end of -1 loads a whole binary file).
+bool addressOf(const std::string& text, uint32_t& value) {
+    if (text == "-1") {
+        value = 0xFFFFFFFFu;
+        return true;
+    }
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+    return true;
+}
+
+bool actFill(DebugRun& run, const std::vector<std::string>& operands) {
+    int space = -1;
+    uint32_t start = 0, end = 0;
+    if (!spaceOf(operands[0], space) || !addressOf(operands[2], start) || !addressOf(operands[3], end)) return false;
+    const bool ok = Debugger::fillMemory(space, operands[1], start, end);
+    run.pump();
+    return ok;
+}
+
+// save|load text|binary|hex <prefix> <file> <start> <end>
+bool memoryFile(DebugRun& run, const std::vector<std::string>& operands, bool save) {
+    const std::string& format = operands[0];
+    int space = -1;
+    uint32_t start = 0, end = 0;
+    if (!spaceOf(operands[1], space) || !addressOf(operands[3], start) || !addressOf(operands[4], end)) return false;
+    const std::string path = run.pathOf(operands[2]);
+    bool ok = false;
+    if (format == "text")
+        ok = save ? Debugger::saveMemoryText(space, path, 0, 16, start, end)
+                  : Debugger::loadMemoryText(space, path, start, end);
+    else if (format == "binary")
+        ok = save ? Debugger::saveMemoryBinary(space, path, start, end)
+                  : Debugger::loadMemoryBinary(space, path, start, end);
+    else if (format == "hex")
+        ok = save ? Debugger::saveMemoryHex(space, path, start, end) : Debugger::loadMemoryHex(space, path, start, end);
+    run.pump();
+    return ok;
+}
+
+bool actSave(DebugRun& run, const std::vector<std::string>& operands) { return memoryFile(run, operands, true); }
+bool actLoad(DebugRun& run, const std::vector<std::string>& operands) { return memoryFile(run, operands, false); }
+
 struct DebugAction {
     const char* name;
     std::size_t least;  // operands it needs
@@ -400,6 +502,11 @@ const DebugAction kActions[] = {
     {"regs", 0, 1, actRegs},
     {"read", 3, 3, actRead},
     {"write", 4, 4, actWrite},
+    {"stack", 0, 0, actStack},
+    {"frame", 1, 1, actFrame},
+    {"fill", 4, 4, actFill},
+    {"save", 5, 5, actSave},
+    {"load", 5, 5, actLoad},
 };
 
 const DebugAction* findAction(const std::string& name) {

@@ -25,6 +25,18 @@
 // Each stop the debugger shows prints "stop <PC text> <path>:<n>" (or "stop
 // <PC text>" where no source line lies). Changed breakpoints are saved with
 // the project.
+// The call stack and target memory (spaces by their prefix letter,
+// addresses in hexadecimal, files relative to the project's folder):
+//   stack             the call stack walked again, a frame a line:
+//                     "<function>(<arguments>) line:<n>, file:<path>"
+//   frame <n>         frame n (0 the innermost) becomes the scope of
+//                     expressions: "frame <n> <PC text> <FP text>"
+//   fill <prefix> <value> <start> <end>
+//   save text|binary|hex <prefix> <file> <start> <end>   (text: five
+//                     values a line)
+//   load text|binary|hex <prefix> <file> <start> <end>   (binary: an end of
+//                     -1 loads the whole file; hex: only blocks within start
+//                     to end)
 #pragma once
 #include <iosfwd>
 #include <string>
