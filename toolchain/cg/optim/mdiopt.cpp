@@ -977,7 +977,12 @@ void bookkeeping(FlowState& st, CgInstr* q) {
 void walk_instruction(FlowState& st, CgInstr* q) {
   CgContext& cx = st.cx;
   st.current_register_sets(q);
-  if (q->kind != CgInstr::AsmInstruction) {
+  // A rule may change what lies below q, which the walk has already read;
+  // the walk then starts again. Once the block has been walked as often as
+  // it may be, the rules rest: a change below would leave what the walk
+  // knows stale for the rest of it (a register's readers lost, and its
+  // load taken for dead).
+  if (q->kind != CgInstr::AsmInstruction && st.mayWalkAgain) {
     st.ruleAt = q;
     RuleResult r = peephole_rules(st, q);
     st.ruleAt = nullptr;

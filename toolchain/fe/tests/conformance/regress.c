@@ -3,7 +3,7 @@
    their high byte with -globalopt; a frame beyond IX's reach where a call's
    result in a spill slot was overwritten before it was read; a byte value
    with every register pair busy; const-qualified results of every width;
-   and a pointer read through IY after another one. */
+   a pointer read through IY after another one, and one long block. */
 #include <stdint.h>
 #include "conf.h"
 
@@ -143,6 +143,78 @@ static struct point a_point = {0, -7};
 int *first = array_of;
 struct point *second = &a_point;
 
+/* One long block, walked by the data-flow optimiser more often than it
+   walks a block again: a move it took back relied on a register whose load
+   a later rule of the same walk then moved away (-noopt). */
+struct blk { unsigned m0; unsigned m1; unsigned m2; };
+static short bg1 = ((short)110);
+static unsigned long bchk = 7;
+static struct blk bgsa[2][3] = {{{0u, 94u, 66u}, {16777213u, 13426250u, 15516668u}, {6606386u, 16777214u, 23u}}, {{9649175u, 0u, 3104845u}, {16777215u, 379696u, 188u}, {4455849u, 2u, 98u}}};
+
+static unsigned long one_long_block(void)
+{
+  unsigned l0;
+  unsigned long l1;
+  unsigned char l2;
+  int la[4];
+  struct blk ls[2][3] = {{{16777214u, 14197438u}}, {{16777215u, 2u}, {74u}}};
+  struct blk lr = ls[1][0];
+  short *lp0 = &bg1;
+  unsigned long *lp1 = &l1;
+  l0 = 0;
+  l1 = 0;
+  l2 = 0;
+  la[0] = 0;
+  la[1] = 0;
+  la[2] = 0;
+  la[3] = 0;
+  bchk = bchk * 31UL + (unsigned long)l0;
+  bchk = bchk * 31UL + (unsigned long)l1;
+  bchk = bchk * 31UL + (unsigned long)l2;
+  bchk = bchk * 31UL + (unsigned long)ls[0][0].m0;
+  bchk = bchk * 31UL + (unsigned long)ls[0][0].m1;
+  bchk = bchk * 31UL + (unsigned long)ls[0][0].m2;
+  bchk = bchk * 31UL + (unsigned long)ls[0][1].m0;
+  bchk = bchk * 31UL + (unsigned long)ls[0][1].m1;
+  bchk = bchk * 31UL + (unsigned long)ls[0][1].m2;
+  bchk = bchk * 31UL + (unsigned long)ls[0][2].m0;
+  bchk = bchk * 31UL + (unsigned long)ls[0][2].m1;
+  bchk = bchk * 31UL + (unsigned long)ls[0][2].m2;
+  bchk = bchk * 31UL + (unsigned long)ls[1][0].m0;
+  bchk = bchk * 31UL + (unsigned long)ls[1][0].m1;
+  bchk = bchk * 31UL + (unsigned long)ls[1][0].m2;
+  bchk = bchk * 31UL + (unsigned long)ls[1][1].m0;
+  bchk = bchk * 31UL + (unsigned long)ls[1][1].m1;
+  bchk = bchk * 31UL + (unsigned long)ls[1][1].m2;
+  bchk = bchk * 31UL + (unsigned long)ls[1][2].m0;
+  bchk = bchk * 31UL + (unsigned long)ls[1][2].m1;
+  bchk = bchk * 31UL + (unsigned long)ls[1][2].m2;
+  bchk = bchk * 31UL + (unsigned long)lr.m0;
+  bchk = bchk * 31UL + (unsigned long)lr.m1;
+  bchk = bchk * 31UL + (unsigned long)lr.m2;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][0].m0;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][0].m1;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][0].m2;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][1].m0;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][1].m1;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][1].m2;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][2].m0;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][2].m1;
+  bchk = bchk * 31UL + (unsigned long)bgsa[0][2].m2;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][0].m0;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][0].m1;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][0].m2;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][1].m0;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][1].m1;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][1].m2;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][2].m0;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][2].m1;
+  bchk = bchk * 31UL + (unsigned long)bgsa[1][2].m2;
+  return bchk;
+}
+
+
+
 int main(void)
 {
   int r;
@@ -156,5 +228,6 @@ int main(void)
   show("results", r8() + r16(70) + r32(100000) + rc());
   show("first", first[0] + first[3]);
   show("second", second->x * 100 + second->y);
+  showx("one long block", one_long_block());
   return 0;
 }
