@@ -13,6 +13,8 @@
 //   and with every switch on (some also with arguments in registers), and
 //   all together take fewer cycles and bytes with the switches on (the
 //   programs are split into shards that CTest runs side by side).
+// - Random programs of the wider shapes (structures, pointers, the comma
+//   operator, qualified results), 500 small ones, give the host's result.
 // - The conformance set and the run-time library's benchmark set: fewer
 //   bytes of the user's code and fewer cycles with -globalopt than with
 //   -noopt, program by program (each program's row is written to the
@@ -21,6 +23,7 @@
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -341,6 +344,70 @@ TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ChainRandomPrograms, ::testing::Range(uint32_t(0), kRandomShards));
+
+// Random programs of the wider shapes (random_c.h: const-qualified
+// results, automatic arrays of structures with initialisers in every form,
+// structure copies, pointers written through, the comma operator in a
+// comparison chain), small ones: seeds 1 to 500 with -globalopt and the
+// first 50 also with -noopt, each giving the host's result with no
+// internal error and within the cycle bound. A larger sweep of the same
+// programs runs outside the suite: VELMORA_SHAPE_SEEDS=n takes seeds 1 to n,
+// every one at -noopt, the default level and -globalopt.
+constexpr uint32_t kShapeSeeds = 500, kShapeNooptSeeds = 50, kShapeShards = 24;
+
+struct ShapeBuild {
+  uint32_t seed;
+  const char* level;
+};
+std::vector<ShapeBuild> chain_shape_builds() {
+  std::vector<ShapeBuild> builds;
+  if (const char* sweep = std::getenv("VELMORA_SHAPE_SEEDS")) {
+    for (uint32_t seed = 1; seed <= uint32_t(std::atol(sweep)); ++seed)
+      for (const char* level : {"-noopt", "", "-globalopt"}) builds.push_back({seed, level});
+    return builds;
+  }
+  for (uint32_t seed = 1; seed <= kShapeSeeds; ++seed) {
+    builds.push_back({seed, "-globalopt"});
+    if (seed <= kShapeNooptSeeds) builds.push_back({seed, "-noopt"});
+  }
+  return builds;
+}
+
+class ChainShapePrograms : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ChainShapePrograms, GiveTheHostsResultOnTheSimulator) {
+  std::string missing = chain_missing(true);
+  if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
+  const std::vector<ShapeBuild> all = chain_shape_builds();
+  std::vector<ShapeBuild> builds;
+  for (size_t k = GetParam(); k < all.size(); k += kShapeShards) builds.push_back(all[k]);
+  std::vector<std::string> failures(builds.size());
+  RandomShapes shapes;
+  shapes.aggregates = shapes.small = true;
+  on_two_workers("chain_shapes", builds.size(), [&](const TestFolder& dir, size_t k) {
+    const ShapeBuild& b = builds[k];
+    RandomProgram p = random_program(b.seed, shapes);
+    write_file(dir / "r.c", p.source);
+    std::string out, what = "seed " + std::to_string(b.seed) + " " + b.level;
+    std::string& failure = failures[k];
+    std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
+    if (*b.level) args.push_back(b.level);
+    args.push_back("r.c");
+    if (run_program(dir.path, "vexacc", args, &out) != 0) {
+      failure = what + ": vexacc failed\n" + out;
+    } else if (run_program(dir.path, "simrun", {"-max-cycles", "100000000", "r.hex"}, &out) != 0) {
+      failure = what + ": simrun failed\n" + out;
+    } else {
+      char hl[16];
+      std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(p.result) & 0xffffffu);
+      if (out.find(hl) == std::string::npos) failure = what + ": expected " + hl + "\n" + out;
+    }
+    if (!failure.empty()) failure += "\n" + p.source;
+  });
+  for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ChainShapePrograms, ::testing::Range(uint32_t(0), kShapeShards));
 
 // The user's code bytes of a module in a link map: the size of the CODE
 // segment of the module compiled from `source`.

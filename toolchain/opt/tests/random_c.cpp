@@ -53,7 +53,14 @@ struct Var {
   std::string name;
   T type;
   int size = 0;  // elements, for an array
+  // The program's structure: an array of rows x cols of it (a single one
+  // when rows is 0), its members in slots of their own.
+  bool record = false;
+  int rows = 0, cols = 0;
+  const Var* target = nullptr;  // a pointer: the scalar it points to
 };
+
+constexpr int kFields = 3;
 
 enum class Op { Add, Sub, Mul, Div, Rem, And, Or, Xor, Shl, Shr, Lt, Le, Gt, Ge, Eq, Ne, LogAnd, LogOr };
 const char* op_text(Op o) {
@@ -62,46 +69,71 @@ const char* op_text(Op o) {
 }
 
 struct Expr {
-  enum Kind { Const, Read, Index, Neg, Compl, Not, Bin, Cond, Cast, Call } kind;
+  // Member: var[a][b].field (var.field for a single structure); Deref: *var;
+  // Comma: (*var op= a, b).
+  enum Kind { Const, Read, Index, Neg, Compl, Not, Bin, Cond, Cast, Call, Member, Deref, Comma } kind;
   T type = T::Int;
   int64_t value = 0;
   const Var* var = nullptr;
   Op op = Op::Add;
   int func = -1;
+  int field = 0;
   std::unique_ptr<Expr> a, b, c;
 };
 
 struct Stmt {
-  enum Kind { Assign, OpAssign, Store, Check, If, For, While, Do, Switch, Block } kind;
+  // MemberStore: var[index][index2].field = e; PointerOpAssign: *var op= e;
+  // Copy: var[index][index2] = from[index3][index4].
+  enum Kind { Assign, OpAssign, Store, Check, If, For, While, Do, Switch, Block, MemberStore, PointerOpAssign, Copy } kind;
   const Var* var = nullptr;    // Assign, OpAssign, loops (the counter), Store (the array)
   Op op = Op::Add;
-  std::unique_ptr<Expr> e, index;
+  std::unique_ptr<Expr> e, index, index2, index3, index4;
+  const Var* from = nullptr;   // Copy
+  int field = 0;               // MemberStore
   int count = 0;               // loops
   std::vector<std::unique_ptr<Stmt>> body, other;
   std::vector<std::vector<std::unique_ptr<Stmt>>> cases;  // Switch: cases 0.. then default
 };
 
+// How an array of structures is initialised: every brace, some elements
+// left out, every inner brace left out, or only the elements' braces.
+enum class InitForm { Full, Partial, Flat, Rows };
+
+struct RecordLocal {
+  std::unique_ptr<Var> var;
+  std::vector<int64_t> values;  // every member of every element, 0 where none is given
+  std::string init;             // the initialiser as the program writes it
+  // A single structure initialised from an element of an array before it.
+  const Var* copyOf = nullptr;
+  int copyRow = 0, copyCol = 0;
+};
+
 struct Function {
   std::string name;
   T result = T::Int;
+  const char* resultQualifier = "";
   std::vector<std::unique_ptr<Var>> params, locals;
+  std::vector<RecordLocal> records;
+  std::vector<std::unique_ptr<Var>> pointers;
   std::vector<std::unique_ptr<Stmt>> body;
   std::unique_ptr<Expr> ret;
 };
 
 class Generator {
  public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+  Generator(uint32_t seed, const RandomShapes& shapes)
+      : rng_(seed), shapes_(shapes.aggregates), small_(shapes.small) {}
 
   RandomProgram make() {
     make_globals();
-    int helpers = pick(0, 2);
+    if (shapes_) make_record_globals();
+    int helpers = small_ ? pick(0, 1) : pick(0, 2);
     for (int i = 0; i < helpers; ++i) make_function(false);
     make_function(true);
     RandomProgram p;
     p.source = print();
     // Run it.
-    values_.assign(nextSlot_, 0);
+    values_.assign(size_t(nextSlot_), 0);
     for (auto& [slot, v] : globalInit_) values_[size_t(slot)] = v;
     frameBase_ = 0;
     Function& main = *functions_.back();
@@ -147,8 +179,217 @@ class Generator {
     auto it = slots_.find(v);
     if (it != slots_.end()) return it->second;
     int s = nextSlot_;
-    nextSlot_ += v->size ? v->size : 1;
+    nextSlot_ += slots_of(v);
     slots_[v] = s;
+    return s;
+  }
+
+  static int slots_of(const Var* v) {
+    if (v->record) return std::max(v->rows, 1) * std::max(v->cols, 1) * kFields;
+    return v->size ? v->size : 1;
+  }
+
+  // --- structures and pointers
+
+  void make_record_globals() {
+    for (T& t : fieldType_) t = any_type();
+    globals_.push_back(std::make_unique<Var>(Var{"gsa", T::Int, 0, true, 2, 3}));
+    recordGlobal_ = globals_.back().get();
+    int base = slot(recordGlobal_);
+    for (int i = 0; i < 2 * 3 * kFields; ++i)
+      globalInit_.push_back({base + i, random_value(fieldType_[i % kFields])});
+  }
+
+  // An array of the structure, a single structure copied from one of its
+  // elements, and pointers to scalars of the function (in main also to
+  // the globals), all declared with their initialisers.
+  void make_shape_locals(Function& f) {
+    RecordLocal r;
+    r.var = std::make_unique<Var>(Var{"ls", T::Int, 0, true, 2, 3});
+    r.values.assign(2 * 3 * kFields, 0);
+    r.init = array_initialiser(InitForm(pick(0, 3)), r.values);
+    const Var* array = r.var.get();
+    f.records.push_back(std::move(r));
+    RecordLocal single;
+    single.var = std::make_unique<Var>(Var{"lr", T::Int, 0, true, 0, 0});
+    single.copyOf = array;
+    single.copyRow = pick(0, 1);
+    single.copyCol = pick(0, 2);
+    f.records.push_back(std::move(single));
+    int pointers = pick(1, 2);
+    for (int i = 0; i < pointers; ++i) {
+      std::vector<const Var*> c;
+      for (auto& l : f.locals)
+        if (!l->size && !l->record) c.push_back(l.get());
+      for (auto& p : f.params) c.push_back(p.get());
+      if (!helper_)
+        for (int g = 0; g < 4; ++g) c.push_back(globals_[size_t(g)].get());
+      const Var* t = c[size_t(pick(0, int(c.size()) - 1))];
+      auto p = std::make_unique<Var>(Var{"lp" + std::to_string(i), t->type});
+      p->target = t;
+      f.pointers.push_back(std::move(p));
+    }
+  }
+
+  std::string value_text(int slot, std::vector<int64_t>& values) {
+    T t = fieldType_[slot % kFields];
+    values[size_t(slot)] = random_value(t);
+    return literal(*constant(t, values[size_t(slot)]));
+  }
+
+  // The initialiser of a 2 x 3 array of the structure in one of its forms,
+  // with the values it gives in `values` (the rest stay 0).
+  std::string array_initialiser(InitForm form, std::vector<int64_t>& values) {
+    std::string out = "{";
+    switch (form) {
+      case InitForm::Full:
+      case InitForm::Partial:
+        for (int row = 0; row < 2; ++row) {
+          int elements = form == InitForm::Full ? 3 : pick(0, 3);
+          out += row ? ", {" : "{";
+          if (elements == 0) out += "{0}";
+          for (int col = 0; col < elements; ++col) {
+            int members = form == InitForm::Full ? kFields : pick(1, kFields);
+            out += col ? ", {" : "{";
+            for (int m = 0; m < members; ++m) out += (m ? ", " : "") + value_text((row * 3 + col) * kFields + m, values);
+            out += "}";
+          }
+          out += "}";
+        }
+        break;
+      case InitForm::Flat: {
+        int given = pick(1, 2 * 3 * kFields);
+        for (int i = 0; i < given; ++i) out += (i ? ", " : "") + value_text(i, values);
+        break;
+      }
+      case InitForm::Rows:
+        for (int row = 0; row < 2; ++row) {
+          int given = pick(1, 3 * kFields);
+          out += row ? ", {" : "{";
+          for (int i = 0; i < given; ++i) out += (i ? ", " : "") + value_text(row * 3 * kFields + i, values);
+          out += "}";
+        }
+        break;
+    }
+    return out + "}";
+  }
+
+  std::unique_ptr<Expr> member(const Var* v, int row, int col, int field) {
+    auto e = std::make_unique<Expr>();
+    e->kind = Expr::Member;
+    e->var = v;
+    e->field = field;
+    e->type = fieldType_[field];
+    if (v->rows) {
+      e->a = constant(T::Int, row);
+      e->b = constant(T::Int, col);
+    }
+    return e;
+  }
+
+  // An index below n: a constant, or a value masked to 0 or 1 (a leaf of
+  // the integer code, so that indexes do not nest).
+  std::unique_ptr<Expr> index_below(int n) {
+    if (chance(50)) return constant(T::Int, pick(0, n - 1));
+    bool saved = shapes_;
+    shapes_ = false;
+    auto e = leaf();
+    shapes_ = saved;
+    return bin(Op::And, std::move(e), constant(T::Int, 1));
+  }
+
+  // The structures this function may read, and those it may write.
+  std::vector<const Var*> records(bool writable) {
+    std::vector<const Var*> c;
+    for (const RecordLocal& r : current_->records) c.push_back(r.var.get());
+    if (!writable || !helper_) c.push_back(recordGlobal_);
+    return c;
+  }
+
+  std::unique_ptr<Expr> shape_leaf() {
+    int k = pick(0, 2);
+    if (k == 0 && !current_->pointers.empty()) {
+      const Var* p = current_->pointers[size_t(pick(0, int(current_->pointers.size()) - 1))].get();
+      if (p->target == excluded_) return nullptr;
+      auto e = std::make_unique<Expr>();
+      e->kind = Expr::Deref;
+      e->var = p;
+      e->type = p->type;
+      return e;
+    }
+    std::vector<const Var*> c = records(false);
+    const Var* v = c[size_t(pick(0, int(c.size()) - 1))];
+    auto e = std::make_unique<Expr>();
+    e->kind = Expr::Member;
+    e->var = v;
+    e->field = pick(0, kFields - 1);
+    e->type = fieldType_[e->field];
+    if (v->rows) {
+      e->a = index_below(v->rows);
+      e->b = index_below(v->cols);
+    }
+    return e;
+  }
+
+  std::unique_ptr<Stmt> shape_statement() {
+    auto s = std::make_unique<Stmt>();
+    int k = pick(0, helper_ ? 2 : 3);
+    if (k == 0 && !current_->pointers.empty()) {
+      s->kind = Stmt::PointerOpAssign;
+      s->var = current_->pointers[size_t(pick(0, int(current_->pointers.size()) - 1))].get();
+      s->op = Op(pick(0, 9));
+      s->e = s->op == Op::Div || s->op == Op::Rem ? safe_divisor() : s->op == Op::Shl || s->op == Op::Shr ? shift_count() : expr(2);
+      return s;
+    }
+    if (k == 1) {
+      std::vector<const Var*> to = records(true), from = records(false);
+      s->kind = Stmt::Copy;
+      s->var = to[size_t(pick(0, int(to.size()) - 1))];
+      s->from = from[size_t(pick(0, int(from.size()) - 1))];
+      if (s->var->rows) {
+        s->index = index_below(s->var->rows);
+        s->index2 = index_below(s->var->cols);
+      }
+      if (s->from->rows) {
+        s->index3 = index_below(s->from->rows);
+        s->index4 = index_below(s->from->cols);
+      }
+      return s;
+    }
+    if (k == 3 && !current_->pointers.empty()) return comma_check();
+    std::vector<const Var*> to = records(true);
+    s->kind = Stmt::MemberStore;
+    s->var = to[size_t(pick(0, int(to.size()) - 1))];
+    s->field = pick(0, kFields - 1);
+    if (s->var->rows) {
+      s->index = index_below(s->var->rows);
+      s->index2 = index_below(s->var->cols);
+    }
+    s->e = expr(2);
+    return s;
+  }
+
+  // chk folds (((*p op= e1, e2) > n) >= e3): e1 is read before the store and
+  // e2 after the comma, while e3 is unsequenced with the store, so it reads
+  // neither p's scalar nor anything a call could reach.
+  std::unique_ptr<Stmt> comma_check() {
+    const Var* p = current_->pointers[size_t(pick(0, int(current_->pointers.size()) - 1))].get();
+    auto c = std::make_unique<Expr>();
+    c->kind = Expr::Comma;
+    c->var = p;
+    c->op = Op(pick(0, 9));
+    c->a = c->op == Op::Div || c->op == Op::Rem ? safe_divisor() : c->op == Op::Shl || c->op == Op::Shr ? shift_count() : expr(1);
+    c->b = expr(1);
+    c->type = c->b->type;
+    auto inner = bin(Op(pick(int(Op::Lt), int(Op::Ne))), std::move(c), constant(T::Int, pick(-2, 12)));
+    excluded_ = p->target;
+    noCalls_ = true;
+    auto right = expr(1);
+    excluded_ = nullptr;
+    noCalls_ = false;
+    auto s = std::make_unique<Stmt>();
+    s->kind = Stmt::Check;
+    s->e = bin(Op(pick(int(Op::Lt), int(Op::Ne))), std::move(inner), std::move(right));
     return s;
   }
 
@@ -156,6 +397,7 @@ class Generator {
     auto f = std::make_unique<Function>();
     f->name = isMain ? "main" : "f" + std::to_string(functions_.size());
     f->result = isMain ? T::Int : any_type();
+    if (shapes_ && !isMain && chance(50)) f->resultQualifier = chance(70) ? "const " : "volatile ";
     current_ = f.get();
     // Helpers change nothing but their own variables, so the order in which
     // C leaves calls and operands unsequenced cannot matter.
@@ -184,7 +426,8 @@ class Generator {
         }
       }
     }
-    int count = isMain ? pick(6, 12) : pick(2, 5);
+    if (shapes_) make_shape_locals(*f);
+    int count = small_ ? (isMain ? pick(3, 6) : pick(1, 3)) : isMain ? pick(6, 12) : pick(2, 5);
     for (int i = 0; i < count; ++i) f->body.push_back(statement(isMain ? 3 : 2));
     // Loop counters start at 0, so none is read before it is set.
     for (auto& l : f->locals) {
@@ -204,6 +447,43 @@ class Generator {
       s->e = read(l.get());
       f->body.push_back(std::move(s));
     }
+    // And every member of main's structures and of the global array, an
+    // array's elements in loops over its rows and columns.
+    if (shapes_ && !helper_) {
+      std::vector<const Var*> all;
+      for (const RecordLocal& r : f->records) all.push_back(r.var.get());
+      all.push_back(recordGlobal_);
+      for (const Var* v : all) {
+        const Var* row = v->rows ? counter() : nullptr;
+        const Var* col = v->rows ? counter() : nullptr;
+        std::vector<std::unique_ptr<Stmt>> checks;
+        for (int k = 0; k < kFields; ++k) {
+          auto s = std::make_unique<Stmt>();
+          s->kind = Stmt::Check;
+          s->e = member(v, 0, 0, k);
+          if (v->rows) {
+            s->e->a = read(row);
+            s->e->b = read(col);
+          }
+          checks.push_back(std::move(s));
+        }
+        if (!v->rows) {
+          for (auto& c : checks) f->body.push_back(std::move(c));
+          continue;
+        }
+        auto inner = std::make_unique<Stmt>();
+        inner->kind = Stmt::For;
+        inner->var = col;
+        inner->count = v->cols;
+        inner->body = std::move(checks);
+        auto outer = std::make_unique<Stmt>();
+        outer->kind = Stmt::For;
+        outer->var = row;
+        outer->count = v->rows;
+        outer->body.push_back(std::move(inner));
+        f->body.push_back(std::move(outer));
+      }
+    }
     if (isMain) {
       auto r = std::make_unique<Expr>();
       r->kind = Expr::Cast;
@@ -211,7 +491,7 @@ class Generator {
       r->a = bin(Op::And, read(chk_), constant(T::ULong, 0x7fffff));
       f->ret = std::move(r);
     } else {
-      f->ret = expr(3);
+      f->ret = expr(small_ ? 2 : 3);
     }
     functions_.push_back(std::move(f));
   }
@@ -219,6 +499,7 @@ class Generator {
   // --- statements
 
   std::unique_ptr<Stmt> statement(int depth) {
+    if (shapes_ && chance(35)) return shape_statement();
     auto s = std::make_unique<Stmt>();
     int k = pick(0, depth > 0 ? 9 : 4);
     switch (k) {
@@ -226,7 +507,7 @@ class Generator {
       case 1:
         s->kind = Stmt::Assign;
         s->var = target();
-        s->e = expr(3);
+        s->e = expr(small_ ? 2 : 3);
         break;
       case 2:
         s->kind = Stmt::OpAssign;
@@ -243,7 +524,7 @@ class Generator {
       case 4:
         s->kind = helper_ ? Stmt::Assign : Stmt::Check;
         if (helper_) s->var = target();
-        s->e = expr(3);
+        s->e = expr(small_ ? 2 : 3);
         break;
       case 5:
         s->kind = Stmt::If;
@@ -348,14 +629,22 @@ class Generator {
   }
 
   std::unique_ptr<Expr> leaf() {
+    if (shapes_ && chance(25)) {
+      if (std::unique_ptr<Expr> e = shape_leaf()) return e;
+    }
     int k = pick(0, 9);
     if (k < 3) return constant(any_type(), random_value(T::Long));
-    if (k < 5 && !current_->params.empty()) return read(current_->params[size_t(pick(0, int(current_->params.size()) - 1))].get());
+    if (k < 5 && !current_->params.empty()) {
+      const Var* p = current_->params[size_t(pick(0, int(current_->params.size()) - 1))].get();
+      if (p != excluded_) return read(p);
+      return constant(T::Int, 1);
+    }
     if (k < 8) {
       std::vector<const Var*> c;
       for (auto& l : current_->locals)
-        if (!l->size) c.push_back(l.get());
-      for (int i = 0; i < 4; ++i) c.push_back(globals_[size_t(i)].get());
+        if (!l->size && l.get() != excluded_) c.push_back(l.get());
+      for (int i = 0; i < 4; ++i)
+        if (globals_[size_t(i)].get() != excluded_) c.push_back(globals_[size_t(i)].get());
       return read(c[size_t(pick(0, int(c.size()) - 1))]);
     }
     auto e = std::make_unique<Expr>();
@@ -389,7 +678,7 @@ class Generator {
         e->type = usual(e->b->type, e->c->type);
         return e;
       case 3:
-        if (functions_.empty()) break;
+        if (functions_.empty() || noCalls_) break;
         e->kind = Expr::Call;
         e->func = pick(0, int(functions_.size()) - 1);
         e->type = functions_[size_t(e->func)]->result;
@@ -445,8 +734,18 @@ class Generator {
         for (size_t i = 0; i < functions_[size_t(e.func)]->params.size(); ++i) s += (i ? ", " : "") + print(*args[i]);
         return s + ")";
       }
+      case Expr::Member:
+        return e.var->name + (e.var->rows ? "[" + print(*e.a) + "][" + print(*e.b) + "]" : "") + ".m" +
+               std::to_string(e.field);
+      case Expr::Deref: return "(*" + e.var->name + ")";
+      case Expr::Comma:
+        return "(*" + e.var->name + " " + op_text(e.op) + "= " + print(*e.a) + ", " + print(*e.b) + ")";
     }
     return "?";
+  }
+
+  std::string element(const Var* v, const std::unique_ptr<Expr>& row, const std::unique_ptr<Expr>& col) {
+    return v->name + (v->rows ? "[" + print(*row) + "][" + print(*col) + "]" : "");
   }
 
   void print(const Stmt& s, std::string& out, int indent) {
@@ -493,26 +792,68 @@ class Generator {
         out += pad + "}\n";
         break;
       case Stmt::Block: break;
+      case Stmt::MemberStore:
+        out += pad + element(s.var, s.index, s.index2) + ".m" + std::to_string(s.field) + " = " + print(*s.e) + ";\n";
+        break;
+      case Stmt::PointerOpAssign: out += pad + "*" + s.var->name + " " + op_text(s.op) + "= " + print(*s.e) + ";\n"; break;
+      case Stmt::Copy:
+        out += pad + element(s.var, s.index, s.index2) + " = " + element(s.from, s.index3, s.index4) + ";\n";
+        break;
     }
   }
 
   std::string print() {
     std::string out = "/* generated */\n";
+    if (shapes_) {
+      out += "struct S {";
+      for (int k = 0; k < kFields; ++k) out += std::string(" ") + info(fieldType_[k]).name + " m" + std::to_string(k) + ";";
+      out += " };\n";
+    }
     for (size_t i = 0; i < 4; ++i) {
       const Var& g = *globals_[i];
       out += std::string(info(g.type).name) + " " + g.name + " = " + literal(*constant(g.type, globalInit_[i].second)) + ";\n";
     }
     out += "int ga[8] = {";
     for (int i = 0; i < 8; ++i) out += (i ? ", " : "") + literal(*constant(T::Int, globalInit_[size_t(4 + i)].second));
-    out += "};\nunsigned long chk = 7;\n\n";
+    out += "};\nunsigned long chk = 7;\n";
+    if (shapes_) {
+      out += "struct S gsa[2][3] = {";
+      int base = slots_.at(recordGlobal_);
+      for (int row = 0; row < 2; ++row) {
+        out += row ? ", {" : "{";
+        for (int col = 0; col < 3; ++col) {
+          out += col ? ", {" : "{";
+          for (int k = 0; k < kFields; ++k) {
+            int slot = (row * 3 + col) * kFields + k;
+            int64_t v = 0;
+            for (auto& [at, value] : globalInit_)
+              if (at == base + slot) v = value;
+            out += (k ? ", " : "") + literal(*constant(fieldType_[k], v));
+          }
+          out += "}";
+        }
+        out += "}";
+      }
+      out += "};\n";
+    }
+    out += "\n";
     for (auto& f : functions_) {
-      out += std::string(f->name == "main" ? "" : "static ") + info(f->result).name + " " + f->name + "(";
+      out += std::string(f->name == "main" ? "" : "static ") + f->resultQualifier + info(f->result).name + " " + f->name + "(";
       for (size_t i = 0; i < f->params.size(); ++i)
         out += (i ? ", " : "") + std::string(info(f->params[i]->type).name) + " " + f->params[i]->name;
       if (f->params.empty()) out += "void";
       out += ")\n{\n";
       for (auto& l : f->locals)
         out += "  " + std::string(info(l->type).name) + " " + l->name + (l->size ? "[" + std::to_string(l->size) + "]" : "") + ";\n";
+      for (const RecordLocal& r : f->records) {
+        if (r.copyOf)
+          out += "  struct S " + r.var->name + " = " + r.copyOf->name + "[" + std::to_string(r.copyRow) + "][" +
+                 std::to_string(r.copyCol) + "];\n";
+        else
+          out += "  struct S " + r.var->name + "[2][3] = " + r.init + ";\n";
+      }
+      for (auto& p : f->pointers)
+        out += "  " + std::string(info(p->type).name) + " *" + p->name + " = &" + p->target->name + ";\n";
       for (auto& s : f->body) print(*s, out, 2);
       out += "  return " + print(*f->ret) + ";\n}\n\n";
     }
@@ -543,6 +884,14 @@ class Generator {
         const Expr* a[] = {e.a.get(), e.b.get(), e.c.get()};
         for (size_t i = 0; i < f.params.size(); ++i) args.push_back(wrap(eval(*a[i]), f.params[i]->type));
         return call(f, args);
+      }
+      case Expr::Member: return place(e.var, member_slot(e.var, e.a.get(), e.b.get(), e.field));
+      case Expr::Deref: return place(e.var->target);
+      case Expr::Comma: {
+        const Var* t = e.var->target;
+        int64_t y = eval(*e.a);
+        place(t) = wrap(apply(e.op, place(t), t->type, y, e.a->type), t->type);
+        return eval(*e.b);
       }
       case Expr::Bin: break;
     }
@@ -580,6 +929,14 @@ class Generator {
       case Op::Ne: return x != y;
       default: throw std::logic_error("operator");
     }
+  }
+
+  int64_t member_slot(const Var* v, const Expr* row, const Expr* col, int field) {
+    if (!v->rows) return field;
+    return (eval(*row) * v->cols + eval(*col)) * kFields + field;
+  }
+  int64_t element_slot(const Var* v, const std::unique_ptr<Expr>& row, const std::unique_ptr<Expr>& col) {
+    return member_slot(v, row.get(), col.get(), 0);
   }
 
   void run(const std::vector<std::unique_ptr<Stmt>>& body) {
@@ -625,6 +982,22 @@ class Generator {
         break;
       }
       case Stmt::Block: break;
+      case Stmt::MemberStore: {
+        int64_t at = member_slot(s.var, s.index.get(), s.index2.get(), s.field);
+        place(s.var, at) = wrap(eval(*s.e), fieldType_[s.field]);
+        break;
+      }
+      case Stmt::PointerOpAssign: {
+        const Var* t = s.var->target;
+        int64_t y = eval(*s.e);
+        place(t) = wrap(apply(s.op, place(t), t->type, y, s.e->type), t->type);
+        break;
+      }
+      case Stmt::Copy: {
+        int64_t to = element_slot(s.var, s.index, s.index2), from = element_slot(s.from, s.index3, s.index4);
+        for (int k = 0; k < kFields; ++k) place(s.var, to + k) = place(s.from, from + k);
+        break;
+      }
     }
   }
 
@@ -639,9 +1012,21 @@ class Generator {
       frameSlot_[l.get()] = n;
       n += l->size ? l->size : 1;
     }
+    for (const RecordLocal& r : f.records) {
+      frameSlot_[r.var.get()] = n;
+      n += slots_of(r.var.get());
+    }
     values_.resize(size_t(base + n), 0);
     frameBase_ = base;
     for (size_t i = 0; i < args.size(); ++i) values_[size_t(base) + i] = args[i];
+    for (const RecordLocal& r : f.records) {
+      if (r.copyOf) {
+        int64_t from = (r.copyRow * r.copyOf->cols + r.copyCol) * kFields;
+        for (int k = 0; k < kFields; ++k) place(r.var.get(), k) = place(r.copyOf, from + k);
+      } else {
+        for (size_t k = 0; k < r.values.size(); ++k) place(r.var.get(), int64_t(k)) = r.values[k];
+      }
+    }
     run(f.body);
     int64_t r = wrap(eval(*f.ret), f.result);
     values_.resize(size_t(base));
@@ -651,6 +1036,11 @@ class Generator {
   }
 
   std::mt19937 rng_;
+  bool shapes_ = false, small_ = false;
+  T fieldType_[kFields] = {};
+  const Var* recordGlobal_ = nullptr;
+  const Var* excluded_ = nullptr;  // a scalar expressions must not read
+  bool noCalls_ = false;           // expressions may not call
   std::vector<std::unique_ptr<Var>> globals_;
   std::vector<std::pair<int, int64_t>> globalInit_;
   std::vector<std::unique_ptr<Function>> functions_;
@@ -668,6 +1058,6 @@ class Generator {
 
 }  // namespace
 
-RandomProgram random_program(uint32_t seed) { return Generator(seed).make(); }
+RandomProgram random_program(uint32_t seed, const RandomShapes& shapes) { return Generator(seed, shapes).make(); }
 
 }  // namespace velmora::opt::test

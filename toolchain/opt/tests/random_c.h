@@ -22,6 +22,19 @@ struct RandomProgram {
   uint32_t checksum = 0;  // the final value of `chk` (unsigned long)
 };
 
-RandomProgram random_program(uint32_t seed);
+// What a program may hold beyond the integer code above.
+struct RandomShapes {
+  // Helpers with const- or volatile-qualified results; a structure of three
+  // members of random types, with automatic two-dimensional arrays of it
+  // initialised in full, in part and with their braces left out, whose
+  // members are read, written and copied whole; pointers to scalars, read
+  // and written through (*p op= e); and the comma operator with a store
+  // through a pointer in a comparison chain, ((*p &= e, x) > 9) >= y.
+  bool aggregates = false;
+  // Fewer helpers and statements: many programs cost less to build.
+  bool small = false;
+};
+
+RandomProgram random_program(uint32_t seed, const RandomShapes& shapes = {});
 
 }  // namespace velmora::opt::test

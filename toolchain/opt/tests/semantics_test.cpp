@@ -109,6 +109,40 @@ TEST_P(RandomPrograms, GiveTheHostsResultsBeforeAndAfterOptimisation) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPrograms, ::testing::Range(uint32_t(0), kSeedBlocks));
 
+// The wider shapes of random_c.h (structures, pointers, the comma operator,
+// qualified results), small programs, through the front end and every
+// switch setting of the optimiser, against the generator's results.
+class RandomShapePrograms : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(RandomShapePrograms, GiveTheHostsResultsBeforeAndAfterOptimisation) {
+  TestFolder dir("random_shapes");
+  RandomShapes shapes;
+  shapes.aggregates = shapes.small = true;
+  for (uint32_t seed = GetParam() * kSeedBlock + 1; seed <= (GetParam() + 1) * kSeedBlock; ++seed) {
+    RandomProgram p = random_program(seed, shapes);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + p.source);
+    auto ir1 = compile_c(dir, p.source, "r");
+    ASSERT_TRUE(ir1);
+    Outcome before = run_module(*ir1);
+    ASSERT_TRUE(before.run.ok) << before.run.error;
+    ASSERT_EQ(before.run.value, p.result);
+    ASSERT_EQ(before.checksum, p.checksum);
+    // Not NOALIAS: these programs write through pointers to named objects.
+    for (const char* options : {"", kAllOn, "116,"}) {
+      SCOPED_TRACE(std::string("options ") + options);
+      auto ir2 = optimise_file(dir / "r.ir1", dir / "r.ir2", options);
+      ASSERT_TRUE(ir2);
+      for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
+      Outcome after = run_module(*ir2);
+      ASSERT_TRUE(after.run.ok) << after.run.error;
+      ASSERT_EQ(after.run.value, p.result);
+      ASSERT_EQ(after.checksum, p.checksum);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomShapePrograms, ::testing::Range(uint32_t(0), uint32_t(10)));
+
 INSTANTIATE_TEST_SUITE_P(Programs, ConformanceSet, ::testing::ValuesIn(conformance_programs()),
                          [](const auto& info) { return info.param; });
 
