@@ -116,5 +116,6 @@ private:
     std::deque<PostedUiMessage> m_messages;
     std::vector<std::string> m_commandLines;
     std::vector<std::string> m_history;
-    int m_historyLimit = 0;
+    // Until a runner hands its own back, the command runner's default.
+    int m_historyLimit = 15;
 };

@@ -27,8 +27,6 @@ protected:
         DebugTest::SetUp();
         listener.reset();  // the counting one takes its place
         history = std::make_unique<HistoryListener>();
-        std::vector<std::string> none;
-        history->saveCommandHistory(none, 15);
     }
     void TearDown() override {
         history.reset();
