@@ -17,6 +17,9 @@ namespace velmora::platform {
 bool pathExists(const std::string& path);   // any kind of entry
 bool isRegularFile(const std::string& path);
 bool isDirectory(const std::string& path);
+// True when the file exists and its mode gives its owner no write bit (the
+// owner's bit is asked, not access(): root may write anything).
+bool isOwnerReadOnly(const std::string& path);
 
 // Whole file into out; false (out emptied) when it cannot be read.
 bool readFile(const std::string& path, std::string& out);

@@ -1,0 +1,449 @@
+// The editor view and document bases.
+#include "editorview.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editorframe.h"
+#include "files.h"
+#include "xupath.h"
+#include "xustring.h"
+
+namespace vp = velmora::platform;
+using namespace editorcmd;
+
+bool isReadOnlyFile(const std::string& path) { return vp::isOwnerReadOnly(path); }
+
+namespace {
+
+IEditorApplication* g_application = nullptr;
+
+void status(const std::string& text) {
+    if (IEditorFrame* frame = editorFrame()) frame->setStatusMessage(text, false);
+}
+
+int box(const std::string& text, int style) {
+    if (IEditorFrame* frame = editorFrame()) return frame->messageBox(text, style);
+    return (style & 0xF) == EDITOR_MB_YESNO || (style & 0xF) == EDITOR_MB_YESNOCANCEL ? EDITOR_IDYES : EDITOR_IDOK;
+}
+
+std::vector<CEditorDoc*>& documentList() {
+    static std::vector<CEditorDoc*> list;
+    return list;
+}
+
+// The length of the character whose first byte is lead (UTF-8); 1 for a
+// byte that starts none.
+long characterLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+IEditorApplication* editorApplication() { return g_application; }
+void setEditorApplication(IEditorApplication* application) { g_application = application; }
+
+// ---------------------------------------------------------------------------
+// CEditorView
+
+CEditorView::CEditorView() = default;
+
+CEditorView::~CEditorView() {
+    if (m_document) m_document->removeView(this);
+}
+
+bool CEditorView::onCreate(IEditorViewWindow* window) {
+    m_window = window;
+    if (!window) return false;
+    return m_editHostCtrl.create(*window);
+}
+
+void CEditorView::onDestroy() {
+    m_editHostCtrl.detach();
+    m_window = nullptr;
+}
+
+void CEditorView::loadText(const std::string& bytes, bool readOnly) {
+    EditHostCtrl& c = m_editHostCtrl;
+    const int mask = c.getModEventMask();
+    c.setModEventMask(0);
+    c.cancel();
+    c.setUndoCollection(false);
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, bytes.size() - at);
+        c.addText(static_cast<long>(n), bytes.data() + at);
+    }
+    c.setReadOnly(useReadOnlyAttribute && readOnly);
+    c.setUndoCollection(true);
+    c.emptyUndoBuffer();
+    c.setSavePoint();
+    c.gotoPos(0);
+    c.setModEventMask(mask);
+}
+
+std::string CEditorView::storeText() const {
+    const EditHostCtrl& c = m_editHostCtrl;
+    const long length = c.getLength();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(std::max(0L, length)));
+    constexpr long kBlock = 4095;
+    char buffer[kBlock + 1];
+    for (long start = 0; start < length; start += kBlock) {
+        EditHostTextRange range{{start, std::min(start + kBlock, length)}, buffer};
+        const intptr_t n = c.getTextRange(range);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+bool CEditorView::onCmdMsg(int command) {
+    EditHostCtrl& c = m_editHostCtrl;
+    switch (command) {
+    case EDIT_CUT: c.cut(); return true;
+    case EDIT_COPY: c.copy(); return true;
+    case EDIT_PASTE: c.paste(); return true;
+    case EDIT_CLEAR: c.clear(); return true;
+    case EDIT_UNDO: c.undo(); return true;
+    case EDIT_REDO: c.redo(); return true;
+    case EDIT_SELECT_ALL: c.selectAll(); return true;
+    case INCREMENTAL_SEARCH:
+        if (IEditorFrame* frame = editorFrame()) frame->activateIncrementalSearch();
+        return true;
+    case UPDATE_COMPLETION_DATABASE: updateCompletionDatabase(true); return true;
+    case GOTO_DEFINITION: onGotoDefinition(); return true;
+    default: return false;
+    }
+}
+
+bool CEditorView::onCmdUi(int command, CmdUiState& state) {
+    const EditHostCtrl& c = m_editHostCtrl;
+    switch (command) {
+    case EDIT_CUT:
+    case EDIT_COPY: state.enabled = c.getSelectionStart() != c.getSelectionEnd(); return true;
+    case EDIT_PASTE: state.enabled = c.canPaste(); return true;
+    case EDIT_CLEAR: {
+        const long length = c.getTextLength();
+        state.enabled = length != 0 && length != c.getSelectionStart();
+        return true;
+    }
+    case EDIT_UNDO: state.enabled = c.canUndo(); return true;
+    case EDIT_REDO: state.enabled = c.canRedo(); return true;
+    case EDIT_SELECT_ALL: state.enabled = c.getTextLength() != 0; return true;
+    case INCREMENTAL_SEARCH:
+    case UPDATE_COMPLETION_DATABASE:
+    case GOTO_DEFINITION: state.enabled = true; return true;
+    default: return false;
+    }
+}
+
+void CEditorView::onNotify(const EditHostNotification& n) {
+    using namespace edithost;
+    switch (n.code) {
+    case N_STYLENEEDED: onStyleNeeded(n); break;
+    case N_CHARADDED: onCharAdded(n); break;
+    case N_SAVEPOINTREACHED: onSavePointReached(n); break;
+    case N_SAVEPOINTLEFT: onSavePointLeft(n); break;
+    case N_MODIFYATTEMPTRO: onModifyAttemptReadOnly(n); break;
+    case N_DOUBLECLICK: onDoubleClick(n); break;
+    case N_UPDATEUI: onUpdateUi(n); break;
+    case N_MODIFIED: onModified(n); break;
+    case N_MACRORECORD: onMacroRecord(n); break;
+    case N_MARGINCLICK: onMarginClick(n); break;
+    case N_NEEDSHOWN: onNeedShown(n); break;
+    case N_PAINTED: onPainted(n); break;
+    case N_USERLISTSELECTION: onUserListSelection(n); break;
+    case N_DWELLSTART: onDwellStart(n); break;
+    case N_DWELLEND: onDwellEnd(n); break;
+    case N_ZOOM: onZoom(n); break;
+    case N_HOTSPOTCLICK: onHotSpotClick(n); break;
+    case N_HOTSPOTDOUBLECLICK: onHotSpotDoubleClick(n); break;
+    case N_CALLTIPCLICK: onCallTipClick(n); break;
+    case N_AUTOCSELECTION: onAutoCSelection(n); break;
+    case N_CONTEXTCLICK: onContextClick(n); break;
+    case N_LANGUAGEREQUEST: onLanguageRequest(n); break;
+    default: break;
+    }
+}
+
+void CEditorView::onIndexReport(int code, const std::string& path) {
+    switch (code) {
+    case EDITHOST_INDEXING_FILE: {
+        std::string name = path;
+        XuPath::toSlashes(name);
+        name = name.substr(name.find_last_of('/') + 1);
+        status("Indexing the file '" + name + "' for Auto Completion");
+        break;
+    }
+    case EDITHOST_INDEXES_CREATED: status("Creating the Indexes - Done"); break;
+    case EDITHOST_INDEXES_UPDATED: status("Updating the Indexes - Done"); break;
+    default: break;
+    }
+}
+
+void CEditorView::onMarginClick(const EditHostNotification& n) {
+    if (n.margin != EDITHOST_MARGIN_FOLD) return;
+    EditHostCtrl& c = m_editHostCtrl;
+    const long line = c.lineFromPosition(static_cast<long>(n.position));
+    if (line < 0 || line >= c.getLineCount()) return;
+    if (!c.getFoldExpanded(line) || (c.getFoldLevel(line) & 0x2000)) c.toggleFold(line);
+}
+
+int CEditorView::searchFlags(bool matchCase, bool wholeWord, bool regularExpression) {
+    return (wholeWord ? EDITHOST_FIND_WHOLEWORD : 0) | (matchCase ? EDITHOST_FIND_MATCHCASE : 0) |
+           (regularExpression ? EDITHOST_FIND_REGEXP : 0);
+}
+
+long CEditorView::findInRange(int flags, EditHostTextToFind& find, bool select) {
+    const long at = m_editHostCtrl.findText(flags, find);
+    if (at >= 0 && select) m_editHostCtrl.setSel(find.chrgText.cpMin, find.chrgText.cpMax);
+    return at;
+}
+
+long CEditorView::searchOnce(const std::string& text, bool down, bool matchCase, bool wholeWord,
+                             bool regularExpression) {
+    EditHostCtrl& c = m_editHostCtrl;
+    const long s = c.getSelectionStart(), e = c.getSelectionEnd();
+    long start = s, end = e;
+    if (s != e) {
+        // From just after the selection's first character (a whole character,
+        // however many bytes it takes), so the selected match is skipped.
+        char lead[2] = {0, 0};
+        EditHostTextRange range{{s, s + 1}, lead};
+        c.send(edithost::RICHEDIT_GETTEXTRANGE, 0, reinterpret_cast<intptr_t>(&range));
+        if (down) start = s + characterLength(static_cast<unsigned char>(lead[0]));
+        else end = s - 1;
+    }
+    if (down) {
+        end = c.getLength();
+    } else {
+        start = 0;
+        std::swap(start, end);
+        if (start < 0) return -1;
+    }
+    EditHostTextToFind find{{start, end}, text.c_str(), {0, 0}};
+    return findInRange(searchFlags(matchCase, wholeWord, regularExpression), find, true);
+}
+
+long CEditorView::searchWrapping(const std::string& text, bool down, bool matchCase, bool wholeWord,
+                                 bool regularExpression) {
+    const long at = searchOnce(text, down, matchCase, wholeWord, regularExpression);
+    if (at >= 0) return at;
+    const long length = m_editHostCtrl.getLength();
+    EditHostTextToFind find{{down ? 0 : length, down ? length : 0}, text.c_str(), {0, 0}};
+    return findInRange(searchFlags(matchCase, wholeWord, regularExpression), find, true);
+}
+
+void CEditorView::saveSharedFindState() {
+    if (IEditorFrame* frame = editorFrame()) frame->fillFindCombo();
+}
+
+void CEditorView::clearMarks() {
+    if (!m_marksShown) return;
+    m_editHostCtrl.setIndicatorCurrent(markIndicator);
+    m_editHostCtrl.indicatorClearRange(0, m_editHostCtrl.getLength());
+    m_marksShown = false;
+}
+
+void CEditorView::updateCompletionDatabase(bool force) {
+    if (!force && !m_editHostCtrl.hasCompletionWork()) return;
+    m_editHostCtrl.updateCompletionFile(m_document ? m_document->getPathName() : std::string());
+    IEditorFrame* frame = editorFrame();
+    m_editHostCtrl.setKernelCompletion(frame && frame->isTavikUsedByProject());
+}
+
+void CEditorView::onGotoDefinition() {
+    EditHostDefinitionRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.position = static_cast<int32_t>(definitionPosition);
+    if (!m_editHostCtrl.findDefinition(record)) return;
+    record.path[sizeof record.path - 1] = '\0';
+    const std::string path = record.path;
+    if (path.empty()) return;
+    CEditorDoc* document = CEditorDoc::findDocument(path);
+    if (document) {
+        if (IEditorFrame* frame = editorFrame()) frame->openSourceLocation(path, true);
+    } else if (IEditorApplication* app = editorApplication()) {
+        if (app->openDocumentFile(path)) document = CEditorDoc::findDocument(path);
+    }
+    if (document && document->getView()) document->getView()->getEditHostCtrl().gotoPos(record.position);
+}
+
+void CEditorView::clearContents() {
+    m_editHostCtrl.clearAll();
+    m_editHostCtrl.emptyUndoBuffer();
+}
+
+// ---------------------------------------------------------------------------
+// CEditorDoc
+
+CEditorDoc::CEditorDoc() { documentList().push_back(this); }
+
+CEditorDoc::~CEditorDoc() {
+    auto& list = documentList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    for (CEditorView* view : m_views) view->setDocument(nullptr);
+}
+
+const std::vector<CEditorDoc*>& CEditorDoc::openDocuments() { return documentList(); }
+
+CEditorDoc* CEditorDoc::findDocument(const std::string& path) {
+    for (CEditorDoc* document : documentList())
+        if (!document->getPathName().empty() && XuPath::isSameFile(document->getPathName(), path)) return document;
+    return nullptr;
+}
+
+void CEditorDoc::setPathName(const std::string& path, bool addToRecentFiles) {
+    m_pathName = path;
+    XuPath::toSlashes(m_pathName);
+    m_title = XuPath::fileNameOf(m_pathName);
+    if (addToRecentFiles)
+        if (IEditorFrame* frame = editorFrame()) frame->addRecentFile(m_pathName);
+    if (m_site) m_site->pathChanged();
+}
+
+void CEditorDoc::setTitle(const std::string& title) {
+    m_title = title;
+    if (m_site) m_site->pathChanged();
+}
+
+void CEditorDoc::addView(CEditorView* view) {
+    if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end()) return;
+    m_views.push_back(view);
+    view->setDocument(this);
+}
+
+void CEditorDoc::removeView(CEditorView* view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    if (view && view->getDocument() == this) view->setDocument(nullptr);
+}
+
+void CEditorDoc::updateAllViews(CEditorView* sender, int hint, void* data) {
+    // A view may go while the hint runs (a reload that fails): walk a copy.
+    const std::vector<CEditorView*> views = m_views;
+    for (CEditorView* view : views)
+        if (view != sender && std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+            view->onUpdate(sender, hint, data);
+}
+
+CEditorView* CEditorDoc::getView() const { return m_views.empty() ? nullptr : m_views.front(); }
+
+bool CEditorDoc::isModified() {
+    CEditorView* view = getView();
+    return view && view->getEditHostCtrl().getModify();
+}
+
+void CEditorDoc::setModifiedFlag(bool modified) {
+    if (modified) return;
+    if (CEditorView* view = getView()) view->getEditHostCtrl().setSavePoint();
+}
+
+void CEditorDoc::deleteContents() {
+    CEditorView* view = getView();
+    if (!view) return;
+    EditorWaitCursor wait;
+    // A read-only text would refuse to be cleared.
+    view->getEditHostCtrl().setReadOnly(false);
+    view->clearContents();
+}
+
+bool CEditorDoc::onNewDocument() {
+    static int untitled = 0;
+    deleteContents();
+    setModifiedFlag(false);
+    m_pathName.clear();
+    setTitle("IDE" + std::to_string(++untitled));
+    return true;
+}
+
+bool CEditorDoc::onOpenDocument(const std::string& path) {
+    std::string bytes;
+    if (!vp::readFile(path, bytes)) {
+        m_lastError = "Unable to read the file " + path + ".";
+        return false;
+    }
+    CEditorView* view = getView();
+    if (!view) return false;
+    deleteContents();
+    view->loadText(bytes, isReadOnlyFile(path));
+    setModifiedFlag(false);
+    return true;
+}
+
+bool CEditorDoc::onSaveDocument(const std::string& path) {
+    CEditorView* view = getView();
+    if (!view) return false;
+    std::string error;
+    // Written beside the file and renamed over it: a failed save leaves the
+    // file as it was.
+    if (!vp::writeFileAtomic(path, view->storeText(), &error)) {
+        m_lastError = error;
+        box("Failed to save document \"" + path + "\".\n\n" + error, EDITOR_MB_OK | EDITOR_MB_ICONEXCLAMATION);
+        return false;
+    }
+    view->getEditHostCtrl().setSavePoint();
+    view->getEditHostCtrl().setReadOnly(false);
+    return true;
+}
+
+void CEditorDoc::onCloseDocument() {
+    if (m_site) m_site->destroy();
+}
+
+bool CEditorDoc::doSave(const std::string& path, bool replace) {
+    std::string name = path;
+    if (name.empty()) {
+        name = m_pathName;
+        if (replace && name.empty()) {
+            name = m_title;
+            const std::size_t bad = name.find_first_of(" #%;/\\");
+            if (bad != std::string::npos) name.resize(bad);
+        }
+        IEditorFrame* frame = editorFrame();
+        if (!frame || !frame->promptSaveFileName(name, replace ? "Save As" : std::string())) return false;
+    }
+    {
+        EditorWaitCursor wait;
+        // A failed save leaves the chosen file as it was (the text goes to a
+        // file beside it first): nothing to remove.
+        if (!onSaveDocument(name)) return false;
+    }
+    if (replace) setPathName(name);
+    return true;
+}
+
+bool CEditorDoc::doFileSave() { return doSave(m_pathName, true); }
+
+bool CEditorDoc::saveModified() {
+    if (!isModified()) return true;
+    switch (box("Save changes to " + (m_pathName.empty() ? m_title : m_pathName) + "?",
+                EDITOR_MB_YESNOCANCEL | EDITOR_MB_ICONEXCLAMATION)) {
+    case EDITOR_IDCANCEL: return false;
+    case EDITOR_IDYES: return doFileSave();
+    default: return true;
+    }
+}
+
+bool CEditorDoc::onCmdMsg(int command) {
+    switch (command) {
+    case FILE_SAVE: doFileSave(); return true;
+    case FILE_SAVE_AS: doSave(std::string(), true); return true;
+    case FILE_CLOSE:
+        if (saveModified()) onCloseDocument();
+        return true;
+    default: return false;
+    }
+}
+
+bool CEditorDoc::onCmdUi(int command, CmdUiState& state) {
+    switch (command) {
+    case FILE_SAVE:
+    case FILE_SAVE_AS:
+    case FILE_CLOSE: state.enabled = true; return true;
+    default: return false;
+    }
+}
