@@ -4,6 +4,7 @@
 
 #include "configuration.h"
 #include "debuggerparts.h"
+#include "debuginfo.h"
 #include "guilistener.h"
 #include "project.h"
 #include "xcoreconfig.h"
@@ -82,6 +83,9 @@ bool Debugger::exists() {
 Debugger::Debugger() {
     velmora::target::setDisassemblerSource(this);
     setTraceDebugger(this);
+    // The session's executable name and loaded flag live in Readers, which
+    // lasts as long as the debugger.
+    Readers::acquire();
 }
 
 Debugger::~Debugger() {
@@ -100,6 +104,7 @@ Debugger::~Debugger() {
     m_uartListener.reset();
     setTraceDebugger(nullptr);
     velmora::target::setDisassemblerSource(nullptr);
+    Readers::release();
     tearingDown() = false;
 }
 

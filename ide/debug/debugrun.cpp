@@ -137,7 +137,14 @@ bool Debugger::halt() {
     Link* link = connectedLink();
     if (!link) return false;
     haltRequested = true;
-    return link->stop();
+    const bool stopped = link->stop();
+    // A step that was between two of its runs when the halt came starts the
+    // next one before it sees the flag: it is stopped again until it ends.
+    for (int i = 0; i < 100 && isStepPending(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (linkRunning(link)) link->stop();
+    }
+    return stopped;
 }
 
 void Debugger::setPC(const std::string& addressText) {
@@ -200,6 +207,10 @@ void Debugger::runStepWorker() {
         worker = m_stepWorker.get();
     }
     for (;;) {
+        // The end flag is set before the event: a request to end that came
+        // while a step ran (and whose event the step's own reset cleared)
+        // is seen here.
+        if (worker->ending) return;
         if (!worker->event.wait(-1)) return;
         if (worker->ending || tearingDown()) return;
         bool result = true;
@@ -231,16 +242,12 @@ void Debugger::runStepWorker() {
 }
 
 void Debugger::stopStepWorker() {
+    // A step under way ends at its next look at the flag.
+    if (isStepPending()) halt();
     std::unique_ptr<DebuggerStepWorker> worker;
     {
         std::lock_guard<std::mutex> lock(m_stepMutex);
         if (!m_stepWorker) return;
-        // A step under way ends at its next look at the program counter.
-        if (m_stepWorker->event.isSet()) {
-            haltRequested = true;
-            if (Link* link = connectedLink())
-                if (linkRunning(link)) link->stop();
-        }
         m_stepKind = kStepNothing;
         worker = std::move(m_stepWorker);
     }

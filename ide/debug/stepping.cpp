@@ -86,9 +86,14 @@ bool isBranchOrRepeat(const vt::DisasmRecord& record) {
 
 bool readProgramCounter(Link* link, uint32_t& pc) { return link->readRegister("PC", pc); }
 
-bool runTo(Link* link, uint32_t address) { return link->go(true, address); }
+// A halt ends the step: no run or step starts once it was asked for.
+bool halted() { return Debugger::exists() && Debugger::instance().haltRequested; }
 
-bool singleStep(Link* link) { return link->stepInstructions(1); }
+bool runTo(Link* link, uint32_t address) { return !halted() && link->go(true, address); }
+
+bool singleStep(Link* link) { return !halted() && link->stepInstructions(1); }
+
+bool rangeStep(Link* link, uint32_t from, uint32_t to) { return !halted() && link->stepRange(from, to); }
 
 bool nameIsHelper(const std::string& name, const std::vector<std::string>& helpers, bool ignoreCase) {
     if (name.empty()) return false;
@@ -138,7 +143,7 @@ bool Debugger::stepInto(bool instructionOnly) {
                 uint32_t stop = hi;
                 auto next = calls.upper_bound(cur);
                 if (next != calls.end() && next->first <= hi) stop = next->first;
-                ok = link->stepRange(cur, stop);
+                ok = rangeStep(link, cur, stop);
             }
             if (!ok || !readProgramCounter(link, cur) || haltRequested) return false;
             if (!(cur != prev && lo < cur && cur <= hi)) return true;
@@ -196,7 +201,7 @@ bool Debugger::stepOver(bool instructionOnly) {
             auto m = branches.lower_bound(pc);
             bool ok;
             if (m == branches.end() || m->first > hi) {
-                ok = link->stepRange(pc, hi);
+                ok = rangeStep(link, pc, hi);
             } else {
                 const uint32_t after = m->first + static_cast<uint32_t>(m->second.length);
                 if (isCall(m->second))
