@@ -1,0 +1,50 @@
+// The table of command actions above the debugger.
+#include "cmdactions.h"
+
+#include <mutex>
+
+#include "debugger.h"
+#include "expression.h"
+
+namespace velmora::cmdactions {
+
+namespace {
+
+// The record of unknown register names is dropped when a session ends;
+// the hook goes to each debugger object the process makes.
+void hookTearDown() {
+    static std::mutex mutex;
+    static const Debugger* hooked = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    Debugger& debugger = Debugger::instance();
+    if (hooked == &debugger) return;
+    hooked = &debugger;
+    debugger.addTearDownHook(dropUnknownRegisterRecord);
+}
+
+}  // namespace
+
+void addExpressionOperations(CommandOperations& operations) {
+    operations.evaluateExpression = evaluateExpression;
+    operations.lookupIdentifier = lookupIdentifier;
+    operations.lookupRegisterOperand = [](CmdValue& result, const char* name) {
+        hookTearDown();
+        lookupRegisterOperand(result, name);
+    };
+    operations.formatAddressOperand = formatAddressOperand;
+    operations.parseAddressOperand = parseAddressOperand;
+    operations.findModuleOperand = findModuleOperand;
+    operations.printValue = [](CmdValue& value, int displayType, int radix, const CmdValue& count, int depth,
+                               int mode) { printValue(value, count, displayType, radix, depth, mode); };
+    operations.loadOperandValue = loadOperandValue;
+    operations.cmdIsDebugSessionActive = [] { return Debugger::instance().isSessionActive(); };
+}
+
+void installDebuggerCommandActions() {
+    CommandOperations operations;
+    addExpressionOperations(operations);
+    installCommandActions(operations);
+    hookTearDown();
+}
+
+}  // namespace velmora::cmdactions
