@@ -148,7 +148,10 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     if (scan_decimal(args[2], warnings)) cx.warnings = warnings;
     if (cx.programDir.empty()) cx.programDir = exe_directory();
     load_config_defaults(cx);
-    read_config_file(cx, cx.programDir + "/Vexa.ini");
+    // The target's sizes (24-bit int and pointers) come from here: without
+    // the file every type would take the built-in 16-bit defaults.
+    const std::string config = cx.programDir + "/Vexa.ini";
+    if (read_config_file(cx, config) == -2) diagnostic(cx, 29, 2, config.c_str());
     if (args.size() > 3) apply_option_list(cx, args[3], &cx.optionText);
     if (!cg_startup(cx)) {
       if (cx.translator)

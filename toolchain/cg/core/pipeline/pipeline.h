@@ -73,7 +73,8 @@ void gen_case_dispatch(CgPipeline& p, const CgOperand& selector, const CgOperand
 const CgSwitchRecord* find_switch_record(const CgPipeline& p, const char* labelName);
 void free_switch_records(CgPipeline& p);
 // The operation that converts a scalar between widths in bits (1, 8, 16, 24,
-// 32); the move of the width when they are equal.
-int convert_op_for_widths(int to, int from);
+// 32), zero-extending or, with extendSign, sign-extending a narrower one;
+// the move of the width when they are equal.
+int convert_op_for_widths(int to, int from, bool extendSign = false);
 
 }  // namespace velmora::cg

@@ -91,6 +91,10 @@ void case_value(CgContext& cx, int32_t value, int32_t bits) {
 CgOperand compare_selector(CgSelector& s, int relation, const CgOperand& selector, int32_t value) {
   CgOperand r{};
   r.block_size = relation;
+  // A byte or word selector is compared with the value's own bits (a case
+  // of -6 on a signed byte is the byte FAh, which an 8-bit compare takes).
+  const int bits = selector_bits(selector);
+  if (bits < 24) value = int32_t(uint32_t(value) & ((1u << bits) - 1));
   CgOperand v = immediate(s.cx, value);
   gen_compare(s, r, selector, v);
   if (is_constant_relation(r)) {
@@ -250,7 +254,12 @@ struct TreeEmitter {
     const int W = code >= 0 ? cx.spaces[code].pointerBits : 24;
     CgOperand t{};
     new_temp_register(cx, t, temp_mask(W));
-    gen_op(cx, convert_op_for_widths(W, selector_bits(selector)), {&t, &selector});
+    // A run of negative values on a signed selector widens it with its
+    // sign: the table's index is the distance from the run's (negative)
+    // start. (Below a run of values from 0 up either widening serves: the
+    // bounds checks have sent the negative ones elsewhere.)
+    const bool negativeRun = is_signed_type(selector) != 0 && (node->lo >> 31) != 0;
+    gen_op(cx, convert_op_for_widths(W, selector_bits(selector), negativeRun), {&t, &selector});
     CgOperand p{};
     new_temp_register(cx, p, temp_mask(W));
     CgOperand three = immediate(cx, 3);
@@ -394,9 +403,18 @@ void table_form(CgPipeline& p, const CgOperand& selector, IrSymbol* defaultLabel
 
 }  // namespace
 
-int convert_op_for_widths(int to, int from) {
+int convert_op_for_widths(int to, int from, bool extendSign) {
   if (to == from) return move_op_for_width(to);
   auto column = [](int bits) { return bits <= 8 ? 0 : bits <= 16 ? 1 : bits <= 24 ? 2 : 3; };
+  if (extendSign && column(from) < column(to)) {
+    static constexpr int kSigned[4][4] = {
+        {0, 0, 0, 0},
+        {165, 0, 0, 0},      // to 16 bits, from 8
+        {166, 171, 0, 0},    // to 24, from 8 and 16
+        {167, 173, 178, 0},  // to 32, from 8, 16 and 24
+    };
+    return kSigned[column(to)][column(from)];
+  }
   static constexpr int kTable[4][4] = {
       {169, 169, 175, 180},  // to 8 bits, from 8, 16, 24, 32
       {162, 61, 176, 181},   // to 16

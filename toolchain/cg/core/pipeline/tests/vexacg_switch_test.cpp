@@ -107,5 +107,67 @@ TEST_F(VexacgSwitches, ForSizeADenseSwitchCallsTheSequentialSearchOverItsTable) 
   EXPECT_EQ(r.status.code, 0) << r.output;
 }
 
+// A dense run of negative cases on a signed byte, as vexacg may be given it
+// (the front end widens a selector to int first): the table is indexed by
+// the selector's distance from the run's start, so the byte is widened with
+// its sign. f is linked with a C main that calls it with -8 to 3 and folds
+// what it stores; the program runs on the simulator.
+TEST_F(VexacgSwitches, ASignedByteIndexesItsTableOfNegativeCases) {
+  ModuleBuilder b;
+  IrSymbol* r = b.global("r", b.i24);
+  b.function("f");
+  IrSymbol* c = b.parameter("c", b.i8);
+  IrSymbol* d = b.label("OTHER");
+  std::vector<std::pair<int32_t, IrSymbol*>> cases;
+  for (int32_t v : {-6, -5, -4, -3, -2, -1}) cases.emplace_back(v, b.label("N" + std::to_string(-v)));
+  b.begin();
+  IrNode* chain = nullptr;
+  for (auto it = cases.rbegin(); it != cases.rend(); ++it)
+    chain = b.m.link(b.op(nk::SELECT, {b.k(it->first), b.id(it->second)}), chain);
+  b.assign(b.id(r), b.k(0));
+  b.statement(nk::CASE, {b.id(c), b.id(d), chain});
+  for (auto& [v, l] : cases) {
+    b.m.define_label(b.block, l, "t.c", ++b.line);
+    b.assign(b.id(r), b.k(20 - v));
+    b.statement(nk::BRANCH, {b.id(d)});
+  }
+  b.m.define_label(b.block, d, "t.c", ++b.line);
+  b.end();
+  std::string error;
+  ASSERT_TRUE(write_ir_file(b.m, (dir / "t.ir2").string(), &error)) << error;
+  std::ofstream(dir / "t.c") << std::string(30, '\n');
+  auto [status, messages] = vexacg();
+  ASSERT_EQ(status, 0) << messages;
+  fs::rename(dir / "t.src", dir / "t.asm");
+  std::ofstream(dir / "m.c") << "extern int r;\nvoid f(signed char c);\n"
+                                "int main(void) { int i, t = 0; for (i = -8; i <= 3; i++) { f((signed char)i); "
+                                "t = t * 3 + r; } return t & 0x7fffff; }\n";
+  platform::RunResult cc = run_tool("vexacc", {"-asm", "-link", "-of:intel", "m.c", "t.asm"});
+  ASSERT_EQ(cc.status.code, 0) << cc.output << read_text(dir / "t.asm");
+  platform::RunResult run = run_tool("simrun", {"m.hex"});
+  int expected = 0;
+  for (int i = -8; i <= 3; ++i) expected = expected * 3 + (i >= -6 && i <= -1 ? 20 - i : 0);
+  char hl[16];
+  std::snprintf(hl, sizeof hl, "HL=%06X", unsigned(expected & 0x7fffff));
+  EXPECT_NE(run.output.find(hl), std::string::npos) << hl << "\n" << run.output << read_text(dir / "t.asm");
+}
+
+// The target's sizes come from Vexa.ini beside the program: without it the
+// run stops, naming the file, rather than compiling with 16-bit pointers.
+TEST_F(VexacgSwitches, WithoutItsConfigurationFileTheRunStops) {
+  write_module();
+  fs::create_directories(dir / "bin");
+  fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexacg", dir / "bin" / "vexacg");
+  platform::SpawnOptions o;
+  o.argv = {(dir / "bin" / "vexacg").string(), "t.ir2", "t.src", "0"};
+  o.workDir = dir.string();
+  o.environment = {"OSTRAARG"};
+  o.mergeErrors = true;
+  platform::RunResult r = platform::runProcess(o, 60000);
+  EXPECT_NE(r.status.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Fatal Error: Could not open file " + (dir / "bin" / "Vexa.ini").string()), std::string::npos)
+      << r.output;
+}
+
 }  // namespace
 }  // namespace velmora::cg::testing
