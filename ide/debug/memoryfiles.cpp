@@ -182,6 +182,17 @@ bool readHex(const std::string& text, std::size_t pos, std::size_t n, uint32_t& 
     return true;
 }
 
+// Two upper-case hexadecimal digits of a byte.
+void appendHexByte(std::string& out, unsigned byte) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += kDigits[byte >> 4 & 0xF];
+    out += kDigits[byte & 0xF];
+}
+
+unsigned byteAt(const std::string& digits, std::size_t i) {
+    return static_cast<unsigned>(std::max(hexValue(digits[i]), 0) << 4 | std::max(hexValue(digits[i + 1]), 0));
+}
+
 std::string digitsOf(const std::string& valueText) {
     std::string digits;
     digits.reserve(valueText.size());
@@ -234,8 +245,7 @@ class BinaryWriter : public FileWriter {
 public:
     void piece(uint64_t, const std::string& valueText) override {
         const std::string digits = digitsOf(valueText);
-        for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-            out += static_cast<char>(std::max(hexValue(digits[i]), 0) << 4 | std::max(hexValue(digits[i + 1]), 0));
+        for (std::size_t i = 0; i + 1 < digits.size(); i += 2) out += static_cast<char>(byteAt(digits, i));
     }
 };
 
@@ -270,11 +280,15 @@ private:
     void record(uint32_t type, uint32_t address, const std::string& data) {
         const uint32_t count = static_cast<uint32_t>(data.size() / 2);
         uint32_t sum = count + (address >> 8) + (address & 0xFF) + type;
-        for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-            sum += static_cast<uint32_t>(std::max(hexValue(data[i]), 0) << 4 | std::max(hexValue(data[i + 1]), 0));
-        out += XuString::format(":%.2X%.4X%.2X", count, address, type);
+        for (std::size_t i = 0; i + 1 < data.size(); i += 2) sum += byteAt(data, i);
+        out += ':';
+        appendHexByte(out, count & 0xFF);
+        appendHexByte(out, address >> 8 & 0xFF);
+        appendHexByte(out, address & 0xFF);
+        appendHexByte(out, type);
         out += data;
-        out += XuString::format("%.2X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        appendHexByte(out, (0x100 - (sum & 0xFF)) & 0xFF);
+        out += '\n';
     }
 
     int m_digits;
@@ -447,7 +461,10 @@ bool MemoryFiles::loadMemoryBinary(int spaceId, const std::string& fileName, uin
             break;
         }
         text.clear();
-        for (unsigned i = 0; i < n; ++i) text += XuString::format("%.2X ", static_cast<unsigned char>(bytes[i]));
+        for (unsigned i = 0; i < n; ++i) {
+            appendHexByte(text, static_cast<unsigned char>(bytes[i]));
+            text += ' ';
+        }
         ok = op.write(start + done, text, n);
         done += n;
         if (!ok || op.cancelled()) break;
