@@ -2,6 +2,7 @@
 // the run loops, reset and the interrupt entry.
 #include "engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -227,7 +228,9 @@ __attribute__((always_inline)) inline void retireCurrent() {
 //
 // A segment is a run of clocks that starts at a clock entered with no
 // boundary flag, most often with the pipeline empty after a flush (a taken
-// jump, call, return or restart, or an interrupt), and ends at a boundary.
+// jump, call, return or restart, or an interrupt), and ends at a boundary;
+// in straight code the next segment starts where one ends, with the
+// instructions in flight there.
 // Its course depends only on where it starts (the fetch address and mode,
 // the ring's head, the hold, the fetch countdown and the instructions in
 // flight: their forms, stages, addresses and lengths), on the units fetched
@@ -459,15 +462,23 @@ constexpr EngineRequests kReplayRequests = {uint64_t(kNoBoundaryWritten) << 8, ~
 // replayed clock), or after kSoftClocks clocks, and is dropped beyond the
 // hard limits. (Since a branch decided by data no longer has its segment
 // recorded anew at once, longer segments pay off for such code too: the
-// part before a difference replays.)
+// part before a difference replays.) A segment of straight code (no flush
+// yet) ends, once it holds kMinClocks clocks, at the first boundary whose
+// address lies in another line of kLineUnits units than the boundary
+// before: where the segments of straight code end then depends on the code
+// alone, not on where the chain that reaches it began, so a stretch of
+// straight code met from several starts (a loop's pass in a stretch of
+// another length, say) is recorded once, not once for each way in.
 constexpr uint32_t kMemoClocks = 48;
 constexpr uint32_t kMemoCalls = 96;
 constexpr uint32_t kSoftClocks = 42;
 constexpr uint32_t kMinClocks = 24;
+constexpr uint32_t kLineUnits = 16;
 constexpr uint32_t kSoftCalls = 84;
 // A fetch and a boundary per clock at most, and the calls.
 constexpr uint32_t kMemoSteps = 2 * kMemoClocks + kMemoCalls;
-constexpr uint32_t kMemoSegments = 1024;  // two ways per index
+constexpr uint32_t kMemoSegments = 1024;
+constexpr uint32_t kMemoWays = 4;  // per set
 constexpr uint8_t kFetchDivergence = 4;
 constexpr uint8_t kCallDivergence = 1;
 constexpr uint8_t kInvalidAfter = 8;
@@ -505,6 +516,11 @@ struct Segment {
   // go differently at one entry, then at another.
   uint8_t divergences = 0;
   uint8_t divergedAt = kNoCall;
+  // When it was last recorded, or replayed at the start of a chain or
+  // followed in one outside a quiet chain (see segmentUses; a stamp per
+  // quiet step costs more than it saves): a recording takes the way used
+  // longest ago.
+  uint32_t lastUsed = 0;
   // Which boundary flags the run loop clears and goes on after (0: the
   // segment ends at its first boundary).
   uint8_t policy;
@@ -564,23 +580,39 @@ struct Segment {
 // The ways, each allocated when a segment is first recorded into it.
 std::unique_ptr<Segment> segments[kMemoSegments];
 uint32_t recordings = 0;
-// Per pair of ways, the key hashes of the last two misses: a segment is
-// recorded only when its start is missed again soon after, so code that
-// does not repeat is not recorded. Two, one per way: two starts that share
-// a pair and take turns (a call and its subroutine, say) would otherwise
-// each overwrite the other's miss and never be recorded at all.
+// Per set of ways, the key hashes of the last misses, one per way: a
+// segment is recorded only when its start is missed again soon after, so
+// code that does not repeat is not recorded; starts that share a set and
+// take turns (a call and its subroutine, say) would otherwise each
+// overwrite the other's miss and never be recorded at all.
 uint32_t lastMisses[kMemoSegments];
-// Segments start after a flush (a taken jump, call, return or restart, or
-// an interrupt): the flush count at the last look-up, so that straight code
-// is not looked up at every boundary.
+// Counts the recordings and the replays that start or go on with a chain.
+uint32_t segmentUses = 0;
+// Segments start where the run loop looks one up: after a flush (a taken
+// jump, call, return or restart, or an interrupt), after a replay that went
+// differently, and where a replayed or recorded segment ended, in straight
+// code too (what follows then starts with the instructions in flight
+// there). The flush count at the last look-up; a look-up is due when it
+// differs, so that straight code is not looked up at every boundary.
 uint32_t lookedUpAt = ~0u;
 
 // The segment being recorded (null when none) and whether it overflowed.
 Segment* recording = nullptr;
-// The segment whose replay ended a chain of replays, for the look-up after
-// it to note what follows it.
+// The segment whose replay or recording ended where the next look-up is
+// made, for that look-up to note what follows it. A segment missed there in
+// straight code (with instructions in flight) is recorded at once, not at
+// its second miss: it follows code that repeats, on the only way on.
 Segment* chainFrom = nullptr;
 bool recordingFailed = false;
+
+// A segment ran to its end: the next step looks up what follows it, unless
+// the run loop stops at every boundary (policy 0: a step of a stopped
+// target finishing its instruction, whose next step begins with a clock of
+// its own), where segments start after flushes only.
+inline void endChainAt(Segment& g) {
+  chainFrom = &g;
+  if (g.policy != 0) lookedUpAt = engine.flushes - 1;
+}
 
 inline Occupancy captureOccupancy() {
   const EngineState& e = engine;
@@ -627,6 +659,13 @@ inline uint32_t segmentHash(uint32_t pc, uint32_t head, uint32_t active) {
   const uint32_t h = (pc * 0x9E3779B1u + active * 0x85EBCA6Bu + head) * 0xC2B2AE35u;
   return h ^ (h >> 15);
 }
+// The set of ways a start's segment lies in: the hash's top bits, which
+// every bit of the key reaches (the low bits of a product see only the low
+// bits of its factors, and the starts in straight code lie a line apart,
+// with heads and active sets that follow their addresses).
+constexpr uint32_t kMemoSetBits = 8;
+static_assert(kMemoSegments == kMemoWays << kMemoSetBits);
+inline uint32_t segmentSet(uint32_t hash) { return hash >> (32 - kMemoSetBits); }
 
 // The six units at p as one word (p has two more units after them: the
 // recording keeps clear of the top of memory).
@@ -1440,6 +1479,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   g.valid = false;
   g.divergences = 0;
   g.divergedAt = kNoCall;
+  g.lastUsed = ++segmentUses;
   g.stamp = ++recordings;
   g.next = nullptr;
   g.policy = policy;
@@ -1457,6 +1497,8 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   recording = &g;
   uint32_t done = 0;
   bool ended = false;
+  const uint32_t flushesAtStart = e.flushes;
+  uint32_t lastLine = e.archPc / kLineUnits;
   while (done < budget && !recordingFailed) {
     const uint32_t flushes = e.flushes;
     clockFast<true>();
@@ -1473,9 +1515,12 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     for (uint32_t k = mc.firstCall; k < g.callCount; ++k) entryFlushes += g.calls[k].flushed;
     const bool flushed = e.flushes != flushes;
     const bool interrupted = e.flushes - flushes != entryFlushes;
+    const uint32_t line = e.archPc / kLineUnits;
+    const bool newLine = line != lastLine && e.flushes == flushesAtStart;
+    lastLine = line;
     // A boundary with a breakpoint ends the segment: the run loop tests it.
-    if (policy == 0 || interrupted || (flushed && g.clockCount >= kMinClocks) || g.clockCount >= kSoftClocks ||
-        g.callCount >= kSoftCalls || mayStopAt(e.archPc)) {
+    if (policy == 0 || interrupted || ((flushed || newLine) && g.clockCount >= kMinClocks) ||
+        g.clockCount >= kSoftClocks || g.callCount >= kSoftCalls || mayStopAt(e.archPc)) {
       ended = true;
       break;
     }
@@ -1485,6 +1530,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   recording = nullptr;
   g.valid = !recordingFailed && ended && compileSegment(g);
   if (g.valid) {
+    endChainAt(g);
     g.endsFlushed = 0;
     if (g.callCount > 0) {
       const MemoCall& m = g.calls[g.callCount - 1];
@@ -1522,6 +1568,7 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   EngineState& e = engine;
   uint32_t done = 0;
   for (;;) {
+    g->lastUsed = ++segmentUses;
     replayDiverged = 0;
     replayDivergedAt = kNoCall;
     const bool quiet = engineHooks == 0 && replaysQuietly(*g);
@@ -1554,9 +1601,8 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
     }
     // The run loop's checks after a step, then its next step's look-up.
     const uint32_t run = runState.load(std::memory_order_relaxed);
-    if ((run != 1 && run != 2) || mayStopAt(e.archPc) || e.flushes == lookedUpAt || !(e.boundaryFlags & policy) ||
-        e.active != 0) {
-      chainFrom = g;
+    if ((run != 1 && run != 2) || mayStopAt(e.archPc) || !(e.boundaryFlags & policy)) {
+      endChainAt(*g);
       return done;
     }
     Segment* const next = g->next;
@@ -1564,7 +1610,7 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
     e.boundaryFlags = 0;
     if (!next || !segmentMatches(*next, readRegister(PC) & 0xFFFFFF, policy) || next->clockCount > budget - done) {
       e.boundaryFlags = flags;
-      chainFrom = g;
+      endChainAt(*g);
       return done;
     }
     lookedUpAt = e.flushes;
@@ -1582,27 +1628,37 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
     lookedUpAt = e.flushes;
     const uint32_t pc = readRegister(PC) & 0xFFFFFF;
     const uint32_t hash = segmentHash(pc, e.head->index, e.active);
-    const uint32_t set = hash & (kMemoSegments / 2 - 1);
-    std::unique_ptr<Segment>* const ways = &segments[2 * set];
+    const uint32_t set = segmentSet(hash);
+    std::unique_ptr<Segment>* const ways = &segments[kMemoWays * set];
     Segment* const from = chainFrom;
     chainFrom = nullptr;
     Segment* g = nullptr;
-    for (int w = 0; w < 2 && !g; ++w)
+    for (uint32_t w = 0; w < kMemoWays && !g; ++w)
       if (ways[w] && segmentMatches(*ways[w], pc, policy)) g = ways[w].get();
     if (g) {
-      if (from && startsWhereEnds(*g, *from)) {
+      // A quiet chain follows a link on the PC alone (see linkedNext); any
+      // other link is a guess that the chain tests in full.
+      if (from && (!from->chainsQuietly || startsWhereEnds(*g, *from))) {
         from->next = g;
         from->nextStamp = g->stamp;
       }
       if (g->clockCount <= budget) return replayChain(g, budget, policy);
-    } else if (uint32_t* const missed = &lastMisses[2 * set]; missed[0] == hash || missed[1] == hash) {
-      // The way to fill: an empty one, else one chosen by the hash.
-      const auto used = [&](int w) { return ways[w] && ways[w]->valid; };
-      const int w = !used(0) ? 0 : !used(1) ? 1 : int(hash >> 31);
+    } else if (uint32_t* const missed = &lastMisses[kMemoWays * set];
+               (from && from->policy != 0 && e.active != 0) ||
+               std::find(missed, missed + kMemoWays, hash) != missed + kMemoWays) {
+      // The way to fill: an empty one, else the one used longest ago.
+      uint32_t w = 0;
+      for (uint32_t k = 0; k < kMemoWays; ++k) {
+        if (!ways[k] || !ways[k]->valid) {
+          w = k;
+          break;
+        }
+        if (segmentUses - ways[k]->lastUsed > segmentUses - ways[w]->lastUsed) w = k;
+      }
       if (!ways[w]) ways[w] = std::make_unique<Segment>();
       return recordSegment(*ways[w], budget, policy);
     } else {
-      missed[1] = missed[0];
+      std::memmove(missed + 1, missed, (kMemoWays - 1) * sizeof *missed);
       missed[0] = hash;
     }
   }
@@ -1948,7 +2004,11 @@ int resumeWith() {
         budget = limit - 1 - now;
       }
     }
-    stepOf<Literal>(budget, false, 1);
+    // The run goes on after an instruction boundary and after a pass of a
+    // block instruction (the mark is cleared at both, as stepping clears
+    // it); it tests breakpoints only at the boundaries, the limit at both
+    // (short of it a step ends below it).
+    stepOf<Literal>(budget, false, 3);
     if (haltReached) {
       // At the restart's boundary (a recording may have handled its flag
       // already); a breakpoint there is still the stop it is.
@@ -1960,7 +2020,7 @@ int resumeWith() {
       finish();
       return kRunStopped;
     }
-    if (engine.boundaryFlags & (nearLimit ? 3 : 1)) {
+    if (engine.boundaryFlags & 3) {
       if ((engine.boundaryFlags & 1) && breakpointHit(engine.archPc)) {
         runState.store(0, std::memory_order_relaxed);
         return kRunStopped;

@@ -1,9 +1,11 @@
 // The memoised segments against the literal engine where the replay takes
-// shortcuts of its own: loops of every length (so that passes begin at every
-// head position of the ring, the same one again included, and the replay
+// shortcuts of its own: loops of every length (so that a pass fills every
+// number of the ring's slots, the same one again included, and the replay
 // finds slots it filled itself on the pass before), clocks with no fetch and
-// no entry folded together, segments that end with a flush, code that the
-// host rewrites between runs or that the loop rewrites itself, and branches
+// no entry folded together, segments that end with a flush, straight code
+// longer than a segment (whose segments follow one another with
+// instructions in flight), code that the host rewrites between runs or that
+// the loop rewrites itself, and branches
 // decided by data, at random or the same way for long stretches, and calls
 // and returns (nested, returning to different callers, changing the mode,
 // with the stack in different places and modes, with interrupts taken in
@@ -233,6 +235,72 @@ void checkLoopRewritesItsOwnNextInstruction() {
   }
 }
 
+// One-unit instructions of straight code: as kBodyUnits, with INC L for
+// INC HL, so that the loads and stores of a long run stay in the 256 units
+// from 2000h on, which the tests clear.
+const uint8_t kStraightUnits[] = {0x00, 0x3C, 0x7E, 0x77, 0x2C, 0x80};
+
+// A loop of straight code longer than a segment, at `start` (reached by a
+// JP from 0 when not 0): units drawn from kStraightUnits, JP start. The
+// segments that follow one another in it start with instructions in flight,
+// and each pass's first segment starts after the jump back, with the
+// stretch's own phase.
+Bytes straightLoop(std::mt19937& g, uint32_t start, int length) {
+  Bytes code;
+  if (start != 0) {
+    code = {0xC3, uint8_t(start), uint8_t(start >> 8), 0x00};
+    code.resize(start, 0x00);
+  }
+  for (int i = 0; i < length; ++i) code.push_back(kStraightUnits[g() % sizeof kStraightUnits]);
+  code.insert(code.end(), {0xC3, uint8_t(start), uint8_t(start >> 8), 0x00});
+  return code;
+}
+
+void checkStraightCodeInRunsOfClocks() {
+  // At 0 the fixed breakpoints lie in the stretch (its segments replay with
+  // their boundary tests); at 40h it replays quietly.
+  std::mt19937 g(3001);
+  for (uint32_t start : {0u, 0x40u})
+    for (int length : {30, 47, 64, 95, 130, 201, 333}) {
+      const Bytes code = straightLoop(g, start, length);
+      std::vector<uint32_t> runs(60);
+      for (auto& n : runs) n = 1 + g() % (g() % 4 == 0 ? 3000 : 400);
+      expectSame(code, runs, {},
+                 "straight code of " + std::to_string(length) + " at " + std::to_string(start));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+void checkStoresAheadInStraightCode() {
+  // A store at the top of the stretch rewrites a unit far ahead of it (in a
+  // later segment of the chain, or the one after the next line), to INC A
+  // and back on alternate passes: the replays of segments recorded with the
+  // other unit meet the new one. LD HL,target; LD C,3Ch; loop: LD (HL),C;
+  // LD A,C; XOR 3Ch; LD C,A; NOPs; JP loop.
+  for (uint32_t ahead : {20u, 37u, 60u, 90u, 121u}) {
+    Bytes code = {0x21, 0x00, 0x00, 0x00, 0x0E, 0x3C};
+    const uint32_t loop = uint32_t(code.size());
+    code.insert(code.end(), {0x71, 0x79, 0xEE, 0x3C, 0x4F});
+    code.resize(loop + 140, 0x00);
+    code.insert(code.end(), {0xC3, uint8_t(loop), 0x00, 0x00});
+    code[1] = uint8_t(loop + ahead);
+    std::mt19937 g{ahead};
+    std::vector<uint32_t> runs(50);
+    for (auto& n : runs) n = 1 + g() % 900;
+    expectSame(code, runs, {}, "store " + std::to_string(ahead) + " units ahead");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // The host rewrites units all over a long stretch between runs.
+  std::mt19937 g(1789);
+  const Bytes code = straightLoop(g, 0x40, 180);
+  std::vector<uint32_t> runs(100);
+  for (auto& n : runs) n = 100 + g() % 900;
+  std::vector<Rewrite> rewrites;
+  for (size_t run = 4; run < runs.size(); run += 1 + g() % 4)
+    rewrites.push_back({run, uint32_t(0x40 + g() % 180), kStraightUnits[g() % sizeof kStraightUnits]});
+  expectSame(code, runs, rewrites, "rewritten long straight code");
+}
+
 void checkBranchesDecidedByDataGoEitherWayFromTheSameStart() {
   // Each pass loads a random unit and branches on it, so the pass before
   // (and with it the pipeline at a segment's start) is random too: segments
@@ -327,6 +395,17 @@ Bytes tableDecidedLoop() {
   return code;
 }
 
+// LD B,6; loop: 120 units of register arithmetic and NOPs; DEC B; JP NZ,loop;
+// HALT at 7Eh.
+Bytes straightHaltProgram() {
+  const uint8_t units[] = {0x00, 0x3C, 0x80, 0xA9, 0x4F, 0x13};
+  std::mt19937 g(120);
+  Bytes code = {0x06, 0x06};
+  for (int i = 0; i < 120; ++i) code.push_back(units[g() % sizeof units]);
+  code.insert(code.end(), {0x05, 0xC2, 0x02, 0x00, 0x76});
+  return code;
+}
+
 // Whole programs that end at a HALT: loops whose branches are taken,
 // nested so that the inner loop's exit and the outer loop's branch break
 // the replays' chains, in both modes, and branches decided by data.
@@ -360,6 +439,7 @@ std::vector<HaltProgram> haltPrograms() {
         0x78, 0xE6, 0x01, 0xC8, 0x3C, 0xC9},
        0x16},
       {"branches decided by a table", 0, tableDecidedLoop(), 0x1F},
+      {"straight code longer than a segment inside DEC B / JP NZ", 0, straightHaltProgram(), 0x7E},
   };
 }
 
@@ -894,6 +974,41 @@ void checkBoundInstructionsAgainstTheLiteralEngine() {
     }
 }
 
+// Breakpoints in a long stretch of straight code (pass counts, one-shot and
+// not, set for some runs only), in both modes, and a host that steps the
+// stopped target through it a few clocks at a time.
+void checkBreakpointsInStraightCode() {
+  std::mt19937 g(2718);
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (int stopped = 0; stopped < 2; ++stopped) {
+      // LD HL,2000h; JP 40h; 40h: the stretch; JP 40h.
+      Bytes code = callTo(adl, 0x2000, 0x21);
+      const Bytes in = callTo(adl, 0x40, 0xC3);
+      code.insert(code.end(), in.begin(), in.end());
+      code.resize(0x40, 0x00);
+      for (int i = 0; i < 150; ++i) code.push_back(kStraightUnits[g() % sizeof kStraightUnits]);
+      const Bytes back = callTo(adl, 0x40, 0xC3);
+      code.insert(code.end(), back.begin(), back.end());
+      std::vector<uint32_t> points;
+      for (int i = 0; i < 6; ++i) points.push_back(0x40 + g() % 150);
+      const std::string name = std::string("straight code") + (adl ? " (long mode)" : " (16-bit mode)") +
+                               (stopped ? ", stepped" : "");
+      const CallProgram p{name.c_str(), adl, 0x2F00, code, points};
+      std::vector<uint32_t> runs(stopped ? 300 : 60);
+      Driving driving;
+      driving.stopped = stopped != 0;
+      for (auto& n : runs) {
+        n = stopped ? 1 + g() % 6 : 1 + g() % (g() % 3 == 0 ? 2500 : 300);
+        std::vector<uint32_t> stops;
+        if (g() % 2 == 0) stops.push_back(points[g() % points.size()]);
+        if (g() % 4 == 0) stops.push_back(points[g() % points.size()]);
+        driving.breakpoints.push_back(stops);
+      }
+      expectSameCalls(p, runs, {}, driving);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
 
 TEST_F(SegmentReplay, CallsAndReturns) { checkCallsAndReturns(false); }
@@ -940,3 +1055,12 @@ TEST_F(SegmentReplay, BoundInstructionsAgainstTheLiteralEngine) { checkBoundInst
 TEST_F(SegmentReplayWithoutModels, BoundInstructionsAgainstTheLiteralEngine) {
   checkBoundInstructionsAgainstTheLiteralEngine();
 }
+
+TEST_F(SegmentReplay, StraightCodeInRunsOfClocks) { checkStraightCodeInRunsOfClocks(); }
+TEST_F(SegmentReplayWithoutModels, StraightCodeInRunsOfClocks) { checkStraightCodeInRunsOfClocks(); }
+
+TEST_F(SegmentReplay, StoresAheadInStraightCode) { checkStoresAheadInStraightCode(); }
+TEST_F(SegmentReplayWithoutModels, StoresAheadInStraightCode) { checkStoresAheadInStraightCode(); }
+
+TEST_F(SegmentReplay, BreakpointsInStraightCode) { checkBreakpointsInStraightCode(); }
+TEST_F(SegmentReplayWithoutModels, BreakpointsInStraightCode) { checkBreakpointsInStraightCode(); }
