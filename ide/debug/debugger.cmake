@@ -25,7 +25,7 @@ add_dependencies(velmora_debug velmora_beregs)
 
 file(GLOB debug_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
 if(debug_tests)
-  velmora_test(debug_tests SOURCES ${debug_tests} LIBS velmora_debug LABELS debug
+  velmora_test(debug_tests SOURCES ${debug_tests} LIBS velmora_debug velmora_simrun LABELS debug
                DEPENDS velmora_beregs)
   velmora_test_tools(debug_tests vexaasm vexalink vexacc vexafe vexaopt vexacg projtool obVexaSim vexasim Tuart
                      Ttimer vexadisasm obTestDriver obFakeDriver fakecable)
