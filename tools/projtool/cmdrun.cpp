@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "cmdactions.h"
 #include "cmdinterpreter.h"
 #include "sessionlog.h"
 #include "session.h"
@@ -116,6 +117,7 @@ int runCommandLines(std::istream& in, std::ostream& out) {
     CommandConsole console(out);
     Session session(console);
     CommandInterpreter& interpreter = CommandInterpreter::process();
+    velmora::cmdactions::installDebuggerCommandActions();
     bool failed = false;
     std::string line;
     while (std::getline(in, line)) {

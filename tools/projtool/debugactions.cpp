@@ -10,6 +10,8 @@
 #include <set>
 
 #include "breakpointmanager.h"
+#include "cmdactions.h"
+#include "cmdinterpreter.h"
 #include "debugcontext.h"
 #include "configuration.h"
 #include "debugger.h"
@@ -474,6 +476,34 @@ bool memoryFile(DebugRun& run, const std::vector<std::string>& operands, bool sa
 bool actSave(DebugRun& run, const std::vector<std::string>& operands) { return memoryFile(run, operands, true); }
 bool actLoad(DebugRun& run, const std::vector<std::string>& operands) { return memoryFile(run, operands, false); }
 
+// --- the command language ---
+
+// The captured text of "? <expression>", as the watches and data tips get
+// it, printed as it stands.
+bool actPrint(DebugRun& run, const std::vector<std::string>& operands) {
+    run.debugInformation();
+    setCommandOutputToWindow(false);
+    clearCapturedCommandOutput();
+    std::string text;
+    try {
+        text = interpretCommand("? " + operands[0]);
+    } catch (...) {
+        setCommandOutputToWindow(true);
+        throw;
+    }
+    setCommandOutputToWindow(true);
+    run.print(text);
+    return true;
+}
+
+// One command line, its output on the Command page.
+bool actCommand(DebugRun& run, const std::vector<std::string>& operands) {
+    run.debugInformation();
+    setCommandOutputToWindow(true);
+    interpretCommand(operands[0]);
+    return true;
+}
+
 struct DebugAction {
     const char* name;
     std::size_t least;  // operands it needs
@@ -507,6 +537,8 @@ const DebugAction kActions[] = {
     {"fill", 4, 4, actFill},
     {"save", 5, 5, actSave},
     {"load", 5, 5, actLoad},
+    {"print", 1, 1, actPrint},
+    {"command", 1, 1, actCommand},
 };
 
 const DebugAction* findAction(const std::string& name) {
@@ -541,6 +573,7 @@ bool runDebugActions(Session& session, const std::vector<std::string>& args, std
     }
     Project* project = session.open(args[1]);
     if (!project) return false;
+    velmora::cmdactions::installDebuggerCommandActions();
     DebugRun run(project, out);
     for (std::size_t i = 2; i < args.size();) {
         const DebugAction* action = findAction(args[i]);

@@ -37,6 +37,10 @@
 //   load text|binary|hex <prefix> <file> <start> <end>   (binary: an end of
 //                     -1 loads the whole file; hex: only blocks within start
 //                     to end)
+// The command language, with the debugger's command actions:
+//   print <expression>  the captured text of "? <expression>" (what the
+//                     watches and data tips read), as it stands
+//   command <line>    one command line, its output on the Command page
 #pragma once
 #include <iosfwd>
 #include <string>

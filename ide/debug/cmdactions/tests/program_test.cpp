@@ -4,6 +4,7 @@
 // assignments written back to target memory, and what the program's
 // memory holds read apart from the command language.
 #include <regex>
+#include <sstream>
 
 #include "cmdactions_fixture.h"
 #include "debugcontext.h"
@@ -345,4 +346,53 @@ TEST_F(Program, GuardedAddresses) {
     EXPECT_EQ(address, 0x20000012u);  // the internal I/O space has mask 2
     velmora::cmdactions::cmdParseAddress("C#12", address);
     EXPECT_EQ(address, 0x12u);  // mask 0
+}
+
+// The user's road through the real programs: projtool debug stops the
+// program at done and prints; cmdrun, without a session, refuses what it
+// cannot read and goes on.
+TEST_F(Program, ThroughProjtoolAndCmdrun) {
+    const fs::path folder = built().project.parent_path();
+    auto r = runTool("projtool",
+                     {"debug", "demo.velmoraproj", "break", "done", "go", "wait", "print", "arr[2]", "print", "*p",
+                      "print", "pt.x", "print", "pt", "print", "total", "command", "SET arr[0] = arr[1] + 40", "print",
+                      "arr[0]", "read", data("_arr"), "int", "1", "print", "arr[3]", "print", "2.5 * 2", "print",
+                      "1 ? 2 : 3 ? 4 : 5", "print", "-2147483648 / -1", "command", "E \"abcabc\" - \"b\""},
+                     folder);
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    std::vector<std::string> lines;
+    std::istringstream in(r.output);
+    bool after = false;
+    for (std::string line; std::getline(in, line);) {
+        if (after) lines.push_back(line);
+        if (line.rfind("stop C#", 0) == 0) after = true;
+    }
+    EXPECT_EQ(lines, (Strings{"*000003 ", "*000002 ", "*00012C ",
+                              "&" + data("_pt") + "{ .tag=*41 .x=*00012C .y=*FFFFFFFE } ",
+                              "&" + data("_total") + "*000037 ", "*00002A ", "00002A ",
+                              "expression error: Array index out of range", "*5.0 ", "*000002 ", "*000000 ",
+                              "\"acabc\""}))
+        << r.output;
+
+    velmora::platform::SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun"};
+    options.workDir = folder.string();
+    options.input = velmora::platform::SpawnOptions::Stream::Pipe;
+    options.mergeErrors = true;
+    options.environment = {"VELMORA_CONFIG_HOME=" + (folder / "user").string()};
+    velmora::platform::ChildProcess child;
+    ASSERT_TRUE(child.start(options)) << child.error();
+    child.writeInput("E 1 + 2\nE total\nE *0x1000\nE REG PC\nSET 0x1000 = 5\nE \"ab\" + \"cd\"\n");
+    child.closeInput();
+    std::string output, errors;
+    child.readAll(output, errors, 60000);
+    ASSERT_TRUE(child.wait(60000));
+    EXPECT_EQ(child.status().code, 1);
+    EXPECT_EQ(output,
+              "*00000003 \n"
+              "Identifier \"total\" not defined within current scope\n"
+              "expression error: Unable to read memory at 1000\n"
+              "expression error: Unable to read register PC\n"
+              "expression error: Unable to write memory at 1000\n"
+              "\"abcd\"\n");
 }
