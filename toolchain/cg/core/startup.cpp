@@ -278,8 +278,9 @@ void flush_section(CgContext& cx, int section) {
           SourceFile& f = cx.files[size_t(index)];
           if ((index == 0 || cx.sw.listInc) && !f.name.empty() && !f.handle) {
             cx.curLine = f.savedLine = 0;
+            // A source that is not there (moved, or compiled elsewhere) only
+            // loses its lines among the instructions.
             f.handle = std::fopen(f.name.c_str(), "r");
-            if (!f.handle) internal_error(cx, 26, 0);
           } else {
             cx.curLine = f.savedLine;
           }

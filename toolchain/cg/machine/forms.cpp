@@ -78,7 +78,7 @@ struct Alternative {
   std::array<uint8_t, 7> set;  // InSet
 };
 
-enum class Check : uint8_t { Disp, Imm, Port, Bit, Mode, Offset, Restart, IsA, RegIsA };
+enum class Check : uint8_t { Disp, Imm, Port, Bit, Mode, Offset, Restart, IsA, RegIsA, Pair };
 struct CheckStep {
   Check check;
   int position;
@@ -182,7 +182,7 @@ std::vector<CheckStep> parse_checks(const char* text) {
   static const std::pair<const char*, Check> kNames[] = {
       {"disp", Check::Disp}, {"imm", Check::Imm},      {"port", Check::Port}, {"bit", Check::Bit},
       {"mode", Check::Mode}, {"off", Check::Offset},   {"rst", Check::Restart}, {"isA", Check::IsA},
-      {"regA", Check::RegIsA}};
+      {"regA", Check::RegIsA}, {"pair", Check::Pair}};
   std::vector<CheckStep> steps;
   std::istringstream words(text);
   std::string w;
@@ -581,6 +581,15 @@ bool check_holds(const CheckStep& s, const CgInstr* instr) {
       return o && o->reg && o->reg->kind != 3 && o->reg->index == vexa_isa::register_code("A");
     case Check::RegIsA:
       return mode != am::REGDIR || (o->reg && o->reg->kind != 3 && o->reg->index == vexa_isa::register_code("A"));
+    case Check::Pair: {
+      // ADD HL,rr and ADD IY,rr: HL adds HL, IY adds IY, never each other.
+      const CgOperandImage* other = s.position + 1 < instr->operandCount ? operand_at(instr, s.position + 1) : nullptr;
+      static const int kHL = fixed_register_number("HL"), kIY = fixed_register_number("IY");
+      auto fixed = [](const CgOperandImage* x, int n) {
+        return x && x->mode == am::REGDIR && x->reg && x->reg->kind != 3 && x->reg->number == n;
+      };
+      return !(fixed(o, kIY) && fixed(other, kHL)) && !(fixed(o, kHL) && fixed(other, kIY));
+    }
   }
   return false;
 }

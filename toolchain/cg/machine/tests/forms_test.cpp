@@ -109,6 +109,8 @@ TEST_F(Forms, OperandsTakeTheFirstFittingForm) {
       {ins::CP, "A", "#-200", 7}, {ins::CP, "A", "#300", -1}, {ins::CP, "-", "(HL)", 275}, {ins::CP, "A", "(HL)", 280},
       {ins::CP, "-", "B", -1}, {ins::SBC, "A", "BC", 128}, {ins::SBC, "HL", "DE", 128}, {ins::SBC, "-", "SP", 128},
       {ins::ADD, "IY", "DE", 0}, {ins::ADD, "IX", "IY", -1}, {ins::ADD, "HL", "SP", 235},
+      // HL adds to itself and IY to itself, never to each other.
+      {ins::ADD, "HL", "HL", 0}, {ins::ADD, "IY", "HL", -1}, {ins::ADD, "IY", "BC", 0},
       {ins::DEC, "(IY+130)", nullptr, -1}, {ins::DEC, "(IY+5)", nullptr, 86}, {ins::INC, "%PC_TEMP8", nullptr, 345},
       {ins::XOR, "A", "(IX-3)", 183}, {ins::TST, "A", "#0x12", 118},
       // .SIS forms.

@@ -152,6 +152,22 @@ TEST_F(VexacgSwitches, ASignedByteIndexesItsTableOfNegativeCases) {
   EXPECT_NE(run.output.find(hl), std::string::npos) << hl << "\n" << run.output << read_text(dir / "t.asm");
 }
 
+// With source lines among the instructions (-intsrc), a source that is not
+// there only loses its lines (it stopped with Internal Error(2600)).
+TEST_F(VexacgSwitches, AMissingSourceOnlyLosesItsLines) {
+  write_module();
+  auto [status, messages] = vexacg("16,");
+  ASSERT_EQ(status, 0) << messages;
+  const std::string with = read_text(dir / "t.src");
+  fs::remove(dir / "t.c");
+  std::tie(status, messages) = vexacg("16,");
+  ASSERT_EQ(status, 0) << messages;
+  EXPECT_EQ(messages.find("Internal Error"), std::string::npos) << messages;
+  const std::string without = read_text(dir / "t.src");
+  EXPECT_NE(without.find("_f:"), std::string::npos) << without;
+  EXPECT_LT(without.size(), with.size());
+}
+
 // The target's sizes come from Vexa.ini beside the program: without it the
 // run stops, naming the file, rather than compiling with 16-bit pointers.
 TEST_F(VexacgSwitches, WithoutItsConfigurationFileTheRunStops) {
