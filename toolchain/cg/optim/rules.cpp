@@ -862,6 +862,54 @@ RuleResult a_symbol_address(Match& m) {
   return RuleResult::Handled;
 }
 
+// After allocation: LD X, Y; I with X and Y pairs of BC, DE and HL, and I
+// the next instruction, which reads a byte x of X that dies there (the
+// move between pairs goes through the stack): I reads the same byte of Y.
+struct PairBytes {
+  int pair, high, low;
+};
+constexpr PairBytes kPairBytes[] = {{reg::BC, reg::B, reg::C}, {reg::DE, reg::D, reg::E}, {reg::HL, reg::H, reg::L}};
+const PairBytes* pair_bytes(int r) {
+  for (const PairBytes& p : kPairBytes)
+    if (p.pair == r) return &p;
+  return nullptr;
+}
+bool c_pair_byte(Match& m) {
+  if (!m.is(ins::LD) || !both_registers(m.q)) return false;
+  const PairBytes* x = pair_bytes(reg_at(m.q, 0));
+  const PairBytes* y = pair_bytes(reg_at(m.q, 1));
+  if (!x || !y || x == y) return false;
+  CgInstr* reader = m.st.next_item(m.q);
+  if (!reader || reader->kind != CgInstr::Instruction || (instruction_flags(reader) & iflag::CALL)) return false;
+  // Nothing below reads X or a byte of it but the reader, once, through
+  // an operand of its own.
+  int byte = -1, operand = -1;
+  for (int n : {x->pair, x->high, x->low}) {
+    m.st.touch(n);
+    if (!m.st.dead_after(n)) return false;
+    const auto& uses = m.st.pending[size_t(n)];
+    if (uses.empty()) continue;
+    if (n == x->pair || byte >= 0 || uses.size() != 1 || uses.front().instr != reader || uses.front().operand < 0)
+      return false;
+    byte = n;
+    operand = uses.front().operand;
+  }
+  if (byte < 0 || reg_at(reader, operand) != byte) return false;
+  m.a = reader;
+  m.r0 = byte;
+  m.r1 = byte == x->high ? y->high : y->low;
+  m.value = operand;
+  return fits_at(m, reader, operand, register_image(m.st.cx, m.r1));
+}
+RuleResult a_pair_byte(Match& m) {
+  FlowState& st = m.st;
+  st.drop_uses(m.r0);
+  st.add_use(m.r1, m.a, int(m.value));
+  rewrite(m, m.a, int(m.value), register_image(st.cx, m.r1), 1);
+  st.remove(m.q);
+  return RuleResult::Handled;
+}
+
 RuleResult a_delete_second_continue(Match& m) {
   m.st.remove(m.a);
   return RuleResult::Continue;
@@ -904,6 +952,7 @@ const Rule kRules[] = {
     {33, "LEA IY, X+d; ... LEA r, IY+e", true, {ins::LEA, -1}, c_lea_through_iy, a_lea_rebase},
     {33, "LD IY, IX; LD r, n; ADD IY, r; LEA HL|BC, IY+e", true, {ins::LD, -1}, c_frame_address, a_frame_address},
     {35, "LD IY, sym; ... LEA r, IY+e", true, {ins::LD, -1}, c_symbol_address, a_symbol_address},
+    {0, "LD X, Y; I reading a byte of X, which dies there", true, {ins::LD, -1}, c_pair_byte, a_pair_byte},
 };
 
 }  // namespace

@@ -82,6 +82,20 @@ const RuleCase kCases[] = {
      "LEA\tHL,IX+%8\nLD\t(IX+%3),HL\nRET\n"},
     {"35: a symbol's address plus an offset", After, "LD IY, @tab\nLEA HL, IY+3\nLD (IX+3), HL\nRET",
      "LD\tHL,tab+3\nLD\t(IX+%3),HL\nRET\n"},
+    {"a low byte of a pair moved through the stack is read from the pair it came from", After,
+     "LD HL, BC\nLD A, L\nADD A, 1\nLD (IX+1), A\nRET", "LD\tA,C\nADD\tA,%1\nLD\t(IX+%1),A\nRET\n"},
+    {"a high byte likewise, into a store", After, "LD HL, DE\nLD (IX+1), H\nRET", "LD\t(IX+%1),D\nRET\n"},
+    {"and from hl to bc, into an addition", After, "LD BC, HL\nADD A, C\nLD (IX+1), A\nRET",
+     "ADD\tA,L\nLD\t(IX+%1),A\nRET\n"},
+    {"the move of the pair stays when the pair is read again", After,
+     "LD HL, BC\nLD (IX+1), L\nLD (IX+3), HL\nRET", "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%3),HL\nRET\n"},
+    {"the move of the pair stays when its other byte is read", After,
+     "LD HL, BC\nLD (IX+1), L\nLD (IX+2), H\nRET", "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%2),H\nRET\n"},
+    {"the move of the pair stays when the byte is not read next", After,
+     "LD HL, BC\nLD A, 1\nLD (IX+1), L\nLD (IX+2), A\nRET",
+     "LD\tHL,BC\nLD\tA,%1\nLD\t(IX+%1),L\nLD\t(IX+%2),A\nRET\n"},
+    {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
+     "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
