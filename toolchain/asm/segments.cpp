@@ -4,6 +4,7 @@
 // Layer: statements (README.md).
 #include "segments.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "data.h"
@@ -331,6 +332,14 @@ void raise_segment_alignment(Segment& seg, int32_t alignment) {
   }
 }
 
+// A block's size in bits is kept in 32 bits: a count that makes more (far
+// beyond any address space) is a constant overflow, and no block is made.
+static bool block_size_fits(AsmContext& cx, int64_t bits) {
+  if (bits >= INT32_MIN && bits <= INT32_MAX) return true;
+  asm_error(cx, 20, "Constant overflow");
+  return false;
+}
+
 void allocate_block(AsmContext& cx, int kind, ExprRef* count) {
   int32_t n = 1;
   if (count && *count && !required_constant(cx, count, &n)) n = 0;
@@ -339,14 +348,15 @@ void allocate_block(AsmContext& cx, int kind, ExprRef* count) {
     return;
   }
   int mau = mau_width(cx);
-  int32_t bits;
+  int64_t bits;
   if (kind == DATA_SPACE || kind == DATA_BES) {
-    bits = n % mau ? (n / mau + 1) * mau : n;
+    bits = n % mau ? (int64_t(n / mau) + 1) * mau : n;
   } else {
-    bits = n * element_size(kind) * mau;
+    bits = int64_t(n) * element_size(kind) * mau;
   }
+  if (!block_size_fits(cx, bits)) return;
   DataEntry e;
-  e.size = bits;
+  e.size = int32_t(bits);
   cx.data_list.push_back(std::move(e));
   close_data(cx, kind, kind != DATA_BES);
   if (kind == DATA_BES) {
@@ -367,6 +377,7 @@ void allocate_block_or_list(AsmContext& cx, int kind, ExprRef* count) {
   e.value = make_expr(cx, OP_MUL, *count, make_const(element_size(kind)));
   int32_t units = const_value(cx, e.value, false);
   if (units < 0) units = 0;
+  if (!block_size_fits(cx, int64_t(units) * mau_width(cx))) return;
   e.size = units * mau_width(cx);
   set_pending_label_values(cx, seg.location);
   StatementRecord* r = append_statement(cx, STMT_COMPUTED_BLOCK);

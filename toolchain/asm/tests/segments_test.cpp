@@ -122,6 +122,13 @@ TEST_F(SegmentsTest, BlockAllocation) {
   EXPECT_EQ(s.location, before + 6);
   EXPECT_EQ(cx_.last_statement->kind, STMT_COMPUTED_BLOCK);
   EXPECT_EQ(cx_.errors, 0);
+  // A count whose block has more bits than 32 bits hold: an error, no block.
+  before = s.location;
+  ExprRef huge = make_const(503316479);
+  allocate_block(cx_, DATA_BYTE, &huge);
+  EXPECT_EQ(s.location, before);
+  EXPECT_NE(output().find("ERROR (520) Constant overflow"), std::string::npos) << output();
+  EXPECT_EQ(cx_.errors, 1);
 }
 
 }  // namespace
