@@ -377,6 +377,11 @@ TEST_F(CallStackEndToEnd, ACompiledCProgram) {
     frame(got[0], "sum(n=", ") line:5, file:" + path);
     for (int i = 1; i <= 3; ++i) frame(got[static_cast<std::size_t>(i)], "sum(n=", ") line:6, file:" + path);
     EXPECT_EQ(got[4], "main() line:10, file:" + path);
+    // Each frame's n as the print command answers it in that frame: 0 in
+    // the innermost, 3 in the outermost call.
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_NE(got[static_cast<std::size_t>(i)].find("*00000" + std::to_string(i) + ")"), std::string::npos)
+            << got[static_cast<std::size_t>(i)];
 }
 
 TEST_F(CallStackEndToEnd, TheCodeGeneratorsDialectAndAChosenFrame) {
