@@ -5,6 +5,7 @@
 
 #include "debugger.h"
 #include "expression.h"
+#include "guarded.h"
 
 namespace velmora::cmdactions {
 
@@ -38,6 +39,12 @@ void addExpressionOperations(CommandOperations& operations) {
                                int mode) { printValue(value, count, displayType, radix, depth, mode); };
     operations.loadOperandValue = loadOperandValue;
     operations.cmdIsDebugSessionActive = [] { return Debugger::instance().isSessionActive(); };
+    operations.cmdSimulatorFeature = [](const CmdValue& channel, const char* text, int length) {
+        CmdValue uart = channel;
+        loadOperandValue(uart, 1);
+        if (uart.kind == CMDVALUE_NONE) return;
+        cmdSimulatorFeature(uart.intValue(), text, length);
+    };
 }
 
 void installDebuggerCommandActions() {

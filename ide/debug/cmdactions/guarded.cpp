@@ -129,6 +129,28 @@ bool cmdGetClockCycles(uint32_t& count) {
     return guarded([&](Debugger& d) { return d.getClockCycles(count); });
 }
 
+// --- run control and loading ---
+
+void cmdGo() {
+    CommandsRunningGuard guard;
+    Debugger& d = Debugger::instance();
+    if (!d.sessionStarting && !d.isTargetRunning()) d.go();
+}
+
+bool cmdRunToCursor(const std::string& location) {
+    return guarded([&](Debugger& d) { return d.runToCursor(&location); });
+}
+
+bool cmdLoadExecutable(const std::string& path, int kind) {
+    const std::string copy = path;
+    return guarded([&](Debugger& d) { return d.loadExecutable(copy, kind, true); });
+}
+
+bool cmdVerifyExecutable(const std::string& path, int kind) {
+    const std::string copy = path;
+    return guarded([&](Debugger& d) { return d.verifyExecutable(copy, kind); });
+}
+
 // --- addresses ---
 
 void cmdParseAddress(const std::string& text, uint32_t& address) {
@@ -181,6 +203,15 @@ bool cmdReadUnsupported() {
 bool cmdRunCommandText(const std::string& text) {
     const std::string copy = text;
     return broadcastRunCommandText(copy);
+}
+
+void cmdSimulatorFeature(int uart, const char* text, int length) {
+    Debugger& d = Debugger::instance();
+    if (!d.sessionActive) {
+        commandPrintf(COMMAND_ERROR, "%s", "No debug session.");
+        return;
+    }
+    d.sendUartInput(uart, text ? text : "", text ? length : 0);
 }
 
 void cmdShowLoadFile(char* buffer, std::size_t size) {

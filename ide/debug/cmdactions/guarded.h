@@ -67,6 +67,14 @@ bool cmdFormatRegisterGroup(const std::string& group, std::string& text);
 bool cmdWriteRegisterText(const std::string& name, const std::string& value);
 bool cmdGetClockCycles(uint32_t& count);
 
+// --- run control and loading ---
+// Runs the target, unless a session is being started or it already runs.
+void cmdGo();
+bool cmdRunToCursor(const std::string& location);
+// The load file (empty: the session's), download kind 0 the default kind.
+bool cmdLoadExecutable(const std::string& path, int kind);
+bool cmdVerifyExecutable(const std::string& path, int kind);
+
 // --- addresses ---
 // The address text as a debug address: the parsed address with the mask of
 // its memory space in bits 28-31 (unchanged for a space without a mask).
@@ -95,6 +103,9 @@ bool cmdReadUnsupported();
 // debugger's listeners; what they answer (false while the debugger is torn
 // down).
 bool cmdRunCommandText(const std::string& text);
+// Input for a simulated UART (0 or 1) in a debug session; without one
+// "No debug session." as an error.
+void cmdSimulatorFeature(int uart, const char* text, int length);
 // The path of the load file whose debug information is loaded, cut to the
 // buffer (always terminated).
 void cmdShowLoadFile(char* buffer, std::size_t size);

@@ -323,7 +323,7 @@ TEST_F(Program, FrameVariablesRegistersAndScope) {
     EXPECT_EQ(window("E n"), Strings{"Identifier \"n\" not defined within current scope"});
 }
 
-TEST_F(Program, AVariableWithoutALocation) {
+TEST_F(Program, AVariableWithoutALocationAndAStructureTag) {
     DebugModule* module = nullptr;
     ASSERT_TRUE(findModuleByPath((built().project.parent_path() / "main.c").string(), &module));
     DebugSymbol* gone = debugInfoModel().arena.make<DebugSymbol>();
@@ -333,6 +333,14 @@ TEST_F(Program, AVariableWithoutALocation) {
     gone->typeWord = 4;
     module->globalsTail->next = gone;
     module->globalsTail = gone;
+    DebugSymbol* tag = debugInfoModel().arena.make<DebugSymbol>();
+    tag->name = "shape";
+    tag->kind = kSymStructTag;
+    tag->typeWord = 8;
+    gone->next = tag;
+    module->globalsTail = tag;
+    EXPECT_EQ(window("E shape"), Strings{"Cannot examine structure tags"});
+    EXPECT_EQ(captured("? shape"), "");
     EXPECT_EQ(captured("? gone"), "Variable has been optimized out.");
     EXPECT_EQ(window("E gone + 1"), Strings{"Variable has been optimized out."});
     std::string text;
