@@ -55,9 +55,10 @@ struct OptOptions {
   bool copy() const { return !noopt && ((globalopt && globalcopy) || (localopt && localcopy)); }
   bool cse() const { return !noopt && ((globalopt && globalcse) || (localopt && localcse)); }
   bool jumps() const { return !noopt && jmpopt; }
+  bool narrow() const { return !noopt && (localopt || globalopt); }
   bool global() const { return !noopt && globalopt; }
   bool printf_parts() const { return !noopt && genprintf; }
-  bool any() const { return fold() || copy() || cse() || jumps() || global() || printf_parts(); }
+  bool any() const { return fold() || copy() || cse() || jumps() || global() || printf_parts() || narrow(); }
 };
 
 // Applies one item of a pass option list. A value the option cannot take:

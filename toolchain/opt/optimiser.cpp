@@ -32,6 +32,8 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
   // every other pass.
   if (o.printf_parts()) any |= expand_printf_calls(cx, imports);
   if (global && !o.debug) any |= promote_locals(cx);
+  // Operations narrowed first, so that the other passes see the narrow ones.
+  if (o.narrow()) any |= narrow_operations(cx);
   // Each round can open the way for the next: a constant makes a branch
   // known, a removed branch joins two blocks, a copy leaves a dead store.
   int rounds = o.reduceopt ? 1 : 12;

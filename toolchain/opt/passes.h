@@ -48,6 +48,10 @@ bool remove_dead_stores(PassContext& cx);
 // LOOPOPT: expressions whose operands a loop does not change are computed
 // once in the loop's preheader.
 bool hoist_loop_invariants(PassContext& cx);
+// LOCALOPT / GLOBALOPT: integer operations whose result only counts in its
+// low bits, and comparisons of widened chars and shorts, done at the
+// narrower width.
+bool narrow_operations(PassContext& cx);
 // GLOBALOPT without DEBUG: local scalars whose address is never taken
 // become temporaries.
 bool promote_locals(PassContext& cx);

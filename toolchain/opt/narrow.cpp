@@ -1,0 +1,346 @@
+// Narrowing: integer operations done at the width their result needs.
+//
+// C computes in int (24 bits on this target) what a program keeps in chars
+// and shorts, and the conversions around each operation cost more than the
+// operation itself: a short widened to int takes a call of the run-time
+// library, a 24-bit OR or XOR another where the bytes of a char take one
+// instruction. Where only the low bits of a value matter, the operations
+// that make it are done at that width:
+//   (T)(a op b), op one of + - * & | ^, and (T)~a, (T)-a, (T)(a << k) for a
+//   constant k below T's width: the low bits of the result depend only on
+//   the low bits of the operands, so (T)a op (T)b (a byte's + - * only
+//   where its operands are bytes already);
+//   (T)(a >> k), k a constant below T's width, when a's bits above T's
+//   width are zeros or copies of its sign bit (a widened char or short):
+//   the shift at T's width, logical or arithmetic as those bits are;
+//   (T)(U)x with U at least as wide as T: (T)x.
+// A comparison of two values that are extensions of narrower ones (or of
+// one and a constant that fits) compares the narrow values: unsigned when
+// both are zero extensions, else with the comparison's own signedness at a
+// width where both keep their order (sign extension keeps the order of
+// signed and of unsigned comparisons alike). A branch condition that is an
+// extension of a narrower value, (a & 0x80) or a widened char, tests the
+// narrow value.
+//
+// Nothing is narrowed below a volatile or I/O access, whose width is part
+// of what the program does, nor a tree the optimiser does not understand.
+#include <optional>
+
+#include "fold.h"
+#include "layout.h"
+#include "passes.h"
+
+namespace velmora::opt {
+
+namespace {
+
+// The operator classes whose low result bits depend only on the operands'
+// low bits.
+bool low_bits_only(int32_t c) {
+  switch (c) {
+    case nk::ADD: case nk::SUB: case nk::MUL: case nk::AND: case nk::OR: case nk::XOR: return true;
+    default: return false;
+  }
+}
+
+bool is_relation(int32_t c) { return c >= nk::EQ && c <= nk::UGT; }
+
+int32_t unsigned_relation(int32_t c) {
+  switch (c) {
+    case nk::LT: return nk::ULT;
+    case nk::LEQ: return nk::ULEQ;
+    case nk::GT: return nk::UGT;
+    case nk::GEQ: return nk::UGEQ;
+    default: return c;
+  }
+}
+
+// The widths an operation can be done at.
+int round_width(int bits) { return bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 24 ? 24 : 32; }
+
+// What is known of a value's high bits: the bits from `width` up to the
+// value's own width are zeros (sign false) or copies of bit width-1 (sign
+// true). A width equal to the value's own says nothing.
+struct Ext {
+  int width;
+  bool sign;
+};
+
+class Narrowing {
+ public:
+  explicit Narrowing(PassContext& cx) : cx_(cx), b_(cx.fn.builder()), m_(cx.fn.module) {}
+
+  bool run() {
+    bool changed = false;
+    for (Stmt& s : cx_.fn.code) {
+      IrNode* statement = s.node;
+      if (!statement) continue;
+      const TreeFacts facts = tree_facts(statement);
+      if (facts.special || facts.unknown) continue;
+      visit_slots(statement, [&](IrNode** slot, Place place, IrNode*) {
+        IrNode* before = *slot;
+        IrNode* after = nullptr;
+        if (place == Place::Value || place == Place::Condition) {
+          if (is_relation(before->nodeClass))
+            after = narrow_relation(before);
+          else if (before->nodeClass == nk::CONVERT && place == Place::Value)
+            after = narrow_conversion(before);
+          else if (place == Place::Condition)
+            after = narrow_condition(before);
+        }
+        if (!after || after == before) return;
+        // The selection's parse stack holds a tree of some depth; a
+        // narrowed tree is rarely deeper, and then only by its conversions.
+        if (b_.depth(after) > std::max(b_.depth(before), kDepthLimit)) return;
+        cx_.trace.note("LOCALOPT", statement, tree_text(before) + " narrowed to " + tree_text(after));
+        *slot = after;
+        changed = true;
+      });
+    }
+    return changed;
+  }
+
+ private:
+  static constexpr int kDepthLimit = 60;
+  static constexpr int kMaxDepth = 200;
+
+  IrType* int_type(int width, bool isSigned) {
+    IrType*& t = types_[width / 8][isSigned];
+    if (!t) {
+      const int64_t low = isSigned ? -(int64_t(1) << (width - 1)) : 0;
+      const int64_t high = isSigned ? (int64_t(1) << (width - 1)) - 1 : (int64_t(1) << width) - 1;
+      t = m_.integer_type(int32_t(low), int32_t(uint32_t(high)));
+    }
+    return t;
+  }
+
+  static bool is_int(const Scalar& s) { return s.kind == Scalar::Int && s.width >= 1 && s.width <= 32; }
+
+  // The node as a value of exactly (width, isSigned).
+  IrNode* as_int(IrNode* n, int width, bool isSigned) {
+    Scalar s = value_scalar(n);
+    if (s.kind == Scalar::Int && s.width == width && s.isSigned == isSigned) return n;
+    return b_.convert(int_type(width, isSigned), n);
+  }
+
+  IrNode* constant(int64_t v, int width, bool isSigned) {
+    Const c;
+    c.kind = Const::Int;
+    c.width = width;
+    c.isSigned = isSigned;
+    c.v = normalize(v, width, isSigned);
+    return make_constant(b_, int_type(width, isSigned), c);
+  }
+
+  // A constant's bits as a value of its own width.
+  static Ext constant_ext(const Const& c) {
+    const int64_t v = normalize(c.v, c.width, true);
+    if (v >= 0) return {std::max(1, bits_needed(uint32_t(v))), false};
+    return {signed_bits_needed(int32_t(v)), true};
+  }
+
+  Ext ext_of(const IrNode* n, int depth = 0) {
+    const Scalar s = value_scalar(n);
+    const int w = is_int(s) ? s.width : 32;
+    const Ext none{w, s.isSigned};
+    if (!is_int(s) || depth > kMaxDepth) return none;
+    if (auto c = constant_of(n); c && c->kind == Const::Int) return constant_ext(*c);
+    switch (n->nodeClass) {
+      case nk::CONVERT: {
+        const IrNode* x = n->child[0];
+        const Scalar sx = value_scalar(x);
+        if (!is_int(sx)) return none;
+        const Ext e = ext_of(x, depth + 1);
+        if (w > sx.width) {
+          // The added bits are zeros from an unsigned value, copies of the
+          // top bit from a signed one.
+          if (!sx.isSigned) return e.sign ? Ext{sx.width, false} : e;
+          if (!e.sign && e.width < sx.width) return e;
+          return e.sign ? e : Ext{sx.width, true};
+        }
+        return e.width <= w ? e : none;
+      }
+      case nk::AND: case nk::OR: case nk::XOR: {
+        const Ext a = ext_of(n->child[0], depth + 1), b = ext_of(n->child[1], depth + 1);
+        if (n->nodeClass == nk::AND) {
+          if (!a.sign && !b.sign) return {std::min(a.width, b.width), false};
+          if (!a.sign) return a;
+          if (!b.sign) return b;
+          return {std::max(a.width, b.width), true};
+        }
+        if (!a.sign && !b.sign) return {std::max(a.width, b.width), false};
+        const int zero = !a.sign ? a.width + 1 : !b.sign ? b.width + 1 : 0;
+        const int width = std::max({zero, a.sign ? a.width : 0, b.sign ? b.width : 0});
+        return width >= w ? none : Ext{width, true};
+      }
+      case nk::SHR: {
+        auto k = constant_of(n->child[1]);
+        if (!k || k->kind != Const::Int || k->v < 0 || k->v >= w) return none;
+        const int c = int(k->v);
+        const Ext a = ext_of(n->child[0], depth + 1);
+        const bool arithmetic = value_scalar(n->child[0]).isSigned;
+        // A logical shift brings zeros in at the top; an arithmetic one
+        // copies of the sign.
+        if (a.width < w && (!a.sign || arithmetic)) return {std::max(1, a.width - c), a.sign};
+        return {std::max(1, w - c), arithmetic};
+      }
+      case nk::REM: {
+        auto k = constant_of(n->child[1]);
+        const Ext a = ext_of(n->child[0], depth + 1);
+        if (!k || k->kind != Const::Int || a.sign || a.width >= w) return none;
+        const int64_t d = normalize(k->v, w, s.isSigned);
+        if (d <= 0) return none;
+        return {std::max(1, bits_needed(uint32_t(d - 1))), false};
+      }
+      case nk::DIV: {
+        const Ext a = ext_of(n->child[0], depth + 1), b = ext_of(n->child[1], depth + 1);
+        if (a.sign || b.sign || a.width >= w || b.width >= w) return none;
+        return a;
+      }
+      case nk::ADD: {
+        const Ext a = ext_of(n->child[0], depth + 1), b = ext_of(n->child[1], depth + 1);
+        if (a.sign || b.sign || std::max(a.width, b.width) + 1 >= w) return none;
+        return {std::max(a.width, b.width) + 1, false};
+      }
+      default: return none;
+    }
+  }
+
+  // The low `width` bits of n as a value of (width, isSigned), computed at
+  // that width as far as it can be. *did tells whether any operation or
+  // conversion was narrowed on the way.
+  IrNode* narrow_to(IrNode* n, int width, bool isSigned, bool* did, int depth = 0) {
+    const Scalar s = value_scalar(n);
+    if (auto c = constant_of(n); c && c->kind == Const::Int) {
+      if (s.width != width || s.isSigned != isSigned) *did = true;
+      return constant(c->v, width, isSigned);
+    }
+    if (!is_int(s) || s.width <= width || depth > kMaxDepth) return as_int(n, width, isSigned);
+    const int32_t c = n->nodeClass;
+    if (c == nk::CONVERT) {
+      IrNode* x = n->child[0];
+      if (!is_int(value_scalar(x))) return as_int(n, width, isSigned);
+      *did = true;
+      return narrow_to(x, width, isSigned, did, depth + 1);
+    }
+    if (low_bits_only(c) && n->operandCount == 2) {
+      // A byte's arithmetic goes through A: worth it where the operands
+      // are bytes already, not where each must be cut out of a wider
+      // register (24-bit addition is one instruction). Bitwise operations
+      // on bytes always beat the run-time call a wider one takes.
+      const bool arithmetic = c == nk::ADD || c == nk::SUB || c == nk::MUL;
+      if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1])))
+        return as_int(n, width, isSigned);
+      IrNode* a = narrow_to(n->child[0], width, isSigned, did, depth + 1);
+      IrNode* b = narrow_to(n->child[1], width, isSigned, did, depth + 1);
+      *did = true;
+      return b_.binary(c, a, b);
+    }
+    if ((c == nk::NEGATE || c == nk::COMP) && n->operandCount == 1) {
+      IrNode* a = narrow_to(n->child[0], width, isSigned, did, depth + 1);
+      *did = true;
+      return b_.unary(c, a);
+    }
+    if ((c == nk::SHL || c == nk::SHR) && n->operandCount == 2) {
+      auto k = constant_of(n->child[1]);
+      if (k && k->kind == Const::Int && k->v >= 0 && k->v < width) {
+        if (c == nk::SHL) {
+          IrNode* a = narrow_to(n->child[0], width, isSigned, did, depth + 1);
+          *did = true;
+          return b_.binary(c, a, constant(k->v, width, isSigned));
+        }
+        // The result's bits come from bits k to k+width-1 of the operand,
+        // and beyond the operand's top from the shift's fill.
+        const Ext e = ext_of(n->child[0]);
+        const bool arithmetic = value_scalar(n->child[0]).isSigned;
+        if (e.width <= width && (!e.sign || arithmetic || k->v + width <= s.width)) {
+          IrNode* a = narrow_to(n->child[0], width, e.sign, did, depth + 1);
+          *did = true;
+          return as_int(b_.binary(c, a, constant(k->v, width, e.sign)), width, isSigned);
+        }
+      }
+      return as_int(n, width, isSigned);
+    }
+    return as_int(n, width, isSigned);
+  }
+
+  // A constant, a byte, a byte widened, or bytes combined by the operations
+  // that narrow.
+  static bool is_byte(const IrNode* n, int depth = 0) {
+    if (!n || depth > kMaxDepth) return false;
+    if (constant_of(n)) return true;
+    if (low_bits_only(n->nodeClass) && n->operandCount == 2)
+      return is_byte(n->child[0], depth + 1) && is_byte(n->child[1], depth + 1);
+    if ((n->nodeClass == nk::NEGATE || n->nodeClass == nk::COMP) && n->operandCount == 1)
+      return is_byte(n->child[0], depth + 1);
+    const IrNode* x = n->nodeClass == nk::CONVERT ? n->child[0] : n;
+    const Scalar s = value_scalar(x);
+    return is_int(s) && s.width <= 8;
+  }
+
+  // CONVERT(T, e) with e an operation wider than T.
+  IrNode* narrow_conversion(IrNode* n) {
+    const Scalar t = scalar_of(n->type);
+    if (!is_int(t) || t.width > 24 || n->operandCount != 1) return nullptr;
+    IrNode* e = n->child[0];
+    const Scalar s = value_scalar(e);
+    if (!is_int(s) || s.width <= t.width) return nullptr;
+    if (e->nodeClass == nk::DATUM || e->nodeClass == nk::DEREFERENCE || e->nodeClass == nk::REF ||
+        e->nodeClass == nk::FCALL)
+      return nullptr;
+    bool did = false;
+    IrNode* r = narrow_to(e, t.width, t.isSigned, &did);
+    return did ? r : nullptr;
+  }
+
+  // A comparison of two extensions of narrower values.
+  IrNode* narrow_relation(IrNode* n) {
+    if (n->operandCount != 2) return nullptr;
+    IrNode *a = n->child[0], *b = n->child[1];
+    const Scalar sa = value_scalar(a), sb = value_scalar(b);
+    if (!is_int(sa) || !is_int(sb) || sa.width != sb.width) return nullptr;
+    const int w0 = sa.width;
+    const Ext ea = ext_of(a), eb = ext_of(b);
+    for (int w : {8, 16, 24}) {
+      if (w >= w0) break;
+      auto zero_fits = [&](const Ext& e, int limit) { return !e.sign && e.width <= limit; };
+      auto signed_fits = [&](const Ext& e) { return e.sign ? e.width <= w : e.width < w; };
+      bool unsignedMode = zero_fits(ea, w) && zero_fits(eb, w);
+      bool signedMode = !unsignedMode && signed_fits(ea) && signed_fits(eb);
+      if (!unsignedMode && !signedMode) continue;
+      bool did = false;
+      const bool isSigned = signedMode;
+      IrNode* x = narrow_to(a, w, isSigned, &did);
+      IrNode* y = narrow_to(b, w, isSigned, &did);
+      return b_.binary(unsignedMode ? unsigned_relation(n->nodeClass) : n->nodeClass, x, y);
+    }
+    return nullptr;
+  }
+
+  // A value tested against zero that is an extension of a narrower one.
+  IrNode* narrow_condition(IrNode* n) {
+    const Scalar s = value_scalar(n);
+    if (!is_int(s) || constant_of(n)) return nullptr;
+    const Ext e = ext_of(n);
+    const int w = round_width(e.width);
+    if (w >= s.width) return nullptr;
+    if (n->nodeClass == nk::CONVERT && value_scalar(n->child[0]).width == w) {
+      const Scalar x = value_scalar(n->child[0]);
+      if (is_int(x)) return n->child[0];
+    }
+    bool did = false;
+    IrNode* r = narrow_to(n, w, e.sign, &did);
+    return did ? r : nullptr;
+  }
+
+  PassContext& cx_;
+  fe::IrBuilder& b_;
+  IrModule& m_;
+  IrType* types_[5][2] = {};
+};
+
+}  // namespace
+
+bool narrow_operations(PassContext& cx) { return Narrowing(cx).run(); }
+
+}  // namespace velmora::opt

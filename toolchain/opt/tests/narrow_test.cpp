@@ -1,0 +1,183 @@
+// Narrowing (narrow.cpp): operations whose result only counts in its low
+// bits done at that width, comparisons of widened chars and shorts made on
+// the narrow values, tests of a widened value made on the value. Each case
+// is C through the front end and the optimiser with its default switches,
+// checked in the module's dump before and after, and run on the test
+// machine before and after, which must agree for every argument tried.
+#include <regex>
+
+#include "ir_machine.h"
+#include "opt_test_util.h"
+
+namespace velmora::opt::test {
+namespace {
+
+struct Narrowed {
+  std::string before, after, trace;
+};
+
+// The function f of the C text (its parameters as given), called from a
+// main that folds f's results over the arguments into its return value;
+// the dumps and trace of f's module.
+Narrowed narrow(const std::string& function, const std::string& arguments) {
+  TestFolder dir("narrow");
+  const std::string c = function + "\nint main(void) { unsigned long h = 0; " + arguments + " return (int)(h % 32749); }\n";
+  Narrowed n;
+  auto ir1 = compile_c(dir, c);
+  if (!ir1) return n;
+  n.before = dump(*ir1);
+  auto ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", "", &n.trace);
+  if (!ir2) return n;
+  n.after = dump(*ir2);
+  for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
+  MachineResult a = IrMachine(*ir1).run(), b = IrMachine(*ir2).run();
+  EXPECT_TRUE(a.ok && b.ok) << a.error << b.error;
+  EXPECT_EQ(a.value, b.value) << "before:\n" << n.before << "after:\n" << n.after;
+  return n;
+}
+
+// The calls of main: f over a spread of values of each argument.
+std::string calls(const char* call, const std::vector<long>& values) {
+  std::string s;
+  for (long x : values)
+    for (long y : values) {
+      std::string c = call;
+      c = std::regex_replace(c, std::regex("\\bX\\b"), std::to_string(x) + "L");
+      c = std::regex_replace(c, std::regex("\\bY\\b"), std::to_string(y) + "L");
+      s += "h = h * 31 + (unsigned long)(" + c + ");";
+    }
+  return s;
+}
+
+const std::vector<long> kValues = {0, 1, 2, 7, 100, 127, 128, 200, 255, 256, 1000, 32767, 32768, 40000, 65535, -1, -2, -128, -129, -32768};
+
+struct Case {
+  const char* what;
+  const char* function;
+  const char* call;  // X and Y stand for the values tried
+  std::vector<const char*> before, after;  // lines of f's dump, in order (each a regular expression)
+  bool narrows;
+};
+
+bool holds_in_order(const std::string& text, const std::vector<const char*>& lines) {
+  size_t at = 0;
+  for (const char* l : lines) {
+    std::smatch m;
+    std::string rest = text.substr(at);
+    if (!std::regex_search(rest, m, std::regex(l))) return false;
+    at += size_t(m.position(0) + m.length(0));
+  }
+  return true;
+}
+
+class Narrowing : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Narrowing, ShowsTheTreeBeforeAndAfterAndComputesTheSame) {
+  const Case& c = GetParam();
+  Narrowed n = narrow(c.function, calls(c.call, kValues));
+  EXPECT_TRUE(holds_in_order(n.before, c.before)) << n.before;
+  EXPECT_TRUE(holds_in_order(n.after, c.after)) << n.after;
+  EXPECT_EQ(std::regex_search(n.trace, std::regex("LOCALOPT f\\([0-9]+\\): [^\\n]* narrowed to ")), c.narrows) << n.trace;
+}
+
+// The dump writes a type as its signedness and width (u16, s24).
+const Case kCases[] = {
+    {"a 16-bit rotate and add computed in 16 bits: no conversion to int is left",
+     "unsigned short f(unsigned short h, unsigned short v) {"
+     " return (unsigned short)((unsigned short)((unsigned short)(h << 5) | (unsigned short)(h >> 11)) + v); }",
+     "f((unsigned short)X, (unsigned short)Y)",
+     {"CONVERT u16\\n\\s+ADD\\n\\s+CONVERT s24", "OR\\n\\s+CONVERT s24", "SHL\\n\\s+CONVERT s24"},
+     {"ADD\\n\\s+OR\\n\\s+SHL\\n\\s+DATUM h\\n\\s+CONVERT u16\\n\\s+DATUM 5\\n\\s+SHR\\n\\s+DATUM h\\n\\s+CONVERT u16\\n\\s+DATUM 11\\n\\s+DATUM v"},
+     true},
+    {"the XOR of two bytes kept as a byte: an 8-bit XOR",
+     "unsigned char f(unsigned long c, unsigned char b) { return (unsigned char)((unsigned char)c ^ b); }",
+     "f((unsigned long)X, (unsigned char)Y)",
+     {"CONVERT u8\\n\\s+XOR\\n\\s+CONVERT s24"},
+     {"XOR\\n\\s+CONVERT u8\\n\\s+DATUM c\\n\\s+DATUM b"},
+     true},
+    {"a short compared with 256 in 16 bits, unsigned",
+     "int f(unsigned short n, int k) { if (n < 256) return k; return -k; }",
+     "f((unsigned short)X, (int)Y)",
+     {"LT\\n\\s+CONVERT s24\\n\\s+DATUM n"},
+     {"ULT\\n\\s+DATUM n\\n\\s+CONVERT u16\\n\\s+DATUM 256"},
+     true},
+    {"a signed char against a signed short: a signed 16-bit comparison",
+     "int f(signed char a, short b) { return a < b ? 1 : 2; }",
+     "f((signed char)X, (short)Y)",
+     {"LT\\n\\s+CONVERT s24\\n\\s+DATUM a"},
+     {"LT\\n\\s+CONVERT s16\\n\\s+DATUM a\\n\\s+DATUM b"},
+     true},
+    {"an unsigned char against a signed char: a signed 16-bit comparison keeps both values",
+     "int f(unsigned char a, signed char b) { return a > b ? 1 : 2; }",
+     "f((unsigned char)X, (signed char)Y)",
+     {"GT\\n\\s+CONVERT s24\\n\\s+DATUM a"},
+     {"GT\\n\\s+CONVERT s16\\n\\s+DATUM a\\n\\s+CONVERT s16\\n\\s+DATUM b"},
+     true},
+    {"a test of the low bit of a long tests a byte",
+     "int f(unsigned long c) { if (c & 1UL) return 3; return 4; }",
+     "f((unsigned long)X)",
+     {"AND\\n\\s+DATUM c\\n\\s+CONVERT u32"},
+     {"AND\\n\\s+CONVERT u8\\n\\s+DATUM c\\n\\s+CONVERT u8\\n\\s+DATUM 1"},
+     true},
+    {"the sum of two bytes kept as a byte: an 8-bit addition",
+     "unsigned char f(unsigned char a, unsigned char b) { return (unsigned char)(a + b + 1); }",
+     "f((unsigned char)X, (unsigned char)Y)",
+     {"CONVERT u8\\n\\s+ADD\\n\\s+ADD\\n\\s+CONVERT s24"},
+     {"ADD\\n\\s+ADD\\n\\s+DATUM a\\n\\s+DATUM b\\n\\s+CONVERT u8\\n\\s+DATUM 1"},
+     true},
+    {"the sum of two ints kept as a byte stays a 24-bit addition: one instruction, where the bytes take three",
+     "unsigned char f(int a, int b) { return (unsigned char)(a + b); }",
+     "f((int)X, (int)Y)",
+     {"CONVERT u8\\n\\s+ADD\\n\\s+DATUM a"},
+     {"CONVERT u8\\n\\s+ADD\\n\\s+DATUM a"},
+     false},
+    {"a remainder keeps its width: the narrower divisions are other routines to link",
+     "unsigned char f(unsigned short r) { return (unsigned char)(r % 26u); }",
+     "f((unsigned short)X)",
+     {"CONVERT u8\\n\\s+REM\\n\\s+CONVERT u24"},
+     {"CONVERT u8\\n\\s+REM\\n\\s+CONVERT u24"},
+     false},
+    {"a signed short shifted right arithmetically in 16 bits",
+     "short f(short x) { return (short)(x >> 3); }",
+     "f((short)X)",
+     {"CONVERT s16\\n\\s+SHR\\n\\s+CONVERT s24"},
+     {"SHR\\n\\s+DATUM x\\n\\s+CONVERT s16\\n\\s+DATUM 3"},
+     true},
+    {"an int shifted right keeps its width: its high bits reach the result",
+     "unsigned char f(int x) { return (unsigned char)(x >> 4); }",
+     "f((int)X * 300)",
+     {"CONVERT u8\\n\\s+SHR"},
+     {"CONVERT u8\\n\\s+SHR\\n\\s+DATUM x"},
+     false},
+    {"a signed division keeps its width: -32768 / -1 does not fit a short",
+     "short f(short a, short b) { return b ? (short)(a / b) : 0; }",
+     "f((short)X, (short)Y)",
+     {"DIV\\n\\s+CONVERT s24"},
+     {"DIV\\n\\s+CONVERT s24"},
+     false},
+    {"nothing is narrowed below a volatile access",
+     "volatile int port;\nunsigned char f(int x) { port = x; return (unsigned char)(port + 1); }",
+     "f((int)X)",
+     {"CONVERT u8\\n\\s+ADD\\n\\s+DATUM port"},
+     {"CONVERT u8\\n\\s+ADD\\n\\s+DATUM port"},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Narrowing, ::testing::ValuesIn(kCases), [](const auto& info) {
+  return "Case" + std::to_string(info.index);
+});
+
+// With -noopt the module passes through as it came.
+TEST(NarrowingSwitch, NooptLeavesTheConversions) {
+  TestFolder dir("narrow_noopt");
+  auto ir1 = compile_c(dir, "unsigned char f(unsigned char a, unsigned char b) { return (unsigned char)(a ^ b); }");
+  ASSERT_TRUE(ir1);
+  std::string trace;
+  auto ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", "12,", &trace);
+  ASSERT_TRUE(ir2);
+  EXPECT_EQ(dump(*ir2), dump(*ir1));
+  EXPECT_EQ(trace.find("narrowed"), std::string::npos) << trace;
+}
+
+}  // namespace
+}  // namespace velmora::opt::test
