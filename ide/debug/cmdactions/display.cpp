@@ -200,10 +200,11 @@ void formatValueLocation(const CmdValue& value) {
     if (value.operatorMark == 30) return;
     if (value.registerFlag) {
         const std::string name = registerName(value);
-        out("&%s%s", currentFamilyNumber() == 0 && value.kind == CMDVALUE_THROUGH_POINTER ? "R#" : "", name.c_str());
+        outText(std::string("&") + (currentFamilyNumber() == 0 && value.kind == CMDVALUE_THROUGH_POINTER ? "R#" : "") +
+                name);
         return;
     }
-    out("&%s", addressTextOf(value.address).c_str());
+    outText("&" + addressTextOf(value.address));
 }
 
 // Applies the display type to a scalar value (not to arrays and

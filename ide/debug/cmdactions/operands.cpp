@@ -177,13 +177,16 @@ void dropUnknownRegisterRecord() {
 
 void formatAddressOperand(CmdValue& result, const CmdValue& space, const CmdValue& offset) {
     result = CmdValue();
-    char buffer[600];
+    char number[40];
+    std::snprintf(number, sizeof number, "#%X", offset.word[0]);
+    std::string text;
     if (isIntegerKind(space.kind))
-        std::snprintf(buffer, sizeof buffer, "%ld#%X", long(space.intValue()), offset.word[0]);
+        text = std::to_string(long(space.intValue()));
     else
-        std::snprintf(buffer, sizeof buffer, "%s#%X", space.text ? space.text : "", offset.word[0]);
+        text = space.text ? space.text : "";
+    text += number;
     uint32_t address = offset.word[0];
-    cmdParseAddress(buffer, address);
+    cmdParseAddress(text, address);
     result.kind = CMDVALUE_INTEGER_CONSTANT;
     result.word[0] = address;
     result.address = address;
