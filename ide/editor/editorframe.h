@@ -76,7 +76,7 @@ public:
     virtual ~IEditorApplication() = default;
     // The editor-language profile section of a file extension given with its
     // dot ("Editor\\Other Files and Windows" when it has none).
-    virtual std::string getEditorSection(const std::string& extension) = 0;
+    virtual std::string getEditorSection(const std::string& extension) const = 0;
     // Opens the file as an editor document when it exists; true when it is
     // open afterwards.
     virtual bool openDocumentFile(const std::string& path) = 0;

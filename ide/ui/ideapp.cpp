@@ -1,6 +1,8 @@
 // The application object: start-up and shut-down.
 #include "ideapp.h"
 
+#include "bookmarkmap.h"
+#include "edithostlibrary.h"
 #include "editorlangconfig.h"
 #include "headless.h"
 #include "mainframe.h"
@@ -94,15 +96,20 @@ bool startupProjectOpen(const std::string& path) {
 // ---------------------------------------------------------------------------
 // IDEApp
 
-IDEApp::IDEApp() { EditorLangConfig::acquire(); }
+IDEApp::IDEApp() {
+    BookmarkMap::acquire();
+    EditorLangConfig::acquire();
+}
 
 IDEApp::~IDEApp() {
     m_frame.reset();
+    if (editorApplication() == this) setEditorApplication(nullptr);
     setEditorProfile(nullptr);
     if (m_coreHeld) Core::release();
     m_ide.reset();
     if (m_targetConf) TargetConf::release();
     EditorLangConfig::release();
+    BookmarkMap::release();
 }
 
 void IDEApp::pumpMessages(int count) {
@@ -212,6 +219,7 @@ bool IDEApp::initInstance(const std::vector<std::string>& arguments, const Frame
     // The profile and the editor languages.
     setEditorProfile(&m_profile);
     loadEditorLanguages();
+    setEditorApplication(this);
     pumpMessages(10);
 
     // The main frame.
@@ -237,6 +245,10 @@ bool IDEApp::initInstance(const std::vector<std::string>& arguments, const Frame
     m_frame->restoreState(showCommand);
     if (m_frame->view()) m_frame->view()->repaint();
     m_frame->updateTitle();
+
+    // The editor control, loaded by its full path once the window shows.
+    if (!EditHostLibrary::instance().load(installFolder(XFOLDER_BIN) + EDITHOST_LIBRARY))
+        return fail("EditHost.so is missing! If you have deleted it accidentally, please restore it.", false);
 
     pumpMessages(10);
     m_frame->loadRecentProjects();

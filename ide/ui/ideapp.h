@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editorframe.h"
 #include "editorprofile.h"
 
 class HeadlessIde;
@@ -20,6 +21,7 @@ class MainFrame;
 class IMainFrameView;
 class TargetConf;
 class EditorLangConfig;
+class IDocument;
 
 // The application profile: the key store below the product's key and "IDE".
 class AppProfile : public IEditorProfile {
@@ -31,13 +33,13 @@ public:
     static std::string keyOf(const std::string& section);
 };
 
-class IDEApp {
+class IDEApp : public IEditorApplication {
 public:
     // Makes the main frame's window for its presenter; null when it cannot.
     using FrameViewFactory = std::function<IMainFrameView*(MainFrame& frame)>;
 
     IDEApp();
-    ~IDEApp();
+    ~IDEApp() override;
     IDEApp(const IDEApp&) = delete;
     IDEApp& operator=(const IDEApp&) = delete;
 
@@ -54,7 +56,14 @@ public:
     // Registers the installation's language files with the settings, as the
     // start-up does (without loading the profile).
     static void loadEditorLanguagesInto(EditorLangConfig& config);
-    std::string getEditorSection(const std::string& extension) const;
+    std::string getEditorSection(const std::string& extension) const override;
+    // Opens the file as a source document only when a file of that name
+    // exists; the document, or null (nothing shown).
+    IDocument* OpenDocumentFile(const std::string& path);
+    bool openDocumentFile(const std::string& path) override { return OpenDocumentFile(path) != nullptr; }
+    // File > New File and File > Open File.
+    void onFileNew();
+    void onFileOpen();
     bool initHelp();
     // Lets at most count pending window messages through.
     static void pumpMessages(int count);
@@ -80,6 +89,10 @@ private:
     std::map<std::string, std::string> m_editorSections;
     std::string m_startupError;
     std::string m_helpFile;
+    // File > Open File's folders: the last one a file was opened from, and
+    // the folder of the last active project seen there.
+    std::string m_lastOpenFolder;
+    std::string m_lastProjectFolder;
 };
 
 // The least form of the command language's project opening, used by the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class IIncSearchWindow;
+
 // Pane ids of the status bar.
 enum : int {
     STATUS_MESSAGE = 0,
@@ -26,6 +28,8 @@ public:
     virtual void setPositionText(const std::string& text) = 0;
     virtual void showIncSearch(bool show) = 0;
     virtual void setMinHeight(int pixels) = 0;
+    // The incremental-search box in the bar; null when there is none.
+    virtual IIncSearchWindow* incSearchWindow() { return nullptr; }
 };
 
 class IDEStatus {

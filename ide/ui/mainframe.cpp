@@ -2,6 +2,7 @@
 // messages and the command routing.
 #include "mainframe.h"
 
+#include "gotodlg.h"
 #include "idestatus.h"
 #include "outputbar.h"
 #include "project.h"
@@ -10,6 +11,7 @@
 #include "uiproject.h"
 #include "uiseams.h"
 #include "workspacebar.h"
+#include "workspacemanager.h"
 #include "xappoptions.h"
 #include "xcore.h"
 #include "xcoreconfig.h"
@@ -178,13 +180,18 @@ MainFrame::MainFrame() {
     m_workspaceBar = std::make_unique<WorkspaceBar>();
     m_statusBar = std::make_unique<IDEStatus>();
     m_outputBar = std::make_unique<OutputBar>();
+    m_incSearch = std::make_unique<IncSearchDlg>();
     m_messages.setHandler([this](std::vector<FrameMessage>& messages) {
         for (FrameMessage& m : messages) handleMessage(m);
     });
+    loadClipboardRing();
+    loadSearchLists();
 }
 
 MainFrame::~MainFrame() {
     frameDestroyed = true;
+    saveClipboardRing();
+    saveSearchLists();
     m_messages.setHandler(nullptr);
     if (mainFrame() == this) setMainFrame(nullptr);
     if (editorFrame() == this) setEditorFrame(nullptr);
@@ -223,7 +230,9 @@ bool MainFrame::onCreate(IMainFrameView* view) {
     m_promptHandler = std::make_unique<MainFramePromptRouterHandler>();
     core->getPromptRouter()->addHandler(m_promptHandler.get());
     if (!m_view->createToolBars()) return false;
-    if (!m_statusBar->onCreate(m_view->createStatusBar(*m_statusBar))) return false;
+    IStatusBarView* statusView = m_view->createStatusBar(*m_statusBar);
+    if (!m_statusBar->onCreate(statusView)) return false;
+    m_incSearch->setWindow(statusView->incSearchWindow());
     if (!m_outputBar->onCreate(m_view->createOutputBar(*m_outputBar))) return false;
     IWorkspaceBarView* workspaceView = m_view->createWorkspaceBar(*m_workspaceBar);
     if (!workspaceView) return false;
@@ -335,6 +344,8 @@ void MainFrame::onRunNewProjectWizard(XIProject* project) {
 std::string MainFrame::statusPromptOf(int command) const { return statusPrompt(command); }
 
 bool MainFrame::onCommand(int command) {
+    // The active view and document, and the document manager, come first.
+    if (documentHost()->routeCommand(command)) return true;
     if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return onRecentProject(command);
     switch (command) {
     case ID_FILE_OPEN_PROJECT: onOpenProject(); return true;
@@ -371,6 +382,7 @@ bool MainFrame::onCommand(int command) {
         if (m_workspaceBar) m_workspaceBar->removeSelectedFiles();
         return true;
     case ID_APP_EXIT: onClose(); return true;
+    case ID_GOTO_LINE: onGotoLine(); return true;
     case ID_HELP_INDEX: helpBrowser()->showHelpFile(); return true;
     case ID_PROJECT_SETTINGS:
     case ID_PROJECT_SETTINGS_DIALOG:
@@ -412,6 +424,8 @@ bool MainFrame::isCommandEnabled(int command) {
     const bool building = stateActive("building");
     const bool commands = isCommandsRunning();
     const bool session = debuggerState()->isSessionActive();
+    bool enabled = false, checked = false;
+    if (documentHost()->commandState(command, enabled, checked)) return enabled;
     if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return !commands;
     switch (command) {
     case ID_BUILD_BUILD:
@@ -432,6 +446,7 @@ bool MainFrame::isCommandEnabled(int command) {
     case ID_BUILD_SET_CONFIGURATION:
         return project && !building && !stateActive("debugging") && DialogMakers::hasMaker(command);
     case ID_PROJECT_REMOVE_SELECTED: return m_workspaceBar && m_workspaceBar->hasSelectedFiles();
+    case ID_GOTO_LINE: return getActiveView() != nullptr && !commands;
     case ID_VIEW_WORKSPACE:
     case ID_VIEW_OUTPUT:
     case ID_WORKBOOK_MODE:

@@ -35,6 +35,9 @@ class Project;
 class IDocument;
 class IView;
 class MainFrame;
+class IDockLayoutView;
+class IncSearchDlg;
+class WorkspaceManager;
 
 // Process-wide flags of the shell.
 extern std::atomic<bool> closingInProgress;
@@ -109,6 +112,20 @@ public:
 
     virtual void setWorkbookMode(bool on) = 0;
     virtual bool isWorkbookMode() = 0;
+
+    // The docking manager's layout; null when layouts cannot be kept.
+    virtual IDockLayoutView* dockLayout() { return nullptr; }
+    // The Find box of the Find tool bar.
+    virtual bool hasFindCombo() { return false; }
+    virtual void clearFindCombo() {}
+    virtual void appendFindCombo(const std::string& /*text*/) {}
+    virtual int findComboCount() { return 0; }
+    // The index of the entry equal to text (exactly); -1 when none is.
+    virtual int findComboFindExact(const std::string& /*text*/) { return -1; }
+    virtual void selectFindCombo(int /*index*/) {}
+    virtual std::string findComboText() { return std::string(); }
+    virtual std::string findComboSelection() { return std::string(); }
+    virtual void showStatusBar(bool /*show*/) {}
 };
 
 // The frame's listeners.
@@ -280,15 +297,36 @@ public:
     bool isDisassemblyFocused();
     void onToggleWorkbookMode();
     void showControlBar(unsigned barId, bool show);
-    void addRecentFile(const std::string& path);
+    void addRecentFile(const std::string& path) override;
     const std::deque<std::string>& recentFiles() const { return m_recentFiles; }
 
     // IEditorFrame
     void setStatusMessage(const std::string& text, bool fromOtherThread) override;
     void setLineCol(int column, int line) override;
     void resetLineCol() override;
-    void addFindText(const std::string&) override {}
-    void addClipboardText(const std::string&) override {}
+    void addFindText(const std::string& text) override;
+    void addClipboardText(const std::string& text) override;
+    int messageBox(const std::string& text, int style) override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+    bool promptSaveFileName(std::string& path, const std::string& title) override;
+    void fillFindCombo() override;
+    void activateIncrementalSearch() override;
+
+    // Find history, clipboard ring, file filters (the editing memory).
+    void onFindComboEnter();
+    void onFindComboSelect();
+    void loadSearchLists();
+    void saveSearchLists();
+    void loadClipboardRing();
+    void saveClipboardRing();
+    const std::deque<std::string>& clipboardRing() const { return m_clipboardRing; }
+    static std::string clipboardRingPath();
+    std::string buildFileFilter(bool excludeLibraries, bool withLinkerCommandFiles);
+    void onGotoLine();
+    IncSearchDlg* incSearch() const { return m_incSearch.get(); }
+    // The keeper of workspace files, made on first use.
+    WorkspaceManager* getWorkspaceManager();
     void trackDocumentFile(const std::string& path) override;
     void touchDocumentFile(const std::string& path) override;
     void untrackDocumentFile(const std::string& path) override;
@@ -329,4 +367,7 @@ private:
     std::deque<std::string> m_recentFiles;
     UiQueue<FrameMessage> m_messages;
     bool m_workbookMode = false;
+    std::deque<std::string> m_clipboardRing;
+    std::unique_ptr<IncSearchDlg> m_incSearch;
+    std::unique_ptr<WorkspaceManager> m_workspaceManager;
 };

@@ -14,6 +14,7 @@
 #include "uiproject.h"
 #include "uiseams.h"
 #include "workspacebar.h"
+#include "workspacemanager.h"
 #include "xappoptions.h"
 #include "xcoreconfig.h"
 #include "xdebugtool.h"
@@ -69,6 +70,7 @@ void MainFrame::restoreState(int showCommand) {
         if (showCommand != SW_SHOWNORMAL) placement.showCmd = static_cast<unsigned>(showCommand);
         m_view->setPlacement(placement);
         m_view->show(static_cast<int>(placement.showCmd));
+        getWorkspaceManager()->loadAppDockBars(true);
     } else {
         m_view->show(showCommand);
     }
@@ -115,6 +117,7 @@ bool MainFrame::saveStateForClose() {
     }
     debuggerState()->clearAllBreakpoints();
     exitWithoutSaving = true;
+    getWorkspaceManager()->saveAppDockBars(true);
     if (m_view) m_view->destroy();
     return true;
 }

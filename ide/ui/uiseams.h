@@ -11,6 +11,7 @@
 #include <vector>
 
 class MainFrame;
+class IDEView;
 
 // ---------------------------------------------------------------------------
 // The debugger, as far as the shell asks it.
@@ -43,6 +44,8 @@ public:
     virtual bool isMinimized() { return false; }
     virtual void restore() {}
     virtual bool isEditorView() { return true; }
+    // The source editor's view presenter behind the window, or null.
+    virtual IDEView* sourceView() { return nullptr; }
 };
 
 class IDocument {
@@ -75,6 +78,13 @@ public:
     virtual void saveAllModified() {}
     // Every document is asked to close; false when one refused.
     virtual bool closeAllDocuments() { return true; }
+    // A new untitled document (File > New File); null when none can be made.
+    virtual IDocument* newDocument() { return nullptr; }
+    // The commands of the active view and document (and the document
+    // manager's own) get the first chance: true when one was taken, and what
+    // a command's entry shows.
+    virtual bool routeCommand(int /*command*/) { return false; }
+    virtual bool commandState(int /*command*/, bool& /*enabled*/, bool& /*checked*/) { return false; }
 };
 IDocumentHost* documentHost();
 void setDocumentHost(IDocumentHost* host);  // null: the stand-in

@@ -1,10 +1,12 @@
 // The workspace bar.
 #include "workspacebar.h"
 
+#include "bookmarkmap.h"
 #include "mainframe.h"
 #include "project.h"
 #include "uiproject.h"
 #include "uiseams.h"
+#include "workspacemanager.h"
 #include "xappoptions.h"
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
@@ -202,6 +204,17 @@ void WorkspaceBar::restoreWorkspace(const std::string& projectPath) {
             "Notice", "Unable to access open project to load associated workspace.  Process aborted.", 3);
         return;
     }
+    bool saveWorkspaceOn = true;
+    if (AppOptions* options = mainFrame()->appOptions()) saveWorkspaceOn = options->saveWorkspace;
+    if (saveWorkspaceOn) {
+        status("Restoring workspace...");
+        BookmarkMapRef()->clear();
+        const std::string path = workspacePathOf(projectPath);
+        if (!path.empty()) {
+            mainFrame()->getWorkspaceManager()->loadWorkspace(path);
+            status("Restoring workspace...");
+        }
+    }
     createPages(project->getName());
     project->getFileRegistry()->updateDependencies(true);
     status("Loading source and dependency files...");
@@ -224,6 +237,8 @@ void WorkspaceBar::saveWorkspace(const std::string& projectPath, bool saveDocume
     if (!saveWorkspaceOn) return;
     status("Saving workspace...");
     if (saveDocuments) mainFrame()->saveModifiedSources();
+    const std::string path = workspacePathOf(projectPath);
+    if (!path.empty()) mainFrame()->getWorkspaceManager()->saveWorkspace(path, saveDocuments);
     status("");
 }
 
@@ -232,6 +247,7 @@ void WorkspaceBar::unloadWorkspace(const std::string&, bool) {
     status("Unloading workspace...");
     documentHost()->closeAllDocuments();
     removePages();
+    BookmarkMapRef()->clear();
     status("");
 }
 

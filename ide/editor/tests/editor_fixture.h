@@ -70,7 +70,7 @@ public:
 
 class TestApplication : public IEditorApplication {
 public:
-    std::string getEditorSection(const std::string& extension) override {
+    std::string getEditorSection(const std::string& extension) const override {
         const std::string e = XuString::lowerCopy(extension);
         for (const char* c : {".c", ".cc", ".cpp", ".cxx", ".h", ".inl"})
             if (e == c) return EditorLangConfig::SECTION_C;

@@ -298,7 +298,7 @@ public:
             for (const auto& entry : fs::directory_iterator(source / "config"))
                 fs::create_symlink(entry.path(), root / "config" / entry.path().filename());
         }
-        for (const char* tool : {"vexaasm", "vexalink", "vexalib", "webembed", "OstraError.so"})
+        for (const char* tool : {"vexaasm", "vexalink", "vexalib", "webembed", "OstraError.so", "EditHost.so"})
             if (fs::exists(source / "bin" / tool)) fs::create_symlink(source / "bin" / tool, root / "bin" / tool);
         user = fs::path(dir.path()) / "user";
         fs::create_directories(user);
