@@ -47,6 +47,11 @@ bool isTargetConnected(XtTarget* target);
 // Whether emulator events and trace are offered (the project model's
 // answer, which the emulator support refines).
 bool isIceSupported(bool checkTool);
+// The families whose debug windows the IDE opens (0 to 3).
+bool isFamilyWithDebugWindows();
+// The last-write time of a file; false for an empty path or a file that
+// does not exist.
+bool getFileWriteTime(const std::string& path, int64_t& time);
 
 class Debugger : public velmora::target::XtIDisassemblerSource, public ITraceDebugger {
 public:

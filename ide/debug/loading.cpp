@@ -33,8 +33,6 @@
 
 using Link = velmora::target::XtTargetComm;
 
-bool getFileWriteTime(const std::string& path, int64_t& time);
-
 namespace {
 
 Project* activeProject() {

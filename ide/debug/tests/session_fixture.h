@@ -88,6 +88,26 @@ struct Prompts : XIPromptRouterHandler {
     }
 };
 
+// The driver core's test driver, bound for its test exports.
+struct TestDriver {
+    velmora::platform::DynamicLibrary lib;
+    void (*setAnswer)(const char*, unsigned) = nullptr;
+    void (*setVersions)(const char*, unsigned) = nullptr;
+    void (*clear)() = nullptr;
+    bool bind() {
+        if (!lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obTestDriver.so")) return false;
+        setAnswer = lib.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");
+        setVersions = lib.function<void (*)(const char*, unsigned)>("obTest_SetVersions");
+        clear = lib.function<void (*)()>("obTest_Clear");
+        if (!setAnswer || !setVersions || !clear) return false;
+        clear();
+        return true;
+    }
+    ~TestDriver() {
+        if (clear) clear();
+    }
+};
+
 class SessionTest : public DebugTest {
 protected:
     void SetUp() override {
@@ -127,7 +147,7 @@ protected:
     // A project of the templates with one member file, made and built by
     // projtool, opened here.
     Project* makeProject(const std::string& name, const std::string& templateType, const std::string& file,
-                         const std::string& text) {
+                         const std::string& text, const std::function<void(std::string&)>& edit = nullptr) {
         auto r = run("projtool", {"new", name, templateType, "Executable", "VexaR26"});
         EXPECT_EQ(r.status.code, 0) << r.output;
         const fs::path project = work / (name + ".velmoraproj");
@@ -136,6 +156,7 @@ protected:
         EXPECT_NE(at, std::string::npos);
         if (at == std::string::npos) return nullptr;
         xml.insert(at + 8, "<file filter-key=\"\">" + file + "</file>\n");
+        if (edit) edit(xml);
         coretest::writeFile(project.string(), xml);
         write(file, text);
         r = run("projtool", {"build", name + ".velmoraproj"});
@@ -143,6 +164,35 @@ protected:
         return open(project);
     }
     Project* makeDemo() { return makeProject("demo", "Assembly Only", "demo.asm", kDemoAsm); }
+
+    // A file of the configuration folder in a form of the test's own (the
+    // installation's file with one text replaced); the IDE starts again
+    // over it.
+    void replaceConfig(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = coretest::readFile((fs::path(VELMORA_BUILD_DIR) / "config" / file).string());
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        fs::remove(install / "config" / file);
+        coretest::writeFile((install / "config" / file).string(), text);
+        Core::release();
+        ide->config()->getPromptRouter()->removeHandler(&prompts);
+        ide->config()->getOutputBroker()->removeListener(&broker);
+        ide.reset();
+        ide = std::make_unique<HeadlessIde>();
+        ide->config()->getOutputBroker()->addListener(&broker);
+        ide->config()->getPromptRouter()->addHandler(&prompts);
+        options = Core::acquire()->getAppOptions();
+    }
+    // The current debug tool becomes a debug pod (kind 1), whose driver is
+    // the test driver.
+    void usePod() {
+        XDebugToolRegistry* tools = ide->config()->getDebugToolRegistry();
+        fs::create_directories(work / "tools");
+        tools->addSearchPath((work / "tools").string() + "/", true, true);
+        ASSERT_NE(tools->createToolIn("Pod", (work / "tools").string() + "/", 1, true), nullptr);
+        ASSERT_TRUE(tools->setCurrentTool("Pod"));
+    }
 
     // What the user interface's thread does with what the debugger posts.
     void pump() {

@@ -19,35 +19,11 @@ std::string mapChecksum(const fs::path& map, const std::string& file) {
     return m[1];
 }
 
-// The debug pod's tool (kind 1): its driver is the test driver.
-struct TestDriver {
-    velmora::platform::DynamicLibrary lib;
-    void (*setAnswer)(const char*, unsigned) = nullptr;
-    void (*setVersions)(const char*, unsigned) = nullptr;
-    void (*clear)() = nullptr;
-    bool bind() {
-        if (!lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obTestDriver.so")) return false;
-        setAnswer = lib.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");
-        setVersions = lib.function<void (*)(const char*, unsigned)>("obTest_SetVersions");
-        clear = lib.function<void (*)()>("obTest_Clear");
-        if (!setAnswer || !setVersions || !clear) return false;
-        clear();
-        return true;
-    }
-    ~TestDriver() {
-        if (clear) clear();
-    }
-};
-
 class Session : public SessionTest {
 protected:
     // The current debug tool becomes a pod of the test driver.
     void usePod() {
-        XDebugToolRegistry* tools = ide->config()->getDebugToolRegistry();
-        fs::create_directories(work / "tools");
-        tools->addSearchPath((work / "tools").string() + "/", true, true);
-        ASSERT_NE(tools->createToolIn("Pod", (work / "tools").string() + "/", 1, true), nullptr);
-        ASSERT_TRUE(tools->setCurrentTool("Pod"));
+        ASSERT_NO_FATAL_FAILURE(SessionTest::usePod());
         ASSERT_TRUE(driver.bind());
     }
     TestDriver driver;
