@@ -110,13 +110,24 @@ void lookupIdentifier(CmdValue& result, const char* name) {
 
     DebugSymbol* symbol = function;
     DebugModule* in = module;
-    if (!wanted.empty() && findSymbolInScope(wanted, &in, &symbol, true) && symbol) {
+    const bool found = !wanted.empty() && findSymbolInScope(wanted, &in, &symbol, true) && symbol;
+    bool local = false;
+    for (const DebugSymbol* s = function ? function->locals : nullptr; found && s && !local; s = s->next)
+        local = s == symbol;
+    if (found && local) {
         result.symbol = symbol;
         return;
     }
-    in = nullptr;
-    symbol = nullptr;
-    if (!wanted.empty() && findFunctionInModule(wanted, &in, &symbol, true) && symbol) {
+    // Outside the function's own symbols a function of the name is the
+    // function (the code generator gives a function returning void a
+    // module-level symbol without its function type).
+    DebugModule* functionModule = nullptr;
+    DebugSymbol* named = nullptr;
+    if (!wanted.empty() && findFunctionInModule(wanted, &functionModule, &named, true) && named) {
+        result.symbol = named;
+        return;
+    }
+    if (found) {
         result.symbol = symbol;
         return;
     }

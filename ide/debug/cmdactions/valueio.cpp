@@ -367,6 +367,8 @@ void loadOperandValue(CmdValue& value, int fetch) {
         value.word[0] = start & 0x00FFFFFFu;
         value.word[1] = 0;
         value.address = start;
+        // An address: shown as wide as an int whatever the function returns.
+        if (outermostDerivation(value.type) != kDeriveFunction) value.type = CMDTYPE_INT;
         return;
     }
     switch (symbol->kind) {

@@ -233,6 +233,9 @@ TEST_F(Program, ScalarsOfEveryTypeAndRadix) {
     char main[32];
     std::snprintf(main, sizeof main, "&C#%06X*%06X ", symbol("_main"), symbol("_main"));
     EXPECT_EQ(captured("? main"), main);
+    // done returns void: its module-level symbol has no function type.
+    std::snprintf(main, sizeof main, "&C#%06X*%06X ", symbol("_done"), symbol("_done"));
+    EXPECT_EQ(captured("? done"), main);
 }
 
 TEST_F(Program, SixHundredCharactersAreCutAtFiveHundredAndTwelve) {
