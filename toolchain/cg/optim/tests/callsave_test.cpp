@@ -104,6 +104,17 @@ TEST_F(CallSave, ARegisterAFoldedInstructionNoLongerReadsIsNotSaved) {
   EXPECT_EQ(cx.frameSize, 0);
 }
 
+// UEXT HL is OR A,A and SBC HL,HL: HL becomes 0 whatever A holds, so a
+// value of A met after a call only by a UEXT is not live across the call
+// and not saved (before, every function whose code widened a byte kept A
+// across its calls: LD (IX-10),A before each, LD A,(IX-10) after).
+TEST_F(CallSave, AZeroExtensionReadsNoRegister) {
+  callee("_f", nullptr);
+  EXPECT_EQ(saved("LD A, (IX+1)\nLD (IX+2), A\nCALL _f\nUEXT HL\nLD (IX+3), HL\nRET"),
+            "LD\tA,(IX+%1)\nLD\t(IX+%2),A\nCALL\t_f\nUEXT\tHL\nLD\t(IX+%3),HL\nRET\n");
+  EXPECT_EQ(cx.frameSize, 0);
+}
+
 TEST_F(CallSave, ARunTimeRoutineKeepsItsRegisters) {
   // __imul_b writes H, L and the flags.
   list_runtime_routines();
