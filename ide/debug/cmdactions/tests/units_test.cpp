@@ -4,6 +4,7 @@
 // operations hold.
 #include "cmdactions_fixture.h"
 #include "cmdoutput.h"
+#include "debugcontext.h"
 #include "debugger.h"
 #include "debuginfo.h"
 #include "expression.h"
@@ -253,4 +254,18 @@ TEST_F(Units, TheLoadFileNameIsCutToItsBuffer) {
     EXPECT_STREQ(whole, "/a/rather/long/path/prog.lod");
     readers->clearLoadState();
     Readers::release();
+}
+
+TEST_F(Units, ACommandLineHandedToTheUserInterface) {
+    EXPECT_TRUE(cmdRunCommandText("E total"));
+    EXPECT_EQ(listener->takeCommandLines(), std::vector<std::string>{"E total"});
+    // The scope text of a program-counter list of any length, without one
+    // in a function: nothing.
+    DebugContextInfo* context = DebugContextInfo::acquire();
+    context->setContext(std::string(300, '1') + ",C#000010", "");
+    CommandInterpreter::process().resultText() = "old";
+    printCurrentScope();
+    EXPECT_EQ(CommandInterpreter::process().resultText(), "");
+    context->setContext("", "");
+    DebugContextInfo::release();
 }
