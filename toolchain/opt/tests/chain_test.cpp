@@ -9,10 +9,12 @@
 // - The conformance set built with -globalopt prints what it prints with
 //   -noopt, its .expected (each program's line of the table of cycles and
 //   bytes is written to the test's output).
-// - Random integer programs (random_c.h) give the host's result with -noopt
-//   and with every switch on (some also with arguments in registers), and
-//   all together take fewer cycles and bytes with the switches on (the
-//   programs are split into shards that CTest runs side by side).
+// - Random integer programs (random_c.h) give the host's result with -noopt,
+//   with every switch on and with -optsize (some also with arguments in
+//   registers); each takes no more cycles with -globalopt and no more bytes
+//   with -optsize than with -noopt, and all together take fewer cycles and
+//   bytes with the switches on (the programs are split into shards that
+//   CTest runs side by side).
 // - Random programs of the wider shapes (structures, pointers, the comma
 //   operator, qualified results), 500 small ones, give the host's result.
 // - The conformance set and the run-time library's benchmark set: fewer
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -226,6 +229,35 @@ TEST(Chain, RepeatedProductCallsTheMultiplyOnce) {
   EXPECT_EQ(calls("-globalopt"), 1);
 }
 
+// A goto to the next line, and the front end's labels the jumps no longer
+// name once such jumps go: no label stays in the assembly that nothing names
+// (each splits the code around it for the peephole rules and the optimiser).
+TEST(Chain, AJumpToTheNextLineLeavesNoUnusedLabel) {
+  std::string missing = chain_missing(false);
+  if (!missing.empty()) GTEST_SKIP() << "the assembly is checked once the chain exists: " << missing;
+  TestFolder dir("chain_labels");
+  write_file(dir / "m.c",
+             "int g;\n"
+             "int f(int a) { g = a; goto L; L: return g; }\n"
+             "int h(int a) { if (a) g = 1; else g = 2; return g; }\n"
+             "int k(int a) { while (a) { if (a == 3) break; a--; } return a; }\n");
+  std::regex label("([A-Za-z_][A-Za-z0-9_$]*):.*");
+  for (const char* option : {"-noopt", "-globalopt"}) {
+    std::string out;
+    ASSERT_EQ(run_program(dir.path, "vexacc", {"-noasm", option, "m.c"}, &out), 0) << out;
+    const std::string src = read_file(dir / "m.src");
+    std::istringstream lines(src);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, label)) continue;
+      const std::string name = m[1];
+      if (name == "_g" || name == "_f" || name == "_h" || name == "_k") continue;
+      const std::regex use("[^A-Za-z0-9_$]" + name + "([^A-Za-z0-9_$:]|$)");
+      EXPECT_TRUE(std::regex_search(src, use)) << option << ": " << name << " is named by nothing\n" << src;
+    }
+  }
+}
+
 // The seeds of the random programs: 1 to 40, and seeds further on whose
 // programs once went wrong: 97 multiplies a char after a large expression,
 // so the pair that MLT multiplies is built a byte at a time in a register
@@ -244,9 +276,10 @@ std::vector<uint32_t> chain_random_seeds() {
   return seeds;
 }
 
-// The builds of the random programs: each with -noopt and with -globalopt,
-// which are measured, and the seeds after 40 also with -globalopt -fastcall
-// (arguments in registers; only those, which keeps the tests' time).
+// The builds of the random programs: each with -noopt, -globalopt and
+// -optsize, which are measured, and the seeds after 40 also with -globalopt
+// -fastcall (arguments in registers; only those, which keeps the tests'
+// time).
 struct RandomBuild {
   uint32_t seed;
   std::vector<std::string> switches;
@@ -257,34 +290,34 @@ struct RandomBuild {
     return n;
   }
 };
-std::vector<RandomBuild> chain_random_builds() {
+const char* const kMeasuredLevels[] = {"-noopt", "-globalopt", "-optsize"};
+std::vector<RandomBuild> random_builds_of(uint32_t seed) {
   std::vector<RandomBuild> builds;
-  for (uint32_t seed : chain_random_seeds()) {
-    builds.push_back({seed, {"-noopt"}, true});
-    builds.push_back({seed, {"-globalopt"}, true});
-    if (seed > 40) builds.push_back({seed, {"-globalopt", "-fastcall"}, false});
-  }
+  for (const char* level : kMeasuredLevels) builds.push_back({seed, {level}, true});
+  if (seed > 40) builds.push_back({seed, {"-globalopt", "-fastcall"}, false});
   return builds;
 }
 
-// The builds are dealt out to shards in turn, so that CTest runs the shards
-// side by side and each keeps its time in the sanitizer build (the largest
-// program's builds go to different shards).
+// The programs are dealt out to shards in turn, so that CTest runs the
+// shards side by side and each keeps its time in the sanitizer build; all
+// the builds of a program run in one shard, which compares them.
 constexpr uint32_t kRandomShards = 16;
 
 class ChainRandomPrograms : public ::testing::TestWithParam<uint32_t> {};
 
-// Every program gives the host's result with -noopt and with -globalopt,
-// and the seeds after 40 also with -globalopt -fastcall; all of them
-// together take fewer cycles and bytes with -globalopt than with -noopt,
-// which the shard that finishes last checks. A shard's builds are made and
-// run two at a time, each worker in a folder of its own.
+// Every program gives the host's result with each switch, and each program
+// on its own takes no more cycles with -globalopt than with -noopt and no
+// more bytes with -optsize than with -noopt, whichever shards run. All of
+// them together take fewer cycles and bytes with -globalopt than with
+// -noopt, which the shard that finishes last checks. A shard's builds are
+// made and run two at a time, each worker in a folder of its own.
 TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
-  const std::vector<RandomBuild> all = chain_random_builds();
+  const std::vector<uint32_t> seeds = chain_random_seeds();
   std::vector<RandomBuild> builds;
-  for (size_t k = GetParam(); k < all.size(); k += kRandomShards) builds.push_back(all[k]);
+  for (size_t k = GetParam(); k < seeds.size(); k += kRandomShards)
+    for (const RandomBuild& b : random_builds_of(seeds[k])) builds.push_back(b);
   struct Outcome {
     Figures figures;
     std::string failure;  // empty when the build gave the host's result
@@ -315,24 +348,36 @@ TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
     if (!o.failure.empty()) o.failure += "\n" + p.source;
   });
   const SharedFigures shared("random");
+  std::map<uint32_t, std::map<std::string, Figures>> bySeed;
   for (size_t k = 0; k < builds.size(); ++k) {
     const Outcome& o = outcomes[k];
     EXPECT_TRUE(o.failure.empty()) << o.failure;
-    if (o.failure.empty() && builds[k].measured) shared.put(builds[k].name(), o.figures);
+    if (o.failure.empty() && builds[k].measured) {
+      shared.put(builds[k].name(), o.figures);
+      bySeed[builds[k].seed][builds[k].switches[0]] = o.figures;
+    }
+  }
+  for (const auto& [seed, f] : bySeed) {
+    if (f.size() != std::size(kMeasuredLevels)) continue;
+    const Figures &noopt = f.at("-noopt"), &globalopt = f.at("-globalopt"), &optsize = f.at("-optsize");
+    std::printf("| seed %u | %ld | %ld | %ld | %ld | %ld | %ld |\n", seed, noopt.cycles, globalopt.cycles,
+                optsize.cycles, noopt.bytes, globalopt.bytes, optsize.bytes);
+    EXPECT_LE(globalopt.cycles, noopt.cycles) << "seed " << seed << ": more cycles with -globalopt than with -noopt";
+    EXPECT_LE(optsize.bytes, noopt.bytes) << "seed " << seed << ": more bytes with -optsize than with -noopt";
   }
   // Every measured build's figures, once the other shards have left theirs.
   long cycles[2] = {}, bytes[2] = {};
   size_t measured = 0, count = 0;
-  for (const RandomBuild& b : all) {
-    if (!b.measured) continue;
-    ++count;
-    if (std::optional<Figures> f = shared.get(b.name())) {
-      ++measured;
-      const int i = b.switches[0] == "-globalopt";
-      cycles[i] += f->cycles;
-      bytes[i] += f->bytes;
+  for (uint32_t seed : seeds)
+    for (const char* level : {"-noopt", "-globalopt"}) {
+      ++count;
+      if (std::optional<Figures> f = shared.get(RandomBuild{seed, {level}, true}.name())) {
+        ++measured;
+        const int i = std::string(level) == "-globalopt";
+        cycles[i] += f->cycles;
+        bytes[i] += f->bytes;
+      }
     }
-  }
   if (measured < count) {
     std::printf("%zu of the %zu measured builds done so far: a shard that finishes later adds them up\n", measured,
                 count);
