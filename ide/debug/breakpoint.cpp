@@ -46,6 +46,27 @@ bool childText(const std::string& raw, std::string& text) {
     return has;
 }
 
+// A text as element content: markup characters and line ends as entities,
+// and blanks at either end as character references, which the reader's
+// trimming of element texts leaves alone.
+std::string encodedText(const std::string& raw) {
+    std::string text = projectxml::encodeText(raw);
+    std::size_t lead = 0;
+    while (lead < text.size() && text[lead] == ' ') ++lead;
+    if (lead == text.size()) {
+        std::string all;
+        for (std::size_t i = 0; i < lead; ++i) all += "&#32;";
+        return all;
+    }
+    std::size_t trail = 0;
+    while (trail < text.size() && text[text.size() - 1 - trail] == ' ') ++trail;
+    std::string out;
+    for (std::size_t i = 0; i < lead; ++i) out += "&#32;";
+    out += text.substr(lead, text.size() - lead - trail);
+    for (std::size_t i = 0; i < trail; ++i) out += "&#32;";
+    return out;
+}
+
 std::string activeProjectDirectory() {
     CoreRef core;
     XProjectRegistry* projects = core->getProjectRegistry();
@@ -226,16 +247,15 @@ bool Breakpoint::moveToValidLine(const std::string& path, int32_t& line, uint32_
 }
 
 bool Breakpoint::writeXml(std::string& out) const {
-    using XuXmlText::escape;
     out += "<breakpoint temporary=\"";
     out += temporary ? "true" : "false";
     out += "\" enabled=\"";
     out += enabled ? "true" : "false";
     out += "\" >\n";
     out += "<line-number>" + std::to_string(lineNumber) + "</line-number>\n";
-    out += "<pathname>" + escape(pathName, false) + "</pathname>\n";
+    out += "<pathname>" + encodedText(pathName) + "</pathname>\n";
     out += "<address>" + std::to_string(static_cast<int32_t>(address)) + "</address>\n";
-    out += "<command>" + escape(command, false) + "</command>\n";
+    out += "<command>" + encodedText(command) + "</command>\n";
     out += "<preserve-type>" + std::to_string(preserveType) + "</preserve-type>\n";
     out += "</breakpoint>\n";
     return true;

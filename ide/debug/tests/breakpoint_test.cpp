@@ -157,6 +157,16 @@ TEST_F(Breakpoints, TheProjectFileElement) {
     EXPECT_EQ(back.savedLineNumber, 12);
     EXPECT_TRUE(back.temporary);
     EXPECT_TRUE(back == b);
+    // Blanks at the ends and line ends survive too.
+    Breakpoint blanks;
+    blanks.pathName = " /p/a b.c ";
+    blanks.command = "x\ny";
+    std::string text;
+    blanks.writeXml(text);
+    Breakpoint blanksBack;
+    ASSERT_TRUE(blanksBack.readXml(text));
+    EXPECT_EQ(blanksBack.pathName, " /p/a b.c ");
+    EXPECT_EQ(blanksBack.command, "x\ny");
 
     // Written without escaping, as older projects hold them; child names
     // in any case; the address as a signed number.
