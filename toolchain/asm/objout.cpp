@@ -363,19 +363,19 @@ class DataWriter {
     switch (r.kind) {
       case STMT_ITEM:
       case STMT_DATA:
-        if (r.location != location) set_location(s, r.location);
+        if (r.location != location) write_set_location(s, r.location);
         location = r.location;
         if (r.kind == STMT_DATA) {
-          data_chunks(r);
+          write_data_chunks(r);
           location += r.size;
         } else {
-          lr_record(r);
+          write_lr_record(r);
           location += uint32_t(item_size_without_pad(r));
         }
         break;
       case STMT_LOCATION:
       case STMT_STRUCT_ORG:
-        set_location(s, r.location);
+        write_set_location(s, r.location);
         location = r.location;
         break;
       default:
@@ -384,8 +384,8 @@ class DataWriter {
     flush_run();
   }
 
-  // ObjectWriter::assign_begin's record, then the address.
-  void set_location(SymbolEntry* s, uint32_t address) {
+  // The AS P record that sets the location counter, then the address.
+  void write_set_location(SymbolEntry* s, uint32_t address) {
     put(om::AS);
     put(om::letter('P'));
     put_number(section_number(s));
@@ -393,7 +393,8 @@ class DataWriter {
     write_address(run, s, address);
   }
 
-  void data_chunks(const StatementRecord& r) {
+  // The RE, LD and LR records of a data item's chunks.
+  void write_data_chunks(const StatementRecord& r) {
     if (r.data.empty() || !r.data.front().value) return;
     for (const DataEntry& d : r.data) {
       if (!d.value) continue;
@@ -431,7 +432,8 @@ class DataWriter {
     }
   }
 
-  void lr_record(const StatementRecord& r) {
+  // One LR record of an item's pack actions.
+  void write_lr_record(const StatementRecord& r) {
     put(om::LR);
     for (const ItemField& f : r.fields) {
       const AsmExpr* v = f.value.get();
@@ -1063,7 +1065,8 @@ class ModuleWriter {
  public:
   ModuleWriter(AsmContext& cx, OmContext& lib, ObjectWriter& w) : cx_(cx), lib_(lib), w_(w) {}
 
-  void header(const std::string& module_name) {
+  // The header (MB, AD, the part placeholders) and part 0.
+  void begin_object(const std::string& module_name) {
     w_.module_begin("assembler", module_name);
     SymbolEntry* space = cx_.current_segment && cx_.current_segment->seg ? cx_.current_segment->seg->space : nullptr;
     uint32_t mau = module_mau(cx_);
@@ -1113,12 +1116,11 @@ class ModuleWriter {
       const SpillSegment* ss = spill ? spill->segment(s) : nullptr;
       if (!(ss && ss->has_items) && !segment_has_items(s)) return;
       if (!started) {
-        std::fseek(lib_.current_module()->stream, 0, SEEK_END);
-        w_.begin_part(5);
+        start_data_part();
         started = true;
       }
       cx_.current_segment = s;
-      w_.section_begin(section_number(s));
+      write_section_begin(s);
       uint32_t location = seg.start;
       DataWriter data(cx_, w_, module_mau_);
       if (ss && ss->located) {
@@ -1175,7 +1177,7 @@ class ModuleWriter {
   // that placed code or data. Lines from an included file sit in a nested
   // file block of their own, and the lines of a macro expansion are those
   // of the source line that called it.
-  void asm_debug_blocks(const std::string& source_path) {
+  void write_asm_debug_blocks(const std::string& source_path) {
     w_.begin_part(4);
     uint32_t number = 101;
     w_.block_begin(10, 0);
@@ -1426,10 +1428,24 @@ class ModuleWriter {
     w_.byte(om::kCloseUnchecked);
   }
 
-  void end() {
+  // Parts 1, 3, 2 and 6, and the module end.
+  void end_object() {
+    info_part();
+    external_part();
+    section_part();
+    start_part();
     w_.begin_part(7);
     w_.module_end();
   }
+
+  // Moves to the end of the file and patches W5: the data part begins.
+  void start_data_part() {
+    std::fseek(lib_.current_module()->stream, 0, SEEK_END);
+    w_.begin_part(5);
+  }
+
+  // SB with the segment's section number.
+  void write_section_begin(SymbolEntry* segment) { w_.section_begin(section_number(segment)); }
 
  private:
   AsmContext& cx_;
@@ -1478,20 +1494,16 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
   try {
     ObjectWriter w(lib, m);
     ModuleWriter mw(cx, lib, w);
-    mw.header(module_name_of(cx));
+    mw.begin_object(module_name_of(cx));
     mw.find_not_empty_segments();
     if (directive_state(cx).has_debug_directives) {
       w.begin_part(4);
       write_compiler_debug_part(cx, w);
     } else if (cx.settings.debug) {
-      mw.asm_debug_blocks(cx.source_name);
+      mw.write_asm_debug_blocks(cx.source_name);
     }
     mw.data_part();
-    mw.info_part();
-    mw.external_part();
-    mw.section_part();
-    mw.start_part();
-    mw.end();
+    mw.end_object();
     if (std::fflush(m->stream) != 0 || std::ferror(m->stream)) {
       m->read_position = m->write_position;
       host.fatal(lib, 56);
