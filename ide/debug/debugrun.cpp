@@ -257,7 +257,10 @@ void Debugger::stopStepWorker() {
 // --- the stop location ---
 
 bool Debugger::showStopLocation(bool refresh, bool post) {
-    if (stateActive("commands running") && isTargetRunning()) return false;
+    // The run state, not the link's: the stop is posted once "target
+    // running" has ended, which the link leaves a moment before it writes
+    // its own state, so its running state would hide the very stop.
+    if (stateActive("commands running") && runState == RUN) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
         if (openingSession) return false;

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "session_fixture.h"
+#include "target_fixture.h"
 #include "xuinifile.h"
 
 using namespace debugtest;
@@ -173,7 +174,7 @@ TEST(HelperList, TheRuntimeRoutinesOfTheCodeGenerator) {
     EXPECT_EQ(values, routines);
 }
 
-TEST_F(Session, ARefusedAndACancelledConnect) {
+TEST_F(Session, ARefusedConnect) {
     ASSERT_NE(makeDemo(), nullptr);
     ASSERT_NO_FATAL_FAILURE(usePod());
     driver.setAnswer("connect", 0x20000005);
@@ -185,13 +186,29 @@ TEST_F(Session, ARefusedAndACancelledConnect) {
     EXPECT_FALSE(states->isStateActive("debugging"));
     XuSingleton<XStateRegistry>::release();
     driver.setAnswer("connect", 0);
-    // The user cancels while the connect worker waits.
-    broker.clear();
-    prompts.cancelProgress = [] { return true; };
-    link().connectPollMs = 1;
-    const bool started = d().startSession(Debugger::kConnectOnly);
+}
+
+// The user cancels while the driver sits in its open (the fake driver of
+// target communication's tests, as a serial cable's).
+TEST_F(Session, ACancelledConnect) {
+    ASSERT_NE(makeDemo(), nullptr);
+    fs::create_symlink(targettest::fakeDriverPath(), install / "bin" / "obVexaSerial.so");
+    targettest::FakeDriver fake;
+    ASSERT_TRUE(fake.bind(targettest::fakeDriverPath()));
+    XDebugToolRegistry* tools = ide->config()->getDebugToolRegistry();
+    fs::create_directories(work / "tools");
+    tools->addSearchPath((work / "tools").string() + "/", true, true);
+    ASSERT_NE(tools->createToolIn("Cable", (work / "tools").string() + "/", 0, true), nullptr);
+    ASSERT_TRUE(tools->setCurrentTool("Cable"));
+    link().connectPollMs = 5;
+    fake.holdOpen(1);
+    prompts.cancelProgress = [&] { return fake.openPending() != 0; };
+    EXPECT_FALSE(d().startSession(Debugger::kConnectOnly));
     prompts.cancelProgress = nullptr;
-    if (!started) EXPECT_TRUE(has("Connection cancelled by user."));
+    fake.holdOpen(0);
+    EXPECT_TRUE(has("Connection cancelled by user."));
+    EXPECT_FALSE(has("Unable to connect to the target."));
+    EXPECT_FALSE(d().sessionActive);
 }
 
 TEST_F(Session, ARefusedResetAndTheVersionWord) {
