@@ -28,7 +28,7 @@ if(debug_tests)
   velmora_test(debug_tests SOURCES ${debug_tests} LIBS velmora_debug velmora_simrun LABELS debug
                DEPENDS velmora_beregs)
   velmora_test_tools(debug_tests vexaasm vexalink vexacc vexafe vexaopt vexacg projtool obVexaSim vexasim Tuart
-                     Ttimer vexadisasm obTestDriver obFakeDriver fakecable)
+                     Ttimer vexadisasm obTestDriver obFakeDriver fakecable obVexaEthernet)
   target_include_directories(debug_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/ide/core/tests
                              ${CMAKE_SOURCE_DIR}/ide/target/tests ${CMAKE_SOURCE_DIR}/platform/tests
                              ${CMAKE_SOURCE_DIR}/toolchain/objlib)

@@ -1,8 +1,9 @@
 // The debug tool and the silicon beside a session: the tool's description,
 // the check of the connected part's revision against the CPU data (the AA
 // revision, an older part warned of once), the image checksum's digits,
-// UART input by tool kind, the cancel question and the disassembly saved
-// to a file.
+// UART input by tool kind, the cancel question, the disassembly saved to a
+// file, and a session over the Ethernet cable.
+#include "process.h"
 #include "session_fixture.h"
 #include "xustring.h"
 
@@ -176,4 +177,51 @@ TEST_F(ToolInfo, TheDisassemblySavedToAFile) {
     EXPECT_TRUE(has("Unable to open file, " + (work / "no" / "such" / "x.txt").string() + "."));
     // A range at the top of memory ends.
     ASSERT_TRUE(d().saveDisassembly(0xFFFFF0, 0xFFFFFFFF, plain.string(), false));
+}
+
+// The Ethernet cable over the fake cable program (its target is the
+// simulator): the session runs the demo to a breakpoint, and the tool's
+// description names its serial number and network address.
+TEST_F(ToolInfo, TheDemoOnTheEthernetCable) {
+    ASSERT_NE(makeDemo(), nullptr);
+    fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "obVexaEthernet.so", install / "bin" / "obVexaEthernet.so");
+    velmora::platform::SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/fakecable", "--tcp", "0"};
+    velmora::platform::ChildProcess cable;
+    ASSERT_TRUE(cable.start(options)) << cable.error();
+    std::string output;
+    for (int i = 0; i < 100 && output.find('\n') == std::string::npos; ++i)
+        cable.readOutput([&](const char* data, size_t n, bool error) { if (!error) output.append(data, n); }, 100);
+    ASSERT_NE(output.find('\n'), std::string::npos) << output;
+    const std::string where = output.substr(0, output.find('\n'));
+    const int port = std::stoi(where.substr(where.rfind(':') + 1));
+    XDebugToolRegistry* tools = ide->config()->getDebugToolRegistry();
+    fs::create_directories(work / "tools");
+    tools->addSearchPath((work / "tools").string() + "/", true, true);
+    XDebugTool* tool = tools->createToolIn("Cable", (work / "tools").string() + "/", 5, true);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tools->setCurrentTool("Cable"));
+    ASSERT_TRUE(tool->setStringValue(6090, "127.0.0.1", true));
+    ASSERT_TRUE(tool->setIntValue(6091, port, true));
+    ASSERT_TRUE(tool->setStringValue(6060, "E0042", true));
+    {
+        BreakpointManager* manager = BreakpointManager::acquire();
+        manager->addBreakpoint(Breakpoint((work / "demo.asm").string(), 12));
+        BreakpointManager::release();
+    }
+    ASSERT_TRUE(d().reset());
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(stopLine(), "demo.asm:10");
+    ASSERT_TRUE(d().go());
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(stopLine(), "demo.asm:12");
+    bool described = false;
+    for (const std::string& line : broker.texts())
+        if (line.find(", SN #E0042\nConnected to IP address: 127.0.0.1, TCP port: " + std::to_string(port)) !=
+            std::string::npos) {
+            described = true;
+            EXPECT_NE(line.find("Ethernet Veyl Firmware Version is "), std::string::npos) << line;
+        }
+    EXPECT_TRUE(described) << ::testing::PrintToString(broker.texts());
+    d().endSession();
 }
