@@ -12,7 +12,7 @@
 #include "xstateregistry.h"
 
 // Follows the application state "target running" into the run state.
-class DebuggerStateListener : public XIStateRegistryListener {
+class DebuggerStateListener final : public XIStateRegistryListener {
 public:
     explicit DebuggerStateListener(Debugger& debugger) : m_debugger(debugger) {}
     void stateChanged(const std::string& name, bool active) override;

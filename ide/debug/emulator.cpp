@@ -2,6 +2,7 @@
 // event list and the list's two switches sent through the target's link
 // after a connect or reset, and whenever the events change (the command
 // language, the trace data and the event dialog ask for it).
+#include <algorithm>
 #include <mutex>
 
 #include "configuration.h"

@@ -9,6 +9,7 @@
 // only a current CPU) and answers false, reporting nothing, without it; the
 // link serialises its own driver calls, so these take no debugger mutex and
 // run on whichever thread calls them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
