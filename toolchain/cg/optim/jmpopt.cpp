@@ -32,8 +32,13 @@ CgOperation* defining_operation(const IrSymbol* label) {
   return label ? static_cast<CgOperation*>(label->definingItem) : nullptr;
 }
 
-// Labels that code selection made; the program's own keep their place.
-bool is_local_label(const IrSymbol* label) { return (label->flags & ir::lf::LOCAL) != 0; }
+// Labels that code selection made, and the function's own labels of the
+// intermediate file (the front end's, a goto's): neither is known outside
+// the function, and once no jump names one it only splits the code around
+// it. Exported and imported labels keep their place.
+bool is_local_label(const IrSymbol* label) {
+  return (label->flags & ir::lf::LOCAL) != 0 || !(label->flags & (ir::lf::IMPORT | ir::lf::EXPORT));
+}
 
 struct Pass {
   CgContext& cx;

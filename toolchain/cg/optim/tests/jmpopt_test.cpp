@@ -1,7 +1,8 @@
 // Jump optimisation on operation lists written as text, one operation per
 // "; "-separated item:
 //   L1:            the label operation of local label L1 (U1: a label of the
-//                  program's own, which is never removed)
+//                  function's intermediate file, a goto's or the front end's;
+//                  X1: an exported one, which is never removed)
 //   JUMP L1        and BEQ/BNE (scalar branches), TSET/TRESET (8-bit bit
 //                  tests, label in slot 2): jumps that count one use of L1
 //   CASE           a computed jump; MOVE, RETURN, DEBUG as they are
@@ -30,6 +31,7 @@ struct Jmpopt : OptimFixture {
   ir::IrSymbol* label(const std::string& name) {
     ir::IrSymbol* l = sym(name);
     if (name[0] == 'L') l->flags |= ir::lf::LOCAL;
+    if (name[0] == 'X') l->flags |= ir::lf::EXPORT;
     return l;
   }
 
@@ -113,13 +115,18 @@ TEST_F(Jmpopt, TidiesTheJumpsOfAnOperationList) {
       // A RETURN right after a jump goes.
       {"JUMP L1; RETURN; MOVE; L1:; RETURN", "JUMP L1; MOVE; L1:; RETURN", "L1=1"},
       // After a jump, an unused local label goes with the code up to the
-      // next label, DEBUG kept; the program's own labels always stay.
-      {"JUMP U2; L9:; MOVE; DEBUG; MOVE; U2:; RETURN", "DEBUG; U2:; RETURN", "U2=0"},
-      {"JUMP U2; U9:; MOVE; U2:; RETURN", "JUMP U2; U9:; MOVE; U2:; RETURN", "U9=0"},
-      {"CASE; L1:; MOVE; U2:; RETURN", "CASE; U2:; RETURN", ""},
+      // next label, DEBUG kept; exported labels always stay.
+      {"JUMP X2; L9:; MOVE; DEBUG; MOVE; X2:; RETURN", "DEBUG; X2:; RETURN", "X2=0"},
+      {"JUMP X2; X9:; MOVE; X2:; RETURN", "JUMP X2; X9:; MOVE; X2:; RETURN", "X9=0"},
+      {"CASE; L1:; MOVE; X2:; RETURN", "CASE; X2:; RETURN", ""},
       {"MOVE; L1:; MOVE; RETURN", "MOVE; MOVE; RETURN", ""},
+      // The labels of the intermediate file go like local ones once unused
+      // (a goto to the next line, the front end's return label).
+      {"MOVE; JUMP U1; U1:; RETURN", "MOVE; RETURN", "U1=0"},
+      {"JUMP U2; U9:; MOVE; U2:; RETURN", "RETURN", "U2=0 U9=0"},
+      {"BEQ U1; U2:; MOVE; U1:; RETURN", "BEQ U1; MOVE; U1:; RETURN", "U1=1"},
       // A branch followed by a label it does not name stays.
-      {"BEQ L1; U2:; MOVE; L1:; RETURN", "BEQ L1; U2:; MOVE; L1:; RETURN", "L1=1"},
+      {"BEQ L1; X2:; MOVE; L1:; RETURN", "BEQ L1; X2:; MOVE; L1:; RETURN", "L1=1"},
       // A loop of jumps settles.
       {"L1:; JUMP L2; MOVE; L2:; JUMP L1", "L1:; JUMP L1; MOVE; JUMP L1", "L1=2 L2=0"},
   };
@@ -198,7 +205,7 @@ TEST_F(Jmpopt, RandomListsDoTheSameAfterwards) {
     for (int& at : labelAt) at = pick(items);
     std::string names;
     CgOperand a = reg("A"), bit = imm(1);
-    auto name = [&](int k) { return std::string(k % 3 ? "L" : "U") + std::to_string(k); };
+    auto name = [&](int k) { return std::string(k % 3 ? "L" : k % 2 ? "U" : "X") + std::to_string(k); };
     for (int i = 0; i < items; ++i) {
       for (int k = 0; k < labels; ++k)
         if (labelAt[size_t(k)] == i) {
