@@ -102,7 +102,8 @@ Debugger::~Debugger() {
     if (m_uartListener) velmora::target::removeUartListener(m_uartListener.get());
     m_debuggingGuard.reset();
     m_uartListener.reset();
-    setTraceDebugger(nullptr);
+    // Only its own installation is taken back.
+    if (&traceDebugger() == static_cast<ITraceDebugger*>(this)) setTraceDebugger(nullptr);
     velmora::target::setDisassemblerSource(nullptr);
     Readers::release();
     tearingDown() = false;
