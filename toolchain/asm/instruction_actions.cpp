@@ -197,12 +197,12 @@ void enc_form(AsmContext& cx, int form_id) {
 
 void enc_suffix(AsmContext& cx, int suffix) {
   ParserHost host(cx);
-  asm_encoder::interpret::suffix_action(host, static_cast<asm_encoder::Suffix>(suffix));
+  asm_encoder::interpret::pack_suffix(host, static_cast<asm_encoder::Suffix>(suffix));
 }
 
 void enc_suffix_group(AsmContext& cx, int) {
   ParserHost host(cx);
-  asm_encoder::interpret::suffix_group_action(host);
+  asm_encoder::interpret::end_suffixed_group(host);
 }
 
 void enc_close(AsmContext& cx, int close_id) {

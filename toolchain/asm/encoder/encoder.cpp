@@ -20,13 +20,13 @@ void run_class_handler(EncoderHost& host, int class_id) { interpret::run_class_h
 void run_class_error(EncoderHost& host, int class_id) { interpret::run_class_error(host, class_id); }
 void register_code_action(EncoderHost& host, int32_t code) { interpret::register_code_action(host, code); }
 void run_form(EncoderHost& host, int form_id) { interpret::run_form(host, form_id); }
-void suffix_action(EncoderHost& host, Suffix suffix) { interpret::suffix_action(host, suffix); }
-void lil_suffix_action(EncoderHost& host) { suffix_action(host, kLIL); }
-void sil_suffix_action(EncoderHost& host) { suffix_action(host, kSIL); }
-void lis_suffix_action(EncoderHost& host) { suffix_action(host, kLIS); }
-void sis_suffix_action(EncoderHost& host) { suffix_action(host, kSIS); }
-void suffix_group_action(EncoderHost& host) { interpret::suffix_group_action(host); }
-void pass_up_value(EncoderHost& host) { interpret::pass_up_value(host); }
+void pack_suffix(EncoderHost& host, Suffix suffix) { interpret::pack_suffix(host, suffix); }
+void pack_suffix_lil(EncoderHost& host) { pack_suffix(host, kLIL); }
+void pack_suffix_sil(EncoderHost& host) { pack_suffix(host, kSIL); }
+void pack_suffix_lis(EncoderHost& host) { pack_suffix(host, kLIS); }
+void pack_suffix_sis(EncoderHost& host) { pack_suffix(host, kSIS); }
+void end_suffixed_group(EncoderHost& host) { interpret::end_suffixed_group(host); }
+void pass_top_value(EncoderHost& host) { interpret::pass_top_value(host); }
 void run_close_action(EncoderHost& host, int close_id) { interpret::run_close_action(host, close_id); }
 void close_instruction(EncoderHost& host) { run_close_action(host, 0); }
 

@@ -231,14 +231,14 @@ void register_code_action(EncoderHost& host, int32_t code);
 // One instruction form.
 void run_form(EncoderHost& host, int form_id);
 // The head action of a suffixed mnemonic with operands: writes the prefix.
-void suffix_action(EncoderHost& host, Suffix suffix);
-void lil_suffix_action(EncoderHost& host);
-void sil_suffix_action(EncoderHost& host);
-void lis_suffix_action(EncoderHost& host);
-void sis_suffix_action(EncoderHost& host);
+void pack_suffix(EncoderHost& host, Suffix suffix);
+void pack_suffix_lil(EncoderHost& host);
+void pack_suffix_sil(EncoderHost& host);
+void pack_suffix_lis(EncoderHost& host);
+void pack_suffix_sis(EncoderHost& host);
 // The statement rule of a suffixed mnemonic's group.
-void suffix_group_action(EncoderHost& host);
-void pass_up_value(EncoderHost& host);
+void end_suffixed_group(EncoderHost& host);
+void pass_top_value(EncoderHost& host);
 // close_instruction (id 0) and its variants, by their kCloseActions index.
 void run_close_action(EncoderHost& host, int close_id);
 void close_instruction(EncoderHost& host);

@@ -312,7 +312,7 @@ void run_form(Host& host, int form_id) {
 }
 
 template <class Host>
-void suffix_action(Host& host, Suffix suffix) {
+void pack_suffix(Host& host, Suffix suffix) {
   Record* list = host.stack_value(0);
   host.zero_scratch(3);
   add_constant_field(host, list, 0, 7, prefix_byte(suffix));
@@ -321,13 +321,13 @@ void suffix_action(Host& host, Suffix suffix) {
 }
 
 template <class Host>
-void suffix_group_action(Host& host) {
+void end_suffixed_group(Host& host) {
   host.operand_number() = 1;
   host.set_reduction_value(host.stack_value(0));
 }
 
 template <class Host>
-void pass_up_value(Host& host) { host.set_reduction_value(host.stack_value(0)); }
+void pass_top_value(Host& host) { host.set_reduction_value(host.stack_value(0)); }
 
 template <class Host>
 void run_close_action(Host& host, int close_id) {

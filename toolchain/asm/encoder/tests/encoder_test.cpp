@@ -211,7 +211,7 @@ TEST(OperandClasses, FormEncodesADummyOperandAsZero) {
   host.push();  // the error token
   host.reduce(1, [&] { run_class_error(host, find_class("AC_IX_indexed_byte4")); });
   host.reduce(3, [&] { run_form(host, form); });
-  host.reduce(2, [&] { lil_suffix_action(host); });
+  host.reduce(2, [&] { pack_suffix_lil(host); });
   EXPECT_EQ(host.close_item(), "5B DD AE");
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], "501 AC_IX_indexed_byte4 expected in operand 2");

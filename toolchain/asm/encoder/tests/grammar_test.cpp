@@ -164,8 +164,8 @@ void run_action(TestHost& host, const std::string& name, int arg, std::string& f
     form = *kForms[arg].text ? kForms[arg].text : kForms[arg].mnemonic;
     return run_form(host, arg);
   }
-  if (name == "enc_suffix") return suffix_action(host, static_cast<Suffix>(arg));
-  if (name == "enc_suffix_group") return suffix_group_action(host);
+  if (name == "enc_suffix") return pack_suffix(host, static_cast<Suffix>(arg));
+  if (name == "enc_suffix_group") return end_suffixed_group(host);
   if (name == "enc_close") return run_close_action(host, arg);
   if (name == "enc_operand_separator") {
     ++host.operand_number();

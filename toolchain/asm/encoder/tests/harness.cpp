@@ -482,16 +482,16 @@ Result assemble(TestHost& host, const std::string& line) {
       break;
     case FormShape::SuffixedList:
       host.reduce(list_length, [&] { run_form(host, best.form); });
-      host.reduce(2, [&] { suffix_action(host, f.suffix); });
+      host.reduce(2, [&] { pack_suffix(host, f.suffix); });
       if (std::string(f.mnemonic).rfind("LD.", 0) != 0) {
-        host.reduce(1, [&] { pass_up_value(host); });
-        host.reduce(1, [&] { suffix_group_action(host); });
+        host.reduce(1, [&] { pass_top_value(host); });
+        host.reduce(1, [&] { end_suffixed_group(host); });
       }
       break;
     case FormShape::SuffixedNoOperands:
       host.reduce(1, [&] { run_form(host, best.form); });
-      host.reduce(1, [&] { pass_up_value(host); });
-      host.reduce(1, [&] { suffix_group_action(host); });
+      host.reduce(1, [&] { pass_top_value(host); });
+      host.reduce(1, [&] { end_suffixed_group(host); });
       break;
   }
   result.bytes = host.close_item();
