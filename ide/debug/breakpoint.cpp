@@ -103,7 +103,9 @@ Breakpoint& Breakpoint::operator=(const Breakpoint& other) {
     condition = other.condition;
     passCount = other.passCount;
     preserveType = other.preserveType;
-    active = other.active;
+    // The target's breakpoint belongs to the original: a copy that claimed
+    // it would take it out of the target when it goes.
+    active = false;
     enabled = other.enabled;
     temporary = other.temporary;
     valid = other.valid;

@@ -33,7 +33,8 @@ public:
     explicit Breakpoint(uint32_t address);
     // A symbol breakpoint, resolved at once; valid only when it resolved.
     Breakpoint(const std::string& symbol, const std::string& file);
-    // Every field but the address text.
+    // Every field but the address text; a copy is not in the target (the
+    // original's target breakpoint stays the original's).
     Breakpoint(const Breakpoint& other);
     Breakpoint& operator=(const Breakpoint& other);
     // Takes the breakpoint out of the target first.

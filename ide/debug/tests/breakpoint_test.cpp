@@ -280,6 +280,12 @@ TEST_F(Breakpoints, LinesWithoutCodeInASession) {
     broker.clear();
     showBreakpointList();
     EXPECT_TRUE(has("Unable to retrieve valid address -- breakpoint not set at line [18] in file [" + path + "]."));
+    // A copy that goes leaves the original in the target.
+    {
+        const Breakpoint copy(*manager()->getBreakpoint(moved));
+        EXPECT_FALSE(copy.active);
+    }
+    EXPECT_NE(link().findBreakpoint(line7), -1);
     // Disabled breakpoints leave the target; the end of the session takes
     // out the rest.
     manager()->getBreakpoint(moved)->disable();
