@@ -124,107 +124,146 @@ int32_t plain_value(const std::unique_ptr<LinkExpr>& e) {
 
 }  // namespace
 
-bool scan_command_line(const std::string& input, std::vector<CommandToken>& tokens) {
-    const std::string line = input + "\r\n ";
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (is_blank(c)) {
-            ++i;
-            continue;
-        }
-        CommandToken t;
-        if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') {
-            size_t end = line.find("*/", i + 2);
-            if (end == std::string::npos) return false;  // an open comment
-            i = end + 2;
-            continue;
-        }
-        if (c == '"') {
-            size_t end = i + 1;
-            while (end < line.size() && line[end] != '"' && line[end] != '\r' && line[end] != '\n') ++end;
-            t.kind = g::STRING;
-            t.value.text = line.substr(i + 1, end - i - 1);
-            i = end < line.size() && line[end] == '"' ? end + 1 : end;
-        } else if (c == '-') {
-            // Follow the '-' spellings as far as the characters allow.
-            size_t k = 0;
-            for (;;) {
-                std::string prefix = upper(line.substr(i + 1, k + 1));
-                if (prefix.size() < k + 1) break;
-                bool any = false;
-                for (auto& kw : kKeywords)
-                    if (kw.dash && std::strncmp(kw.spelling, prefix.c_str(), prefix.size()) == 0) any = true;
-                if (!any) break;
-                ++k;
-            }
-            if (k == 0) {
-                t.kind = g::MINUS;
-                ++i;
-            } else {
-                std::string word = upper(line.substr(i + 1, k));
-                const Keyword* hit = nullptr;
-                for (auto& kw : kKeywords)
-                    if (kw.dash && word == kw.spelling) hit = &kw;
-                if (!hit) return false;  // begins a '-' keyword without completing it
-                t.kind = hit->token;
-                t.value.text = line.substr(i, k + 1);
-                i += k + 1;
-            }
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            size_t end = i;
-            while (std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-            if (name_char(line[end])) {
-                while (name_char(line[end])) ++end;
-                t.kind = g::IDENT;
-                t.value.text = line.substr(i, end - i);
-            } else {
-                t.kind = g::NUMBER;
-                t.value.text = line.substr(i, end - i);
-                t.value.number = static_cast<int32_t>(std::strtoll(t.value.text.c_str(), nullptr, 10));
-            }
-            i = end;
-        } else if (c == '$') {
-            size_t end = i + 1;
-            while (std::isxdigit(static_cast<unsigned char>(line[end]))) ++end;
-            if (end == i + 1) return false;
-            t.kind = g::NUMBER;
-            t.value.text = line.substr(i, end - i);
-            t.value.number = static_cast<int32_t>(std::strtoull(t.value.text.c_str() + 1, nullptr, 16));
-            i = end;
-        } else if (name_start(c) || (c == '/' && name_start(line[i + 1]))) {
-            // Paths on this system begin with '/': a '/' directly followed by
-            // a name character starts a name, not a division.
-            size_t end = i;
-            while (name_char(line[end])) ++end;
-            t.value.text = line.substr(i, end - i);
-            t.kind = g::IDENT;
-            std::string word = upper(t.value.text);
-            for (auto& kw : kKeywords)
-                if (kw.plain && word == kw.spelling) t.kind = kw.token;
-            i = end;
-        } else if ((c == '<' || c == '>') && line[i + 1] == c) {
-            t.kind = c == '<' ? g::SHL : g::SHR;
-            i += 2;
-        } else {
-            static const char kSingles[] = "(),:+*/&|^~=";
-            static const int kKinds[] = {g::LPAREN, g::RPAREN, g::COMMA, g::COLON, g::PLUS, g::STAR,
-                                         g::SLASH, g::AMP, g::BAR, g::CARET, g::TILDE, g::K_IS};
-            const char* at = std::strchr(kSingles, c);
-            if (!at || !c) return false;
-            t.kind = kKinds[at - kSingles];
-            t.value.text = std::string(1, c);
-            ++i;
-        }
-        tokens.push_back(std::move(t));
-    }
-    tokens.push_back(CommandToken{g::END, {}});
-    return true;
+namespace {
+
+// The scan of a '-' keyword: whether some '-' spelling begins with the
+// characters read so far (in upper case), so that the scan goes on.
+bool lex_next_state(const std::string& prefix) {
+    for (auto& kw : kKeywords)
+        if (kw.dash && std::strncmp(kw.spelling, prefix.c_str(), prefix.size()) == 0) return true;
+    return false;
 }
 
-void CommandParser::push(int state, CommandValue value) {
+// A token's value from its text: a number's value, a name kept as written,
+// a keyword's kind when a name spells one.
+void convert_token(CommandToken& t) {
+    if (t.kind == g::NUMBER) {
+        const std::string& text = t.value.text;
+        t.value.number = text[0] == '$' ? static_cast<int32_t>(std::strtoull(text.c_str() + 1, nullptr, 16))
+                                        : static_cast<int32_t>(std::strtoll(text.c_str(), nullptr, 10));
+    } else if (t.kind == g::IDENT) {
+        std::string word = upper(t.value.text);
+        for (auto& kw : kKeywords)
+            if (kw.plain && word == kw.spelling) t.kind = kw.token;
+    }
+}
+
+enum class Scan { Token, Skipped, End, Error };
+
+// The token that starts at line[i], i moved past it; blanks and comments
+// are skipped. The line ends in "\r\n ".
+Scan next_token(const std::string& line, size_t& i, CommandToken& t) {
+    if (i >= line.size()) return Scan::End;
+    char c = line[i];
+    if (is_blank(c)) {
+        ++i;
+        return Scan::Skipped;
+    }
+    if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') {
+        size_t end = line.find("*/", i + 2);
+        if (end == std::string::npos) return Scan::Error;  // an open comment
+        i = end + 2;
+        return Scan::Skipped;
+    }
+    if (c == '"') {
+        size_t end = i + 1;
+        while (end < line.size() && line[end] != '"' && line[end] != '\r' && line[end] != '\n') ++end;
+        t.kind = g::STRING;
+        t.value.text = line.substr(i + 1, end - i - 1);
+        i = end < line.size() && line[end] == '"' ? end + 1 : end;
+    } else if (c == '-') {
+        // Follow the '-' spellings as far as the characters allow.
+        size_t k = 0;
+        for (;;) {
+            std::string prefix = upper(line.substr(i + 1, k + 1));
+            if (prefix.size() < k + 1 || !lex_next_state(prefix)) break;
+            ++k;
+        }
+        if (k == 0) {
+            t.kind = g::MINUS;
+            ++i;
+        } else {
+            std::string word = upper(line.substr(i + 1, k));
+            const Keyword* hit = nullptr;
+            for (auto& kw : kKeywords)
+                if (kw.dash && word == kw.spelling) hit = &kw;
+            if (!hit) return Scan::Error;  // begins a '-' keyword without completing it
+            t.kind = hit->token;
+            t.value.text = line.substr(i, k + 1);
+            i += k + 1;
+        }
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+        size_t end = i;
+        while (std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+        if (name_char(line[end])) {
+            while (name_char(line[end])) ++end;
+            t.kind = g::IDENT;
+        } else {
+            t.kind = g::NUMBER;
+        }
+        t.value.text = line.substr(i, end - i);
+        i = end;
+    } else if (c == '$') {
+        size_t end = i + 1;
+        while (std::isxdigit(static_cast<unsigned char>(line[end]))) ++end;
+        if (end == i + 1) return Scan::Error;
+        t.kind = g::NUMBER;
+        t.value.text = line.substr(i, end - i);
+        i = end;
+    } else if (name_start(c) || (c == '/' && name_start(line[i + 1]))) {
+        // Paths on this system begin with '/': a '/' directly followed by
+        // a name character starts a name, not a division.
+        size_t end = i;
+        while (name_char(line[end])) ++end;
+        t.value.text = line.substr(i, end - i);
+        t.kind = g::IDENT;
+        i = end;
+    } else if ((c == '<' || c == '>') && line[i + 1] == c) {
+        t.kind = c == '<' ? g::SHL : g::SHR;
+        i += 2;
+    } else {
+        static const char kSingles[] = "(),:+*/&|^~=";
+        static const int kKinds[] = {g::LPAREN, g::RPAREN, g::COMMA, g::COLON, g::PLUS, g::STAR,
+                                     g::SLASH, g::AMP, g::BAR, g::CARET, g::TILDE, g::K_IS};
+        const char* at = std::strchr(kSingles, c);
+        if (!at || !c) return Scan::Error;
+        t.kind = kKinds[at - kSingles];
+        t.value.text = std::string(1, c);
+        ++i;
+    }
+    convert_token(t);
+    return Scan::Token;
+}
+
+}  // namespace
+
+bool scan_command_line(const std::string& input, std::vector<CommandToken>& tokens) {
+    const std::string line = input + "\r\n ";
+    for (size_t i = 0;;) {
+        CommandToken t;
+        switch (next_token(line, i, t)) {
+            case Scan::Token: tokens.push_back(std::move(t)); break;
+            case Scan::Skipped: break;
+            case Scan::Error: return false;
+            case Scan::End: tokens.push_back(CommandToken{g::END, {}}); return true;
+        }
+    }
+}
+
+void CommandParser::push_state(int state, CommandValue value) {
     if (stack_.size() >= kStackLimit) link_.lib_fatal_callback(80);
     stack_.emplace_back(state, std::move(value));
+}
+
+void CommandParser::pop_state(size_t count) {
+    if (count > stack_.size()) link_.lib_fatal_callback(81);
+    stack_.resize(stack_.size() - count);
+}
+
+uint32_t CommandParser::parse_action(int state, int token) const { return grammar::kTables.action(state, token); }
+
+int CommandParser::parse_goto(int state, int rule) const {
+    return grammar::kTables.goto_state(state, grammar::kTables.rule_lhs(rule));
 }
 
 std::vector<std::string> CommandParser::upcoming_names() const {
@@ -240,59 +279,64 @@ std::vector<std::string> CommandParser::upcoming_names() const {
 }
 
 void CommandParser::parse_line(const std::string& line) {
-    const auto& tables = grammar::kTables;
-    bool trace = link_.options.parser_trace;
-    auto& out = link_.console();
-    if (trace) out << "\nInput: " << line << "\n";
     std::vector<CommandToken> tokens;
     if (!scan_command_line(line, tokens)) {
-        out << line << "\r\n \n" << std::flush;
+        link_.console() << line << "\r\n \n" << std::flush;
         link_.lib_fatal_callback(53);
     }
-    stack_.clear();
-    push(0, {});
-    size_t i = 0;
     tokens_ = &tokens;
     struct Forget {
-        const std::vector<CommandToken>*& tokens;
+        std::vector<CommandToken>*& tokens;
         ~Forget() { tokens = nullptr; }
     } forget{tokens_};
-    for (;;) {
-        next_ = i;
-        int state = stack_.back().first;
-        int token = tokens[i].kind;
-        uint32_t entry = tables.action(state, token);
-        if (trace) out << "State: " << state << " Token: " << token << " ";
-        switch (lalr::kind(entry)) {
-            case lalr::kShift:
-            case lalr::kShiftNoValue:
-                if (trace) out << "Shift State: " << lalr::target(entry) << "\n";
-                push(static_cast<int>(lalr::target(entry)), std::move(tokens[i].value));
-                ++i;
-                break;
-            case lalr::kReduce: {
-                int rule = static_cast<int>(lalr::target(entry));
-                if (trace) out << "Reduce:Rule: " << rule << "\n";
-                length_ = tables.rule_length(rule);
-                result = CommandValue{};
-                if (CommandAction action = grammar::kRuleActions[rule]) {
-                    action(*this, grammar::kRuleArgs[rule]);
-                } else if (length_ > 0) {
-                    result = std::move(value(0));
-                }
-                stack_.resize(stack_.size() - static_cast<size_t>(length_));
-                int next = tables.goto_state(stack_.back().first, tables.rule_lhs(rule));
-                push(next, std::move(result));
-                break;
+    parse_loop(line);
+}
+
+void CommandParser::parse_loop(const std::string& line) {
+    if (link_.options.parser_trace) link_.console() << "\nInput: " << line << "\n";
+    stack_.clear();
+    push_state(0, {});
+    next_ = 0;
+    while (!parse_step(line)) {
+    }
+}
+
+bool CommandParser::parse_step(const std::string& line) {
+    const bool trace = link_.options.parser_trace;
+    auto& out = link_.console();
+    CommandToken& token = (*tokens_)[next_];
+    const int state = stack_.back().first;
+    const uint32_t entry = parse_action(state, token.kind);
+    if (trace) out << "State: " << state << " Token: " << token.kind << " ";
+    switch (lalr::kind(entry)) {
+        case lalr::kShift:
+        case lalr::kShiftNoValue:
+            if (trace) out << "Shift State: " << lalr::target(entry) << "\n";
+            push_state(static_cast<int>(lalr::target(entry)), std::move(token.value));
+            ++next_;
+            return false;
+        case lalr::kReduce: {
+            const int rule = static_cast<int>(lalr::target(entry));
+            if (trace) out << "Reduce:Rule: " << rule << "\n";
+            length_ = grammar::kTables.rule_length(rule);
+            result = CommandValue{};
+            if (CommandAction action = grammar::kRuleActions[rule]) {
+                action(*this, grammar::kRuleArgs[rule]);
+            } else if (length_ > 0) {
+                result = std::move(value(0));
             }
-            case lalr::kAccept:
-                return;
-            default:
-                if (trace) out << "Syntax Error...\n";
-                link_.link_warning(42, {line});
-                link_.link_warning(42, {"*** <syntax error> ***"});
-                link_.link_exit(1);
+            pop_state(static_cast<size_t>(length_));
+            push_state(parse_goto(stack_.back().first, rule), std::move(result));
+            return false;
         }
+        case lalr::kAccept:
+            return true;
+        default:
+            if (trace) out << "Syntax Error...\n";
+            link_.link_warning(42, {line});
+            link_.link_warning(42, {"*** <syntax error> ***"});
+            link_.link_exit(1);
+            return true;
     }
 }
 
@@ -473,7 +517,7 @@ void list_item(CommandParser& p, int32_t kind) {
 
 void order_by_end(CommandParser& p, int32_t) { p.link().add_command(CommandKind::OrderByAddress); }
 
-void cmd_prefix(CommandParser& p, int32_t) {
+void set_prefix(CommandParser& p, int32_t) {
     auto& link = p.link();
     const std::string& text = p.value(1).text;
     const std::string& name = p.value(2).text;

@@ -52,9 +52,17 @@ public:
     bool disperse_warned = false;
 
 private:
-    void push(int state, CommandValue value);
+    // The parse of the line's tokens: steps until the line is accepted.
+    void parse_loop(const std::string& line);
+    // One shift, reduction (with its action) or accept; true once accepted.
+    bool parse_step(const std::string& line);
+    uint32_t parse_action(int state, int token) const;
+    // The state after a reduction by the rule from the state left below it.
+    int parse_goto(int state, int rule) const;
+    void push_state(int state, CommandValue value);
+    void pop_state(size_t count);
     LinkContext& link_;
-    const std::vector<CommandToken>* tokens_ = nullptr;  // of the line being parsed
+    std::vector<CommandToken>* tokens_ = nullptr;  // of the line being parsed
     size_t next_ = 0;                                    // the next token to read
     std::vector<std::pair<int, CommandValue>> stack_;
     int length_ = 0;
@@ -87,7 +95,7 @@ void output_begin(CommandParser& p, int32_t arg);
 void load_object(CommandParser& p, int32_t arg);
 void list_item(CommandParser& p, int32_t arg);
 void order_by_end(CommandParser& p, int32_t arg);
-void cmd_prefix(CommandParser& p, int32_t arg);
+void set_prefix(CommandParser& p, int32_t arg);
 void cmd_range(CommandParser& p, int32_t arg);
 void set_number(CommandParser& p, int32_t arg);
 void sort_key(CommandParser& p, int32_t arg);
