@@ -36,7 +36,10 @@ public:
     }
     int32_t number(const std::string& section, const std::string& key, int32_t def) const {
         std::string value;
-        if (!m_ini.getString(section, key, value) || value.empty()) return def;
+        // Key names are compared without their surrounding blanks, as the
+        // file's own are read ("BackColorAutomatic " names the key written
+        // "BackColorAutomatic =0").
+        if (!m_ini.getString(section, XuString::trimmed(key, " \t"), value) || value.empty()) return def;
         return vp::profileIntOf(value);
     }
     bool flag(const std::string& section, const std::string& key, int32_t def) const {

@@ -87,6 +87,7 @@ void DockState::save(PersistentTreeNode& node) const {
         bar.setInt("ResourceID", p.barId);
         bar.setString("Name", p.name);
         bar.setString("Perspective", p.perspective);
+        bar.setString("DockSize", p.dockSize);
     }
 }
 
@@ -110,6 +111,7 @@ bool DockState::load(const PersistentTreeNode& node) {
         p.windowName = bar->getString("WindowName");
         p.name = bar->getString("Name");
         p.perspective = bar->getString("Perspective");
+        p.dockSize = bar->getString("DockSize");
         p.visible = bar->getBool("Visible", true);
         m_entries.push_back(p);
     }

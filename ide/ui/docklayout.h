@@ -34,6 +34,7 @@ struct DockPane {
     int width = 0, height = 0;
     int dockDirection = 0;    // 1 top, 2 right, 3 bottom, 4 left, 5 centre
     std::string perspective;  // the docking manager's own description
+    std::string dockSize;     // the docking manager's size of the dock the pane is in
 };
 
 class IDockLayoutView {

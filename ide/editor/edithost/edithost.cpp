@@ -353,6 +353,10 @@ void EditHostWindow::indentNewLine(int line) {
                                  found.back().first.back() == m_statementEnd.words.front()[0]);
         if (opens || statement) indent += GetIndent() > 0 ? GetIndent() : GetTabWidth();
     }
+    // A line broken in two keeps the indentation its second half has.
+    const std::string rest = lineText(line);
+    const std::size_t content = rest.find_first_not_of(" \t\r\n");
+    if (content != std::string::npos && content > 0) return;
     SetLineIndentation(line, indent);
     GotoPos(GetLineIndentPosition(line));
 }

@@ -148,7 +148,10 @@ bool MainFrameWindow::createToolBars() {
                 m_configCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_frame.onConfigurationComboSelect(); });
                 bar->AddControl(m_configCombo);
             } else if (id == ID_EDIT_FIND) {
-                m_findCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
+                m_findCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1), 0, nullptr,
+                                             wxTE_PROCESS_ENTER);
+                m_findCombo->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { m_frame.onFindComboEnter(); });
+                m_findCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { m_frame.onFindComboSelect(); });
                 bar->AddControl(m_findCombo);
             } else if (id == ID_COMMAND_COMBO) {
                 m_commandCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(300, -1));
@@ -301,4 +304,39 @@ void MainFrameWindow::setWorkbookMode(bool on) {
         client->Layout();
     }
     m_aui.Update();
+}
+
+// ---------------------------------------------------------------------------
+// The Find box
+
+void MainFrameWindow::clearFindCombo() {
+    if (m_findCombo) m_findCombo->Clear();
+}
+
+void MainFrameWindow::appendFindCombo(const std::string& text) {
+    if (m_findCombo) m_findCombo->Append(wx(text));
+}
+
+int MainFrameWindow::findComboCount() { return m_findCombo ? static_cast<int>(m_findCombo->GetCount()) : 0; }
+
+int MainFrameWindow::findComboFindExact(const std::string& text) {
+    if (!m_findCombo) return -1;
+    const int index = m_findCombo->FindString(wx(text), true);
+    return index == wxNOT_FOUND ? -1 : index;
+}
+
+void MainFrameWindow::selectFindCombo(int index) {
+    if (m_findCombo && index >= 0 && index < static_cast<int>(m_findCombo->GetCount())) m_findCombo->SetSelection(index);
+}
+
+std::string MainFrameWindow::findComboText() { return m_findCombo ? std8(m_findCombo->GetValue()) : std::string(); }
+
+std::string MainFrameWindow::findComboSelection() {
+    return m_findCombo ? std8(m_findCombo->GetStringSelection()) : std::string();
+}
+
+void MainFrameWindow::showStatusBar(bool show) {
+    if (!GetStatusBar() || GetStatusBar()->IsShown() == show) return;
+    GetStatusBar()->Show(show);
+    SendSizeEvent();
 }

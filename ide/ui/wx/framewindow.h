@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
+#include "auilayout.h"
 #include "mainframe.h"
 
 class OutputBarWindow;
@@ -44,6 +46,17 @@ public:
     std::string configComboSelection() override;
     void setWorkbookMode(bool on) override;
     bool isWorkbookMode() override { return m_workbook; }
+    IDockLayoutView* dockLayout() override { return &m_layout; }
+    bool hasFindCombo() override { return m_findCombo != nullptr; }
+    void clearFindCombo() override;
+    void appendFindCombo(const std::string& text) override;
+    int findComboCount() override;
+    int findComboFindExact(const std::string& text) override;
+    void selectFindCombo(int index) override;
+    std::string findComboText() override;
+    std::string findComboSelection() override;
+    void showStatusBar(bool show) override;
+    wxComboBox* findCombo() const { return m_findCombo; }
 
     wxAuiManager& aui() { return m_aui; }
     OutputBarWindow* outputWindow() const { return m_output; }
@@ -64,6 +77,7 @@ private:
     MainFrame& m_frame;
     std::function<void()> m_onGone;
     wxAuiManager m_aui;
+    AuiDockLayout m_layout{m_aui};
     OutputBarWindow* m_output = nullptr;
     WorkspaceBarWindow* m_workspace = nullptr;
     StatusWindow* m_status = nullptr;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "editordialogs.h"
+
 namespace {
 wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 }  // namespace
@@ -23,12 +25,12 @@ StatusWindow::StatusWindow(wxWindow* parent, IDEStatus& status)
         const std::string text = IDEStatus::widthText(id);
         widths.push_back(GetTextExtent(wx(text)).x + 16);
     }
+    m_widths = widths;
     SetFieldsCount(static_cast<int>(widths.size()), widths.data());
     m_position = new wxTextCtrl(this, wxID_ANY, "Ln 1, Col 1", wxPoint(0, 0), wxSize(120, 20),
                                 wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE);
     m_position->SetBackgroundColour(GetBackgroundColour());
-    m_incSearch = new wxTextCtrl(this, wxID_ANY, "");
-    m_incSearch->Hide();
+    m_incSearch = new IncSearchBox(this, [this](bool show) { makeRoomForIncSearch(show); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         placeChildren();
@@ -50,6 +52,19 @@ void StatusWindow::setPaneText(int index, const std::string& text) {
 
 void StatusWindow::setPositionText(const std::string& text) { m_position->ChangeValue(wx(text)); }
 
-void StatusWindow::showIncSearch(bool show) { m_incSearch->Show(show); }
+void StatusWindow::showIncSearch(bool show) {
+    makeRoomForIncSearch(show);
+    m_incSearch->Show(show);
+}
+
+void StatusWindow::makeRoomForIncSearch(bool show) {
+    const int index = m_status.paneIndex(STATUS_INCSEARCH);
+    if (index < 0 || index >= static_cast<int>(m_widths.size())) return;
+    m_widths[index] = show ? 230 : 0;
+    SetStatusWidths(static_cast<int>(m_widths.size()), m_widths.data());
+    placeChildren();
+}
+
+IIncSearchWindow* StatusWindow::incSearchWindow() { return m_incSearch; }
 
 void StatusWindow::setMinHeight(int pixels) { SetMinHeight(pixels); }

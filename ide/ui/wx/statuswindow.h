@@ -5,7 +5,11 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
 #include "idestatus.h"
+
+class IncSearchBox;
 
 class StatusWindow : public wxStatusBar, public IStatusBarView {
 public:
@@ -15,13 +19,18 @@ public:
     void setPositionText(const std::string& text) override;
     void showIncSearch(bool show) override;
     void setMinHeight(int pixels) override;
+    IIncSearchWindow* incSearchWindow() override;
 
     wxTextCtrl* positionBox() const { return m_position; }
+    IncSearchBox* incSearchBox() const { return m_incSearch; }
 
 private:
     void placeChildren();
+    // The search box's pane takes room only while the box shows.
+    void makeRoomForIncSearch(bool show);
 
     IDEStatus& m_status;
     wxTextCtrl* m_position;
-    wxTextCtrl* m_incSearch;
+    IncSearchBox* m_incSearch;
+    std::vector<int> m_widths;
 };

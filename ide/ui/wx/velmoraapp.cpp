@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "editordialogs.h"
+#include "editorwindows.h"
 #include "framewindow.h"
 #include "ideapp.h"
 #include "mainframe.h"
@@ -66,12 +68,17 @@ bool VelmoraApp::OnInit() {
     m_ide = std::make_unique<IDEApp>();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(std::string(argv[i].utf8_str()));
+    installEditorDialogs();
     const auto makeView = [this](MainFrame& frame) -> IMainFrameView* {
         m_window = new MainFrameWindow(frame, [this] {
             m_window = nullptr;
+            if (m_documents) m_documents->frameGone();
             if (m_ide) m_ide->frameDestroyed();
         });
         SetTopWindow(m_window);
+        // The source documents open in the frame's client area.
+        m_documents = std::make_unique<WxDocumentHost>(*m_window, *m_ide);
+        setDocumentHost(m_documents.get());
         return m_window;
     };
     // The start-up lets pending window messages through between its steps,
@@ -94,6 +101,8 @@ int VelmoraApp::OnExit() {
         code = m_ide->exitInstance();
         m_ide.reset();
     }
+    setDocumentHost(nullptr);
+    m_documents.reset();
     setUiToolkit(nullptr);
     return code;
 }

@@ -10,6 +10,7 @@
 class IDEApp;
 class WxToolkit;
 class MainFrameWindow;
+class WxDocumentHost;
 
 class VelmoraApp : public wxApp {
 public:
@@ -29,6 +30,7 @@ private:
 
     std::unique_ptr<WxToolkit> m_toolkit;
     std::unique_ptr<IDEApp> m_ide;
+    std::unique_ptr<WxDocumentHost> m_documents;
     MainFrameWindow* m_window = nullptr;
     int m_status = 0;
     void* m_bus = nullptr;

@@ -1,0 +1,359 @@
+// The source editor's windows.
+#include "editorwindows.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+#include "commandids.h"
+#include "edithostlibrary.h"
+#include "files.h"
+#include "ideapp.h"
+#include "mainframe.h"
+#include "xupath.h"
+
+namespace {
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// EditHostEndpoint
+
+intptr_t EditHostEndpoint::send(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return EditHostLibrary::instance().send(m_control, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// ChildFrame
+
+ChildFrame::ChildFrame(wxAuiMDIParentFrame* parent, SourceView* view, const wxString& title)
+    : wxAuiMDIChildFrame(parent, wxID_ANY, title), m_view(view) {
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    Bind(wxEVT_CLOSE_WINDOW, &ChildFrame::onClose, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        e.Skip();
+        if (!e.GetActive() || !m_view) return;
+        m_view->presenter().onActivateView(true);
+        m_view->presenter().onChildActivate();
+        CallAfter([this] {
+            if (m_view && m_view->control()) m_view->control()->SetFocus();
+        });
+    });
+}
+
+ChildFrame::~ChildFrame() {
+    if (m_view) m_view->frameGone();
+}
+
+void ChildFrame::closeForReal() {
+    m_closing = true;
+    Destroy();
+}
+
+void ChildFrame::onClose(wxCloseEvent& event) {
+    if (m_closing || !event.CanVeto()) {
+        event.Skip();
+        return;
+    }
+    // As File > Close on this window: the question about unsaved changes.
+    event.Veto();
+    Activate();
+    if (wxWindow* top = wxTheApp->GetTopWindow()) {
+        wxCommandEvent command(wxEVT_MENU, wxIdOfCommand(editorcmd::FILE_CLOSE));
+        command.SetEventObject(top);
+        wxPostEvent(top, command);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// SourceView
+
+SourceView::SourceView(SourceDocument* document, wxAuiMDIParentFrame* parent) : m_parent(parent) {
+    SetDocument(document);
+}
+
+SourceView::~SourceView() {
+    if (m_frame) {
+        m_frame->forgetView();
+        m_frame = nullptr;
+    }
+    m_presenter.onDestroy();
+}
+
+bool SourceView::create() {
+    SourceDocument* document = static_cast<SourceDocument*>(GetDocument());
+    m_frame = new ChildFrame(m_parent, this, wx(document ? document->presenter().getTitle() : std::string()));
+    if (!m_presenter.onCreate(this)) {
+        ChildFrame* frame = m_frame;
+        frame->forgetView();
+        m_frame = nullptr;
+        frame->closeForReal();
+        return false;
+    }
+    return true;
+}
+
+void SourceView::frameGone() {
+    m_presenter.onDestroy();
+    m_endpoint.reset();
+    m_frame = nullptr;
+}
+
+IEditHostEndpoint* SourceView::createControl() {
+    if (!m_frame) return nullptr;
+    void* control = EditHostLibrary::instance().create(m_frame, wxID_ANY, &SourceView::onControlReport, this);
+    if (!control) return nullptr;
+    m_endpoint = std::make_unique<EditHostEndpoint>(control);
+    wxWindow* window = m_endpoint->window();
+    m_frame->GetSizer()->Add(window, 1, wxEXPAND);
+    m_frame->Layout();
+    window->Bind(wxEVT_KEY_DOWN, &SourceView::onKeyDown, this);
+    window->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        if (m_endpoint) m_presenter.onSetFocus();
+    });
+    window->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        if (m_endpoint) m_presenter.onKillFocus();
+    });
+    return m_endpoint.get();
+}
+
+void SourceView::onControlReport(void* context, const EditHostNotification* n) {
+    auto* self = static_cast<SourceView*>(context);
+    if (!self || !n || !self->m_endpoint) return;
+    if (n->kind == EDITHOST_COMMAND) self->m_presenter.onIndexReport(n->code, n->text ? n->text : "");
+    else self->m_presenter.onNotify(*n);
+}
+
+// The frame's keys come before the control's own, as the frame's commands
+// (the control's copy, for one, is the frame's Copy).
+void SourceView::onKeyDown(wxKeyEvent& event) {
+    wxWindow* top = wxGetTopLevelParent(control());
+    wxAcceleratorTable* table = top ? top->GetAcceleratorTable() : nullptr;
+    const int id = table && table->IsOk() ? table->GetCommand(event) : -1;
+    if (id == -1) {
+        event.Skip();
+        return;
+    }
+    const int command = commandOfWxId(id);
+    MainFrame* frame = mainFrame();
+    if (frame && command >= 0 && !frame->isCommandEnabled(command)) return;
+    wxCommandEvent menu(wxEVT_MENU, id);
+    menu.SetEventObject(top);
+    top->GetEventHandler()->ProcessEvent(menu);
+}
+
+void SourceView::setFrameTitle(const std::string& title) {
+    if (m_frame) m_frame->SetTitle(wx(title));
+}
+
+bool SourceView::isActiveView() { return m_frame && m_parent->GetActiveChild() == m_frame; }
+
+void SourceView::activateFrame() {
+    if (!m_frame) return;
+    m_frame->Activate();
+    if (wxWindow* window = control()) window->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// SourceDocument
+
+SourceDocument::SourceDocument(WxDocumentHost* host) : m_host(host) { m_presenter.setSite(this); }
+
+SourceDocument::~SourceDocument() {
+    m_presenter.setSite(nullptr);
+    if (m_view) {
+        m_presenter.removeView(&m_view->presenter());
+        delete m_view;
+        m_view = nullptr;
+    }
+}
+
+bool SourceDocument::IsModified() const { return const_cast<IDEDoc&>(m_presenter).isModified(); }
+
+void SourceDocument::pathChanged() {
+    SetTitle(wx(m_presenter.getTitle()));
+    if (!m_presenter.getPathName().empty()) SetFilename(wx(m_presenter.getPathName()), false);
+}
+
+void SourceDocument::destroy() {
+    if (m_dead) return;
+    m_dead = true;
+    if (m_view) {
+        if (ChildFrame* frame = m_view->frame()) frame->closeForReal();
+    }
+    if (wxDocManager* manager = GetDocumentManager()) manager->RemoveDocument(this);
+    if (m_host) m_host->scheduleDeletion();
+}
+
+// ---------------------------------------------------------------------------
+// MultiDocTemplate
+
+MultiDocTemplate::MultiDocTemplate(wxDocManager* manager)
+    : wxDocTemplate(manager, "IDE", "*", "", "", "IDE.Document", "IDE Document", nullptr, nullptr,
+                    wxTEMPLATE_INVISIBLE) {}
+
+MultiDocTemplate::Confidence MultiDocTemplate::matchDocType(const std::string& path, SourceDocument*& document) {
+    document = nullptr;
+    for (wxDocument* d : GetDocumentManager()->GetDocumentsVector()) {
+        auto* source = dynamic_cast<SourceDocument*>(d);
+        if (!source || source->dead() || source->presenter().getPathName().empty()) continue;
+        if (XuPath::isSameFile(source->presenter().getPathName(), path)) {
+            document = source;
+            return ALREADY_OPEN;
+        }
+    }
+    return FOREIGN;
+}
+
+// ---------------------------------------------------------------------------
+// WxDocumentHost
+
+WxDocumentHost::WxDocumentHost(wxAuiMDIParentFrame& frame, IDEApp& app)
+    : m_frame(&frame), m_app(app), m_manager(std::make_unique<wxDocManager>()) {
+    m_template = new MultiDocTemplate(m_manager.get());
+}
+
+WxDocumentHost::~WxDocumentHost() {
+    for (auto& d : m_documents) m_manager->RemoveDocument(d.get());
+    m_documents.clear();
+}
+
+void WxDocumentHost::frameGone() {
+    for (auto& d : m_documents)
+        if (SourceView* view = d->view()) view->frameGone();
+    m_frame = nullptr;
+}
+
+std::vector<SourceDocument*> WxDocumentHost::liveDocuments() {
+    std::vector<SourceDocument*> out;
+    for (wxDocument* d : m_manager->GetDocumentsVector())
+        if (auto* source = dynamic_cast<SourceDocument*>(d); source && !source->dead()) out.push_back(source);
+    return out;
+}
+
+void WxDocumentHost::scheduleDeletion() {
+    if (m_deletionScheduled || !wxTheApp) return;
+    m_deletionScheduled = true;
+    wxTheApp->CallAfter([this] { deleteDead(); });
+}
+
+void WxDocumentHost::deleteDead() {
+    m_deletionScheduled = false;
+    m_documents.erase(std::remove_if(m_documents.begin(), m_documents.end(),
+                                     [](const std::unique_ptr<SourceDocument>& d) { return d->dead(); }),
+                      m_documents.end());
+}
+
+SourceDocument* WxDocumentHost::makeDocument(const std::string& path, bool opening) {
+    if (!m_frame) return nullptr;
+    auto document = std::make_unique<SourceDocument>(this);
+    SourceDocument* doc = document.get();
+    doc->SetDocumentTemplate(m_template);
+    auto* view = new SourceView(doc, m_frame);
+    doc->setView(view);
+    doc->presenter().addView(&view->presenter());
+    if (!view->create()) return nullptr;
+    m_manager->AddDocument(doc);
+    m_documents.push_back(std::move(document));
+    const bool ok = opening ? doc->presenter().onOpenDocument(path) : doc->presenter().onNewDocument();
+    if (!ok) {
+        doc->destroy();
+        return nullptr;
+    }
+    if (opening) doc->presenter().setPathName(path);
+    doc->pathChanged();
+    view->presenter().onInitialUpdate();
+    view->activateFrame();
+    if (MainFrame* frame = mainFrame()) frame->updateTitle();
+    return doc;
+}
+
+IDocument* WxDocumentHost::openDocumentFile(const std::string& path) {
+    if (path.empty() || !velmora::platform::isRegularFile(path)) return nullptr;
+    SourceDocument* open = nullptr;
+    if (m_template->matchDocType(path, open) == MultiDocTemplate::ALREADY_OPEN) {
+        if (SourceView* view = open->view()) view->activateFrame();
+        return open;
+    }
+    return makeDocument(path, true);
+}
+
+IDocument* WxDocumentHost::newDocument() { return makeDocument(std::string(), false); }
+
+std::vector<IDocument*> WxDocumentHost::documents() {
+    std::vector<IDocument*> out;
+    for (SourceDocument* d : liveDocuments()) out.push_back(d);
+    return out;
+}
+
+SourceView* WxDocumentHost::activeSourceView() {
+    if (!m_frame) return nullptr;
+    auto* child = dynamic_cast<ChildFrame*>(m_frame->GetActiveChild());
+    SourceView* view = child ? child->view() : nullptr;
+    if (!view) return nullptr;
+    auto* doc = static_cast<SourceDocument*>(view->GetDocument());
+    return doc && !doc->dead() ? view : nullptr;
+}
+
+IDocument* WxDocumentHost::activeDocument() {
+    SourceView* view = activeSourceView();
+    return view ? static_cast<SourceDocument*>(view->GetDocument()) : nullptr;
+}
+
+IView* WxDocumentHost::activeView() { return activeSourceView(); }
+
+void WxDocumentHost::saveAllModified() {
+    for (SourceDocument* d : liveDocuments()) d->presenter().saveModified();
+}
+
+bool WxDocumentHost::closeAllDocuments() {
+    bool all = true;
+    for (SourceDocument* d : liveDocuments()) {
+        if (!d->presenter().canCloseFrame()) {
+            all = false;
+            continue;
+        }
+        d->presenter().onCloseDocument();
+    }
+    return all;
+}
+
+bool WxDocumentHost::routeCommand(int command) {
+    if (SourceView* view = activeSourceView()) {
+        if (view->presenter().onCmdMsg(command)) return true;
+        auto* doc = static_cast<SourceDocument*>(view->GetDocument());
+        if (doc && !doc->dead() && doc->presenter().onCmdMsg(command)) return true;
+    }
+    switch (command) {
+    case editorcmd::FILE_NEW: m_app.onFileNew(); return true;
+    case editorcmd::FILE_OPEN: m_app.onFileOpen(); return true;
+    default: return false;
+    }
+}
+
+bool WxDocumentHost::commandState(int command, bool& enabled, bool& checked) {
+    CmdUiState state;
+    if (SourceView* view = activeSourceView()) {
+        if (view->presenter().onCmdUi(command, state)) {
+            enabled = state.enabled;
+            checked = state.checked;
+            return true;
+        }
+        auto* doc = static_cast<SourceDocument*>(view->GetDocument());
+        if (doc && !doc->dead() && doc->presenter().onCmdUi(command, state)) {
+            enabled = state.enabled;
+            checked = state.checked;
+            return true;
+        }
+    }
+    if (command == editorcmd::FILE_NEW || command == editorcmd::FILE_OPEN) {
+        enabled = true;
+        return true;
+    }
+    return false;
+}
