@@ -11,13 +11,16 @@ CallNode* CallGraph::node_of(const objlib::CallGraphFunction* f) const {
     return nullptr;
 }
 
-CallNode* CallGraph::find_callee(const CallNode& caller, const std::string& name) const {
+CallNode* CallGraph::find_call_node(const std::string& name, const std::string* module_name) const {
     auto it = by_name_.find(name);
     if (it == by_name_.end()) return nullptr;
-    const std::string* module = caller.function->module ? &caller.function->module->module_name : nullptr;
     for (CallNode* n : it->second)
-        if (module && n->function->module && n->function->module->module_name == *module) return n;
+        if (module_name && n->function->module && n->function->module->module_name == *module_name) return n;
     return it->second.front();
+}
+
+CallNode* CallGraph::find_call_node(const CallNode& caller, const std::string& name) const {
+    return find_call_node(name, caller.function->module ? &caller.function->module->module_name : nullptr);
 }
 
 void CallGraph::build_call_graph() {
@@ -62,14 +65,14 @@ void CallGraph::link_call_edges() {
     std::vector<std::vector<CallNode*>> found(nodes.size());
     for (auto& node : nodes) {
         for (const std::string& name : node->function->calls) {
-            CallNode* callee = find_callee(*node, name);
+            CallNode* callee = find_call_node(*node, name);
             if (!callee) continue;  // listed under UNDEFINED FUNCTION CALLS
             if (callee == node.get()) {
                 node->recursive = true;
                 recursion_present = true;
             }
             ++callee->call_count;
-            node->callees.add(callee->number);
+            nodeset_add(node->callees, callee->number);
             callee->callers.push_back(node.get());
             found[node->number - 1].push_back(callee);
         }
@@ -80,13 +83,13 @@ void CallGraph::link_call_edges() {
         changed = false;
         for (auto& node : nodes)
             for (CallNode* callee : found[node->number - 1])
-                if (node->callees.merge(callee->callees)) changed = true;
+                if (nodeset_merge(node->callees, callee->callees)) changed = true;
     }
 }
 
 void CallGraph::mark_recursion() {
     for (auto& node : nodes)
-        if (node->callees.has(node->number)) {
+        if (nodeset_has(node->callees, node->number)) {
             node->recursive = true;
             recursion_present = true;
         }
@@ -97,11 +100,15 @@ void CallGraph::sort_by_call_depth() {
                      [](const CallNode* a, const CallNode* b) { return a->call_count < b->call_count; });
 }
 
-void CallGraph::add_to_level(CallNode* node, uint16_t number) {
-    node->level = number;
+CallLevel& CallGraph::find_or_add_level(uint16_t number) {
     auto at = std::find_if(levels.begin(), levels.end(), [&](const CallLevel& l) { return l.number >= number; });
     if (at == levels.end() || at->number != number) at = levels.insert(at, CallLevel{number, {}});
-    auto& list = at->functions;
+    return *at;
+}
+
+void CallGraph::add_to_level(CallNode* node, uint16_t number) {
+    node->level = number;
+    auto& list = find_or_add_level(number).functions;
     auto pos = std::find_if(list.begin(), list.end(),
                             [&](const CallNode* f) { return f->call_count > node->call_count; });
     list.insert(pos, node);
@@ -133,7 +140,7 @@ void CallGraph::assign_call_levels() {
             }
             if (skip || a == 0) continue;
             if (node->recursive && a == 1 &&
-                !(recursive_caller || node->callers.empty() || node->callees.has_first(all)))
+                !(recursive_caller || node->callers.empty() || nodeset_has_first(node->callees, all)))
                 continue;
             add_to_level(node, static_cast<uint16_t>(a));
             progress = true;
@@ -161,20 +168,25 @@ void CallGraph::assign_frame_levels(objlib::OmSpace* space) {
             if (f->recursive) continue;
             for (auto& ref : f->sections) {
                 if (space_of(ref) != space) continue;
-                auto& records = space_levels[space];
-                auto at = std::find_if(records.begin(), records.end(),
-                                       [&](const SpaceLevel& r) { return r.number >= level.number; });
-                if (at == records.end() || at->number != level.number)
-                    at = records.insert(at, SpaceLevel{level.number, 0, {}});
-                auto& list = at->functions;
-                if (std::find(list.begin(), list.end(), f) == list.end()) {
-                    auto pos = std::find_if(list.begin(), list.end(),
-                                            [&](const CallNode* g) { return g->call_count >= f->call_count; });
-                    list.insert(pos, f);
-                }
+                add_to_space_level(find_or_add_space_level(space, level.number), f);
                 ref.level = level.number;
             }
         }
+}
+
+SpaceLevel& CallGraph::find_or_add_space_level(objlib::OmSpace* space, uint16_t number) {
+    auto& records = space_levels[space];
+    auto at = std::find_if(records.begin(), records.end(), [&](const SpaceLevel& r) { return r.number >= number; });
+    if (at == records.end() || at->number != number) at = records.insert(at, SpaceLevel{number, 0, {}});
+    return *at;
+}
+
+// Once per function; before the functions of equal call count.
+void CallGraph::add_to_space_level(SpaceLevel& level, CallNode* f) {
+    auto& list = level.functions;
+    if (std::find(list.begin(), list.end(), f) != list.end()) return;
+    auto pos = std::find_if(list.begin(), list.end(), [&](const CallNode* g) { return g->call_count >= f->call_count; });
+    list.insert(pos, f);
 }
 
 void CallGraph::compact_space_levels(objlib::OmSpace* space) {

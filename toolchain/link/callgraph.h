@@ -71,9 +71,11 @@ public:
 
     // The node of a function; null when the graph has none for it.
     CallNode* node_of(const objlib::CallGraphFunction* f) const;
-    // The callee a caller's call names: a function of that name in the
-    // caller's module, else the first of that name; null when none.
-    CallNode* find_callee(const CallNode& caller, const std::string& name) const;
+    // The node of a function of that name in the module of that name, else
+    // the first of that name; null when none (a null module name: the first).
+    CallNode* find_call_node(const std::string& name, const std::string* module_name) const;
+    // The callee a caller's call names, looked for in the caller's module first.
+    CallNode* find_call_node(const CallNode& caller, const std::string& name) const;
 
     std::vector<std::unique_ptr<CallNode>> nodes;  // creation order
     std::vector<CallNode*> functions;              // the function list
@@ -83,7 +85,10 @@ public:
 
 private:
     objlib::OmSpace* space_of(const SectionRef& ref);
+    CallLevel& find_or_add_level(uint16_t number);
     void add_to_level(CallNode* node, uint16_t level);
+    SpaceLevel& find_or_add_space_level(objlib::OmSpace* space, uint16_t number);
+    void add_to_space_level(SpaceLevel& level, CallNode* f);
     void append_binding_order(objlib::OmSpace* space, objlib::OmSegment* segment);
 
     LinkContext& link_;

@@ -956,7 +956,7 @@ uint32_t LinkCore::layout_frame_tree(OmSpace* space, CallNode* node, uint32_t of
     // without being marked.
     if (node->recursive || depth > 10000) return end;
     for (const std::string& name : node->function->calls)
-        if (CallNode* callee = graph->find_callee(*node, name))
+        if (CallNode* callee = graph->find_call_node(*node, name))
             end = std::max(end, layout_frame_tree(space, callee, next, colour, depth + 1));
     return end;
 }
@@ -978,8 +978,8 @@ void LinkCore::colour_frames(OmSpace* space) {
         auto& calls = node->function->calls;
         for (size_t i = 0; i < calls.size(); ++i)
             for (size_t j = i + 1; j < calls.size(); ++j) {
-                CallNode* a = graph->find_callee(*node, calls[i]);
-                CallNode* b = graph->find_callee(*node, calls[j]);
+                CallNode* a = graph->find_call_node(*node, calls[i]);
+                CallNode* b = graph->find_call_node(*node, calls[j]);
                 if (a && b && frame_of(b) > frame_of(a)) std::swap(calls[i], calls[j]);
             }
     }

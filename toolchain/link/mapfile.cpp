@@ -571,7 +571,7 @@ void LinkMap::write_undefined_function_calls(std::ostream& out) {
     bool first = true;
     for (const CallNode* f : graph_->functions)
         for (const std::string& callee : f->function->calls) {
-            const CallNode* n = graph_->find_callee(*f, callee);
+            const CallNode* n = graph_->find_call_node(*f, callee);
             if (n && !n->sections.empty()) continue;
             if (first) {
                 out << platform::formatText("%c\nUNDEFINED FUNCTION CALLS:\n", title()) << "=========================\n";

@@ -14,30 +14,30 @@ void insert_range(std::vector<AddressRange>& list, AddressRange range) {
     list.insert(at, range);
 }
 
-void NodeSet::add(uint32_t n) {
-    if (n == 0 || (n - 1) / 8 >= bytes_.size()) return;
-    bytes_[(n - 1) / 8] |= static_cast<uint8_t>(0x80 >> ((n - 1) % 8));
+void nodeset_add(NodeSet& set, uint32_t n) {
+    if (n == 0 || (n - 1) / 8 >= set.bytes.size()) return;
+    set.bytes[(n - 1) / 8] |= static_cast<uint8_t>(0x80 >> ((n - 1) % 8));
 }
 
-bool NodeSet::has(uint32_t n) const {
-    if (n == 0 || (n - 1) / 8 >= bytes_.size()) return false;
-    return bytes_[(n - 1) / 8] & (0x80 >> ((n - 1) % 8));
+bool nodeset_has(const NodeSet& set, uint32_t n) {
+    if (n == 0 || (n - 1) / 8 >= set.bytes.size()) return false;
+    return set.bytes[(n - 1) / 8] & (0x80 >> ((n - 1) % 8));
 }
 
-bool NodeSet::merge(const NodeSet& source) {
+bool nodeset_merge(NodeSet& set, const NodeSet& source) {
     bool changed = false;
-    for (size_t i = 0; i < bytes_.size() && i < source.bytes_.size(); ++i) {
-        uint8_t merged = bytes_[i] | source.bytes_[i];
-        if (merged != bytes_[i]) changed = true;
-        bytes_[i] = merged;
+    for (size_t i = 0; i < set.bytes.size() && i < source.bytes.size(); ++i) {
+        uint8_t merged = set.bytes[i] | source.bytes[i];
+        if (merged != set.bytes[i]) changed = true;
+        set.bytes[i] = merged;
     }
     return changed;
 }
 
-bool NodeSet::has_first(uint32_t n) const {
+bool nodeset_has_first(const NodeSet& set, uint32_t n) {
     if (n == 0) return false;
     for (uint32_t k = 1; k <= n; ++k)
-        if (!has(k)) return false;
+        if (!nodeset_has(set, k)) return false;
     return true;
 }
 

@@ -109,18 +109,14 @@ struct SectionTypeLimit {
 };
 
 // A bit set over call-graph node numbers 1..n.
-class NodeSet {
-public:
-    explicit NodeSet(uint32_t nodes) : bytes_(nodes / 8 + 1, 0) {}
-    void add(uint32_t n);
-    bool has(uint32_t n) const;
-    bool merge(const NodeSet& source);  // true when any byte changed
-    bool has_first(uint32_t n) const;   // nodes 1..n all present
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
-
-private:
-    std::vector<uint8_t> bytes_;
+struct NodeSet {
+    explicit NodeSet(uint32_t nodes) : bytes(nodes / 8 + 1, 0) {}
+    std::vector<uint8_t> bytes;
 };
+void nodeset_add(NodeSet& set, uint32_t n);
+bool nodeset_has(const NodeSet& set, uint32_t n);
+bool nodeset_merge(NodeSet& set, const NodeSet& source);  // true when any byte changed
+bool nodeset_has_first(const NodeSet& set, uint32_t n);   // nodes 1..n all present
 
 // The section type a command name designates (1..18), by its first letters.
 std::optional<int> section_type_of_name(const std::string& name);

@@ -50,8 +50,8 @@ TEST_F(CallGraphTest, ThreadsGetLevelsOfTheirOwnAndCalleesGoDeeper) {
     ASSERT_EQ(graph.levels.size(), 6u);
     EXPECT_EQ(graph.levels[0].functions.front()->name(), "main");
     // Every function reachable from main is in its set.
-    for (const char* reached : {"f", "g", "k", "x"}) EXPECT_TRUE(node("main")->callees.has(node(reached)->number));
-    EXPECT_FALSE(node("main")->callees.has(node("_i_tick")->number));
+    for (const char* reached : {"f", "g", "k", "x"}) EXPECT_TRUE(nodeset_has(node("main")->callees, node(reached)->number));
+    EXPECT_FALSE(nodeset_has(node("main")->callees, node("_i_tick")->number));
 }
 
 TEST_F(CallGraphTest, RecursionIsMarkedAndGetsNoFrameLevel) {

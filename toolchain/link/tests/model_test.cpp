@@ -8,21 +8,21 @@ namespace {
 
 TEST(LinkModel, NodeSets) {
     NodeSet a(20), b(20);
-    a.add(1);
-    a.add(9);
-    a.add(0);  // nothing
-    EXPECT_EQ(a.bytes()[0], 0x80);
-    EXPECT_EQ(a.bytes()[1], 0x80);
-    EXPECT_TRUE(a.has(9));
-    EXPECT_FALSE(a.has(0));
-    EXPECT_FALSE(a.has(2));
-    b.add(2);
-    EXPECT_TRUE(a.merge(b));
-    EXPECT_FALSE(a.merge(b));
-    EXPECT_TRUE(a.has_first(2));
-    EXPECT_FALSE(a.has_first(3));
-    EXPECT_FALSE(a.has_first(0));
-    EXPECT_EQ(a.bytes().size(), 3u);
+    nodeset_add(a, 1);
+    nodeset_add(a, 9);
+    nodeset_add(a, 0);  // nothing
+    EXPECT_EQ(a.bytes[0], 0x80);
+    EXPECT_EQ(a.bytes[1], 0x80);
+    EXPECT_TRUE(nodeset_has(a, 9));
+    EXPECT_FALSE(nodeset_has(a, 0));
+    EXPECT_FALSE(nodeset_has(a, 2));
+    nodeset_add(b, 2);
+    EXPECT_TRUE(nodeset_merge(a, b));
+    EXPECT_FALSE(nodeset_merge(a, b));
+    EXPECT_TRUE(nodeset_has_first(a, 2));
+    EXPECT_FALSE(nodeset_has_first(a, 3));
+    EXPECT_FALSE(nodeset_has_first(a, 0));
+    EXPECT_EQ(a.bytes.size(), 3u);
 }
 
 TEST(LinkModel, SectionTypesByName) {
