@@ -111,7 +111,7 @@ std::string LinkMap::module_base(const OmModule* m) {
     return base;
 }
 
-std::vector<const objlib::OmSpace*> LinkMap::listed_spaces() {
+std::vector<const objlib::OmSpace*> LinkMap::spaces_by_name() {
     std::vector<const objlib::OmSpace*> list;
     for (auto& s : link_.lib.spaces()) {
         auto& ls = link_.model.space(s.get());
@@ -121,7 +121,7 @@ std::vector<const objlib::OmSpace*> LinkMap::listed_spaces() {
     return list;
 }
 
-std::vector<const objlib::OmSegment*> LinkMap::listed_segments(const objlib::OmSpace* space) {
+std::vector<const objlib::OmSegment*> LinkMap::segments_by_name(const objlib::OmSpace* space) {
     std::vector<const objlib::OmSegment*> list;
     auto& order = link_.model.space(const_cast<objlib::OmSpace*>(space)).binding_order;
     std::vector<const objlib::OmSegment*> all;
@@ -398,7 +398,7 @@ void LinkMap::write_space_allocation(std::ostream& out) {
     }
     out << "\nSpace                     Base         Top      Size      Used    Unused\n"
         << "------------------ ----------- ----------- --------- --------- ---------\n";
-    for (const objlib::OmSpace* s : listed_spaces()) {
+    for (const objlib::OmSpace* s : spaces_by_name()) {
         auto& ls = link_.model.space(const_cast<objlib::OmSpace*>(s));
         Usage u = space_usage(s);
         out << platform::formatText("%-18.18s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(), address(ls.low, s).c_str(),
@@ -413,10 +413,10 @@ void LinkMap::write_segments_within_space(std::ostream& out) {
     write_space_allocation(out);
     out << "\n\nSEGMENTS WITHIN SPACE:\n"
         << "======================";
-    for (const objlib::OmSpace* s : listed_spaces()) {
+    for (const objlib::OmSpace* s : spaces_by_name()) {
         out << platform::formatText("\n\n%-18.18s                Type        Base         Top      Size\n", s->name.c_str())
             << "------------------ ------------------- ----------- ----------- ---------\n";
-        for (const objlib::OmSegment* seg : listed_segments(s)) {
+        for (const objlib::OmSegment* seg : segments_by_name(s)) {
             auto& ls = link_.model.segment(const_cast<objlib::OmSegment*>(seg));
             std::string type = link_.lib.segment_type_text(seg);
             out << platform::formatText("%-18.18s %-20.20s%s %s %8lxh\n", seg->name.c_str(), type.c_str(), address(ls.base, s).c_str(),
@@ -427,18 +427,18 @@ void LinkMap::write_segments_within_space(std::ostream& out) {
 
 void LinkMap::write_segments_within_modules(std::ostream& out) {
     out << platform::formatText("%c\nSEGMENTS WITHIN MODULES:\n", title()) << "========================";
+    for (const OmModule* m : modules_by_name()) write_module_segments(out, m);
+}
+
+std::vector<const OmModule*> LinkMap::modules_by_name() {
     std::vector<const OmModule*> modules;
     for (const OmModule* m : link_.linked_modules()) modules.push_back(m);
     sort_by_name(modules, [](const OmModule* m) { return m->module_name; });
-    for (const OmModule* m : modules) write_module_segments(out, m);
+    return modules;
 }
 
-void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
-    struct Row {
-        const objlib::OmSection* section;
-        const objlib::OmBinding* binding;
-    };
-    std::vector<Row> rows;
+std::vector<LinkMap::ListedSection> LinkMap::sections_by_name(const OmModule* m) {
+    std::vector<ListedSection> rows;
     for (uint32_t n = 0; n < m->sections.size(); ++n) {
         const objlib::OmSection* s = m->section(n);
         if (!s || (s->size == 0 && !s->empty_but_present)) continue;
@@ -446,8 +446,13 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
         if (!b || !b->segment) continue;
         rows.push_back({s, b});
     }
+    sort_by_name(rows, [](const ListedSection& r) { return r.section->name; });
+    return rows;
+}
+
+void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
+    const std::vector<ListedSection> rows = sections_by_name(m);
     if (rows.empty()) return;
-    sort_by_name(rows, [](const Row& r) { return r.section->name; });
     // "\n\nModule: %s (File: %s) Version: %d:%d " (Library for a member),
     // then the table's head; with the rows, one piece of text per module.
     std::string text = "\n\nModule: ";
@@ -544,13 +549,20 @@ void LinkMap::write_external_definitions(std::ostream& out) {
     }
 }
 
-void LinkMap::write_undefined_references(std::ostream& out) {
+std::vector<const objlib::GlobalSymbol*> LinkMap::undefined_symbols_by_name() {
     std::vector<const objlib::GlobalSymbol*> undefined;
     link_.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
-        if (!s.definition && !s.references.empty()) undefined.push_back(&s);
+        if (!s.definition) undefined.push_back(&s);
     });
-    if (undefined.empty()) return;
     sort_by_name(undefined, [](const objlib::GlobalSymbol* s) { return s->name; });
+    return undefined;
+}
+
+void LinkMap::write_undefined_references(std::ostream& out) {
+    std::vector<const objlib::GlobalSymbol*> undefined;
+    for (const objlib::GlobalSymbol* s : undefined_symbols_by_name())
+        if (!s->references.empty()) undefined.push_back(s);
+    if (undefined.empty()) return;
     out << platform::formatText("%c\nUNDEFINED SYMBOL CROSS REFERENCE:\n", title()) << "=================================\n"
         << "Name                              "
         << "Use         Module\n"

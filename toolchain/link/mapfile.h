@@ -64,9 +64,18 @@ private:
     char title() const { return link_.options.heading ? '\f' : '\n'; }
     const char* prefix_of(const objlib::OmSpace* space) const;
     std::string address(uint32_t value, const objlib::OmSpace* space);
-    std::vector<const objlib::OmSpace*> listed_spaces();
-    std::vector<const objlib::OmSegment*> listed_segments(const objlib::OmSpace* space);
+    // The ordered lists the map prints (names compared without regard to
+    // case; equal names keep the later one first).
+    struct ListedSection {
+        const objlib::OmSection* section;
+        const objlib::OmBinding* binding;
+    };
+    std::vector<const objlib::OmSpace*> spaces_by_name();
+    std::vector<const objlib::OmSegment*> segments_by_name(const objlib::OmSpace* space);
+    std::vector<ListedSection> sections_by_name(const OmModule* module);
+    std::vector<const OmModule*> modules_by_name();
     std::vector<const objlib::GlobalSymbol*> defined_symbols_in_order();
+    std::vector<const objlib::GlobalSymbol*> undefined_symbols_by_name();
     bool in_null_space(const objlib::OmVariable* definition);
     const objlib::OmSpace* space_of_definition(const objlib::OmVariable* definition);
     void write_header(std::ostream& out);
