@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 1371, 696343, 1425, 782351},
-    {"strings", 61639, 1317, 122219, 2385, 291002, 2545, 309349},
-    {"recurse", 37477, 768, 231251, 1530, 579777, 1541, 606037},
+    {"crc32", 50914, 508, 247481, 1045, 614113, 1061, 677799},
+    {"strings", 61639, 1317, 122219, 2143, 290176, 2211, 305355},
+    {"recurse", 37477, 768, 231251, 1279, 578330, 1278, 604590},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

@@ -1,29 +1,8 @@
-; Compares with 0: the flags of the value minus 0 (Z when it is 0, S its
-; sign, V and C clear) for HL's low 16 bits (__scmpzero), HL
-; (__icmpzero) and E:HL (__lcmpzero). Only the flags change.
+; Compares E:HL with 0: the flags of the value minus 0 (Z when it is 0, S its
+; sign, V and C clear). Only the flags change.
         .ASSUME ADL=1
-        XDEF    __scmpzero, __icmpzero, __lcmpzero
+        XDEF    __lcmpzero
         SEGMENT CODE
-
-__scmpzero:
-        PUSH    HL
-        PUSH    BC
-        LD      BC,0
-        OR      A,A
-        SBC.SIS HL,BC
-        POP     BC
-        POP     HL
-        RET
-
-__icmpzero:
-        PUSH    HL
-        PUSH    BC
-        LD      BC,0
-        OR      A,A
-        SBC     HL,BC
-        POP     BC
-        POP     HL
-        RET
 
 ; The high byte E alone when HL is 0; otherwise E with its low bit set, so
 ; that it cannot be 0. The flags are put under the caller's A through the

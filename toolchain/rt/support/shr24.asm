@@ -1,9 +1,8 @@
-; 24-bit shifts: HL shifted by the count in BC or, in the _b forms, in A;
-; the result in HL. A count of 24 or more gives 0, or for the arithmetic
-; right shift the sign in every bit. __shl is __ishl. Only HL and the
-; flags change.
+; 24-bit right shifts: HL shifted by the count in BC or, in the _b forms, in
+; A; the result in HL. A count of 24 or more gives 0, or for the arithmetic
+; shift the sign in every bit. Only HL and the flags change.
         .ASSUME ADL=1
-        XDEF    __ishl, __shl, __ishrs, __ishru, __ishl_b, __ishrs_b, __ishru_b
+        XDEF    __ishrs, __ishru, __ishrs_b, __ishru_b
         SEGMENT CODE
 
 ; A := the count in BC, 255 for any count above 255.
@@ -18,13 +17,6 @@ count24:
         LD      A,255
         RET
 
-__shl:
-__ishl: PUSH    AF
-        CALL    count24
-        CALL    __ishl_b
-        POP     AF
-        RET
-
 __ishru:
         PUSH    AF
         CALL    count24
@@ -36,22 +28,6 @@ __ishrs:
         PUSH    AF
         CALL    count24
         CALL    __ishrs_b
-        POP     AF
-        RET
-
-__ishl_b:
-        PUSH    AF
-        PUSH    BC
-        CP      A,24
-        JR      C,il1
-        LD      HL,0
-        JR      il4
-il1:    LD      B,A
-        INC     B
-        JR      il3
-il2:    ADD     HL,HL
-il3:    DJNZ    il2
-il4:    POP     BC
         POP     AF
         RET
 
