@@ -1071,7 +1071,7 @@ __attribute__((noinline)) uint32_t leaveAtCall(Segment& g, const ReplayStep& s, 
   e.holdCount = flushed ? hold : e.holdCount + hold;
   if (countdown != kReplayRequests.high >> 32) e.fetchCountdown = countdown;
   e.active &= active;
-  e.fetchLength = m.before.fetchLength;
+  e.fetchLength = flushed ? 0 : m.before.fetchLength;
   flushDeferred = false;
   if (flushed) {
     applyFlushImage();
@@ -1415,8 +1415,11 @@ bool compileSegment(Segment& g) {
       // The segment's copy of the slot (none for an instruction in flight at
       // the start, which runs on the ring's slot).
       PipelineSlot* const image = imageIn(g, c, m.target->index);
+      const InFlight& atStart = g.inFlight[m.target->index];
       ops::BoundAction bound{};
-      const bool isBound = ops::bindForReplay(m.action, image, m.adl, m.log, m.bothPhases, bound);
+      const bool isBound =
+          ops::bindForReplay(m.action, image, image ? image->address : atStart.address,
+                             image ? image->longMode : atStart.longMode, m.adl, m.log, m.bothPhases, bound);
       if (isBound && !bound.run) continue;
       ReplayStep& s = emit(isBound ? kStepBound : kStepEntry);
       // A memory cycle holds the fetch (and every entry that drives the
@@ -1646,15 +1649,21 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
     } else if (uint32_t* const missed = &lastMisses[kMemoWays * set];
                (from && from->policy != 0 && e.active != 0) ||
                std::find(missed, missed + kMemoWays, hash) != missed + kMemoWays) {
-      // The way to fill: an empty one, else the one used longest ago.
-      uint32_t w = 0;
+      // The way to fill: one whose segment is invalid (the start's own,
+      // when it went differently for good), else a way not yet used, else
+      // the one used longest ago.
+      uint32_t invalid = kMemoWays, empty = kMemoWays, oldest = kMemoWays;
       for (uint32_t k = 0; k < kMemoWays; ++k) {
-        if (!ways[k] || !ways[k]->valid) {
-          w = k;
-          break;
+        if (!ways[k]) {
+          if (empty == kMemoWays) empty = k;
+        } else if (!ways[k]->valid) {
+          if (invalid == kMemoWays) invalid = k;
+        } else if (oldest == kMemoWays ||
+                   segmentUses - ways[k]->lastUsed > segmentUses - ways[oldest]->lastUsed) {
+          oldest = k;
         }
-        if (segmentUses - ways[k]->lastUsed > segmentUses - ways[w]->lastUsed) w = k;
       }
+      const uint32_t w = invalid != kMemoWays ? invalid : empty != kMemoWays ? empty : oldest;
       if (!ways[w]) ways[w] = std::make_unique<Segment>();
       return recordSegment(*ways[w], budget, policy);
     } else {
@@ -1874,6 +1883,9 @@ inline void flushRequests() {
   engine.active = 0;
   engine.holdCount = 0;
   engine.fetchCountdown = 0;
+  // The last fetch's length is read only when a countdown runs out, and the
+  // next fetch sets both: cleared, it leaves every flush the same start.
+  engine.fetchLength = 0;
   logRequest(kLogFlush);
 }
 }  // namespace

@@ -1219,17 +1219,74 @@ bool boundLoadByte(const BoundAction& a) {
   return true;
 }
 
+// A pass of a block instruction (LDI, LDIR, CPI, CPIR and their
+// decrementing forms): its pointers and its count are words in the
+// instruction's mode (Long); HL steps by Dir as the source, DE as the
+// destination. A repeating pass asks for the stage adjustment that repeats
+// it only where the count leaves more to do (More, and for a search no
+// match yet), and its bound form changes nothing where that goes the other
+// way than recorded (the last pass of a run recorded in the middle of one).
+constexpr uint32_t wordMaskIn(unsigned longMode) { return longMode ? 0xFFFFFFu : 0xFFFFu; }
+
+template <unsigned Long, int Dir>
+bool boundBlockRead(const BoundAction&) {
+  const uint32_t at = readWordIn(HL, Long);
+  writeRegister(ADDR, at);
+  writeWordIn(HL, at + uint32_t(Dir), Long);
+  busReadCycle(at);
+  return true;
+}
+
+template <unsigned Long, int Dir, bool Repeats, bool More>
+bool boundBlockWrite(const BoundAction& a) {
+  const bool more = ((readWordIn(BC, Long) - 1) & wordMaskIn(Long)) != 0;
+  if (Repeats && more != More) return false;
+  const uint32_t at = readWordIn(DE, Long);
+  writeRegister(ADDR, at);
+  writeWordIn(DE, at + uint32_t(Dir), Long);
+  writeWordIn(BC, readWordIn(BC, Long) - 1, Long);
+  writeRegister(DATA_OUT, readRegister(DATA_IN));
+  busWriteCycle(at, readRegister(DATA_OUT));
+  // The stage adjustment's boundary address: the instruction's own.
+  if (Repeats && More) engine.archPc = a.value;
+  writeRegister(V, more);
+  writeRegister(HC, 0);
+  writeRegister(N, 0);
+  return true;
+}
+
+template <unsigned Long>
+bool boundBlockCompare(const BoundAction&) {
+  writeWordIn(BC, readWordIn(BC, Long) - 1, Long);
+  const uint32_t carry = readRegister(CF);
+  aluOperate(readRegister(A), readRegister(DATA_IN), dest(), 8);
+  writeRegister(CF, carry);
+  writeRegister(V, readWordIn(BC, Long) != 0);
+  return true;
+}
+
+template <unsigned Long, bool More>
+bool boundSearchRepeat(const BoundAction& a) {
+  const bool more = readWordIn(BC, Long) != 0 && readRegister(Z) == 0;
+  if (more != More) return false;
+  if (More) engine.archPc = a.value;
+  return true;
+}
+
 // What a binder reads: the instruction as fetched (null for one in flight
 // where the segment starts, whose record and units the segment does not
-// keep), the ADL mode its action ran in and the services it asked for.
+// keep), its address and long-mode flag (known either way), the ADL mode
+// its action ran in and the services it asked for.
 struct Recorded {
   const PipelineSlot* slot;
+  uint32_t address;
+  unsigned longMode;
   unsigned adl;
   uint64_t log;
   const OperandSpec& spec(int k) const { return slot->form->encoding->operands[k]; }
   const OperandSlot& operand(int k) const { return slot->record->operand[k]; }
   // The stack pointer of the instruction's pushes and pops.
-  bool longStack() const { return slot->longMode != 0; }
+  bool longStack() const { return longMode != 0; }
 };
 using Binder = bool (*)(const Recorded&, BoundAction&);
 
@@ -1397,6 +1454,46 @@ bool bindLoadByte(const Recorded& r, BoundAction& out) {
   return from == OperandKind::Immediate;
 }
 
+// A hold alone asks for nothing beyond the request block.
+bool bindHold(const Recorded& r, BoundAction& out) {
+  out.run = nullptr;
+  return r.log == kAskedHold;
+}
+
+template <int Dir>
+bool bindBlockRead(const Recorded& r, BoundAction& out) {
+  out.run = r.longMode ? boundBlockRead<1, Dir> : boundBlockRead<0, Dir>;
+  return r.log == kAskedHold;
+}
+
+template <int Dir, bool Repeats>
+bool bindBlockWrite(const Recorded& r, BoundAction& out) {
+  const bool more = Repeats && r.log == logOf({kLogHold, adjustLogCode(-3)});
+  if (!more && r.log != kAskedHold) return false;
+  out.value = r.address;
+  if (more)
+    out.run = r.longMode ? boundBlockWrite<1, Dir, true, true> : boundBlockWrite<0, Dir, true, true>;
+  else
+    out.run = r.longMode ? boundBlockWrite<1, Dir, Repeats, false> : boundBlockWrite<0, Dir, Repeats, false>;
+  return true;
+}
+
+template <bool Holds>
+bool bindBlockCompare(const Recorded& r, BoundAction& out) {
+  out.run = r.longMode ? boundBlockCompare<1> : boundBlockCompare<0>;
+  return r.log == (Holds ? kAskedHold : kAskedNothing);
+}
+
+bool bindSearchRepeat(const Recorded& r, BoundAction& out) {
+  out.value = r.address;
+  if (r.log == logOf({adjustLogCode(-3), kLogHold})) {
+    out.run = r.longMode ? boundSearchRepeat<1, true> : boundSearchRepeat<0, true>;
+    return true;
+  }
+  out.run = r.longMode ? boundSearchRepeat<1, false> : boundSearchRepeat<0, false>;
+  return r.log == kAskedHold;
+}
+
 struct Binding {
   StageAction action;
   bool bothPhases;  // the action runs in both phases of its stage
@@ -1440,16 +1537,28 @@ const Binding bindings[] = {
     {mo_incWord, false, bindIncDecWord<22>},
     {mo_decWord, false, bindIncDecWord<19>},
     {mo_ldRR, true, bindLoadByte},
+    {mo_hold, false, bindHold},
+    {mo_ldxReadInc, false, bindBlockRead<1>},
+    {mo_ldxReadDec, false, bindBlockRead<-1>},
+    {mo_cpxReadInc, false, bindBlockRead<1>},
+    {mo_cpxReadDec, false, bindBlockRead<-1>},
+    {mo_ldxWriteInc, false, bindBlockWrite<1, false>},
+    {mo_ldxWriteDec, false, bindBlockWrite<-1, false>},
+    {mo_ldxWriteIncRepeat, false, bindBlockWrite<1, true>},
+    {mo_ldxWriteDecRepeat, false, bindBlockWrite<-1, true>},
+    {mo_cpxCompare, false, bindBlockCompare<false>},
+    {mo_cpxCompareHold, false, bindBlockCompare<true>},
+    {mo_cpxRepeat, false, bindSearchRepeat},
 };
 
 }  // namespace
 
-bool bindForReplay(StageAction action, const PipelineSlot* slot, unsigned adl, uint64_t log, bool bothPhases,
-                   BoundAction& out) {
+bool bindForReplay(StageAction action, const PipelineSlot* slot, uint32_t address, unsigned longMode, unsigned adl,
+                   uint64_t log, bool bothPhases, BoundAction& out) {
   for (const Binding& b : bindings)
     if (b.action == action) {
       out = BoundAction{};
-      return b.bothPhases == bothPhases && b.bind(Recorded{slot, adl, log}, out);
+      return b.bothPhases == bothPhases && b.bind(Recorded{slot, address, longMode, adl, log}, out);
     }
   return false;
 }

@@ -12,19 +12,22 @@
 #pragma GCC visibility push(hidden)
 namespace vexa::ops {
 
-inline PipelineSlot& slot() { return *engine.currentSlot; }
-inline unsigned longMode() { return slot().longMode; }
+__attribute__((always_inline)) inline PipelineSlot& slot() { return *engine.currentSlot; }
+__attribute__((always_inline)) inline unsigned longMode() { return slot().longMode; }
 inline uint32_t wordMask() { return longMode() ? 0xFFFFFFu : 0xFFFFu; }
 inline RegisterId stackPointer() { return longMode() ? SPL : SPS; }
 
 // A word of a register under a long-mode flag; SP names the stack pointer
-// that the flag selects.
-inline uint32_t readWordIn(RegisterId r, unsigned longMode) {
+// that the flag selects. Always inlined, as the bus cycles below: with a
+// named register and a known flag each folds to a load and a store, and the
+// stage actions' file is beyond the compiler's inlining budget (the bound
+// passes of block instructions called them).
+__attribute__((always_inline)) inline uint32_t readWordIn(RegisterId r, unsigned longMode) {
   if (r == SP) return readRegister(longMode ? SPL : SPS);
   return readRegister(r) & (longMode ? 0xFFFFFFu : 0xFFFFu);
 }
 
-inline void writeWordIn(RegisterId r, uint32_t v, unsigned longMode) {
+__attribute__((always_inline)) inline void writeWordIn(RegisterId r, uint32_t v, unsigned longMode) {
   if (r == SP) {
     writeRegister(longMode ? SPL : SPS, v);
   } else if (longMode) {
@@ -35,8 +38,8 @@ inline void writeWordIn(RegisterId r, uint32_t v, unsigned longMode) {
 }
 
 // The same under the flag of the instruction now executing.
-inline uint32_t readWord(RegisterId r) { return readWordIn(r, longMode()); }
-inline void writeWord(RegisterId r, uint32_t v) { writeWordIn(r, v, longMode()); }
+__attribute__((always_inline)) inline uint32_t readWord(RegisterId r) { return readWordIn(r, longMode()); }
+__attribute__((always_inline)) inline void writeWord(RegisterId r, uint32_t v) { writeWordIn(r, v, longMode()); }
 
 // Byte k (0 low, 1 high, 2 upper) of a register; SP as above.
 inline void writeByteOf(RegisterId r, int k, uint32_t v) {
@@ -51,7 +54,7 @@ inline uint32_t byteOf(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 // signals and holds the fetch. Straight to storage unless the trace channel
 // records the clock's accesses. (The bus cycles alone are what a replayed
 // segment's bound actions make: the hold is the recording's.)
-inline void busReadCycle(uint32_t address) {
+__attribute__((always_inline)) inline void busReadCycle(uint32_t address) {
   busDriven = true;
   writeBusSignal(MREQ, 0);
   writeBusSignal(RD, 0);
@@ -62,7 +65,7 @@ inline void busReadCycle(uint32_t address) {
     writeRegister(DATA_IN, readDataUnit(0x80000000u | (address & 0xFFFFFF)));
 }
 
-inline void busWriteCycle(uint32_t address, uint32_t byte) {
+__attribute__((always_inline)) inline void busWriteCycle(uint32_t address, uint32_t byte) {
   busDriven = true;
   writeBusSignal(MREQ, 0);
   writeBusSignal(WR, 0);
@@ -73,12 +76,12 @@ inline void busWriteCycle(uint32_t address, uint32_t byte) {
     writeDataUnit(0x80000000u | (address & 0xFFFFFF), byte);
 }
 
-inline void memoryRead(uint32_t address) {
+__attribute__((always_inline)) inline void memoryRead(uint32_t address) {
   busReadCycle(address);
   holdFetch();
 }
 
-inline void memoryWrite(uint32_t address, uint32_t byte) {
+__attribute__((always_inline)) inline void memoryWrite(uint32_t address, uint32_t byte) {
   busWriteCycle(address, byte);
   holdFetch();
 }
@@ -103,16 +106,17 @@ struct BoundAction {
 };
 
 // Binds `action` (called in both phases of its stage when bothPhases) of
-// the instruction that `slot` holds as fetched, run in ADL mode `adl`,
-// whose services in that run logged `log`: false when the action has no
-// bound form or asked for something its bound form does not make. Slot is
-// null for an instruction in flight where the segment starts, whose record
-// and units the segment does not keep; only actions that read neither are
-// bound then. A bound action whose run is null does nothing beyond the
-// request block (a stage skipped in 16-bit mode), and the replay leaves it
-// out.
-bool bindForReplay(StageAction action, const PipelineSlot* slot, unsigned adl, uint64_t log, bool bothPhases,
-                   BoundAction& out);
+// the instruction at `address` with long-mode flag `longMode` that `slot`
+// holds as fetched, run in ADL mode `adl`, whose services in that run
+// logged `log`: false when the action has no bound form or asked for
+// something its bound form does not make. Slot is null for an instruction
+// in flight where the segment starts, whose record and units the segment
+// does not keep; only actions that read neither (the passes of block
+// instructions, say) are bound then. A bound action whose run is null does
+// nothing beyond the request block (a stage skipped in 16-bit mode, a
+// hold), and the replay leaves it out.
+bool bindForReplay(StageAction action, const PipelineSlot* slot, uint32_t address, unsigned longMode, unsigned adl,
+                   uint64_t log, bool bothPhases, BoundAction& out);
 
 }  // namespace vexa::ops
 #pragma GCC visibility pop

@@ -406,6 +406,19 @@ Bytes straightHaltProgram() {
   return code;
 }
 
+// LD A,5; loop: LD (2300h),A; LDIR of 40h units from 2000h to 2100h; CPIR
+// for the pass count in 80h units from 2000h; LDDR of 30h units from 20FFh
+// to 21FFh; LD A,(2300h); DEC A; JP NZ,loop; HALT at 2Ah.
+Bytes blockHaltProgram() {
+  Bytes code = {0x3E, 0x05, 0x32, 0x00, 0x23, 0x21, 0x00, 0x20, 0x11, 0x00, 0x21, 0x01, 0x40, 0x00, 0xED, 0xB0,
+                0x21, 0x00, 0x20, 0x01, 0x80, 0x00, 0xED, 0xB1, 0x21, 0xFF, 0x20, 0x11, 0xFF, 0x21, 0x01, 0x30,
+                0x00, 0xED, 0xB8, 0x3A, 0x00, 0x23, 0x3D, 0xC2, 0x02, 0x00, 0x76};
+  code.resize(0x2000, 0x00);
+  std::mt19937 g(256);
+  for (int i = 0; i < 0x100; ++i) code.push_back(uint8_t(g() % 8));
+  return code;
+}
+
 // Whole programs that end at a HALT: loops whose branches are taken,
 // nested so that the inner loop's exit and the outer loop's branch break
 // the replays' chains, in both modes, and branches decided by data.
@@ -440,6 +453,7 @@ std::vector<HaltProgram> haltPrograms() {
        0x16},
       {"branches decided by a table", 0, tableDecidedLoop(), 0x1F},
       {"straight code longer than a segment inside DEC B / JP NZ", 0, straightHaltProgram(), 0x7E},
+      {"LDIR, CPIR and LDDR inside DEC A / JP NZ", 0, blockHaltProgram(), 0x2A},
   };
 }
 
@@ -1009,6 +1023,137 @@ void checkBreakpointsInStraightCode() {
     }
 }
 
+// Loops of block instructions (LDI, LDIR, LDD, LDDR, CPI, CPIR, CPD, CPDR,
+// with and without a mode suffix, in both modes) whose counts change from
+// pass to pass (1 to 32, from a count in memory), so that a replay meets
+// the last pass of a repeat where its recording went on, and the other way
+// round: moves between data tables, overlapping moves, searches for the
+// count in random data (which end early where they find it), moves into
+// the loop's own code (copies of NOP and INC A onto a stretch of NOPs the
+// loop runs next), and an LDI that rewrites the first block instruction of
+// the loop between LDIR and LDDR (or LDI and LDD) on alternate passes. The
+// upper bytes of HL, DE and BC are not 0 where the instruction takes 16-bit
+// words, so that only the words it takes are used.
+CallProgram blockMoveLoop(std::mt19937& g, uint32_t adl, const char* name) {
+  const auto op = [&](Bytes& b, uint8_t opcode, uint32_t value) {
+    const Bytes u = callTo(adl, value, opcode);
+    b.insert(b.end(), u.begin(), u.end());
+  };
+  // LD rr,Mmn with all 24 bits, in 16-bit mode by the .LIL suffix.
+  const auto op24 = [&](Bytes& b, uint8_t opcode, uint32_t value) {
+    if (!adl) b.push_back(0x5B);
+    b.insert(b.end(), {opcode, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16)});
+  };
+  constexpr uint32_t kStart = 0x40, kCount = 0x2300, kFlip = 0x2280, kPadUnits = 48;
+  // The pad's address, once the loop's length is known: its ops are made
+  // twice, the second time with the address the first one found.
+  uint32_t pad = 0x200;
+  const uint8_t mask = uint8_t((1u << (2 + g() % 4)) - 1);
+  const int ops = 2 + int(g() % 3);
+  const bool flips = g() % 2 == 0;
+  struct Op {
+    int kind;  // 0: move between tables, 1: move into the pad, 2: search
+    uint8_t instruction;
+    uint8_t prefix;  // a mode suffix, 0 for none
+    uint32_t from, to;
+    uint32_t upper;  // of the three words, where they are 16-bit (else 0)
+  };
+  std::vector<Op> chosen;
+  for (int i = 0; i < ops; ++i) {
+    Op o{};
+    o.kind = i == 0 ? 0 : int(g() % 3);
+    const bool repeats = g() % 3 != 0, down = g() % 2 == 0;
+    o.instruction = uint8_t((o.kind == 2 ? 0xA1 : 0xA0) | (repeats ? 0x10 : 0) | (down ? 0x08 : 0));
+    if (g() % 3 == 0) o.prefix = adl ? 0x40 : (g() % 2 ? 0x5B : 0x49);
+    const bool longWords = o.prefix ? !adl : adl != 0;
+    if (!longWords) o.upper = uint32_t(1 + g() % 255) << 16;
+    const uint32_t r = g() % 0x40;
+    if (o.kind == 1) {
+      o.from = 0x2200 + (down ? 0x40 : 0) + g() % 16;
+      o.to = (down ? 40 : 0) + g() % 8;  // from the pad's start
+    } else {
+      o.from = 0x2040 + r;
+      o.to = g() % 4 == 0 ? o.from + (down ? uint32_t(-1) : 1u) : 0x2140 + (g() % 0x40);
+    }
+    chosen.push_back(o);
+  }
+  Bytes code;
+  std::vector<uint32_t> points;
+  for (int build = 0; build < 2; ++build) {
+    code = callTo(adl, kStart, 0xC3);
+    code.resize(kStart, 0x00);
+    points.clear();
+    uint32_t firstBlock = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      const Op& o = chosen[i];
+      // LD A,(count); INC A; AND mask; LD (count),A once, then per op
+      // LD BC,upper; LD A,(count); INC A; LD C,A; LD B,0; LD HL; LD DE;
+      // the instruction.
+      if (i == 0) {
+        op(code, 0x3A, kCount);
+        code.insert(code.end(), {0x3C, 0xE6, mask});
+        op(code, 0x32, kCount);
+      }
+      op24(code, 0x01, o.upper);
+      op(code, 0x3A, kCount);
+      code.insert(code.end(), {0x3C, 0x4F, 0x06, 0x00});
+      op24(code, 0x21, o.upper | o.from);
+      op24(code, 0x11, o.upper | (o.kind == 1 ? pad + o.to : o.to));
+      const uint32_t at = uint32_t(code.size());
+      if (i == 0) firstBlock = at;
+      points.push_back(at);
+      if (o.prefix) code.push_back(o.prefix);
+      code.insert(code.end(), {0xED, o.instruction});
+      points.push_back(uint32_t(code.size()));
+    }
+    if (flips) {
+      // LD HL,flip; LD A,(count); AND 1; OR L; LD L,A; LD DE,first + 1;
+      // LD BC,1; LDI: the first block instruction's second unit from the
+      // flip table, by the count's low bit.
+      op(code, 0x21, kFlip);
+      op(code, 0x3A, kCount);
+      code.insert(code.end(), {0xE6, 0x01, 0xB5, 0x6F});
+      op(code, 0x11, firstBlock + (chosen[0].prefix ? 2 : 1));
+      op(code, 0x01, 1);
+      code.insert(code.end(), {0xED, 0xA0});
+    }
+    pad = uint32_t(code.size());
+    code.resize(pad + kPadUnits, 0x00);
+    op(code, 0xC3, kStart);
+  }
+  code.resize(0x2000, 0x00);
+  for (int i = 0; i < 0x200; ++i) code.push_back(uint8_t(g()));
+  for (int i = 0; i < 0x80; ++i) code.push_back(g() % 2 ? 0x3C : 0x00);  // 2200h: NOP and INC A
+  const uint8_t first = chosen[0].instruction;
+  code.push_back(first & ~0x08);  // 2280h: the first instruction going up, then down
+  code.push_back(first | 0x08);
+  return {name, adl, 0x2F00, code, points};
+}
+
+void checkBlockMovesAgainstTheLiteralEngine() {
+  std::mt19937 g(1956);
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (int k = 0; k < 12; ++k) {
+      const std::string name =
+          std::string("block loop ") + std::to_string(k) + (adl ? " (long mode)" : " (16-bit mode)");
+      const CallProgram p = blockMoveLoop(g, adl, name.c_str());
+      // Every fourth program is stepped a few clocks at a time by a host
+      // that stops the target; breakpoints at the block instructions and
+      // after them for some runs.
+      Driving driving;
+      driving.stopped = k % 4 == 3;
+      std::vector<uint32_t> runs(driving.stopped ? 200 : 40);
+      for (auto& n : runs) {
+        n = driving.stopped ? 1 + g() % 6 : 1 + g() % (g() % 3 == 0 ? 3000 : 200);
+        std::vector<uint32_t> stops;
+        if (g() % 2 == 0) stops.push_back(p.returnPoints[g() % p.returnPoints.size()]);
+        driving.breakpoints.push_back(stops);
+      }
+      expectSameCalls(p, runs, {}, driving);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
 
 TEST_F(SegmentReplay, CallsAndReturns) { checkCallsAndReturns(false); }
@@ -1064,3 +1209,6 @@ TEST_F(SegmentReplayWithoutModels, StoresAheadInStraightCode) { checkStoresAhead
 
 TEST_F(SegmentReplay, BreakpointsInStraightCode) { checkBreakpointsInStraightCode(); }
 TEST_F(SegmentReplayWithoutModels, BreakpointsInStraightCode) { checkBreakpointsInStraightCode(); }
+
+TEST_F(SegmentReplay, BlockMovesAgainstTheLiteralEngine) { checkBlockMovesAgainstTheLiteralEngine(); }
+TEST_F(SegmentReplayWithoutModels, BlockMovesAgainstTheLiteralEngine) { checkBlockMovesAgainstTheLiteralEngine(); }
