@@ -6,6 +6,8 @@
 // instruction at a time, a loop whose branches and calls are decided by
 // data, and block moves; all clock by clock through the cycle-accurate
 // engine (goal: 40 million instructions a second for every loop shape).
+// Each reports its cycles per instruction, which no change of speed may
+// change.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -71,9 +73,12 @@ void BM_NopStream(benchmark::State& state) {
   code.push_back(0x00);
   setUp(code, 1);
   const uint32_t perIteration = 2000000;
+  const uint32_t startCycles = cycleCounter;
   const uint64_t startBoundaries = engine.boundaries;
   for (auto _ : state) runClocks(perIteration);
-  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+  const double instructions = double(engine.boundaries - startBoundaries);
+  state.SetItemsProcessed(int64_t(instructions));
+  state.counters["cycles/instruction"] = double(cycleCounter - startCycles) / instructions;
 }
 BENCHMARK(BM_NopStream)->Unit(benchmark::kMillisecond);
 
@@ -93,9 +98,12 @@ void BM_OrdinaryLoopObserved(benchmark::State& state) {
     return;
   }
   const uint32_t perIteration = 2000000;
+  const uint32_t startCycles = cycleCounter;
   const uint64_t startBoundaries = engine.boundaries;
   for (auto _ : state) runClocks(perIteration);
-  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+  const double instructions = double(engine.boundaries - startBoundaries);
+  state.SetItemsProcessed(int64_t(instructions));
+  state.counters["cycles/instruction"] = double(cycleCounter - startCycles) / instructions;
   unloadPeripherals();
   cancelBreakpoint(0x000100);
   cancelBreakpoint(0x000200);
@@ -153,12 +161,15 @@ void BM_BranchingLoopStepped(benchmark::State& state) {
   initPortMap();
   writeMemory(0, code.data(), uint32_t(code.size()));
   const uint64_t startBoundaries = engine.boundaries;
+  uint64_t cycles = 0;
   for (auto _ : state) {
     resetTarget();
     runState = 0;
     while (engine.archPc != haltAt) stepInto(1);
+    cycles += cycleCounter;
   }
   state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries));
+  state.counters["cycles/instruction"] = double(cycles) / double(engine.boundaries - startBoundaries);
 }
 BENCHMARK(BM_BranchingLoopStepped)->Arg(0x10)->Unit(benchmark::kMillisecond);
 
@@ -269,15 +280,18 @@ void BM_BlockMoveLoop(benchmark::State& state) {
   writeMemory(0, code.data(), uint32_t(code.size()));
   setBreakpoint(0x17, 0, 0);
   const uint64_t startBoundaries = engine.boundaries;
-  uint64_t passes = 0;
+  uint64_t passes = 0, cycles = 0;
   for (auto _ : state) {
     resetTarget();
     writeRegister(SPS, 0xF000);
     resumeTarget();
     if (engine.archPc != 0x17) state.SkipWithError("the program did not reach its HALT");
     passes += uint64_t(n) * 255;  // the passes that repeat; the last one retires
+    cycles += cycleCounter;
   }
-  state.SetItemsProcessed(int64_t(engine.boundaries - startBoundaries + passes));
+  const double instructions = double(engine.boundaries - startBoundaries + passes);
+  state.SetItemsProcessed(int64_t(instructions));
+  state.counters["cycles/instruction"] = double(cycles) / instructions;
   cancelBreakpoint(0x17);
 }
 BENCHMARK(BM_BlockMoveLoop)->Arg(0x10)->Arg(0x40)->Unit(benchmark::kMillisecond);
