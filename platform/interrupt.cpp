@@ -2,6 +2,7 @@
 #include "interrupt.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -25,5 +26,7 @@ void catchInterrupts() {
 bool interruptRequested() { return requested.load(); }
 
 void clearInterruptRequest() { requested.store(false); }
+
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 }  // namespace velmora::platform

@@ -1,4 +1,5 @@
-// The console interrupt (Ctrl-C, SIGINT) as a flag the program polls.
+// The console interrupt (Ctrl-C, SIGINT) as a flag the program polls, and
+// whether the console has a user at it.
 #pragma once
 
 namespace velmora::platform {
@@ -8,5 +9,9 @@ namespace velmora::platform {
 void catchInterrupts();
 bool interruptRequested();
 void clearInterruptRequest();
+
+// Whether standard input is a terminal a user types at (a question may be
+// asked there).
+bool standardInputIsTerminal();
 
 }  // namespace velmora::platform

@@ -1,23 +1,43 @@
-// cmdrun's console and its loop over the input lines.
+// cmdrun's console, its user interface without windows and its two loops:
+// over a command file and over standard input.
 #include "cmdrun.h"
 
+#include <atomic>
+#include <iostream>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 
+#include "batch.h"
 #include "cmdactions.h"
 #include "cmdinterpreter.h"
+#include "cmdrunner.h"
+#include "debugger.h"
+#include "debuginfo.h"
+#include "headlessui.h"
+#include "interrupt.h"
+#include "obrinapi.h"
+#include "programming.h"
 #include "sessionlog.h"
 #include "session.h"
+#include "stackmanager.h"
+#include "traceparts.h"
 #include "xcoreconfig.h"
+#include "xinstall.h"
 #include "xoutputbroker.h"
 #include "xpromptrouter.h"
+#include "xstateregistry.h"
 #include "xuexception.h"
+#include "xupath.h"
 
 namespace projtool {
 
 namespace {
+
+using namespace std::chrono_literals;
+namespace ca = velmora::cmdactions;
 
 // The output pane that shows a category, as the output bar routes them (no
 // debug session runs here, so "Target Communication" shows with the
@@ -33,6 +53,11 @@ int paneOf(const std::string& category) {
 
 bool isError(int kind) { return kind == 3 || kind == 8; }
 
+// The answer "No" in the form of the question.
+int noAnswer(int kind) {
+    return kind == XPROMPT_YES_NO || kind == XPROMPT_YES_NO_CANCEL ? XPROMPT_ANSWER_NO : XPROMPT_ANSWER_CANCEL;
+}
+
 class CommandConsole : public Console {
 public:
     using Console::Console;
@@ -41,6 +66,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex());
         return m_error;
     }
+    // A line of this program's own (a stop, a UART's line).
+    void show(const std::string& text) { print(text); }
 
     // While scripts run, the main frame's handler shows the router's
     // messages on the Command page.
@@ -50,9 +77,28 @@ public:
         core->getOutputBroker()->postLine("Command", text, brokerKind);
         return true;
     }
-    bool askQuestion(const std::string& text, int, int*, bool) override {
-        CoreRef core;
-        core->getOutputBroker()->postLine("Command", text, 1);
+    // An unforced question keeps the answer its caller preset; one that
+    // must be answered goes to the user at the terminal, else is No.
+    bool askQuestion(const std::string& text, int kind, int* answer, bool force) override {
+        {
+            CoreRef core;
+            core->getOutputBroker()->postLine("Command", text, 1);
+        }
+        if (!force) return true;
+        int reply = noAnswer(kind);
+        if (velmora::platform::standardInputIsTerminal()) {
+            std::lock_guard<std::mutex> ask(m_askMutex);
+            print(kind == XPROMPT_OK_CANCEL || kind == XPROMPT_RETRY_CANCEL ? "[y = go on, n = cancel] ?"
+                                                                            : "[y/n] ?");
+            std::string line;
+            if (std::getline(std::cin, line) && !line.empty() && (line[0] == 'y' || line[0] == 'Y'))
+                reply = kind == XPROMPT_OK_CANCEL ? XPROMPT_ANSWER_OK
+                        : kind == XPROMPT_RETRY_CANCEL ? XPROMPT_ANSWER_RETRY
+                                                       : XPROMPT_ANSWER_YES;
+        } else {
+            print(reply == XPROMPT_ANSWER_NO ? "(answered No)" : "(answered Cancel)");
+        }
+        if (answer) *answer = reply;
         return true;
     }
 
@@ -109,32 +155,241 @@ private:
     std::map<std::string, std::string> m_pending;  // a line's pieces so far, per category
     std::string m_lastCommandError;
     bool m_error = false;
+    std::mutex m_askMutex;
 };
+
+// The "Simulated UART Output" window: what a UART sends, a line at a time.
+class UartLines : public velmora::target::XtIUartListener {
+public:
+    explicit UartLines(CommandConsole& console) : m_console(console) { velmora::target::addUartListener(this); }
+    ~UartLines() override {
+        velmora::target::removeUartListener(this);
+        flush();
+    }
+    UartLines(const UartLines&) = delete;
+    UartLines& operator=(const UartLines&) = delete;
+
+    void onUartData(int uart, const char* data, int length) override {
+        if (uart < 0 || uart > 1 || !data || length <= 0) return;
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::string& pending = m_pending[uart];
+            for (int i = 0; i < length; ++i) {
+                const char c = data[i];
+                if (c == '\n') {
+                    if (!pending.empty() && pending.back() == '\r') pending.pop_back();
+                    lines.push_back(prefix(uart) + pending);
+                    pending.clear();
+                } else {
+                    pending.push_back(c);
+                }
+            }
+        }
+        for (const std::string& line : lines) m_console.show(line);
+    }
+    // A last line without its line end.
+    void flush() {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (int uart = 0; uart < 2; ++uart)
+                if (!m_pending[uart].empty()) {
+                    lines.push_back(prefix(uart) + m_pending[uart]);
+                    m_pending[uart].clear();
+                }
+        }
+        for (const std::string& line : lines) m_console.show(line);
+    }
+
+private:
+    static std::string prefix(int uart) { return uart == 0 ? "UART0: " : "UART1: "; }
+
+    CommandConsole& m_console;
+    std::mutex m_mutex;
+    std::string m_pending[2];
+};
+
+// The call stack lives for the whole run, as the IDE holds it from its start.
+struct StackHold {
+    StackHold() { StackManager::acquire(); }
+    ~StackHold() { StackManager::release(); }
+    StackHold(const StackHold&) = delete;
+    StackHold& operator=(const StackHold&) = delete;
+};
+
+// Ctrl-C: the running command stops at its next check (a build is
+// cancelled), batch files end after their line and the run ends.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(ca::HeadlessCommandUi& ui) : m_ui(ui) {
+        velmora::platform::catchInterrupts();
+        m_thread = std::thread([this] {
+            while (!m_done.load()) {
+                if (velmora::platform::interruptRequested()) {
+                    m_interrupted = true;
+                    CommandInterpreter::process().requestCommandAbort();
+                    ca::stopBatchFiles();
+                    m_ui.stop();
+                    return;
+                }
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    ~InterruptWatch() {
+        m_done = true;
+        m_thread.join();
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    bool interrupted() const { return m_interrupted.load(); }
+
+private:
+    ca::HeadlessCommandUi& m_ui;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_interrupted{false};
+    std::thread m_thread;
+};
+
+// The headless IDE of one run.
+class ScriptHost {
+public:
+    explicit ScriptHost(std::ostream& out) : m_console(out), m_session((startUp(), m_console)), m_uart(m_console) {
+        velmora::cmdactions::installDebuggerCommandActions();
+        ca::allowBatchFiles();
+        m_ui.setStopSink([this](const std::string& line) { m_console.show(line); });
+        m_watch = std::make_unique<InterruptWatch>(m_ui);
+    }
+    ~ScriptHost() { finish(); }
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    CommandConsole& console() { return m_console; }
+    ca::HeadlessCommandUi& ui() { return m_ui; }
+    bool interrupted() const { return m_watch && m_watch->interrupted(); }
+    bool ended() const { return interrupted() || m_ui.exitRequested() || m_ui.stopped(); }
+    bool parseFailed() const { return CommandInterpreter::process().parseErrorCount() != m_parseErrors; }
+
+    // Runs what is queued until the batch files have ended and nothing is
+    // left, or the run ends.
+    void runUntilIdle() {
+        while (!ended()) {
+            if (m_ui.runPending(50ms)) continue;
+            if (ca::runningBatchFiles() == 0 && m_ui.pendingCount() == 0) return;
+        }
+    }
+
+    // The end of the run, as the main frame closes: the batch files end,
+    // the session ends, the active project is saved when modified.
+    bool finish() {
+        if (m_finished) return m_saved;
+        m_finished = true;
+        m_ui.stop();
+        ca::stopBatchFiles();
+        ca::waitForBatchFiles(10s);
+        m_watch.reset();
+        if (Debugger::exists()) Debugger::instance().endSession();
+        m_saved = m_session.finish();
+        Debugger::destroyInstance();
+        Readers* readers = Readers::acquire();
+        readers->clearLoadState();
+        Readers::release();
+        freeDebugInformation();
+        m_uart.flush();
+        return m_saved;
+    }
+
+    int status() {
+        const bool saved = finish();
+        return !saved || m_console.sawError() || parseFailed() || interrupted() ? 1 : 0;
+    }
+
+private:
+    // The parts of the libraries above the project model that it holds
+    // without knowing them: the trigger events a project keeps (without
+    // them a project saved here loses its events) and the programming
+    // library's makers.
+    static void startUp() {
+        registerTraceParts();
+        registerProgrammingParts();
+    }
+
+    CommandConsole m_console;
+    Session m_session;
+    StackHold m_stack;
+    ca::HeadlessCommandUi m_ui;
+    UartLines m_uart;
+    std::unique_ptr<InterruptWatch> m_watch;
+    unsigned m_parseErrors = CommandInterpreter::process().parseErrorCount();
+    bool m_finished = false;
+    bool m_saved = true;
+};
+
+// A name the batch command cannot carry as it is: its text goes through
+// the command language's string and path rules.
+bool unsafeScriptPath(const std::string& path) {
+    return path.find_first_of("\"\r\n\\") != std::string::npos || (!path.empty() && path[0] == '%') ||
+           path.size() > 500;
+}
+
+void postCommandError(const std::string& text) {
+    CoreRef core;
+    core->getOutputBroker()->postLine("Command", text, 3);
+}
 
 }  // namespace
 
 int runCommandLines(std::istream& in, std::ostream& out) {
-    CommandConsole console(out);
-    Session session(console);
-    CommandInterpreter& interpreter = CommandInterpreter::process();
-    velmora::cmdactions::installDebuggerCommandActions();
-    bool failed = false;
+    ScriptHost host(out);
     std::string line;
-    while (std::getline(in, line)) {
+    while (!host.ended() && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        host.ui().runPending(0ms);
         if (line.empty()) continue;
-        const unsigned errors = interpreter.parseErrorCount();
         try {
             runCommandFromUi(line.c_str());
         } catch (const XuException& e) {
-            out << e.getMessage() << std::endl;
-            failed = true;
+            postCommandError(e.getMessage());
         }
-        if (interpreter.parseErrorCount() != errors) failed = true;
     }
-    if (!session.finish()) failed = true;
-    if (console.sawError()) failed = true;
-    return failed ? 1 : 0;
+    // Batch files started from the input run to their end.
+    host.runUntilIdle();
+    return host.status();
+}
+
+int runCommandFile(const std::string& path, std::ostream& out) {
+    ScriptHost host(out);
+    if (unsafeScriptPath(path)) {
+        postCommandError("Unable to run command file [" + path +
+                         "] - a command file's name may not hold a double quote, a backslash or a line end, "
+                         "begin with % or be longer than 500 characters");
+        return host.status();
+    }
+    // Not in the current folder: the installation's bin folder.
+    std::string prefix;
+    if (!XuFile::exists(path)) {
+        prefix = installFolder(XFOLDER_BIN);
+        if (!XuFile::exists(prefix + path)) {
+            postCommandError("Unable to run command file [" + path + "] - file not found");
+            return host.status();
+        }
+    }
+    {
+        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+        {
+            XStateGuard running = states->enterState("commands running");
+            try {
+                CmdRunner runner;
+                runner.run("batch \"" + prefix + path + "\"");
+            } catch (const XuException& e) {
+                postCommandError(e.getMessage());
+            }
+        }
+        XuSingleton<XStateRegistry>::release();
+    }
+    host.runUntilIdle();
+    return host.status();
 }
 
 }  // namespace projtool

@@ -1,24 +1,42 @@
-// cmdrun: the Command page without a display. Each line of the input goes
-// to the command language as the IDE's main frame hands it one (the
-// interpreter's runCommandFromUi), in the headless session that projtool's
-// commands use, with the application state "commands running" held for the
-// whole run (so unforced questions keep their preset answers).
+// cmdrun: the command language without a display.
 //
-// Every line the output broker receives is printed, the pieces a build
-// writes joined into lines: "Command" lines as they stand, others as
+// "cmdrun <file>" runs a command file as the IDE runs one named on its
+// command line: a name that is not found is looked for in the
+// installation's bin folder ("Unable to run command file [<file>] - file
+// not found" when it is in neither), and the line batch "<path>" starts it
+// as a batch file, whose thread hands each line to this program's main
+// thread. "cmdrun" alone runs each line of standard input there in turn,
+// as the Command page runs typed lines.
+//
+// The run is the headless IDE that projtool's commands use (the project
+// model, the debugger, the build), with the application state "commands
+// running" held throughout, and a user interface without windows: every
+// line the output broker receives is printed, the pieces a build writes
+// joined into lines ("Command" lines as they stand, others as
 // "<category>: <text>"; the "Notice" copies of the command language's
-// errors and of a build's status line are not printed again. Each printed
-// line goes to the session log as the output panes hand theirs (with the
-// pane's tab). Messages of the prompt router go to the Command page, as the
-// main frame's handler sends them while scripts run.
+// errors and of a build's status line are not printed again); each stop the
+// debugger shows as "stop <PC text> <path>:<n>"; each line a simulated UART
+// sends as "UART0: <text>" (or "UART1: "). Messages of the prompt router go
+// to the Command page. Questions that must be answered are asked on the
+// terminal when standard input is one, else answered No; the others keep
+// their preset answers. Ctrl-C stops the running command (a build is
+// cancelled) and ends the run.
+//
+// The run ends with the file (and the batch files it started), at EXIT, or
+// at Ctrl-C: the debug session is ended and the active project saved when
+// it was modified.
 #pragma once
 #include <iosfwd>
+#include <string>
 
 namespace projtool {
 
 // Runs every line of in (empty lines are skipped); 1 when a line ended in a
-// lexical or syntax error or an error (broker kind 3 or 8) was posted, else
-// 0.
+// lexical or syntax error or an error (broker kind 3 or 8) was posted, or
+// the run was interrupted, else 0.
 int runCommandLines(std::istream& in, std::ostream& out);
+
+// Runs the command file; the same exit status.
+int runCommandFile(const std::string& path, std::ostream& out);
 
 }  // namespace projtool

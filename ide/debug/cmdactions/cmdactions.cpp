@@ -3,9 +3,12 @@
 
 #include <mutex>
 
+#include "batch.h"
 #include "debugger.h"
+#include "executor.h"
 #include "expression.h"
 #include "guarded.h"
+#include "scriptactions.h"
 
 namespace velmora::cmdactions {
 
@@ -47,9 +50,35 @@ void addExpressionOperations(CommandOperations& operations) {
     };
 }
 
+void addScriptOperations(CommandOperations& operations) {
+    operations.executeDebugCommand = [](int code, std::span<const CmdOperand> operands) {
+        executeDebugCommand(code, std::vector<CmdOperand>(operands.begin(), operands.end()));
+    };
+    operations.endDebugSessionCommand = endDebugSessionCommand;
+    operations.cmdIsDebugSessionActive = cmdIsDebugSessionActive;
+    operations.runChosenCommand = runChosenCommand;
+    operations.cmdShowPc = cmdShowPc;
+    operations.cmdShowFramePointer = cmdShowFramePointer;
+    operations.runBatchFile = runBatchFile;
+    operations.cmdProjectOpen = cmdProjectOpen;
+    operations.cmdProjectClose = cmdProjectClose;
+    operations.cmdProjectNew = cmdProjectNew;
+    operations.cmdFileAdd = cmdFileAdd;
+    operations.cmdFileRemove = cmdFileRemove;
+    operations.cmdBuild = cmdBuild;
+    operations.cmdRebuild = cmdRebuild;
+    operations.cmdWriteMakefile = cmdWriteMakefile;
+    operations.cmdExit = cmdExit;
+    operations.cmdPrintWorkingDirectory = cmdPrintWorkingDirectory;
+    operations.cmdChangeDirectory = cmdChangeDirectory;
+    operations.cmdWait = cmdWait;
+    operations.cmdWaitForStop = cmdWaitForStop;
+}
+
 void installDebuggerCommandActions() {
     CommandOperations operations;
     addExpressionOperations(operations);
+    addScriptOperations(operations);
     installCommandActions(operations);
     hookTearDown();
 }

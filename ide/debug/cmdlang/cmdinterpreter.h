@@ -104,11 +104,15 @@ public:
 
     // The batch files running (the syntax-error report then also shows the
     // offending line).
+    // Batch files run on threads of their own: the count and the echo
+    // switch change there while lines run here.
     void enterBatchFile() { ++m_batchFiles; }
     void leaveBatchFile() {
-        if (m_batchFiles > 0) --m_batchFiles;
+        int n = m_batchFiles.load();
+        while (n > 0 && !m_batchFiles.compare_exchange_weak(n, n - 1)) {
+        }
     }
-    int batchFileCount() const { return m_batchFiles; }
+    int batchFileCount() const { return m_batchFiles.load(); }
 
     void setOperations(const CommandOperations& operations);
     const CommandOperations& operations() const { return m_operations; }
@@ -128,11 +132,11 @@ private:
     std::unique_ptr<CommandMacros> m_macros;
     std::unique_ptr<SessionLog> m_log;
     bool m_outputToWindow = true;
-    bool m_echo = false;
+    std::atomic<bool> m_echo{false};
     std::atomic<int> m_executing{0};
     std::atomic<bool> m_abort{false};
     int m_defaultRadix = 16;
-    int m_batchFiles = 0;
+    std::atomic<int> m_batchFiles{0};
     int m_nesting = 0;
     unsigned m_parseErrors = 0;
     std::string m_result;
