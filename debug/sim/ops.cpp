@@ -57,6 +57,14 @@ void writeByteRegister(RegisterId reg, uint32_t v) {
 
 uint32_t& dest() { return registerStorage[DEST]; }
 
+// DEST into the byte register that operand k's register code names (B, C,
+// D, E, H, L or A; the code of (HL) names none and writes nothing), and
+// into the pair that its pair code names (BC, DE, HL, or the stack pointer
+// of the instruction's mode), as a word under the long-mode flag. The
+// decoder turned the code into the operand's register.
+inline void writeRegisterByCode(const Rec& r, int k) { writeByteRegister(r.operand[k].reg, dest()); }
+inline void writePairByCode(const Rec& r, int k) { writeWord(r.operand[k].reg, dest()); }
+
 // The condition code of an instruction with a cc operand (0 when none).
 unsigned conditionCode(const OperandSpec* s, Bytes b) {
   unsigned cc = 0;
@@ -195,13 +203,13 @@ OP(incByte) {
   UNUSED;
   writeRegister(SRC0, sourceByte(r, 0));
   aluOperate(readRegister(SRC0), 1, dest(), 20);
-  writeByteRegister(r.operand[0].reg, dest());
+  writeRegisterByCode(r, 0);
 }
 OP(decByte) {
   UNUSED;
   writeRegister(SRC0, sourceByte(r, 0));
   aluOperate(readRegister(SRC0), 1, dest(), 17);
-  writeByteRegister(r.operand[0].reg, dest());
+  writeRegisterByCode(r, 0);
 }
 OP(memRead) {
   UNUSED;
@@ -231,13 +239,13 @@ OP(incWord) {
   UNUSED;
   writeRegister(SRC1, readWord(r.operand[0].reg));
   aluOperate(readRegister(SRC1), 1, dest(), 22);
-  writeWord(r.operand[0].reg, dest());
+  writePairByCode(r, 0);
 }
 OP(decWord) {
   UNUSED;
   writeRegister(SRC1, readWord(r.operand[0].reg));
   aluOperate(readRegister(SRC1), 1, dest(), 19);
-  writeWord(r.operand[0].reg, dest());
+  writePairByCode(r, 0);
 }
 
 // Word arithmetic.
@@ -248,7 +256,7 @@ OP(decWord) {
     writeRegister(SRC1, readWord(r.operand[1].reg));       \
     writeRegister(SRC0, readWord(r.operand[0].reg));       \
     aluOperate(readRegister(SRC0), readRegister(SRC1), dest(), code); \
-    writeWord(r.operand[0].reg, dest());                   \
+    writePairByCode(r, 0);                                 \
   }
 WORD_OP(addWord, 5)
 WORD_OP(adcWord, 6)
@@ -261,7 +269,7 @@ OP(mltStart) {
   multiply8(v >> 8, v, dest(), 1);
   holdFetch();
 }
-OP(mltWrite) { UNUSED; writeWord(r.operand[0].reg, dest()); }
+OP(mltWrite) { UNUSED; writePairByCode(r, 0); }
 
 // Accumulator and flag operations; CPU control.
 
@@ -310,7 +318,7 @@ OP(rsmix) { UNUSED; writeRegister(MADL, 0); }
     UNUSED;                                                       \
     writeRegister(SRC0, sourceByte(r, 0));                        \
     rotateShift(readRegister(SRC0) & 0xFF, dest(), code);         \
-    writeByteRegister(r.operand[0].reg, dest());                  \
+    writeRegisterByCode(r, 0);                                    \
   }                                                               \
   OP(rot##Name##Mem) {                                            \
     UNUSED;                                                       \
@@ -409,7 +417,7 @@ OP(ldRR) {
   if (phase == 0) {
     if (specs()[1].kind != OperandKind::Immediate) writeRegister(SRC1, sourceByte(r, 1));
     dest() = sourceByte(r, 1);
-    writeByteRegister(r.operand[0].reg, dest());
+    writeRegisterByCode(r, 0);
   } else {
     writeRegister(SRC0, sourceByte(r, 0));
   }
@@ -425,7 +433,7 @@ OP(ldRegFromHL) {
     writeRegister(SRC0, sourceByte(r, 0));
   }
 }
-OP(writeDestReg) { UNUSED; writeByteRegister(r.operand[0].reg, dest()); }
+OP(writeDestReg) { UNUSED; writeRegisterByCode(r, 0); }
 OP(ldByteFromMem) {
   UNUSED;
   uint32_t a = operandAddress(r, b, 1);
@@ -615,7 +623,7 @@ OP(leaCross) {
 OP(leaPair) {
   UNUSED;
   dest() = (readWord(r.operand[1].reg) + sext8(r.operand[1].offset)) & 0xFFFFFF;
-  writeWord(r.operand[0].reg, dest());
+  writePairByCode(r, 0);
 }
 
 // Stack: push, pop, push effective address.
@@ -933,30 +941,30 @@ OP(inAnStart) {
   writeRegister(SRC1, n);
   uint32_t port = readRegister(A) * 256 + n;
   writeRegister(ADDR, port);
-  ioRead(port);
+  ioCycle(port, 0, DATA_IN, PortCycle::Read);
 }
 OP(inAnFinish) { UNUSED; writeRegister(A, readRegister(DATA_IN)); }
 OP(inRCStart) {
   UNUSED;
   writeRegister(SRC1, readRegister(B) * 256 + readRegister(C));
   writeRegister(ADDR, readRegister(SRC1));
-  ioRead(readRegister(SRC1));
+  ioCycle(readRegister(SRC1), 0, DATA_IN, PortCycle::Read);
   dest() = readRegister(DATA_IN);
 }
 OP(in0Start) { UNUSED; writeRegister(SRC1, r.operand[1].address & 0xFF); }
 OP(in0Finish) {
   UNUSED;
   writeRegister(ADDR, readRegister(SRC1));
-  ioRead(readRegister(SRC1));
+  ioCycle(readRegister(SRC1), 0, DATA_IN, PortCycle::Read);
   dest() = readRegister(DATA_IN);
-  writeByteRegister(r.operand[0].reg, dest());
+  writeRegisterByCode(r, 0);
 }
 OP(outNA) {
   UNUSED;
   writeRegister(SRC0, readRegister(A) * 256 + (r.operand[0].address & 0xFF));
   writeRegister(ADDR, readRegister(SRC0));
   writeRegister(DATA_OUT, readRegister(A));
-  ioWrite(readRegister(SRC0), readRegister(DATA_OUT));
+  ioCycle(readRegister(SRC0), readRegister(DATA_OUT), DATA_IN, PortCycle::Write);
 }
 OP(outCR) {
   UNUSED;
@@ -964,13 +972,13 @@ OP(outCR) {
   writeRegister(SRC0, readRegister(B) * 256 + readRegister(C));
   writeRegister(ADDR, readRegister(SRC0));
   writeRegister(DATA_OUT, readRegister(SRC1) & 0xFF);
-  ioWrite(readRegister(SRC0), readRegister(DATA_OUT));
+  ioCycle(readRegister(SRC0), readRegister(DATA_OUT), DATA_IN, PortCycle::Write);
 }
 OP(out0) {
   UNUSED;
   writeRegister(ADDR, r.operand[0].address & 0xFF);
   writeRegister(DATA_OUT, sourceByte(r, 1));
-  ioWrite(readRegister(ADDR), readRegister(DATA_OUT));
+  ioCycle(readRegister(ADDR), readRegister(DATA_OUT), DATA_IN, PortCycle::Write);
 }
 OP(tstio) {
   UNUSED;
@@ -988,12 +996,12 @@ uint32_t portC() { return readRegister(C); }
 
 void bioPortRead(uint32_t port) {
   writeRegister(ADDR, port);
-  ioRead(port);
+  ioCycle(port, 0, DATA_IN, PortCycle::Read);
 }
 void bioPortWrite(uint32_t port) {
   writeRegister(ADDR, port);
   writeRegister(DATA_OUT, readRegister(DATA_IN));
-  ioWrite(port, readRegister(DATA_OUT));
+  ioCycle(port, readRegister(DATA_OUT), DATA_IN, PortCycle::Write);
 }
 
 // Counter and pointer step of a block I/O form: which counter (B or BC),

@@ -86,8 +86,16 @@ __attribute__((always_inline)) inline void memoryWrite(uint32_t address, uint32_
   holdFetch();
 }
 
-inline void ioRead(uint32_t port) { writeRegister(DATA_IN, portRead(port & 0xFFFF)); }
-inline void ioWrite(uint32_t port, uint32_t byte) { portWrite(port & 0xFFFF, uint8_t(byte)); }
+// A port cycle: a read puts the port's byte into the destination cell
+// (DATA_IN), a write hands the byte to the port. The bus signals do not
+// change and the fetch is not held.
+enum class PortCycle { Read = 1, Write = 2 };
+inline void ioCycle(uint32_t port, uint32_t byte, RegisterId destination, PortCycle direction) {
+  if (direction == PortCycle::Read)
+    writeRegister(destination, portRead(port & 0xFFFF));
+  else
+    portWrite(port & 0xFFFF, uint8_t(byte));
+}
 
 // A stage action bound to one fetched instruction for the segment replay
 // (see bindForReplay): run does the action's work with what the binding
