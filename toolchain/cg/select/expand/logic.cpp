@@ -1,8 +1,9 @@
 // Bitwise AND, OR and XOR, one's complement and two's-complement negation.
 // Eight bits go through the accumulator, with RES or SET for a mask of one
 // bit; an AND whose mask keeps only the low 8, 16 or 24 bits is a
-// truncation and a zero extension (the masks are the table below); all
-// else wider than 8 bits calls a run-time routine.
+// truncation and a zero extension (the masks are the table below); with
+// speed 16 bits go through A a byte at a time; all else wider than 8 bits
+// calls a run-time routine.
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -98,7 +99,47 @@ void scalarAND8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::AND, true, d,
 void scalarOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::OR, true, d, a, b); }
 void scalarXOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::XOR, false, d, a, b); }
 
+namespace {
+
+// With speed, a 16-bit AND, OR or XOR goes through A a byte at a time, L
+// with C and H with B, instead of calling its routine: six instructions,
+// where the call takes as many bytes with the routine's 30 instructions
+// behind it.
+struct InlineRow {
+  const char* routine;
+  int instruction;
+};
+constexpr InlineRow kInline16[] = {{"__sand", ins::AND}, {"__sor", ins::OR}, {"__sxor", ins::XOR}};
+
+bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
+  if (!optimise_for_speed(cx)) return false;
+  const InlineRow* row = nullptr;
+  for (const InlineRow& r : kInline16)
+    if (std::string_view(r.routine) == routine) row = &r;
+  if (!row) return false;
+  IOCHECK16(cx, a);
+  IOCHECK16(cx, b);
+  Op t1 = temp(cx, PC_TEMP16), t2 = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC);
+  Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B),
+     lo = fixed(cx, reg::C);
+  move16(cx, t1, a);
+  move16(cx, t2, b);
+  move16(cx, hl, t1);
+  move16(cx, bc, t2);
+  emit(cx, ins::LD, {&areg, &l});
+  emit(cx, row->instruction, {&areg, &lo});
+  emit(cx, ins::LD, {&l, &areg});
+  emit(cx, ins::LD, {&areg, &h});
+  emit(cx, row->instruction, {&areg, &hi});
+  emit(cx, ins::LD, {&h, &areg});
+  move16(cx, d, hl);
+  return true;
+}
+
+}  // namespace
+
 void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
+  if (width == 16 && logic16_inline(cx, routine, d, a, b)) return;
   if (width == 32) {
     IOCHECK32(cx, a);
     IOCHECK32(cx, b);

@@ -3,8 +3,10 @@
 // instructions; counts of 8 and 16 (and 24 for 32-bit values) move whole
 // bytes, partly by pushing values and popping them back one or two bytes
 // further up or down (the stack shuffles, which keep the stack balanced:
-// every byte pushed is popped again or stepped over with INC SP); all other
-// counts call a run-time routine. The thresholds are the table below.
+// every byte pushed is popped again or stepped over with INC SP); with
+// speed, a 16-bit value's small counts and counts a little past 8 shift
+// its bytes in registers; all other counts call a run-time routine. The
+// thresholds are the table below.
 #include "routines.h"
 
 namespace velmora::cg::expand {
@@ -22,14 +24,19 @@ struct ShiftRow {
   bool byteForm24;      // a count of 24 moves the bytes
   const char* routine;      // any count
   const char* byteRoutine;  // a constant count in A (16 and 24 bits)
+  // With speed, 16 bits: constant counts up to bitChain shift H and L a
+  // bit at a time, and counts of 9 to 8 + pastByte move the byte and shift
+  // the one left (0: none); the rest call the routine.
+  int32_t bitChain = 0;
+  int32_t pastByte = 0;
 };
 constexpr ShiftRow kShifts[] = {
     {8, SHL, 5, false, false, false, "__bshl", nullptr},
     {8, SHRS, 6, false, false, false, "__bshrs", nullptr},
     {8, SHRU, 6, false, false, false, "__bshru", nullptr},
-    {16, SHL, 8, true, false, false, "__sshl", "__sshl_b"},
-    {16, SHRS, 0, true, false, false, "__sshrs", "__sshrs_b"},
-    {16, SHRU, 0, true, false, false, "__sshru", "__sshru_b"},
+    {16, SHL, 8, true, false, false, "__sshl", "__sshl_b", 0, 7},
+    {16, SHRS, 0, true, false, false, "__sshrs", "__sshrs_b", 4, 4},
+    {16, SHRU, 0, true, false, false, "__sshru", "__sshru_b", 4, 4},
     {24, SHL, 8, false, true, false, "__ishl", "__ishl_b"},
     {24, SHRS, 0, false, true, false, "__ishrs", "__ishrs_b"},
     {24, SHRU, 0, false, true, false, "__ishru", "__ishru_b"},
@@ -45,6 +52,12 @@ const ShiftRow& row_of(int width, int kind) {
 }
 
 bool imm_is(const Op& b, int32_t v) { return b.mode == am::IMMSCALAR && b.value == v; }
+
+// A constant count of 9 to 8 + the row's pastByte, with speed.
+bool past_byte(CgContext& cx, const ShiftRow& r, const Op& b) {
+  return b.mode == am::IMMSCALAR && optimise_for_speed(cx) && b.value > 8 && b.value <= 8 + r.pastByte &&
+         b.value < 16;
+}
 
 void repeat(CgContext& cx, int instruction, std::initializer_list<const CgOperand*> operands, int32_t times) {
   for (int32_t i = 0; i < times; ++i) emit(cx, instruction, operands);
@@ -135,7 +148,7 @@ void shift16(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     move16(cx, hl, a);
     repeat(cx, ins::ADD, {&hl, &hl}, b.value);
     move16(cx, d, hl);
-  } else if (r.byteMove8 && is_immediate_value(b, 8)) {
+  } else if (r.byteMove8 && (is_immediate_value(b, 8) || past_byte(cx, r, b))) {
     Op zero = imm(cx, 0);
     move16(cx, hl, a);
     if (r.kind == SHL) {
@@ -150,6 +163,22 @@ void shift16(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     } else {
       emit(cx, ins::LD, {&l, &h});
       emit(cx, ins::LD, {&h, &zero});
+    }
+    // Past the byte: the byte left over shifts on its own (the high byte of
+    // a right shift is its fill, the low byte of a left shift 0).
+    for (int32_t i = 8; i < b.value; ++i) {
+      if (r.kind == SHL)
+        emit(cx, ins::ADD, {&hl, &hl});
+      else
+        emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&l});
+    }
+    move16(cx, d, hl);
+  } else if (b.mode == am::IMMSCALAR && optimise_for_speed(cx) && b.value >= 1 && b.value <= r.bitChain) {
+    // H then L, the bit between them through the carry.
+    move16(cx, hl, a);
+    for (int32_t i = 0; i < b.value; ++i) {
+      emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&h});
+      emit(cx, xins::named("RR"), {&l});
     }
     move16(cx, d, hl);
   } else if (b.mode == am::IMMSCALAR) {

@@ -159,8 +159,11 @@ TEST_F(Arith, Logic) {
       {"scalarAND16", r("DE"), r("BC"), imm(0x0F),
        "LD HL,BC; LD PC_TEMP8_1,L; LD A,PC_TEMP8_1; AND A,%F; LD PC_TEMP8_1,A; LD C,PC_TEMP8_1; LD B,%0; LD DE,BC"},
       {"scalarAND16", r("DE"), r("BC"), imm(0xFFFF), "LD DE,BC"},
+      // With speed 16 bits go through A a byte at a time (the routine's
+      // call with -optsize, below).
       {"scalarAND16", r("DE"), r("BC"), imm(0x100),
-       "LD PC_TEMP16_0,BC; LD.LIS PC_TEMP16_1,256; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; CALL __sand; LD DE,HL"},
+       "LD PC_TEMP16_0,BC; LD.LIS PC_TEMP16_1,256; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; LD A,L; AND A,C; "
+       "LD L,A; LD A,H; AND A,B; LD H,A; LD DE,HL"},
       {"scalarAND24", r("DE"), r("BC"), imm(0xFFFF),
        "LD PC_TEMP24_0,BC; LD PC_TEMP16_2,PC_TEMP24_0; LD BC,PC_TEMP16_2; CALL __stoiu; LD DE,HL"},
       {"scalarAND32", r("E", 32), r("C", 32), imm(-1), "LD HL,DE; LD E,C"},
@@ -175,6 +178,14 @@ TEST_F(Arith, Logic) {
   EXPECT_EQ(expand("scalarNEG8", {r("B"), r("C")}), "LD A,C; NEG; LD B,A");
   EXPECT_EQ(expand("scalarNEG24", {r("DE"), r("BC")}), "LD HL,BC; CALL __ineg; LD PC_TEMP24_4,HL; LD DE,PC_TEMP24_4");
   EXPECT_EQ(expand("scalarNOT32", {r("C", 32), r("C", 32)}), "LD HL,DE; LD E,C; CALL __lnot; LD C,E; LD DE,HL");
+  EXPECT_EQ(expand("scalarOR16", {r("DE"), r("BC"), r("DE")}),
+            "LD PC_TEMP16_3,BC; LD PC_TEMP16_4,DE; LD HL,PC_TEMP16_3; LD BC,PC_TEMP16_4; LD A,L; OR A,C; LD L,A; "
+            "LD A,H; OR A,B; LD H,A; LD DE,HL");
+  for_size();
+  EXPECT_EQ(expand("scalarAND16", {r("DE"), r("BC"), imm(0x100)}),
+            "LD PC_TEMP16_5,BC; LD.LIS PC_TEMP16_6,256; LD HL,PC_TEMP16_5; LD BC,PC_TEMP16_6; CALL __sand; LD DE,HL");
+  EXPECT_EQ(expand("scalarXOR16", {r("DE"), r("BC"), r("DE")}),
+            "LD PC_TEMP16_7,BC; LD PC_TEMP16_8,DE; LD HL,PC_TEMP16_7; LD BC,PC_TEMP16_8; CALL __sxor; LD DE,HL");
 }
 
 TEST_F(Arith, Shifts) {
@@ -199,7 +210,15 @@ TEST_F(Arith, Shifts) {
       {"scalarSHL16", 8, "LD HL,BC; LD H,L; LD L,%0; LD DE,HL"},
       {"scalarSHL16", 7, "LD HL,BC; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; "
                          "LD DE,HL"},
-      {"scalarSHL16", 9, "LD HL,BC; LD A,%9; CALL __sshl_b; LD DE,HL"},
+      // With speed: the byte moves and the rest shifts in registers (the
+      // routine with -optsize, below, and past the rows' counts).
+      {"scalarSHL16", 9, "LD HL,BC; LD H,L; LD L,%0; ADD HL,HL; LD DE,HL"},
+      {"scalarSHRU16", 11, "LD HL,BC; LD L,H; LD H,%0; SRL L; SRL L; SRL L; LD DE,HL"},
+      {"scalarSHRU16", 13, "LD HL,BC; LD A,%D; CALL __sshru_b; LD DE,HL"},
+      {"scalarSHRS16", 10, "LD HL,BC; LD L,H; LD A,H; ADD A,A; SBC A,A; LD H,A; SRA L; SRA L; LD DE,HL"},
+      {"scalarSHRU16", 2, "LD HL,BC; SRL H; RR L; SRL H; RR L; LD DE,HL"},
+      {"scalarSHRS16", 1, "LD HL,BC; SRA H; RR L; LD DE,HL"},
+      {"scalarSHRU16", 5, "LD HL,BC; LD A,%5; CALL __sshru_b; LD DE,HL"},
       {"scalarSHRS16", 8, "LD HL,BC; LD L,H; LD A,H; ADD A,A; SBC A,A; LD H,A; LD DE,HL"},
       {"scalarSHRU16", 8, "LD HL,BC; LD L,H; LD H,%0; LD DE,HL"},
       {"scalarSHL24", -1, "LD DE,0"},
@@ -214,6 +233,9 @@ TEST_F(Arith, Shifts) {
             "LD PC_TEMP16_0,BC; LD PC_TEMP16_1,HL; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; CALL __sshl; LD DE,HL");
   for_size();
   EXPECT_EQ(expand("scalarSHL24", {r("DE"), r("BC"), imm(16)}), "LD HL,BC; LD A,%10; CALL __ishl_b; LD DE,HL");
+  EXPECT_EQ(expand("scalarSHL16", {r("DE"), r("BC"), imm(9)}), "LD HL,BC; LD A,%9; CALL __sshl_b; LD DE,HL");
+  EXPECT_EQ(expand("scalarSHRU16", {r("DE"), r("BC"), imm(11)}), "LD HL,BC; LD A,%B; CALL __sshru_b; LD DE,HL");
+  EXPECT_EQ(expand("scalarSHRU16", {r("DE"), r("BC"), imm(2)}), "LD HL,BC; LD A,%2; CALL __sshru_b; LD DE,HL");
   cx.sw.optSize = 0;
   cx.sw.optSpeed = 1;
   // 32 bits: the byte forms and the result steps of the routines.
