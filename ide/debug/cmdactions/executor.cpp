@@ -87,7 +87,7 @@ bool convert(Convert how, CmdOperand& operand, ExecutorArg& arg) {
             int64_t n = 0;
             if (parseNumber(word, 10, n) && n >= 0) mask |= 1u << (n % 32);
         }
-        arg.number = isText && operand.text && *operand.text ? mask : -1;
+        arg.number = isText && operand.text && *operand.text ? static_cast<int64_t>(mask) : -1;
         break;
     }
     case C::EventFirst: arg.text = replaceDisable(arg.text, "000"); break;
@@ -163,7 +163,7 @@ int showRegister(ExecutorArgs& a) {
 int showRegisterFile(ExecutorArgs& a) {
     for (std::size_t i = 0; i < 2; ++i) {
         const CmdOperand& o = at(a, i).operand;
-        if (o.form == CmdOperand::RECORD && !isIntegerKind(o.record.kind)) {
+        if (o.form == CmdOperand::TEXT || (o.form == CmdOperand::RECORD && !isIntegerKind(o.record.kind))) {
             post("Invalid optional register file/bank type for SHOW REGISTER", COMMAND_ERROR);
             return 1;
         }

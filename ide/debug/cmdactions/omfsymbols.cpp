@@ -333,7 +333,9 @@ private:
             return true;
         case 10:
             if (!readNumber(unused) || !readName(name) || !readName(second) || !readNumber(unused)) return false;
-            if (isNameNext() && !readName(second)) return false;
+            // The linker writes the optional name only in a long form, so
+            // that it cannot be taken for one of the numbers after it.
+            if ((peek() == ol::om::kLongName1 || peek() == ol::om::kLongName2) && !readName(second)) return false;
             if (!skipOptionalNumbers(6)) return false;
             m_moduleFile = name;
             m_procedure.clear();
