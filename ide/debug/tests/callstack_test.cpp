@@ -10,6 +10,7 @@
 #include "debugcontext.h"
 #include "print_recorder.h"
 #include "stackmanager.h"
+#include "test_programs.h"
 #include "xttargetcomm.h"
 #include "xustring.h"
 
@@ -17,72 +18,6 @@ using namespace debugtest;
 using velmora::platform::RunResult;
 
 namespace {
-
-const char* const kSumC =
-    "int result;\n"
-    "int sum(int n)\n"
-    "{\n"
-    "    if (n == 0)\n"
-    "        return 0;\n"
-    "    return n + sum(n - 1);\n"
-    "}\n"
-    "int main(void)\n"
-    "{\n"
-    "    result = sum(3);\n"
-    "    return 0;\n"
-    "}\n";
-
-// sum.c as the code generator writes it, with a start of its own that puts
-// the stack at FFC000h; n is the argument at frame offset 6. mainLocals
-// goes into main's function block.
-std::string sumSource(const std::string& mainLocals = std::string()) {
-    return "\tFILE\t\"../sum.c\"\n"
-           "\t.assume ADL=1\n"
-           ".DEBUG \"C\"\n"
-           "\tSEGMENT CODE\n"
-           "\t.ASSUME ADL=0\n"
-           "\tJP.LIL\tstart\n"
-           "\t.ASSUME ADL=1\n"
-           "start:\tLD\tSP,0FFC000H\n"
-           "\tCALL\t_main\n"
-           "\tHALT\n"
-           "\tSEGMENT BSS\n"
-           "_result:\n"
-           "\tDS\t3\n"
-           ".DEFINE \"result\"\n.ALIAS \"_result\"\n.CLASS 83\n.VALUE _result\n.TYPE 4\n.ENDEF\n"
-           "\tSEGMENT CODE\n"
-           "_sum:\n"
-           ".DEFINE \"_sum\"\n.VALUE _sum\n.CLASS 2\n.TYPE 68\n.ENDEF\n"
-           ".BEGFUNC \"sum\",2,\"_sum\"\n"
-           ".LINE 2\n"
-           ".DEFINE \"n\"\n.CLASS 9\n.VALUE 6\n.TYPE 4\n.ENDEF\n"
-           "\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n"
-           ".LINE 4\n"
-           "\tLD\tBC,0\n\tLD\tHL,(IX+%6)\n\tOR\tA,A\n\tSBC\tHL,BC\n\tJR\tNZ,F__2\n"
-           ".LINE 5\n"
-           "\tJR\tF__1\n"
-           "F__2:\n"
-           ".LINE 6\n"
-           "\tLD\tIY,(IX+%6)\n\tLEA\tBC,IY+%FFFFFFFF\n\tPUSH\tBC\n\tCALL\t_sum\n\tPOP\tBC\n"
-           "\tLD\tBC,(IX+%6)\n\tADD\tHL,BC\n\tLD\tBC,HL\n"
-           "F__1:\n"
-           ".LINE 7\n"
-           "\tLD\tHL,BC\n\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"
-           ".ENDFUNC \"sum\",7,\"_sum\"\n"
-           "_main:\n"
-           ".DEFINE \"_main\"\n.VALUE _main\n.CLASS 2\n.TYPE 68\n.ENDEF\n"
-           "\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n"
-           ".BEGFUNC \"main\",8,\"_main\"\n" +
-           mainLocals +
-           "\tLD\tBC,3\n\tPUSH\tBC\n"
-           ".LINE 10\n"
-           "\tCALL\t_sum\n\tPOP\tBC\n\tLD\t(_result),HL\n"
-           ".LINE 11\n"
-           ".LINE 12\n"
-           "\tOR\tA,A\n\tSBC\tHL,HL\n\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"
-           ".ENDFUNC \"main\",12,\"_main\"\n"
-           "\tXDEF _main\n\tXDEF _sum\n\tXDEF _result\n\tEND\n";
-}
 
 // Two more arguments of main, b read before a.
 const char* const kMainLocals =
@@ -130,7 +65,7 @@ protected:
     // address of a line of sum.c (or of the function's first address), a
     // session standing.
     void stopAt(const std::string& mainLocals, uint32_t line, bool atFunctionStart = false) {
-        newProject("walk", "Assembly Only", "sumc.asm", sumSource(mainLocals));
+        newProject("walk", "Assembly Only", "sumc.asm", sumSource(true, mainLocals));
         ASSERT_NE(open(work / "walk.velmoraproj"), nullptr);
         load((work / "Debug" / "walk.lod").string());
         link = velmora::target::XtTargetComm::of(getActiveTarget());
@@ -385,7 +320,7 @@ TEST_F(CallStackEndToEnd, ACompiledCProgram) {
 }
 
 TEST_F(CallStackEndToEnd, TheCodeGeneratorsDialectAndAChosenFrame) {
-    ASSERT_NO_FATAL_FAILURE(newProject("sum", "Assembly Only", "sumc.asm", sumSource()));
+    ASSERT_NO_FATAL_FAILURE(newProject("sum", "Assembly Only", "sumc.asm", sumSource(true)));
     RunResult r = projtool({"debug", "sum.velmoraproj", "break", "sum.c:5", "go", "wait", "stack", "frame", "2",
                             "read", "D#FFBFEE", "2", "1"});
     ASSERT_EQ(r.status.code, 0) << r.output;

@@ -11,19 +11,6 @@ using velmora::platform::RunResult;
 
 namespace {
 
-const char* const kSumC =
-    "int result;\n"
-    "int sum(int n)\n"
-    "{\n"
-    "    if (n == 0)\n"
-    "        return 0;\n"
-    "    return n + sum(n - 1);\n"
-    "}\n"
-    "int main(void)\n"
-    "{\n"
-    "    result = sum(3);\n"
-    "    return 0;\n"
-    "}\n";
 
 class DebugMenu : public SessionTest {
 protected:

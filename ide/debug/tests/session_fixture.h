@@ -13,6 +13,7 @@
 #include "debug_fixture.h"
 #include "dynlib.h"
 #include "stackmanager.h"
+#include "test_programs.h"
 #include "xappoptions.h"
 #include "xcore.h"
 #include "xdebugtoolregistry.h"
@@ -23,26 +24,6 @@
 
 namespace debugtest {
 
-// demo: main doubles 21 in a subroutine and stores the result.
-inline const char* const kDemoAsm =
-    "; demo: main doubles 21 in a subroutine and stores the result.\n"
-    "        XDEF    _main, _twice, result\n"
-    "        SEGMENT CODE\n"
-    "        .ASSUME ADL=0\n"
-    "        JP.LIL  start\n"
-    "        .ASSUME ADL=1\n"
-    "start:  LD      SP, 0FFC000H\n"
-    "        CALL    _main\n"
-    "        HALT\n"
-    "_main:  LD      HL, 21\n"
-    "        CALL    _twice\n"
-    "        LD      (result), HL\n"
-    "        RET\n"
-    "_twice: ADD     HL, HL\n"
-    "        RET\n"
-    "        SEGMENT DATA\n"
-    "result: DS      3\n"
-    "        END\n";
 
 // Records what the router is asked and answers every question alike.
 struct Prompts : XIPromptRouterHandler {

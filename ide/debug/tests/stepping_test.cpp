@@ -161,20 +161,7 @@ TEST_F(Stepping, StepsIntoPassTheLinesTheSimulatorRuns) {
 // The C program of a new user, compiled: recursion, step out, the
 // epilogue's line.
 TEST_F(Stepping, ACompiledRecursiveFunction) {
-    const char* const source =
-        "int result;\n"
-        "int sum(int n)\n"
-        "{\n"
-        "    if (n == 0)\n"
-        "        return 0;\n"
-        "    return n + sum(n - 1);\n"
-        "}\n"
-        "int main(void)\n"
-        "{\n"
-        "    result = sum(3);\n"
-        "    return 0;\n"
-        "}\n";
-    ASSERT_NE(makeProject("sum", "Standard", "sum.c", source), nullptr);
+    ASSERT_NE(makeProject("sum", "Standard", "sum.c", kSumC), nullptr);
     ASSERT_TRUE(d().reset());
     ASSERT_TRUE(waitStopped());
     EXPECT_EQ(stopLine(), "sum.c:8");
