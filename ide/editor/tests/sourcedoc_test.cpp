@@ -356,7 +356,7 @@ TEST_F(SourceDocTest, TheIndexReportsGoToTheStatusLine) {
     SourceWindow w;
     ASSERT_TRUE(w.open(file("i.c", "x\n")));
     frame.statuses.clear();
-    w.view->onIndexReport(EDITHOST_INDEXING_FILE, "/work/src/main.c");
+    w.view->onIndexReport(EDITHOST_INDEXING_FILE, "/srv/src/main.c");
     w.view->onIndexReport(EDITHOST_INDEXES_CREATED, "");
     w.view->onIndexReport(EDITHOST_INDEXES_UPDATED, "");
     EXPECT_EQ(frame.statuses, std::vector<std::string>({"Indexing the file 'main.c' for Auto Completion",

@@ -157,8 +157,8 @@ TEST_F(FileViewTest, RemovingSelectedFilesAndTheBuildEntry) {
 }
 
 TEST_F(FileViewTest, WorkspaceFileLiesBesideTheProject) {
-    EXPECT_EQ(WorkspaceBar::workspacePathOf("/work/demo/demo.velmoraproj"), "/work/demo/demo.wsp");
-    EXPECT_EQ(WorkspaceBar::workspacePathOf("/work/demo/demo"), "/work/demo/demo.wsp");
+    EXPECT_EQ(WorkspaceBar::workspacePathOf("/srv/demo/demo.velmoraproj"), "/srv/demo/demo.wsp");
+    EXPECT_EQ(WorkspaceBar::workspacePathOf("/srv/demo/demo"), "/srv/demo/demo.wsp");
 }
 
 TEST_F(FileViewTest, ReleasingTheProjectEmptiesTheBar) {
