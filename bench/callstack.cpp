@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "assembly_project.h"
 #include "basictypes.h"
 #include "cmdinterpreter.h"
 #include "debugger.h"
@@ -135,28 +136,10 @@ public:
     bool connected = false;
 
 private:
-    bool projtool(const std::vector<std::string>& args) {
-        velmora::platform::SpawnOptions options;
-        options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool"};
-        options.argv.insert(options.argv.end(), args.begin(), args.end());
-        options.workDir = (root / "work").string();
-        options.environment = {"VELMORA_CONFIG_HOME=" + (root / "user").string()};
-        return velmora::platform::runProcess(options, 120000).status.code == 0;
-    }
     bool buildProgram() {
-        if (!projtool({"new", "walk", "Assembly Only", "Executable", "VexaR26"})) return false;
-        const fs::path project = root / "work" / "walk.velmoraproj";
-        std::ifstream in(project);
-        std::string xml((std::istreambuf_iterator<char>(in)), {});
-        in.close();
-        const std::size_t at = xml.find("<files>\n");
-        if (at == std::string::npos) return false;
-        xml.insert(at + 8, "<file filter-key=\"\">sumc.asm</file>\n");
-        std::ofstream(project) << xml;
-        std::ofstream(root / "work" / "sumc.asm") << kSource;
         std::ofstream(root / "work" / "sum.c") << "int sum(int n)\n{\n    if (n == 0)\n        return 0;\n"
                                                   "    return n + sum(n - 1);\n}\n";
-        return projtool({"build", "walk.velmoraproj"});
+        return benchproject::buildAssemblyProject(root, "walk", "sumc.asm", kSource);
     }
 };
 

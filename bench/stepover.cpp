@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "assembly_project.h"
 #include "breakpointmanager.h"
 #include "debugger.h"
 #include "debuginfo.h"
@@ -115,27 +116,7 @@ public:
     bool ready = false;
 
 private:
-    bool projtool(const std::vector<std::string>& args) {
-        velmora::platform::SpawnOptions options;
-        options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool"};
-        options.argv.insert(options.argv.end(), args.begin(), args.end());
-        options.workDir = (root / "work").string();
-        options.environment = {"VELMORA_CONFIG_HOME=" + (root / "user").string()};
-        return velmora::platform::runProcess(options, 120000).status.code == 0;
-    }
-    bool buildProgram() {
-        if (!projtool({"new", "work", "Assembly Only", "Executable", "VexaR26"})) return false;
-        const fs::path project = root / "work" / "work.velmoraproj";
-        std::ifstream in(project);
-        std::string xml((std::istreambuf_iterator<char>(in)), {});
-        in.close();
-        const std::size_t at = xml.find("<files>\n");
-        if (at == std::string::npos) return false;
-        xml.insert(at + 8, "<file filter-key=\"\">work.asm</file>\n");
-        std::ofstream(project) << xml;
-        std::ofstream(root / "work" / "work.asm") << kProgram;
-        return projtool({"build", "work.velmoraproj"});
-    }
+    bool buildProgram() { return benchproject::buildAssemblyProject(root, "work", "work.asm", kProgram); }
 };
 
 Session& session() {
