@@ -9,6 +9,7 @@
 #include "expression.h"
 #include "guarded.h"
 #include "scriptactions.h"
+#include "targetactions.h"
 
 namespace velmora::cmdactions {
 
@@ -80,6 +81,9 @@ void installDebuggerCommandActions() {
     addExpressionOperations(operations);
     addScriptOperations(operations);
     installCommandActions(operations);
+    installMemoryCommandActions();
+    installProgrammingCommandActions();
+    installTraceCommandActions();
     hookTearDown();
 }
 
