@@ -561,6 +561,14 @@ struct Segment {
   // segment leaves the pipeline's bookkeeping to be written where the chain
   // of replays stops (the next replay reads none of it).
   uint8_t chainsQuietly;
+  // The segment ends where it starts, at a pass of a block instruction with
+  // the fetch held: no fetch, flush, retirement or PC advance in it, and its
+  // last clock leaves the hold, the countdown, the active set and the
+  // stages of the instructions in flight as its key has them (the hold one
+  // more, which that clock's end takes back). A replay that ran to its end
+  // replays it again at once, without writing its end back or testing the
+  // key, for as long as the run loop would go on.
+  uint8_t loopsOnItself;
   // The slots' stages and bubble marks as the end leaves them (what
   // restoreOccupancy writes, each slot's pair as one word), and their next
   // working stages.
@@ -1178,6 +1186,15 @@ inline Segment* linkedNext(const Segment& g, uint32_t budgetLeft) {
   return nullptr;
 }
 
+// Whether a replay of g (which loops on itself) that ran to its end goes on
+// with g again: the run loop would go on at its end (no stop asked for, no
+// breakpoint at the block instruction, which the end leaves as the boundary
+// address) and the budget holds two more.
+inline bool loopGoesOn(const Segment& g, uint32_t budgetLeft) {
+  const uint32_t run = runState.load(std::memory_order_relaxed);
+  return (run == 1 || run == 2) && budgetLeft >= 2u * g.clockCount && !mayStopAt(engine.archPc);
+}
+
 // Replays a matching segment's program (Quiet: the one without boundary
 // steps), and with it the quiet programs of the segments linked after it
 // for as long as they follow; `g` is left at the last one replayed, and
@@ -1303,6 +1320,14 @@ end:
     }
     flushDeferred = false;
     return true;
+  }
+  if (!Hooks && g->loopsOnItself && loopGoesOn(*g, budget - done)) {
+    countReplayedClocks<Hooks>(*g, s->clock, 0);
+    done += g->clockCount;
+    g->divergences = 0;
+    flushesAtStart = e.flushes;
+    s = Quiet ? g->quietSteps : g->steps;
+    goto dispatch;
   }
   done += leaveAtBoundary<Hooks>(*g, s->clock, true);
   return true;
@@ -1554,6 +1579,17 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     g.endCountdown = end.fetchCountdown;
     g.endFetchLength = end.fetchLength;
     g.chainsQuietly = g.endsFlushed && end.active == 0 && (end.boundaryFlags & 1) && (end.boundaryFlags & policy);
+    bool loops = (policy & 2) && end.boundaryFlags == 2 && end.holdCount == g.holdCount + 1 &&
+                 end.head == g.head && end.active == g.active && end.fetchCountdown == g.fetchCountdown &&
+                 end.fetchLength == g.fetchLength && g.endAdl == g.adl;
+    for (uint32_t c = 0; c < g.clockCount && loops; ++c)
+      loops = !g.clocks[c].fetch && !g.clocks[c].retires && !g.clocks[c].advanceBy;
+    for (uint32_t k = 0; k < g.callCount && loops; ++k) loops = !g.calls[k].flushed;
+    for (uint32_t bits = g.active & ((1u << kStageCount) - 1); bits && loops; bits &= bits - 1) {
+      const uint32_t i = uint32_t(__builtin_ctz(bits));
+      loops = end.stage[i] == g.inFlight[i].stage;
+    }
+    g.loopsOnItself = loops;
     for (int i = 0; i < kStageCount; ++i) {
       const uint32_t bubble = ((end.active >> i) & 1) ^ 1;
       g.endStageAndBubble[i] = uint64_t(uint32_t(int32_t(end.stage[i]))) | uint64_t(bubble) << 32;
