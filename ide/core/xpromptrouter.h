@@ -49,6 +49,29 @@ protected:
     ~XIPromptRouterHandler() = default;
 };
 
+// A handler that shows nothing and declines every prompt: the base of a
+// handler that takes only some of them.
+class XPromptQuietHandler : public XIPromptRouterHandler {
+public:
+    bool showMessage(const std::string&, int) override { return false; }
+    bool askQuestion(const std::string&, int, int*, bool) override { return false; }
+    bool promptText(const std::string&, std::string&, bool&) override { return false; }
+    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
+        return false;
+    }
+    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
+    bool setProgressStep(int, int) override { return false; }
+    bool stepProgress(int, const std::string&) override { return false; }
+    bool setProgressPos(int, int, const std::string&) override { return false; }
+    bool setProgressText(int, const std::string&) override { return false; }
+    bool isProgressCanceled(int, bool&) override { return false; }
+    bool resetProgressCancel(int) override { return false; }
+    bool endProgress(int) override { return false; }
+
+protected:
+    ~XPromptQuietHandler() = default;
+};
+
 class XPromptRouter;
 
 // A progress display's handle; the caller owns it. Bound to its router until

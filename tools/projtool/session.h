@@ -28,7 +28,7 @@ namespace projtool {
 // Command page shows them while scripts run; questions keep their preset
 // answers and prompts for texts and files go unanswered. Programs that show
 // lines their own way override printLine (and printPiece).
-class Console : public XIOutputBrokerListener, public XIPromptRouterHandler {
+class Console : public XIOutputBrokerListener, public XPromptQuietHandler {
 public:
     explicit Console(std::ostream& out) : m_out(out) {}
     virtual ~Console() = default;
@@ -39,18 +39,6 @@ public:
     void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
     bool showMessage(const std::string& text, int) override;
     bool askQuestion(const std::string& text, int, int*, bool) override;
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
-    }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
 
     // The status line of the last build that ended.
     std::string lastStatus();

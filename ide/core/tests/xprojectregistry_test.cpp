@@ -99,26 +99,13 @@ public:
     std::vector<std::string> events, notices;
 };
 
-class Answerer : public XIPromptRouterHandler {
+class Answerer : public XPromptQuietHandler {
 public:
-    bool showMessage(const std::string&, int) override { return false; }
     bool askQuestion(const std::string& text, int, int* a, bool) override {
         asked.push_back(text);
         *a = answer;
         return true;
     }
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
-    }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
     int answer = XPROMPT_ANSWER_NO;
     std::vector<std::string> asked;
 };

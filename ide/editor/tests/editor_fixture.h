@@ -86,7 +86,7 @@ public:
 };
 
 // Takes the model's messages and questions; questions answered from a script.
-class ScriptedPrompts : public XIPromptRouterHandler {
+class ScriptedPrompts : public XPromptQuietHandler {
 public:
     bool showMessage(const std::string& text, int kind) override {
         messages.push_back(text);
@@ -101,18 +101,6 @@ public:
         }
         return true;
     }
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
-    }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
     std::vector<std::string> messages, questions;
     std::vector<int> kinds;
     std::deque<int> answers;

@@ -30,7 +30,7 @@ namespace projecttest {
 
 // Takes every message and question; questions get the answer set for them
 // (the caller's preset answer when none is set).
-struct Prompts : XIPromptRouterHandler {
+struct Prompts : XPromptQuietHandler {
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<std::string> filePrompts;
@@ -57,14 +57,6 @@ struct Prompts : XIPromptRouterHandler {
         canceled = true;
         return true;
     }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
 };
 
 struct Lines : XIOutputBrokerListener {

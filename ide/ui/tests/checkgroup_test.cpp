@@ -174,26 +174,13 @@ TEST(CheckableGroupBox, ANestedBoxKeepsItsControlsOffWhileItIsUnticked) {
     EXPECT_FALSE(dialog.at(innerView.button).enabled);
 }
 
-class Messages : public XIPromptRouterHandler {
+class Messages : public XPromptQuietHandler {
 public:
     bool showMessage(const std::string& text, int kind) override {
         shown.push_back(text);
         kinds.push_back(kind);
         return true;
     }
-    bool askQuestion(const std::string&, int, int*, bool) override { return false; }
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
-    }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
     std::vector<std::string> shown;
     std::vector<int> kinds;
 };

@@ -101,25 +101,13 @@ public:
 };
 
 // Takes every message and question.
-struct Prompts : XIPromptRouterHandler {
+struct Prompts : XPromptQuietHandler {
     std::vector<std::string> messages;
     bool showMessage(const std::string& text, int) override {
         messages.push_back(text);
         return true;
     }
     bool askQuestion(const std::string&, int, int*, bool) override { return true; }
-    bool promptText(const std::string&, std::string&, bool&) override { return false; }
-    bool promptFileName(const std::string&, bool, bool, const XPromptFileFilters&, std::string&, bool&) override {
-        return false;
-    }
-    bool beginProgress(int, int, int, const std::string&, const std::string&, bool, bool) override { return false; }
-    bool setProgressStep(int, int) override { return false; }
-    bool stepProgress(int, const std::string&) override { return false; }
-    bool setProgressPos(int, int, const std::string&) override { return false; }
-    bool setProgressText(int, const std::string&) override { return false; }
-    bool isProgressCanceled(int, bool&) override { return false; }
-    bool resetProgressCancel(int) override { return false; }
-    bool endProgress(int) override { return false; }
 };
 
 struct Posted {
