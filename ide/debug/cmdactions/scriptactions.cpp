@@ -109,7 +109,7 @@ void runBuild(bool rebuild) {
 bool eventsAvailable() {
     XDebugTool* tool = getActiveDebugTool();
     if (tool && tool->isSimulator(true)) {
-        post("Trace functions are unavailable when active debug tool is simulator.", 1);
+        post("Trace functions are unavailable when active debug tool is simulator.", 3);
         return false;
     }
     if (!isIceSupported(true)) return false;
@@ -388,7 +388,7 @@ bool cmdToggleLineBreakpoint(const char* file, uint32_t address, int32_t line, b
     if (file && *file) {
         path = file;
     } else if (!broadcastGetActiveDocumentPath(path) || path.empty()) {
-        post("No Document selected", 1);
+        post("No Document selected", 3);
         return false;
     }
     BreakpointManager* manager = BreakpointManager::acquire();
@@ -462,7 +462,7 @@ void cmdEventsEnable(bool enable) {
     if (!eventsAvailable()) return;
     Debugger& d = Debugger::instance();
     if (d.isTargetRunning()) {
-        post("Unable to modify event state while target is running.", 1);
+        post("Unable to modify event state while target is running.", 3);
         return;
     }
     {

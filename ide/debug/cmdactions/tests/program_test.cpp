@@ -3,13 +3,16 @@
 // the debug information, the value display of each type in both layouts,
 // assignments written back to target memory, and what the program's
 // memory holds read apart from the command language.
+#include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "cmdactions_fixture.h"
 #include "debugcontext.h"
 #include "expression.h"
 #include "guarded.h"
+#include "omfsymbols.h"
 #include "process.h"
 #include "registertable.h"
 #include "xttarget.h"
@@ -406,4 +409,65 @@ TEST_F(Program, ThroughProjtoolAndCmdrun) {
               "expression error: Unable to read register PC\n"
               "expression error: Unable to write memory at 1000\n"
               "\"abcd\"\n");
+}
+
+TEST_F(Program, EveryProcedureOfTheSymbolReportLiesWhereTheLinkerPlacedIt) {
+    // The report reads the load file on its own; the linker's map is the
+    // other witness of where each procedure went.
+    velmora::cmdactions::OmfSymbolReport report((built().project.parent_path() / "Debug/demo.lod").string());
+    Strings lines;
+    report.setSink([&](const std::string& line, bool error) { lines.push_back((error ? "!" : "") + line); });
+    report.writeReport();
+    auto heading = std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("\n======== PROCEDURES ", 0) == 0; });
+    ASSERT_NE(heading, lines.end()) << ::testing::PrintToString(lines);
+    ASSERT_GT(lines.end() - heading, 3);
+    std::set<std::string> seen;
+    for (auto it = heading + 3; it != lines.end(); ++it) {
+        std::istringstream in(*it);
+        std::string name, location;
+        in >> name >> location;
+        ASSERT_FALSE(location.empty()) << *it;
+        std::smatch m;
+        const std::regex pattern("\\n" + name + " +[CD]:([0-9A-F]+) ");
+        ASSERT_TRUE(std::regex_search(built().map, m, pattern)) << name << " is not in the map";
+        EXPECT_EQ(std::stoul(location, nullptr, 16), std::stoul(m[1], nullptr, 16)) << name;
+        seen.insert(name);
+    }
+    for (const char* name : {"_main", "_twice", "_done"}) EXPECT_EQ(seen.count(name), 1u) << name;
+}
+
+TEST_F(Program, ASessionScriptRunByCmdrun) {
+    // A copy of the project: the run saves its breakpoints.
+    const fs::path folder = fs::path(dir.path()) / "copy";
+    // Source steps read the program's instructions through the disassembler.
+    fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexadisasm.so", install / "bin" / "vexadisasm.so");
+    fs::copy(built().project.parent_path(), folder, fs::copy_options::recursive);
+    coretest::writeFile((folder / "s.cmd").string(),
+                        "OPEN PROJECT \"demo.velmoraproj\"\nCONNECT\nCONNECT\nDOWNLOAD\nBP twice\nGO\nWAIT BP 10000\n"
+                        "STEP 5\nWAIT BP 10000\nPC\nQUIT\nPC\nEXIT\n");
+    auto r = runTool("cmdrun", {"s.cmd"}, folder);
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    const std::string main = (fs::canonical(folder) / "main.c").string();
+    std::vector<std::string> lines;
+    std::istringstream in(r.output);
+    int starts = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Starting debug session") != std::string::npos) ++starts;
+        // "stop C#000123 <path>:<line>": the address and the place.
+        if (line.rfind("stop C#", 0) == 0 && line.size() > 14) lines.push_back(line.substr(5));
+        if (line == "PC") {
+            std::getline(in, line);
+            lines.push_back("PC " + line);
+        }
+    }
+    // The second CONNECT changes nothing; STEP 5 is one step, from the
+    // function's line to its first statement.
+    EXPECT_EQ(starts, 1) << r.output;
+    ASSERT_EQ(lines.size(), 4u) << r.output;
+    EXPECT_EQ(lines[0].substr(9), main + ":15");
+    EXPECT_EQ(lines[1].substr(9), main + ":17");
+    // PC shows where the step stopped; without a session nothing.
+    EXPECT_EQ("PC " + lines[1].substr(0, 8), lines[2]);
+    EXPECT_EQ(lines[3], "PC Not Available");
 }
