@@ -536,6 +536,20 @@ CpuMemory cc_cpu_memory(const CcContext& cx, const std::string& cpu) {
   return m;
 }
 
+// The head of every link file: the format, the user's switches and the
+// modules to link, start-up first and the run-time libraries last.
+static void cc_link_head(std::ostream& f, CcContext& cx, const std::string& base) {
+  f << "-format = " << cx.s.linkFormat << "\n";
+  f << cx.s.linkSwitches << "\n";
+  f << quoted(base) << " = ";
+  f << (cx.s.startup ? quoted(*cx.s.startup) : quoted(cx.libraryDir + "startup.obj")) << ",";
+  for (auto it = cx.objects.rbegin(); it != cx.objects.rend(); ++it) f << quoted(*it) << ",";
+  for (auto it = cx.libraries.rbegin(); it != cx.libraries.rend(); ++it) f << quoted(*it) << ",";
+  f << quoted(cx.libraryDir + (cx.s.debug ? "crtd.lib" : "crt.lib")) << ",";
+  f << (cx.s.fplib ? quoted(cx.libraryDir + "fplib.lib") : quoted(cx.libraryDir + "fpdumy.obj")) << "\n";
+  f << "ORDER DATA,TEXT\n";
+}
+
 std::string cc_link_commands(CcContext& cx, const std::string& base) {
   // A CPU named on the command line brings its memory: code and constants
   // in its ROM, data, stack and heap in its RAM, each space in its own range.
@@ -543,15 +557,7 @@ std::string cc_link_commands(CcContext& cx, const std::string& base) {
   if (cx.s.cpuName && !cx.s.rangesGiven) memory = cc_cpu_memory(cx, *cx.s.cpuName);
   if (memory.known()) {
     std::ostringstream f;
-    f << "-format = " << cx.s.linkFormat << "\n";
-    f << cx.s.linkSwitches << "\n";
-    f << quoted(base) << " = ";
-    f << (cx.s.startup ? quoted(*cx.s.startup) : quoted(cx.libraryDir + "startup.obj")) << ",";
-    for (auto it = cx.objects.rbegin(); it != cx.objects.rend(); ++it) f << quoted(*it) << ",";
-    for (auto it = cx.libraries.rbegin(); it != cx.libraries.rend(); ++it) f << quoted(*it) << ",";
-    f << quoted(cx.libraryDir + (cx.s.debug ? "crtd.lib" : "crt.lib")) << ",";
-    f << (cx.s.fplib ? quoted(cx.libraryDir + "fplib.lib") : quoted(cx.libraryDir + "fpdumy.obj")) << "\n";
-    f << "ORDER DATA,TEXT\n";
+    cc_link_head(f, cx, base);
     f << "RANGE ROM $" << lower(memory.romLow) << ":$" << lower(memory.romHigh) << "\n";
     f << "RANGE RAM $" << lower(memory.ramLow) << ":$" << lower(memory.ramHigh) << "\n";
     f << "COPY DATA ROM\n"
@@ -574,15 +580,7 @@ std::string cc_link_commands(CcContext& cx, const std::string& base) {
     return f.str();
   }
   std::ostringstream f;
-  f << "-format = " << cx.s.linkFormat << "\n";
-  f << cx.s.linkSwitches << "\n";
-  f << quoted(base) << " = ";
-  f << (cx.s.startup ? quoted(*cx.s.startup) : quoted(cx.libraryDir + "startup.obj")) << ",";
-  for (auto it = cx.objects.rbegin(); it != cx.objects.rend(); ++it) f << quoted(*it) << ",";
-  for (auto it = cx.libraries.rbegin(); it != cx.libraries.rend(); ++it) f << quoted(*it) << ",";
-  f << quoted(cx.libraryDir + (cx.s.debug ? "crtd.lib" : "crt.lib")) << ",";
-  f << (cx.s.fplib ? quoted(cx.libraryDir + "fplib.lib") : quoted(cx.libraryDir + "fpdumy.obj")) << "\n";
-  f << "ORDER DATA,TEXT\n";
+  cc_link_head(f, cx, base);
   f << "RANGE MEMORY " << cc_range_low(cx, cx.s.romRange) << ":" << cc_range_high(cx, cx.s.ramRange) << "\n";
   f << "COPY DATA ROM\n"
     << "LOCATE .startup at 0\n"
