@@ -13,7 +13,8 @@ include_guard(GLOBAL)
 
 find_package(wxWidgets QUIET COMPONENTS aui stc webview html adv core base)
 
-set(VELMORA_GUI_RUNNER ${CMAKE_SOURCE_DIR}/tools/guitest/xvfb-test)
+# Global, as the file is read once for every folder that includes it.
+set(VELMORA_GUI_RUNNER ${CMAKE_SOURCE_DIR}/tools/guitest/xvfb-test CACHE INTERNAL "runs a test case on a virtual display")
 
 if(wxWidgets_FOUND AND NOT TARGET velmora_guitest)
   add_library(velmora_guitest STATIC ${CMAKE_SOURCE_DIR}/tools/guitest/guitest.cpp

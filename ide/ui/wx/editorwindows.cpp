@@ -32,6 +32,8 @@ intptr_t EditHostEndpoint::send(unsigned message, uintptr_t wParam, intptr_t lPa
 ChildFrame::ChildFrame(wxAuiMDIParentFrame* parent, SourceView* view, const wxString& title)
     : wxAuiMDIChildFrame(parent, wxID_ANY, title), m_view(view) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_client = parent->GetClientWindow();
+    if (m_client) m_client->Bind(wxEVT_DESTROY, &ChildFrame::onClientGone, this);
     Bind(wxEVT_CLOSE_WINDOW, &ChildFrame::onClose, this);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         e.Skip();
@@ -45,7 +47,17 @@ ChildFrame::ChildFrame(wxAuiMDIParentFrame* parent, SourceView* view, const wxSt
 }
 
 ChildFrame::~ChildFrame() {
+    if (m_client) m_client->Unbind(wxEVT_DESTROY, &ChildFrame::onClientGone, this);
     if (m_view) m_view->frameGone();
+}
+
+void ChildFrame::onClientGone(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != m_client) return;
+    // The main frame is going with this window still open: the base class
+    // then leaves the parent alone.
+    m_client = nullptr;
+    m_pMDIParentFrame = nullptr;
 }
 
 void ChildFrame::closeForReal() {

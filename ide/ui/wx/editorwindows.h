@@ -48,7 +48,11 @@ public:
 
 private:
     void onClose(wxCloseEvent& event);
+    void onClientGone(wxWindowDestroyEvent& event);
     SourceView* m_view;
+    // The parent's tab area, while it lives: a frame destroyed with its
+    // parent must not ask the half-destroyed tab area for its page.
+    wxWindow* m_client = nullptr;
     bool m_closing = false;
 };
 

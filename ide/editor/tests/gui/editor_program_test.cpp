@@ -1,0 +1,148 @@
+// velmoraide with its source windows, driven as a new user drives it (the
+// mouse and keys through xdotool, the window by its title) on the test's
+// virtual display: sum.asm opened with a double-click in the Project
+// Workspace, edited and saved, the workspace bar widened, the IDE closed
+// and started again with the bars where they were left and sum.asm open
+// again; and the refusal to start without bin/EditHost.so. Pictures of each
+// step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "core_test_util.h"
+#include "guitest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::Program;
+
+const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+
+class EditorProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = fs::path(dir.path()) / "user";
+        fs::create_directories(user);
+        project = fs::path(dir.path()) / "sum";
+        fs::create_directories(project);
+        for (const char* f : {"sum.asm", "sum.velmoraproj"})
+            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
+    }
+    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
+    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
+    int closeWithFileExit(Program& ide, const std::string& window) {
+        guitest::sendKeys(window, {"alt+f"});
+        guitest::settle(400);
+        guitest::sendKeys(window, {"x"});
+        return ide.wait(20000);
+    }
+    bool titleBecomes(const std::string& window, const std::string& expected) {
+        return guitest::waitFor([&] { return guitest::windowTitle(window) == expected; }, 20000);
+    }
+    // The size the editing layout keeps for the dock of the workspace bar.
+    std::string workspaceDockSize() const {
+        const std::string text = coretest::readFile((user / "AppDockBars.wsp").string());
+        std::smatch m;
+        const std::regex bar("ClassName=WorkspaceBar\\n(?:[^\\n]*\\n)*?DockSize=(dock_size\\([^\\n]*)");
+        if (!std::regex_search(text, m, bar)) {
+            // The keys of a bar stand in key order: DockSize before ClassName.
+            const std::regex before("DockSize=(dock_size\\(4[^\\n]*)\\n(?:[^\\n]*\\n)*?ClassName=WorkspaceBar");
+            if (!std::regex_search(text, m, before)) return std::string();
+        }
+        return m[1];
+    }
+
+    coretest::FileDir dir;
+    fs::path user, project;
+};
+
+TEST_F(EditorProgramTest, ASourceIsEditedAndTheLayoutAndOpenSourcesComeBackNextTime) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(1500);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    // A double-click on sum.asm in the Project Workspace (its second row).
+    guitest::xdotool({"mousemove", std::to_string(x + 99), std::to_string(y + 160)});
+    guitest::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm")) << guitest::windowTitle(window);
+    guitest::settle(800);
+    guitest::saveScreenshot("program-01-sum-opened");
+
+    // To the line after LDIR, " DB 256" typed, saved.
+    guitest::sendKeys(window, {"ctrl+g"});
+    guitest::settle(500);
+    guitest::xdotool({"type", "25"});
+    guitest::sendKeys(window, {"Return"});
+    guitest::settle(300);
+    guitest::xdotool({"type", " DB 256"});
+    guitest::sendKeys(window, {"Return"});
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm*"));
+    guitest::saveScreenshot("program-02-typed");
+    guitest::sendKeys(window, {"ctrl+s"});
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm"));
+    const std::string saved = coretest::readFile((project / "sum.asm").string());
+    EXPECT_NE(saved.find("        LDIR\n DB 256\n"), std::string::npos) << saved;
+
+    // The workspace bar made wider by its splitter, then File > Exit.
+    const int sash = x + 184;
+    guitest::xdotool({"mousemove", std::to_string(sash), std::to_string(y + 300)});
+    guitest::settle(200);
+    guitest::xdotool({"mousedown", "1"});
+    guitest::settle(200);
+    guitest::xdotool({"mousemove", std::to_string(sash + 60), std::to_string(y + 300)});
+    guitest::settle(200);
+    guitest::xdotool({"mousemove", std::to_string(sash + 130), std::to_string(y + 300)});
+    guitest::settle(200);
+    guitest::xdotool({"mouseup", "1"});
+    guitest::settle(800);
+    guitest::saveScreenshot("program-03-bar-widened");
+    EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
+    ASSERT_TRUE(fs::exists(user / "AppDockBars.wsp"));
+    ASSERT_TRUE(fs::exists(project / "sum.wsp"));
+    EXPECT_NE(coretest::readFile((project / "sum.wsp").string()).find("DocPathName=./sum.asm"), std::string::npos);
+    const std::string widened = workspaceDockSize();
+    ASSERT_FALSE(widened.empty()) << coretest::readFile((user / "AppDockBars.wsp").string());
+
+    // Next time: sum.asm open again and the bar as wide as it was left.
+    Program second;
+    ASSERT_TRUE(second.start(kIde, {projectFile()}, environment()));
+    window = guitest::findWindow("^sum -- Velmora - Draxi", 90000);
+    ASSERT_FALSE(window.empty()) << second.output();
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm")) << guitest::windowTitle(window);
+    guitest::settle(1500);
+    guitest::saveScreenshot("program-04-next-start");
+    EXPECT_EQ(closeWithFileExit(second, window), 0) << second.output();
+    EXPECT_EQ(workspaceDockSize(), widened);
+}
+
+TEST_F(EditorProgramTest, WithoutTheEditorControlTheStartUpStopsAfterTheWindow) {
+    // An installation whose programs folder lacks EditHost.so.
+    const fs::path install = fs::path(dir.path()) / "install";
+    fs::create_directories(install / "bin");
+    for (const char* tool : {"vexaasm", "vexalink", "OstraError.so", "guishot"})
+        fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / tool, install / "bin" / tool);
+    for (const char* sub : {"config", "targets", "debugTools", "include", "lib", "src"})
+        fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / sub, install / sub);
+    std::vector<std::string> env = environment();
+    env.push_back("VELMORA_HOME=" + install.string());
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {}, env));
+    // The main window shows first, then the box.
+    const std::string frame = guitest::findWindow("^Velmora - Draxi$", 90000);
+    EXPECT_FALSE(frame.empty()) << ide.output();
+    const std::string box = guitest::findWindow("^Velmora$", 90000);
+    ASSERT_FALSE(box.empty()) << ide.output();
+    guitest::settle(800);
+    guitest::saveScreenshot("program-05-no-edithost");
+    guitest::sendKeys(box, {"Return"});
+    const int status = ide.wait(60000);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1) << "still running";
+}
+
+}  // namespace
