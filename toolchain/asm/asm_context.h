@@ -205,7 +205,7 @@ struct AsmContext {
   // (settle_fields); sized on first use.
   std::vector<SettlePlan> settle_plans;
   const void* (*instruction_entry)(AsmContext&, int number) = nullptr;
-  int32_t instruction_number = -1;
+  int32_t current_instruction = -1;
   int32_t operand_number = 1;
   bool reencoding = false;
   std::vector<DataEntry> data_list;

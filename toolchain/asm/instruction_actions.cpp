@@ -104,7 +104,7 @@ class ParserHost final : public asm_encoder::EncoderHost {
   int selected_cpu() override { return cx_.settings.cpu; }
   void mark_statement_code() override { item_add_size(cx_, 0); }
   int& operand_number() override { return cx_.operand_number; }
-  int& instruction_number() override { return cx_.instruction_number; }
+  int& current_instruction() override { return cx_.current_instruction; }
 
  private:
   __attribute__((noinline)) void fold(ExprRef& e) { eval_in_place(cx_, e); }

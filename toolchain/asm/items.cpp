@@ -491,8 +491,8 @@ void close_item(AsmContext& cx) {
   }
   fields.clear();
   r->padbranch = cx.padbranch_mode;
-  if (cx.instruction_number != -1 && cx.instruction_entry)
-    r->instruction = cx.instruction_entry(cx, cx.instruction_number);
+  if (cx.current_instruction != -1 && cx.instruction_entry)
+    r->instruction = cx.instruction_entry(cx, cx.current_instruction);
   seg.location += uint32_t(size);
   seg.statement_bytes = 0;
   if (seg.top < seg.location) seg.top = seg.location;

@@ -31,7 +31,7 @@ void operand_result(AsmContext& cx, TokenValue& r) { set_reduction_value(cx, &r)
 // Closes the compare that the condition assembled as an item of its own.
 void close_compare(AsmContext& cx, const TokenValue& condition) {
   if (!is_comparison(condition)) return;
-  cx.instruction_number = kInstrCp;
+  cx.current_instruction = kInstrCp;
   close_item(cx);
 }
 
@@ -57,7 +57,7 @@ TokenValue& condition_of(AsmContext& cx, int index) { return rhs_value(cx, index
 TokenValue& branch_scratch(AsmContext& cx) { return directive_state(cx).branch_scratch; }
 
 void emit_generated_jr(AsmContext& cx, bool keep_open, TokenValue& record) {
-  cx.instruction_number = kInstrJr;
+  cx.current_instruction = kInstrJr;
   if (!keep_open) {
     apply_pack_actions(cx, record, 0, 0);
     close_item(cx);
@@ -65,7 +65,7 @@ void emit_generated_jr(AsmContext& cx, bool keep_open, TokenValue& record) {
 }
 
 void emit_generated_jp(AsmContext& cx, bool keep_open, TokenValue& record) {
-  cx.instruction_number = kInstrJp;
+  cx.current_instruction = kInstrJp;
   if (!keep_open) {
     apply_pack_actions(cx, record, 0, 0);
     close_item(cx);
@@ -266,7 +266,7 @@ void sa_compare(AsmContext& cx, int) {
   cx.statement_fields.clear();
   apply_pack_actions(cx, rhs_value(cx, 4), 0, 0);
   cx.operand_number = 1;
-  cx.instruction_number = kInstrCp;
+  cx.current_instruction = kInstrCp;
   TokenValue& r = fresh_result(cx);
   r.number = relation;
   r.spare[0] = 1;
@@ -297,7 +297,7 @@ void sa_elseif(AsmContext& cx, int) {
   // The compare follows the label of its own branch: it waits while the
   // jump to the end and the label are placed.
   std::vector<ItemField> compare;
-  int32_t compare_instruction = cx.instruction_number;
+  int32_t compare_instruction = cx.current_instruction;
   if (is_comparison(c)) compare = std::move(cx.statement_fields);
   cx.statement_fields.clear();
   ExprRef exit = b->exit_label;
@@ -308,7 +308,7 @@ void sa_elseif(AsmContext& cx, int) {
   ExprRef next = b->next_label;
   if (is_comparison(c)) {
     cx.statement_fields = std::move(compare);
-    cx.instruction_number = compare_instruction;
+    cx.current_instruction = compare_instruction;
     close_compare(cx, c);
   }
   emit_structured_branch(cx, condition, true, next);
@@ -344,11 +344,11 @@ void sa_while(AsmContext& cx, int) {
   state(cx).blocks.push_back(std::move(b));
   // The compare waits in the pending fields while the top label is placed.
   std::vector<ItemField> compare = std::move(cx.statement_fields);
-  int32_t compare_instruction = cx.instruction_number;
+  int32_t compare_instruction = cx.current_instruction;
   cx.statement_fields.clear();
   define_here(cx, loop_top);
   cx.statement_fields = std::move(compare);
-  cx.instruction_number = compare_instruction;
+  cx.current_instruction = compare_instruction;
   close_compare(cx, c);
   emit_structured_branch(cx, c.number, true, exit);
 }
@@ -383,11 +383,11 @@ void sa_until(AsmContext& cx, int) {
   if (b->kind == kWhile) return nesting_error(cx, "Illegal nesting of .$REPEAT inside .$WHILE loop");
   TokenValue& c = condition_of(cx, 2);
   std::vector<ItemField> compare = std::move(cx.statement_fields);
-  int32_t compare_instruction = cx.instruction_number;
+  int32_t compare_instruction = cx.current_instruction;
   cx.statement_fields.clear();
   define_here(cx, b->next_label);
   cx.statement_fields = std::move(compare);
-  cx.instruction_number = compare_instruction;
+  cx.current_instruction = compare_instruction;
   close_compare(cx, c);
   ExprRef loop_top = top(cx)->top_label;
   emit_structured_branch(cx, c.number, true, loop_top);

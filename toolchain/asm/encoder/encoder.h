@@ -214,7 +214,7 @@ class EncoderHost {
   virtual void mark_statement_code() = 0;
 
   virtual int& operand_number() = 0;
-  virtual int& instruction_number() = 0;
+  virtual int& current_instruction() = 0;
 };
 
 // ---- the interpreter: reduction actions ----

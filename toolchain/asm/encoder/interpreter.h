@@ -298,7 +298,7 @@ void run_form(Host& host, int form_id) {
   // Every form records its instruction, the suffixed forms without operands
   // included, so that a statement's record never inherits the number of the
   // statement before it.
-  host.instruction_number() = f.instruction;
+  host.current_instruction() = f.instruction;
   if (*f.text && host.counts_metrics()) host.count_metric(2, f.text);
   switch (f.shape) {
     case FormShape::OperandList:

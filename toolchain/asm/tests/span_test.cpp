@@ -41,7 +41,7 @@ class Program {
   // An instruction of constant bytes.
   StatementRecord* code(std::vector<int> bytes, int instruction = 0) {
     for (size_t i = 0; i < bytes.size(); ++i) add_field(cx, int(8 * i), 8, make_const(bytes[i]));
-    cx.instruction_number = instruction;
+    cx.current_instruction = instruction;
     close_item(cx);
     return cx.last_statement;
   }
@@ -51,7 +51,7 @@ class Program {
     add_field(cx, 0, 8, make_const(opcode));
     ExprRef end = make_expr(cx, OP_ADD, make_expr(cx, OP_PC), make_expr(cx, OP_STMT_SIZE));
     add_field(cx, 8, 8, make_expr(cx, OP_SUB, make_symbol_ref(cx, label(target)), end));
-    cx.instruction_number = instruction;
+    cx.current_instruction = instruction;
     close_item(cx);
     return cx.last_statement;
   }

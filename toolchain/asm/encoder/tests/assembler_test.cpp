@@ -30,7 +30,7 @@ struct Outcome {
   std::string bytes;  // "" when a byte is not constant yet
   bool constant = true;
   std::vector<std::string> messages;
-  int instruction_number = -1;
+  int current_instruction = -1;
 };
 
 // A context that assembles lines one after another, its console in memory.
@@ -72,7 +72,7 @@ class LineRun {
         out.bytes += (i ? " " : "") + std::string(hex);
       }
     }
-    out.instruction_number = cx_.instruction_number;
+    out.current_instruction = cx_.current_instruction;
     std::fflush(console_);
     std::istringstream lines(std::string(buffer_ + read_, size_ - read_));
     read_ = size_;
@@ -109,7 +109,7 @@ TEST(Assembler, EncodesEveryCaseLine) {
       EXPECT_EQ(o.messages, messages);
     }
     if (!cells[4].empty()) {
-      EXPECT_EQ(o.instruction_number, std::stoi(cells[4]));
+      EXPECT_EQ(o.current_instruction, std::stoi(cells[4]));
     }
     ++checked;
   }
@@ -132,7 +132,7 @@ TEST(Assembler, CaseLinesInOneRunAsAlone) {
     EXPECT_EQ(together.bytes, alone.bytes);
     EXPECT_EQ(together.constant, alone.constant);
     EXPECT_EQ(together.messages, alone.messages);
-    EXPECT_EQ(together.instruction_number, alone.instruction_number);
+    EXPECT_EQ(together.current_instruction, alone.current_instruction);
     ++checked;
   }
   EXPECT_GT(checked, 300);

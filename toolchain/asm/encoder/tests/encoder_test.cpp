@@ -97,7 +97,7 @@ TEST_P(SourceLines, AssembleToTheirBytes) {
       std::vector<std::string> got;
       for (const std::string& m : r.messages) got.push_back(trim(m));
       EXPECT_EQ(got, c.messages) << "form " << r.form;
-      if (c.instruction != -2) EXPECT_EQ(r.instruction_number, c.instruction) << "form " << r.form;
+      if (c.instruction != -2) EXPECT_EQ(r.current_instruction, c.instruction) << "form " << r.form;
       EXPECT_EQ(host.operand_number(), 1);
     }
   }
@@ -216,7 +216,7 @@ TEST(OperandClasses, FormEncodesADummyOperandAsZero) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], "501 AC_IX_indexed_byte4 expected in operand 2");
   EXPECT_EQ(host.operand_number(), 1);
-  EXPECT_EQ(host.instruction_number(), 7);
+  EXPECT_EQ(host.current_instruction(), 7);
 }
 
 TEST(Forms, IndirectionMessageKeepsItsTrailingBlank) {
@@ -231,10 +231,10 @@ TEST(Forms, IndirectionMessageKeepsItsTrailingBlank) {
 // not leave the number of the statement before it.
 TEST(Forms, SuffixedBlockFormsSetTheirInstructionNumber) {
   TestHost host;
-  EXPECT_EQ(assemble(host, "NOP").instruction_number, 349);
-  EXPECT_EQ(assemble(host, "OTDRX.SIL").instruction_number, 119);
-  EXPECT_EQ(assemble(host, "INI.LIS").instruction_number, 199);
-  EXPECT_EQ(assemble(host, "ODT2R.SIS").instruction_number, 138);
+  EXPECT_EQ(assemble(host, "NOP").current_instruction, 349);
+  EXPECT_EQ(assemble(host, "OTDRX.SIL").current_instruction, 119);
+  EXPECT_EQ(assemble(host, "INI.LIS").current_instruction, 199);
+  EXPECT_EQ(assemble(host, "ODT2R.SIS").current_instruction, 138);
 }
 
 TEST(Forms, CpuCheckFollowsTheSelectedCpu) {

@@ -152,7 +152,7 @@ struct Parsed {
   bool ok = false;
   std::string bytes;
   std::vector<std::string> messages;
-  int instruction_number = -1;
+  int current_instruction = -1;
   std::string form;
 };
 
@@ -279,7 +279,7 @@ Parsed parse(TestHost& host, const std::string& line) {
         p.ok = true;
         p.bytes = host.close_item();
         p.messages = host.messages;
-        p.instruction_number = host.instruction_number();
+        p.current_instruction = host.current_instruction();
         return p;
       default:
         return p;  // a syntax error
@@ -303,7 +303,7 @@ TEST(GeneratedGrammar, ParsesEveryCaseToItsBytes) {
     std::vector<std::string> got;
     for (const std::string& m : p.messages) got.push_back(case_rows::trim(m));
     EXPECT_EQ(got, messages) << p.form;
-    if (!cells[4].empty()) EXPECT_EQ(p.instruction_number, std::stoi(cells[4])) << p.form;
+    if (!cells[4].empty()) EXPECT_EQ(p.current_instruction, std::stoi(cells[4])) << p.form;
     EXPECT_EQ(host.operand_number(), 1);
     ++checked;
   }

@@ -497,7 +497,7 @@ Result assemble(TestHost& host, const std::string& line) {
   result.bytes = host.close_item();
   host.operand_number_ = 1;  // the statement rule of the line
   result.messages = host.messages;
-  result.instruction_number = host.instruction_number_;
+  result.current_instruction = host.instruction_number_;
   return result;
 }
 

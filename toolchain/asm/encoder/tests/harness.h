@@ -43,7 +43,7 @@ struct Result {
   std::string form;             // its form text (or mnemonic)
   std::string bytes;            // "DD 46 FD"; "??" for a byte not yet known
   std::vector<std::string> messages;  // "601 Value is out of range for operand 2"
-  int instruction_number = -1;
+  int current_instruction = -1;
   int operand_number = 1;
 };
 
@@ -90,7 +90,7 @@ class TestHost : public asm_encoder::EncoderHost {
   int selected_cpu() override { return cpu; }
   void mark_statement_code() override { ++code_marks; }
   int& operand_number() override { return operand_number_; }
-  int& instruction_number() override { return instruction_number_; }
+  int& current_instruction() override { return instruction_number_; }
 
   int code_marks = 0;
 
