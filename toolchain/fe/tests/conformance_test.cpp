@@ -147,5 +147,35 @@ TEST(ConformanceFib, MainReturnsFib20InHL) {
   fs::remove_all(dir);
 }
 
+// Texts longer than any buffer of the chain: a string literal of 100,000
+// characters on a line of its own (the line is copied into the assembly as
+// a comment) and identifiers of 300 characters that differ only at their end,
+// built at every level for a CPU with room for them and run.
+TEST(ConformanceLongTexts, LiteralsLinesAndIdentifiersOfAnyLength) {
+  std::string missing = missingChain(true);
+  if (!missing.empty()) GTEST_SKIP() << "long texts run on the simulator once the chain exists: " << missing;
+  const std::string stem(299, 'n');
+  std::string source = "#include <stdio.h>\n#include <string.h>\n";
+  source += "static const char big[] = \"" + std::string(100000, 'q') + "\";\n";
+  source += "int " + stem + "a = 3, " + stem + "b = 4;\n";
+  source += "int main(void) {\n  printf(\"%u %d %d\\n\", (unsigned)strlen(big), " + stem + "a, " + stem +
+            "b);\n  return 0;\n}\n";
+  for (std::string level : {"-noopt", "", "-globalopt"}) {
+    SCOPED_TRACE(level.empty() ? "default" : level);
+    auto dir = makeTempDir("fe_conf_long");
+    writeFile(dir / "long.c", source);
+    std::vector<std::string> args = {"-asm", "-link", "-cpu:VexaR26"};
+    if (!level.empty()) args.push_back(level);
+    args.push_back("long.c");
+    std::string out;
+    ASSERT_EQ(run(dir, kBuild + "/bin/vexacc", args, &out), 0) << out;
+    ASSERT_EQ(run(dir, kBuild + "/bin/simrun", {"-driver", "-uart0", "-", "-max-cycles", "40000000", "long.lod"}, &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("\n100000 3 4\n"), std::string::npos) << out.substr(0, 2000);
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::fe::test
