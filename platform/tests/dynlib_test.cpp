@@ -29,13 +29,13 @@ TEST(DynamicLibrary, OpensByFullPathAndFindsSymbols) {
 }
 
 TEST(DynamicLibrary, RefusesSearchPathAndEscapingNames) {
-  const std::string bin = std::string(VELMORA_BUILD_DIR) + "/bin";
+  const std::string bin = std::string(VELMORA_BUILD_DIR) + "/tests";
   DynamicLibrary lib;
   EXPECT_TRUE(lib.openInFolder(bin, "plat_test_plugin.so")) << lib.error();
   // A bare name would go through the loader's search path.
   EXPECT_FALSE(lib.open("libc.so.6"));
   EXPECT_FALSE(lib.isOpen());
-  for (const char* name : {"", "../bin/plat_test_plugin.so", "sub/x.so", "sub\\x.so", "..", "a..b.so"}) {
+  for (const char* name : {"", "../tests/plat_test_plugin.so", "sub/x.so", "sub\\x.so", "..", "a..b.so"}) {
     EXPECT_FALSE(lib.openInFolder(bin, name)) << name;
     EXPECT_FALSE(DynamicLibrary::isPlainName(name)) << name;
   }

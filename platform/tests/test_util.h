@@ -29,6 +29,7 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string binPath(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/bin/" + name; }
+// The helper programs and plug-ins of these tests, built beside them.
+inline std::string binPath(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/tests/" + name; }
 
 }  // namespace velmora::platform::test
