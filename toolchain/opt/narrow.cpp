@@ -116,10 +116,24 @@ class Narrowing {
 
   static bool is_int(const Scalar& s) { return s.kind == Scalar::Int && s.width >= 1 && s.width <= 32; }
 
-  // The node as a value of exactly (width, isSigned).
+  // The scalar class of a value; a call of a named function has its
+  // function's result type.
+  static Scalar value_scalar(const IrNode* n) {
+    if (n && n->nodeClass == nk::FCALL && n->operandCount > 0) {
+      const IrNode* c = n->child[0];
+      const IrSymbol* f =
+          c && c->nodeClass == nk::DATUM && c->datum && c->datum->datumKind == dk::IDENTIFIER ? c->datum->symbol : nullptr;
+      if (f && f->symbolKind == sk::PROCEDURE) return scalar_of(f->type);
+      return {};
+    }
+    return opt::value_scalar(n);
+  }
+
+  // The node as a value of exactly (width, isSigned). A call keeps its
+  // conversion: the other passes see no type on a call itself.
   IrNode* as_int(IrNode* n, int width, bool isSigned) {
     Scalar s = value_scalar(n);
-    if (s.kind == Scalar::Int && s.width == width && s.isSigned == isSigned) return n;
+    if (s.kind == Scalar::Int && s.width == width && s.isSigned == isSigned && n->nodeClass != nk::FCALL) return n;
     return b_.convert(int_type(width, isSigned), n);
   }
 

@@ -143,6 +143,13 @@ const Case kCases[] = {
      {"CONVERT s16\\n\\s+SHR\\n\\s+CONVERT s24"},
      {"SHR\\n\\s+DATUM x\\n\\s+CONVERT s16\\n\\s+DATUM 3"},
      true},
+    {"the sum of two calls' shorts kept as a short: a 16-bit addition of what the calls return",
+     "unsigned short g(unsigned short x) { return (unsigned short)(x * 3u); }\n"
+     "unsigned short f(unsigned short a, unsigned short b) { return (unsigned short)(g(a) + g(b)); }",
+     "f((unsigned short)X, (unsigned short)Y)",
+     {"CONVERT u16\\n\\s+ADD\\n\\s+CONVERT s24\\n\\s+FCALL"},
+     {"ADD\\n\\s+CONVERT u16\\n\\s+FCALL\\n\\s+DATUM g\\n[^C]*CONVERT u16\\n\\s+FCALL"},
+     true},
     {"an int shifted right keeps its width: its high bits reach the result",
      "unsigned char f(int x) { return (unsigned char)(x >> 4); }",
      "f((int)X * 300)",

@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 954, 611617, 1061, 677799},
-    {"strings", 61639, 1317, 122219, 2050, 262208, 2211, 305355},
-    {"recurse", 37477, 768, 231251, 1190, 536170, 1278, 604590},
+    {"crc32", 50914, 508, 247481, 897, 363004, 970, 675303},
+    {"strings", 61639, 1317, 122219, 2047, 253201, 2101, 277345},
+    {"recurse", 37477, 768, 231251, 1167, 410075, 1170, 509186},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

@@ -5,8 +5,8 @@
 // interrupt function) once allocation is done, so the local area already
 // holds the spill locations and the registers used are known. Without
 // debug information the frame is set up by the run-time routines
-// __frameset and __frameset0; with it, inline, so that the debugger sees
-// the frame built.
+// __frameset and __frameset0; with it (and with speed), inline, so that the
+// debugger sees the frame built.
 #include "routines.h"
 
 namespace velmora::cg::expand {
@@ -150,7 +150,10 @@ using namespace expand;
 void ENTER(CgContext& cx) {
   const CgMachine::Frame& f = machine(cx).frame;
   if (f.paramOffset == 6 && f.localOffset == 0 && !debug_on(cx)) return;
-  if (!debug_on(cx)) {
+  // With speed the frame is built inline too: the call of the routine and
+  // its exchange with the stack cost some twenty cycles more a call, for
+  // five bytes fewer.
+  if (!debug_on(cx) && !optimise_for_speed(cx)) {
     if (f.localOffset != 0) {
       Op hl = fixed(cx, reg::HL), size = imm(cx, f.localOffset);
       emit(cx, ins::LD, {&hl, &size});

@@ -1,9 +1,9 @@
 // Bitwise AND, OR and XOR, one's complement and two's-complement negation.
 // Eight bits go through the accumulator, with RES or SET for a mask of one
 // bit; an AND whose mask keeps only the low 8, 16 or 24 bits is a
-// truncation and a zero extension (the masks are the table below); with
-// speed 16 bits go through A a byte at a time; all else wider than 8 bits
-// calls a run-time routine.
+// truncation and a zero extension (the masks are the table below); 16
+// bits go through A a byte at a time, and with speed 24 and 32 bits too;
+// all else wider than 8 bits calls a run-time routine.
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -101,18 +101,21 @@ void scalarXOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::XOR, false, d
 
 namespace {
 
-// With speed, a 16-bit AND, OR or XOR goes through A a byte at a time, L
-// with C and H with B, instead of calling its routine: six instructions,
-// where the call takes as many bytes with the routine's 30 instructions
-// behind it.
+// A 16-bit AND, OR or XOR goes through A a byte at a time, L with C and H
+// with B, instead of calling its routine, also for size: six bytes, two
+// more than the call, where the routine takes 45 bytes of the program.
 struct InlineRow {
   const char* routine;
   int instruction;
 };
 constexpr InlineRow kInline16[] = {{"__sand", ins::AND}, {"__sor", ins::OR}, {"__sxor", ins::XOR}};
+// The same for 24 and 32 bits: the low bytes through A as for 16, the
+// upper bytes of the pairs reached through the stack. About 45 cycles
+// where the call takes about 100.
+constexpr InlineRow kInlineWide[] = {{"__iand", ins::AND}, {"__ior", ins::OR}, {"__ixor", ins::XOR},
+                                     {"__land", ins::AND}, {"__lor", ins::OR}, {"__lxor", ins::XOR}};
 
 bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
-  if (!optimise_for_speed(cx)) return false;
   const InlineRow* row = nullptr;
   for (const InlineRow& r : kInline16)
     if (std::string_view(r.routine) == routine) row = &r;
@@ -136,10 +139,71 @@ bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   return true;
 }
 
+// HL op BC of 24 bits (and, for 32 bits, E op A first): L with C and H
+// with B through A; then PUSH BC, INC SP, POP BC gives B the upper byte of
+// BC, the same of HL gives H its upper byte (with L the middle one, the
+// low result kept in C meanwhile), and PUSH HL, DEC SP, POP HL puts H and
+// L back a byte higher for LD L,C. The steps of SP keep the stack where it
+// was; what is read below the stack pointer is overwritten at once.
+bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
+  if (!optimise_for_speed(cx)) return false;
+  const InlineRow* row = nullptr;
+  for (const InlineRow& r : kInlineWide)
+    if (std::string_view(r.routine) == routine) row = &r;
+  if (!row) return false;
+  Op hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC), sp = fixed(cx, reg::SP), areg = fixed(cx, reg::A),
+     h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B), lo = fixed(cx, reg::C),
+     e = fixed(cx, reg::E);
+  if (width == 32) {
+    IOCHECK32(cx, a);
+    IOCHECK32(cx, b);
+    LOADARGS32(cx, a, b);
+    emit(cx, row->instruction, {&areg, &e});
+    emit(cx, ins::LD, {&e, &areg});
+  } else {
+    IOCHECK24(cx, a);
+    IOCHECK24(cx, b);
+    Op t1 = temp(cx, PC_TEMP24), t2 = temp(cx, PC_TEMP24);
+    move24(cx, t1, a);
+    move24(cx, t2, b);
+    move24(cx, hl, t1);
+    move24(cx, bc, t2);
+  }
+  emit(cx, ins::LD, {&areg, &l});
+  emit(cx, row->instruction, {&areg, &lo});
+  emit(cx, ins::LD, {&l, &areg});
+  emit(cx, ins::LD, {&areg, &h});
+  emit(cx, row->instruction, {&areg, &hi});
+  emit(cx, ins::LD, {&h, &areg});
+  emit(cx, ins::PUSH, {&bc});
+  emit(cx, ins::INC, {&sp});
+  emit(cx, ins::POP, {&bc});
+  emit(cx, ins::DEC, {&sp});
+  emit(cx, ins::LD, {&lo, &l});
+  emit(cx, ins::PUSH, {&hl});
+  emit(cx, ins::INC, {&sp});
+  emit(cx, ins::POP, {&hl});
+  emit(cx, ins::DEC, {&sp});
+  emit(cx, ins::LD, {&areg, &h});
+  emit(cx, row->instruction, {&areg, &hi});
+  emit(cx, ins::LD, {&h, &areg});
+  emit(cx, ins::PUSH, {&hl});
+  emit(cx, ins::DEC, {&sp});
+  emit(cx, ins::POP, {&hl});
+  emit(cx, ins::INC, {&sp});
+  emit(cx, ins::LD, {&l, &lo});
+  if (width == 32)
+    move32(cx, d, e);
+  else
+    move24(cx, d, hl);
+  return true;
+}
+
 }  // namespace
 
 void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
   if (width == 16 && logic16_inline(cx, routine, d, a, b)) return;
+  if (width != 16 && logic_wide_inline(cx, width, routine, d, a, b)) return;
   if (width == 32) {
     IOCHECK32(cx, a);
     IOCHECK32(cx, b);

@@ -4,9 +4,12 @@
 // bytes, partly by pushing values and popping them back one or two bytes
 // further up or down (the stack shuffles, which keep the stack balanced:
 // every byte pushed is popped again or stepped over with INC SP); with
-// speed, a 16-bit value's small counts and counts a little past 8 shift
-// its bytes in registers; all other counts call a run-time routine. The
-// thresholds are the table below.
+// speed (a few of them without), a 16-bit value's small counts and counts
+// a little past 8, and a 32-bit value's small counts, shift its bytes in
+// registers; all other
+// counts call a run-time routine. The thresholds are the table below.
+#include <algorithm>
+
 #include "routines.h"
 
 namespace velmora::cg::expand {
@@ -24,9 +27,10 @@ struct ShiftRow {
   bool byteForm24;      // a count of 24 moves the bytes
   const char* routine;      // any count
   const char* byteRoutine;  // a constant count in A (16 and 24 bits)
-  // With speed, 16 bits: constant counts up to bitChain shift H and L a
-  // bit at a time, and counts of 9 to 8 + pastByte move the byte and shift
-  // the one left (0: none); the rest call the routine.
+  // 16 bits: constant counts up to bitChain shift H and L a bit at a
+  // time, and counts of 9 to 8 + pastByte move the byte and shift the one
+  // left (0: none), with speed (fewer without, below); the rest call the
+  // routine.
   int32_t bitChain = 0;
   int32_t pastByte = 0;
 };
@@ -53,10 +57,20 @@ const ShiftRow& row_of(int width, int kind) {
 
 bool imm_is(const Op& b, int32_t v) { return b.mode == am::IMMSCALAR && b.value == v; }
 
-// A constant count of 9 to 8 + the row's pastByte, with speed.
+// The rows' counts with speed; without it no more than the bytes of the
+// call (LD A,n and CALL: six) and three more, which the routine left out
+// of the program (some fifty bytes) pays for: a shift by 1 bit at a time,
+// by 9 to 11 past the byte.
+int32_t bit_chain16(CgContext& cx, const ShiftRow& r) {
+  return optimise_for_speed(cx) ? r.bitChain : std::min<int32_t>(r.bitChain, 1);
+}
+int32_t past_byte16(CgContext& cx, const ShiftRow& r) {
+  return optimise_for_speed(cx) ? r.pastByte : std::min<int32_t>(r.pastByte, 3);
+}
+
+// A constant count of 9 to 8 + the row's pastByte.
 bool past_byte(CgContext& cx, const ShiftRow& r, const Op& b) {
-  return b.mode == am::IMMSCALAR && optimise_for_speed(cx) && b.value > 8 && b.value <= 8 + r.pastByte &&
-         b.value < 16;
+  return b.mode == am::IMMSCALAR && b.value > 8 && b.value <= 8 + past_byte16(cx, r) && b.value < 16;
 }
 
 void repeat(CgContext& cx, int instruction, std::initializer_list<const CgOperand*> operands, int32_t times) {
@@ -173,7 +187,7 @@ void shift16(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
         emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&l});
     }
     move16(cx, d, hl);
-  } else if (b.mode == am::IMMSCALAR && optimise_for_speed(cx) && b.value >= 1 && b.value <= r.bitChain) {
+  } else if (b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= bit_chain16(cx, r)) {
     // H then L, the bit between them through the carry.
     move16(cx, hl, a);
     for (int32_t i = 0; i < b.value; ++i) {
@@ -262,6 +276,15 @@ void shift24(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
 
 // --- 32 bits
 
+// The constant counts that shift a bit at a time in registers: a left
+// shift, three bytes a bit, up to 2 always (fewer bytes than the call)
+// and up to 7 with speed; a right shift, eleven bytes and a byte more a
+// bit, up to 4 with speed.
+int32_t bit_chain32(CgContext& cx, const ShiftRow& r) {
+  if (r.kind == SHL) return optimise_for_speed(cx) ? 7 : 2;
+  return optimise_for_speed(cx) ? 4 : 0;
+}
+
 void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
@@ -279,6 +302,42 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     call_routine(cx, r.routine);
     result_from_abc(cx, d);
   };
+  if (b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= bit_chain32(cx, r)) {
+    Op e = fixed(cx, reg::E);
+    if (r.kind == SHL) {
+      // E:HL: ADD HL,HL carries bit 23 into RL E.
+      move32(cx, e, a);
+      for (int32_t i = 0; i < b.value; ++i) {
+        emit(cx, ins::ADD, {&hl, &hl});
+        emit(cx, xins::named("RL"), {&e});
+      }
+      move32(cx, d, e);
+      return;
+    }
+    // A:BC: the upper byte of BC into H (the middle one into L) through
+    // the stack, then A, H, L and C a bit at a time through the carry, and
+    // H and L back a byte higher in HL over C: the result in E:HL.
+    Op bc = fixed(cx, reg::BC), h = fixed(cx, reg::H), c = fixed(cx, reg::C);
+    move32(cx, areg, a);
+    emit(cx, ins::PUSH, {&bc});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    for (int32_t i = 0; i < b.value; ++i) {
+      emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&areg});
+      emit(cx, xins::named("RR"), {&h});
+      emit(cx, xins::named("RR"), {&l});
+      emit(cx, xins::named("RR"), {&c});
+    }
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::LD, {&l, &c});
+    emit(cx, ins::LD, {&e, &areg});
+    move32(cx, d, e);
+    return;
+  }
   const bool by24 = r.byteForm24 && imm_is(b, 24);
   const bool shuffle = r.shuffle && optimise_for_speed(cx) && (imm_is(b, 8) || imm_is(b, 16));
   if (!by24 && !shuffle) {

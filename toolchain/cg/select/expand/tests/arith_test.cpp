@@ -169,9 +169,16 @@ TEST_F(Arith, Logic) {
       {"scalarAND32", r("E", 32), r("C", 32), imm(-1), "LD HL,DE; LD E,C"},
       {"scalarAND32", r("E", 32), r("C", 32), imm(0xFFFFFF),
        "LD PC_TEMP24_1,DE; LD BC,PC_TEMP24_1; LD A,%0; LD E,A; LD HL,BC"},
+      // With speed 24 and 32 bits too: the upper bytes of the pairs
+      // through the stack, the low result kept in C meanwhile.
       {"scalarOR24", r("DE"), r("BC"), r("DE"),
-       "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,DE; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; CALL __ior; LD DE,HL"},
-      {"scalarXOR32", r("E", 32), r("E", 32), r("A", 32), "CALL __lxor"},
+       "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,DE; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; LD A,L; OR A,C; LD L,A; "
+       "LD A,H; OR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD C,L; PUSH HL; INC SP; POP HL; DEC SP; "
+       "LD A,H; OR A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,C; LD DE,HL"},
+      {"scalarXOR32", r("E", 32), r("E", 32), r("A", 32),
+       "XOR A,E; LD E,A; LD A,L; XOR A,C; LD L,A; LD A,H; XOR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; "
+       "LD C,L; PUSH HL; INC SP; POP HL; DEC SP; LD A,H; XOR A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; "
+       "LD L,C"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
   EXPECT_EQ(expand("scalarNOT8", {r("B"), r("C")}), "LD A,C; CPL; LD B,A");
@@ -181,11 +188,15 @@ TEST_F(Arith, Logic) {
   EXPECT_EQ(expand("scalarOR16", {r("DE"), r("BC"), r("DE")}),
             "LD PC_TEMP16_3,BC; LD PC_TEMP16_4,DE; LD HL,PC_TEMP16_3; LD BC,PC_TEMP16_4; LD A,L; OR A,C; LD L,A; "
             "LD A,H; OR A,B; LD H,A; LD DE,HL");
+  // With size 16 bits still inline (two bytes more than the call, the
+  // routine left out), 24 and 32 bits by the routines.
   for_size();
-  EXPECT_EQ(expand("scalarAND16", {r("DE"), r("BC"), imm(0x100)}),
-            "LD PC_TEMP16_5,BC; LD.LIS PC_TEMP16_6,256; LD HL,PC_TEMP16_5; LD BC,PC_TEMP16_6; CALL __sand; LD DE,HL");
   EXPECT_EQ(expand("scalarXOR16", {r("DE"), r("BC"), r("DE")}),
-            "LD PC_TEMP16_7,BC; LD PC_TEMP16_8,DE; LD HL,PC_TEMP16_7; LD BC,PC_TEMP16_8; CALL __sxor; LD DE,HL");
+            "LD PC_TEMP16_5,BC; LD PC_TEMP16_6,DE; LD HL,PC_TEMP16_5; LD BC,PC_TEMP16_6; LD A,L; XOR A,C; LD L,A; "
+            "LD A,H; XOR A,B; LD H,A; LD DE,HL");
+  EXPECT_EQ(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}),
+            "LD PC_TEMP24_5,BC; LD PC_TEMP24_6,DE; LD HL,PC_TEMP24_5; LD BC,PC_TEMP24_6; CALL __ior; LD DE,HL");
+  EXPECT_EQ(expand("scalarXOR32", {r("E", 32), r("E", 32), r("A", 32)}), "CALL __lxor");
 }
 
 TEST_F(Arith, Shifts) {
@@ -233,8 +244,13 @@ TEST_F(Arith, Shifts) {
             "LD PC_TEMP16_0,BC; LD PC_TEMP16_1,HL; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; CALL __sshl; LD DE,HL");
   for_size();
   EXPECT_EQ(expand("scalarSHL24", {r("DE"), r("BC"), imm(16)}), "LD HL,BC; LD A,%10; CALL __ishl_b; LD DE,HL");
-  EXPECT_EQ(expand("scalarSHL16", {r("DE"), r("BC"), imm(9)}), "LD HL,BC; LD A,%9; CALL __sshl_b; LD DE,HL");
-  EXPECT_EQ(expand("scalarSHRU16", {r("DE"), r("BC"), imm(11)}), "LD HL,BC; LD A,%B; CALL __sshru_b; LD DE,HL");
+  // With size, 16 bits: by 1, and by 9 to 11 past the byte, in registers;
+  // the rest by the routines.
+  EXPECT_EQ(expand("scalarSHL16", {r("DE"), r("BC"), imm(9)}), "LD HL,BC; LD H,L; LD L,%0; ADD HL,HL; LD DE,HL");
+  EXPECT_EQ(expand("scalarSHL16", {r("DE"), r("BC"), imm(12)}), "LD HL,BC; LD A,%C; CALL __sshl_b; LD DE,HL");
+  EXPECT_EQ(expand("scalarSHRU16", {r("DE"), r("BC"), imm(11)}),
+            "LD HL,BC; LD L,H; LD H,%0; SRL L; SRL L; SRL L; LD DE,HL");
+  EXPECT_EQ(expand("scalarSHRU16", {r("DE"), r("BC"), imm(1)}), "LD HL,BC; SRL H; RR L; LD DE,HL");
   EXPECT_EQ(expand("scalarSHRU16", {r("DE"), r("BC"), imm(2)}), "LD HL,BC; LD A,%2; CALL __sshru_b; LD DE,HL");
   cx.sw.optSize = 0;
   cx.sw.optSpeed = 1;
@@ -249,12 +265,23 @@ TEST_F(Arith, Shifts) {
   // A constant folds: 12345678h >> 8.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), imm(0x12345678), imm(8)}),
             "LD PC_TEMP24_5,1193046; LD HL,PC_TEMP24_5; LD PC_TEMP8_8,%0; LD E,PC_TEMP8_8");
-  EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), idx("IX", 3), imm(3)}),
-            "LD PC_TEMP24_6,(IX+%3); LD BC,PC_TEMP24_6; LD PC_TEMP8_9,(IX+%6); LD A,PC_TEMP8_9; LD L,%3; "
-            "CALL __lshrs; LD PC_TEMP8_10,A; LD PC_TEMP24_7,BC; LD E,PC_TEMP8_10; LD HL,PC_TEMP24_7");
+  // With speed, small counts a bit at a time: right in A, H, L and C with
+  // the upper byte of BC in H, left in E:HL.
+  EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), idx("IX", 3), imm(2)}),
+            "LD PC_TEMP24_6,(IX+%3); LD BC,PC_TEMP24_6; LD PC_TEMP8_9,(IX+%6); LD A,PC_TEMP8_9; PUSH BC; INC SP; "
+            "POP HL; DEC SP; SRA A; RR H; RR L; RR C; SRA A; RR H; RR L; RR C; PUSH HL; DEC SP; POP HL; INC SP; "
+            "LD L,C; LD E,A");
+  EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(2)}), "ADD HL,HL; RL E; ADD HL,HL; RL E");
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(5)}),
+            "LD L,%5; CALL __lshru; LD PC_TEMP8_10,A; LD PC_TEMP24_7,BC; LD E,PC_TEMP8_10; LD HL,PC_TEMP24_7");
   // A logical shift by 8 of an operand no sequence reaches is an error.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), plus_symbol(), imm(8)}),
             "CALL __lshru; LD PC_TEMP8_12,A; LD PC_TEMP24_9,BC; LD E,PC_TEMP8_12; LD HL,PC_TEMP24_9");
+  // With size, the call, but a left shift by 1 or 2 still in E:HL.
+  for_size();
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(1)}),
+            "LD L,%1; CALL __lshru; LD PC_TEMP8_13,A; LD PC_TEMP24_10,BC; LD E,PC_TEMP8_13; LD HL,PC_TEMP24_10");
+  EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(1)}), "ADD HL,HL; RL E");
   EXPECT_NE(console().find("ERROR (400) FATAL - hscalarSHRU32 00008015\n"), std::string::npos) << console();
 }
 

@@ -118,14 +118,16 @@ TEST_F(Convert, BitFieldStores) {
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 0, 24), "LD (IX+%3),DE");
   // A constant 0: only the AND with the complemented mask.
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), imm(0)}, 4, 4),
-            "LD PC_TEMP24_1,(IX+%3); LD PC_TEMP24_2,15794175; LD HL,PC_TEMP24_1; LD BC,PC_TEMP24_2; CALL __iand; "
+            "LD PC_TEMP24_1,(IX+%3); LD PC_TEMP24_2,15794175; LD HL,PC_TEMP24_1; LD BC,PC_TEMP24_2; LD A,L; "
+            "AND A,C; LD L,A; LD A,H; AND A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD C,L; PUSH HL; INC SP; "
+            "POP HL; DEC SP; LD A,H; AND A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,C; "
             "LD PC_TEMP24_0,HL; LD (IX+%3),PC_TEMP24_0");
   // A register: AND, the value shifted into place and masked, OR, store.
   const std::string fromRegister = expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 8, 4);
-  EXPECT_NE(fromRegister.find("CALL __iand"), std::string::npos) << fromRegister;
+  EXPECT_NE(fromRegister.find("AND A,B; LD H,A; PUSH HL"), std::string::npos) << fromRegister;
   EXPECT_NE(fromRegister.find("LD A,%C; CALL __ishl_b"), std::string::npos) << fromRegister;
   EXPECT_NE(fromRegister.find("LD PC_TEMP24_8,61440"), std::string::npos) << fromRegister;
-  EXPECT_NE(fromRegister.find("CALL __ior"), std::string::npos) << fromRegister;
+  EXPECT_NE(fromRegister.find("OR A,B; LD H,A; PUSH HL"), std::string::npos) << fromRegister;
   EXPECT_EQ(fromRegister.substr(fromRegister.rfind(';') + 2), "LD (IX+%3),PC_TEMP24_3");
 }
 

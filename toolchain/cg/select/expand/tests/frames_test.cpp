@@ -25,6 +25,13 @@ struct Frames : ExpandFixture {
 
 TEST_F(Frames, PrologueAndEpilogueOfOrdinaryFunctions) {
   EXPECT_EQ(enter(6, 0, false), " | ");
+  // With speed the frame is built inline as with debug information, with
+  // size by the routines.
+  cx.sw.optSpeed = 1;
+  EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX");
+  EXPECT_EQ(enter(6, 20, false), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFFEC; LD SP,HL | LD SP,IX; POP IX");
+  cx.sw.optSpeed = 0;
+  cx.sw.optSize = 1;
   EXPECT_EQ(enter(9, 0, false), "CALL __frameset0 | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 20, false), "LD HL,-20; CALL __frameset | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 0, true), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX");
