@@ -569,6 +569,14 @@ struct Segment {
   // replays it again at once, without writing its end back or testing the
   // key, for as long as the run loop would go on.
   uint8_t loopsOnItself;
+  // Such a segment whose quiet program is only passes of a repeating block
+  // move (a read and a write each, with the bus releases): how many passes
+  // one replay makes (0 when it is anything else), their mode and
+  // direction. A quiet replay that goes on with it moves the units of the
+  // passes ahead in bulk.
+  uint8_t movePasses;
+  uint8_t moveLong;
+  int8_t moveDir;
   // The slots' stages and bubble marks as the end leaves them (what
   // restoreOccupancy writes, each slot's pair as one word), and their next
   // working stages.
@@ -1195,6 +1203,29 @@ inline bool loopGoesOn(const Segment& g, uint32_t budgetLeft) {
   return (run == 1 || run == 2) && budgetLeft >= 2u * g.clockCount && !mayStopAt(engine.archPc);
 }
 
+// A block move's segment (see movePasses) that goes on after a replay of
+// it: the replays that would follow, made at once by their units, counts
+// and clocks, for as many as leave the count above the passes of one more
+// replay and the budget one more replay's clocks. That replay, which every
+// pass of repeats, then writes the bus, the flags and the registers a pass
+// goes through as its passes do; the ones before it were written the same.
+// At most kBulkPasses at once, so that a stop asked for is still seen soon.
+// Returns the clocks made.
+constexpr uint32_t kBulkPasses = 1u << 16;
+inline uint32_t moveAhead(const Segment& g, uint32_t budgetLeft) {
+  if (!codeStorage() || traceRecording) return 0;
+  const uint32_t mask = g.moveLong ? 0xFFFFFFu : 0xFFFFu;
+  uint32_t count = readRegister(BC) & mask;
+  if (count == 0) count = mask + 1;
+  const uint32_t passes = g.movePasses, clocks = g.clockCount;
+  if (count < 2 * passes + 1 || budgetLeft < 2 * clocks) return 0;
+  const uint32_t replays =
+      std::min({(count - 1) / passes - 1, budgetLeft / clocks - 1, kBulkPasses / passes});
+  ops::moveBlockPasses(g.moveLong, g.moveDir, replays * passes);
+  cycleCounter += replays * clocks;
+  return replays * clocks;
+}
+
 // Replays a matching segment's program (Quiet: the one without boundary
 // steps), and with it the quiet programs of the segments linked after it
 // for as long as they follow; `g` is left at the last one replayed, and
@@ -1324,6 +1355,7 @@ end:
   if (!Hooks && g->loopsOnItself && loopGoesOn(*g, budget - done)) {
     countReplayedClocks<Hooks>(*g, s->clock, 0);
     done += g->clockCount;
+    if (Quiet && g->movePasses) done += moveAhead(*g, budget - done);
     g->divergences = 0;
     flushesAtStart = e.flushes;
     s = Quiet ? g->quietSteps : g->steps;
@@ -1590,6 +1622,21 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       loops = end.stage[i] == g.inFlight[i].stage;
     }
     g.loopsOnItself = loops;
+    g.movePasses = 0;
+    if (loops) {
+      uint32_t reads = 0, writes = 0;
+      bool moves = true;
+      for (const ReplayStep* t = g.quietSteps; moves && t->kind != kStepEnd; ++t) {
+        if (t->kind == kStepRelease) continue;
+        ops::BlockMoveHalf half{};
+        moves = (t->kind == kStepBound || t->kind == kStepBoundReleasing) && ops::blockMoveHalf(t->entry.bound, half) &&
+                half.write == (reads > writes) && (reads == 0 || (half.longMode == g.moveLong && half.dir == g.moveDir));
+        g.moveLong = half.longMode;
+        g.moveDir = half.dir;
+        (half.write ? writes : reads) += 1;
+      }
+      if (moves && writes > 0 && writes == reads) g.movePasses = uint8_t(writes);
+    }
     for (int i = 0; i < kStageCount; ++i) {
       const uint32_t bubble = ((end.active >> i) & 1) ^ 1;
       g.endStageAndBubble[i] = uint64_t(uint32_t(int32_t(end.stage[i]))) | uint64_t(bubble) << 32;

@@ -1571,4 +1571,41 @@ bool bindForReplay(StageAction action, const PipelineSlot* slot, uint32_t addres
   return false;
 }
 
+bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out) {
+  struct Half {
+    bool (*run)(const BoundAction&);
+    BlockMoveHalf half;
+  };
+  static constexpr Half halves[] = {
+      {boundBlockRead<0, 1>, {false, 0, 1}},
+      {boundBlockRead<1, 1>, {false, 1, 1}},
+      {boundBlockRead<0, -1>, {false, 0, -1}},
+      {boundBlockRead<1, -1>, {false, 1, -1}},
+      {boundBlockWrite<0, 1, true, true>, {true, 0, 1}},
+      {boundBlockWrite<1, 1, true, true>, {true, 1, 1}},
+      {boundBlockWrite<0, -1, true, true>, {true, 0, -1}},
+      {boundBlockWrite<1, -1, true, true>, {true, 1, -1}},
+  };
+  for (const Half& h : halves)
+    if (a.run == h.run) {
+      out = h.half;
+      return true;
+    }
+  return false;
+}
+
+void moveBlockPasses(unsigned longMode, int dir, uint32_t passes) {
+  uint8_t* const storage = codeStorage();
+  const uint32_t mask = wordMaskIn(longMode), step = uint32_t(dir) & mask;
+  uint32_t from = readWordIn(HL, longMode), to = readWordIn(DE, longMode);
+  for (uint32_t i = 0; i < passes; ++i) {
+    storage[to] = storage[from];
+    from = (from + step) & mask;
+    to = (to + step) & mask;
+  }
+  writeWordIn(HL, from, longMode);
+  writeWordIn(DE, to, longMode);
+  writeWordIn(BC, readWordIn(BC, longMode) - passes, longMode);
+}
+
 }  // namespace vexa::ops

@@ -126,5 +126,20 @@ struct BoundAction {
 bool bindForReplay(StageAction action, const PipelineSlot* slot, uint32_t address, unsigned longMode, unsigned adl,
                    uint64_t log, bool bothPhases, BoundAction& out);
 
+// A bound action that is half of a pass of a repeating block move (LDIR,
+// LDDR and their suffixed forms): the read, or the write whose count
+// leaves more to do, with the pass's word mode and direction.
+struct BlockMoveHalf {
+  bool write;
+  uint8_t longMode;
+  int8_t dir;
+};
+bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out);
+
+// What `passes` such passes in a row leave in memory, HL, DE and BC, one
+// unit at a time in order (the source and destination may overlap); the
+// caller sees to it that each would repeat and that storage is direct.
+void moveBlockPasses(unsigned longMode, int dir, uint32_t passes);
+
 }  // namespace vexa::ops
 #pragma GCC visibility pop

@@ -1152,35 +1152,44 @@ void checkBlockMovesAgainstTheLiteralEngine() {
       expectSameCalls(p, runs, {}, driving);
       if (::testing::Test::HasFatalFailure()) return;
     }
-  // A long LDIR with a breakpoint at it in alternate runs (and so at every
-  // pass while it is set): segments of its passes recorded while it is set
-  // end at every pass, and replay on into the next one while it is not,
-  // until a run sets it again. LD HL,2000h; LD DE,2100h; LD BC,100;
-  // loop: LDIR; LD HL,2000h; LD DE,2100h; LD BC,100; JP loop.
-  for (uint32_t adl = 0; adl < 2; ++adl) {
-    Bytes setUp;
-    for (const auto& [op, value] : {std::pair{0x21, 0x2000u}, {0x11, 0x2100u}, {0x01, 100u}}) {
-      const Bytes u = callTo(adl, value, uint8_t(op));
-      setUp.insert(setUp.end(), u.begin(), u.end());
-    }
-    Bytes code = setUp;
-    const uint32_t loop = uint32_t(code.size());
-    code.insert(code.end(), {0xED, 0xB0});
-    code.insert(code.end(), setUp.begin(), setUp.end());
-    const Bytes back = callTo(adl, loop, 0xC3);
-    code.insert(code.end(), back.begin(), back.end());
-    code.resize(0x2000, 0x00);
-    for (int i = 0; i < 0x100; ++i) code.push_back(uint8_t(g()));
-    const CallProgram p{adl ? "a long LDIR (long mode)" : "a long LDIR (16-bit mode)", adl, 0x2F00, code, {loop}};
-    std::vector<uint32_t> runs(60);
-    Driving driving;
-    for (size_t i = 0; i < runs.size(); ++i) {
-      runs[i] = 1 + g() % (g() % 3 == 0 ? 2000 : 300);
-      driving.breakpoints.push_back(i % 2 ? std::vector<uint32_t>{loop} : std::vector<uint32_t>{});
-    }
-    expectSameCalls(p, runs, {}, driving);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
+  // A long LDIR or LDDR with a breakpoint at it in alternate runs (and so
+  // at every pass while it is set): segments of its passes recorded while
+  // it is set end at every pass, and replay on into the next one (or move
+  // the units of those ahead at once) while it is not, until a run sets it
+  // again. The source runs over the top or the bottom of its word and wraps
+  // (in 16-bit mode with the upper bytes of the words set); counts of 100
+  // and of 9, a few passes more than one segment's. LD HL,from; LD DE,to;
+  // LD BC,count; loop: LDIR or LDDR; LD HL; LD DE; LD BC; JP loop.
+  static const char* const names[2][2] = {{"a long LDIR (16-bit mode)", "a long LDDR (16-bit mode)"},
+                                          {"a long LDIR (long mode)", "a long LDDR (long mode)"}};
+  for (uint32_t adl = 0; adl < 2; ++adl)
+    for (const bool down : {false, true})
+      for (const uint32_t count : {100u, 9u}) {
+        const uint32_t upper = adl ? 0 : 0x5A0000, top = adl ? 0xFFFFFF : 0xFFFF;
+        const uint32_t from = upper | (down ? 0x20 : top - 0x2F), to = upper | (down ? 0x21FF : 0x2100);
+        Bytes setUp;
+        for (const auto& [op, value] : {std::pair{0x21, from}, {0x11, to}, {0x01, upper | count}}) {
+          if (!adl) setUp.push_back(0x5B);  // LD rr,Mmn with all 24 bits
+          setUp.insert(setUp.end(), {uint8_t(op), uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16)});
+        }
+        Bytes code = setUp;
+        const uint32_t loop = uint32_t(code.size());
+        code.insert(code.end(), {0xED, uint8_t(down ? 0xB8 : 0xB0)});
+        code.insert(code.end(), setUp.begin(), setUp.end());
+        const Bytes back = callTo(adl, loop, 0xC3);
+        code.insert(code.end(), back.begin(), back.end());
+        code.resize(0x2000, 0x00);
+        for (int i = 0; i < 0x100; ++i) code.push_back(uint8_t(g()));
+        const CallProgram p{names[adl][down], adl, 0x2F00, code, {loop}};
+        std::vector<uint32_t> runs(60);
+        Driving driving;
+        for (size_t i = 0; i < runs.size(); ++i) {
+          runs[i] = 1 + g() % (g() % 3 == 0 ? 2000 : 300);
+          driving.breakpoints.push_back(i % 2 ? std::vector<uint32_t>{loop} : std::vector<uint32_t>{});
+        }
+        expectSameCalls(p, runs, {}, driving);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
 }
 
 }  // namespace
