@@ -65,9 +65,10 @@ protected:
         fs::copy(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum", work, fs::copy_options::recursive);
     }
     // Runs the lines as a command file; the output and the exit code.
-    std::pair<std::string, int> run(const std::string& lines) {
-        std::ofstream(work / "t.cmd") << "OPEN PROJECT \"sum.velmoraproj\"\nBUILD\nCONNECT\nDOWNLOAD\n" << lines
-                                      << "QUIT\nEXIT\n";
+    std::pair<std::string, int> run(const std::string& lines, bool session = true) {
+        std::ofstream(work / "t.cmd") << "OPEN PROJECT \"sum.velmoraproj\"\n"
+                                      << (session ? "BUILD\nCONNECT\nDOWNLOAD\n" : "") << lines
+                                      << (session ? "QUIT\n" : "") << "EXIT\n";
         velmora::platform::SpawnOptions options;
         options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun", "t.cmd"};
         options.workDir = work.string();
@@ -167,6 +168,31 @@ TEST_F(MemoryScript, WithoutASessionTheMemoryCommandsAreRefused) {
     EXPECT_NE(result.output.find("\"s.bin\"\nDebugger session has not been started..\n"), std::string::npos);
     EXPECT_NE(result.output.find("VALUE = \"00\"\nDebugger session has not been started..\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(work / "s.bin"));
+}
+
+// The settings of the flash programmer and the FBDS size, changed and
+// shown outside a session: range refusals skip only their own part.
+TEST_F(MemoryScript, FlashOptionsAndTheFbdsSizeOfTheProject) {
+    const auto [out, code] = run(
+        "FLASH OPTIONS NUMFLASH = 9 SERIALNUMBER = \"123456\" SERIALSIZE = 2 INCREMENT = \"5\"\n"
+        "FLASH OPTIONS SERIALSIZE = 0\n"
+        "FLASH OPTIONS MANUF = \"Maker[1]\" DEVICE = \"x\"\n"
+        "FLASH OPTIONS OFFSET = \"1F0\" EXTMEM NEIP\n"
+        "FLASH SETUP\n"
+        "FBDSSIZE = 1234\nFBDSSIZE\nOTP SETUP\n",
+        false);
+    EXPECT_EQ(code, 1) << out;
+    for (const char* text :
+         {"NUMFLASH = 9 SERIALNUMBER = \"123456\" SERIALSIZE = 2 INCREMENT = \"5\"\n"
+          "Number of Flash devices out of range (1 - 8)\nFLASH OPTIONS SERIALSIZE = 0\n"
+          "Serial Size out of range (1 - 8)\n",
+          "DEVICE = \"x\"\nInvalid flash device name \"Maker[1]\": it may not hold '[', ']' or '/'.\n",
+          "Offset::                 1F0\nFlash Memory::           None\n",
+          "Serial Number::          0x1234\nSerial Address::         0x000000\nSerial #Bytes::          2\n"
+          "Serial Increment::       5\n",
+          "FBDSSIZE = 1234\nCould not set the Norb FBDS size.\nFBDSSIZE\nNorb FBDS disabled.\n",
+          "OTP SETUP\nOTP not available for current CPU selection.\n"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 
 }  // namespace
