@@ -8,6 +8,7 @@
 #include "executor.h"
 #include "expression.h"
 #include "guarded.h"
+#include "optionactions.h"
 #include "scriptactions.h"
 #include "targetactions.h"
 
@@ -74,6 +75,14 @@ void addScriptOperations(CommandOperations& operations) {
     operations.cmdChangeDirectory = cmdChangeDirectory;
     operations.cmdWait = cmdWait;
     operations.cmdWaitForStop = cmdWaitForStop;
+    operations.cmdOptionSetText = cmdOptionSetText;
+    operations.cmdOptionSetNumber = cmdOptionSetNumber;
+    operations.cmdOptionShow = cmdOptionShow;
+    operations.cmdConfigurationSet = cmdConfigurationSet;
+    operations.cmdConfigurationDelete = cmdConfigurationDelete;
+    operations.cmdDefineAdd = cmdDefineAdd;
+    operations.cmdDefineReplace = cmdDefineReplace;
+    operations.cmdDefineRemove = cmdDefineRemove;
 }
 
 void installDebuggerCommandActions() {
