@@ -47,23 +47,23 @@ bool childText(const std::string& raw, std::string& text) {
 }
 
 // A text as element content: markup characters and line ends as entities,
-// and blanks at either end as character references, which the reader's
-// trimming of element texts leaves alone.
+// and white space at either end (blanks, form feeds, vertical tabs) as
+// character references, which the reader's trimming of element texts leaves
+// alone.
+bool trimmedByReader(char c) { return c == ' ' || c == '\f' || c == '\v'; }
+
+std::string reference(char c) { return "&#" + std::to_string(static_cast<unsigned char>(c)) + ";"; }
+
 std::string encodedText(const std::string& raw) {
     std::string text = projectxml::encodeText(raw);
     std::size_t lead = 0;
-    while (lead < text.size() && text[lead] == ' ') ++lead;
-    if (lead == text.size()) {
-        std::string all;
-        for (std::size_t i = 0; i < lead; ++i) all += "&#32;";
-        return all;
-    }
+    while (lead < text.size() && trimmedByReader(text[lead])) ++lead;
     std::size_t trail = 0;
-    while (trail < text.size() && text[text.size() - 1 - trail] == ' ') ++trail;
+    while (trail < text.size() - lead && trimmedByReader(text[text.size() - 1 - trail])) ++trail;
     std::string out;
-    for (std::size_t i = 0; i < lead; ++i) out += "&#32;";
+    for (std::size_t i = 0; i < lead; ++i) out += reference(text[i]);
     out += text.substr(lead, text.size() - lead - trail);
-    for (std::size_t i = 0; i < trail; ++i) out += "&#32;";
+    for (std::size_t i = text.size() - trail; i < text.size(); ++i) out += reference(text[i]);
     return out;
 }
 

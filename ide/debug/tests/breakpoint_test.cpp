@@ -167,6 +167,13 @@ TEST_F(Breakpoints, TheProjectFileElement) {
     ASSERT_TRUE(blanksBack.readXml(text));
     EXPECT_EQ(blanksBack.pathName, " /p/a b.c ");
     EXPECT_EQ(blanksBack.command, "x\ny");
+    // So do form feeds and vertical tabs at the ends, which the reader
+    // trims like blanks.
+    blanks.command = "\f\v x \v\f";
+    text.clear();
+    blanks.writeXml(text);
+    ASSERT_TRUE(blanksBack.readXml(text));
+    EXPECT_EQ(blanksBack.command, "\f\v x \v\f");
 
     // Written without escaping, as older projects hold them; child names
     // in any case; the address as a signed number.
