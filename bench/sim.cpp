@@ -88,6 +88,9 @@ void BM_OrdinaryLoopObserved(benchmark::State& state) {
   setUp(kLoop, 1);
   setBreakpoint(0x000100, 0, 0);
   setBreakpoint(0x000200, 0, 0);
+  // Benchmarks are not built beside the models, which the library would
+  // otherwise look for in its own folder.
+  setPeripheralFolder(VELMORA_BUILD_DIR "/bin");
   if (!openPeripheral("Ttest", 0, nullptr) || !openPeripheral("Ttest", 1, nullptr)) {
     // The breakpoints go too: left behind, they would stop the benchmarks
     // after this one (a call to 100h ends the data-decided loop's run).
