@@ -62,6 +62,11 @@ void ListBoxEditorDlg::onCancel() {
     if (m_view) m_view->endDialog(IDCANCEL);
 }
 
+void ListBoxEditorDlg::onDestroy() {
+    m_editor.reset();
+    m_view = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // DirLbDlg
 

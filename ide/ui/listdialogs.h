@@ -57,6 +57,9 @@ public:
     // the list box is missing.
     virtual void onOK();
     virtual void onCancel();
+    // The window goes: the editor (and its hold on the window's controls)
+    // goes first.
+    void onDestroy();
 
     ListBoxEditor* editor() { return m_editor.get(); }
     // The dialog's window while it runs.
@@ -65,6 +68,8 @@ public:
     std::vector<std::string> items;
     std::string caption;
     std::string listCaption;
+    // The window the dialog opens over (the program's window object), or
+    // null for the main window.
     void* parent;
 
 protected:

@@ -42,8 +42,13 @@ protected:
         fs::create_directories(project / "lib" / "h");
         fs::create_directories(project / "inc");
         base = project.string() + "/";
+        // Browsing an empty entry starts in the working folder: one that
+        // exists, whatever the tests before left.
+        previous = fs::current_path(ec);
+        fs::current_path(project);
     }
     void TearDown() override {
+        fs::current_path(previous, ec);
         setListDialogHost(nullptr);
         setUiToolkit(nullptr);
     }
@@ -54,7 +59,8 @@ protected:
     }
 
     coretest::FileDir dir;
-    fs::path project;
+    fs::path project, previous;
+    std::error_code ec;
     std::string base;
     MultiFileToolkit toolkit;
     ScriptedListHost host;

@@ -13,6 +13,7 @@
 #include "editorwindows.h"
 #include "framewindow.h"
 #include "ideapp.h"
+#include "listboxeditorwx.h"
 #include "mainframe.h"
 #include "wxtoolkit.h"
 
@@ -69,6 +70,8 @@ bool VelmoraApp::OnInit() {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(std::string(argv[i].utf8_str()));
     installEditorDialogs();
+    // The list dialogs of the settings pages.
+    installShellDialogs();
     const auto makeView = [this](MainFrame& frame) -> IMainFrameView* {
         m_window = new MainFrameWindow(frame, [this] {
             m_window = nullptr;
@@ -103,6 +106,7 @@ int VelmoraApp::OnExit() {
     }
     setDocumentHost(nullptr);
     m_documents.reset();
+    setListDialogHost(nullptr);
     setUiToolkit(nullptr);
     return code;
 }
