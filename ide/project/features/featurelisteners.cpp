@@ -33,11 +33,12 @@ void withOwner(Call call) {
     Owner::release();
 }
 
-// Moves a project listener from the old active project to the new one. The
-// path of the project that holds it is kept, so that it can be taken off
-// again however the project was closed.
+// Moves a project listener from the old active project to the new one and
+// answers the new one (none when the listener could not be made or no
+// project is active). The path of the project that holds it is kept, so
+// that it can be taken off again however the project was closed.
 template <class Listener>
-bool moveProjectListener(std::unique_ptr<Listener>& listener, std::string& listened, const char* failure,
+Project* moveProjectListener(std::unique_ptr<Listener>& listener, std::string& listened, const char* failure,
                          const std::string& oldPath, const std::string& newPath) {
     if (!listener) {
         try {
@@ -47,14 +48,18 @@ bool moveProjectListener(std::unique_ptr<Listener>& listener, std::string& liste
         if (!listener) {
             CoreRef core;
             core->getOutputBroker()->postLine("Notice", failure, 3);
-            return false;
+            return nullptr;
         }
     }
     if (Project* old = projectAt(oldPath)) old->removeListener(listener.get());
     if (!listened.empty() && !XuString::equalsNoCase(listened, oldPath))
         if (Project* held = projectAt(listened)) held->removeListener(listener.get());
     listened.clear();
-    return true;
+    Project* project = projectAt(newPath);
+    if (!project) return nullptr;
+    project->addListener(listener.get());
+    listened = newPath;
+    return project;
 }
 
 template <class Listener>
@@ -120,14 +125,9 @@ void TavikDataListener::registerListeners() {
 }
 
 void TavikDataListener::onProjectActivated(const std::string& oldPath, const std::string& newPath) {
-    if (!moveProjectListener(projectListener, listenedProject, "Unable to create/register TavikData project listener",
-                             oldPath, newPath))
-        return;
-    Project* project = projectAt(newPath);
-    if (!project) return;
-    project->addListener(projectListener.get());
-    listenedProject = newPath;
-    if (isTavikAvailableForCpu(project->getCpu())) updateProject(project);
+    Project* project = moveProjectListener(projectListener, listenedProject,
+                                           "Unable to create/register TavikData project listener", oldPath, newPath);
+    if (project && isTavikAvailableForCpu(project->getCpu())) updateProject(project);
 }
 
 void TavikDataListener::updateProject(Project* project) {
@@ -181,14 +181,9 @@ void NorbDataListener::registerListeners() {
 }
 
 void NorbDataListener::onProjectActivated(const std::string& oldPath, const std::string& newPath) {
-    if (!moveProjectListener(projectListener, listenedProject, "Unable to create/register NorbData project listener",
-                             oldPath, newPath))
-        return;
-    Project* project = projectAt(newPath);
-    if (!project) return;
-    project->addListener(projectListener.get());
-    listenedProject = newPath;
-    if (isNorbAvailableForCpu(project->getCpu())) updateProject(project);
+    Project* project = moveProjectListener(projectListener, listenedProject,
+                                           "Unable to create/register NorbData project listener", oldPath, newPath);
+    if (project && isNorbAvailableForCpu(project->getCpu())) updateProject(project);
 }
 
 void NorbDataListener::updateProject(Project* project) {
