@@ -103,6 +103,17 @@ void setPcByAdl(uint32_t v) { setPcIn(v, readRegister(ADL)); }
 
 uint32_t returnAddress() { return slot().address + uint32_t(slot().length); }
 
+// The immediate operand as the instruction's bytes hold it, low byte first:
+// after a one-byte opcode from byte 1, after a prefix or a two-byte opcode
+// from byte 2; three bytes in ADL mode, else two.
+inline uint32_t immediateFrom(Bytes b, int first) {
+  uint32_t v = b[first] | (uint32_t(b[first + 1]) << 8);
+  if (readRegister(ADL)) v |= uint32_t(b[first + 2]) << 16;
+  return v;
+}
+inline uint32_t immediateFrom1(Bytes b) { return immediateFrom(b, 1); }
+inline uint32_t immediateFrom2(Bytes b) { return immediateFrom(b, 2); }
+
 // The stack pointers are SPL and SPS; inlined where the pointer is known,
 // a push or pop is a plain load and store of its word (the instruction's
 // mode picks between two such copies in push and pop).
@@ -471,6 +482,10 @@ OP(ldWordImm) {
     writeWord(reg, s.value);
   }
 }
+// The unsuffixed loads: LD rr,nn and LD SP,nn take the immediate after the
+// opcode, LD IX,nn and LD IY,nn after the index prefix.
+OP(ldWordImm1) { UNUSED; writeWord(r.operand[0].reg, immediateFrom1(b)); }
+OP(ldWordImm2) { UNUSED; writeWord(r.operand[0].reg, immediateFrom2(b)); }
 OP(ldSpFromReg) { UNUSED; writeWord(SP, readWord(r.operand[1].reg)); }
 
 OP(rdWord0) {
@@ -702,7 +717,7 @@ OP(jpConditionShort) {
 }
 OP(jpImm) {
   UNUSED;
-  setPcByAdl(r.operand[1].value);
+  setPcByAdl(immediateFrom1(b));
   redirectToPC();
 }
 OP(jpReg) {
@@ -784,7 +799,7 @@ OP(callPushHighCondition) {
 OP(callPushLowJump) {
   UNUSED;
   push(byteOf(returnAddress(), 0));
-  setPcByAdl(r.operand[1].value);
+  setPcByAdl(immediateFrom1(b));
   redirectToPC();
 }
 OP(mixedPushUpper) {
