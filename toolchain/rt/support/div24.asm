@@ -46,11 +46,38 @@ done:   POP     DE
         RET
 
 ; Restoring division, one quotient bit a step: DE holds the dividend and
-; takes the quotient's bits from the right, HL the partial remainder.
+; takes the quotient's bits from the right, HL the partial remainder. A
+; dividend below 10000h (every 16-bit division) by a divisor other than 0
+; starts eight steps in: the upper byte's steps would give 0 bits and
+; leave the remainder 0, so the low 16 bits move up a byte and 16 steps
+; are left. Division by 0 takes every step (its quotient all ones).
 __udiv24:
         EX      DE,HL
-        LD      HL,0
+        OR      A,A
+        SBC     HL,HL
+        ADC     HL,BC                   ; Z: division by 0
         LD      A,24
+        JR      Z,ud1                   ; HL is 0
+        PUSH    DE
+        LD      HL,2
+        ADD     HL,SP
+        LD      A,(HL)                  ; the dividend's upper byte
+        POP     DE
+        LD      HL,0
+        OR      A,A
+        LD      A,24
+        JR      NZ,ud1
+        EX      DE,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        EX      DE,HL
+        LD      A,16
 ud1:    EX      DE,HL
         ADD     HL,HL
         EX      DE,HL
