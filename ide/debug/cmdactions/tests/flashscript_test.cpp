@@ -320,3 +320,138 @@ TEST_F(CrcScript, TheSimulatorComputesNoCrc) {
     EXPECT_EQ(posted("CRC"), Posted{});
     EXPECT_TRUE(requests().empty());
 }
+
+TEST_F(CrcScript, ABlockThatIsNoPowerOfTwoRoundsByTheRemainder) {
+    ASSERT_NO_FATAL_FAILURE(start("1536"));
+    // 800h bytes are one block and a part of the next: two blocks.
+    EXPECT_EQ(posted("CRC STARTADDRESS = \"0\" ENDADDRESS = \"7FF\""),
+              (Posted{{"CRC (0x0-0xBFF) = 0xC0FFEE", kOutput}}));
+    EXPECT_EQ(requests(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0xC00}}));
+}
+
+namespace {
+
+// The OTP family's part P8 on the driver core's test driver, reached as a
+// USB OTP programmer (tool kind 9).
+class OtpScript : public progtest::ProgrammingTest {
+protected:
+    void SetUp() override {
+        ProgrammingTest::SetUp();
+        progtest::addOtpFamily(install);
+        progtest::writeHex(install.root / "config" / "p8.hex", {{0, std::vector<uint8_t>(20, 0xA5)}});
+        install.link("obVexaUsb.so", progtest::buildPath("bin/obTestDriver.so"));
+        ASSERT_TRUE(lib.open(progtest::buildPath("bin/obTestDriver.so"))) << lib.error();
+        fresh = lib.function<void (*)()>("obTest_OtpFresh");
+        clear = lib.function<void (*)()>("obTest_Clear");
+        ASSERT_TRUE(fresh && clear);
+        fresh();
+        clear();
+        start("P8_Eval", "Simulator", "Pella");
+        auto usb = std::make_shared<targettest::FakeUsb>();
+        usb->productId = 18;
+        usb->serials = {"OTP0001"};
+        install.tools()->setUsbEnumerator(usb);
+        ASSERT_NE(install.makeTool("Programmer", 9), nullptr);
+        install.link().connectPollMs = 5;
+        otp()->setDeviceName("P8");
+        install.config->getPromptRouter()->removeHandler(&install.prompt);
+        install.config->getPromptRouter()->addHandler(&prompts);
+        interp.setOperations(scripttest::scriptOperations());
+        ca::installProgrammingCommandActions();
+    }
+    void TearDown() override {
+        removeActions();
+        if (install.config) {
+            install.config->getPromptRouter()->removeHandler(&prompts);
+            install.config->getPromptRouter()->addHandler(&install.prompt);
+        }
+        install.stop();
+        if (fresh) fresh();
+        if (clear) clear();
+        ProgrammingTest::TearDown();
+    }
+    Posted posted(const std::string& line) { return commandLines(install.output, interp, line); }
+
+    velmora::platform::DynamicLibrary lib;
+    void (*fresh)() = nullptr;
+    void (*clear)() = nullptr;
+    ScriptedAnswers prompts;
+    CommandInterpreter interp;
+};
+
+}  // namespace
+
+TEST_F(OtpScript, BurnTakesTheOptionBitsAndAFreshSerialRecord) {
+    OtpSerial used;
+    used.mode = 2;
+    used.size = 2;
+    used.address = 0xFF0;
+    used.value = 0x100;
+    otp()->setSerial(used);
+    otp()->setOptionBitsMask(3);
+    // No OPTIONBITS: no option bits; no serial parts: the fresh record.
+    const Posted burnt = posted("OTP BURN \"" + progtest::sumHex() + "\"");
+    EXPECT_EQ(burnt, Posted{});
+    EXPECT_EQ(otp()->optionBitsMask, 0u);
+    ASSERT_TRUE(otp()->serial);
+    EXPECT_EQ(*otp()->serial, OtpSerial{});
+    ASSERT_TRUE(otp()->loadFileInfo);
+    EXPECT_EQ(otp()->loadFileInfo->path, progtest::sumHex());
+    EXPECT_FALSE(otp()->loadFileInfo->pad);
+
+    // The list 0,3 is the mask 9; the serial parts and PAD as given.
+    posted("OTP VERIFY OPTIONBITS = \"0,3\" SERIALNUMBER = \"1A\" SERIALADDRESS = \"FF0\" SERIALSIZE = \"2\" "
+           "SERIALINCTYPE SEQUENTIAL PAD = \"1EE\"");
+    EXPECT_EQ(otp()->optionBitsMask, 9u);
+    OtpSerial given;
+    given.mode = 2;
+    given.size = 2;
+    given.address = 0xFF0;
+    given.value = 0x1A;
+    EXPECT_EQ(*otp()->serial, given);
+
+    // The checksums and the option bits: their texts, five digits at least.
+    posted("OTP BURN \"" + progtest::sumHex() + "\" OPTIONBITS = \"0\"");
+    struct Case {
+        const char* line;
+        const char* head;
+    };
+    for (const Case& c : {Case{"OTP RAMCHECKSUM", "Ram Check Sum ::0x"}, Case{"OTP DEVICECHECKSUM", "Device Check Sum ::0x"},
+                          Case{"OTP READDEVICE", "ReadDevice Successfully.\nChecksum = 0x"}}) {
+        SCOPED_TRACE(c.line);
+        const Posted lines = posted(c.line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].second, kOutput);
+        const std::string& text = lines[0].first;
+        ASSERT_EQ(text.rfind(c.head, 0), 0u) << text;
+        const std::string digits = text.substr(std::string(c.head).size());
+        EXPECT_GE(digits.size(), 5u) << text;
+        EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << text;
+    }
+    EXPECT_EQ(posted("OTP READOPTIONS"), (Posted{{"Options Mask ::0x1", kOutput}}));
+}
+
+TEST_F(OtpScript, RepeatAsksAfterEveryOperationAndTheBlankCheckOfABurntPartFails) {
+    ASSERT_EQ(posted("OTP BURN \"" + progtest::sumHex() + "\""), Posted{});
+    // A burnt part is not blank: each pass an error, each pass the question.
+    prompts.answers = {XPROMPT_ANSWER_YES, XPROMPT_ANSWER_NO};
+    const Posted checks = posted("OTP BLANKCHECK REPEAT");
+    ASSERT_EQ(checks.size(), 2u) << ::testing::PrintToString(checks);
+    for (const auto& [text, kind] : checks) EXPECT_EQ(kind, kError) << text;
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].first, "If you want to Burn another target follow these steps\n>> Remove current "
+                                      "Processor from OTP burner\n>> Insert new Processor\n>> Hit YES to Continue");
+    EXPECT_TRUE(prompts.asked[0].second);
+}
+
+TEST_F(OtpScript, AnEmulatorRefusesEveryOperation) {
+    ASSERT_NE(install.makeTool("Emulator", 7), nullptr);
+    for (const char* operation : {"BURN", "VERIFY", "BLANKCHECK", "RAMCHECKSUM", "DEVICECHECKSUM", "READDEVICE",
+                                  "READOPTIONS"}) {
+        SCOPED_TRACE(operation);
+        EXPECT_EQ(posted(std::string("OTP ") + operation + " OPTIONBITS = \"1\""),
+                  (Posted{{"OTP not available for current CPU selection.", kOutput}}));
+    }
+    // Refused before anything is stored.
+    EXPECT_EQ(otp()->optionBitsMask, 0u);
+}
