@@ -25,6 +25,8 @@
 #include "stackmanager.h"
 #include "traceparts.h"
 #include "xcoreconfig.h"
+#include "xdebugtoolregistry.h"
+#include "xttargetregistry.h"
 #include "xinstall.h"
 #include "xoutputbroker.h"
 #include "xpromptrouter.h"
@@ -291,6 +293,12 @@ public:
         m_watch.reset();
         if (Debugger::exists()) Debugger::instance().endSession();
         m_saved = m_session.finish();
+        {
+            // Targets and debug tools a script changed keep their changes.
+            CoreRef core;
+            core->getTargetRegistry()->saveAll(false);
+            core->getDebugToolRegistry()->saveAll(false);
+        }
         Debugger::destroyInstance();
         Readers* readers = Readers::acquire();
         readers->clearLoadState();

@@ -10,6 +10,7 @@
 #include "guarded.h"
 #include "optionactions.h"
 #include "scriptactions.h"
+#include "targetcommands.h"
 #include "targetactions.h"
 
 namespace velmora::cmdactions {
@@ -83,6 +84,24 @@ void addScriptOperations(CommandOperations& operations) {
     operations.cmdDefineAdd = cmdDefineAdd;
     operations.cmdDefineReplace = cmdDefineReplace;
     operations.cmdDefineRemove = cmdDefineRemove;
+    operations.cmdTargetHelp = cmdTargetHelp;
+    operations.cmdTargetSelect = cmdTargetSelect;
+    operations.cmdTargetSet = cmdTargetSet;
+    operations.cmdTargetGet = cmdTargetGet;
+    operations.cmdTargetSetup = cmdTargetSetup;
+    operations.cmdTargetList = cmdTargetList;
+    operations.cmdTargetDelete = cmdTargetDelete;
+    operations.cmdTargetCopy = cmdTargetCopy;
+    operations.cmdTargetCreate = cmdTargetCreate;
+    operations.cmdTargetSave = cmdTargetSave;
+    operations.cmdDebugToolHelp = cmdDebugToolHelp;
+    operations.cmdDebugToolSelect = cmdDebugToolSelect;
+    operations.cmdDebugToolSetValue = cmdDebugToolSetValue;
+    operations.cmdDebugToolGetValue = cmdDebugToolGetValue;
+    operations.cmdDebugToolSetup = cmdDebugToolSetup;
+    operations.cmdDebugToolList = cmdDebugToolList;
+    operations.cmdDebugToolCreate = cmdDebugToolCreate;
+    operations.cmdDebugToolSave = cmdDebugToolSave;
 }
 
 void installDebuggerCommandActions() {
