@@ -64,9 +64,11 @@ void BM_OrdinaryLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinaryLoop)->Unit(benchmark::kMillisecond);
 
-// The engine's floor: a stream of one-unit instructions that do nothing.
+// The engine's floor: a stream of one-unit instructions that do nothing,
+// 4 K and 64 K of them before the jump back (the longer one's segments
+// outnumber the ways of the replay's memo).
 void BM_NopStream(benchmark::State& state) {
-  std::vector<uint8_t> code(0x1000, 0x00);
+  std::vector<uint8_t> code(size_t(state.range(0)), 0x00);
   code.push_back(0xC3);  // JP 0
   code.push_back(0x00);
   code.push_back(0x00);
@@ -80,7 +82,7 @@ void BM_NopStream(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(instructions));
   state.counters["cycles/instruction"] = double(cycleCounter - startCycles) / instructions;
 }
-BENCHMARK(BM_NopStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NopStream)->Arg(0x1000)->Arg(0x10000)->Unit(benchmark::kMillisecond);
 
 // The ordinary loop as a debugger session runs it: two breakpoints outside
 // the loop and two clocked instances of the test model (bin/Ttest.so).

@@ -50,7 +50,7 @@ struct DecodeCacheEntry {
   uint8_t longMode;
   InstructionRecord record;
 };
-constexpr uint32_t kDecodeCacheSize = 4096;
+constexpr uint32_t kDecodeCacheSize = 65536;
 DecodeCacheEntry decodeCache[kDecodeCacheSize];
 std::string traceText;
 
@@ -1704,6 +1704,19 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   }
 }
 
+// Whether a set of ways has one without a valid segment. Straight code
+// missed after a segment is recorded at once only into such a way: where
+// every way holds one, its start waits for a second miss like any other, so
+// that a stretch of straight code run in a loop but longer than the ways
+// hold (each recording then taking the way of a segment the loop meets
+// again before it meets its own) keeps the segments recorded and clocks
+// the rest, instead of recording every segment anew at every pass.
+inline bool hasRoom(const std::unique_ptr<Segment>* ways) {
+  for (uint32_t w = 0; w < kMemoWays; ++w)
+    if (!ways[w] || !ways[w]->valid) return true;
+  return false;
+}
+
 // One step of a run loop: a replayed or recorded segment, or one clock.
 // Returns the clocks done (at most budget); the run loop's checks after it
 // are the ones it makes after that many clocks, the boundary's among them.
@@ -1730,7 +1743,7 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
       }
       if (g->clockCount <= budget) return replayChain(g, budget, policy);
     } else if (uint32_t* const missed = &lastMisses[kMemoWays * set];
-               (from && from->policy != 0 && e.active != 0) ||
+               (from && from->policy != 0 && e.active != 0 && hasRoom(ways)) ||
                std::find(missed, missed + kMemoWays, hash) != missed + kMemoWays) {
       // The way to fill: one whose segment is invalid (the start's own,
       // when it went differently for good), else a way not yet used, else
