@@ -181,8 +181,42 @@ const std::map<int, std::string>& prompts() {
         {ID_DEBUG_BREAKPOINT, "Insert or remove a breakpoint\nInsert/Remove Breakpoint"},
         {ID_DEBUG_ENABLE_BREAKPOINT, "Enable or disable a breakpoint\nEnable/Disable Breakpoint"},
         {ID_DEBUG_REMOVE_ALL_BREAKPOINTS, "Remove all breakpoints\nRemove All Breakpoints"},
-        {ID_COMMAND_RUN, "Run the command\nRun command"},
-        {ID_COMMAND_STOP, "Stop the command\nStop command"},
+        {ID_COMMAND_RUN, "Run the specified command\nRun command"},
+        {ID_COMMAND_STOP, "Stop the specified command\nStop command"},
+        {ID_DEBUG_RUN_TO_CURSOR, "Run the program to the line of the cursor\nRun to Cursor"},
+        {ID_DEBUG_BREAK, "Stop the running program\nBreak"},
+        {ID_DEBUG_STOP, "End the debug session\nStop Debugging"},
+        {ID_DEBUG_STEP_INTO, "Step into the next statement\nStep Into"},
+        {ID_DEBUG_STEP_OVER, "Step over the next statement\nStep Over"},
+        {ID_DEBUG_STEP_OUT, "Step out of the current function\nStep Out"},
+        {ID_DEBUG_SET_NEXT, "Make the line of the cursor the next to run\nSet Next Instruction"},
+        {ID_DEBUG_VERIFY, "Verify the code in the target\nVerify Download"},
+        {ID_DEBUG_DISABLE_ALL_BREAKPOINTS, "Disable all breakpoints\nDisable All Breakpoints"},
+        {ID_EDIT_BREAKPOINTS, "Manage the breakpoints\nManage Breakpoints"},
+        {ID_VIEW_DEBUG_WINDOWS, "Open the selected debug window"},
+        {ID_DEBUG_WINDOW_REGISTERS, "Show/hide the Registers window\nRegisters"},
+        {ID_DEBUG_WINDOW_SFR, "Show the Special Function Registers window\nSpecial Function Registers"},
+        {ID_DEBUG_WINDOW_CLOCK, "Show/hide the Clock window\nClock"},
+        {ID_DEBUG_WINDOW_MEMORY, "Open a Memory window\nMemory"},
+        {ID_DEBUG_WINDOW_WATCH, "Show/hide the Watch windows\nWatch"},
+        {ID_DEBUG_WINDOW_LOCALS, "Show/hide the Locals window\nLocals"},
+        {ID_DEBUG_WINDOW_CALL_STACK, "Show/hide the CallStack window\nCall Stack"},
+        {ID_DEBUG_WINDOW_SYMBOLS, "Show/hide the Symbols window\nSymbols"},
+        {ID_DEBUG_WINDOW_DISASSEMBLY, "Show the Disassembly window\nDisassembly"},
+        {ID_DEBUG_WINDOW_TRACE, "Show/hide the Trace window\nTrace"},
+        {ID_DEBUG_WINDOW_UART, "Show/hide the Simulated UART Output window\nSimulated UART Output"},
+        {ID_TOOLS_FLASH_LOADER, "Run the application flash loader"},
+        {ID_TOOLS_OTP, "Run the application OTP Programming"},
+        {ID_TOOLS_CRC, "Show CRC of the internal flash"},
+        {ID_TOOLS_FIRMWARE_UPGRADE, "Firmware upgrade (selected debug tool)"},
+        {ID_TOOLS_CONVERTER, "Tconvert utility"},
+        {ID_TOOLS_CUSTOMIZE, "Customize the tool bars\nCustomize"},
+        {ID_TOOLS_OPTIONS, "Change the IDE's options\nOptions"},
+        {ID_HELP_HOTKEYS, "Display a List of Hot keys and their description"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+        {ID_EXPORT_PROJECT, "Export the project as a command script"},
+        {ID_IMPORT_PROJECT, "Import a project from a command script"},
+        {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
     };
     return table;
 }
@@ -209,7 +243,32 @@ std::string toolTip(int command) {
     return nl == std::string::npos ? it->second : it->second.substr(nl + 1);
 }
 
+namespace {
+
+// The Debug Windows submenu's entries, built when the View menu first drops
+// down: their texts carry the key names the accelerator table binds.
+const std::map<int, std::string>& debugWindowTexts() {
+    static const std::map<int, std::string> table = {
+        {ID_DEBUG_WINDOW_REGISTERS, "&Registers\tAlt+0"},
+        {ID_DEBUG_WINDOW_SFR, "S&pecial Function Registers\tAlt+1"},
+        {ID_DEBUG_WINDOW_CLOCK, "&Clock\tAlt+2"},
+        {ID_DEBUG_WINDOW_MEMORY, "&Memory\tAlt+3"},
+        {ID_DEBUG_WINDOW_WATCH, "&Watch\tAlt+4"},
+        {ID_DEBUG_WINDOW_LOCALS, "&Locals\tAlt+5"},
+        {ID_DEBUG_WINDOW_CALL_STACK, "Call &Stack\tAlt+6"},
+        {ID_DEBUG_WINDOW_SYMBOLS, "S&ymbols\tAlt+7"},
+        {ID_DEBUG_WINDOW_DISASSEMBLY, "&Disassembly\tAlt+8"},
+        {ID_DEBUG_WINDOW_TRACE, "&Trace\tAlt+T"},
+        {ID_DEBUG_WINDOW_UART, "Simulated &UART Output\tAlt+9"},
+    };
+    return table;
+}
+
+}  // namespace
+
 std::string menuText(int command) {
+    const auto window = debugWindowTexts().find(command);
+    if (window != debugWindowTexts().end()) return window->second;
     std::string found;
     std::function<void(const std::vector<MenuItemDef>&)> walk = [&](const std::vector<MenuItemDef>& items) {
         for (const MenuItemDef& i : items) {

@@ -96,6 +96,36 @@ enum : int {
     ID_RECENT_PROJECT_FIRST = 40130,
     ID_RECENT_PROJECT_LAST = 40137,
     ID_EXPAND_ABBREVIATION = 61868,
+    // The debug windows.
+    ID_DEBUG_WINDOW_CLOCK = 32915,
+    ID_DEBUG_WINDOW_REGISTERS = 32916,
+    ID_DEBUG_WINDOW_WATCH = 32920,
+    ID_DEBUG_WINDOW_LOCALS = 32921,
+    ID_DEBUG_WINDOW_DISASSEMBLY = 32922,
+    ID_DEBUG_WINDOW_SYMBOLS = 32925,
+    ID_DEBUG_WINDOW_TRACE = 32928,
+    ID_DEBUG_WINDOW_SFR = 32950,
+    ID_DEBUG_WINDOW_CALL_STACK = 32978,
+    ID_DEBUG_WINDOW_MEMORY = 32982,
+    ID_DEBUG_WINDOW_UART = 33038,
+    // The Tools menu's dynamic entries and the Edit menu's emulator entries.
+    ID_TOOLS_TRACE_AND_EVENTS = 32933,
+    ID_TOOLS_FLASH_LOADER = 33027,
+    ID_TOOLS_OTP = 33028,
+    ID_TOOLS_FILE_CHECKSUM = 33033,
+    ID_TOOLS_FIRMWARE_UPGRADE = 33037,
+    ID_TOOLS_CRC = 33039,
+    ID_TOOLS_CONVERTER = 33040,
+    ID_EDIT_EVENT_SYSTEM = 1382,
+    ID_EDIT_CLEAR_TRACE = 1383,
+    // The platform's status-bar command (the frame's context menu).
+    ID_VIEW_STATUS_BAR_PANE = 59393,
+    // The hot-key window's tool bar.
+    ID_HOTKEYS_PRINT = 33053,
+    ID_HOTKEYS_COPY = 33054,
+    // Status panes with an enabling rule: the run state and overtype.
+    ID_PANE_RUN_STATE = 103,
+    ID_PANE_OVERTYPE = 59140,
 };
 
 // Control ids of the tool bars' combo boxes.

@@ -4,10 +4,13 @@
 #include "bookmarkmap.h"
 #include "edithostlibrary.h"
 #include "editorlangconfig.h"
+#include "framedebugger.h"
 #include "headless.h"
+#include "helpbrowser.h"
 #include "mainframe.h"
 #include "project.h"
 #include "projectfactory.h"
+#include "splash.h"
 #include "prompthandler.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
@@ -96,9 +99,10 @@ bool startupProjectOpen(const std::string& path) {
 // ---------------------------------------------------------------------------
 // IDEApp
 
-IDEApp::IDEApp() {
+IDEApp::IDEApp() : m_help(std::make_unique<HelpBrowser>()) {
     BookmarkMap::acquire();
     EditorLangConfig::acquire();
+    setHelpBrowser(m_help.get());
 }
 
 IDEApp::~IDEApp() {
@@ -106,10 +110,13 @@ IDEApp::~IDEApp() {
     if (editorApplication() == this) setEditorApplication(nullptr);
     setEditorProfile(nullptr);
     if (m_coreHeld) Core::release();
+    removeFrameDebugger();
     m_ide.reset();
     if (m_targetConf) TargetConf::release();
     EditorLangConfig::release();
     BookmarkMap::release();
+    m_splash.reset();
+    if (helpBrowser() == m_help.get()) setHelpBrowser(nullptr);
 }
 
 void IDEApp::pumpMessages(int count) {
@@ -184,15 +191,24 @@ bool IDEApp::initHelp() {
     XuIniFile(getToolsIniFile()).readString("Help", "Filename", "VelmoraIde.chm", name);
     if (name.size() > 260) name.resize(260);
     m_helpFile = installFolder(XFOLDER_BIN) + name;
+    m_help->setHelpFile(name, installFolder(XFOLDER_BIN));
     return true;
 }
 
 bool IDEApp::initInstance(const std::vector<std::string>& arguments, const FrameViewFactory& makeView,
                           int showCommand) {
+    // The splash: closed by its timer, a click, or the start-up.
+    m_splash = std::make_unique<IdeSplashWnd>(installFolder(XFOLDER_BIN) + "splash.bmp", 5000, false, false);
+    m_splash->create();
+    pumpMessages(10);
+
     // Folders, the core configuration with its registries, the CPU family and
     // the project factory: the headless start-up's steps, the desktop's own
     // frame and workspace bar following the active project.
     m_ide = std::make_unique<HeadlessIde>(false);
+    // The debugger, trace and programming parts, the command actions, and
+    // the debugger's way to the frame.
+    installFrameDebugger();
     pumpMessages(10);
     detectCpuFamily();
 
@@ -241,6 +257,11 @@ bool IDEApp::initInstance(const std::vector<std::string>& arguments, const Frame
             break;
         }
     const bool script = !argument.empty() && argument[0] == '@';
+    if (script) {
+        // A script runs without the picture in its way.
+        if (uiToolkit()) uiToolkit()->sleepMs(1500);
+        m_splash->close();
+    }
 
     m_frame->restoreState(showCommand);
     if (m_frame->view()) m_frame->view()->repaint();
@@ -274,5 +295,6 @@ int IDEApp::exitInstance() {
     config->saveAll();
     EditorLangConfig::release();
     m_frame.reset();
+    removeFrameDebugger();
     return 0;
 }

@@ -22,6 +22,8 @@ class IMainFrameView;
 class TargetConf;
 class EditorLangConfig;
 class IDocument;
+class HelpBrowser;
+class IdeSplashWnd;
 
 // The application profile: the key store below the product's key and "IDE".
 class AppProfile : public IEditorProfile {
@@ -74,6 +76,8 @@ public:
     // The texts of the message boxes start-up showed, for tests.
     const std::string& lastStartupError() const { return m_startupError; }
     const std::string& helpFile() const { return m_helpFile; }
+    HelpBrowser* help() const { return m_help.get(); }
+    IdeSplashWnd* splash() const { return m_splash.get(); }
 
     // The message when the tools INI is missing or invalid.
     static std::string targetParametersError(const std::string& toolsIniPath, const std::string& errors);
@@ -81,6 +85,8 @@ public:
 private:
     bool fail(const std::string& text, bool stop);
 
+    std::unique_ptr<HelpBrowser> m_help;
+    std::unique_ptr<IdeSplashWnd> m_splash;
     std::unique_ptr<HeadlessIde> m_ide;
     TargetConf* m_targetConf = nullptr;
     bool m_coreHeld = false;

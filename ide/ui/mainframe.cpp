@@ -2,6 +2,7 @@
 // messages and the command routing.
 #include "mainframe.h"
 
+#include "cmdrunner.h"
 #include "gotodlg.h"
 #include "idestatus.h"
 #include "outputbar.h"
@@ -293,18 +294,12 @@ void MainFrame::handleMessage(FrameMessage& m) {
     case FM_CONFIGURATION_LIST_CHANGED: onConfigurationListChanged(); break;
     case FM_RUN_NEW_PROJECT_WIZARD: onRunNewProjectWizard(static_cast<XIProject*>(m.object)); break;
     case FM_SHOW_DISASSEMBLY: refreshDebugWindows(static_cast<unsigned long>(m.value), false); break;
-    case FM_DEBUG_TOOL_CHANGED: break;  // the debug-tool dependent menu entries come with the menus' enabling
-    case FM_RUN_COMMAND_TEXT:
-        if (ICommandRunner* runner = commandRunner()) runner->runCommandText(m.text);
-        break;
+    case FM_DEBUG_TOOL_CHANGED: onDebugToolChanged(); break;
+    case FM_RUN_COMMAND_TEXT: onRunCommandText(m.text); break;
     case FM_UPDATE_ALL_DEPENDENCIES: updateAllDependencies(); break;
     case FM_UPDATE_TITLE: updateTitle(); break;
     default: break;
     }
-}
-
-void MainFrame::onRunCommandFile(const std::string& path) {
-    if (ICommandRunner* runner = commandRunner()) runner->runCommandFile(path);
 }
 
 // ---------------------------------------------------------------------------
@@ -322,9 +317,20 @@ void MainFrame::onProjectOpened(const std::string& oldPath, const std::string& n
     fillConfigurationCombo();
     updateTitle();
     updateAllViews(0, nullptr, false);
+    addEventMenuEntries();
+    updateDebugMenu();
 }
 
-void MainFrame::onActiveConfigurationChanged(const std::string& name) { selectConfiguration(name); }
+void MainFrame::onActiveConfigurationChanged(const std::string& name) {
+    selectConfiguration(name);
+    addEventMenuEntries();
+    updateDebugMenu();
+}
+
+void MainFrame::onDebugToolChanged() {
+    addEventMenuEntries();
+    updateDebugMenu();
+}
 
 void MainFrame::onConfigurationListChanged() { fillConfigurationCombo(); }
 
@@ -383,91 +389,19 @@ bool MainFrame::onCommand(int command) {
         return true;
     case ID_APP_EXIT: onClose(); return true;
     case ID_GOTO_LINE: onGotoLine(); return true;
-    case ID_HELP_INDEX: helpBrowser()->showHelpFile(); return true;
-    case ID_PROJECT_SETTINGS:
-    case ID_PROJECT_SETTINGS_DIALOG:
-    case ID_BUILD_MANAGE_CONFIGURATIONS:
     case ID_TOOLS_OPTIONS:
         if (isCommandsRunning()) return true;
         DialogMakers::run(command, *this);
         return true;
-    case ID_BUILD_SET_CONFIGURATION:
-        DialogMakers::run(command, *this);
-        return true;
     default: break;
     }
+    // The debug, command-processor, project, tools and help commands.
+    if (onFrameCommand(command)) return true;
     if (DialogMakers::hasMaker(command)) {
         DialogMakers::run(command, *this);
         return true;
     }
     return false;
-}
-
-namespace {
-
-bool stateActive(const char* name) {
-    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
-    const bool on = states->isStateActive(name);
-    XuSingleton<XStateRegistry>::release();
-    return on;
-}
-
-bool projectHasFiles() {
-    Project* project = activeProject();
-    return project && project->getFileRegistry()->getFileCount() > 0;
-}
-
-}  // namespace
-
-bool MainFrame::isCommandEnabled(int command) {
-    const bool project = isProjectOpen();
-    const bool building = stateActive("building");
-    const bool commands = isCommandsRunning();
-    const bool session = debuggerState()->isSessionActive();
-    bool enabled = false, checked = false;
-    if (documentHost()->commandState(command, enabled, checked)) return enabled;
-    if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return !commands;
-    switch (command) {
-    case ID_BUILD_BUILD:
-    case ID_BUILD_REBUILD_ALL:
-    case ID_BUILD_CLEAN:
-    case ID_BUILD_UPDATE_DEPENDENCIES: return project && !commands && !building && projectHasFiles();
-    case ID_BUILD_COMPILE: return project && !building && !commands && getActiveView() != nullptr;
-    case ID_BUILD_STOP: return project && building;
-    case ID_PROJECT_EXPORT_MAKEFILE:
-    case ID_FILE_SAVE_PROJECT:
-    case ID_FILE_CLOSE_PROJECT: return project && !building && !commands;
-    case ID_FILE_OPEN_PROJECT: return !building && !commands;
-    case ID_FILE_NEW_PROJECT: return !building && !commands && DialogMakers::hasMaker(command);
-    case ID_FILE_SAVE_ALL: return project && !building && !commands;
-    case ID_PROJECT_SETTINGS:
-        return project && !building && !session && !commands && DialogMakers::hasMaker(command);
-    case ID_BUILD_MANAGE_CONFIGURATIONS:
-    case ID_BUILD_SET_CONFIGURATION:
-        return project && !building && !stateActive("debugging") && DialogMakers::hasMaker(command);
-    case ID_PROJECT_REMOVE_SELECTED: return m_workspaceBar && m_workspaceBar->hasSelectedFiles();
-    case ID_GOTO_LINE: return getActiveView() != nullptr && !commands;
-    case ID_VIEW_WORKSPACE:
-    case ID_VIEW_OUTPUT:
-    case ID_WORKBOOK_MODE:
-    case ID_APP_EXIT:
-    case ID_NEXT_MESSAGE:
-    case ID_PREVIOUS_MESSAGE:
-    case ID_NEXT_OUTPUT_PANE: return true;
-    case ID_HELP_INDEX: return false;  // no help book yet
-    default: return DialogMakers::hasMaker(command);
-    }
-}
-
-bool MainFrame::isCommandChecked(int command) {
-    switch (command) {
-    case ID_VIEW_WORKSPACE: return m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId);
-    case ID_VIEW_OUTPUT: return m_view && m_view->isControlBarVisible(OutputBar::kBarId);
-    case ID_REDRAW_NORMAL: return redrawOptimization == 0;
-    case ID_REDRAW_OPTIMIZED: return redrawOptimization == 1;
-    case ID_WORKBOOK_MODE: return m_workbookMode;
-    default: return false;
-    }
 }
 
 void MainFrame::showControlBar(unsigned barId, bool show) {
@@ -501,13 +435,6 @@ bool MainFrame::isTavikUsedByProject() {
     TavikData kernel(name);
     kernel.readConfiguration(project->getActiveConfiguration());
     return kernel.isEnabled();
-}
-
-bool MainFrame::canUseBreakpoints() {
-    if (!isProjectOpen() || isCommandsRunning()) return false;
-    CoreRef core;
-    XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
-    return !tool || tool->isDebuggingAllowed();
 }
 
 void MainFrame::trackDocumentFile(const std::string& path) {

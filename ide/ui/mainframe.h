@@ -38,6 +38,10 @@ class MainFrame;
 class IDockLayoutView;
 class IncSearchDlg;
 class WorkspaceManager;
+class CmdRunner;
+class IMenuBarEditor;
+class ICommandComboView;
+struct ContextMenuEntry;
 
 // Process-wide flags of the shell.
 extern std::atomic<bool> closingInProgress;
@@ -126,6 +130,16 @@ public:
     virtual std::string findComboText() { return std::string(); }
     virtual std::string findComboSelection() { return std::string(); }
     virtual void showStatusBar(bool /*show*/) {}
+    // The menu bar as the dynamic entries edit it; null when it cannot be.
+    virtual IMenuBarEditor* menuBar() { return nullptr; }
+    // The command box of the Command Processor tool bar; null before it exists.
+    virtual ICommandComboView* commandCombo() { return nullptr; }
+    virtual bool isStatusBarShown() { return true; }
+    // Tracks the frame's context menu at a screen position ((-1, -1): from
+    // the keyboard, placed by the presenter).
+    virtual void popupContextMenu(const std::vector<ContextMenuEntry>& /*entries*/, int /*x*/, int /*y*/) {}
+    // The frame's client area on the screen (the context menu's place).
+    virtual bool clientScreenRect(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/) { return false; }
 };
 
 // The frame's listeners.
@@ -222,10 +236,12 @@ public:
     void dispatchPending();
     void handleMessage(FrameMessage& message);
 
-    // Commands: the handler of a command id, and whether it can act now.
+    // Commands: the handler of a command id, and whether it can act now
+    // (the enabling table), is checked, or shows its tool-bar button pressed.
     bool onCommand(int command);
     bool isCommandEnabled(int command);
     bool isCommandChecked(int command);
+    bool isCommandPressed(int command);
     std::string statusPromptOf(int command) const;
 
     // Placement, closing and power (window placement, close sequence).
@@ -338,6 +354,68 @@ public:
     void onActiveConfigurationChanged(const std::string& name);
     void onConfigurationListChanged();
     void onRunNewProjectWizard(XIProject* project);
+    void onDebugToolChanged();
+
+    // Debug commands (framedebug.cpp).
+    void onDebugGo();
+    void onDebugRunToCursor();
+    void onDebugStepInto();
+    void onDebugStepOver();
+    void onDebugStepOut();
+    void onDebugSetNextInstruction();
+    void onDebugBreak();
+    void onDebugReset();
+    void onDebugStop();
+    void onDebugConnect();
+    void onDebugDownload();
+    void onDebugVerify();
+    void onRemoveAllBreakpoints();
+    void onDisableAllBreakpoints();
+    // The Debug Windows submenu: its entries the first time the View menu
+    // drops down, nothing ever after.
+    std::vector<MenuEntry> updateDebugWindowsMenu();
+    bool debugWindowsMenuBuilt() const;
+    void onToggleDebugWindow(const std::string& title);
+    void onNewSfrWindow();
+    void onNewMemoryWindow();
+    // The context menu of the docking area, at a screen position.
+    void OnContextMenu(int x, int y);
+    void onHelpTopics();
+
+    // The Command Processor (framecommandproc.cpp).
+    CmdRunner* getCmdRunner();
+    void runCommand();
+    void stopCommand();
+    void fillCommandCombo();
+    void postRunCommandFile(const std::string& path);
+    void onRunCommandText(const std::string& text);
+
+    // The rest of the project commands (frameprojectcommands.cpp).
+    void onExportProject();
+    bool exportProject(const std::string& path, const std::string& projectName, const std::string& configurationName);
+    void onImportProject();
+    void onAddFiles();
+    void onRemoveFile();
+    void onProjectSettings(int command);
+    void onManageConfigurations();
+    void onSetActiveConfiguration();
+
+    // The dynamic Tools and Edit entries and the Tools commands (frametools.cpp).
+    void insertToolsMenuEntries();
+    void updateDebugMenu();
+    void addEventMenuEntries();
+    int setDynamicMenuItem(int menu, int command, const std::string& text, bool remove, bool enable, int position);
+    int toolsMenuPosition() const { return m_toolsMenuPosition; }
+    void onFlashLoader();
+    void onTraceAndEventSystem();
+    void onOtpProgramming();
+    void onFileChecksum();
+    void onShowCrc();
+    void onFirmwareUpgrade();
+    void onRunConverter();
+    void onEventSystem();
+    void onClearTrace();
+    void onToolsCustomize();
 
     // The application's exit flag: set once the frame has dealt with the
     // modified documents.
@@ -347,6 +425,9 @@ public:
     static constexpr std::size_t kRecentFiles = 4;
 
 private:
+    // The commands of the debug, command-processor, project, tools and help
+    // files; false for a command none of them handles.
+    bool onFrameCommand(int command);
     void statusText(const std::string& text);
     void endDebugSessionFor(bool askAlways, bool& proceed);
     void onRunCommandFile(const std::string& path);
@@ -370,4 +451,6 @@ private:
     std::deque<std::string> m_clipboardRing;
     std::unique_ptr<IncSearchDlg> m_incSearch;
     std::unique_ptr<WorkspaceManager> m_workspaceManager;
+    std::unique_ptr<CmdRunner> m_cmdRunner;
+    int m_toolsMenuPosition = -1;
 };

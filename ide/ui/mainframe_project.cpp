@@ -114,11 +114,6 @@ void MainFrame::reopenLastProject() {
 // ---------------------------------------------------------------------------
 // File menu project commands
 
-void MainFrame::onNewProject() {
-    if (saveModifiedDocuments() == XPROMPT_ANSWER_CANCEL) return;
-    DialogMakers::run(ID_FILE_NEW_PROJECT, *this);
-}
-
 void MainFrame::onOpenProject() {
     if (saveModifiedDocuments() == XPROMPT_ANSWER_CANCEL) return;
     if (isCommandsRunning() || stateActive("building")) return;

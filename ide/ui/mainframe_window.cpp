@@ -63,6 +63,9 @@ void MainFrame::saveWindowPlacement() {
 }
 
 void MainFrame::restoreState(int showCommand) {
+    addEventMenuEntries();
+    insertToolsMenuEntries();
+    fillCommandCombo();
     debugBarManager()->createDebugBars(false);
     if (!m_view) return;
     WindowPlacement placement;

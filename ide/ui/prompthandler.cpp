@@ -10,13 +10,6 @@
 #include "xstateregistry.h"
 #include "xustring.h"
 
-bool isCommandsRunning() {
-    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
-    const bool on = states->isStateActive("commands running");
-    XuSingleton<XStateRegistry>::release();
-    return on;
-}
-
 namespace {
 
 bool declined() { return debuggerState()->isEndingSession(); }

@@ -42,5 +42,5 @@ private:
     std::unique_ptr<ProgressDlg> m_progressDialog;
 };
 
-// True while the state "commands running" is active.
-bool isCommandsRunning();
+// isCommandsRunning() (true while "commands running" is active) comes from the command language.
+#include "cmdoutput.h"

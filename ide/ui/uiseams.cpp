@@ -23,6 +23,11 @@ std::map<int, DialogMakers::Maker>& makers() {
     return table;
 }
 
+std::map<int, DialogMakers::AnswerMaker>& answerMakers() {
+    static std::map<int, DialogMakers::AnswerMaker> table;
+    return table;
+}
+
 }  // namespace
 
 IDebuggerState* debuggerState() { return g_debugger; }
@@ -39,12 +44,25 @@ ICommandRunner* commandRunner() { return g_commands; }
 void setCommandRunner(ICommandRunner* runner) { g_commands = runner; }
 
 void DialogMakers::registerMaker(int command, Maker maker) { makers()[command] = std::move(maker); }
-void DialogMakers::unregisterMaker(int command) { makers().erase(command); }
-bool DialogMakers::hasMaker(int command) { return makers().count(command) != 0; }
+void DialogMakers::registerAnswerMaker(int command, AnswerMaker maker) { answerMakers()[command] = std::move(maker); }
+void DialogMakers::unregisterMaker(int command) {
+    makers().erase(command);
+    answerMakers().erase(command);
+}
+bool DialogMakers::hasMaker(int command) { return makers().count(command) != 0 || answerMakers().count(command) != 0; }
 int DialogMakers::run(int command, MainFrame& frame) {
+    DialogAnswer answer;
+    return run(command, frame, answer);
+}
+int DialogMakers::run(int command, MainFrame& frame, DialogAnswer& answer) {
+    // A maker may register others while it runs: each runs from its copy.
+    if (auto it = answerMakers().find(command); it != answerMakers().end()) {
+        AnswerMaker maker = it->second;
+        return maker(frame, answer);
+    }
     auto it = makers().find(command);
     if (it == makers().end()) return -1;
-    Maker maker = it->second;  // the maker may register others while it runs
+    Maker maker = it->second;
     return maker(frame);
 }
 

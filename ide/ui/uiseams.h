@@ -25,10 +25,33 @@ public:
     virtual bool isTargetRunning() { return false; }
     // The emulator trace and event system exists for the target family.
     virtual bool isIceSupportedByFamily() { return false; }
+    // ... and, with checkTool, the current debug tool offers trace.
+    virtual bool isIceSupported(bool /*checkTool*/) { return false; }
     // Ends the session (the target halted and disconnected); returns once
     // isSessionActive() reads false.
     virtual void endSession() {}
     virtual void clearAllBreakpoints() {}
+    // The run control the Debug menu drives. startSession's modes: 0
+    // connect as the options say, 3 the full start before a run.
+    virtual bool startSession(int /*mode*/) { return false; }
+    // Starts a session when none runs, then runs the target; "Target Not
+    // Available" on the Debugger page without a target.
+    virtual bool go() { return false; }
+    // To the active editor's caret line.
+    virtual bool runToCursor() { return false; }
+    // Kinds: 0 instruction into, 1 instruction over, 2 source into, 3 source
+    // over, 4 out.
+    virtual bool requestStep(int /*kind*/) { return false; }
+    virtual bool halt() { return false; }
+    virtual bool reset() { return false; }
+    // The project's executable (an empty file name), in the given mode.
+    virtual bool loadExecutable(int /*mode*/) { return false; }
+    virtual bool verifyExecutable(int /*mode*/) { return false; }
+    // Every breakpoint of the breakpoint manager disabled.
+    virtual void disableAllBreakpoints() {}
+    // Trigger events: the dialog's changes sent to a stopped target.
+    virtual void applyIceEventControl() {}
+    virtual void downloadIceEvents() {}
 };
 IDebuggerState* debuggerState();
 void setDebuggerState(IDebuggerState* state);  // null: the stand-in
@@ -100,6 +123,9 @@ public:
     virtual bool isBarIdVisible(int /*id*/) { return false; }
     virtual void showBarById(int /*id*/, bool /*show*/) {}
     virtual void toggleBar(const std::string& /*title*/) {}
+    // The first live debug window of a menu command id is visible (the
+    // pressed state of its tool-bar button).
+    virtual bool isCommandBarVisible(int /*commandId*/) { return false; }
     virtual void saveDebugLayout() {}
     // The Disassembly window.
     virtual void showDisassembly(bool /*focus*/) {}
@@ -126,14 +152,30 @@ void setHelpBrowser(IHelpBrowser* browser);  // null: the stand-in
 // IDE options, 32899 new project, ...). A maker runs its dialog modally for
 // the frame and returns the dialog's result; a command without one is
 // disabled.
+//
+// Dialogs that answer with entries (New Project's path and project data,
+// Set Active Configuration's chosen name) fill a DialogAnswer; their makers
+// are registered as answer makers.
+struct DialogAnswer {
+    std::string path;                 // New Project: the project file
+    std::string text;                 // Select Configuration: the chosen name
+    std::string type;                 // New Project: the project type text
+    std::string parameter1, parameter2;  // New Project: the project parameters
+    unsigned long address = 0;        // Show CRC: the CRC block's address
+    bool flag = false;                // Show CRC: no debug session is active
+};
+
 class DialogMakers {
 public:
     using Maker = std::function<int(MainFrame& frame)>;
+    using AnswerMaker = std::function<int(MainFrame& frame, DialogAnswer& answer)>;
     static void registerMaker(int command, Maker maker);
+    static void registerAnswerMaker(int command, AnswerMaker maker);
     static void unregisterMaker(int command);
     static bool hasMaker(int command);
     // The maker's result; -1 without a maker.
     static int run(int command, MainFrame& frame);
+    static int run(int command, MainFrame& frame, DialogAnswer& answer);
 };
 
 // The new-project wizard's maker: runs it for a parked project; true when

@@ -92,7 +92,7 @@ TEST_F(IdeAppTest, StartsWithTheFrameAndMakesTheSettingsFile) {
         EditorLangConfig* languages = EditorLangConfig::acquire();
         EXPECT_EQ(languages->languages.size(), 4u);
         EditorLangConfig::release();
-        EXPECT_EQ(app.helpFile(), (install.root / "bin" / "VelmoraIde.chm").string());
+        EXPECT_EQ(app.helpFile(), (install.root / "bin" / "VelmoraIde.htb").string());
         app.exitInstance();
     }
     EXPECT_EQ(mainFrame(), nullptr);

@@ -7,6 +7,7 @@
 #include <wx/notebook.h>
 
 #include "commandids.h"
+#include "frameenabling.h"
 #include "icons.h"
 #include "idestatus.h"
 #include "outputbar.h"
@@ -30,14 +31,15 @@ int wxKeyOf(int key) {
     }
 }
 
-wxMenu* buildMenu(const std::vector<MenuItemDef>& items, wxMenu*& recentProjects) {
+wxMenu* buildMenu(const std::vector<MenuItemDef>& items, wxMenu*& recentProjects, wxMenu*& debugWindows) {
     auto* menu = new wxMenu;
     for (const MenuItemDef& item : items) {
         if (item.id == 0) {
             menu->AppendSeparator();
         } else if (item.id == -1) {
-            wxMenu* sub = buildMenu(item.items, recentProjects);
+            wxMenu* sub = buildMenu(item.items, recentProjects, debugWindows);
             if (!item.items.empty() && item.items.front().id == ID_RECENT_PROJECT_FIRST) recentProjects = sub;
+            if (!item.items.empty() && item.items.front().id == ID_VIEW_DEBUG_WINDOWS) debugWindows = sub;
             menu->AppendSubMenu(sub, wx(item.text));
         } else {
             const bool checkable = item.id == ID_VIEW_WORKSPACE || item.id == ID_VIEW_OUTPUT ||
@@ -61,6 +63,7 @@ MainFrameWindow::MainFrameWindow(MainFrame& frame, std::function<void()> onGone)
     Bind(wxEVT_UPDATE_UI, &MainFrameWindow::onUpdateUi, this);
     Bind(wxEVT_MENU_OPEN, &MainFrameWindow::onMenuOpen, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::onClose, this);
+    Bind(wxEVT_CONTEXT_MENU, &MainFrameWindow::onContextMenu, this);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         e.Skip();
         if (!m_gone && e.GetActive()) CallAfter([this] {
@@ -154,13 +157,24 @@ bool MainFrameWindow::createToolBars() {
                 m_findCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { m_frame.onFindComboSelect(); });
                 bar->AddControl(m_findCombo);
             } else if (id == ID_COMMAND_COMBO) {
-                m_commandCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(300, -1));
+                m_commandCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, wxSize(300, -1), 0, nullptr,
+                                                wxTE_PROCESS_ENTER);
+                m_commandCombo->SetToolTip("Command");
+                m_commandCombo->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { m_frame.runCommand(); });
+                m_commandView = WxCommandCombo(m_commandCombo);
                 bar->AddControl(m_commandCombo);
             } else {
-                bar->AddTool(wxIdOfCommand(id), wx(toolTip(id)), commandBitmap(id), wx(toolTip(id)));
+                // A debug window's button shows pressed while its window is visible.
+                bar->AddTool(wxIdOfCommand(id), wx(toolTip(id)), commandBitmap(id), wxNullBitmap,
+                             isPressedCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL, wx(toolTip(id)),
+                             wx(statusPrompt(id)), nullptr);
             }
         }
         bar->Realize();
+        bar->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK, [this](wxAuiToolBarEvent&) {
+            const wxPoint at = wxGetMousePosition();
+            m_frame.OnContextMenu(at.x, at.y);
+        });
         if (def.nextTo == 0) {
             ++row;
             position = 0;
@@ -179,7 +193,8 @@ bool MainFrameWindow::createToolBars() {
 
 bool MainFrameWindow::createMenus() {
     auto* menuBar = new wxMenuBar;
-    for (const MenuDef& menu : mainMenu()) menuBar->Append(buildMenu(menu.items, m_recentProjects), wx(menu.title));
+    for (const MenuDef& menu : mainMenu())
+        menuBar->Append(buildMenu(menu.items, m_recentProjects, m_debugWindows), wx(menu.title));
     SetMenuBar(menuBar);
     return true;
 }
@@ -191,10 +206,57 @@ void MainFrameWindow::fillRecentProjects(wxMenu* submenu) {
             ->Enable(entry.enabled);
 }
 
+void MainFrameWindow::fillDebugWindows(wxMenu* submenu) {
+    // Built once, the first time the View menu drops down.
+    if (m_frame.debugWindowsMenuBuilt()) return;
+    const std::vector<MenuEntry> entries = m_frame.updateDebugWindowsMenu();
+    while (submenu->GetMenuItemCount() > 0) submenu->Destroy(submenu->FindItemByPosition(0));
+    for (const MenuEntry& entry : entries)
+        submenu->Append(wxIdOfCommand(entry.id), wx(entry.text), wx(statusPrompt(entry.id)))->Enable(entry.enabled);
+}
+
 void MainFrameWindow::onMenuOpen(wxMenuEvent& event) {
     event.Skip();
     if (m_recentProjects) fillRecentProjects(m_recentProjects);
+    // The Debug Windows submenu is built when the View menu drops down.
+    if (m_debugWindows && (event.GetMenu() == m_debugWindows || event.GetMenu() == m_debugWindows->GetParent()))
+        fillDebugWindows(m_debugWindows);
+    // The Tools menu follows the CPU, the debug tool and the session.
+    wxMenuBar* bar = GetMenuBar();
+    const int tools = m_frame.toolsMenuPosition();
+    if (bar && tools >= 0 && tools < static_cast<int>(bar->GetMenuCount()) && event.GetMenu() == bar->GetMenu(tools))
+        m_frame.updateDebugMenu();
 }
+
+void MainFrameWindow::onContextMenu(wxContextMenuEvent& event) {
+    // The docking area's own menu: the frame, its tool bars and dock bars;
+    // the panes and editors have theirs.
+    wxObject* source = event.GetEventObject();
+    if (source != this && !wxDynamicCast(source, wxAuiToolBar)) {
+        event.Skip();
+        return;
+    }
+    const wxPoint at = event.GetPosition();
+    if (at == wxDefaultPosition) m_frame.OnContextMenu(-1, -1);
+    else m_frame.OnContextMenu(at.x, at.y);
+}
+
+void MainFrameWindow::popupContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y) {
+    std::unique_ptr<wxMenu> menu(buildContextMenu(entries));
+    PopupMenu(menu.get(), ScreenToClient(wxPoint(x, y)));
+}
+
+bool MainFrameWindow::clientScreenRect(int& x, int& y, int& width, int& height) {
+    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
+    const wxSize size = GetClientSize();
+    x = origin.x;
+    y = origin.y;
+    width = size.x;
+    height = size.y;
+    return true;
+}
+
+bool MainFrameWindow::isStatusBarShown() { return GetStatusBar() && GetStatusBar()->IsShown(); }
 
 void MainFrameWindow::onCommand(wxCommandEvent& event) {
     const int command = commandOfWxId(event.GetId());
@@ -212,8 +274,10 @@ void MainFrameWindow::onUpdateUi(wxUpdateUIEvent& event) {
         return;
     }
     event.Enable(m_frame.isCommandEnabled(id));
-    if (id == ID_VIEW_WORKSPACE || id == ID_VIEW_OUTPUT || id == ID_WORKBOOK_MODE)
+    if (id == ID_VIEW_WORKSPACE || id == ID_VIEW_OUTPUT || id == ID_WORKBOOK_MODE || id == ID_EDIT_EVENT_SYSTEM)
         event.Check(m_frame.isCommandChecked(id));
+    else if (isPressedCommand(id) && wxDynamicCast(event.GetEventObject(), wxAuiToolBar))
+        event.Check(m_frame.isCommandPressed(id));
 }
 
 void MainFrameWindow::onClose(wxCloseEvent& event) {

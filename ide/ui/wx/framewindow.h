@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "auilayout.h"
+#include "framemenuswx.h"
 #include "mainframe.h"
 
 class OutputBarWindow;
@@ -56,7 +57,14 @@ public:
     std::string findComboText() override;
     std::string findComboSelection() override;
     void showStatusBar(bool show) override;
+    bool isStatusBarShown() override;
+    IMenuBarEditor* menuBar() override { return &m_menuEditor; }
+    ICommandComboView* commandCombo() override { return m_commandCombo ? &m_commandView : nullptr; }
+    void popupContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y) override;
+    bool clientScreenRect(int& x, int& y, int& width, int& height) override;
     wxComboBox* findCombo() const { return m_findCombo; }
+    wxComboBox* commandComboBox() const { return m_commandCombo; }
+    wxMenu* debugWindowsMenu() const { return m_debugWindows; }
 
     wxAuiManager& aui() { return m_aui; }
     OutputBarWindow* outputWindow() const { return m_output; }
@@ -72,6 +80,8 @@ private:
     void onUpdateUi(wxUpdateUIEvent& event);
     void onClose(wxCloseEvent& event);
     void fillRecentProjects(wxMenu* submenu);
+    void fillDebugWindows(wxMenu* submenu);
+    void onContextMenu(wxContextMenuEvent& event);
     wxAcceleratorTable acceleratorTable() const;
 
     MainFrame& m_frame;
@@ -85,6 +95,9 @@ private:
     wxComboBox* m_findCombo = nullptr;
     wxComboBox* m_commandCombo = nullptr;
     wxMenu* m_recentProjects = nullptr;
+    wxMenu* m_debugWindows = nullptr;
+    WxMenuBarEditor m_menuEditor{*this};
+    WxCommandCombo m_commandView{nullptr};
     bool m_workbook = false;
     bool m_gone = false;
 };
