@@ -86,7 +86,11 @@ std::vector<UiWindow> WxDialogControls::descendants() {
 UiRect WxDialogControls::rectOf(UiWindow window) {
     wxWindow* w = windowOf(window);
     if (!w || !m_dialog) return UiRect{};
-    const wxPoint at = m_dialog->ScreenToClient(w->GetScreenPosition());
+    // Positions added up the parents (a window not yet shown has no place
+    // on the screen).
+    wxPoint at = w->GetPosition();
+    for (wxWindow* p = w->GetParent(); p && p != m_dialog && !p->IsTopLevel(); p = p->GetParent())
+        at += p->GetPosition() + p->GetClientAreaOrigin();
     const wxSize size = w->GetSize();
     return UiRect{at.x, at.y, at.x + size.x, at.y + size.y};
 }

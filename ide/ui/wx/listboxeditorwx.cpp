@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "optionspageeditorwx.h"
 #include "shellpictures.h"
 #include "wxtoolkit.h"
 
@@ -57,6 +58,7 @@ ListKey listKeyOf(int code) {
 
 ListDialogWindow* g_running = nullptr;
 WxListDialogHost g_listHost;
+WxAddFileGroupHost g_groupHost;
 
 }  // namespace
 
@@ -678,4 +680,7 @@ int WxListDialogHost::runListDialog(ListBoxEditorDlg& dialog) {
 
 ListDialogWindow* WxListDialogHost::running() { return g_running; }
 
-void installShellDialogs() { setListDialogHost(&g_listHost); }
+void installShellDialogs() {
+    setListDialogHost(&g_listHost);
+    AddFileGroupDlg::setHost(&g_groupHost);
+}

@@ -180,5 +180,5 @@ public:
 };
 
 // Installs the shell's dialog hosts of the building blocks (the list
-// dialogs).
+// dialogs, the file extension group dialog).
 void installShellDialogs();
