@@ -5,13 +5,16 @@
 #include <mutex>
 #include <thread>
 
+#include "editorview.h"
 #include "findstate.h"
+#include "ideview.h"
 #include "mainframe.h"
 #include "outputbar.h"
 #include "outputpane.h"
 #include "process.h"
 #include "project.h"
 #include "uiproject.h"
+#include "uiseams.h"
 #include "xappoptions.h"
 #include "xcoreconfig.h"
 #include "xinstall.h"
@@ -107,6 +110,23 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
+
+bool FindInFiles::proposeText(std::string& text) {
+    text.clear();
+    IView* active = mainFrame() ? mainFrame()->getActiveView() : nullptr;
+    IDEView* view = active ? active->sourceView() : nullptr;
+    if (!view) return true;
+    EditHostCtrl& c = view->getEditHostCtrl();
+    if (!c.hasWindow()) return false;
+    const long start = c.getSelectionStart(), end = c.getSelectionEnd();
+    if (end > start && c.lineFromPosition(start) == c.lineFromPosition(end)) {
+        text = c.getTextRange(start, end);
+    } else {
+        const long from = c.wordStartPosition(start, true), to = c.wordEndPosition(start, true);
+        if (to > from) text = c.getTextRange(from, to);
+    }
+    return true;
+}
 
 bool FindInFiles::exists(const std::string& folder) {
     if (folder.empty()) return false;

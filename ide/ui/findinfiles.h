@@ -49,6 +49,11 @@ public:
     // said why).
     bool run();
 
+    // What the opener proposes from the active source view: the selected
+    // text when it lies on one line, else the word at the selection's start.
+    // False when that view's control has no window (the command does
+    // nothing then).
+    static bool proposeText(std::string& text);
     // The search program's argument vector.
     static std::vector<std::string> arguments(const std::string& program, const FindInFilesFields& fields);
     // The patterns of a file-types text: pieces between ";" (runs of ";"

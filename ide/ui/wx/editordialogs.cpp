@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/valtext.h>
 
+#include "findinfileswindow.h"
 #include "wxtoolkit.h"
 
 namespace {
@@ -83,4 +84,5 @@ void installEditorDialogs() {
         dialog.onInitDialog(&window);
         return window.ShowModal() == wxID_OK;
     });
+    installFindInFilesDialog();
 }
