@@ -41,7 +41,9 @@ std::string AboutDlg::appendVersionText(const std::string& list, const std::stri
         if (piece[i] == '\n') normal += "\r\n";
         else normal += piece[i];
     }
-    std::string text = list + normal + "\r\n";
+    // The list keeps no line end at its end, so a piece starts a line of
+    // its own after it rather than running on from its last line.
+    std::string text = list + (list.empty() ? "" : "\r\n") + normal + "\r\n";
     const std::string twice = "\r\n\r\n";
     for (std::size_t at; (at = text.find(twice)) != std::string::npos;) text.replace(at, twice.size(), "\r\n");
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();

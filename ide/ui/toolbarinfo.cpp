@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "commandtable.h"
+#include "imagehex.h"
 
 namespace {
 
@@ -70,13 +71,6 @@ int ToolBarInfo::findCommand(int commandId) const {
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (static_cast<int>(m_items[i]) == commandId) return static_cast<int>(i);
     return -1;
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
 }
 
 std::string hexToText(const std::string& hex) {

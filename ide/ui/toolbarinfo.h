@@ -44,8 +44,6 @@ std::string toolBarResource(int resourceId);
 // The bytes of a resource of these items.
 std::string makeToolBarResource(uint16_t version, uint16_t width, uint16_t height, const std::vector<int>& items);
 
-// The value of a hexadecimal digit (either case); any other character is 0.
-int hexDigitValue(char c);
 // Each pair of digits a character: 0x20 to 0x7F as itself, any other a full
 // stop; a last single digit is ignored.
 std::string hexToText(const std::string& hex);
