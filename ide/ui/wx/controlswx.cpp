@@ -37,6 +37,20 @@ void thinEdge(wxDC& dc, const wxRect& r, const wxColour& topLeft, const wxColour
     dc.DrawLine(r.GetRight(), r.GetBottom(), r.GetLeft() - 1, r.GetBottom());
 }
 
+// A group box whose caption is a window: no mnemonic goes to its caption,
+// which is a button rather than a label (the toolkit would hand the
+// button to the label's mnemonic call).
+class CaptionButtonBox : public wxStaticBox {
+public:
+    CaptionButtonBox(wxWindow* parent, int id, wxWindow* caption, const wxPoint& position, const wxSize& size)
+        : wxStaticBox(parent, id, caption, position, size) {}
+
+protected:
+#ifdef __WXGTK__
+    bool GTKWidgetNeedsMnemonic() const override { return false; }
+#endif
+};
+
 }  // namespace
 
 wxColour wxColourOf(uint32_t colour) { return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
@@ -320,7 +334,7 @@ CheckableGroupBoxWindow::CheckableGroupBoxWindow(wxWindow* parent, int id, const
         m_check->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_presenter.onButtonClicked(); });
         m_button = m_check;
     }
-    m_box = new wxStaticBox(parent, id, m_button, position, size);
+    m_box = new CaptionButtonBox(parent, id, m_button, position, size);
     m_box->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { m_presenter.onSetFocus(); });
     m_presenter.attach(this, &m_parentControls);
 }
