@@ -263,6 +263,9 @@ TEST_F(CrcScript, RangesOfWholeBlocksCutAtTheTopOfTheFlash) {
         // A part of a block counts as a whole one.
         {"CRC STARTADDRESS = \"800\" ENDADDRESS = \"900\"", {{"CRC (0x800-0xBFF) = 0xC0FFEE", kOutput}},
          {{0x800, 0x400}}},
+        // An end below the start runs to the top.
+        {"CRC STARTADDRESS = \"C00\" ENDADDRESS = \"10\"", {{"CRC (0xC00-0x" + t + ") = 0xC0FFEE", kOutput}},
+         {{0xC00, top - 0xC00 + 1}}},
         // No range at all: the whole flash.
         {"CRC", {{"CRC (0x0-0x" + t + ") = 0xC0FFEE", kOutput}}, {{0, top + 1}}},
         {"CRC STARTADDRESS = \"401\"", {{"Start Address should be on 1K boundary", kError}}, {}},
@@ -291,6 +294,14 @@ TEST_F(CrcScript, AWholeDeviceBlockTakesTheStartAsTyped) {
     EXPECT_EQ(posted("CRC"), (Posted{{"CRC = C0FFEE", kOutput}}));
     EXPECT_EQ(requests(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xFFFFFFFFu, 0}}));
     EXPECT_FALSE(install.link().isConnected());
+}
+
+TEST_F(CrcScript, ALinkThatDoesNotOpenEndsTheCommand) {
+    ASSERT_NO_FATAL_FAILURE(start("1024"));
+    fake.setOpenError(2);
+    EXPECT_EQ(posted("CRC STARTADDRESS = \"400\""), (Posted{{"Connection failed.", kError}}));
+    EXPECT_TRUE(requests().empty());
+    fake.setOpenError(0);
 }
 
 TEST_F(CrcScript, InASessionTheLinkStaysOpen) {
@@ -454,4 +465,26 @@ TEST_F(OtpScript, AnEmulatorRefusesEveryOperation) {
     }
     // Refused before anything is stored.
     EXPECT_EQ(otp()->optionBitsMask, 0u);
+}
+
+TEST_F(CrcScript, TheImageChecksumTakesTheDigitsOfTheTargetsAddressMask) {
+    ASSERT_NO_FATAL_FAILURE(start("1024"));
+    // Two runs of bytes, the second past a 64 KB page; the sum is over
+    // 0xFFFF so that the four-digit form cuts it.
+    std::vector<uint8_t> low(600), high(40);
+    uint32_t sum = 0;
+    for (std::size_t i = 0; i < low.size(); ++i) sum += low[i] = static_cast<uint8_t>(0x80 + i * 7);
+    for (std::size_t i = 0; i < high.size(); ++i) sum += high[i] = static_cast<uint8_t>(0xF0 - i);
+    const fs::path image = install.root / "image.hex";
+    progtest::writeHex(image, {{0x100, low}, {0x1FFF8, high}});
+    ASSERT_GT(sum, 0xFFFFu);
+    const std::string line = "CHECKSUM \"" + image.string() + "\"";
+    // The Vexa target's mask has 24 bits: six digits.
+    EXPECT_EQ(posted(line), (Posted{{XuString::format("File Checksum: 0x%06X", sum & 0xFFFFFF), kOutput}}));
+    EXPECT_TRUE(requests().empty());  // nothing asked of the target
+    // Without a target the mask is 0xFFFF: four digits.
+    ASSERT_TRUE(install.targets()->setCurrentTarget(""));
+    EXPECT_EQ(posted(line), (Posted{{XuString::format("File Checksum: 0x%04X", sum & 0xFFFF), kOutput}}));
+    EXPECT_EQ(posted("CHECKSUM \"" + (install.root / "none.hex").string() + "\""),
+              (Posted{{"Could not locate the file indicated.", kError}}));
 }
