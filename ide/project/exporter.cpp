@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "fileregistry.h"
+#include "option.h"
 #include "project.h"
 #include "projectservices.h"
 #include "xinstall.h"
@@ -31,10 +32,36 @@ void ProjectExporter::addOption(const std::string& configuration, const std::str
     m_options[configuration][tool].emplace(option, value);
 }
 
+void ProjectExporter::addOption(const std::string& configuration, const std::string& tool, const std::string& option,
+                                const std::string& value, int type) {
+    std::string text;
+    bool writable = true;
+    Option typed(option, "", type, CHANGE_NONE);
+    typed.setValue(value);
+    switch (type) {
+    case OPTION_BOOLEAN: text = typed.getBoolValue() ? "TRUE" : "FALSE"; break;
+    case OPTION_INTEGER: {
+        const long n = typed.getLongValue();
+        writable = n >= 0;
+        text = std::to_string(n);
+        break;
+    }
+    default:
+        // OPTION reads a string's text as it stands: a quote would end it,
+        // a final backslash would take the closing quote.
+        writable = value.find('"') == std::string::npos && (value.empty() || value.back() != '\\');
+        text = "\"" + value + "\"";
+        break;
+    }
+    if (!writable) m_unwritable.push_back(tool + " " + option + " = " + value);
+    addOption(configuration, tool, option, text);
+}
+
 void ProjectExporter::fill(Project* project) {
     projectName = project->getName();
     displayTarget = TargetConf::displayTarget();
     projectType = project->getType();
+    cpu = project->getCpu();
     std::vector<std::string> paths;
     project->getFileRegistry()->getFilesByFilterKey(paths, std::string());
     for (const std::string& path : paths) {
@@ -46,18 +73,16 @@ void ProjectExporter::fill(Project* project) {
     for (const std::string& name : configurations) {
         Configuration* cfg = project->findConfiguration(name);
         if (!cfg) continue;
-        for (const auto& tool : cfg->getToolList()->tools()) {
-            std::map<std::string, std::string> values;
-            tool->getOptions()->getValueMap(values);
-            for (const auto& [key, value] : values) addOption(name, tool->getName(), key, value);
-        }
+        for (const auto& tool : cfg->getToolList()->tools())
+            for (const auto& option : tool->getOptions()->options())
+                addOption(name, tool->getName(), option->getName(), option->getValue(), option->getType());
     }
 }
 
 bool ProjectExporter::write(const std::string& pathIn) const {
     // Every text that goes into the script, so that none with a line end
     // slips through.
-    std::vector<std::string> texts{projectName, displayTarget, projectType};
+    std::vector<std::string> texts{projectName, displayTarget, projectType, cpu};
     texts.insert(texts.end(), m_files.begin(), m_files.end());
     for (const auto& [configuration, tools] : m_options) {
         texts.push_back(configuration);
@@ -80,6 +105,13 @@ bool ProjectExporter::write(const std::string& pathIn) const {
             return false;
         }
 
+    if (!m_unwritable.empty()) {
+        projectservices::notice("Unable to export the project: the option value '" + m_unwritable.front() +
+                                    "' cannot be written so that a command script reads it back.",
+                                3);
+        return false;
+    }
+
     const std::string rule = ";" + std::string(53, '-');
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
@@ -91,7 +123,8 @@ bool ProjectExporter::write(const std::string& pathIn) const {
     line(";cd \"c:\\somepath\"");
     line("");
     line("; create the project");
-    line("new project " + quoted(projectName) + " " + quoted(displayTarget) + " " + quoted(projectType));
+    line("new project " + quoted(projectName) + " " + quoted(displayTarget) + " " + quoted(projectType) +
+         (cpu.empty() ? std::string() : " " + quoted(cpu)));
     line("");
     line("; add files to the project");
     for (const std::string& f : m_files) line("add file " + quoted(f));

@@ -5,7 +5,11 @@
 //
 // Quoted parts are escaped ('\' and '"' behind a '\'); a text with a line
 // end, which would start a command of its own, is refused and no file is
-// written.
+// written. Option values are written as OPTION reads them back, by the
+// option's type: a boolean as TRUE or FALSE, an integer as its decimal
+// number, any other value in double quotes as it stands (OPTION takes a
+// string's text unescaped). A value that cannot be written so (a negative
+// integer, a text holding '"' or ending in '\') is refused like a line end.
 #pragma once
 #include <map>
 #include <string>
@@ -23,8 +27,12 @@ public:
 
     void addFile(const std::string& path) { m_files.push_back(path); }
     // The first value recorded under the three names stays.
+    // The value goes into the script as it stands.
     void addOption(const std::string& configuration, const std::string& tool, const std::string& option,
                    const std::string& value);
+    // The value written by the option's type (OPTION_STRING, ...).
+    void addOption(const std::string& configuration, const std::string& tool, const std::string& option,
+                   const std::string& value, int type);
     // Fills the exporter from a project as the Export Project command does.
     void fill(Project* project);
     // False (no file) when the file cannot be written or a text holds a
@@ -34,8 +42,13 @@ public:
     std::string projectName;
     std::string displayTarget;
     std::string projectType;
+    // The project's CPU, the new project line's fourth text (none when empty):
+    // without it the project would come back on the default CPU.
+    std::string cpu;
 
 private:
     std::vector<std::string> m_files;
+    // Values that no OPTION line can carry, as "<tool> <option> = <value>".
+    std::vector<std::string> m_unwritable;
     std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> m_options;
 };

@@ -75,6 +75,15 @@ void storeDefines(Project* project, Configuration* configuration, const std::str
     if (project) project->setModified(true);
 }
 
+// After an option was set: the project is modified, and what hangs on the
+// option follows it when its value changed (setting a value it already has,
+// as a project script does for every option, re-selects nothing).
+void changed(const char* tool, const char* key, const std::string& before, const std::string& after) {
+    CoreRef core;
+    if (Project* project = activeProject(core)) project->setModified(true);
+    if (before != after) applyOptionSideEffects(tool, key);
+}
+
 }  // namespace
 
 bool findCommandOption(const char* tool, const char* key, Option*& option) {
@@ -159,13 +168,13 @@ void cmdOptionSetText(const char* toolText, const char* keyText, const char* val
     }
     Option* option = nullptr;
     if (!findCommandOption(toolText, keyText, option)) return;
+    const std::string before = option->getValue();
     switch (option->getType()) {
     case OPTION_INTEGER: return reportOptionTypeMismatch(toolText, keyText, OPTION_INTEGER);
     case OPTION_BOOLEAN: option->setBoolValue(XuString::equalsNoCase(text, "true")); break;
     default: option->setValue(text); break;
     }
-    if (Project* project = activeProject(core)) project->setModified(true);
-    applyOptionSideEffects(toolText, keyText);
+    changed(toolText, keyText, before, option->getValue());
 }
 
 void cmdOptionSetNumber(const char* toolText, const char* keyText, int32_t value) {
@@ -176,13 +185,15 @@ void cmdOptionSetNumber(const char* toolText, const char* keyText, int32_t value
     switch (option->getType()) {
     case OPTION_BOOLEAN:
     case OPTION_INTEGER:
+    {
+        const std::string before = option->getValue();
         if (option->getType() == OPTION_BOOLEAN)
             option->setBoolValue(value != 0);
         else
             option->setIntValue(value);
-        if (Project* project = activeProject(core)) project->setModified(true);
-        applyOptionSideEffects(toolText, keyText);
+        changed(toolText, keyText, before, option->getValue());
         return;
+    }
     default:
         // The Pella family's link configuration is a number kept as text.
         if (same(textOf(keyText), "linkconfig") && core->getCpuRegistry()->getFamilyNumber() == 2)

@@ -151,8 +151,9 @@ TEST_F(ProjtoolTest, ExportScriptAndFileList) {
                              "; create the project\n"
                              "new project \"demo\" \"";
     EXPECT_EQ(script.substr(0, head.size()), head);
-    EXPECT_NE(script.find("\" \"Executable\"\n\n; add files to the project\nadd file \"" + dir / "main.c" +
-                          "\"\n\n; set project options\nset config \"Debug\"\noption Assembler define = _DEBUG=1,_VEXA=1,_SIMULATE=1\n"),
+    // The CPU goes with the project; option values are written as OPTION reads them.
+    EXPECT_NE(script.find("\" \"Executable\" \"VexaP53\"\n\n; add files to the project\nadd file \"" + dir / "main.c" +
+                          "\"\n\n; set project options\nset config \"Debug\"\noption Assembler define = \"_DEBUG=1,_VEXA=1,_SIMULATE=1\"\n"),
               std::string::npos)
         << script;
     EXPECT_NE(script.find("\n\nset config \"Release\"\n"), std::string::npos);

@@ -2,7 +2,12 @@
 // a project of the templates: the refusals with their texts (each leaving
 // the project file as it was), values by the option's type, configurations
 // made from a base, define lists and the CPU's defines.
+#include <filesystem>
+#include <sstream>
+
 #include "configuration.h"
+#include "exporter.h"
+#include "option.h"
 #include "project.h"
 #include "script_fixture.h"
 #include "xustring.h"
@@ -10,6 +15,7 @@
 using scripttest::ScriptTest;
 using Posted = std::vector<std::pair<std::string, int>>;
 using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -140,4 +146,46 @@ TEST_F(Options, WithoutAProject) {
     for (const char* line : {"DEFINES ASSEMBLER ADD \"X\"", "OPTION GET Linker exeform", "SET CONFIG \"A\"",
                              "DEL CONFIG \"A\"", "OPTION General cpu = \"VexaP53\""})
         EXPECT_EQ(posted(line), none) << line;
+}
+
+TEST_F(Options, AnExportedProjectRunsBackInAsAScript) {
+    project->findConfiguration("Debug")->setOption("Linker", "directives", "LOCATE CODE AT 0, x\\y");
+    project->save(true);
+    auto exported = [](Project* p, const fs::path& script) {
+        ProjectExporter e;
+        e.fill(p);
+        return e.write(script.string()) ? coretest::readFile(script.string()) : std::string();
+    };
+    auto options = [](const std::string& script) {
+        std::string out;
+        std::istringstream in(script);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("set config ", 0) == 0 || l.rfind("option ", 0) == 0) out += l + "\n";
+        return out;
+    };
+    const std::string first = options(exported(project, work / "p.prx"));
+    for (const char* line : {"option Linker exeform = \"OMF695,INTEL32\"\n", "option General debug = TRUE\n",
+                             "option Assembler pagelen = 56\n", "option Linker directives = \"LOCATE CODE AT 0, x\\y\"\n"})
+        EXPECT_NE(first.find(line), std::string::npos) << line << first;
+
+    const fs::path empty = work / "empty";
+    fs::create_directories(empty);
+    fs::copy_file(work / "p.prx", empty / "p.prx");
+    const auto r = run("cmdrun", {"p.prx"}, empty);
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    posted("CLOSE PROJECT");
+    Project* again = open(empty / "p.velmoraproj");
+    ASSERT_NE(again, nullptr) << r.output;
+    EXPECT_EQ(options(exported(again, empty / "again.prx")), first);
+}
+
+TEST_F(Options, ValuesNoScriptCanCarryAreRefused) {
+    for (const auto& [value, type] : std::vector<std::pair<std::string, int>>{
+             {"say \"hi\"", OPTION_STRING}, {"C:\\dir\\", OPTION_STRING}, {"-3", OPTION_INTEGER}}) {
+        ProjectExporter e;
+        e.projectName = "p";
+        e.addOption("Debug", "Linker", "k", value, type);
+        EXPECT_FALSE(e.write((work / "bad.prx").string())) << value;
+        EXPECT_FALSE(fs::exists(work / "bad.prx")) << value;
+    }
 }
