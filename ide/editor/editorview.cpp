@@ -6,6 +6,7 @@
 
 #include "editorframe.h"
 #include "files.h"
+#include "findstate.h"
 #include "xupath.h"
 #include "xustring.h"
 
@@ -116,6 +117,10 @@ bool CEditorView::onCmdMsg(int command) {
         return true;
     case UPDATE_COMPLETION_DATABASE: updateCompletionDatabase(true); return true;
     case GOTO_DEFINITION: onGotoDefinition(); return true;
+    case FIND_AGAIN: findAgain(true); return true;
+    case FIND_PREVIOUS: findAgain(false); return true;
+    case FIND_NEXT_SELECTED: findSelectedText(true); return true;
+    case FIND_PREVIOUS_SELECTED: findSelectedText(false); return true;
     default: return false;
     }
 }
@@ -136,7 +141,11 @@ bool CEditorView::onCmdUi(int command, CmdUiState& state) {
     case EDIT_SELECT_ALL: state.enabled = c.getTextLength() != 0; return true;
     case INCREMENTAL_SEARCH:
     case UPDATE_COMPLETION_DATABASE:
-    case GOTO_DEFINITION: state.enabled = true; return true;
+    case GOTO_DEFINITION:
+    case FIND_AGAIN:
+    case FIND_PREVIOUS:
+    case FIND_NEXT_SELECTED:
+    case FIND_PREVIOUS_SELECTED: state.enabled = true; return true;
     default: return false;
     }
 }
@@ -240,6 +249,241 @@ long CEditorView::searchWrapping(const std::string& text, bool down, bool matchC
 
 void CEditorView::saveSharedFindState() {
     if (IEditorFrame* frame = editorFrame()) frame->fillFindCombo();
+}
+
+// ---------------------------------------------------------------------------
+// Find, replace and mark
+
+namespace {
+
+// The bookmarks changed (the document's views update their tables).
+constexpr int kHintBookmarks = 107;
+
+}  // namespace
+
+void CEditorView::storeFind(const std::string& text, bool down, bool matchCase, bool wholeWord,
+                            bool regularExpression) {
+    FindState& state = FindState::instance();
+    state.findText = text;
+    state.searchDown = down;
+    state.matchCase = matchCase;
+    state.wholeWord = wholeWord;
+    state.regularExpression = regularExpression;
+}
+
+void CEditorView::showTextNotFound(const std::string& text) {
+    if (IEditorFrame* frame = editorFrame())
+        frame->messageBox(XuString::format("Cannot find the string '%s'.", text.c_str()),
+                          EDITOR_MB_OK | EDITOR_MB_ICONEXCLAMATION);
+}
+
+void CEditorView::showFinishedSearching(const std::string& text) {
+    if (IEditorFrame* frame = editorFrame())
+        frame->messageBox(XuString::format("Finished searching for '%s'.", text.c_str()),
+                          EDITOR_MB_OK | EDITOR_MB_ICONEXCLAMATION);
+}
+
+bool CEditorView::findNext(const std::string& text, bool down, bool matchCase, bool wholeWord,
+                           bool regularExpression) {
+    storeFind(text, down, matchCase, wholeWord, regularExpression);
+    if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) >= 0) return true;
+    showTextNotFound(text);
+    return false;
+}
+
+void CEditorView::findAgain(bool down) {
+    const FindState& state = FindState::instance();
+    if (state.findText.empty()) {
+        showFindDialog(true);
+        return;
+    }
+    if (searchWrapping(state.findText, down, state.matchCase, state.wholeWord, state.regularExpression) < 0)
+        showTextNotFound(state.findText);
+}
+
+void CEditorView::findSelectedText(bool down) {
+    EditHostCtrl& c = m_editHostCtrl;
+    const long s = c.getSelectionStart(), e = c.getSelectionEnd();
+    std::string text;
+    if (s == e || c.lineFromPosition(s) != c.lineFromPosition(e)) {
+        const long from = c.wordStartPosition(s, true), to = c.wordEndPosition(s, true);
+        if (to > from) text = c.getTextRange(from, to);
+    } else {
+        text = c.getSelectedText();
+    }
+    FindState& state = FindState::instance();
+    state.findText = text;
+    if (text.empty()) {
+        showFindDialog(true);
+        return;
+    }
+    if (searchWrapping(text, down, state.matchCase, state.wholeWord, state.regularExpression) < 0)
+        showTextNotFound(text);
+    FindState::pushFront(state.findHistory, text, 15);
+    saveSharedFindState();
+}
+
+bool CEditorView::selectionMatches(const std::string& text, bool matchCase, bool wholeWord,
+                                   bool regularExpression) {
+    EditHostCtrl& c = m_editHostCtrl;
+    const long s = c.getSelectionStart(), e = c.getSelectionEnd();
+    if (!regularExpression && static_cast<long>(text.size()) != e - s) return false;
+    c.setSearchFlags(searchFlags(matchCase, wholeWord, regularExpression));
+    c.targetFromSelection();
+    return c.searchInTarget(text) >= 0 && c.getTargetStart() == s && c.getTargetEnd() == e;
+}
+
+long CEditorView::replaceSelected(const std::string& replacement, bool regularExpression) {
+    EditHostCtrl& c = m_editHostCtrl;
+    const long s = c.getSelectionStart();
+    long inserted = static_cast<long>(replacement.size());
+    if (regularExpression) {
+        c.targetFromSelection();
+        inserted = c.replaceTargetRe(replacement);
+    } else {
+        c.replaceSel(replacement);
+    }
+    // The search goes on after the inserted text.
+    c.setSel(s + inserted, s + inserted);
+    return inserted;
+}
+
+void CEditorView::replaceCurrent(const std::string& text, bool down, bool matchCase, bool wholeWord,
+                                 bool regularExpression, const std::string& replacement) {
+    storeFind(text, down, matchCase, wholeWord, regularExpression);
+    FindState::instance().replaceText = replacement;
+    if (selectionMatches(text, matchCase, wholeWord, regularExpression)) replaceSelected(replacement, regularExpression);
+    if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) < 0) showFinishedSearching(text);
+}
+
+bool CEditorView::replaceAll(const std::string& text, const std::string& replacement, bool matchCase,
+                             bool wholeWord, bool regularExpression) {
+    storeFind(text, true, matchCase, wholeWord, regularExpression);
+    FindState::instance().replaceText = replacement;
+    EditHostCtrl& c = m_editHostCtrl;
+    const long caret = c.getCurrentPos();
+    c.setSel(0, 0);
+    c.hideSelection(true);
+    c.beginUndoAction();
+    int count = 0;
+    bool wrapped = false;
+    const long first = searchOnce(text, true, matchCase, wholeWord, regularExpression);
+    if (first >= 0) {
+        while (true) {
+            const long at = c.getSelectionStart();
+            const bool empty = c.getSelectionEnd() == at;
+            const long inserted = replaceSelected(replacement, regularExpression);
+            ++count;
+            if (empty) {
+                // A match of no characters: one character on, or the end.
+                if (at + inserted >= c.getLength()) break;
+                c.setSel(at + inserted + 1, at + inserted + 1);
+            }
+            long next = searchOnce(text, true, matchCase, wholeWord, regularExpression);
+            if (next < 0) {
+                if (wrapped) break;
+                c.setSel(0, 0);
+                next = searchOnce(text, true, matchCase, wholeWord, regularExpression);
+                if (next < 0) break;
+                wrapped = true;
+            }
+            if (wrapped && next >= first) break;
+        }
+    }
+    c.endUndoAction();
+    c.hideSelection(false);
+    c.setAnchor(caret);
+    c.setCurrentPos(caret);
+    c.scrollCaret();
+    lastReplacements = count;
+    if (first < 0) {
+        showFinishedSearching(text);
+        return false;
+    }
+    if (IEditorFrame* frame = editorFrame())
+        frame->messageBox(XuString::format("The document has been searched and %d replacements were made.", count),
+                          EDITOR_MB_OK);
+    return true;
+}
+
+bool CEditorView::replaceAllInSelection(const std::string& text, const std::string& replacement, bool matchCase,
+                                        bool wholeWord, bool regularExpression) {
+    storeFind(text, true, matchCase, wholeWord, regularExpression);
+    FindState::instance().replaceText = replacement;
+    EditHostCtrl& c = m_editHostCtrl;
+    const long s = c.getSelectionStart();
+    long e = c.getSelectionEnd();
+    lastReplacements = 0;
+    if (s == e) return true;
+    c.setSel(s, s);
+    c.beginUndoAction();
+    int count = 0;
+    while (true) {
+        const long at = searchOnce(text, true, matchCase, wholeWord, regularExpression);
+        if (at < 0) break;
+        const long matchEnd = c.getSelectionEnd();
+        // Only matches wholly inside the selection.
+        if (matchEnd > e || (at == matchEnd && at >= e)) break;
+        const long inserted = replaceSelected(replacement, regularExpression);
+        ++count;
+        // The selection's end moves with each replacement.
+        e += inserted - (matchEnd - at);
+        if (matchEnd == at) {
+            if (at + inserted >= e) break;
+            c.setSel(at + inserted + 1, at + inserted + 1);
+        }
+    }
+    c.endUndoAction();
+    c.setSel(s, e);
+    lastReplacements = count;
+    if (count == 0) {
+        showFinishedSearching(text);
+        return false;
+    }
+    if (IEditorFrame* frame = editorFrame())
+        frame->messageBox(XuString::format("The document has been searched and %d replacements were made.", count),
+                          EDITOR_MB_OK);
+    return true;
+}
+
+bool CEditorView::markAll(const std::string& text, bool matchCase, bool wholeWord, bool regularExpression) {
+    storeFind(text, true, matchCase, wholeWord, regularExpression);
+    EditHostCtrl& c = m_editHostCtrl;
+    const long caret = c.getCurrentPos();
+    c.setSel(0, 0);
+    c.hideSelection(true);
+    c.indicSetStyle(markIndicator, 7);
+    c.indicSetFore(markIndicator, 16711680);
+    c.setIndicatorCurrent(markIndicator);
+    clearMarks();
+    bool marked = false;
+    const long first = searchWrapping(text, true, matchCase, wholeWord, regularExpression);
+    long at = first;
+    while (at >= 0) {
+        const long end = c.getSelectionEnd();
+        c.markerAdd(c.lineFromPosition(at), 0);
+        c.setIndicatorCurrent(markIndicator);
+        c.indicatorFillRange(at, end - at);
+        marked = true;
+        // A match of no characters: the next search starts one on.
+        if (end == at) {
+            if (at + 1 > c.getLength()) break;
+            c.setSel(at + 1, at + 1);
+        }
+        at = searchWrapping(text, true, matchCase, wholeWord, regularExpression);
+        if (at == first) break;
+    }
+    if (m_document) m_document->updateAllViews(nullptr, kHintBookmarks);
+    c.hideSelection(false);
+    c.setAnchor(caret);
+    c.setCurrentPos(caret);
+    c.scrollCaret();
+    if (!marked) {
+        showTextNotFound(text);
+        return false;
+    }
+    m_marksShown = true;
+    return true;
 }
 
 void CEditorView::clearMarks() {

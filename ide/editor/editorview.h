@@ -31,7 +31,8 @@ enum : int {
     EDIT_CLEAR = 57632, EDIT_COPY = 57634, EDIT_CUT = 57635, EDIT_FIND = 57636, EDIT_PASTE = 57637,
     EDIT_REPLACE = 57641, EDIT_SELECT_ALL = 57642, EDIT_UNDO = 57643, EDIT_REDO = 57644,
     EDIT_DELETE_SELECTION = 32798, INCREMENTAL_SEARCH = 33049, UPDATE_COMPLETION_DATABASE = 32910,
-    GOTO_DEFINITION = 32911,
+    GOTO_DEFINITION = 32911, FIND_AGAIN = 45041, FIND_NEXT_SELECTED = 45042, FIND_PREVIOUS = 45043,
+    FIND_PREVIOUS_SELECTED = 45044,
 };
 }
 
@@ -103,6 +104,39 @@ public:
     // entries go and the main frame's Find box is refilled.
     void saveSharedFindState();
 
+    // The find and replace actions (of the Find and Replace dialogs, F3 and
+    // the selected-text searches). Each stores its text and options in the
+    // shared find state. A search that finds nothing says "Cannot find the
+    // string '%s'."; a replacement that finds no next match "Finished
+    // searching for '%s'.".
+    bool findNext(const std::string& text, bool down, bool matchCase, bool wholeWord, bool regularExpression);
+    // F3 (down) and Shift+F3 (up) with the last text and options; the Find
+    // dialog when there is none.
+    void findAgain(bool down);
+    // Ctrl+F3 and Shift+Ctrl+F3: the selected text (one line) or the word at
+    // the selection's start becomes the last text and is searched for.
+    void findSelectedText(bool down);
+    // The selection is a match of the text.
+    bool selectionMatches(const std::string& text, bool matchCase, bool wholeWord, bool regularExpression);
+    // Replace: the selected match is replaced and the next one selected.
+    void replaceCurrent(const std::string& text, bool down, bool matchCase, bool wholeWord, bool regularExpression,
+                        const std::string& replacement);
+    // Replace All over the whole text or within the selection, in one undo
+    // step; the count is reported. A match of no characters moves the search
+    // one character on, so that every pattern ends.
+    bool replaceAll(const std::string& text, const std::string& replacement, bool matchCase, bool wholeWord,
+                    bool regularExpression);
+    bool replaceAllInSelection(const std::string& text, const std::string& replacement, bool matchCase,
+                               bool wholeWord, bool regularExpression);
+    // Mark All: each match's line gets the bookmark and the match the
+    // indicator.
+    bool markAll(const std::string& text, bool matchCase, bool wholeWord, bool regularExpression);
+    // Opens the Find (or Replace) dialog; the window layer that has one
+    // overrides it.
+    virtual void showFindDialog(bool /*findOnly*/) {}
+    // How many replacements the last Replace All made.
+    int lastReplacements = 0;
+
     virtual void clearMarks();
     virtual bool hasMarks() const { return m_marksShown; }
     // The control's identifier index of the document: unless forced, only
@@ -142,6 +176,12 @@ public:
     long definitionPosition = 0;
 
 protected:
+    void storeFind(const std::string& text, bool down, bool matchCase, bool wholeWord, bool regularExpression);
+    void showTextNotFound(const std::string& text);
+    void showFinishedSearching(const std::string& text);
+    // Replaces the selected match; the inserted text's length.
+    long replaceSelected(const std::string& replacement, bool regularExpression);
+
     EditHostCtrl m_editHostCtrl;
     CEditorDoc* m_document = nullptr;
     IEditorViewWindow* m_window = nullptr;

@@ -134,6 +134,11 @@ void FakeEditHost::notifyModified(int type, long position, long length, long lin
 
 void FakeEditHost::snapshot() {
     if (!m_undoCollection) return;
+    // Within an undo action only its first edit keeps the text before it.
+    if (m_undoActionDepth > 0) {
+        if (m_undoActionTaken) return;
+        m_undoActionTaken = true;
+    }
     m_undo.push_back(m_text);
     m_redo.clear();
 }
@@ -360,6 +365,23 @@ intptr_t FakeEditHost::send(unsigned message, uintptr_t wParam, intptr_t lParam)
         m_targetStart = std::min(m_anchor, m_caret);
         m_targetEnd = std::max(m_anchor, m_caret);
         return 0;
+    case BEGINUNDOACTION:
+        if (m_undoActionDepth++ == 0) m_undoActionTaken = false;
+        return 0;
+    case ENDUNDOACTION:
+        if (m_undoActionDepth > 0) --m_undoActionDepth;
+        return 0;
+    case REPLACETARGETRE: {
+        // The text as given (tagged parts of a regular expression are not
+        // substituted here).
+        const std::string t = static_cast<long>(wParam) < 0 ? std::string(reinterpret_cast<const char*>(lParam))
+                                                            : std::string(reinterpret_cast<const char*>(lParam), wParam);
+        const long from = clamp(m_targetStart), to = clamp(m_targetEnd);
+        if (edit(from, to, t, false)) m_targetEnd = from + static_cast<long>(t.size());
+        return static_cast<intptr_t>(t.size());
+    }
+    case SETINDICATORCURRENT: m_indicator = static_cast<int>(wParam); return 0;
+    case INDICATORFILLRANGE: indicatorFills.push_back({m_indicator, wl, ll}); return 0;
     case SETSEARCHFLAGS: m_searchFlags = static_cast<int>(wParam); return 0;
     case SEARCHINTARGET: {
         const std::string what(reinterpret_cast<const char*>(lParam), wParam);

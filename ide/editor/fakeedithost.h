@@ -63,6 +63,14 @@ public:
     long definitionPosition = 0;
     int linesShown = 30;
     int numberMarginWidth = 40;
+    // How many undo steps the text keeps (an undo action is one).
+    std::size_t undoSteps() const { return m_undo.size(); }
+    // The ranges the indicators were filled over: indicator, position, length.
+    struct IndicatorFill {
+        int indicator;
+        long position, length;
+    };
+    std::vector<IndicatorFill> indicatorFills;
 
 private:
     long lineStart(long line) const;
@@ -92,6 +100,9 @@ private:
     int m_tabWidth = 8;
     long m_firstVisible = 0;
     long m_targetStart = 0, m_targetEnd = 0;
+    int m_undoActionDepth = 0;
+    bool m_undoActionTaken = false;
+    int m_indicator = 0;
     int m_searchFlags = 0;
     int m_lexer = 1;
     bool m_numberMargin = true;
