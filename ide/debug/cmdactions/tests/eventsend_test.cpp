@@ -2,7 +2,8 @@
 // driver core's test driver, which records the trace controls (command 268)
 // that sending the event switches makes. An enabled event list gets the
 // changed event sent at once; a disabled one keeps the change in the list
-// and sends nothing.
+// and sends nothing. A VDB debug tool counts as the simulator: the trace and
+// event commands say so and touch nothing.
 #include "cmdactions.h"
 #include "cmdinterpreter.h"
 #include "debugger.h"
@@ -13,6 +14,7 @@
 #include "iceevents.h"
 #include "targetactions.h"
 #include "trace_fixture.h"
+#include "xdebugtoolregistry.h"
 #include "xttargetcomm.h"
 
 namespace ca = velmora::cmdactions;
@@ -53,9 +55,11 @@ protected:
         ca::addScriptOperations(operations);
         interp.setOperations(operations);
         ca::installTraceCommandActions();
+        env.config->getOutputBroker()->addListener(&output);
     }
     void TearDown() override {
         for (int code : {103, 108, 109, 110, 111, 112}) ca::setExecutorOperation(code, nullptr);
+        if (env.config) env.config->getOutputBroker()->removeListener(&output);
         if (link) link->disconnect();
         if (Debugger::exists()) Debugger::destroyInstance();
         listener.reset();
@@ -81,6 +85,7 @@ protected:
     velmora::platform::DynamicLibrary driver;
     velmora::target::XtTargetComm* link = nullptr;
     std::unique_ptr<EventsShown> listener;
+    targettest::OutputLog output;
     CommandInterpreter interp;
 };
 
@@ -100,4 +105,24 @@ TEST_F(EventSend, ADisabledListSendsNothingAndAnEnabledOneSendsAtOnce) {
     // The trace switches go out with the events: break on full off, as
     // set, and the free-running trace off while the events steer it.
     EXPECT_EQ(controls().substr(enabled.size()), "5 -1\n3 0\n");
+}
+
+TEST_F(EventSend, OnAVdbToolTheTraceAndEventCommandsSayOnlyTheSimulatorsMessage) {
+    XDebugToolRegistry* tools = env.config->getDebugToolRegistry();
+    ASSERT_NE(tools->createToolIn("Vdb", (env.install.root / "debugTools").string() + "/", 4, true), nullptr);
+    ASSERT_TRUE(tools->setCurrentTool("Vdb"));
+    const std::string before = controls();
+    for (const char* line : {"TRACE SETUP", "TRACE SET BREAKONFULL ON", "TRACE CLEAR",
+                             "EVENT WHEN PC = \"1234\" THEN BREAK ON", "EVENT WHEN PORT1 = \"5A\" THEN BREAK"}) {
+        SCOPED_TRACE(line);
+        output.clear();
+        interp.interpretCommand(line);
+        std::vector<std::pair<std::string, int>> lines;
+        for (const auto& l : output.lines())
+            if (l.category == "Command") lines.emplace_back(l.text, l.kind);
+        EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{
+                             {"Trace functions are unavailable when active debug tool is simulator.", 3}}));
+    }
+    EXPECT_EQ(event0().getDataFieldText(7), "0000");
+    EXPECT_EQ(controls(), before);
 }
