@@ -302,3 +302,30 @@ TEST_F(Targets, ListsSetupAndTheSummaries) {
     EXPECT_EQ(d[20], "DebugTool Save" + std::string(45, ' ') + "--Save the Active Debug Tool");
     EXPECT_EQ(d[21], frame);
 }
+
+TEST_F(Targets, NamesThatWouldLeaveTheirFolderAreRefused) {
+    const auto before = files();
+    for (const char* line : {"TARGET COPY NAME = \"../out\" SOURCE = \"VexaR26_Eval\" \"true\"",
+                             "TARGET CREATE NAME = \"a/b\" CPU = \"VexaR26\"", "TARGET CREATE NAME = \"..\" CPU = \"VexaR26\"",
+                             "DEBUGTOOL CREATE NAME = \"x/y\" COMMTYPE = \"serial\""}) {
+        const Posted out = posted(line);
+        ASSERT_FALSE(out.empty()) << line;
+        EXPECT_EQ(out.back().second, kError) << line;
+    }
+    EXPECT_FALSE(fs::exists(work.parent_path() / "out.ttgt"));
+    saveAll();
+    EXPECT_EQ(files().size(), before.size());
+
+    const Posted setup = posted("DEBUGTOOL SETUP");
+    ASSERT_EQ(setup.size(), 1u);
+    const std::string frame(69, '=');
+    EXPECT_EQ(setup[0].first.rfind(frame + "\n======           Debug Tool Setup Information                 =======\n"
+                                          "    Debug Tool Name = Simulator\n    /",
+                                   0),
+              0u)
+        << setup[0].first;
+    // The last value, a line end and the frame (the line's own end is the page's).
+    const std::string& text = setup[0].first;
+    EXPECT_EQ(text.substr(text.size() - 70), "\n" + frame);
+    EXPECT_NE(text[text.size() - 71], '\n');
+}
