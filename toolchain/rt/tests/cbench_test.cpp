@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 897, 363004, 970, 675303},
-    {"strings", 61639, 1317, 122219, 2079, 241321, 2133, 265465},
-    {"recurse", 37477, 768, 231251, 1167, 410075, 1170, 509186},
+    {"crc32", 50914, 508, 247481, 891, 359818, 955, 656718},
+    {"strings", 61639, 1317, 122219, 2061, 239905, 2127, 257205},
+    {"recurse", 37477, 768, 231251, 1159, 405951, 1153, 477966},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

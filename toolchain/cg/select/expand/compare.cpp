@@ -8,6 +8,8 @@
 // overflow flag: the zero-test flag tells the next signed branch to test the
 // sign alone. Every compare sets it, to 1 only for that form, so a branch
 // always reads what its own compare left.
+#include <string_view>
+
 #include "routines.h"
 
 namespace velmora::cg::expand {
@@ -98,12 +100,34 @@ void scalarCMP8(CgContext& cx, Op a, Op b) {
 }
 
 namespace {
+// Whether the operation after the one being expanded is a branch that
+// reads only the zero or the carry flag: equal, not equal, or an unsigned
+// relation.
+bool next_branch_reads_zero_or_carry(CgContext& cx) {
+  const CgOperation* o = machine(cx).head;
+  const CgOperation* n = o ? o->next : nullptr;
+  if (!n || n->number < 0) return false;
+  const std::string_view name = operation_rows()[n->number].name;
+  for (const char* b : {"scalarBRANCHEQ", "scalarBRANCHNE", "scalarBRANCHUGE", "scalarBRANCHULT"})
+    if (name == b) return true;
+  return false;
+}
+
 // 16 and 24 bits: HL - b with the carry clear, or the run-time test of a
-// value against 0 when optimising for size.
+// value against 0 when optimising for size. A 16-bit value against 0 for
+// a branch on the zero or carry flag is LD A,H; OR A,L: Z when it is 0,
+// and the carry clear, as a subtraction of 0 leaves it.
 void compare_hl(CgContext& cx, int width, Op a, Op b) {
   swap_zero_test_flag(cx, 0);
   Op hl = fixed(cx, reg::HL);
   auto move = width == 16 ? move16 : move24;
+  if (width == 16 && is_immediate_value(b, 0) && next_branch_reads_zero_or_carry(cx)) {
+    Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
+    move(cx, hl, a);
+    emit(cx, ins::LD, {&areg, &h});
+    emit(cx, ins::OR, {&areg, &l});
+    return;
+  }
   if (is_immediate_value(b, 0) && optimise_for_size(cx)) {
     move(cx, hl, a);
     call_routine(cx, width == 16 ? "__scmpzero" : "__icmpzero");

@@ -103,6 +103,18 @@ TEST_F(Arith, CompareAndBranch) {
   cx.sw.optSize = 0;
   cx.sw.optSpeed = 1;
   EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_0,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_0");
+  // With a branch on Z or the carry next, a 16-bit compare with 0 is an OR
+  // of the bytes (any size); before a signed branch it stays a subtraction.
+  {
+    CgOperation compareOp, branchOp;
+    compareOp.next = &branchOp;
+    m.head = &compareOp;
+    branchOp.number = op_number("scalarBRANCHNE");
+    EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; LD A,H; OR A,L");
+    branchOp.number = op_number("scalarBRANCHLT");
+    EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_1,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_1");
+    m.head = nullptr;
+  }
   EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}), "LD PC_TEMP24_0,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_0");
   EXPECT_EQ(expand("scalarCMP8", {r("B"), mem(symbol("x"))}), "LD A,B; LD HL,x; CP A,(HL)");
   // The first operand's type tells signed from unsigned.

@@ -98,7 +98,14 @@ struct Simulated : SimFixture {
       begin_case(std::string("CMP") + std::to_string(bits) + " " + branch + " " + where_name(wa) + " " +
                  std::to_string(a) + " " + where_name(wb) + " " + std::to_string(b));
       CgOperand x = input(bits, wa, a, 0), y = input(bits, wb, b, 1);
+      // The compare is expanded as the dispatcher does it, with its branch
+      // next in the list, which the compare may look at.
+      CgOperation compareOp, branchOp;
+      branchOp.number = op_number(branch);
+      compareOp.next = &branchOp;
+      machine(cx).head = &compareOp;
       expand(bits == 8 ? "scalarCMP8" : bits == 16 ? "scalarCMP16" : "scalarCMP24", {x, y});
+      machine(cx).head = nullptr;
       CgOperand target{};
       make_local_label(cx, target);
       expand(branch, {target});
@@ -243,11 +250,14 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
   };
   for (int bits : {8, 16, 24})
     for (const Relation& r : relations)
-      for (int round = 0; round < 3; ++round) {
-        const uint32_t a = random(bits);
+      for (int round = 0; round < 5; ++round) {
+        // Rounds 2 to 4 compare with 0: 0 itself, and values with only
+        // their low or only their second byte set.
+        const uint32_t low = random(8) | 1;
+        uint32_t a = round == 2 ? 0 : round == 3 ? low : round == 4 && bits > 8 ? low << 8 : random(bits);
         uint32_t b = round == 0 ? a : random(bits);
         std::vector<Where> bPlaces = {REG, MEM, IMM};
-        if (bits == 8 && round == 2) {
+        if (round >= 2) {
           b = 0;
           bPlaces = {IMM};
         }
