@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "edithostlibrary.h"
+#include "editorview.h"
 #include "edithost/edithostindex.h"
 #include "fakeedithost.h"
 #include "guitest.h"
@@ -331,6 +332,63 @@ TEST_F(EditHostContractTest, CommentsIndentationAndBracesFollowTheRules) {
     // A new line as typed (the control reports its characters).
     stc->NewLine();
     EXPECT_EQ(stc->GetLineIndentation(1), 4) << c.getText();
+}
+
+// A view's window whose control is the given one.
+struct EndpointWindow : IEditorViewWindow {
+    explicit EndpointWindow(IEditHostEndpoint* e) : endpoint(e) {}
+    IEditHostEndpoint* createControl() override { return endpoint; }
+    void setFrameTitle(const std::string&) override {}
+    bool isActiveView() override { return true; }
+    void activateFrame() override {}
+    IEditHostEndpoint* endpoint;
+};
+
+TEST_F(EditHostContractTest, FindReplaceAndMarkGiveTheSameTextsOnBothControls) {
+    RealControl real;
+    ASSERT_TRUE(real.loaded);
+    FakeControl fake;
+    std::vector<std::string> results[2];
+    int slot = 0;
+    for (IEditHostEndpoint* endpoint : {static_cast<IEditHostEndpoint*>(&real), static_cast<IEditHostEndpoint*>(&fake)}) {
+        EndpointWindow window(endpoint);
+        CEditorView view;
+        ASSERT_TRUE(view.onCreate(&window));
+        EditHostCtrl& c = view.getEditHostCtrl();
+        std::vector<std::string>& out = results[slot++];
+        add(c, "LD A, 1\nld b, 2\nLDIR\nJP start\n");
+        c.setSel(0, 15);
+        view.replaceAllInSelection("LD", "load", false, false, false);
+        out.push_back(c.getText() + "|" + std::to_string(view.lastReplacements) + "|" +
+                      std::to_string(c.getSelectionEnd()));
+        c.undo();
+        out.push_back(c.getText());
+        view.replaceAll("ld", "LD", true, true, false);
+        out.push_back(c.getText() + "|" + std::to_string(view.lastReplacements));
+        view.replaceAll("x*", "", true, false, true);
+        out.push_back(c.getText());
+        c.gotoPos(0);
+        view.findNext("ldir", true, false, false, false);
+        out.push_back(std::to_string(c.getSelectionStart()) + "-" + std::to_string(c.getSelectionEnd()));
+        view.findAgain(true);
+        out.push_back(std::to_string(c.getSelectionStart()));
+        view.markAll("JP", true, false, false);
+        out.push_back(std::to_string(c.markerGet(3) & 1u) + std::to_string(c.markerGet(0) & 1u));
+        view.onDestroy();
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0][0], "load A, 1\nload b, 2\nLDIR\nJP start\n|2|19");
+    // On the real control "^" matches at each line's start; with an empty
+    // replacement Replace All ends.
+    EndpointWindow window(&real);
+    CEditorView view;
+    ASSERT_TRUE(view.onCreate(&window));
+    view.getEditHostCtrl().clearAll();
+    add(view.getEditHostCtrl(), "a\nb\n\nc\n");
+    EXPECT_TRUE(view.replaceAll("^", "", true, false, true));
+    EXPECT_EQ(view.getEditHostCtrl().getText(), "a\nb\n\nc\n");
+    EXPECT_GE(view.lastReplacements, 4);
+    view.onDestroy();
 }
 
 TEST(IdentifierIndexTest, DefinitionsOfCAndAssemblyAreFound) {
