@@ -384,7 +384,11 @@ void cmdTargetSelect(const char* nameText) {
     CommandsRunningGuard guard;
     CoreRef core;
     const std::string name = textOf(nameText);
-    if (targets(core)->hasTarget(name) && targets(core)->setCurrentTarget(name))
+    XtTargetRegistry* registry = targets(core);
+    // The project may put its own target back (one of another CPU): only a
+    // target that is current afterwards was changed to.
+    if (registry->hasTarget(name) && registry->setCurrentTarget(name) &&
+        XuString::equalsNoCase(registry->getCurrentTargetName(), name))
         return result("Active Target Changed to " + name);
     refuse("Unable to find target requested");
 }
@@ -519,7 +523,8 @@ void cmdDebugToolSelect(const char* nameText) {
     CommandsRunningGuard guard;
     CoreRef core;
     const std::string name = textOf(nameText);
-    if (tools(core)->hasTool(name) && tools(core)->setCurrentTool(name))
+    if (tools(core)->hasTool(name) && tools(core)->setCurrentTool(name) &&
+        XuString::equalsNoCase(tools(core)->getCurrentToolName(), name))
         return result("Active Debug Tool Changed to " + name);
     refuse("Unable to find debug tool requested");
 }

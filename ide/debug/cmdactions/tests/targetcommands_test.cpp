@@ -329,3 +329,17 @@ TEST_F(Targets, NamesThatWouldLeaveTheirFolderAreRefused) {
     EXPECT_EQ(text.substr(text.size() - 70), "\n" + frame);
     EXPECT_NE(text[text.size() - 71], '\n');
 }
+
+TEST_F(Targets, TheExternalBusByItsText) {
+    ASSERT_EQ(posted("TARGET CREATE NAME = \"bus\" CPU = \"VexaR35\" \"true\""), (Posted{{"Target Created", kPlain}}));
+    // Not for a project of another CPU.
+    EXPECT_EQ(posted("TARGET SET \"bus\""), (Posted{{"Unable to find target requested", kError}}));
+    EXPECT_EQ(posted("OPTION General cpu = \"VexaR35\""), Posted{});
+    ASSERT_EQ(posted("TARGET SET \"bus\""), (Posted{{"Active Target Changed to bus", kPlain}}));
+    for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"16 bits", "16 Bit"}, {"8", "8 Bit"}, {"1", "none"}, {"other", "none"}, {"16", "16 Bit"}}) {
+        EXPECT_EQ(posted("TARGET SET \"externalBusSelect\" \"" + text + "\""), Posted{}) << text;
+        EXPECT_EQ(posted("TARGET GET \"externalBusSelect\""), (Posted{{"externalBusSelect = " + shown, kPlain}}))
+            << text;
+    }
+}
