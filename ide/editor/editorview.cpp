@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "editorframe.h"
 #include "files.h"
+#include "findreplacedlg.h"
 #include "findstate.h"
 #include "xupath.h"
 #include "xustring.h"
@@ -117,6 +119,8 @@ bool CEditorView::onCmdMsg(int command) {
         return true;
     case UPDATE_COMPLETION_DATABASE: updateCompletionDatabase(true); return true;
     case GOTO_DEFINITION: onGotoDefinition(); return true;
+    case EDIT_FIND: showFindDialog(true); return true;
+    case EDIT_REPLACE: showFindDialog(false); return true;
     case FIND_AGAIN: findAgain(true); return true;
     case FIND_PREVIOUS: findAgain(false); return true;
     case FIND_NEXT_SELECTED: findSelectedText(true); return true;
@@ -142,6 +146,8 @@ bool CEditorView::onCmdUi(int command, CmdUiState& state) {
     case INCREMENTAL_SEARCH:
     case UPDATE_COMPLETION_DATABASE:
     case GOTO_DEFINITION:
+    case EDIT_REPLACE: state.enabled = c.getTextLength() != 0; return true;
+    case EDIT_FIND:
     case FIND_AGAIN:
     case FIND_PREVIOUS:
     case FIND_NEXT_SELECTED:
@@ -484,6 +490,81 @@ bool CEditorView::markAll(const std::string& text, bool matchCase, bool wholeWor
     }
     m_marksShown = true;
     return true;
+}
+
+namespace {
+
+std::unique_ptr<CEditorFindReplaceDlg>& openDialog() {
+    static std::unique_ptr<CEditorFindReplaceDlg> dialog;
+    return dialog;
+}
+
+}  // namespace
+
+CEditorFindReplaceDlg* CEditorView::findDialog() { return openDialog().get(); }
+
+void CEditorView::closeFindDialog() {
+    std::unique_ptr<CEditorFindReplaceDlg> dialog = std::move(openDialog());
+    if (dialog) dialog->closeWindow();
+}
+
+void CEditorView::showFindDialog(bool findOnly) {
+    if (CEditorFindReplaceDlg* open = findDialog()) {
+        if (open->findOnly == findOnly) {
+            open->targetView = this;
+            return;
+        }
+        closeFindDialog();
+    }
+    const FindState& state = FindState::instance();
+    EditHostCtrl& c = m_editHostCtrl;
+    std::string text = c.getSelectedText();
+    if (text.empty() || text.find_first_of("\r\n") != std::string::npos) text = state.findText;
+    unsigned options = 0;
+    if (state.searchDown) options |= CEditorFindReplaceDlg::OPTION_DOWN;
+    if (state.wholeWord) options |= CEditorFindReplaceDlg::OPTION_WHOLE_WORD;
+    if (state.matchCase) options |= CEditorFindReplaceDlg::OPTION_MATCH_CASE;
+    if (c.getSelectionStart() != c.getSelectionEnd()) options |= CEditorFindReplaceDlg::OPTION_SELECTION;
+    auto dialog = std::make_unique<CEditorFindReplaceDlg>();
+    dialog->regularExpression = state.regularExpression;
+    dialog->findHistory = &FindState::instance().findHistory;
+    dialog->replaceHistory = &FindState::instance().replaceHistory;
+    CEditorFindReplaceDlg* made = dialog.get();
+    openDialog() = std::move(dialog);
+    if (!made->create(findOnly, text, state.replaceText, options, this)) openDialog().reset();
+}
+
+void CEditorView::onFindDialogAction(CEditorFindReplaceDlg& dialog) {
+    const bool findOnly = dialog.findOnly;
+    const std::string text = dialog.findText, replacement = dialog.replaceText;
+    const bool down = findOnly ? dialog.searchDown : true;
+    bool done = false;
+    switch (dialog.lastAction) {
+    case CEditorFindReplaceDlg::ACTION_CLOSE:
+        // The window goes by itself.
+        if (findDialog() == &dialog) openDialog().reset();
+        saveSharedFindState();
+        return;
+    case CEditorFindReplaceDlg::ACTION_FIND_NEXT:
+        done = findNext(text, down, dialog.matchCase, dialog.wholeWord, dialog.regularExpression) && findOnly;
+        break;
+    case CEditorFindReplaceDlg::ACTION_MARK_ALL:
+        done = markAll(text, dialog.matchCase, dialog.wholeWord, dialog.regularExpression) && findOnly;
+        break;
+    case CEditorFindReplaceDlg::ACTION_REPLACE:
+        replaceCurrent(text, true, dialog.matchCase, dialog.wholeWord, dialog.regularExpression, replacement);
+        break;
+    case CEditorFindReplaceDlg::ACTION_REPLACE_ALL:
+        done = (dialog.replaceInSelection
+                    ? replaceAllInSelection(text, replacement, dialog.matchCase, dialog.wholeWord, dialog.regularExpression)
+                    : replaceAll(text, replacement, dialog.matchCase, dialog.wholeWord, dialog.regularExpression)) &&
+               !findOnly;
+        break;
+    default: break;
+    }
+    // A successful search of the Find dialog, or Replace All, closes it.
+    if (done && findDialog() == &dialog) closeFindDialog();
+    saveSharedFindState();
 }
 
 void CEditorView::clearMarks() {

@@ -23,6 +23,7 @@
 #include "edithostctrl.h"
 
 class CEditorDoc;
+class CEditorFindReplaceDlg;
 
 // Command ids the editor views and documents answer.
 namespace editorcmd {
@@ -131,9 +132,16 @@ public:
     // Mark All: each match's line gets the bookmark and the match the
     // indicator.
     bool markAll(const std::string& text, bool matchCase, bool wholeWord, bool regularExpression);
-    // Opens the Find (or Replace) dialog; the window layer that has one
-    // overrides it.
-    virtual void showFindDialog(bool /*findOnly*/) {}
+    // Opens the Find (or Replace) dialog for this view: the one open is
+    // reused when it is of the kind, else closed first. The search text is
+    // the selection (when it is one line) or the last one.
+    virtual void showFindDialog(bool findOnly);
+    // What the dialog asked for (its last action) is carried out.
+    void onFindDialogAction(CEditorFindReplaceDlg& dialog);
+    // The open Find or Replace dialog, or null.
+    static CEditorFindReplaceDlg* findDialog();
+    // Closes it (the last editor view goes, or tests).
+    static void closeFindDialog();
     // How many replacements the last Replace All made.
     int lastReplacements = 0;
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "editor_fixture.h"
+#include "findreplacedlg.h"
 
 namespace {
 
@@ -20,13 +21,19 @@ public:
 class FindReplaceTest : public EditorTest {
 protected:
     // A window over the text, its view counting the dialogs it opens.
-    SourceWindow& window(const std::string& text) {
+    void TearDown() override {
+        CEditorView::closeFindDialog();
+        CEditorFindReplaceDlg::setWindowMaker(nullptr, nullptr);
+        EditorTest::TearDown();
+    }
+    SourceWindow& window(const std::string& text, bool counting = true) {
         w = std::make_unique<SourceWindow>();
-        w->view = std::make_unique<CountingView>();
+        if (counting) w->view = std::make_unique<CountingView>();
         EXPECT_TRUE(w->open(dir.write("f.asm", text)));
         return *w;
     }
     CountingView& view() { return static_cast<CountingView&>(*w->view); }
+    int windows = 0, closed = 0;
     std::unique_ptr<SourceWindow> w;
 };
 
@@ -125,6 +132,84 @@ TEST_F(FindReplaceTest, MarkAllMarksEachMatchsLineOrSaysThereIsNone) {
     EXPECT_EQ(s.host.send(edithost::MARKERGET, 2, 0) & 1, 1);
     EXPECT_FALSE(s.view->markAll("CALL", true, false, false));
     EXPECT_EQ(frame.boxes, std::vector<std::string>({"Cannot find the string 'CALL'."}));
+}
+
+TEST(FindReplaceDialog, OptionsHistoriesAndButtons) {
+    std::deque<std::string> finds, replaces;
+    for (int i = 0; i < 15; ++i) finds.push_back("f" + std::to_string(i));
+    CEditorFindReplaceDlg find;
+    find.findHistory = &finds;
+    find.replaceHistory = &replaces;
+    find.regularExpression = false;
+    find.create(true, "f7", "", CEditorFindReplaceDlg::OPTION_WHOLE_WORD, nullptr);
+    // Up is chosen (no Down bit); a regular expression clears whole word and
+    // forces Down.
+    EXPECT_TRUE(find.controls.upChecked);
+    EXPECT_TRUE(find.controls.wholeWordChecked);
+    find.onRegularExpression(true);
+    EXPECT_FALSE(find.wholeWord);
+    EXPECT_FALSE(find.controls.wholeWordEnabled);
+    EXPECT_TRUE(find.searchDown);
+    EXPECT_FALSE(find.controls.upChecked);
+    EXPECT_FALSE(find.controls.upEnabled);
+    // An entry already listed moves to the head; never more than 15.
+    EXPECT_EQ(finds.front(), "f7");
+    EXPECT_EQ(finds.size(), 15u);
+    find.onFindTextEdited("new");
+    EXPECT_TRUE(find.onButton(CEditorFindReplaceDlg::ACTION_FIND_NEXT));
+    EXPECT_EQ(finds.front(), "new");
+    EXPECT_EQ(finds.size(), 15u);
+    find.onFindTextEdited("");
+    EXPECT_FALSE(find.controls.actionsEnabled);
+    find.onFindTextEdited(std::string(129, 'x'));
+    EXPECT_FALSE(find.onButton(CEditorFindReplaceDlg::ACTION_FIND_NEXT));
+
+    // The Replace dialog without a selection: the whole file only; an empty
+    // replacement is an entry of its own, apart from the search texts.
+    CEditorFindReplaceDlg replace;
+    replace.findHistory = &finds;
+    replace.replaceHistory = &replaces;
+    replace.create(false, "new", "", CEditorFindReplaceDlg::OPTION_DOWN, nullptr);
+    EXPECT_FALSE(replace.controls.selectionEnabled);
+    replace.onReplaceIn(true);
+    EXPECT_FALSE(replace.replaceInSelection);
+    EXPECT_EQ(replaces, std::deque<std::string>({""}));
+    replace.replaceText = "old";
+    replace.onButton(CEditorFindReplaceDlg::ACTION_REPLACE);
+    EXPECT_EQ(replaces, std::deque<std::string>({"old", ""}));
+    EXPECT_EQ(finds.front(), "new");
+}
+
+TEST_F(FindReplaceTest, TheDialogsActionsReachTheViewAndASuccessClosesThem) {
+    CEditorFindReplaceDlg::setWindowMaker([&](CEditorFindReplaceDlg&) { return ++windows > 0; },
+                                          [&](CEditorFindReplaceDlg&) { ++closed; });
+    SourceWindow& s = window("LD A\nLD B\nLD C\n", false);
+    s.host.send(edithost::SETSEL, 5, 14);
+    s.view->onCmdMsg(editorcmd::EDIT_REPLACE);
+    CEditorFindReplaceDlg* dialog = CEditorView::findDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->findOnly);
+    EXPECT_TRUE(dialog->controls.selectionEnabled);
+    dialog->findText = "LD";
+    dialog->replaceText = "ld";
+    dialog->onReplaceIn(true);
+    EXPECT_FALSE(dialog->controls.findNextEnabled);
+    EXPECT_TRUE(dialog->onButton(CEditorFindReplaceDlg::ACTION_REPLACE_ALL));
+    EXPECT_EQ(s.host.text(), "LD A\nld B\nld C\n");
+    EXPECT_EQ(CEditorView::findDialog(), nullptr);
+    EXPECT_EQ(closed, 1);
+    // The Find dialog: a found text closes it; one not found keeps it.
+    s.view->onCmdMsg(editorcmd::EDIT_FIND);
+    dialog = CEditorView::findDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findText, "LD");  // a selection of two lines: the last text instead
+    dialog->findText = "JP";
+    dialog->onButton(CEditorFindReplaceDlg::ACTION_FIND_NEXT);
+    EXPECT_EQ(CEditorView::findDialog(), dialog);
+    dialog->findText = "ld";
+    dialog->onButton(CEditorFindReplaceDlg::ACTION_FIND_NEXT);
+    EXPECT_EQ(CEditorView::findDialog(), nullptr);
+    EXPECT_EQ(windows, 2);
 }
 
 // Replacing "ld" by a text that cannot form it again, left to right, letters
