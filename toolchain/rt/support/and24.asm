@@ -1,7 +1,11 @@
 ; 24-bit and 16-bit AND: HL AND BC, the result in HL. A 16-bit value is
 ; the low two bytes of its register, so the 24-bit routine serves it too.
-; The operands are combined byte by byte on the stack, HL's bytes at
-; (IY+0..2) and BC's at (IY+3..5). Only HL and the flags change.
+; The low bytes go through A, L with C and H with B; then PUSH BC, INC SP,
+; POP BC gives B the upper byte of BC, the same of HL gives H its upper
+; byte (with L the middle one, the low result kept in C meanwhile), and
+; PUSH HL, DEC SP, POP HL puts H and L back a byte higher for LD L,C. The
+; steps of SP keep the stack where it was; what is read below the stack
+; pointer is overwritten at once. Only HL and the flags change.
         .ASSUME ADL=1
         XDEF    __sand, __iand
         SEGMENT CODE
@@ -9,23 +13,31 @@
 __sand:
 __iand:
         PUSH    AF
-        PUSH    IY
         PUSH    BC
-        PUSH    HL
-        LD      IY,0
-        ADD     IY,SP
-        LD      A,(IY+0)
-        AND     A,(IY+3)
-        LD      (IY+0),A
-        LD      A,(IY+1)
-        AND     A,(IY+4)
-        LD      (IY+1),A
-        LD      A,(IY+2)
-        AND     A,(IY+5)
-        LD      (IY+2),A
-        POP     HL
+        LD      A,L
+        AND     A,C
+        LD      L,A
+        LD      A,H
+        AND     A,B
+        LD      H,A
+        PUSH    BC
+        INC     SP
         POP     BC
-        POP     IY
+        DEC     SP
+        LD      C,L
+        PUSH    HL
+        INC     SP
+        POP     HL
+        DEC     SP
+        LD      A,H
+        AND     A,B
+        LD      H,A
+        PUSH    HL
+        DEC     SP
+        POP     HL
+        INC     SP
+        LD      L,C
+        POP     BC
         POP     AF
         RET
         END
