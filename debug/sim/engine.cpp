@@ -1127,6 +1127,24 @@ __attribute__((noinline)) uint32_t endClocksBefore(const Segment& g, uint32_t fr
   return to;
 }
 
+// The same made at once where no interrupt file is stepped (what the
+// clocks then hand the peripherals is a count): the replay reaches a new
+// clock about once a step, and a call per clock cost a third of a watched
+// loop's time.
+__attribute__((always_inline)) inline uint32_t endClocks(const Segment& g, uint32_t from, uint32_t to) {
+  const uint32_t hooks = engineHooks;
+  if (__builtin_expect((hooks & kHookInterruptFiles) || to <= from, 0)) return endClocksBefore(g, from, to);
+  EngineState& e = engine;
+  uint32_t n = to - from;
+  cycleCounter += n;
+  if (e.skipPeripheralClock) {
+    e.skipPeripheralClock = 0;
+    --n;
+  }
+  if (hooks & kHookPeripherals) clockPeripherals(n);
+  return to;
+}
+
 // The replay's own retirement with per-clock hooks, counted as it goes
 // (without them, where the replay leaves).
 template <bool Hooks>
@@ -1258,7 +1276,7 @@ __attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint3
 next:
   ++s;
 dispatch:
-  if (Hooks && s->clock != clock) clock = endClocksBefore(*g, clock, s->clock);
+  if (Hooks && s->clock != clock) clock = endClocks(*g, clock, s->clock);
   goto* handlers[s->kind];
 
 fetch:

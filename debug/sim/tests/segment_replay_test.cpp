@@ -1192,7 +1192,24 @@ void checkBlockMovesAgainstTheLiteralEngine() {
       }
 }
 
+// A loop that reads the clock counters of both model instances into a
+// table every pass: what the replay hands the models at every clock (none
+// at a retirement's) shows in the table, against the literal engine, in
+// runs of every length. LD HL,2000h; loop: IN0 A,(10h); LD (HL),A; INC L;
+// IN0 A,(14h); LD (HL),A; INC L; NOP; JR loop.
+void checkModelClocksAgainstTheLiteralEngine() {
+  std::mt19937 g(2024);
+  Bytes code = {0x21, 0x00, 0x20, 0xED, 0x38, 0x10, 0x77, 0x2C, 0xED, 0x38, 0x14, 0x77, 0x2C, 0x00, 0x18, 0xF3};
+  code.resize(0x2000, 0x00);
+  const CallProgram p{"the model clocks", 0, 0x2F00, code, {}};
+  std::vector<uint32_t> runs(80);
+  for (auto& n : runs) n = 1 + g() % (g() % 3 == 0 ? 3000 : 200);
+  expectSameCalls(p, runs, {});
+}
+
 }  // namespace
+
+TEST_F(SegmentReplay, ModelClocksAgainstTheLiteralEngine) { checkModelClocksAgainstTheLiteralEngine(); }
 
 TEST_F(SegmentReplay, CallsAndReturns) { checkCallsAndReturns(false); }
 TEST_F(SegmentReplayWithoutModels, CallsAndReturns) { checkCallsAndReturns(false); }
