@@ -269,7 +269,7 @@ public:
 
     CommandConsole& console() { return m_console; }
     ca::HeadlessCommandUi& ui() { return m_ui; }
-    bool interrupted() const { return m_watch && m_watch->interrupted(); }
+    bool interrupted() const { return m_wasInterrupted || (m_watch && m_watch->interrupted()); }
     bool ended() const { return interrupted() || m_ui.exitRequested() || m_ui.stopped(); }
     bool parseFailed() const { return CommandInterpreter::process().parseErrorCount() != m_parseErrors; }
 
@@ -290,6 +290,8 @@ public:
         m_ui.stop();
         ca::stopBatchFiles();
         ca::waitForBatchFiles(10s);
+        // The run's status still tells of the interrupt once the watch has gone.
+        m_wasInterrupted = interrupted();
         m_watch.reset();
         if (Debugger::exists()) Debugger::instance().endSession();
         m_saved = m_session.finish();
@@ -332,6 +334,7 @@ private:
     unsigned m_parseErrors = CommandInterpreter::process().parseErrorCount();
     bool m_finished = false;
     bool m_saved = true;
+    bool m_wasInterrupted = false;
 };
 
 // A name the batch command cannot carry as it is: its text goes through

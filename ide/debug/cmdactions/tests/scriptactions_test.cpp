@@ -3,12 +3,15 @@
 // on a recording clock, breakpoint lists, line breakpoints without an
 // editor, PC and trigger events on the simulator, and the lines of batch
 // files as the batch thread reads them.
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <filesystem>
 
 #include "batch.h"
 #include "breakpointmanager.h"
+#include "process.h"
 #include "script_fixture.h"
 #include "scriptactions.h"
 #include "xcoreconfig.h"
@@ -252,4 +255,34 @@ TEST_F(Scripts, ANestedBatchFileWithSuspensionRunsWholeFirst) {
     EXPECT_EQ(results, (Strings{"*00000001 ", "*00000002 ", "*00000003 ", "*00000004 ",
                                 "Batch file \"nosuch.cmd\" not found", "*00000005 "}))
         << r.output;
+}
+
+TEST_F(Scripts, CtrlCEndsAWaitingRun) {
+    write("long.cmd", "E 1\nWAIT -1\nE 2\n");
+    velmora::platform::SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun", "long.cmd"};
+    options.workDir = work.string();
+    options.mergeErrors = true;
+    options.environment = {"VELMORA_CONFIG_HOME=" + (fs::path(dir.path()) / "user").string()};
+    velmora::platform::ChildProcess child;
+    ASSERT_TRUE(child.start(options)) << child.error();
+    std::string output, errors;
+    // The first line shows the run has reached its wait.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        std::string out, err;
+        child.readAll(out, err, 200);
+        output += out;
+        if (output.find("WAIT -1") != std::string::npos) break;
+    }
+    ASSERT_NE(output.find("WAIT -1"), std::string::npos) << output;
+    ASSERT_TRUE(child.kill(SIGINT));
+    std::string rest;
+    child.readAll(rest, errors, 20000);
+    ASSERT_TRUE(child.wait(20000));
+    output += rest;
+    EXPECT_EQ(child.status().signal, 0) << output;
+    EXPECT_NE(child.status().code, 0) << output;
+    EXPECT_EQ(output.find("*00000002"), std::string::npos) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
