@@ -205,8 +205,14 @@ void cmdCrc(uint32_t start, uint32_t end) {
     }
     Debugger& debugger = Debugger::instance();
     uint32_t crc = 0;
+    // The drivers say nothing of a CRC they could not read: said here, so
+    // that a script sees that no value came.
+    const char* const kNoCrc = "Could not read the CRC from the target.";
     if (block == -1) {
-        if (debugger.calculateCrc(crc, start, 0)) post(XuString::format("CRC = %X", crc), kOutput);
+        if (debugger.calculateCrc(crc, start, 0))
+            post(XuString::format("CRC = %X", crc), kOutput);
+        else
+            post(kNoCrc, kError);
     } else {
         uint32_t top = 0;
         {
@@ -230,6 +236,8 @@ void cmdCrc(uint32_t start, uint32_t end) {
             const uint32_t len = static_cast<uint32_t>(length);
             if (debugger.calculateCrc(crc, start, len))
                 post(XuString::format("CRC (0x%X-0x%X) = 0x%X", start, start + len - 1, crc), kOutput);
+            else
+                post(kNoCrc, kError);
         }
     }
     if (!sessionActive()) {

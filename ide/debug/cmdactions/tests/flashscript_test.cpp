@@ -204,7 +204,7 @@ class CrcScript : public ::testing::Test {
 protected:
     void start(const std::string& block) {
         const fs::path cpu = install.root / "config" / "VexaP53.tcpu";
-        std::string text = targettest::readText(cpu);
+        std::string text = targettest::readText(targettest::buildPath("config/VexaP53.tcpu"));
         const std::size_t at = text.find("<Internal>");
         ASSERT_NE(at, std::string::npos);
         if (!block.empty()) text.insert(at + 10, "<crcBlock readOnly=\"true\">" + block + "</crcBlock>");
@@ -302,6 +302,20 @@ TEST_F(CrcScript, ALinkThatDoesNotOpenEndsTheCommand) {
     EXPECT_EQ(posted("CRC STARTADDRESS = \"400\""), (Posted{{"Connection failed.", kError}}));
     EXPECT_TRUE(requests().empty());
     fake.setOpenError(0);
+}
+
+TEST_F(CrcScript, ACrcTheDriverCannotReadIsAnError) {
+    for (const char* block : {"1024", "-1"}) {
+        SCOPED_TRACE(block);
+        ASSERT_NO_FATAL_FAILURE(start(block));
+        fake.setResult(273, 5);
+        EXPECT_EQ(posted("CRC STARTADDRESS = \"400\""),
+                  (Posted{{"Could not read the CRC from the target.", kError}}));
+        EXPECT_EQ(requests().size(), 1u);
+        EXPECT_FALSE(install.link().isConnected());
+        removeActions();
+        install.stop();
+    }
 }
 
 TEST_F(CrcScript, InASessionTheLinkStaysOpen) {
