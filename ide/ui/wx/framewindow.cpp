@@ -232,7 +232,7 @@ void MainFrameWindow::onContextMenu(wxContextMenuEvent& event) {
     // The docking area's own menu: the frame, its tool bars and dock bars;
     // the panes and editors have theirs.
     wxObject* source = event.GetEventObject();
-    if (source != this && !wxDynamicCast(source, wxAuiToolBar)) {
+    if (source != this && !dynamic_cast<wxAuiToolBar*>(source)) {
         event.Skip();
         return;
     }
@@ -276,7 +276,7 @@ void MainFrameWindow::onUpdateUi(wxUpdateUIEvent& event) {
     event.Enable(m_frame.isCommandEnabled(id));
     if (id == ID_VIEW_WORKSPACE || id == ID_VIEW_OUTPUT || id == ID_WORKBOOK_MODE || id == ID_EDIT_EVENT_SYSTEM)
         event.Check(m_frame.isCommandChecked(id));
-    else if (isPressedCommand(id) && wxDynamicCast(event.GetEventObject(), wxAuiToolBar))
+    else if (isPressedCommand(id) && dynamic_cast<wxAuiToolBar*>(event.GetEventObject()))
         event.Check(m_frame.isCommandPressed(id));
 }
 

@@ -1,0 +1,99 @@
+// velmoraide's main-frame commands as a user meets them, on the test's
+// virtual display: a command script named with "@" on the command line
+// (the splash, the batch line on the Command page, the build, the exit
+// status), a script whose name would end the batch command's quotes, and
+// the Debug Windows submenu and the Debug menu before and during a
+// simulator session. Pictures of each step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core_test_util.h"
+#include "guitest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::Program;
+
+const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+
+class FrameCommandsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = fs::path(dir.path()) / "user";
+        fs::create_directories(user);
+        project = fs::path(dir.path()) / "sum";
+        fs::create_directories(project);
+        for (const char* f : {"sum.asm", "sum.velmoraproj"})
+            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
+    }
+    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
+    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
+    fs::path writeScript(const std::string& name) const {
+        const fs::path script = fs::path(dir.path()) / name;
+        coretest::writeFile(script.string(), "OPEN PROJECT \"" + projectFile() + "\"\nBUILD\nWAIT 2000\nEXIT\n");
+        return script;
+    }
+
+    coretest::FileDir dir;
+    fs::path user, project;
+};
+
+TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
+    const fs::path script = writeScript("build.cmd");
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {"@" + script.string()}, environment()));
+    // The splash shows while the IDE starts.
+    EXPECT_FALSE(guitest::findWindow("^Velmora$", 30000).empty()) << ide.output();
+    guitest::saveScreenshot("frame-01-splash");
+    ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
+    guitest::settle(500);
+    guitest::saveScreenshot("frame-02-script-built");
+    EXPECT_EQ(ide.wait(60000), 0) << ide.output();
+}
+
+TEST_F(FrameCommandsWindowTest, AScriptNameHoldingAQuoteIsRefused) {
+    const fs::path script = writeScript("odd\"name.cmd");
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {"@" + script.string()}, environment()));
+    const std::string window = guitest::findWindow("^Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(4000);
+    guitest::saveScreenshot("frame-03-quoted-script-refused");
+    // Nothing of the script ran: no project, no build, no exit.
+    EXPECT_EQ(guitest::windowTitle(window), "Velmora - Draxi");
+    EXPECT_FALSE(fs::exists(project / "Debug" / "sum.hex"));
+    EXPECT_TRUE(ide.running());
+    ide.kill();
+}
+
+TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5StartsOne) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(1500);
+    // View > Debug Windows before any session.
+    guitest::sendKeys(window, {"alt+v"});
+    guitest::settle(400);
+    guitest::sendKeys(window, {"d"});
+    guitest::settle(600);
+    guitest::saveScreenshot("frame-04-debug-windows-greyed");
+    guitest::sendKeys(window, {"Escape", "Escape", "Escape"});
+    guitest::settle(300);
+    // Built with F7, then F5 with the simulator starts the session.
+    guitest::sendKeys(window, {"F7"});
+    ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
+    guitest::settle(2500);
+    guitest::sendKeys(window, {"F5"});
+    guitest::settle(6000);
+    guitest::sendKeys(window, {"alt+d"});
+    guitest::settle(600);
+    guitest::saveScreenshot("frame-05-debug-menu-in-session");
+    guitest::sendKeys(window, {"Escape", "Escape"});
+    ide.kill();
+}
+
+}  // namespace
