@@ -4,7 +4,8 @@
 // would; the CRC command runs on a serial cable whose driver is the target
 // tests' fake driver, which records the CRC request and answers a value of
 // the test's choice, with the CRC block written into the CPU data of the
-// temporary installation.
+// temporary installation. The OTP operations run on the driver core's test
+// driver, whose OTP programmer model stands for the USB OTP programmer.
 #include <deque>
 
 #include "breakpointmanager.h"
