@@ -6,6 +6,7 @@
 #include <wx/valtext.h>
 
 #include "findinfileswindow.h"
+#include "findreplacewindow.h"
 #include "wxtoolkit.h"
 
 namespace {
@@ -85,4 +86,5 @@ void installEditorDialogs() {
         return window.ShowModal() == wxID_OK;
     });
     installFindInFilesDialog();
+    installFindReplaceWindow();
 }
