@@ -471,3 +471,15 @@ TEST_F(Program, ASessionScriptRunByCmdrun) {
     EXPECT_EQ("PC " + lines[1].substr(0, 8), lines[2]);
     EXPECT_EQ(lines[3], "PC Not Available");
 }
+
+TEST_F(Program, UploadLoadsTheFileAndStartsTheSession) {
+    const fs::path folder = fs::path(dir.path()) / "upload";
+    fs::copy(built().project.parent_path(), folder, fs::copy_options::recursive);
+    coretest::writeFile((folder / "u.cmd").string(), "OPEN PROJECT \"demo.velmoraproj\"\nUPLOAD \"Debug/demo.lod\"\nQUIT\n");
+    auto r = runTool("cmdrun", {"u.cmd"}, folder);
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    const auto loaded = r.output.find("Loading file " + (fs::canonical(folder) / "Debug/demo.lod").string() + " successful.");
+    const auto started = r.output.find("Starting debug session [project:demo, configuration:Debug]...");
+    ASSERT_NE(loaded, std::string::npos) << r.output;
+    EXPECT_NE(started, std::string::npos) << r.output;
+}
