@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
-using velmora::platform::test::binPath;
+using velmora::platform::test::testBinPath;
 
 TEST(DynamicLibrary, OpensByFullPathAndFindsSymbols) {
   DynamicLibrary lib;
-  ASSERT_TRUE(lib.open(binPath("plat_test_plugin.so"))) << lib.error();
+  ASSERT_TRUE(lib.open(testBinPath("plat_test_plugin.so"))) << lib.error();
   EXPECT_TRUE(lib.isOpen());
   auto answer = lib.function<int (*)()>("platTestAnswer");
   ASSERT_NE(answer, nullptr);
@@ -45,7 +45,7 @@ TEST(DynamicLibrary, RefusesSearchPathAndEscapingNames) {
 
 TEST(DynamicLibrary, PluginSharesTheProgramsTokenTable) {
   DynamicLibrary lib;
-  ASSERT_TRUE(lib.open(binPath("plat_test_plugin.so"))) << lib.error();
+  ASSERT_TRUE(lib.open(testBinPath("plat_test_plugin.so"))) << lib.error();
   auto issue = lib.function<unsigned (*)(const void*)>("platTestIssueToken");
   ASSERT_NE(issue, nullptr);
   int object = 0;

@@ -163,7 +163,7 @@ TEST(IniProfile, WritersInOtherProcessesLoseNothing) {
   std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int i = 0; i < 3; ++i) {
     SpawnOptions o;
-    o.argv = {velmora::platform::test::binPath("plat_test_child"), "iniwrite", f, "P" + std::to_string(i), "30"};
+    o.argv = {velmora::platform::test::testBinPath("plat_test_child"), "iniwrite", f, "P" + std::to_string(i), "30"};
     writers.push_back(std::make_unique<ChildProcess>());
     ASSERT_TRUE(writers.back()->start(o)) << writers.back()->error();
   }

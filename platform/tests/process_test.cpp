@@ -9,14 +9,14 @@
 #include <unistd.h>
 
 using namespace velmora::platform;
-using velmora::platform::test::binPath;
+using velmora::platform::test::testBinPath;
 using velmora::platform::test::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
 SpawnOptions helper(std::vector<std::string> args) {
   SpawnOptions o;
-  o.argv = {binPath("plat_test_child")};
+  o.argv = {testBinPath("plat_test_child")};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   return o;
 }
@@ -139,7 +139,7 @@ TEST(Process, ExitStatusAndStartFailures) {
     EXPECT_FALSE(r.status.cancelled);
   }
   SpawnOptions missing;
-  missing.argv = {binPath("no_such_program")};
+  missing.argv = {testBinPath("no_such_program")};
   auto r = runProcess(missing);
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.error.find("no_such_program"), std::string::npos);

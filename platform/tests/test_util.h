@@ -29,7 +29,10 @@ class TempDir {
   std::string path_;
 };
 
-// The helper programs and plug-ins of these tests, built beside them.
-inline std::string binPath(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/tests/" + name; }
+// A program or plug-in of the installation.
+inline std::string binPath(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/bin/" + name; }
+
+// The platform tests' own child program and plug-in, built beside the tests.
+inline std::string testBinPath(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/tests/" + name; }
 
 }  // namespace velmora::platform::test
