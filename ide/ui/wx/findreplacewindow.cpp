@@ -36,7 +36,10 @@ FindReplaceWindow::FindReplaceWindow(wxWindow* parent, CEditorFindReplaceDlg& pr
     auto* boxes = new wxFlexGridSizer(2, 6, 6);
     boxes->AddGrowableCol(1);
     boxes->Add(new wxStaticText(this, wxID_ANY, "Fi&nd what:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_find = new wxComboBox(this, m_findOnly ? 61447 : 1032, "", wxDefaultPosition, wxSize(260, -1));
+    // The Find dialog's box shares its number with the Find box of the tool
+    // bar, above what a window id may be: it goes by its name.
+    m_find = new wxComboBox(this, m_findOnly ? wxID_ANY : 1032, "", wxDefaultPosition, wxSize(260, -1));
+    m_find->SetName(m_findOnly ? "61447" : "1032");
     boxes->Add(m_find, 1, wxEXPAND);
     if (!m_findOnly) {
         boxes->Add(new wxStaticText(this, wxID_ANY, "Re&place with:"), 0, wxALIGN_CENTER_VERTICAL);
