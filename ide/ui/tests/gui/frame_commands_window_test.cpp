@@ -69,6 +69,26 @@ TEST_F(FrameCommandsWindowTest, AScriptNameHoldingAQuoteIsRefused) {
     ide.kill();
 }
 
+TEST_F(FrameCommandsWindowTest, BuildTypedIntoTheCommandBoxRuns) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(6000);  // the splash has gone
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    // The command box on the Command Processor bar, the second tool-bar row.
+    guitest::xdotool({"mousemove", std::to_string(x + 200), std::to_string(y + 84)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(400);
+    guitest::xdotool({"type", "--delay", "40", "BUILD"});
+    guitest::xdotool({"key", "Return"});
+    ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
+    guitest::settle(2000);
+    guitest::saveScreenshot("frame-06-build-from-the-command-box");
+    ide.kill();
+}
+
 TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5StartsOne) {
     Program ide;
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
