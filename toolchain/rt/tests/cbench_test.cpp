@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 891, 359818, 938, 625618},
     {"strings", 61639, 1317, 122219, 2061, 239905, 2127, 257205},
-    {"recurse", 37477, 768, 231251, 1159, 405951, 1153, 477966},
+    {"recurse", 37477, 768, 231251, 1126, 402429, 1130, 475280},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

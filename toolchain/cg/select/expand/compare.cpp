@@ -116,7 +116,8 @@ bool next_branch_reads_zero_or_carry(CgContext& cx) {
 // 16 and 24 bits: HL - b with the carry clear, or the run-time test of a
 // value against 0 when optimising for size. A 16-bit value against 0 for
 // a branch on the zero or carry flag is LD A,H; OR A,L: Z when it is 0,
-// and the carry clear, as a subtraction of 0 leaves it.
+// and the carry clear, as a subtraction of 0 leaves it (32 bits the same
+// with their four bytes, below).
 void compare_hl(CgContext& cx, int width, Op a, Op b) {
   swap_zero_test_flag(cx, 0);
   Op hl = fixed(cx, reg::HL);
@@ -157,6 +158,22 @@ void scalarCMP32(CgContext& cx, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
   swap_zero_test_flag(cx, 0);
+  if (is_immediate_value(b, 0) && next_branch_reads_zero_or_carry(cx)) {
+    // The OR of the four bytes: E with L, then, with the upper byte of HL
+    // brought into H through the stack (the middle one into L), with both.
+    Op e = fixed(cx, reg::E), areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
+       hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP);
+    move32(cx, e, a);
+    emit(cx, ins::LD, {&areg, &e});
+    emit(cx, ins::OR, {&areg, &l});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    emit(cx, ins::OR, {&areg, &l});
+    emit(cx, ins::OR, {&areg, &h});
+    return;
+  }
   if (is_immediate_value(b, 0) && optimise_for_size(cx)) {
     move32(cx, fixed(cx, reg::E), a);
     call_routine(cx, "__lcmpzero");

@@ -113,6 +113,10 @@ TEST_F(Arith, CompareAndBranch) {
     EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; LD A,H; OR A,L");
     branchOp.number = op_number("scalarBRANCHLT");
     EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_1,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_1");
+    // 32 bits: the four bytes, the upper byte of HL through the stack.
+    branchOp.number = op_number("scalarBRANCHEQ");
+    EXPECT_EQ(expand("scalarCMP32", {r("E", 32), imm(0)}),
+              "LD A,E; OR A,L; PUSH HL; INC SP; POP HL; DEC SP; OR A,L; OR A,H");
     m.head = nullptr;
   }
   EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}), "LD PC_TEMP24_0,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_0");

@@ -104,7 +104,7 @@ struct Simulated : SimFixture {
       branchOp.number = op_number(branch);
       compareOp.next = &branchOp;
       machine(cx).head = &compareOp;
-      expand(bits == 8 ? "scalarCMP8" : bits == 16 ? "scalarCMP16" : "scalarCMP24", {x, y});
+      expand(bits == 8 ? "scalarCMP8" : bits == 16 ? "scalarCMP16" : bits == 24 ? "scalarCMP24" : "scalarCMP32", {x, y});
       machine(cx).head = nullptr;
       CgOperand target{};
       make_local_label(cx, target);
@@ -263,6 +263,13 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
         }
         compare(bits, r.op, a, b, bPlaces, r.holds(sext(a, bits), sext(b, bits), a, b));
       }
+  // 32 bits against 0 before a branch on Z or the carry, which needs no
+  // routine: 0, and values with only one of their bytes set.
+  for (size_t k = 0; k < 4; ++k)
+    for (int byte = -1; byte < 4; ++byte) {
+      const uint32_t a = byte < 0 ? 0 : (random(8) | 1) << (8 * byte);
+      compare(32, relations[k].op, a, 0, {IMM}, relations[k].holds(sext(a, 32), 0, a, 0));
+    }
   // A signed compare whose subtraction overflows, after an 8-bit compare
   // with 0 whose branch was of another kind.
   attempt("overflowing compare", [&](bool) {
