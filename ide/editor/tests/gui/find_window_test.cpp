@@ -1,0 +1,210 @@
+// Finding in velmoraide's windows, in the test's own process on its virtual
+// display: Find in Files over the example's folder into its page and a hit
+// opened, Replace All within a selection undone in one step, Mark All and
+// F3 and Shift+F3 wrapping. Pictures of each step.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/stc/stc.h>
+#include <wx/uiaction.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "commandids.h"
+#include "commandtable.h"
+#include "core_test_util.h"
+#include "editordialogs.h"
+#include "editorwindows.h"
+#include "findinfileswindow.h"
+#include "findreplacewindow.h"
+#include "framewindow.h"
+#include "guitest.h"
+#include "ideapp.h"
+#include "outputwindow.h"
+#include "uiseams.h"
+#include "wxtoolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
+
+class AnsweringToolkit : public WxToolkit {
+public:
+    int messageBox(const std::string& text, int) override {
+        boxes.push_back(text);
+        return IDOK;
+    }
+    std::vector<std::string> boxes;
+};
+
+// The dialog of a kind among the top-level windows.
+template <class T>
+T* topDialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<T*>(w)) return d;
+    return nullptr;
+}
+
+void click(wxWindow* button) {
+    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+}
+
+class FindWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = fs::path(dir.path()) / "user";
+        fs::create_directories(user);
+        ::setenv("VELMORA_CONFIG_HOME", user.c_str(), 1);
+        project = fs::path(dir.path()) / "sum";
+        fs::create_directories(project);
+        for (const char* f : {"sum.asm", "sum.velmoraproj"})
+            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
+        setUiToolkit(&toolkit);
+        installEditorDialogs();
+        app = std::make_unique<IDEApp>();
+        ASSERT_TRUE(app->initInstance(
+            {(project / "sum.velmoraproj").string()},
+            [this](MainFrame& frame) -> IMainFrameView* {
+                window = new MainFrameWindow(frame, [this] {
+                    window = nullptr;
+                    if (documents) documents->frameGone();
+                    if (app) app->frameDestroyed();
+                });
+                wxTheApp->SetTopWindow(window);
+                documents = std::make_unique<WxDocumentHost>(*window, *app);
+                setDocumentHost(documents.get());
+                return window;
+            },
+            SW_SHOWNORMAL));
+        guitest::settle(300);
+        ASSERT_NE(app->OpenDocumentFile((project / "sum.asm").string()), nullptr);
+        ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 5000));
+        guitest::settle(300);
+    }
+    void TearDown() override {
+        if (window) window->Destroy();
+        guitest::settle(100);
+        if (app) app->exitInstance();
+        app.reset();
+        setDocumentHost(nullptr);
+        documents.reset();
+        setUiToolkit(nullptr);
+    }
+    wxStyledTextCtrl* editor() {
+        SourceView* view = documents ? documents->activeSourceView() : nullptr;
+        return view ? dynamic_cast<wxStyledTextCtrl*>(view->control()) : nullptr;
+    }
+    std::string pageText(int pane) {
+        OutputPaneWindow* p = window->outputWindow()->paneWindow(pane);
+        return p ? std8(p->GetText()) : std::string();
+    }
+    void command(int id) {
+        wxCommandEvent e(wxEVT_MENU, wxIdOfCommand(id));
+        window->GetEventHandler()->ProcessEvent(e);
+        guitest::settle(200);
+    }
+    long caretLine() { return editor()->LineFromPosition(editor()->GetCurrentPos()); }
+
+    coretest::FileDir dir;
+    fs::path user, project;
+    AnsweringToolkit toolkit;
+    std::unique_ptr<IDEApp> app;
+    std::unique_ptr<WxDocumentHost> documents;
+    MainFrameWindow* window = nullptr;
+};
+
+TEST_F(FindWindowTest, FindInFilesFillsItsPageAndAHitOpensItsLine) {
+    wxTheApp->CallAfter([this] {
+        FindInFilesWindow* d = topDialog<FindInFilesWindow>();
+        if (!d) return;
+        d->findBox()->SetValue("ld");
+        d->typesBox()->SetValue("*.asm;*.inc");
+        d->folderBox()->SetValue(project.string());
+        d->subFoldersBox()->SetValue(true);
+        guitest::saveScreenshot("find-01-find-in-files-dialog");
+        click(d->FindWindow(wxID_OK));
+    });
+    command(ID_FIND_IN_FILES);
+    ASSERT_TRUE(guitest::waitFor([this] { return pageText(2).find("sum.asm:36:") != std::string::npos; }, 10000))
+        << pageText(2);
+    const std::string text = pageText(2);
+    EXPECT_EQ(text.rfind("Searching for \"ld\" ...", 0), 0u) << text;
+    guitest::saveScreenshot("find-02-find-in-files-page");
+    // A double-click on a hit opens its line.
+    OutputPaneWindow* pane = window->outputWindow()->paneWindow(2);
+    const int line = pane->LineFromPosition(static_cast<int>(pane->GetText().Find("sum.asm:36:")));
+    pane->ScrollToLine(std::max(0, line - 1));
+    guitest::settle(200);
+    const wxPoint at = pane->PointFromPosition(pane->PositionFromLine(line)) + wxPoint(30, pane->TextHeight(line) / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(pane->ClientToScreen(at));
+    guitest::settle(100);
+    sim.MouseDblClick();
+    ASSERT_TRUE(guitest::waitFor([this] { return caretLine() == 35; }, 5000)) << caretLine();
+    guitest::saveScreenshot("find-03-hit-opened");
+}
+
+TEST_F(FindWindowTest, ReplaceAllInASelectionUndoesInOneStepAndMarkAllAndF3Follow) {
+    wxStyledTextCtrl* stc = editor();
+    const std::string before = std8(stc->GetText());
+    stc->SetSelection(stc->PositionFromLine(19), stc->PositionFromLine(29));
+    command(ID_EDIT_REPLACE);
+    FindReplaceWindow* dialog = FindReplaceWindow::current();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findBox()->SetValue("LD");
+    dialog->replaceBox()->SetValue("ld");
+    auto* selection = dynamic_cast<wxRadioButton*>(dialog->FindWindow(1746));
+    ASSERT_NE(selection, nullptr);
+    selection->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, 1746);
+    chosen.SetEventObject(selection);
+    selection->GetEventHandler()->ProcessEvent(chosen);
+    guitest::saveScreenshot("find-04-replace-in-selection");
+    click(dialog->FindWindow(1025));
+    guitest::settle(200);
+    EXPECT_EQ(toolkit.boxes.back(), "The document has been searched and 8 replacements were made.");
+    EXPECT_EQ(FindReplaceWindow::current(), nullptr);
+    const std::string after = std8(stc->GetText());
+    EXPECT_NE(after.find("start:  ld      SP"), std::string::npos) << after;
+    EXPECT_NE(after.find("next:   LD"), std::string::npos);  // outside the selection
+    guitest::saveScreenshot("find-05-replaced");
+    stc->Undo();
+    EXPECT_EQ(std8(stc->GetText()), before);
+
+    // Mark All of HL: a bookmark on each line holding it.
+    stc->GotoPos(0);
+    command(ID_EDIT_FIND);
+    dialog = FindReplaceWindow::current();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findBox()->SetValue("HL");
+    click(dialog->FindWindow(3));
+    guitest::settle(200);
+    EXPECT_EQ(FindReplaceWindow::current(), nullptr);
+    int marked = 0;
+    for (int l = 0; l < stc->GetLineCount(); ++l) {
+        const bool holds = std8(stc->GetLine(l)).find("HL") != std::string::npos;
+        EXPECT_EQ((stc->MarkerGet(l) & 1) != 0, holds) << l;
+        marked += holds;
+    }
+    EXPECT_GT(marked, 3);
+    guitest::saveScreenshot("find-06-mark-all");
+
+    // F3 from the top to the first, Shift+F3 from the top wraps to the last.
+    stc->GotoPos(0);
+    command(45041);
+    EXPECT_EQ(std8(stc->GetSelectedText()), "HL");
+    EXPECT_EQ(caretLine(), 4);
+    stc->GotoPos(0);
+    command(45043);
+    EXPECT_EQ(std8(stc->GetSelectedText()), "HL");
+    const std::string text = std8(stc->GetText());
+    EXPECT_EQ(stc->GetSelectionStart(), static_cast<int>(text.rfind("HL")));
+    guitest::saveScreenshot("find-07-shift-f3-wrapped");
+}
+
+}  // namespace
