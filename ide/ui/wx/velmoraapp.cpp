@@ -15,6 +15,7 @@
 #include "ideapp.h"
 #include "listboxeditorwx.h"
 #include "mainframe.h"
+#include "shellwindowswx.h"
 #include "splashwx.h"
 #include "wxtoolkit.h"
 
@@ -68,6 +69,7 @@ bool VelmoraApp::OnInit() {
     m_toolkit = std::make_unique<WxToolkit>();
     setUiToolkit(m_toolkit.get());
     installSplashView();
+    installShellWindows();
     m_ide = std::make_unique<IDEApp>();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(std::string(argv[i].utf8_str()));

@@ -1,0 +1,160 @@
+// The Help menu's windows over their presenters: the help book opened by
+// the window toolkit's HTML help controller (one controller for the run,
+// the book added once), the hot-key list (a report list sorted by a click
+// on its header, Copy putting the table on the clipboard) and the About box
+// (its component list filled while the tools answer).
+#include "shellwindowswx.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dialog.h>
+#include <wx/html/helpctrl.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+#include "aboutdlg.h"
+#include "commandtable.h"
+#include "helpbrowser.h"
+#include "hotkeyhelp.h"
+#include "uiseams.h"
+
+namespace {
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+wxWindow* topWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+class WxHelpViewer : public IHelpViewer {
+public:
+    ~WxHelpViewer() override { closeAll(); }
+    bool displayBook(const std::string& bookPath) override {
+        return open(bookPath) && m_help->DisplayContents();
+    }
+    bool displayContext(const std::string& bookPath, unsigned contextId) override {
+        return open(bookPath) && m_help->Display(static_cast<int>(contextId));
+    }
+    void closeAll() override {
+        if (m_help) m_help->Quit();
+    }
+
+private:
+    bool open(const std::string& bookPath) {
+        if (!m_help) m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, topWindow());
+        if (m_book == bookPath) return true;
+        if (!m_help->AddBook(wxFileName(wx(bookPath)), false)) return false;
+        m_book = bookPath;
+        return true;
+    }
+    std::unique_ptr<wxHtmlHelpController> m_help;
+    std::string m_book;
+};
+
+// The hot-key list.
+class HotKeyWindow : public wxDialog {
+public:
+    explicit HotKeyWindow(wxWindow* parent)
+        : wxDialog(parent, wxID_ANY, "Hot Keys", wxDefaultPosition, wxSize(760, 520),
+                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        auto* copy = new wxButton(this, wxID_ANY, "&Copy");
+        auto* help = new wxButton(this, wxID_HELP, "&Help");
+        auto* close = new wxButton(this, wxID_CANCEL, "Close");
+        buttons->Add(copy, 0, wxRIGHT, 6);
+        buttons->Add(help, 0, wxRIGHT, 6);
+        buttons->AddStretchSpacer();
+        buttons->Add(close);
+        m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+        const int widths[] = {50, 190, 140, 340};
+        for (std::size_t i = 0; i < HotKeyHelp::columnTitles().size(); ++i)
+            m_list->AppendColumn(wx(HotKeyHelp::columnTitles()[i]), wxLIST_FORMAT_LEFT, widths[i]);
+        sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+        sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+        SetSizer(sizer);
+        fill();
+        m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
+            m_presenter.onHeaderClick(e.GetColumn());
+            fill();
+        });
+        copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (wxTheClipboard->Open()) {
+                wxTheClipboard->SetData(new wxTextDataObject(wx(m_presenter.copyText())));
+                wxTheClipboard->Close();
+            }
+        });
+        help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onHelp(); });
+        SetEscapeId(wxID_CANCEL);
+    }
+
+private:
+    void fill() {
+        m_list->Freeze();
+        m_list->DeleteAllItems();
+        long row = 0;
+        for (std::size_t index : m_presenter.displayOrder()) {
+            const HotKeyEntry& e = m_presenter.entries()[index];
+            m_list->InsertItem(row, wxString::Format("%d", e.number));
+            m_list->SetItem(row, 1, wx(e.command));
+            m_list->SetItem(row, 2, wx(e.hotKeys));
+            m_list->SetItem(row, 3, wx(e.description));
+            ++row;
+        }
+        m_list->Thaw();
+    }
+    HotKeyHelp m_presenter;
+    wxListCtrl* m_list = nullptr;
+};
+
+// The About box.
+class AboutWindow : public wxDialog, public IAboutView {
+public:
+    explicit AboutWindow(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About", wxDefaultPosition, wxSize(480, 340)) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        m_version = new wxStaticText(this, wxID_ANY, "");
+        m_components = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                      wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+        sizer->Add(m_version, 0, wxALL, 8);
+        sizer->Add(m_components, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+        sizer->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 8);
+        SetSizer(sizer);
+    }
+    ~AboutWindow() override { m_presenter.onClose(); }
+    int run() {
+        m_presenter.onInitDialog(this);
+        return ShowModal();
+    }
+    void setCaption(const std::string& caption) override { SetTitle(wx(caption)); }
+    void setVersionLine(const std::string& text) override { m_version->SetLabel(wx(text)); }
+    void setComponentText(const std::string& text) override {
+        // The list's lines end in CR LF; the control wants LF.
+        std::string lines;
+        for (char c : text)
+            if (c != '\r') lines += c;
+        m_components->ChangeValue(wx(lines));
+    }
+
+private:
+    AboutDlg m_presenter;
+    wxStaticText* m_version = nullptr;
+    wxTextCtrl* m_components = nullptr;
+};
+
+}  // namespace
+
+void installShellWindows() {
+    HelpBrowser::setViewerMaker([] { return std::make_unique<WxHelpViewer>(); });
+    DialogMakers::registerMaker(ID_HELP_HOTKEYS, [](MainFrame&) {
+        HotKeyWindow window(topWindow());
+        return window.ShowModal();
+    });
+    DialogMakers::registerMaker(ID_APP_ABOUT, [](MainFrame&) {
+        AboutWindow window(topWindow());
+        return window.run();
+    });
+}
