@@ -113,8 +113,11 @@ TEST_F(Pipeline, AFunctionIsWrittenWithItsFrameAndSymbols) {
   ModuleBuilder b;
   one_function(b);
   const std::string src = compile(b.m, "16,");
-  // The prologue after the entry label, the epilogue before the RET.
-  EXPECT_NE(src.find("_f:\n\tLD\tHL,-5\n\tCALL\t__frameset\n"), std::string::npos) << src;
+  // The prologue after the entry label (inline, as with speed), the
+  // epilogue before the RET.
+  EXPECT_NE(src.find("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n\tPUSH\tBC\n\tDEC\tSP\n\tDEC\tSP\n"),
+            std::string::npos)
+      << src;
   EXPECT_NE(src.find("\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
   EXPECT_EQ(lines_between(src, ";****", "; Stack"),
             ";**************************** _f ***************************\n"
@@ -147,7 +150,7 @@ TEST_F(Pipeline, InterruptFunctionsReturnByTheirKind) {
     const char* entry;  // what follows the entry label
     const char* exit;   // the lines ending the function
   } cases[] = {
-      {ir::pf::EXPORT, "\tLD\tHL,-5\n", "\tPOP\tIX\n\tRET\t\n"},
+      {ir::pf::EXPORT, "\tPUSH\tIX\n", "\tPOP\tIX\n\tRET\t\n"},
       {ir::pf::EXPORT | ir::pf::INTERRUPT, "\tPUSH\tIY\n\tEXX\t\n", "\tPOP\tIY\n\tEI\t\n\tRETI\t\n"},
       {ir::pf::EXPORT | ir::pf::NMI, "\tPUSH\tIY\n\tEXX\t\n", "\tPOP\tIY\n\tRETN\t\n"},
   };

@@ -75,7 +75,7 @@ TEST_F(VexacgSwitches, TheFunctionIsWrittenWholeAndAssembles) {
   // Entry label and prologue, the tree of the first switch with its inline
   // table, the bounds check of the second, the epilogue before the RET,
   // then the symbol table.
-  ASSERT_NE(at("_f:\n\tCALL\t__frameset0\n"), std::string::npos) << src;
+  ASSERT_NE(at("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n"), std::string::npos) << src;
   EXPECT_LT(at("_f:"), at("\tJP\t(HL)\n"));
   const size_t table = at("\tDW24\tA1\t\n\tDW24\tA2\t\n\tDW24\tA3\t\n");
   ASSERT_NE(table, std::string::npos) << src;
