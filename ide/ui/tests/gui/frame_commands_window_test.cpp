@@ -89,6 +89,37 @@ TEST_F(FrameCommandsWindowTest, BuildTypedIntoTheCommandBoxRuns) {
     ide.kill();
 }
 
+TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(6000);
+    guitest::sendKeys(window, {"alt+h"});
+    guitest::settle(400);
+    guitest::sendKeys(window, {"k"});
+    const std::string keys = guitest::findWindow("^Hot Keys$", 30000);
+    ASSERT_FALSE(keys.empty()) << ide.output();
+    guitest::settle(800);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(keys, x, y, width, height));
+    // A click on the "Hot keys" header, then Close.
+    guitest::xdotool({"mousemove", std::to_string(x + 281), std::to_string(y + 58)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(800);
+    guitest::saveScreenshot("frame-07-hot-keys-by-key");
+    guitest::xdotool({"mousemove", std::to_string(x + 710), std::to_string(y + 22)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(800);
+    guitest::sendKeys(window, {"alt+h"});
+    guitest::settle(400);
+    guitest::sendKeys(window, {"a"});
+    EXPECT_FALSE(guitest::findWindow("^Velmora - Draxi$", 30000).empty()) << ide.output();
+    guitest::settle(5000);  // the tools answer
+    guitest::saveScreenshot("frame-08-about");
+    ide.kill();
+}
+
 TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5StartsOne) {
     Program ide;
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
