@@ -343,3 +343,14 @@ TEST_F(Targets, TheExternalBusByItsText) {
             << text;
     }
 }
+
+TEST_F(Targets, TheDebuggerTargetOptionSelectsTheTarget) {
+    ASSERT_EQ(posted("TARGET COPY NAME = \"mine\" SOURCE = \"VexaR26_Eval\" \"true\""),
+              (Posted{{"Target Created : mine", kPlain}}));
+    EXPECT_EQ(posted("OPTION Debugger target = \"mine\""), Posted{});
+    CoreRef core;
+    EXPECT_EQ(core->getTargetRegistry()->getCurrentTargetName(), "mine");
+    EXPECT_EQ(project->getActiveConfiguration()->optionText("Debugger", "target"), "mine");
+    refused("OPTION Debugger target = \"gone\"", "Target 'gone' is not valid.");
+    EXPECT_EQ(core->getTargetRegistry()->getCurrentTargetName(), "mine");
+}
