@@ -1,0 +1,122 @@
+// The debug windows' way to the debugger.
+#include "debugaccess.h"
+
+#include <cstdlib>
+
+#include "cmdinterpreter.h"
+#include "debugger.h"
+#include "debuginfo.h"
+#include "mainframe.h"
+#include "stackmanager.h"
+#include "xttarget.h"
+
+namespace {
+DebugAccess g_debugger;
+DebugAccess* g_current = &g_debugger;
+}  // namespace
+
+DebugAccess& DebugAccess::current() { return *g_current; }
+void DebugAccess::setCurrent(DebugAccess* access) { g_current = access ? access : &g_debugger; }
+
+bool DebugAccess::readRegisterGroupText(std::string& text, unsigned group) {
+    return Debugger::exists() && Debugger::instance().readRegisterGroupText(text, group);
+}
+
+bool DebugAccess::writeRegisterText(const std::string& name, const std::string& value) {
+    return Debugger::exists() && Debugger::instance().writeRegisterText(name, value);
+}
+
+bool DebugAccess::getClockCycles(uint32_t& count) {
+    return Debugger::exists() && Debugger::instance().getClockCycles(count);
+}
+
+bool DebugAccess::setClockCycles(const std::string& text) {
+    return Debugger::exists() && Debugger::instance().setClockCycles(text);
+}
+
+double DebugAccess::clockFrequency() {
+    XtTarget* target = getActiveTarget();
+    if (!target) return 0;
+    std::string text;
+    if (!target->getStringValue(2091, text)) return 0;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+bool DebugAccess::readUnits(const std::string& address, std::string& values, unsigned count, int unitBits) {
+    if (!Debugger::exists()) return false;
+    Debugger& d = Debugger::instance();
+    if (unitBits == 16) return d.readShorts(address, values, count);
+    if (unitBits == 32) return d.readLongs(address, values, count);
+    return d.readChars(address, values, count);
+}
+
+bool DebugAccess::writeUnits(const std::string& address, const std::string& values, unsigned count, int unitBits) {
+    if (!Debugger::exists()) return false;
+    Debugger& d = Debugger::instance();
+    if (unitBits == 16) return d.writeShorts(address, values, count);
+    if (unitBits == 32) return d.writeLongs(address, values, count);
+    return d.writeChars(address, values, count);
+}
+
+std::string DebugAccess::runCommand(const std::string& line) { return interpretCommand(line); }
+
+void DebugAccess::clearCallStack() {
+    StackManager* stack = StackManager::acquire();
+    stack->clear();
+    StackManager::release();
+}
+
+void DebugAccess::refreshCallStack() {
+    StackManager* stack = StackManager::acquire();
+    stack->refresh();
+    StackManager::release();
+}
+
+std::string DebugAccess::callStackText(int options) {
+    StackManager* stack = StackManager::acquire();
+    std::string text = stack->getText(options);
+    StackManager::release();
+    return text;
+}
+
+bool DebugAccess::callStackEmpty() {
+    StackManager* stack = StackManager::acquire();
+    const bool empty = stack->isEmpty();
+    StackManager::release();
+    return empty;
+}
+
+void DebugAccess::selectFrame(int index) {
+    StackManager* stack = StackManager::acquire();
+    stack->selectFrame(index);
+    StackManager::release();
+}
+
+int DebugAccess::currentFrame() {
+    StackManager* stack = StackManager::acquire();
+    const int index = stack->findCurrentFrame();
+    StackManager::release();
+    return index;
+}
+
+std::string DebugAccess::framePath(int index) {
+    StackManager* stack = StackManager::acquire();
+    std::string path = stack->getFrameFile(index);
+    StackManager::release();
+    return path;
+}
+
+int DebugAccess::frameLine(int index) {
+    StackManager* stack = StackManager::acquire();
+    const int line = stack->getFrameLine(index);
+    StackManager::release();
+    return line;
+}
+
+bool DebugAccess::showSourceLine(const std::string& path, int line) {
+    return line > 0 && ::showSourceLine(path, static_cast<uint32_t>(line));
+}
+
+void DebugAccess::openSourceLocation(const std::string& path) {
+    if (MainFrame* frame = mainFrame()) frame->openSourceLocation(path, true);
+}

@@ -1,0 +1,98 @@
+// The debug windows' listener and their installation.
+#include "debugbridge.h"
+
+#include <memory>
+
+#include "callstackbar.h"
+#include "memorydisplay.h"
+#include "registerbar.h"
+#include "uitoolkit.h"
+#include "watchbar.h"
+
+namespace {
+
+bool toolkitUiThread() { return !uiToolkit() || uiToolkit()->isUiThread(); }
+
+void toolkitRunOnUi(std::function<void()> work) {
+    if (uiToolkit()) uiToolkit()->callAfter(std::move(work));
+    else work();
+}
+
+}  // namespace
+
+bool DebugWindowsListener::refreshDebugWindows(int) {
+    if (!m_manager.hasMainWindow()) return false;
+    const bool here = onUiThread ? onUiThread() : toolkitUiThread();
+    if (here) {
+        WaitCursor wait;
+        m_manager.fetchVisibleBars(false);
+    } else {
+        DebugBarManager* manager = &m_manager;
+        auto work = [manager] {
+            WaitCursor wait;
+            manager->fetchVisibleBars(false);
+        };
+        if (runOnUi) runOnUi(work);
+        else toolkitRunOnUi(work);
+    }
+    return true;
+}
+
+bool DebugWindowsListener::onSessionChanged(bool started) {
+    if (!m_manager.hasMainWindow()) return false;
+    if (started) {
+        // The frame saves the editing layout first; the debugging layout
+        // comes back once it has.
+        m_manager.createDebugBars(false);
+        m_manager.clearAllBars();
+        DebugBarManager* manager = &m_manager;
+        auto work = [manager] { manager->restoreDebugLayout(); };
+        if (runOnUi) runOnUi(work);
+        else toolkitRunOnUi(work);
+    } else {
+        m_manager.onDebugEnd();
+    }
+    return false;
+}
+
+void registerDebugWindowClasses(DebugBarManager& manager) {
+    manager.registerBarClass("CallStackBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<CallStackBar>(m, title);
+    });
+    manager.registerBarClass("ClockBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<ClockBar>(m, title);
+    });
+    manager.registerBarClass("RegisterBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<RegisterBar>(m, title);
+    });
+    manager.registerBarClass("WatchBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<WatchBar>(m, title);
+    });
+    manager.registerBarClass("MemoryBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<MemoryBar>(m, title);
+    });
+}
+
+namespace {
+std::unique_ptr<DebugBarManager> g_manager;
+std::unique_ptr<DebugWindowsListener> g_listener;
+}  // namespace
+
+DebugBarManager* installDebugWindows() {
+    if (g_manager) return g_manager.get();
+    g_manager = std::make_unique<DebugBarManager>();
+    registerDebugWindowClasses(*g_manager);
+    g_listener = std::make_unique<DebugWindowsListener>(*g_manager);
+    // Before the frame's listener, which leaves the debug windows to it.
+    registerGuiListener(g_listener.get());
+    setDebugBarManager(g_manager.get());
+    return g_manager.get();
+}
+
+void removeDebugWindows() {
+    if (!g_manager) return;
+    unregisterGuiListener(g_listener.get());
+    if (debugBarManager() == g_manager.get()) setDebugBarManager(nullptr);
+    g_listener.reset();
+    g_manager.reset();
+}

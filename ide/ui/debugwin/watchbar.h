@@ -1,0 +1,76 @@
+// The Watch window: the active project's watched expressions as a tree of
+// rows (expression, value, address) with a last "<new watch>" row; values
+// that changed at the last stop are red, failed ones olive. Typed values go
+// to the target through the command language ("set <expr> = <value>").
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "debugbar.h"
+
+class WatchElement;
+class WatchElementList;
+
+class WatchCtrl {
+public:
+    explicit WatchCtrl(bool fixedList = false) : m_fixedList(fixedList) {}
+
+    WatchElementList* list = nullptr;
+
+    // A number: not empty, and no "Expression", "." or "#" in it.
+    static bool isPlainValueText(const std::string& text);
+    // The value as the row shows it, in the radix the option gives.
+    static std::string displayValue(const WatchElement& element, bool hexadecimal);
+    static uint32_t valueColour(const WatchElement& element);  // 0: the default
+
+    int rowCount() const;  // the rows of the tree plus the new-watch row
+    bool isNewWatchRow(int row) const { return row == rowCount() - 1; }
+    bool canEdit(int row, int column) const;
+    // The text an edit of the cell starts with.
+    std::string editText(int row, int column, bool hexadecimal) const;
+    // The end of an edit of the cell with the typed text (cancelled: none).
+    void endEdit(int row, int column, const std::string& text, bool hexadecimal);
+    // A text dropped on the control: its first line, trimmed, becomes a
+    // watch; nothing when that is empty.
+    bool dropText(const std::string& text);
+    bool addWatch(const std::string& text);
+    // Delete on a row: only a top-level watch goes.
+    bool deleteRow(int row);
+    // The tree area of column 0 was clicked: expands or collapses.
+    bool toggleExpanded(int row);
+    void evaluateAll();
+    void sortByExpression(int direction);
+    bool isFixedList() const { return m_fixedList; }
+    // Called after the list changed shape or values (the view repaints),
+    // and after a value was written (every debug window fetches again).
+    std::function<void()> changed, afterWrite;
+
+private:
+    void touched() {
+        if (changed) changed();
+    }
+    bool m_fixedList;
+};
+
+class WatchBar : public BaseDebugBar {
+public:
+    explicit WatchBar(DebugBarManager& manager, const std::string& title = "Watch");
+
+    void clearData() override;
+    void fetchData(bool flag) override;
+    void redisplay() override;
+    void resetData() override {}
+
+    bool setList(WatchElementList* list);
+    WatchCtrl& control() { return m_control; }
+    // The display radix of the watch and locals windows (16 or 10): the
+    // option is set and the watches are evaluated again.
+    void showValuesInRadix(int radix);
+    static bool hexadecimalDisplay();
+    int redisplays() const { return m_redisplays; }
+
+private:
+    WatchCtrl m_control;
+    int m_redisplays = 0;
+};
