@@ -387,6 +387,14 @@ intptr_t FakeEditHost::send(unsigned message, uintptr_t wParam, intptr_t lParam)
         const std::string what(reinterpret_cast<const char*>(lParam), wParam);
         return find(what, m_targetStart, m_targetEnd, m_searchFlags);
     }
+    case COPYTEXT:
+        if (lParam) clipboard.assign(reinterpret_cast<const char*>(lParam), static_cast<std::size_t>(wl));
+        return 0;
+    case TOGGLE_BOOKMARK: {
+        const long line = lineOf(m_caret);
+        m_markers[line] ^= 1u << EDITHOST_MARKER_BOOKMARK;
+        return 0;
+    }
     case ENSUREVISIBLE: return 0;
     case WORDSTARTPOSITION: {
         long p = clamp(wl);

@@ -102,6 +102,10 @@ void IdeEditController::reloadDocument() {
     gotoLine(2, false);
 }
 
+void IdeEditController::onDwellEnd() {
+    if (m_view) m_view->getEditHostCtrl().callTipCancel();
+}
+
 void IdeEditController::toggleWhitespace() {
     EditHostCtrl& c = m_view->getEditHostCtrl();
     c.setViewWs(c.getViewWs() == 0 ? 1 : 0);
@@ -111,7 +115,20 @@ void IdeEditController::toggleWhitespace() {
 // ---------------------------------------------------------------------------
 // IDEView
 
-IDEView::IDEView() : m_controller(std::make_unique<IdeEditController>(this)) {}
+namespace {
+IDEView::ControllerFactory g_controllerFactory = nullptr;
+}
+
+void IDEView::setControllerFactory(ControllerFactory factory) { g_controllerFactory = factory; }
+
+IDEView::IDEView()
+    : m_controller(g_controllerFactory ? g_controllerFactory(this) : std::make_unique<IdeEditController>(this)) {}
+
+void IDEView::onDwellStart(const EditHostNotification& n) {
+    if (m_controller) m_controller->onDwellStart(static_cast<long>(n.position));
+}
+
+void IDEView::onDwellEnd(const EditHostNotification&) { m_editHostCtrl.callTipCancel(); }
 
 IDEView::~IDEView() { m_controller.reset(); }
 
@@ -187,7 +204,7 @@ void IDEView::onUpdate(CEditorView*, int hint, void* data) {
 }
 
 void IDEView::onActivateView(bool activate) {
-    if (activate && m_controller) m_controller->clearCodeLines();
+    if (activate && m_controller) m_controller->onActivate();
 }
 
 void IDEView::onDestroy() {

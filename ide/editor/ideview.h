@@ -43,6 +43,13 @@ public:
     virtual void clearCodeLines() {}
     virtual void onTextLinesChanged(const EditHostNotification& /*notification*/) {}
     virtual void toggleBreakpoint() {}
+    // The view was activated: the code lines follow the debug session.
+    virtual void onActivate() { clearCodeLines(); }
+    // The mouse rests over a text position (a data tip), or moved on.
+    virtual void onDwellStart(long /*position*/) {}
+    void onDwellEnd();
+    // The context menu at a point of the control's window and of the screen.
+    virtual void showContextMenu(int /*clientX*/, int /*clientY*/, int /*screenX*/, int /*screenY*/) {}
     // The file's bookmarks into the process-wide table, and back from it.
     virtual void storeBookmarks();
     virtual void restoreBookmarks();
@@ -64,6 +71,10 @@ protected:
 class IDEView : public CEditorView {
 public:
     IDEView();
+    // What makes the controllers of new views (a richer controller than the
+    // plain one, installed by the application); null for the plain one.
+    using ControllerFactory = std::unique_ptr<IdeEditController> (*)(IDEView* view);
+    static void setControllerFactory(ControllerFactory factory);
     ~IDEView() override;
 
     IdeEditController* controller() const { return m_controller.get(); }
@@ -94,6 +105,8 @@ public:
     void onModified(const EditHostNotification& notification) override;
     void onContextClick(const EditHostNotification& notification) override;
     void onUpdateUi(const EditHostNotification& notification) override;
+    void onDwellStart(const EditHostNotification& notification) override;
+    void onDwellEnd(const EditHostNotification& notification) override;
 
     // Whether new source views show white space (hint 109 toggles it).
     static bool showWhitespace;
