@@ -5,6 +5,7 @@
 
 #include "debugaccess.h"
 #include "debugstate.h"
+#include "stackmanager.h"
 
 namespace {
 
@@ -20,7 +21,12 @@ std::string trimBoth(const std::string& s) {
 CallStackBar::CallStackBar(DebugBarManager& manager, const std::string& title)
     : BaseDebugBar(manager, title, "CallStackBar") {
     m_toolTip = "Call Stack";
+    // The frames live in the call-stack singleton as long as the window
+    // does.
+    StackManager::acquire();
 }
+
+CallStackBar::~CallStackBar() { StackManager::release(); }
 
 void CallStackBar::clearData() {
     std::lock_guard<std::recursive_mutex> lock(dataLock());

@@ -10,6 +10,7 @@
 class CallStackBar : public BaseDebugBar {
 public:
     explicit CallStackBar(DebugBarManager& manager, const std::string& title = "Call Stack");
+    ~CallStackBar() override;
 
     void clearData() override;
     void fetchData(bool flag) override;

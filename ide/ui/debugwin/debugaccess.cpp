@@ -8,6 +8,7 @@
 #include "debuginfo.h"
 #include "mainframe.h"
 #include "stackmanager.h"
+#include "xcoreconfig.h"
 #include "xttarget.h"
 
 namespace {
@@ -35,6 +36,7 @@ bool DebugAccess::setClockCycles(const std::string& text) {
 }
 
 double DebugAccess::clockFrequency() {
+    if (!XCoreConfig::exists()) return 0;
     XtTarget* target = getActiveTarget();
     if (!target) return 0;
     std::string text;

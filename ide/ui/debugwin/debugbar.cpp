@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "debugstate.h"
+#include "docklayout.h"
 #include "mainframe.h"
 #include "workspacemanager.h"
 
@@ -58,6 +59,13 @@ const std::vector<DebugBarKind>& debugBarKinds() {
         {"Simulated UART Output", "UartBar", 38006, 33038, 1},
     };
     return kinds;
+}
+
+std::string debugPaneName(const std::string& className, int barId) {
+    for (const DebugBarKind& kind : debugBarKinds())
+        if (className == kind.className && kind.count > 1 && barId != kind.barId)
+            return className + std::to_string(barId);
+    return className;
 }
 
 int nextDebugControlId() {
@@ -257,8 +265,11 @@ bool DebugBarManager::createDebugBars(bool) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!hasMainWindow()) return false;
     if (m_bars.empty()) {
+        // The editing layout leaves the debug windows out by these names.
         m_classes.clear();
         m_classes.push_back("BaseDebugBar");
+        DockState::clearExcludedBarClasses();
+        DockState::excludeBarClass("BaseDebugBar");
     }
     for (const DebugBarKind& kind : debugBarKinds()) {
         const BarMaker* maker = nullptr;
@@ -280,8 +291,11 @@ bool DebugBarManager::createDebugBars(bool) {
                 bar = made.get();
                 m_owned.push_back(std::move(made));
             }
-            if (std::find(m_classes.begin(), m_classes.end(), kind.className) == m_classes.end())
+            if (std::find(m_classes.begin(), m_classes.end(), kind.className) == m_classes.end()) {
                 m_classes.push_back(kind.className);
+                DockState::excludeBarClass(kind.className);
+            }
+            DockState::excludeBarClass(debugPaneName(kind.className, id));
             if (m_windowMaker) {
                 if (auto window = m_windowMaker(*bar)) {
                     window->show(false);

@@ -176,6 +176,10 @@ private:
     bool m_destroying = false;
 };
 
+// The docking pane name of a debug window: its class name, with the bar id
+// for the second to tenth of a numbered group.
+std::string debugPaneName(const std::string& className, int barId);
+
 // The ids the debug windows give their child controls: one counter from
 // 11765 to 31999, wrapping.
 int nextDebugControlId();

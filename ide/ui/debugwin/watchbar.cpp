@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "debugaccess.h"
@@ -91,8 +92,12 @@ std::string WatchCtrl::displayValue(const WatchElement& element, bool hex) {
     return a;
 }
 
-uint32_t WatchCtrl::valueColour(const WatchElement& element) {
-    if (element.valueChanged()) return 0xFF0000;
+bool WatchCtrl::isValueChanged(const WatchElement& element) const {
+    return m_changed.count(element.buildFullExpression()) != 0;
+}
+
+uint32_t WatchCtrl::valueColour(const WatchElement& element) const {
+    if (isValueChanged(element)) return 0xFF0000;
     if (!element.valueValid()) return 0x808000;
     return 0;
 }
@@ -210,7 +215,22 @@ bool WatchCtrl::toggleExpanded(int row) {
 }
 
 void WatchCtrl::evaluateAll() {
-    if (list) list->evaluateAll(true);
+    if (!list) return;
+    // A forced evaluation rebuilds every value, so what changed is told
+    // here against the values of the last one.
+    const int before = list->countRows();
+    std::map<std::string, std::string> last;
+    for (int row = 0; row < before; ++row)
+        if (const WatchElement* e = list->findByRow(row)) last[e->buildFullExpression()] = e->getValueText();
+    list->evaluateAll(true);
+    m_changed.clear();
+    const int rows = list->countRows();
+    for (int row = 0; row < rows; ++row)
+        if (const WatchElement* e = list->findByRow(row)) {
+            const std::string expression = e->buildFullExpression();
+            auto it = last.find(expression);
+            if (it != last.end() && it->second != e->getValueText() && e->valueValid()) m_changed.insert(expression);
+        }
 }
 
 void WatchCtrl::sortByExpression(int direction) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "debugbar.h"
@@ -22,7 +23,10 @@ public:
     static bool isPlainValueText(const std::string& text);
     // The value as the row shows it, in the radix the option gives.
     static std::string displayValue(const WatchElement& element, bool hexadecimal);
-    static uint32_t valueColour(const WatchElement& element);  // 0: the default
+    // Red for a value that changed at the last evaluation of the window,
+    // olive for a failed one; 0 for the default colour.
+    uint32_t valueColour(const WatchElement& element) const;
+    bool isValueChanged(const WatchElement& element) const;
 
     int rowCount() const;  // the rows of the tree plus the new-watch row
     bool isNewWatchRow(int row) const { return row == rowCount() - 1; }
@@ -51,6 +55,9 @@ private:
         if (changed) changed();
     }
     bool m_fixedList;
+    // The rows whose value the last evaluation changed (by full
+    // expression).
+    std::set<std::string> m_changed;
 };
 
 class WatchBar : public BaseDebugBar {

@@ -1,0 +1,162 @@
+// The debug windows over a C program stopped on the simulator: after a step
+// over the line that changes a global, the Registers, Memory, Watch, Call
+// Stack and Clock windows show what the target holds (read back through the
+// target link and computed by the test) and mark what changed.
+#include <gtest/gtest.h>
+
+#include "callstackbar.h"
+#include "cmdactions.h"
+#include "debugbridge.h"
+#include "debuginfo.h"
+#include "debugwin_fixture.h"
+#include "memorydisplay.h"
+#include "project.h"
+#include "registerbar.h"
+#include "session_fixture.h"
+#include "watchbar.h"
+#include "watchelement.h"
+
+using namespace debugtest;
+using debugwintest::FakeManager;
+
+namespace {
+
+const char* const kTotalC =
+    "int total;\n"
+    "int sum(int n)\n"
+    "{\n"
+    "    if (n == 0)\n"
+    "        return 0;\n"
+    "    return n + sum(n - 1);\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    total = sum(3);\n"
+    "    return 0;\n"
+    "}\n";
+
+class DebugWindowsSession : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        velmora::cmdactions::installDebuggerCommandActions();
+        registerDebugWindowClasses(f.manager);
+        ASSERT_TRUE(f.manager.createDebugBars(false));
+        for (const char* title : {"Registers", "Memory", "Watch", "Call Stack", "Clock"})
+            f.manager.showBar(f.manager.findBar(title), true);
+        memory = dynamic_cast<MemoryBar*>(f.manager.findBar("Memory"));
+        memory->setVisibleSize(16 * 4 + 12, 5);
+        dynamic_cast<RegisterBar*>(f.manager.findBar("Registers"))->edit().setVisibleSize(80, 10);
+        dynamic_cast<ClockBar*>(f.manager.findBar("Clock"))->edit().setVisibleSize(80, 3);
+    }
+    void TearDown() override {
+        f.manager.onDebugEnd();
+        SessionTest::TearDown();
+    }
+    // What the bridge does after a stop: fetch, then the posted redisplays.
+    void refresh() {
+        f.manager.fetchVisibleBars(false);
+        f.queue.pump();
+    }
+    FakeManager f;
+    MemoryBar* memory = nullptr;
+};
+
+TEST_F(DebugWindowsSession, AStepOverTheAssignmentShowsAndMarksWhatChanged) {
+    Project* project = makeProject("total", "Standard", "total.c", kTotalC);
+    ASSERT_NE(project, nullptr);
+    ASSERT_TRUE(d().reset());
+    ASSERT_TRUE(waitStopped());
+    ASSERT_EQ(stopLine(), "total.c:8");
+    WatchElementList* watches = watchElementsOf(project->getWatchElementList());
+    ASSERT_NE(watches, nullptr);
+    watches->append(WatchElement("total", std::string()));
+
+    f.manager.onDebugStart();
+    uint32_t totalAddress = 0;
+    getPublicSymbolValue("_total", totalAddress);
+    ASSERT_NE(totalAddress, 0u);
+    memory->selectSpace("Ram");
+    memory->setRowSize("16");
+    char typed[32];
+    std::snprintf(typed, sizeof typed, "D#%06X", totalAddress & 0xFFFFFF);
+    memory->setAddressBoxText(typed);
+    ASSERT_TRUE(memory->parseAddressEntry()) << typed;
+    ASSERT_TRUE(step(Debugger::kStepOver));
+    ASSERT_EQ(stopLine(), "total.c:10");
+    refresh();
+
+    auto* registers = dynamic_cast<RegisterBar*>(f.manager.findBar("Registers"));
+    ASSERT_FALSE(registers->entries().empty());
+    for (const RegisterEntry& entry : registers->entries()) EXPECT_FALSE(entry.changed) << entry.name;
+    ASSERT_FALSE(memory->cells().empty());
+    EXPECT_FALSE(memory->cells()[0].changed);
+
+    ASSERT_TRUE(step(Debugger::kStepOver));
+    ASSERT_NE(stopLine(), "total.c:10");
+    refresh();
+
+    // Registers: PC as the link reads it, and red.
+    const RegisterEntry* pcEntry = nullptr;
+    for (const RegisterEntry& entry : registers->entries())
+        if (entry.name == "PC") pcEntry = &entry;
+    ASSERT_NE(pcEntry, nullptr);
+    EXPECT_EQ(std::stoul(pcEntry->value, nullptr, 16), pc());
+    EXPECT_TRUE(pcEntry->changed);
+    bool redPc = false;
+    const auto& ranges = registers->valueRanges();
+    for (std::size_t i = 0; i < registers->entries().size(); ++i)
+        if (&registers->entries()[i] == pcEntry)
+            for (const auto& run : registers->edit().colourRuns())
+                redPc = redPc || (run.from == ranges[i].first && run.colour == 0xFF0000);
+    EXPECT_TRUE(redPc);
+
+    // Memory at &total: 3 + 2 + 1, lowest byte first, as the link reads it.
+    uint8_t bytes[3] = {};
+    ASSERT_TRUE(link().readMemoryByName("D", totalAddress & 0xFFFFFF, 3, bytes));
+    EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16, 3 + 2 + 1);
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%02X", bytes[0]);
+    EXPECT_EQ(memory->cells()[0].text, shown);
+    EXPECT_TRUE(memory->cells()[0].changed);
+    EXPECT_FALSE(memory->cells()[1].changed);
+
+    // Watch: total's new value, marked.
+    const WatchElement* total = watches->at(0);
+    auto* watch = dynamic_cast<WatchBar*>(f.manager.findBar("Watch"));
+    EXPECT_TRUE(watch->control().isValueChanged(*total)) << total->getValueText();
+    EXPECT_EQ(watch->control().valueColour(*total), 0xFF0000u);
+    EXPECT_EQ(std::stol(total->getValueText(), nullptr, WatchBar::hexadecimalDisplay() ? 16 : 10), 6);
+
+    // Call stack: main with the arrow.
+    auto* stack = dynamic_cast<CallStackBar*>(f.manager.findBar("Call Stack"));
+    EXPECT_EQ(stack->text().rfind("main(", 0), 0u) << stack->text();
+    EXPECT_TRUE(stack->hasArrow(0));
+
+    // Clock: counting, and 0 typed restarts it.
+    auto* clock = dynamic_cast<ClockBar*>(f.manager.findBar("Clock"));
+    ASSERT_EQ(clock->items().size(), 2u);
+    EXPECT_GT(std::stoul(clock->items()[0].value), 0u);
+    EXPECT_TRUE(clock->items()[0].changed);
+    MaskedEdit& edit = clock->edit();
+    edit.setSelection(7, 17);
+    edit.typeChar('0');
+    edit.keyDown(MaskedEdit::KeyEnter);
+    f.queue.pump();
+    EXPECT_EQ(clock->items()[0].value.substr(0, 2), "0 ");
+
+    // A register typed and entered is written to the target.
+    int a = -1;
+    for (std::size_t i = 0; i < registers->entries().size(); ++i)
+        if (registers->entries()[i].name == "A") a = ranges[i].first;
+    ASSERT_GE(a, 0);
+    registers->edit().setSelection(a, a);
+    registers->edit().typeChar('2');
+    registers->edit().typeChar('A');
+    registers->edit().keyDown(MaskedEdit::KeyEnter);
+    uint32_t value = 0;
+    ASSERT_TRUE(link().readRegister("A", value));
+    EXPECT_EQ(value, 0x2Au);
+}
+
+}  // namespace
