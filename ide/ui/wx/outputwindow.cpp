@@ -7,6 +7,8 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "paneprintout.h"
+
 namespace {
 wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 }  // namespace
@@ -59,6 +61,12 @@ void OutputPaneWindow::onContextMenu(wxContextMenuEvent&) {
     const int chosen = GetPopupMenuSelectionFromUser(menu);
     if (chosen == PANE_COPY) Copy();
     else if (chosen == PANE_CLEAR) p->onEditClear();
+    else if (chosen == PANE_PRINT) printOutputPane(this, paneName());
+}
+
+std::string OutputPaneWindow::paneName() const {
+    auto it = m_bar.panes().find(m_index);
+    return (it != m_bar.panes().end() ? it->second.caption : std::string()) + " Output";
 }
 
 void OutputPaneWindow::appendText(const std::string& text) {

@@ -11,6 +11,8 @@ class OutputPaneWindow : public wxStyledTextCtrl, public IOutputPaneView {
 public:
     OutputPaneWindow(wxWindow* parent, OutputBar& bar, int index, unsigned childId);
 
+    // The pane's name: its caption and " Output" (the print job's name).
+    std::string paneName() const;
     void appendText(const std::string& text) override;
     void clear() override;
     int caretLine() override;
