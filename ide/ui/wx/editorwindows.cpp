@@ -3,19 +3,25 @@
 
 #include <wx/app.h>
 #include <wx/sizer.h>
+#include <wx/stc/stc.h>
 
 #include <algorithm>
 
 #include "commandids.h"
 #include "edithostlibrary.h"
+#include "editpopupmenus.h"
 #include "files.h"
 #include "ideapp.h"
 #include "mainframe.h"
+#include "sourceprintout.h"
 #include "xupath.h"
 
 namespace {
 
 wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+constexpr int kPrintCommand = 57607;
+constexpr int kPrintPreviewCommand = 57609;
 
 }  // namespace
 
@@ -123,6 +129,15 @@ IEditHostEndpoint* SourceView::createControl() {
     m_frame->GetSizer()->Add(window, 1, wxEXPAND);
     m_frame->Layout();
     window->Bind(wxEVT_KEY_DOWN, &SourceView::onKeyDown, this);
+    window->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+        wxWindow* w = this->control();
+        IdeEditController* controller = m_presenter.controller();
+        if (!w || !controller) return;
+        wxPoint screen = e.GetPosition();
+        if (screen == wxDefaultPosition) screen = w->ClientToScreen(wxPoint(0, 0));
+        const wxPoint client = w->ScreenToClient(screen);
+        controller->showContextMenu(client.x, client.y, screen.x, screen.y);
+    });
     window->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
         e.Skip();
         if (m_endpoint) m_presenter.onSetFocus();
@@ -144,6 +159,14 @@ void SourceView::onControlReport(void* context, const EditHostNotification* n) {
 // The frame's keys come before the control's own, as the frame's commands
 // (the control's copy, for one, is the frame's Copy).
 void SourceView::onKeyDown(wxKeyEvent& event) {
+    // Ctrl+M comments the block out and Ctrl+Shift+M back in, before any
+    // accelerator sees the key.
+    if (event.GetKeyCode() == 'M' && event.RawControlDown() && !event.AltDown()) {
+        EditHostCtrl& c = m_presenter.getEditHostCtrl();
+        if (event.ShiftDown()) c.blockUncomment();
+        else c.blockComment();
+        return;
+    }
     wxWindow* top = wxGetTopLevelParent(control());
     wxAcceleratorTable* table = top ? top->GetAcceleratorTable() : nullptr;
     const int id = table && table->IsOk() ? table->GetCommand(event) : -1;
@@ -228,6 +251,7 @@ MultiDocTemplate::Confidence MultiDocTemplate::matchDocType(const std::string& p
 WxDocumentHost::WxDocumentHost(wxAuiMDIParentFrame& frame, IDEApp& app)
     : m_frame(&frame), m_app(app), m_manager(std::make_unique<wxDocManager>()) {
     m_template = new MultiDocTemplate(m_manager.get());
+    installSourceViewController();
 }
 
 WxDocumentHost::~WxDocumentHost() {
@@ -337,6 +361,14 @@ bool WxDocumentHost::closeAllDocuments() {
 
 bool WxDocumentHost::routeCommand(int command) {
     if (SourceView* view = activeSourceView()) {
+        // Printing and its preview draw the control itself.
+        if (command == kPrintCommand || command == kPrintPreviewCommand) {
+            auto* doc = static_cast<SourceDocument*>(view->GetDocument());
+            if (auto* stc = dynamic_cast<wxStyledTextCtrl*>(view->control()))
+                printSource(stc, doc ? std::string(doc->GetUserReadableName().utf8_str()) : std::string(),
+                            doc ? doc->getPathName() : std::string(), command == kPrintPreviewCommand);
+            return true;
+        }
         if (view->presenter().onCmdMsg(command)) return true;
         auto* doc = static_cast<SourceDocument*>(view->GetDocument());
         if (doc && !doc->dead() && doc->presenter().onCmdMsg(command)) return true;
@@ -362,6 +394,11 @@ bool WxDocumentHost::commandState(int command, bool& enabled, bool& checked) {
             checked = state.checked;
             return true;
         }
+    }
+    if ((command == kPrintCommand || command == kPrintPreviewCommand) && activeSourceView()) {
+        enabled = true;
+        checked = false;
+        return true;
     }
     if (command == editorcmd::FILE_NEW || command == editorcmd::FILE_OPEN) {
         enabled = true;

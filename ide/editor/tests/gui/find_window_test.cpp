@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
@@ -22,6 +23,7 @@
 #include "guitest.h"
 #include "ideapp.h"
 #include "outputwindow.h"
+#include "sourceprintout.h"
 #include "uiseams.h"
 #include "wxtoolkit.h"
 
@@ -205,6 +207,32 @@ TEST_F(FindWindowTest, ReplaceAllInASelectionUndoesInOneStepAndMarkAllAndF3Follo
     const std::string text = std8(stc->GetText());
     EXPECT_EQ(stc->GetSelectionStart(), static_cast<int>(text.rfind("HL")));
     guitest::saveScreenshot("find-07-shift-f3-wrapped");
+}
+
+TEST_F(FindWindowTest, TheSourcePrintsWithItsNamePageNumberDateAndPath) {
+    const std::string path = (project / "sum.asm").string();
+    PageSetup setup;
+    SourcePrintout printout(editor(), "sum.asm", path, setup);
+    wxBitmap page(850, 1100);
+    wxMemoryDC dc(page);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout.SetDC(&dc);
+    printout.SetPPIPrinter(100, 100);
+    printout.SetPageSizePixels(850, 1100);
+    printout.OnPreparePrinting();
+    ASSERT_GE(printout.pageCount(), 1);
+    ASSERT_TRUE(printout.OnPrintPage(1));
+    const std::vector<std::string>& parts = printout.lastPartTexts();
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0], "sum.asm");
+    EXPECT_EQ(parts[1], "Page 1");
+    EXPECT_EQ(parts[2].substr(0, 2), std::string(wxDateTime::Now().Format("%c").utf8_str()).substr(0, 2));
+    EXPECT_EQ(parts[3], path);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(page.SaveFile(wxString::FromUTF8((guitest::screenshotFolder() + "/print-sum-page-1.png").c_str()),
+                              wxBITMAP_TYPE_PNG));
+    printout.SetDC(nullptr);
 }
 
 }  // namespace

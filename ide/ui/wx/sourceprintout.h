@@ -1,0 +1,40 @@
+// A source printed through its control's range printing, with the page
+// set-up's margins and three-part header and footer (the variables
+// replaced for the job, "Page n" for each page).
+#pragma once
+#include <wx/print.h>
+
+#include <string>
+#include <vector>
+
+#include "pagesetup.h"
+
+class wxStyledTextCtrl;
+
+class SourcePrintout : public wxPrintout {
+public:
+    SourcePrintout(wxStyledTextCtrl* control, const std::string& title, const std::string& path,
+                   const PageSetup& setup);
+    void OnPreparePrinting() override;
+    bool HasPage(int page) override;
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    bool OnPrintPage(int page) override;
+    int pageCount() const { return static_cast<int>(m_pageStarts.size()); }
+    // The header's and footer's texts as printed on a page (after it).
+    const std::vector<std::string>& lastPartTexts() const { return m_printedParts; }
+
+private:
+    // Prints (or measures) the page from start; the first position left.
+    int printPage(int page, int start, bool draw);
+
+    wxStyledTextCtrl* m_control;
+    std::string m_title, m_path;
+    PageSetup m_setup;
+    std::string m_parts[6];
+    std::string m_lastPageText;
+    std::vector<int> m_pageStarts;
+    std::vector<std::string> m_printedParts;
+};
+
+// Ctrl+P: the print dialog, then the pages; preview: the preview window.
+void printSource(wxStyledTextCtrl* control, const std::string& title, const std::string& path, bool preview);
