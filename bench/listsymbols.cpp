@@ -18,6 +18,7 @@
 #include "cmdinterpreter.h"
 #include "composer.h"
 #include "headless.h"
+#include "ieee695_bytes.h"
 #include "omfsymbols.h"
 #include "registertable.h"
 #include "xcoreconfig.h"
@@ -28,32 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// IEEE 695 numbers and names.
-struct Bytes {
-    std::string b;
-    Bytes& byte(int v) {
-        b.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& number(uint32_t v) {
-        if (v < 0x80) return byte(static_cast<int>(v));
-        int n = v > 0xFFFFFF ? 4 : v > 0xFFFF ? 3 : v > 0xFF ? 2 : 1;
-        byte(0x80 + n);
-        for (int i = n - 1; i >= 0; --i) byte(static_cast<int>((v >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    Bytes& name(const std::string& s) {
-        byte(static_cast<int>(s.size()));
-        b += s;
-        return *this;
-    }
-    Bytes& bb(int type) { return byte(0xF8).byte(type).number(0); }
-    Bytes& nn(uint32_t i, const std::string& s) { return byte(0xF0).number(i).name(s); }
-    Bytes& atn(uint32_t i, uint32_t type, uint32_t attribute) {
-        return byte(0xF1).byte(0xCE).number(i).number(type).number(attribute);
-    }
-    Bytes& asn(uint32_t i, uint32_t v) { return byte(0xE2).byte(0xCE).number(i).number(v); }
-};
+using Bytes = benchfile::Ieee695Bytes;
 
 HeadlessIde& ide() {
     // The settings of the run stay in a folder of its own.
