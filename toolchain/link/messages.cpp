@@ -100,6 +100,15 @@ void LinkContext::lib_fatal_callback(int index) {
         // go, and the link fails.
         for (const auto& name : created_outputs) std::remove(name.c_str());
         created_outputs.clear();
+        // The modules' streams end with the run: closed here, none is left
+        // open behind it (a stream read from memory owns its cursor).
+        std::vector<objlib::OmModule*> open = modules;
+        open.push_back(lib.current_module());
+        for (objlib::OmModule* m : open)
+            if (m && m->stream) {
+                std::fclose(m->stream);
+                m->stream = nullptr;
+            }
         link_exit(-1);
     }
     link_log(options.warn, printf_number("WARNING (%03d) (", 700 + index) + current_place() +

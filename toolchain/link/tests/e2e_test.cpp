@@ -195,7 +195,10 @@ TEST_F(EndToEnd, ModuleOfZeroBitsPerUnitEndsTheLink) {
         for (const char* modules : {"zero.obj, a.obj, b.obj", "a.obj, b.obj, zero.obj"}) {
             write_file(dir / "out.cmd", std::string("-FORMAT=") + format + "\nout = " + modules + "\n");
             std::string text;
-            EXPECT_NE(run("vexalink", "@out.cmd", text), 0) << format << " " << modules << text;
+            // The run's failure status, with nothing left open behind it
+            // that a leak check would report.
+            EXPECT_EQ(run("vexalink", "@out.cmd", text), 255) << format << " " << modules << text;
+            EXPECT_EQ(text.find("LeakSanitizer"), std::string::npos) << text;
             EXPECT_NE(text.find("(Module: zero.obj 00000003) FATAL ERROR (1039) --> Invalid mau size."),
                       std::string::npos)
                 << text;
