@@ -10,6 +10,8 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dialog.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -148,6 +150,12 @@ private:
 }  // namespace
 
 void installShellWindows() {
+    // The help book is a zip: its pages are read through the archive handler.
+    static bool archives = false;
+    if (!archives) {
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+        archives = true;
+    }
     HelpBrowser::setViewerMaker([] { return std::make_unique<WxHelpViewer>(); });
     DialogMakers::registerMaker(ID_HELP_HOTKEYS, [](MainFrame&) {
         HotKeyWindow window(topWindow());
