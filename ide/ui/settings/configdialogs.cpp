@@ -125,7 +125,7 @@ void ConfigurationsDlg::onAdd() {
     if (!source || !added->copyOptionsKeepOutputs(*source)) {
         // A half-made configuration would build with the defaults under a
         // name the lists do not show: take it out again.
-        project->removeConfiguration(added->getName());
+        project->removeConfiguration(name);
         settingsMessage(kUnableToCopySettings, XPROMPT_ERROR);
         return;
     }
