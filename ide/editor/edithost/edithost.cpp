@@ -98,6 +98,8 @@ public:
           m_notify(notify), m_context(context) {
         SetCodePage(wxSTC_CP_UTF8);
         UsePopUp(wxSTC_POPUP_NEVER);
+        // The mouse resting half a second over a word asks for a data tip.
+        SetMouseDwellTime(500);
         SetModEventMask(wxSTC_MODEVENTMASKALL);
         defineMargins();
         defineMarkers();
