@@ -125,6 +125,41 @@ IniFile IniFile::parse(const std::string& text) {
   return ini;
 }
 
+std::vector<std::string> IniFile::sectionLines(const std::string& section) const {
+  std::vector<std::string> out;
+  const Section* s = findSection(section);
+  if (!s) return out;
+  for (size_t i = s->hasHeader ? 1 : 0; i < s->lines.size(); ++i) {
+    const std::string t = trim(s->lines[i].raw);
+    if (!t.empty() && t[0] != ';') out.push_back(s->lines[i].raw);
+  }
+  return out;
+}
+
+bool IniFile::setSectionLines(const std::string& section, const std::vector<std::string>& lines) {
+  if (!validSectionName(section)) return false;
+  for (const std::string& line : lines) {
+    if (hasLineBreak(line)) return false;
+    const std::string t = trim(line);
+    if (!t.empty() && t[0] == '[' && t.find(']') != std::string::npos) return false;
+  }
+  if (!findSection(section)) addSection(section);
+  Section* s = findSection(section);
+  if (!s) return false;
+  s->lines.resize(s->hasHeader ? 1 : 0);
+  for (const std::string& line : lines) {
+    Line entry{line, {}, {}};
+    const std::string t = trim(line);
+    if (!t.empty() && t[0] != ';') {
+      auto eq = t.find('=');
+      entry.key = trim(t.substr(0, eq));
+      if (!entry.key.empty()) entry.value = eq == std::string::npos ? std::string() : unquote(trim(t.substr(eq + 1)));
+    }
+    s->lines.push_back(std::move(entry));
+  }
+  return true;
+}
+
 bool IniFile::load(const std::string& path) {
   std::string text;
   bool ok = readFile(path, text);
@@ -317,6 +352,17 @@ bool profileDeleteKey(const std::string& path, const std::string& section, const
     return false;
   });
   return ok || absent;
+}
+
+std::vector<std::string> profileSectionLines(const std::string& path, const std::string& section) {
+  IniFile ini;
+  ini.load(path);
+  return ini.sectionLines(section);
+}
+
+bool profileWriteSectionLines(const std::string& path, const std::string& section,
+                              const std::vector<std::string>& lines) {
+  return profileUpdate(path, [&](IniFile& ini) { return ini.setSectionLines(section, lines); });
 }
 
 bool profileDeleteSection(const std::string& path, const std::string& section) {

@@ -42,6 +42,13 @@ class IniFile {
   bool removeSection(const std::string& section);
   // Section names in file order, each once.
   std::vector<std::string> sectionNames() const;
+  // The body of a section as a profile reader gives it: every line whole,
+  // without the empty lines and the comments (lines starting with ';').
+  std::vector<std::string> sectionLines(const std::string& section) const;
+  // Replaces the body of the section (added when missing) by the lines.
+  // False, and nothing changed, for an invalid name or a line that cannot
+  // be stored as one body line (a line break, or the form of a header).
+  bool setSectionLines(const std::string& section, const std::vector<std::string>& lines);
   // Key names of the section in file order, each once; empty for a missing one.
   std::vector<std::string> keyNames(const std::string& section) const;
   // Key names of the section in file order with duplicates kept, one entry
@@ -81,6 +88,9 @@ bool profileWriteString(const std::string& path, const std::string& section, con
 bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key);
 bool profileDeleteSection(const std::string& path, const std::string& section);
 std::vector<std::string> profileSectionNames(const std::string& path);
+std::vector<std::string> profileSectionLines(const std::string& path, const std::string& section);
+bool profileWriteSectionLines(const std::string& path, const std::string& section,
+                              const std::vector<std::string>& lines);
 // Loads path, lets change edit the document and, when change answers true,
 // writes it back, all under the lock that the writing profile functions take.
 // False when change answers false or the file cannot be written.

@@ -173,3 +173,24 @@ TEST(IniProfile, WritersInOtherProcessesLoseNothing) {
   }
   for (int i = 0; i < 3; ++i) EXPECT_EQ(profileKeyNames(f, "P" + std::to_string(i)).size(), 30u) << i;
 }
+
+TEST(IniProfile, SectionBodiesAreReadAndWrittenWholeLineByLine) {
+  TempDir dir;
+  const std::string path = dir / "abbrev.ini";
+  const std::string longLine(3072, 'x');
+  const std::vector<std::string> body = {"if (a == b) {", "\\tx = 1;", "; dropped when read", "", longLine, "}"};
+  ASSERT_TRUE(profileWriteSectionLines(path, "IFX", body));
+  ASSERT_TRUE(profileWriteSectionLines(path, "other", {"k=v"}));
+  EXPECT_EQ(profileSectionLines(path, "ifx"),
+            (std::vector<std::string>{"if (a == b) {", "\\tx = 1;", longLine, "}"}));
+  // A body written again replaces the old one and leaves the next section.
+  ASSERT_TRUE(profileWriteSectionLines(path, "IFX", {"one"}));
+  EXPECT_EQ(profileSectionLines(path, "IFX"), (std::vector<std::string>{"one"}));
+  EXPECT_EQ(profileSectionLines(path, "other"), (std::vector<std::string>{"k=v"}));
+  EXPECT_EQ(profileSectionNames(path), (std::vector<std::string>{"IFX", "other"}));
+  // A line in the form of a header, or with a line break, is refused.
+  EXPECT_FALSE(profileWriteSectionLines(path, "IFX", {"[x]"}));
+  EXPECT_FALSE(profileWriteSectionLines(path, "IFX", {"a\nb"}));
+  EXPECT_EQ(profileSectionLines(path, "IFX"), (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(profileSectionLines(path, "missing").empty());
+}
