@@ -73,8 +73,12 @@ protected:
         ASSERT_TRUE(frame->onCreate(&view));
         setMainFrame(frame.get());
         sum = install.copySum();
+        // The working folder is one of the test's own (an earlier test's may
+        // be gone).
+        fs::current_path(sum);
     }
     void TearDown() override {
+        fs::current_path(VELMORA_BUILD_DIR);
         FindInFiles::endSearch();
         ui.toolkit.runPending();
         setMainFrame(nullptr);
