@@ -117,6 +117,24 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     EXPECT_FALSE(guitest::findWindow("^Velmora - Draxi$", 30000).empty()) << ide.output();
     guitest::settle(5000);  // the tools answer
     guitest::saveScreenshot("frame-08-about");
+    guitest::sendKeys(window, {"Escape"});
+    ide.kill();
+}
+
+TEST_F(FrameCommandsWindowTest, HelpTopicsOpensTheHelpBook) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(6000);
+    guitest::sendKeys(window, {"alt+h"});
+    guitest::settle(400);
+    guitest::sendKeys(window, {"h"});
+    const std::string help = guitest::findWindow("^Help: Velmora IDE$", 30000);
+    ASSERT_FALSE(help.empty()) << ide.output();
+    guitest::xdotool({"windowraise", help});
+    guitest::settle(1000);
+    guitest::saveScreenshot("frame-09-help-topics");
     ide.kill();
 }
 
