@@ -119,6 +119,19 @@ int XuIniFile::getKeyNames(const std::string& section, std::vector<std::string>&
     return cutNames(names, vp::profileKeyNames(m_path, section));
 }
 
+bool XuIniFile::readSection(const std::string& section, std::vector<std::string>& lines) const {
+    lines = section.empty() ? std::vector<std::string>() : vp::profileSectionLines(m_path, section);
+    return !lines.empty();
+}
+
+bool XuIniFile::writeSection(const std::string& section, const std::vector<std::string>& lines) const {
+    return !section.empty() && vp::profileWriteSectionLines(m_path, section, lines);
+}
+
+bool XuIniFile::deleteSection(const std::string& section) const {
+    return !section.empty() && vp::profileDeleteSection(m_path, section);
+}
+
 // ---------------------------------------------------------------------------
 // XuRegistryKey
 

@@ -33,6 +33,13 @@ public:
     // Names in file order; the count of names.
     int getSectionNames(std::vector<std::string>& names) const;
     int getKeyNames(const std::string& section, std::vector<std::string>& names) const;
+    // A section's body: every line whole, without empty lines and comments;
+    // false when it yields none.
+    bool readSection(const std::string& section, std::vector<std::string>& lines) const;
+    // Replaces the section's body; false (nothing written) for a line that
+    // cannot be one body line or a file that cannot be written.
+    bool writeSection(const std::string& section, const std::vector<std::string>& lines) const;
+    bool deleteSection(const std::string& section) const;
 
     // folder + '/' + name, ".ini" added to a name without a '.'.
     void composePath(const std::string& folder, const std::string& name);
