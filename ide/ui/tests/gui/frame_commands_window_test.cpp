@@ -33,7 +33,7 @@ protected:
     std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
     fs::path writeScript(const std::string& name) const {
         const fs::path script = fs::path(dir.path()) / name;
-        coretest::writeFile(script.string(), "OPEN PROJECT \"" + projectFile() + "\"\nBUILD\nWAIT 2000\nEXIT\n");
+        coretest::writeFile(script.string(), "OPEN PROJECT \"" + projectFile() + "\"\nBUILD\nWAIT 3000\nEXIT\n");
         return script;
     }
 
@@ -49,7 +49,14 @@ TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
     EXPECT_FALSE(guitest::findWindow("^Velmora$", 30000).empty()) << ide.output();
     guitest::saveScreenshot("frame-01-splash");
     ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
-    guitest::settle(500);
+    // The Command page, which heads with the batch line of the script.
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 5000);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!window.empty() && guitest::windowGeometry(window, x, y, width, height)) {
+        guitest::xdotool({"mousemove", std::to_string(x + 533), std::to_string(y + 727)});
+        guitest::xdotool({"click", "1"});
+    }
+    guitest::settle(300);
     guitest::saveScreenshot("frame-02-script-built");
     EXPECT_EQ(ide.wait(60000), 0) << ide.output();
 }
