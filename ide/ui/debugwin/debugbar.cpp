@@ -305,6 +305,7 @@ bool DebugBarManager::createDebugBars(bool) {
                 bar->attachWindow(nullptr, id);
             }
             bar->setCommandId(kind.commandId);
+            bar->onCreated();
         }
     }
     return true;

@@ -57,6 +57,8 @@ public:
     virtual void redisplay() = 0;
     // The session ended.
     virtual void resetData() {}
+    // The bar got its window and its id.
+    virtual void onCreated() {}
     // The window's inside got a new size (in characters where the view
     // measures so).
     virtual void resize(int width, int height);

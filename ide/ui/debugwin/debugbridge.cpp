@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "callstackbar.h"
+#include "debugstate.h"
 #include "memorydisplay.h"
 #include "registerbar.h"
 #include "uitoolkit.h"
@@ -27,8 +28,13 @@ bool DebugWindowsListener::refreshDebugWindows(int) {
         WaitCursor wait;
         m_manager.fetchVisibleBars(false);
     } else {
+        // The debugger asks from its threads when the target starts
+        // running. By the time the user-interface thread gets to it a short
+        // step may have stopped again; that stop brings its own refresh,
+        // and a fetch here would take its values as already seen.
         DebugBarManager* manager = &m_manager;
         auto work = [manager] {
+            if (!debugwin::targetRunning()) return;
             WaitCursor wait;
             manager->fetchVisibleBars(false);
         };

@@ -139,6 +139,7 @@ public:
     void resize(int width, int height) override;
     void lockedFetch(bool redisplay) override;
     void loadSpacesFromLinker() override;
+    void onCreated() override { loadSettings(); }
 
     // The per-window settings ("MemoryBar-<id>": Space, StartAddress,
     // ColumnSize), read when the window gets its id.

@@ -221,7 +221,8 @@ void WatchCtrl::evaluateAll() {
     const int before = list->countRows();
     std::map<std::string, std::string> last;
     for (int row = 0; row < before; ++row)
-        if (const WatchElement* e = list->findByRow(row)) last[e->buildFullExpression()] = e->getValueText();
+        if (const WatchElement* e = list->findByRow(row))
+            if (e->valueValid()) last[e->buildFullExpression()] = e->getValueText();
     list->evaluateAll(true);
     m_changed.clear();
     const int rows = list->countRows();

@@ -1,6 +1,11 @@
 // velmoraide: the IDE.
 //
 //   velmoraide [@<command script> | <project file>]
+#include "debugwinwx.h"
 #include "velmoraapp.h"
 
-int main(int argc, char** argv) { return runVelmoraIde(argc, argv); }
+int main(int argc, char** argv) {
+    // The debug windows answer the debugger before the main frame does.
+    installProgramDebugWindows();
+    return runVelmoraIde(argc, argv);
+}

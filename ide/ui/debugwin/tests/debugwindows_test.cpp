@@ -104,11 +104,13 @@ TEST_F(ManagerTest, TheListenerFetchesOnTheUserInterfaceThreadOnly) {
     EXPECT_TRUE(listener.refreshDebugWindows(0));
     EXPECT_EQ(fakeOf(clock).posts, posts);  // nothing fetched on this thread
     ASSERT_EQ(forwarded.size(), 1u);
+    // The target stopped again before the call got through: the stop's own
+    // refresh does the fetch.
     forwarded[0]();
-    EXPECT_EQ(fakeOf(clock).posts, posts + 1);
+    EXPECT_EQ(fakeOf(clock).posts, posts);
     uiThread = true;
     EXPECT_TRUE(listener.refreshDebugWindows(1));
-    EXPECT_EQ(fakeOf(clock).posts, posts + 2);
+    EXPECT_EQ(fakeOf(clock).posts, posts + 1);
     // Session changes leave the frame's part to the frame's listener.
     EXPECT_FALSE(listener.onSessionChanged(true));
     ASSERT_EQ(forwarded.size(), 2u);

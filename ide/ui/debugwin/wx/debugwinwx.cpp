@@ -1,0 +1,547 @@
+// The debug windows as panes of the main frame.
+#include "debugwinwx.h"
+
+#include <wx/app.h>
+#include <wx/aui/aui.h>
+#include <wx/choice.h>
+#include <wx/dcbuffer.h>
+#include <wx/dnd.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "callstackbar.h"
+#include "debugbar.h"
+#include "debugbridge.h"
+#include "memorydisplay.h"
+#include "registerbar.h"
+#include "watchbar.h"
+#include "watchelement.h"
+
+namespace {
+
+wxColour colourOf(uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+const wxFont& fixedFont() {
+    static const wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    return font;
+}
+
+// ---------------------------------------------------------------------------
+// A masked edit as a rich text control: the text is shown one character per
+// mask position, the keys and characters go to the presenter.
+
+class MaskedEditView : public wxTextCtrl {
+public:
+    MaskedEditView(wxWindow* parent, MaskedEdit& edit)
+        : wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                     wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP | wxTE_PROCESS_ENTER |
+                         wxTE_PROCESS_TAB | wxWANTS_CHARS),
+          m_edit(edit) {
+        SetFont(fixedFont());
+        // The presenter may outlive the control: it reaches it through a
+        // weak reference.
+        wxWeakRef<wxTextCtrl> self(this);
+        m_edit.changed = [self] {
+            if (self) static_cast<MaskedEditView*>(self.get())->scheduleRender();
+        };
+        m_edit.beep = [] { wxBell(); };
+        Bind(wxEVT_KEY_DOWN, &MaskedEditView::onKeyDown, this);
+        Bind(wxEVT_CHAR, &MaskedEditView::onChar, this);
+        Bind(wxEVT_LEFT_UP, &MaskedEditView::onLeftUp, this);
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+            measure();
+            e.Skip();
+        });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+            long pos = 0;
+            if (HitTest(e.GetPosition(), &pos) != wxTE_HT_UNKNOWN) m_edit.mouseOver(static_cast<int>(pos));
+            e.Skip();
+        });
+    }
+
+    void render() {
+        m_pending = false;
+        Freeze();
+        ChangeValue(wxString::FromUTF8(m_edit.text()));
+        for (const MaskedEdit::ColourRun& run : m_edit.colourRuns())
+            SetStyle(run.from, run.to, wxTextAttr(colourOf(run.colour)));
+        SetSelection(m_edit.selectionStart(), m_edit.selectionEnd());
+        Thaw();
+    }
+    // The visible size in characters.
+    void measure() {
+        const wxSize client = GetClientSize();
+        const int w = std::max(1, GetCharWidth()), h = std::max(1, GetCharHeight());
+        m_edit.setVisibleSize(client.x / w, client.y / h);
+    }
+    std::function<void()> resized;
+
+private:
+    void scheduleRender() {
+        if (m_pending) return;
+        m_pending = true;
+        wxWeakRef<wxTextCtrl> self(this);
+        CallAfter([self] {
+            if (self) static_cast<MaskedEditView*>(self.get())->render();
+        });
+    }
+    void syncSelection() {
+        long from = 0, to = 0;
+        GetSelection(&from, &to);
+        if (from != m_edit.selectionStart() || to != m_edit.selectionEnd())
+            m_edit.setSelection(static_cast<int>(from), static_cast<int>(to));
+    }
+    void onKeyDown(wxKeyEvent& e) {
+        syncSelection();
+        const bool shift = e.ShiftDown();
+        MaskedEdit::Key key;
+        switch (e.GetKeyCode()) {
+        case WXK_BACK: key = MaskedEdit::KeyBackspace; break;
+        case WXK_TAB: key = MaskedEdit::KeyTab; break;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: key = MaskedEdit::KeyEnter; break;
+        case WXK_PAGEUP: key = MaskedEdit::KeyPageUp; break;
+        case WXK_PAGEDOWN: key = MaskedEdit::KeyPageDown; break;
+        case WXK_END: key = MaskedEdit::KeyEnd; break;
+        case WXK_HOME: key = MaskedEdit::KeyHome; break;
+        case WXK_LEFT: key = MaskedEdit::KeyLeft; break;
+        case WXK_RIGHT: key = MaskedEdit::KeyRight; break;
+        case WXK_UP: key = MaskedEdit::KeyUp; break;
+        case WXK_DOWN: key = MaskedEdit::KeyDown; break;
+        case WXK_INSERT: key = MaskedEdit::KeyInsert; break;
+        case WXK_DELETE: key = MaskedEdit::KeyDelete; break;
+        default:
+            e.Skip();  // the character follows
+            return;
+        }
+        m_edit.keyDown(key, shift);
+        render();
+    }
+    void onChar(wxKeyEvent& e) {
+        const int code = e.GetUnicodeKey();
+        if (code < 32 || code > 126 || e.ControlDown() || e.AltDown()) {
+            e.Skip();
+            return;
+        }
+        syncSelection();
+        m_edit.typeChar(static_cast<char>(code));
+        render();
+    }
+    void onLeftUp(wxMouseEvent& e) {
+        e.Skip();
+        long from = 0, to = 0;
+        GetSelection(&from, &to);
+        if (from == to) {
+            m_edit.click(static_cast<int>(from));
+            wxWeakRef<wxTextCtrl> self(this);
+            CallAfter([self] {
+                if (self) static_cast<MaskedEditView*>(self.get())->render();
+            });
+        } else {
+            m_edit.setSelection(static_cast<int>(from), static_cast<int>(to));
+        }
+    }
+
+    MaskedEdit& m_edit;
+    bool m_pending = false;
+};
+
+// ---------------------------------------------------------------------------
+// The pane of a bar.
+
+class BarPanel : public wxPanel {
+public:
+    BarPanel(wxWindow* parent, BaseDebugBar& bar) : wxPanel(parent, wxID_ANY), m_bar(bar) {
+        SetToolTip(wxString::FromUTF8(bar.toolTip()));
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+            e.Skip();
+            CallAfter([this] {
+                const wxSize s = GetClientSize();
+                if (s.x > 0 && s.y > 0) m_bar.resize(s.x, s.y);
+            });
+        });
+    }
+    std::function<void()> render;
+
+private:
+    BaseDebugBar& m_bar;
+};
+
+class WxDebugBarWindow : public IDebugBarWindow {
+public:
+    WxDebugBarWindow(wxFrame* frame, BaseDebugBar& bar, BarPanel* panel) : m_frame(frame), m_panel(panel) {
+        m_name = debugPaneName(bar.className(), 0);
+        (void)bar;
+    }
+    void setPaneName(const std::string& name) { m_name = name; }
+    bool exists() const override { return m_panel.get() != nullptr; }
+    bool isShown() const override {
+        wxAuiManager* aui = manager();
+        if (!aui || !m_panel) return false;
+        wxAuiPaneInfo& pane = aui->GetPane(m_panel.get());
+        return pane.IsOk() && pane.IsShown();
+    }
+    void show(bool show) override {
+        wxAuiManager* aui = manager();
+        if (!aui || !m_panel) return;
+        wxAuiPaneInfo& pane = aui->GetPane(m_panel.get());
+        if (!pane.IsOk() || pane.IsShown() == show) return;
+        pane.Show(show);
+        aui->Update();
+    }
+    void post(std::function<void()> work) override {
+        if (!m_panel) return;
+        wxWeakRef<wxPanel> panel(m_panel.get());
+        m_panel->CallAfter([panel, work] {
+            if (panel) work();
+        });
+    }
+    void invalidate() override {
+        if (!m_panel) return;
+        auto* panel = static_cast<BarPanel*>(m_panel.get());
+        if (panel->render) panel->render();
+        panel->Refresh();
+    }
+    bool hasFocus() const override {
+        wxWindow* focus = wxWindow::FindFocus();
+        for (wxWindow* w = focus; w; w = w->GetParent())
+            if (w == m_panel.get()) return true;
+        return false;
+    }
+
+private:
+    wxAuiManager* manager() const { return m_frame ? wxAuiManager::GetManager(m_frame.get()) : nullptr; }
+    wxWeakRef<wxFrame> m_frame;
+    wxWeakRef<wxPanel> m_panel;
+    std::string m_name;
+};
+
+// ---------------------------------------------------------------------------
+// The contents of each kind.
+
+void fillMaskedBar(BarPanel* panel, MaskedEdit& edit, BaseDebugBar& bar) {
+    auto* view = new MaskedEditView(panel, edit);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    panel->render = [view] { view->render(); };
+    (void)bar;
+}
+
+void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* header = new wxBoxSizer(wxHORIZONTAL);
+    auto* space = new wxChoice(panel, wxID_ANY);
+    auto* size = new wxChoice(panel, wxID_ANY);
+    for (const char* item : {"Auto", "8", "16"}) size->Append(item);
+    auto* address = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1), wxTE_PROCESS_ENTER);
+    address->SetFont(fixedFont());
+    auto* status = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxSize(110, -1));
+    header->Add(new wxStaticText(panel, wxID_ANY, " Space:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    header->Add(space, 0, wxRIGHT, 8);
+    header->Add(new wxStaticText(panel, wxID_ANY, "Address:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    header->Add(address, 0, wxRIGHT, 8);
+    header->Add(status, 1, wxALIGN_CENTER_VERTICAL);
+    header->Add(new wxStaticText(panel, wxID_ANY, "Size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    header->Add(size, 0);
+    auto* view = new MaskedEditView(panel, bar.edit());
+    sizer->Add(header, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(view, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    MemoryBar* memory = &bar;
+    panel->render = [=] {
+        space->Clear();
+        for (const std::string& name : memory->spaceList()) space->Append(wxString::FromUTF8(name));
+        space->SetStringSelection(wxString::FromUTF8(memory->currentSpaceName()));
+        size->SetStringSelection(wxString::FromUTF8(memory->rowSizeText().empty() ? "Auto" : memory->rowSizeText()));
+        if (!address->HasFocus()) address->ChangeValue(wxString::FromUTF8(memory->addressText()));
+        status->SetLabel(wxString::FromUTF8(memory->statusText()));
+        view->render();
+    };
+    space->Bind(wxEVT_CHOICE, [memory, space](wxCommandEvent&) {
+        memory->selectSpace(space->GetStringSelection().utf8_string());
+    });
+    size->Bind(wxEVT_CHOICE, [memory, size](wxCommandEvent&) {
+        memory->setRowSize(size->GetStringSelection().utf8_string());
+    });
+    address->Bind(wxEVT_TEXT_ENTER, [memory, address, view](wxCommandEvent&) {
+        memory->setAddressBoxText(address->GetValue().utf8_string());
+        memory->parseAddressEntry();
+        view->SetFocus();
+    });
+    view->Bind(wxEVT_SIZE, [memory, view](wxSizeEvent& e) {
+        e.Skip();
+        view->measure();
+        memory->setVisibleSize(memory->edit().visibleColumns() - 1, memory->edit().visibleRows());
+    });
+}
+
+void fillCallStackBar(BarPanel* panel, CallStackBar& bar) {
+    auto* pane = new wxStyledTextCtrl(panel, wxID_ANY);
+    pane->StyleSetFont(wxSTC_STYLE_DEFAULT, const_cast<wxFont&>(fixedFont()));
+    pane->StyleClearAll();
+    pane->SetMarginType(1, wxSTC_MARGIN_SYMBOL);
+    pane->SetMarginWidth(1, 16);
+    pane->SetMarginWidth(0, 0);
+    pane->MarkerDefine(0, wxSTC_MARK_SHORTARROW, *wxBLACK, wxColour(255, 255, 0));
+    pane->MarkerDefine(1, wxSTC_MARK_BACKGROUND, wxNullColour, wxColour(200, 220, 255));
+    pane->SetReadOnly(true);
+    pane->SetCaretLineVisible(false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(pane, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    CallStackBar* stack = &bar;
+    int* shown = new int(-1);
+    panel->Bind(wxEVT_DESTROY, [shown](wxWindowDestroyEvent& e) {
+        e.Skip();
+        delete shown;
+    });
+    panel->render = [stack, pane, shown] {
+        if (*shown != stack->textReplacements()) {
+            *shown = stack->textReplacements();
+            pane->SetReadOnly(false);
+            pane->SetText(wxString::FromUTF8(stack->text()));
+            pane->SetReadOnly(true);
+            pane->GotoLine(stack->caretLine());
+        }
+        pane->MarkerDeleteAll(0);
+        pane->MarkerDeleteAll(1);
+        for (int i = 0; i < stack->lineCount(); ++i) {
+            if (stack->hasArrow(i)) pane->MarkerAdd(i, 0);
+            if (stack->isHighlighted(i)) pane->MarkerAdd(i, 1);
+        }
+    };
+    pane->Bind(wxEVT_LEFT_DCLICK, [stack, pane, panel](wxMouseEvent& e) {
+        const int line = pane->LineFromPosition(pane->PositionFromPoint(e.GetPosition()));
+        stack->doubleClick(line);
+        if (panel->render) panel->render();
+    });
+}
+
+// The watch list: three columns painted by hand, the last row "<new watch>".
+class WatchListView : public wxScrolledWindow {
+public:
+    WatchListView(wxWindow* parent, WatchBar& bar) : wxScrolledWindow(parent, wxID_ANY), m_bar(bar) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        SetFont(fixedFont());
+        SetScrollRate(0, rowHeight());
+        Bind(wxEVT_PAINT, &WatchListView::onPaint, this);
+        Bind(wxEVT_LEFT_DCLICK, &WatchListView::onDoubleClick, this);
+        Bind(wxEVT_LEFT_DOWN, &WatchListView::onLeftDown, this);
+        Bind(wxEVT_KEY_DOWN, &WatchListView::onKey, this);
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+            Refresh();
+            e.Skip();
+        });
+        struct Drop : wxTextDropTarget {
+            WatchListView* view;
+            explicit Drop(WatchListView* v) : view(v) {}
+            bool OnDropText(wxCoord, wxCoord, const wxString& text) override {
+                const bool added = view->m_bar.control().dropText(text.utf8_string());
+                view->refreshRows();
+                return added;
+            }
+        };
+        SetDropTarget(new Drop(this));
+    }
+    void refreshRows() {
+        SetVirtualSize(-1, rowHeight() * (m_bar.control().rowCount() + 1));
+        Refresh();
+    }
+
+private:
+    int rowHeight() const { return GetCharHeight() + 4; }
+    int columnWidth() const { return GetClientSize().x / 3; }
+    int rowAt(const wxPoint& p) const {
+        int x = 0, y = 0;
+        CalcUnscrolledPosition(p.x, p.y, &x, &y);
+        return y / rowHeight() - 1;  // row 0 of the window is the header
+    }
+    void onPaint(wxPaintEvent&) {
+        wxAutoBufferedPaintDC dc(this);
+        DoPrepareDC(dc);
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+        dc.Clear();
+        dc.SetFont(GetFont());
+        const int h = rowHeight(), w = columnWidth();
+        const char* headers[] = {"Expression", "Value", "Address"};
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+        for (int c = 0; c < 3; ++c) {
+            dc.DrawRectangle(c * w, 0, w, h);
+            dc.DrawText(headers[c], c * w + 4, 2);
+        }
+        WatchCtrl& ctrl = m_bar.control();
+        const bool hex = WatchBar::hexadecimalDisplay();
+        const int rows = ctrl.rowCount();
+        for (int row = 0; row < rows; ++row) {
+            const int y = (row + 1) * h;
+            dc.SetPen(wxPen(wxColour(220, 220, 220)));
+            dc.DrawLine(0, y + h - 1, 3 * w, y + h - 1);
+            if (row == m_selected) {
+                dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.DrawRectangle(0, y, 3 * w, h - 1);
+            }
+            const wxColour text = row == m_selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+            if (ctrl.isNewWatchRow(row)) {
+                if (ctrl.isFixedList()) continue;
+                dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+                dc.DrawText("<new watch>", 16, y + 2);
+                continue;
+            }
+            const WatchElement* e = ctrl.list ? ctrl.list->findByRow(row) : nullptr;
+            if (!e) continue;
+            const int x = 16 * e->getDepth();
+            dc.SetTextForeground(text);
+            if (e->hasChildren() || e->isPointer()) {
+                dc.SetPen(wxPen(text));
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawRectangle(x + 3, y + 3, 9, 9);
+                dc.DrawLine(x + 5, y + 7, x + 10, y + 7);
+                if (!e->isExpanded()) dc.DrawLine(x + 7, y + 5, x + 7, y + 10);
+            }
+            dc.DrawText(wxString::FromUTF8(e->getLabel()), x + 18, y + 2);
+            const uint32_t colour = ctrl.valueColour(*e);
+            dc.SetTextForeground(colour && row != m_selected ? colourOf(colour) : text);
+            dc.DrawText(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex)), w + 5, y + 2);
+            dc.SetTextForeground(text);
+            dc.DrawText(wxString::FromUTF8(e->getLocationText()), 2 * w + 5, y + 2);
+        }
+    }
+    void onLeftDown(wxMouseEvent& e) {
+        SetFocus();
+        closeEditor();
+        const int row = rowAt(e.GetPosition());
+        WatchCtrl& ctrl = m_bar.control();
+        if (row < 0 || row >= ctrl.rowCount()) return;
+        m_selected = row;
+        const WatchElement* element = ctrl.list ? ctrl.list->findByRow(row) : nullptr;
+        if (element && e.GetPosition().x <= element->getDepth() * 16 + 18) ctrl.toggleExpanded(row);
+        refreshRows();
+    }
+    void onDoubleClick(wxMouseEvent& e) {
+        const int row = rowAt(e.GetPosition());
+        const int column = std::min(2, e.GetPosition().x / std::max(1, columnWidth()));
+        openEditor(row, m_bar.control().isNewWatchRow(row) ? 0 : column);
+    }
+    void onKey(wxKeyEvent& e) {
+        WatchCtrl& ctrl = m_bar.control();
+        if (e.GetKeyCode() == WXK_DELETE && m_selected >= 0) {
+            ctrl.deleteRow(m_selected);
+            refreshRows();
+        } else if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_F2) && m_selected >= 0) {
+            openEditor(m_selected, 0);
+        } else {
+            e.Skip();
+        }
+    }
+    void openEditor(int row, int column) {
+        WatchCtrl& ctrl = m_bar.control();
+        if (row < 0 || !ctrl.canEdit(row, column)) return;
+        closeEditor();
+        int x = 0, y = 0;
+        CalcScrolledPosition(column * columnWidth(), (row + 1) * rowHeight(), &x, &y);
+        m_editor = new wxTextCtrl(this, 4100, wxString::FromUTF8(ctrl.editText(row, column, WatchBar::hexadecimalDisplay())),
+                                  wxPoint(x + (column == 0 ? 18 : 0), y - 1),
+                                  wxSize(columnWidth() - (column == 0 ? 18 : 0), rowHeight() + 2), wxTE_PROCESS_ENTER);
+        m_editRow = row;
+        m_editColumn = column;
+        m_editor->SetFocus();
+        m_editor->SelectAll();
+        m_editor->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { finishEdit(true); });
+        m_editor->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& k) {
+            if (k.GetKeyCode() == WXK_ESCAPE) finishEdit(false);
+            else k.Skip();
+        });
+    }
+    void finishEdit(bool keep) {
+        if (!m_editor) return;
+        const std::string text = m_editor->GetValue().utf8_string();
+        closeEditor();
+        if (keep) m_bar.control().endEdit(m_editRow, m_editColumn, text, WatchBar::hexadecimalDisplay());
+        refreshRows();
+        SetFocus();
+    }
+    void closeEditor() {
+        if (!m_editor) return;
+        wxTextCtrl* editor = m_editor;
+        m_editor = nullptr;
+        editor->Hide();
+        CallAfter([editor] { editor->Destroy(); });
+    }
+
+    WatchBar& m_bar;
+    int m_selected = -1;
+    wxTextCtrl* m_editor = nullptr;
+    int m_editRow = -1, m_editColumn = -1;
+};
+
+void fillWatchBar(BarPanel* panel, WatchBar& bar) {
+    auto* view = new WatchListView(panel, bar);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    panel->render = [view] { view->refreshRows(); };
+}
+
+std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, int barId) {
+    if (!frame) return nullptr;
+    wxAuiManager* aui = wxAuiManager::GetManager(frame);
+    if (!aui) return nullptr;
+    auto* panel = new BarPanel(frame, bar);
+    if (auto* b = dynamic_cast<MemoryBar*>(&bar)) fillMemoryBar(panel, *b);
+    else if (auto* r = dynamic_cast<RegisterBar*>(&bar)) fillMaskedBar(panel, r->edit(), bar);
+    else if (auto* c = dynamic_cast<ClockBar*>(&bar)) fillMaskedBar(panel, c->edit(), bar);
+    else if (auto* s = dynamic_cast<CallStackBar*>(&bar)) fillCallStackBar(panel, *s);
+    else if (auto* w = dynamic_cast<WatchBar*>(&bar)) fillWatchBar(panel, *w);
+    const wxSize client = frame->GetClientSize();
+    aui->AddPane(panel, wxAuiPaneInfo()
+                            .Name(wxString::FromUTF8(debugPaneName(bar.className(), barId)))
+                            .Caption(wxString::FromUTF8(bar.title()))
+                            .Bottom()
+                            .Layer(0)
+                            .Row(0)
+                            .BestSize(std::max(200, client.x * 7 / 10), 130)
+                            .MinSize(120, 60)
+                            .Hide());
+    aui->Update();
+    return std::make_unique<WxDebugBarWindow>(frame, bar, panel);
+}
+
+// The bar ids the manager gives, known before attachWindow: the next id of
+// the bar's kind that no bar holds.
+int barIdFor(DebugBarManager& manager, BaseDebugBar& bar) {
+    for (const DebugBarKind& kind : debugBarKinds()) {
+        if (bar.className() != kind.className) continue;
+        for (int n = 0; n < kind.count; ++n) {
+            const std::string title = n == 0 ? std::string(kind.title)
+                                             : std::string(kind.title) + " (" + std::to_string(n + 1) + ")";
+            if (title == bar.title()) return kind.barId + n;
+        }
+    }
+    (void)manager;
+    return 0;
+}
+
+}  // namespace
+
+void installDebugWindowViews(DebugBarManager& manager, std::function<wxFrame*()> frame) {
+    if (!frame)
+        frame = [] { return wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr; };
+    DebugBarManager* m = &manager;
+    manager.setWindowMaker([frame, m](BaseDebugBar& bar) { return makeWindow(frame(), bar, barIdFor(*m, bar)); });
+}
+
+void installProgramDebugWindows() {
+    DebugBarManager* manager = installDebugWindows();
+    installDebugWindowViews(*manager);
+}
