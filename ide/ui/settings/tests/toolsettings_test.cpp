@@ -5,6 +5,7 @@
 
 #include "generalpage.h"
 #include "settings_fixture.h"
+#include "uiseams.h"
 
 namespace {
 
@@ -260,6 +261,36 @@ TEST_F(SettingsTest, WithoutAProjectTheDialogStaysEmpty) {
     EXPECT_TRUE(dialog.pages().empty());
     dialog.OnOK();
     EXPECT_EQ(dialog.result, SETTINGS_RUNNING);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace settingstest;
+
+class RecordingHelp : public IHelpBrowser {
+public:
+    bool showContext(unsigned id) override {
+        ids.push_back(id);
+        return true;
+    }
+    std::vector<unsigned> ids;
+};
+
+TEST_F(SettingsTest, HelpOpensTheTopicOfThePageInFront) {
+    ASSERT_NE(create(), nullptr);
+    RecordingHelp help;
+    setHelpBrowser(&help);
+    ToolSettings dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    ASSERT_TRUE(dialog.showPage(PAGE_GENERAL));
+    EXPECT_TRUE(dialog.onHelp());
+    ASSERT_TRUE(dialog.showPage(PAGE_CODEGEN));
+    EXPECT_TRUE(dialog.onHelp());
+    setHelpBrowser(nullptr);
+    EXPECT_EQ(help.ids, (std::vector<unsigned>{0x200F8, 0x20000 + 184}));
+    EXPECT_FALSE(dialog.onHelp());  // the stand-in has no help book
 }
 
 }  // namespace
