@@ -22,7 +22,9 @@ namespace {
 
 using velmora::platform::ChildProcess;
 using velmora::platform::DynamicLibrary;
+using velmora::platform::RunResult;
 using velmora::platform::SpawnOptions;
+using velmora::platform::runProcess;
 
 using GetVersionString = int (*)(char**);
 
@@ -87,6 +89,20 @@ void VersionInfo::runTool(const std::string& folder, const std::string& program,
     m_event.wait(kStepWaitMs);
 }
 
+void VersionInfo::runMakeVersion(const std::string& path) {
+    SpawnOptions options;
+    options.argv = {path, "--version"};
+    options.input = SpawnOptions::Stream::Null;
+    const RunResult result = runProcess(options, kStepWaitMs);
+    if (!result.started) return;
+    const std::string& text = result.output.empty() ? result.errors : result.output;
+    const std::size_t end = text.find('\n');
+    const std::string line = text.substr(0, end);
+    if (line.empty()) return;
+    m_event.reset();
+    if (writeToChannel(line + "\n")) m_event.wait(kStepWaitMs);
+}
+
 void VersionInfo::collectLibraryBanners(const std::string& folder) {
     std::vector<std::string> names;
     const XuIniFile tools(getToolsIniFile());
@@ -144,10 +160,7 @@ bool VersionInfo::collectToolVersions(IPipedOutputListener* listener) {
     for (const std::string& program : programs) runTool(folder, program, "-version");
     // make from the programs folder when the installation has one, else the
     // system's.
-    if (XuFile::exists(folder + "make"))
-        runTool(folder, "make", "-z");
-    else
-        runTool("", "make", "-z");
+    runMakeVersion(XuFile::exists(folder + "make") ? folder + "make" : std::string("make"));
     m_event.wait(kStepWaitMs);
 
     collectLibraryBanners(folder);

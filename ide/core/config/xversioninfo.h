@@ -61,6 +61,8 @@ private:
     void signal() { m_event.set(); }
     bool writeToChannel(const std::string& text);
     void runTool(const std::string& folder, const std::string& program, const std::string& option);
+    // make says more than its version: only the first line of its answer.
+    void runMakeVersion(const std::string& path);
     void collectLibraryBanners(const std::string& folder);
 
     std::unique_ptr<PipedOutput> m_channel;
