@@ -139,6 +139,69 @@ bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   return true;
 }
 
+// One byte of a register through A with a constant: nothing where the
+// constant leaves the byte as it is, a load where it decides it, CPL for an
+// XOR with FFh.
+void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k) {
+  Op areg = fixed(cx, reg::A);
+  const bool identity = instruction == ins::AND ? k == 0xFF : k == 0;
+  if (identity) return;
+  if ((instruction == ins::AND && k == 0) || (instruction == ins::OR && k == 0xFF)) {
+    Op byte = imm(cx, int32_t(k));
+    emit(cx, ins::LD, {&reg, &byte});
+    return;
+  }
+  emit(cx, ins::LD, {&areg, &reg});
+  if (instruction == ins::XOR && k == 0xFF) {
+    emit(cx, ins::CPL, {nullptr});
+  } else {
+    Op byte = imm(cx, int32_t(k));
+    emit(cx, instruction, {&areg, &byte});
+  }
+  emit(cx, ins::LD, {&reg, &areg});
+}
+
+// A 24- or 32-bit value and a constant: each byte of E:HL with its byte of
+// the constant as an immediate, so that neither BC nor A holds the constant
+// and the upper byte of HL goes through the stack only when its byte of the
+// constant changes it.
+bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b) {
+  if (a.mode == am::IMMSCALAR) std::swap(a, b);
+  if (b.mode != am::IMMSCALAR) return false;
+  const uint32_t v = uint32_t(b.value);
+  Op hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
+     lo = fixed(cx, reg::C), e = fixed(cx, reg::E);
+  if (width == 32) {
+    IOCHECK32(cx, a);
+    move32(cx, e, a);
+    logic_byte_imm(cx, instruction, e, (v >> 24) & 0xFF);
+  } else {
+    IOCHECK24(cx, a);
+    move24(cx, hl, a);
+  }
+  logic_byte_imm(cx, instruction, l, v & 0xFF);
+  logic_byte_imm(cx, instruction, h, (v >> 8) & 0xFF);
+  const uint32_t upper = (v >> 16) & 0xFF;
+  if (instruction == ins::AND ? upper != 0xFF : upper != 0) {
+    emit(cx, ins::LD, {&lo, &l});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    logic_byte_imm(cx, instruction, h, upper);
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::LD, {&l, &lo});
+  }
+  if (width == 32)
+    move32(cx, d, e);
+  else
+    move24(cx, d, hl);
+  return true;
+}
+
 // HL op BC of 24 bits (and, for 32 bits, E op A first): L with C and H
 // with B through A; then PUSH BC, INC SP, POP BC gives B the upper byte of
 // BC, the same of HL gives H its upper byte (with L the middle one, the
@@ -151,6 +214,7 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
   for (const InlineRow& r : kInlineWide)
     if (std::string_view(r.routine) == routine) row = &r;
   if (!row) return false;
+  if (logic_wide_imm(cx, width, row->instruction, d, a, b)) return true;
   Op hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC), sp = fixed(cx, reg::SP), areg = fixed(cx, reg::A),
      h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B), lo = fixed(cx, reg::C),
      e = fixed(cx, reg::E);

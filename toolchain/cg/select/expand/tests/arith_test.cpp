@@ -195,6 +195,15 @@ TEST_F(Arith, Logic) {
        "XOR A,E; LD E,A; LD A,L; XOR A,C; LD L,A; LD A,H; XOR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; "
        "LD C,L; PUSH HL; INC SP; POP HL; DEC SP; LD A,H; XOR A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; "
        "LD L,C"},
+      // A constant goes in byte by byte as immediates: a byte of 0 leaves
+      // its byte alone (the upper byte of HL, so no trip through the
+      // stack), one of FFh complements it.
+      {"scalarXOR32", r("E", 32), r("E", 32), imm(0xFF00FF00),
+       "LD A,E; CPL; LD E,A; LD A,H; CPL; LD H,A"},
+      {"scalarXOR32", r("E", 32), r("E", 32), imm(int32_t(0xEDB88320)),
+       "LD A,E; XOR A,%ED; LD E,A; LD A,L; XOR A,%20; LD L,A; LD A,H; XOR A,%83; LD H,A; LD C,L; PUSH HL; "
+       "INC SP; POP HL; DEC SP; LD A,H; XOR A,%B8; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,C"},
+      {"scalarOR24", r("DE"), imm(0xFF), r("DE"), "LD HL,DE; LD L,%FF; LD DE,HL"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
   EXPECT_EQ(expand("scalarNOT8", {r("B"), r("C")}), "LD A,C; CPL; LD B,A");

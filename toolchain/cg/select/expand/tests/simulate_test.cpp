@@ -305,6 +305,15 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
     for (uint32_t m : {0xFFu, 0x0Fu, 0u, mask(bits), bits == 32 ? 0xFFFFFFu : 0x3Cu})
       binary("scalarAND" + std::to_string(bits), bits, random(bits), anywhere, m, {IMM},
              [](uint32_t x, uint32_t y) { return x & y; });
+  // Wide logic with a constant, byte by byte: bytes of 0 and FFh (left
+  // alone, loaded, complemented) and bytes that change the upper byte of HL.
+  for (const char* op : {"scalarAND", "scalarOR", "scalarXOR"})
+    for (int bits : {24, 32})
+      for (uint32_t k : {0xEDB88320u, 0x00FF00FFu, 0xFF00FF00u, 0x00010000u, 0xFFFEFFFFu, random(32)}) {
+        const char c = op[6];
+        binary(op + std::to_string(bits), bits, random(bits), anywhere, k & mask(bits), {IMM},
+               [=](uint32_t x, uint32_t y) { return c == 'A' ? x & y : c == 'O' ? x | y : x ^ y; });
+      }
 
   // Multiplication by MLT and by additions.
   for (const char* op : {"scalarMULU8", "scalarMULS8"})
