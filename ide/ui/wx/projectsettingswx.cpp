@@ -456,13 +456,13 @@ public:
         column->Add(new wxStaticText(this, wxID_ANY, "Copy Settings To:"), 0, wxLEFT, 8);
         m_targets = new wxListBox(this, 1275, wxDefaultPosition, wxSize(300, 140), 0, nullptr, wxLB_EXTENDED);
         column->Add(m_targets, 1, wxEXPAND | wxALL, 8);
-        column->Add(new wxStaticText(this, 1702,
-                                     "WARNING:  All settings for selected configurations in the 'copy to' list "
-                                     "will be overwritten.",
-                                     wxDefaultPosition, wxSize(300, 40)),
-                    0, wxEXPAND | wxALL, 8);
+        auto* warning = new wxStaticText(this, 1702,
+                                         "WARNING:  All settings for selected configurations in the 'copy to' "
+                                         "list will be overwritten.");
+        warning->Wrap(300);
+        column->Add(warning, 0, wxEXPAND | wxALL, 8);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        auto* copy = new wxButton(this, wxID_ANY, "Copy");
+        auto* copy = new wxButton(this, 3, "Copy");
         buttons->Add(copy, 0, wxRIGHT, 6);
         buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
         column->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
 #include <wx/radiobut.h>
 #include <wx/treectrl.h>
 
@@ -150,39 +152,76 @@ TEST_F(ProjectSettingsWindowTest, TheCpuAndThePresetReachTheSavedProjectAfterThe
     EXPECT_NE(saved.find("Smallest"), std::string::npos);
 }
 
-class OneAnswerHost : public IConfigDialogHost {
-public:
-    int runNewConfig(NewConfig& dialog) override {
-        dialog.onInitDialog();
-        dialog.name = "Release2";
-        dialog.source = "Debug";
-        return IDOK;
-    }
-    int runCopySettings(CopyConfigSettingsDlg&) override { return IDCANCEL; }
-};
+// The modal window of the title, once it shows.
+wxDialog* dialogTitled(const std::string& title) {
+    wxDialog* found = nullptr;
+    guitest::waitFor(
+        [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && std8(d->GetTitle()) == title) found = d;
+            return found != nullptr;
+        },
+        3000);
+    return found;
+}
 
-TEST_F(ProjectSettingsWindowTest, ManageConfigurationsAddsRelease2FromDebug) {
+void press(wxWindow* parent, int id) {
+    wxWindow* button = parent ? parent->FindWindow(id) : nullptr;
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(button);
+    button->ProcessWindowEvent(e);
+}
+
+TEST_F(ProjectSettingsWindowTest, ManageConfigurationsAddsRelease2AndCopiesDebugIntoRelease) {
     installProjectSettingsDialogs();
-    OneAnswerHost host;
-    setConfigDialogHost(&host);
+    Configuration* release = project()->findConfiguration("Release");
+    const std::string releaseOutputs = release->optionText("General", "outputdir");
+    project()->findConfiguration("Debug")->setOption("Compiler", "optlink", "true");
     project()->setModified(false);
     ConfigurationsDlg dialog;
     ConfigurationsWindow window(nullptr, dialog);
     wxTheApp->CallAfter([&] {
         guitest::settle(300);
         guitest::saveScreenshot("settings-05-manage-configurations");
-        wxCommandEvent add(wxEVT_BUTTON, 4);
-        window.FindWindow(4)->ProcessWindowEvent(add);
+        // Add: the name typed, Debug to copy from.
+        wxTheApp->CallAfter([&] {
+            wxDialog* add = dialogTitled("Add Project Configuration");
+            ASSERT_NE(add, nullptr);
+            static_cast<wxTextCtrl*>(add->FindWindow(1104))->SetValue("Release2");
+            static_cast<wxChoice*>(add->FindWindow(1227))->SetStringSelection("Debug");
+            guitest::settle(200);
+            guitest::saveScreenshot("settings-06-add-configuration");
+            press(add, wxID_OK);
+        });
+        press(&window, 4);
         guitest::settle(200);
         EXPECT_EQ(window.list()->GetCount(), 3u);
-        guitest::saveScreenshot("settings-06-release2-added");
+        EXPECT_TRUE(project()->isModified());
+        project()->setModified(false);
+        guitest::saveScreenshot("settings-07-release2-added");
+        // Copy: Debug into Release.
+        wxTheApp->CallAfter([&] {
+            wxDialog* copy = dialogTitled("Copy Configuration Settings");
+            ASSERT_NE(copy, nullptr);
+            auto* targets = static_cast<wxListBox*>(copy->FindWindow(1275));
+            ASSERT_NE(targets->FindString("Release", true), wxNOT_FOUND);
+            targets->SetSelection(targets->FindString("Release", true));
+            guitest::settle(200);
+            guitest::saveScreenshot("settings-08-copy-settings");
+            press(copy, 3);
+            copy->EndModal(wxID_CANCEL);
+        });
+        press(&window, 5);
         window.EndModal(wxID_CANCEL);
     });
     window.ShowModal();
-    setConfigDialogHost(nullptr);
     Configuration* added = project()->findConfiguration("Release2");
     ASSERT_NE(added, nullptr);
     EXPECT_NE(added->optionText("General", "outputdir").find("Release2"), std::string::npos);
+    EXPECT_EQ(added->optionText("Compiler", "optlink"), "true");
+    EXPECT_EQ(release->optionText("Compiler", "optlink"), "true");
+    EXPECT_EQ(release->optionText("General", "outputdir"), releaseOutputs);
     EXPECT_TRUE(project()->isModified());
 }
 
