@@ -27,3 +27,11 @@ add_custom_command(OUTPUT ${velmora_help_book}
   VERBATIM)
 
 add_custom_target(velmora_shell_files ALL DEPENDS ${velmora_splash} ${velmora_help_book})
+
+# The wizards' help pages beside their pages, in bin/wizardhelp (the tools
+# INI's "Markup" "Path").
+file(GLOB velmora_wizard_help CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wizardhelp/*.html)
+foreach(f ${velmora_wizard_help})
+  get_filename_component(n ${f} NAME)
+  configure_file(${f} ${CMAKE_BINARY_DIR}/bin/wizardhelp/${n} COPYONLY)
+endforeach()

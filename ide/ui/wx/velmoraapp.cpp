@@ -12,6 +12,7 @@
 #include "editordialogs.h"
 #include "editorwindows.h"
 #include "framewindow.h"
+#include "newprojectwx.h"
 #include "ideapp.h"
 #include "listboxeditorwx.h"
 #include "mainframe.h"
@@ -74,6 +75,8 @@ bool VelmoraApp::OnInit() {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(std::string(argv[i].utf8_str()));
     installEditorDialogs();
+    // New Project, its wizard and the IDE's options.
+    installProjectDialogs();
     // The list dialogs of the settings pages.
     installShellDialogs();
     const auto makeView = [this](MainFrame& frame) -> IMainFrameView* {
