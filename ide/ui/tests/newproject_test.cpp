@@ -65,7 +65,11 @@ protected:
         std::ofstream(config / "DefaultCpuConfigs.xml") << family;
         std::string tools = readFile(config / "Draxi_tools.ini");
         fs::remove(config / "Draxi_tools.ini");
-        std::ofstream(config / "Draxi_tools.ini") << tools << "\n[Markup]\nPath=help\\wizard\n";
+        // Backslashes and no trailing separator, as an older file has it.
+        const std::size_t path = tools.find("Path=wizardhelp");
+        ASSERT_NE(path, std::string::npos);
+        tools.replace(path, 15, "Path=help\\wizard");
+        std::ofstream(config / "Draxi_tools.ini") << tools;
         ide = std::make_unique<HeadlessIde>(false);
         CoreRef core;
         core->getPromptRouter()->addHandler(&messages);
