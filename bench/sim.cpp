@@ -85,21 +85,21 @@ void BM_NopStream(benchmark::State& state) {
 BENCHMARK(BM_NopStream)->Arg(0x1000)->Arg(0x10000)->Unit(benchmark::kMillisecond);
 
 // The ordinary loop as a debugger session runs it: two breakpoints outside
-// the loop and two clocked instances of the test model (bin/Ttest.so).
+// the loop and two clocked instances of the test model (Ttest.so).
 void BM_OrdinaryLoopObserved(benchmark::State& state) {
   setUp(kLoop, 1);
   setBreakpoint(0x000100, 0, 0);
   setBreakpoint(0x000200, 0, 0);
   // Benchmarks are not built beside the models, which the library would
   // otherwise look for in its own folder.
-  setPeripheralFolder(VELMORA_BUILD_DIR "/bin");
+  setPeripheralFolder(VELMORA_SIM_TEST_MODELS);
   if (!openPeripheral("Ttest", 0, nullptr) || !openPeripheral("Ttest", 1, nullptr)) {
     // The breakpoints go too: left behind, they would stop the benchmarks
     // after this one (a call to 100h ends the data-decided loop's run).
     unloadPeripherals();
     cancelBreakpoint(0x000100);
     cancelBreakpoint(0x000200);
-    state.SkipWithError("bin/Ttest.so is not there");
+    state.SkipWithError("Ttest.so is not there");
     return;
   }
   const uint32_t perIteration = 2000000;

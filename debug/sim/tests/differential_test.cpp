@@ -212,7 +212,7 @@ struct Differential : ::testing::Test {
   void SetUp() override {
     allocateMemory();
     setClockTrace(false);
-    setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
+    setPeripheralFolder(VELMORA_SIM_TEST_MODELS);
   }
   void TearDown() override {
     unloadPeripherals();

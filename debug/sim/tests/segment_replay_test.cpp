@@ -127,7 +127,7 @@ struct SegmentReplay : ::testing::Test {
     initPortMap();
     setClockTrace(false);
     // Two clocked model instances: the replays clock them clock by clock.
-    setPeripheralFolder(std::string(VELMORA_BUILD_DIR) + "/bin");
+    setPeripheralFolder(VELMORA_SIM_TEST_MODELS);
     openPeripheral("Ttest", 0, nullptr);
     openPeripheral("Ttest", 1, nullptr);
   }

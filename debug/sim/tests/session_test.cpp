@@ -549,7 +549,7 @@ TEST_F(Session, StimulusFiles) {
 // Peripheral models loaded by name beside the simulator library.
 TEST_F(Session, PeripheralModels) {
   using Calls = uint32_t (*)(uint32_t);
-  void* model = dlopen((std::string(VELMORA_BUILD_DIR) + "/bin/Ttest.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* model = dlopen(VELMORA_SIM_TEST_MODELS "/Ttest.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(model, nullptr);
   Calls calls = reinterpret_cast<Calls>(dlsym(model, "Ttest_calls"));
   void (*clearCalls)() = reinterpret_cast<void (*)()>(dlsym(model, "Ttest_clear_calls"));
@@ -581,7 +581,7 @@ TEST_F(Session, PeripheralModels) {
   EXPECT_EQ(sim.Tperipheral_open("Tbroken", 0, nullptr), nullptr);
   EXPECT_EQ(messages, std::vector<std::string>{"Error: Unable to load peripheral \"Tbroken.so\"\r"});
   messages.clear();
-  EXPECT_EQ(sim.Tperipheral_open("../bin/Ttest", 0, nullptr), nullptr);
+  EXPECT_EQ(sim.Tperipheral_open("../simmodels/Ttest", 0, nullptr), nullptr);
   EXPECT_EQ(sim.Tperipheral_open(std::string(60, 'T').c_str(), 0, nullptr), nullptr);
   EXPECT_EQ(messages.size(), 2u);
 

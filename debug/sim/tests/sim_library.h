@@ -1,5 +1,5 @@
 // Test access to the simulator libraries the way a host reaches them:
-// dlopen by full path from the build tree's bin/ folder and bind the exports
+// dlopen by full path from the build tree and bind the exports
 // by name. Nothing of the library's internals is linked in.
 #pragma once
 
@@ -40,7 +40,11 @@ struct SimLibrary {
   uint32_t (*Tperipheral_close)(const char*, uint32_t) = nullptr;
 
   explicit SimLibrary(const char* file) {
-    std::string path = std::string(VELMORA_BUILD_DIR) + "/bin/" + file;
+    // The simulator through the link in the test models' folder (it looks
+    // for peripheral models in the folder it was loaded from, and a library
+    // stays loaded under its first path); the others from bin/.
+    const std::string name = file;
+    std::string path = (name == "vexasim.so" ? std::string(VELMORA_SIM_TEST_MODELS) : std::string(VELMORA_BUILD_DIR) + "/bin") + "/" + name;
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       ADD_FAILURE() << "cannot load " << path << ": " << dlerror();

@@ -52,7 +52,7 @@ TEST(SimDevice, NeverOpened) {
 
 // A step of a count queues one break per instruction stepped.
 TEST(SimDevice, StepCount) {
-  const std::string text = std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=fakesim.so";
+  const std::string text = std::string(VELMORA_BUILD_DIR) + "/tests|SimCore=fakesim.so";
   ObConfigBlock config{};
   config.byteOrder = 2;
   config.scriptPath = velmora::platform::issueToken(text.c_str());

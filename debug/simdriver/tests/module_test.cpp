@@ -1,6 +1,7 @@
 // bin/obVexaSim.so loaded as a host loads it, its exports bound by name and
 // its records built as the IDE builds them, over the stand-in simulator
-// bin/fakesim.so, which records every call the driver makes.
+// fakesim.so (built beside the tests), which records every call the driver
+// makes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ namespace {
 using velmora::platform::DynamicLibrary;
 using velmora::platform::issueToken;
 using velmora::platform::test::binPath;
+using velmora::platform::test::testBinPath;
 using velmora::platform::test::TempDir;
 
 // The device states the status control reports.
@@ -59,7 +61,7 @@ void sink1(const char* text, int length) {
 
 struct SimDriver : ::testing::Test {
   void SetUp() override {
-    ASSERT_TRUE(fake.open(binPath("fakesim.so"))) << fake.error();
+    ASSERT_TRUE(fake.open(testBinPath("fakesim.so"))) << fake.error();
     ASSERT_TRUE(driver.open(binPath("obVexaSim.so"))) << driver.error();
     open = driver.function<ObOpenFn>("ob_Open");
     close = driver.function<ObCloseFn>("ob_Close");
@@ -87,7 +89,7 @@ struct SimDriver : ::testing::Test {
     sunkLengths.clear();
     config.hostWord0 = 3;
     config.byteOrder = 2;
-    setOpenText(bin() + "|SimCore=fakesim.so|SimUART=Tuart.so|SimTimer=Ttimer.so");
+    setOpenText(fakes() + "|SimCore=fakesim.so|SimUART=Tuart.so|SimTimer=Ttimer.so");
   }
   void TearDown() override {
     for (ObHandle* h : handles) close(h);
@@ -95,6 +97,8 @@ struct SimDriver : ::testing::Test {
   }
 
   static std::string bin() { return std::string(VELMORA_BUILD_DIR) + "/bin"; }
+  // The stand-in simulators live beside the tests, not in the installation.
+  static std::string fakes() { return std::string(VELMORA_BUILD_DIR) + "/tests"; }
   void setOpenText(const std::string& text) {
     openText = text;
     config.scriptPath = issueToken(openText.c_str());
@@ -201,7 +205,7 @@ struct SimDriver : ::testing::Test {
 TEST_F(SimDriver, BadOpenTextsLoadNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir / "bin");
-  std::filesystem::copy_file(binPath("fakesim.so"), dir / "x.so");
+  std::filesystem::copy_file(testBinPath("fakesim.so"), dir / "x.so");
   const std::string texts[] = {
       bin() + "|SimUART=Tuart.so",
       bin() + "|SimCore=|SimUART=Tuart.so",
@@ -232,7 +236,7 @@ TEST_F(SimDriver, BadOpenTextsLoadNothing) {
 }
 
 TEST_F(SimDriver, MissingExportFailsWithItsOwnCode) {
-  setOpenText(bin() + "|SimCore=fakesim_nostop.so|SimUART=Tuart.so");
+  setOpenText(fakes() + "|SimCore=fakesim_nostop.so|SimUART=Tuart.so");
   int error = -1;
   EXPECT_EQ(openSession(&error), nullptr);
   EXPECT_EQ(error, 2);
@@ -240,7 +244,8 @@ TEST_F(SimDriver, MissingExportFailsWithItsOwnCode) {
 }
 
 TEST_F(SimDriver, WindowsNameAndDefaultFolder) {
-  for (const std::string& text : {bin() + "|SimCore=fakesim.dll", std::string("|SimCore=fakesim.so")}) {
+  // An empty folder is the installation's own: there the real simulator.
+  for (const std::string& text : {fakes() + "|SimCore=fakesim.dll", std::string("|SimCore=vexasim.so")}) {
     setOpenText(text);
     ObHandle* h = openSession();
     ASSERT_NE(h, nullptr) << text;
@@ -278,7 +283,7 @@ TEST_F(SimDriver, ConnectInitialisesOnceAndOpensTheModels) {
       {"Tuart.so", 18432000, "init_target VexaR26 18.4320\n"},
   };
   for (const Case& c : cases) {
-    setOpenText(bin() + "|SimCore=fakesim.so|SimUART=" + c.uart + "|SimTimer=Ttimer.so");
+    setOpenText(fakes() + "|SimCore=fakesim.so|SimUART=" + c.uart + "|SimTimer=Ttimer.so");
     clearCalls();
     h = openSession();
     ASSERT_NE(h, nullptr);
