@@ -39,6 +39,8 @@ double DebugAccess::clockFrequency() {
     if (!XCoreConfig::exists()) return 0;
     XtTarget* target = getActiveTarget();
     if (!target) return 0;
+    int hertz = 0;
+    if (target->getIntValue(2091, hertz) && hertz > 0) return hertz;
     std::string text;
     if (!target->getStringValue(2091, text)) return 0;
     return std::strtod(text.c_str(), nullptr);

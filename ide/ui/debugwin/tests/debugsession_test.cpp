@@ -136,7 +136,10 @@ TEST_F(DebugWindowsSession, AStepOverTheAssignmentShowsAndMarksWhatChanged) {
     // Clock: counting, and 0 typed restarts it.
     auto* clock = dynamic_cast<ClockBar*>(f.manager.findBar("Clock"));
     ASSERT_EQ(clock->items().size(), 2u);
-    EXPECT_GT(std::stoul(clock->items()[0].value), 0u);
+    const unsigned long cycles = std::stoul(clock->items()[0].value);
+    EXPECT_GT(cycles, 0u);
+    // The seconds at the target clock (VexaR26_Eval: 50 MHz).
+    EXPECT_EQ(clock->items()[1].value, ClockBar::secondsText(cycles / 50e6));
     EXPECT_TRUE(clock->items()[0].changed);
     MaskedEdit& edit = clock->edit();
     edit.setSelection(7, 17);

@@ -409,12 +409,22 @@ private:
                 dc.DrawLine(x + 5, y + 7, x + 10, y + 7);
                 if (!e->isExpanded()) dc.DrawLine(x + 7, y + 5, x + 7, y + 10);
             }
-            dc.DrawText(wxString::FromUTF8(e->getLabel()), x + 18, y + 2);
+            // Each text stays within its column.
+            {
+                wxDCClipper clip(dc, wxRect(0, y, w - 1, h));
+                dc.DrawText(wxString::FromUTF8(e->getLabel()), x + 18, y + 2);
+            }
             const uint32_t colour = ctrl.valueColour(*e);
             dc.SetTextForeground(colour && row != m_selected ? colourOf(colour) : text);
-            dc.DrawText(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex)), w + 5, y + 2);
+            {
+                wxDCClipper clip(dc, wxRect(w, y, w - 1, h));
+                dc.DrawText(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex)), w + 5, y + 2);
+            }
             dc.SetTextForeground(text);
-            dc.DrawText(wxString::FromUTF8(e->getLocationText()), 2 * w + 5, y + 2);
+            {
+                wxDCClipper clip(dc, wxRect(2 * w, y, w - 1, h));
+                dc.DrawText(wxString::FromUTF8(e->getLocationText()), 2 * w + 5, y + 2);
+            }
         }
     }
     void onLeftDown(wxMouseEvent& e) {

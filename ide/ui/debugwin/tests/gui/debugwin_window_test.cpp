@@ -153,33 +153,56 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
     coretest::writeFile((user / "AppOptions.ini").string(),
                         "[MemoryBar-38100]\nSpace=Ram\nStartAddress=D#" + address + "\nColumnSize=16\n");
 
-    guitest::Program ide;
     const std::vector<std::string> environment = {"VELMORA_CONFIG_HOME=" + user.string()};
-    ASSERT_TRUE(ide.start(std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide",
-                          {(project / "hello.velmoraproj").string()}, environment));
-    std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    const std::string program = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+    const std::string projectFile = (project / "hello.velmoraproj").string();
+    {
+        guitest::Program ide;
+        ASSERT_TRUE(ide.start(program, {projectFile}, environment));
+        const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+        ASSERT_FALSE(window.empty()) << ide.output();
+        guitest::settle(1500);
+        // Reset: the session starts and the program runs to main.
+        guitest::sendKeys(window, {"ctrl+shift+F5"});
+        guitest::settle(8000);
+        for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+6", "alt+2"}) {
+            guitest::sendKeys(window, {key});
+            guitest::settle(800);
+        }
+        guitest::saveScreenshot("debugwin-ide-01-stopped-at-main");
+        // Over the lines up to and past the one that sets total.
+        for (int i = 0; i < 7; ++i) {
+            guitest::sendKeys(window, {"F10"});
+            guitest::settle(2500);
+            guitest::saveScreenshot("debugwin-ide-0" + std::to_string(i + 2) + "-after-step");
+        }
+        guitest::sendKeys(window, {"shift+F5"});
+        guitest::settle(3000);
+        guitest::sendKeys(window, {"alt+f"});
+        guitest::settle(400);
+        guitest::sendKeys(window, {"x"});
+        EXPECT_EQ(ide.wait(60000), 0) << ide.output();
+    }
+    bool layoutKept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        layoutKept = layoutKept || entry.path().filename() == "DebugDockBars.wsp";
+    EXPECT_TRUE(layoutKept);
+
+    // The next session brings the debug windows back where they were.
+    guitest::Program ide;
+    ASSERT_TRUE(ide.start(program, {projectFile}, environment));
+    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
     guitest::settle(1500);
-    // Reset: the session starts and the program runs to main.
     guitest::sendKeys(window, {"ctrl+shift+F5"});
     guitest::settle(8000);
-    for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+6", "alt+1"}) {
-        guitest::sendKeys(window, {key});
-        guitest::settle(800);
-    }
-    guitest::saveScreenshot("debugwin-ide-01-stopped-at-main");
-    for (int i = 0; i < 4; ++i) {
-        guitest::sendKeys(window, {"F10"});
-        guitest::settle(2500);
-        guitest::saveScreenshot("debugwin-ide-0" + std::to_string(i + 2) + "-after-step");
-    }
+    guitest::saveScreenshot("debugwin-ide-10-next-session");
     guitest::sendKeys(window, {"shift+F5"});
     guitest::settle(3000);
     guitest::sendKeys(window, {"alt+f"});
     guitest::settle(400);
     guitest::sendKeys(window, {"x"});
     EXPECT_EQ(ide.wait(60000), 0) << ide.output();
-    EXPECT_TRUE(fs::exists(user / "DebugDockBars.wsp") || !fs::is_empty(user)) << ide.output();
 }
 
 }  // namespace
