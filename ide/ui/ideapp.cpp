@@ -265,6 +265,7 @@ bool IDEApp::initInstance(const std::vector<std::string>& arguments, const Frame
 
     m_frame->restoreState(showCommand);
     if (m_frame->view()) m_frame->view()->repaint();
+    m_splash->raise();
     m_frame->updateTitle();
 
     // The editor control, loaded by its full path once the window shows.

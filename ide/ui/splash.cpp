@@ -64,6 +64,10 @@ void IdeSplashWnd::setTopMost(bool topMost) {
     if (m_view) m_view->setTopMost(topMost);
 }
 
+void IdeSplashWnd::raise() {
+    if (m_view) m_view->raise();
+}
+
 void IdeSplashWnd::onTimer() { close(); }
 
 bool IdeSplashWnd::onInput() {

@@ -21,6 +21,8 @@ public:
     virtual bool createWindow(int x, int y, int width, int height, bool topMost) = 0;
     virtual void show() = 0;
     virtual void setTopMost(bool topMost) = 0;
+    // Puts the window above the others again.
+    virtual void raise() = 0;
     // The close timer (one per window); false when it cannot be set.
     virtual bool startTimer(int milliseconds) = 0;
     virtual void stopTimer() = 0;
@@ -53,6 +55,9 @@ public:
     bool restartTimer();
     void setModal(bool modal);
     void setTopMost(bool topMost);
+    // The main frame shows after the splash: this puts the splash back above
+    // it while it is still there.
+    void raise();
     void setCloseOnInput(bool on) { m_closeOnInput = on; }
 
     // The window's events.

@@ -5,12 +5,15 @@
 // one of its own handlers.
 #include "splashwx.h"
 
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/time.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <memory>
 
@@ -23,23 +26,35 @@ public:
     SplashFrame(IdeSplashWnd& splash, const wxBitmap& picture, const wxPoint& at, const wxSize& size, bool topMost)
         : wxFrame(nullptr, wxID_ANY, "Velmora", at, size,
                   wxBORDER_NONE | wxFRAME_NO_TASKBAR | (topMost ? wxSTAY_ON_TOP : 0)),
-          m_splash(splash), m_picture(picture), m_timer(this, IdeSplashWnd::kTimerId) {
+          m_splash(splash), m_picture(picture), m_timer(this, IdeSplashWnd::kTimerId), m_keepAbove(this, kKeepAboveId) {
         SetClientSize(size);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
             dc.DrawBitmap(m_picture, 0, 0);
+            m_painted = true;
         });
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_splash.onTimer(); });
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_splash.onTimer(); }, IdeSplashWnd::kTimerId);
+        // A display without a window manager ignores the stay-on-top hint,
+        // and the main frame, mapped later, would cover the picture: the
+        // window raises itself while it shows.
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Raise(); }, kKeepAboveId);
+        if (topMost) keepAbove();
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { m_splash.onInput(); });
         Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { m_splash.onInput(); });
         Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent&) { m_splash.onInput(); });
     }
     wxTimer& timer() { return m_timer; }
+    bool painted() const { return m_painted; }
+    void keepAbove() { m_keepAbove.Start(200); }
+    void stopKeepingAbove() { m_keepAbove.Stop(); }
 
 private:
+    static constexpr int kKeepAboveId = IdeSplashWnd::kTimerId + 1;
     IdeSplashWnd& m_splash;
     wxBitmap m_picture;
     wxTimer m_timer;
+    wxTimer m_keepAbove;
+    bool m_painted = false;
 };
 
 class WxSplashView : public ISplashView {
@@ -75,9 +90,28 @@ public:
         m_frame->Raise();
         m_frame->Refresh();
         m_frame->Update();
+        // The start-up runs on without the message loop between its steps
+        // (and a script run sleeps before it closes the splash): the picture
+        // is drawn now, once the display has mapped the window, or the user
+        // sees an empty rectangle. A display that never answers costs half a
+        // second.
+        const wxLongLong until = wxGetLocalTimeMillis() + 500;
+        while (!m_frame->painted() && wxGetLocalTimeMillis() < until) {
+            while (wxTheApp && wxTheApp->Pending()) wxTheApp->Dispatch();
+            m_frame->Update();
+            if (!m_frame->painted()) wxMilliSleep(5);
+        }
+    }
+    void raise() override {
+        if (!m_frame) return;
+        m_frame->Raise();
+        m_frame->Refresh();
+        m_frame->Update();
     }
     void setTopMost(bool topMost) override {
         if (!m_frame) return;
+        if (topMost) m_frame->keepAbove();
+        else m_frame->stopKeepingAbove();
         const long style = m_frame->GetWindowStyleFlag();
         m_frame->SetWindowStyleFlag(topMost ? style | wxSTAY_ON_TOP : style & ~wxSTAY_ON_TOP);
     }
@@ -93,6 +127,7 @@ public:
     void destroyWindow() override {
         if (!m_frame) return;
         m_frame->timer().Stop();
+        m_frame->stopKeepingAbove();
         m_frame->Destroy();
         m_frame = nullptr;
     }

@@ -47,6 +47,7 @@ TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
     ASSERT_TRUE(ide.start(kIde, {"@" + script.string()}, environment()));
     // The splash shows while the IDE starts.
     EXPECT_FALSE(guitest::findWindow("^Velmora$", 30000).empty()) << ide.output();
+    guitest::settle(300);
     guitest::saveScreenshot("frame-01-splash");
     ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
     // The Command page, which heads with the batch line of the script.
@@ -59,6 +60,19 @@ TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
     guitest::settle(300);
     guitest::saveScreenshot("frame-02-script-built");
     EXPECT_EQ(ide.wait(60000), 0) << ide.output();
+}
+
+TEST_F(FrameCommandsWindowTest, TheSplashStaysAboveTheMainFrameWhileItShows) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    ASSERT_FALSE(guitest::findWindow("^Velmora$", 30000).empty()) << ide.output();
+    ASSERT_FALSE(guitest::findWindow("^sum -- Velmora - Draxi$", 90000).empty()) << ide.output();
+    guitest::settle(300);
+    // Still there, in front of the frame shown after it, until its time ends.
+    EXPECT_FALSE(guitest::findWindow("^Velmora$", 0).empty());
+    guitest::saveScreenshot("frame-00-splash-over-the-frame");
+    EXPECT_TRUE(guitest::waitFor([] { return guitest::findWindow("^Velmora$", 0).empty(); }, 15000));
+    ide.kill();
 }
 
 TEST_F(FrameCommandsWindowTest, AScriptNameHoldingAQuoteIsRefused) {
