@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "generalpage.h"
+#include "xttarget.h"
+#include "xttargetregistry.h"
 #include "settings_fixture.h"
 #include "uiseams.h"
 
@@ -291,6 +293,32 @@ TEST_F(SettingsTest, HelpOpensTheTopicOfThePageInFront) {
     setHelpBrowser(nullptr);
     EXPECT_EQ(help.ids, (std::vector<unsigned>{0x200F8, 0x20000 + 184}));
     EXPECT_FALSE(dialog.onHelp());  // the stand-in has no help book
+}
+
+}  // namespace
+
+namespace {
+
+using namespace settingstest;
+
+TEST_F(SettingsTest, AChangedCurrentTargetAloneAsksForARebuildAndIsSaved) {
+    Project* p = create();
+    ASSERT_NE(p, nullptr);
+    p->selectTargetAndDebugTool();
+    XtTarget* target = ide->config()->getTargetRegistry()->getCurrentTarget();
+    if (!target) GTEST_SKIP() << "the installation has no target for the CPU";
+    ToolSettings dialog;
+    int posted = -1;
+    dialog.postRebuild = [&](int level) { posted = level; };
+    prompts.questionAnswer = XPROMPT_ANSWER_YES;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    // What the Debugger page's set-up dialogs do to a target.
+    ASSERT_TRUE(target->setStringValue(2004, "changed by a set-up dialog", true));
+    ASSERT_TRUE(target->isChanged());
+    dialog.OnOK();
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(posted, CHANGE_REBUILD);
+    EXPECT_FALSE(ide->config()->getTargetRegistry()->getCurrentTarget()->isChanged());
 }
 
 }  // namespace
