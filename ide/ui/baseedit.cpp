@@ -40,6 +40,14 @@ int BaseEdit::storedLength(int line) const {
     return static_cast<int>(m_lines[line].text.size() + m_lines[line].terminator.size());
 }
 
+void BaseEdit::replaceLine(int line, const std::string& text) {
+    if (line < 0 || line >= lineCount() || m_lines[line].text == text) return;
+    m_lines[line].text = text;
+    if (static_cast<std::size_t>(line) < m_colours.size()) m_colours[line].reset();
+    m_modified = true;
+    notify(EDIT_CHANGED);
+}
+
 std::string BaseEdit::text() const {
     std::string all;
     for (const Line& l : m_lines) all += l.text + l.terminator;

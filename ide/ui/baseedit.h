@@ -69,6 +69,9 @@ public:
     void insertAtEnd(const std::string& text);
     // Empties the text: one empty line, as a new model holds.
     void clear();
+    // Replaces the text of one line (its terminator stays); the line's
+    // colours are rebuilt when next asked for.
+    void replaceLine(int line, const std::string& text);
 
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }

@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "baseeditcontroller.h"
 #include "paneprintout.h"
 
 namespace {
@@ -37,7 +38,19 @@ OutputPaneWindow::OutputPaneWindow(wxWindow* parent, OutputBar& bar, int index, 
             if (BaseOutputCtrl* p = pane()) p->onKey(PANE_KEY_F4);
             return;
         }
+        if (onControllerKey(e)) return;
         e.Skip();
+    });
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+        BaseOutputCtrl* p = pane();
+        if (!p || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+            e.Skip();
+            return;
+        }
+        const BaseEditController controller(p->model());
+        const int lines = controller.onMouseWheel(e.GetWheelRotation(), std::max(1, e.GetLinesPerAction()),
+                                                  GetFirstVisibleLine(), LinesOnScreen());
+        if (lines) LineScroll(0, lines);
     });
     Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& e) {
         e.Skip();
@@ -49,6 +62,33 @@ OutputPaneWindow::OutputPaneWindow(wxWindow* parent, OutputBar& bar, int index, 
         if (BaseOutputCtrl* p = pane()) p->updateCaretStatus();
     });
     Bind(wxEVT_CONTEXT_MENU, &OutputPaneWindow::onContextMenu, this);
+}
+
+bool OutputPaneWindow::onControllerKey(wxKeyEvent& e) {
+    BaseOutputCtrl* p = pane();
+    if (!p) return false;
+    const int key = e.GetKeyCode();
+    const bool ctrl = e.ControlDown() && !e.AltDown();
+    BaseEditController controller(p->model());
+    controller.setPrinter([this] { printOutputPane(this, paneName()); });
+    if (controller.preTranslateKey(key == WXK_F1 ? PANE_KEY_F1 : key == 'P' ? PANE_KEY_P : 0, ctrl)) return true;
+    if (!ctrl || (key != WXK_LEFT && key != WXK_RIGHT)) return false;
+    // Word moves by the pane's own word rules (blanks skipped, line breaks a
+    // word of their own).
+    const auto toPos = [this](int at) {
+        const int line = LineFromPosition(at);
+        return EditPos{line, at - PositionFromLine(line)};
+    };
+    controller.setSelection(toPos(GetAnchor()), toPos(GetCurrentPos()));
+    const bool extend = e.ShiftDown();
+    if (key == WXK_LEFT) extend ? controller.onSelectWordLeft() : controller.onWordLeft();
+    else extend ? controller.onSelectWordRight() : controller.onWordRight();
+    const auto toAt = [this](EditPos pos) { return PositionFromLine(pos.line) + pos.column; };
+    const int caret = toAt(controller.caret());
+    if (extend) SetSelection(toAt(controller.anchor()), caret);
+    else GotoPos(caret);
+    EnsureCaretVisible();
+    return true;
 }
 
 void OutputPaneWindow::onContextMenu(wxContextMenuEvent&) {

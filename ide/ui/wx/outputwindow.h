@@ -26,6 +26,8 @@ public:
 private:
     BaseOutputCtrl* pane() const { return m_bar.getPane(m_index); }
     void onContextMenu(wxContextMenuEvent& event);
+    // Ctrl+P and Ctrl+F1 print; Ctrl(+Shift)+Left and Right move by words.
+    bool onControllerKey(wxKeyEvent& event);
 
     OutputBar& m_bar;
     int m_index;
