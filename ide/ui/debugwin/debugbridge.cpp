@@ -5,6 +5,7 @@
 
 #include "callstackbar.h"
 #include "debugstate.h"
+#include "ideoptions.h"
 #include "memorydisplay.h"
 #include "registerbar.h"
 #include "uitoolkit.h"
@@ -92,6 +93,11 @@ DebugBarManager* installDebugWindows() {
     // Before the frame's listener, which leaves the debug windows to it.
     registerGuiListener(g_listener.get());
     setDebugBarManager(g_manager.get());
+    // The options page asks the watch windows for the radix it stored.
+    DebugBarManager* manager = g_manager.get();
+    setDebugRadixShower([manager](const std::string& title, bool hexadecimal) {
+        if (auto* watch = dynamic_cast<WatchBar*>(manager->findBar(title))) watch->showValuesInRadix(hexadecimal ? 16 : 10);
+    });
     return g_manager.get();
 }
 
@@ -99,6 +105,7 @@ void removeDebugWindows() {
     if (!g_manager) return;
     unregisterGuiListener(g_listener.get());
     if (debugBarManager() == g_manager.get()) setDebugBarManager(nullptr);
+    setDebugRadixShower(nullptr);
     g_listener.reset();
     g_manager.reset();
 }

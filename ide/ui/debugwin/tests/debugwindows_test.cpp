@@ -7,6 +7,7 @@
 #include "debug_fixture.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
+#include "mainframe.h"
 #include "memorydisplay.h"
 #include "registerbar.h"
 #include "watchbar.h"
@@ -55,13 +56,17 @@ TEST_F(ManagerTest, TheMemoryCommandShowsTheFirstHiddenMemoryWindow) {
     DebugBarManager& m = f.manager;
     m.createDebugBars(false);
     for (int id = 38100; id <= 38109; ++id) m.showBarById(id, id != 38102);
-    // What the main frame's "Open a Memory window" does over the manager.
-    for (int id = 38100; id <= 38109; ++id)
-        if (!m.isBarIdVisible(id)) {
-            m.showBarById(id, true);
-            break;
-        }
-    EXPECT_TRUE(m.isBarIdVisible(38102));
+    // The main frame's "Open a Memory window" through the shell's interface.
+    setDebugBarManager(&m);
+    {
+        MainFrame frame;
+        frame.onNewMemoryWindow();
+        EXPECT_TRUE(m.isBarIdVisible(38102));
+        const int posts = fakeOf(m.findBarById(38102)).posts;
+        frame.onNewMemoryWindow();  // all ten shown: nothing happens
+        EXPECT_EQ(fakeOf(m.findBarById(38102)).posts, posts);
+    }
+    setDebugBarManager(nullptr);
 }
 
 TEST_F(ManagerTest, FanOutsVisitVisibleLiveBarsAndRedisplayFollowsAsAPostedCall) {
