@@ -3,6 +3,8 @@
 #include "assemblerpage.h"
 #include "cpages.h"
 #include "generalpage.h"
+#include "listdialogs.h"
+#include "uitoolkit.h"
 #include "settings_fixture.h"
 #include "xcpuregistry.h"
 
@@ -377,6 +379,51 @@ TEST_F(PagesTest, LibrarianFallsBackToTheDefaultFileAndAddsNoExtension) {
     const std::string stored = current()->optionText("Librarian", "outfile");
     EXPECT_TRUE(fs::path(stored).is_relative()) << stored;
     EXPECT_EQ((fs::path(dir) / stored).lexically_normal(), fs::path(dir) / "mylib");
+}
+
+// The list dialogs: the user adds an entry, then leaves with OK or Cancel.
+class AddingListHost : public IListDialogHost {
+public:
+    int runListDialog(ListBoxEditorDlg& dialog) override {
+        captions.push_back(dialog.caption);
+        if (auto* folders = dynamic_cast<DirLbDlg*>(&dialog)) bases.push_back(folders->baseDirectory);
+        dialog.items.push_back("NEW=1");
+        return result;
+    }
+    int result = IDOK;
+    std::vector<std::string> captions, bases;
+};
+
+TEST_F(PagesTest, ListEditorsReplaceTheListOnOkOnly) {
+    open();
+    AddingListHost host;
+    setListDialogHost(&host);
+    auto& assembler = page<AssemblerPage>(PAGE_ASSEMBLER);
+    auto& preprocess = page<PreprocessPage>(PAGE_PREPROCESS);
+    struct Case {
+        std::function<void()> edit;
+        std::vector<std::string>* list;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {[&] { assembler.onEditDefines(); }, &assembler.defines, "Add/Remove Assembler Defines"},
+        {[&] { assembler.onEditIncludes(); }, &assembler.includes, "Select include directory:"},
+        {[&] { preprocess.onEditDefines(); }, &preprocess.defines, "Add/Remove C Defines"},
+        {[&] { preprocess.onEditUserIncludes(); }, &preprocess.userIncludes, "Select user include directory:"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = *c.list;
+        host.result = IDCANCEL;
+        c.edit();
+        EXPECT_EQ(*c.list, before) << c.caption;
+        host.result = IDOK;
+        c.edit();
+        ASSERT_FALSE(c.list->empty());
+        EXPECT_EQ(c.list->back(), "NEW=1") << c.caption;
+        EXPECT_EQ(host.captions.back(), c.caption);
+    }
+    setListDialogHost(nullptr);
+    for (const std::string& base : host.bases) EXPECT_EQ(base, project()->getDirectory(true));
 }
 
 }  // namespace
