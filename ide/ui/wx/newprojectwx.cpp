@@ -333,10 +333,12 @@ NewProjectWindow::NewProjectWindow(wxWindow* parent, NewProjectDlg& dialog)
     continueButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         readChoices();
         if (const int code = m_dialog.onContinue()) EndModal(code);
+        else Raise();  // back above the frame once the message has gone
     });
     finishButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         readChoices();
         if (const int code = m_dialog.OnOK()) EndModal(code);
+        else Raise();
     });
     dialog.onInitDialog();
     CentreOnParent();
