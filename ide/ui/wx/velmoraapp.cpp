@@ -13,6 +13,7 @@
 #include "editorwindows.h"
 #include "framewindow.h"
 #include "newprojectwx.h"
+#include "projectsettingswx.h"
 #include "ideapp.h"
 #include "listboxeditorwx.h"
 #include "mainframe.h"
@@ -79,6 +80,7 @@ bool VelmoraApp::OnInit() {
     installProjectDialogs();
     // The list dialogs of the settings pages.
     installShellDialogs();
+    installProjectSettingsDialogs();
     const auto makeView = [this](MainFrame& frame) -> IMainFrameView* {
         m_window = new MainFrameWindow(frame, [this] {
             m_window = nullptr;
