@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "buildrun.h"
+#include "commandtable.h"
+#include "framemenus.h"
 #include "headless.h"
 #include "project.h"
 #include "ui_fixture.h"
@@ -18,6 +21,49 @@
 namespace {
 
 using namespace uitest;
+
+// The menu bar as a list of menus of (command, text) entries, made from the
+// frame's menu table: 0 a separator, -1 a submenu.
+class FakeMenuBar : public IMenuBarEditor {
+public:
+    FakeMenuBar() {
+        for (const MenuDef& menu : mainMenu()) {
+            menus.emplace_back();
+            for (const MenuItemDef& item : menu.items) menus.back().push_back({item.id, item.text});
+        }
+    }
+    int menuCount() override { return static_cast<int>(menus.size()); }
+    int itemCount(int menu) override { return static_cast<int>(menus.at(menu).size()); }
+    int itemCommand(int menu, int position) override {
+        return position < itemCount(menu) ? menus[menu][position].first : -1;
+    }
+    std::string itemText(int menu, int position) override { return menus.at(menu).at(position).second; }
+    void insertItem(int menu, int position, int command, const std::string& text) override {
+        auto& m = menus.at(menu);
+        m.insert(m.begin() + std::min<std::size_t>(position, m.size()), {command, text});
+    }
+    void insertSeparator(int menu, int position) override { insertItem(menu, position, 0, ""); }
+    void deleteItem(int menu, int position) override { menus.at(menu).erase(menus.at(menu).begin() + position); }
+    void enableCommand(int command, bool enable) override { enabled[command] = enable; }
+    bool isCommandEnabled(int command) override { return enabled.count(command) == 0 || enabled[command]; }
+    // The commands of the menu whose first entry is the command.
+    std::vector<int> commandsOf(int first) {
+        const int menu = findMenuByFirstCommand(*this, first);
+        std::vector<int> commands;
+        if (menu >= 0)
+            for (const auto& item : menus[menu]) commands.push_back(item.first);
+        return commands;
+    }
+
+    std::vector<std::vector<std::pair<int, std::string>>> menus;
+    std::map<int, bool> enabled;
+};
+
+class MenuFrameView : public FakeFrameView {
+public:
+    IMenuBarEditor* menuBar() override { return &menus; }
+    FakeMenuBar menus;
+};
 
 class FrameCommandsTest : public ::testing::Test {
 protected:
@@ -50,7 +96,7 @@ protected:
     Installation install;
     ToolkitScope ui;
     std::unique_ptr<HeadlessIde> ide;
-    FakeFrameView view;
+    MenuFrameView view;
     std::unique_ptr<MainFrame> frame;
     fs::path folder;
 };
@@ -113,6 +159,13 @@ TEST_F(FrameCommandsTest, TheProjectListenerMovesWithTheActiveProject) {
     second->addConfiguration("Extra");
     ui.toolkit.runPending();
     EXPECT_EQ(view.combo, (std::vector<std::string>{"Debug", "Release", "Extra"}));
+}
+
+TEST_F(FrameCommandsTest, WithTheSimulatorToolsHoldsOnlyTheChecksumApartFromCustomize) {
+    frame->restoreState(SW_SHOWNORMAL);
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.menus.commandsOf(ID_TOOLS_FILE_CHECKSUM),
+              (std::vector<int>{ID_TOOLS_FILE_CHECKSUM, 0, ID_TOOLS_CUSTOMIZE, ID_TOOLS_OPTIONS}));
 }
 
 TEST_F(FrameCommandsTest, SuspendLeavesASimulatorSessionAlone) {
