@@ -139,14 +139,20 @@ bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   return true;
 }
 
+// Whether a byte of the constant decides its byte of the result.
+bool decides_byte(int instruction, uint32_t k) {
+  return (instruction == ins::AND && k == 0) || (instruction == ins::OR && k == 0xFF);
+}
+
 // One byte of a register through A with a constant: nothing where the
 // constant leaves the byte as it is, a load where it decides it, CPL for an
-// XOR with FFh.
-void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k) {
+// XOR with FFh. `read` keeps a deciding byte going through A, so that the
+// register is read.
+void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool read = false) {
   Op areg = fixed(cx, reg::A);
   const bool identity = instruction == ins::AND ? k == 0xFF : k == 0;
   if (identity) return;
-  if ((instruction == ins::AND && k == 0) || (instruction == ins::OR && k == 0xFF)) {
+  if (decides_byte(instruction, k) && !read) {
     Op byte = imm(cx, int32_t(k));
     emit(cx, ins::LD, {&reg, &byte});
     return;
@@ -165,6 +171,13 @@ void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k) {
 // the constant as an immediate, so that neither BC nor A holds the constant
 // and the upper byte of HL goes through the stack only when its byte of the
 // constant changes it.
+//
+// The register model knows HL as H and L alone: once both are written
+// without being read, the load of the value looks dead and goes, and with
+// it the upper byte the result keeps (or combines). So when the constant
+// decides both L and H, the value is read as a whole first: through the
+// stack when the upper byte changes (H then carries it, L the decided H on
+// the way back), else H goes through A.
 bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b) {
   if (a.mode == am::IMMSCALAR) std::swap(a, b);
   if (b.mode != am::IMMSCALAR) return false;
@@ -179,21 +192,38 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
     IOCHECK24(cx, a);
     move24(cx, hl, a);
   }
-  logic_byte_imm(cx, instruction, l, v & 0xFF);
-  logic_byte_imm(cx, instruction, h, (v >> 8) & 0xFF);
-  const uint32_t upper = (v >> 16) & 0xFF;
-  if (instruction == ins::AND ? upper != 0xFF : upper != 0) {
-    emit(cx, ins::LD, {&lo, &l});
+  const uint32_t low = v & 0xFF, middle = (v >> 8) & 0xFF, upper = (v >> 16) & 0xFF;
+  const bool upperChanges = instruction == ins::AND ? upper != 0xFF : upper != 0;
+  const bool lowDecided = decides_byte(instruction, low) && decides_byte(instruction, middle);
+  if (lowDecided && upperChanges) {
+    Op kl = imm(cx, int32_t(low)), kh = imm(cx, int32_t(middle));
     emit(cx, ins::PUSH, {&hl});
     emit(cx, ins::INC, {&sp});
     emit(cx, ins::POP, {&hl});
     emit(cx, ins::DEC, {&sp});
     logic_byte_imm(cx, instruction, h, upper);
+    emit(cx, ins::LD, {&l, &kh});
     emit(cx, ins::PUSH, {&hl});
     emit(cx, ins::DEC, {&sp});
     emit(cx, ins::POP, {&hl});
     emit(cx, ins::INC, {&sp});
-    emit(cx, ins::LD, {&l, &lo});
+    emit(cx, ins::LD, {&l, &kl});
+  } else {
+    logic_byte_imm(cx, instruction, l, low);
+    logic_byte_imm(cx, instruction, h, middle, lowDecided);
+    if (upperChanges) {
+      emit(cx, ins::LD, {&lo, &l});
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::POP, {&hl});
+      emit(cx, ins::DEC, {&sp});
+      logic_byte_imm(cx, instruction, h, upper);
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::DEC, {&sp});
+      emit(cx, ins::POP, {&hl});
+      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::LD, {&l, &lo});
+    }
   }
   if (width == 32)
     move32(cx, d, e);

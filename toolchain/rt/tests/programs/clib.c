@@ -17,6 +17,22 @@ static int byValue(const void *a, const void *b)
   return x < y ? -1 : x > y;
 }
 
+/* Masks that fix both low bytes of a value and keep or change its third. */
+static unsigned long bit23(unsigned long x)
+{
+  return x & 0x800000UL;
+}
+
+static unsigned long highHalf(unsigned long x)
+{
+  return x & 0xFFFF0000UL;
+}
+
+static unsigned long lowHalfSet(unsigned long x)
+{
+  return x | 0xFFFFUL;
+}
+
 static jmp_buf back;
 
 static void jumpBack(int v)
@@ -62,5 +78,7 @@ int main(void)
   printf("%.3f %.2e %g %g\n", 3.14159f, 12345.678f, 0.0001234f, 100.0f);
   printf("%.4g %.4g %.4g %.4g %.4g\n", sqrt(2.0f), sin(1.0f), exp(1.0f), log(10.0f), pow(2.0f, 10.0f));
   printf("%.4g %.4g\n", atof("2.5e3"), strtod("-0.125", NULL));
+  printf("%.4f %.4f %lx %lx %lx\n", fabs(-3.25f), fmod(10.5f, 3.0f), bit23(0x12B45678UL), highHalf(0x12345678UL),
+         lowHalfSet(0x12345678UL));
   return 0;
 }
