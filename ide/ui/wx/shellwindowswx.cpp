@@ -22,6 +22,7 @@
 
 #include "aboutdlg.h"
 #include "commandtable.h"
+#include "customizewx.h"
 #include "helpbrowser.h"
 #include "hotkeyhelp.h"
 #include "uiseams.h"
@@ -165,4 +166,5 @@ void installShellWindows() {
         AboutWindow window(topWindow());
         return window.run();
     });
+    installCustomizeWindow();
 }

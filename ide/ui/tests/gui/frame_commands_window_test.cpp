@@ -142,6 +142,39 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     ide.kill();
 }
 
+TEST_F(FrameCommandsWindowTest, CustomizeShowsTheToolBarsAndTheCommandGroups) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(6000);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    // Tools, then its Customize entry below Calculate File Checksum and the
+    // separator.
+    guitest::xdotool({"mousemove", std::to_string(x + 320), std::to_string(y + 12)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(800);
+    guitest::saveScreenshot("frame-10-tools-menu");
+    guitest::xdotool({"mousemove", std::to_string(x + 365), std::to_string(y + 63)});
+    guitest::xdotool({"click", "1"});
+    const std::string sheet = guitest::findWindow("^Customize$", 30000);
+    ASSERT_FALSE(sheet.empty()) << ide.output();
+    guitest::settle(800);
+    guitest::saveScreenshot("frame-11-customize-toolbars");
+    // The Commands tab, then the second group (the Find bar's buttons).
+    ASSERT_TRUE(guitest::windowGeometry(sheet, x, y, width, height));
+    guitest::xdotool({"mousemove", std::to_string(x + 150), std::to_string(y + 26)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(800);
+    guitest::xdotool({"mousemove", std::to_string(x + 60), std::to_string(y + 105)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(800);
+    guitest::saveScreenshot("frame-12-customize-commands");
+    guitest::sendKeys(sheet, {"Escape"});
+    ide.kill();
+}
+
 TEST_F(FrameCommandsWindowTest, HelpTopicsOpensTheHelpBook) {
     Program ide;
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
