@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
@@ -101,6 +102,10 @@ private:
     void onKeyDown(wxKeyEvent& e) {
         syncSelection();
         const bool shift = e.ShiftDown();
+        if (e.ControlDown() && (e.GetKeyCode() == 'C' || e.GetKeyCode() == 'V' || e.GetKeyCode() == 'A')) {
+            clipboardKey(e.GetKeyCode());
+            return;
+        }
         MaskedEdit::Key key;
         switch (e.GetKeyCode()) {
         case WXK_BACK: key = MaskedEdit::KeyBackspace; break;
@@ -122,6 +127,24 @@ private:
             return;
         }
         m_edit.keyDown(key, shift);
+        render();
+    }
+    // Copy gives the selected values without the fixed text; paste writes
+    // into the input positions from the caret on.
+    void clipboardKey(int key) {
+        if (key == 'A') {
+            m_edit.setSelection(0, static_cast<int>(m_edit.text().size()));
+        } else if (key == 'C') {
+            if (wxTheClipboard->Open()) {
+                wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(m_edit.copySelection())));
+                wxTheClipboard->Close();
+            }
+        } else if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->IsSupported(wxDF_TEXT) && wxTheClipboard->GetData(data))
+                m_edit.paste(data.GetText().utf8_string());
+            wxTheClipboard->Close();
+        }
         render();
     }
     void onChar(wxKeyEvent& e) {
