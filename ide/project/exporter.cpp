@@ -25,6 +25,40 @@ std::string quoted(const std::string& text) {
 
 bool holdsLineEnd(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
+// A string option's value as OPTION reads it back: OPTION decodes the
+// escapes of C (those of PRINT), so a backslash, a quote, a line end (the
+// linker's added directives hold several lines) and any other control
+// character are written as escapes, and a "?" before another "?" as "\?"
+// so that no pair of them reads as a trigraph.
+std::string escapedOptionText(const std::string& value) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '?': out += i + 1 < value.size() && value[i + 1] == '?' ? "\\?" : "?"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                // Three octal digits, so that a digit after it stays a digit.
+                const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                       static_cast<char>('0' + (c & 7)), 0};
+                out += digits;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// The longest string a script line carries whole: the command language keeps
+// 511 characters of a token, the quotes among them.
+constexpr std::size_t kLongestScriptString = 511;
+
 }  // namespace
 
 void ProjectExporter::addOption(const std::string& configuration, const std::string& tool, const std::string& option,
@@ -47,10 +81,9 @@ void ProjectExporter::addOption(const std::string& configuration, const std::str
         break;
     }
     default:
-        // OPTION reads a string's text as it stands: a quote would end it,
-        // a final backslash would take the closing quote.
-        writable = value.find('"') == std::string::npos && (value.empty() || value.back() != '\\');
-        text = "\"" + value + "\"";
+        text = escapedOptionText(value);
+        // A longer text would come back cut.
+        writable = text.size() <= kLongestScriptString;
         break;
     }
     if (!writable) m_unwritable.push_back(tool + " " + option + " = " + value);

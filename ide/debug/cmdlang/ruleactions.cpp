@@ -370,7 +370,8 @@ void configuration_set(RuleFrame& f) {
 
 // One OPTION assignment: TRUE and FALSE (the rule's number) and integer
 // constants set values, texts set texts; anything else is refused when the
-// list runs.
+// list runs. A text's escapes are decoded as PRINT's are, so that a value of
+// several lines (the linker's added directives) fits on one command line.
 void option_assignment(RuleFrame& f) {
     LineParse::OptionNode node{f.text(1), 0, 0, nullptr};
     if (f.arg == 0 || f.arg == 1) {
@@ -383,7 +384,7 @@ void option_assignment(RuleFrame& f) {
             node.number = v.intValue();
         } else if (v.kind == CMDVALUE_STRING || v.kind == CMDVALUE_STRING_CONSTANT) {
             node.kind = 2;
-            node.text = v.text;
+            node.text = f.line.keepText(decodeEscapes(v.text ? v.text : ""));
         }
     }
     f.line.options.push_back(node);

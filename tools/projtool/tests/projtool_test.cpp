@@ -160,6 +160,41 @@ TEST_F(ProjtoolTest, ExportScriptAndFileList) {
     EXPECT_EQ(script.substr(script.size() - 2), "\n\n");
 }
 
+// The bundled example's added linker directives hold two lines: its script,
+// run back by cmdrun in an empty folder, makes the same project again.
+TEST_F(ProjtoolTest, ExportedExampleRunsBackIntoAnEqualProject) {
+    fs::copy(fs::path(VELMORA_BUILD_DIR) / "src" / "examples" / "sum", fs::path(dir / "sum"));
+    RunResult r = projtool({"export", "sum/sum.velmoraproj", "sum.prx"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::string script = read("sum.prx");
+    EXPECT_NE(script.find("option Linker directives = \"LOCATE CODE AT $000000\\r\\nDEFINE __stack = HIGHADDR OF RAM + 1\"\n"),
+              std::string::npos)
+        << script;
+
+    fs::create_directories(dir / "again");
+    fs::copy_file(dir / "sum.prx", dir / "again/sum.prx");
+    SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun", "sum.prx"};
+    options.workDir = dir / "again";
+    options.mergeErrors = true;
+    options.environment = {"VELMORA_CONFIG_HOME=" + dir / "user"};
+    r = velmora::platform::runProcess(options, 60000);
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::string text = read("again/sum.velmoraproj");
+    EXPECT_NE(text.find("<option name=\"directives\" type=\"string\" change-action=\"build\">LOCATE CODE AT "
+                        "$000000&#13;&#10;DEFINE __stack = HIGHADDR OF RAM + 1</option>"),
+              std::string::npos)
+        << text;
+    // Every line comes back (a new project has a compiler as well, which an
+    // assembly-only project lacks).
+    r = projtool({"export", "again/sum.velmoraproj", "again.prx"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::string again = read("again.prx");
+    std::size_t start = 0;
+    for (std::size_t end; (end = script.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_NE(again.find(script.substr(start, end + 1 - start)), std::string::npos) << script.substr(start, end - start);
+}
+
 // A new user's first build, in a folder whose name holds a blank, through
 // make and the real assembler and linker.
 TEST_F(ProjtoolTest, BuildCompileAndCleanOfAnAssemblyProject) {

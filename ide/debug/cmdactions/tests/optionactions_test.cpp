@@ -149,7 +149,9 @@ TEST_F(Options, WithoutAProject) {
 }
 
 TEST_F(Options, AnExportedProjectRunsBackInAsAScript) {
-    project->findConfiguration("Debug")->setOption("Linker", "directives", "LOCATE CODE AT 0, x\\y");
+    // Lines, a backslash, quotes, a tab and what would read as a trigraph.
+    const std::string directives = "LOCATE CODE AT 0, x\\y\r\nDEFINE s = \"q\"\t??=\nC:\\dir\\";
+    project->findConfiguration("Debug")->setOption("Linker", "directives", directives);
     project->save(true);
     auto exported = [](Project* p, const fs::path& script) {
         ProjectExporter e;
@@ -165,7 +167,8 @@ TEST_F(Options, AnExportedProjectRunsBackInAsAScript) {
     };
     const std::string first = options(exported(project, work / "p.prx"));
     for (const char* line : {"option Linker exeform = \"OMF695,INTEL32\"\n", "option General debug = TRUE\n",
-                             "option Assembler pagelen = 56\n", "option Linker directives = \"LOCATE CODE AT 0, x\\y\"\n"})
+                             "option Assembler pagelen = 56\n",
+                             "option Linker directives = \"LOCATE CODE AT 0, x\\\\y\\r\\nDEFINE s = \\\"q\\\"\\t\\??=\\nC:\\\\dir\\\\\"\n"})
         EXPECT_NE(first.find(line), std::string::npos) << line << first;
 
     const fs::path empty = work / "empty";
@@ -177,11 +180,12 @@ TEST_F(Options, AnExportedProjectRunsBackInAsAScript) {
     Project* again = open(empty / "p.velmoraproj");
     ASSERT_NE(again, nullptr) << r.output;
     EXPECT_EQ(options(exported(again, empty / "again.prx")), first);
+    EXPECT_EQ(again->findConfiguration("Debug")->optionText("Linker", "directives"), directives);
 }
 
 TEST_F(Options, ValuesNoScriptCanCarryAreRefused) {
     for (const auto& [value, type] : std::vector<std::pair<std::string, int>>{
-             {"say \"hi\"", OPTION_STRING}, {"C:\\dir\\", OPTION_STRING}, {"-3", OPTION_INTEGER}}) {
+             {std::string(300, '"'), OPTION_STRING}, {"-3", OPTION_INTEGER}}) {
         ProjectExporter e;
         e.projectName = "p";
         e.addOption("Debug", "Linker", "k", value, type);

@@ -280,7 +280,8 @@ TEST_F(Forms, ProjectsBuildsAndOptions) {
         {"OPTION Linker a = TRUE b = 5 c = \"t\"",
          {"optionNumber \"Linker\" \"a\" 1", "optionNumber \"Linker\" \"b\" 5", "optionText \"Linker\" \"c\" \"t\""}},
         {"OPTION General debug = FALSE", {"optionNumber \"General\" \"debug\" 0"}},
-        {"OPTION Linker list = \"a\\\\b\"", {"optionText \"Linker\" \"list\" \"a\\\\b\""}},
+        // A text's escapes are decoded: a value of several lines fits on one line.
+        {"OPTION Linker list = \"a\\\\b\\r\\nc\"", {"optionText \"Linker\" \"list\" \"a\\b\r\nc\""}},
         {"OPTION GET Linker exeform", {"optionShow \"Linker\" \"exeform\""}},
         {"DEFINES ASSEMBLER ADD \"X=1\"", {"defineAdd \"ASSEMBLER\" \"X=1\""}},
         {"DEFINES COMPILER REPLACE \"a\" \"b\"", {"defineReplace \"COMPILER\" \"a\" \"b\""}},
