@@ -54,19 +54,57 @@ void setEditorApplication(IEditorApplication* application) { g_application = app
 
 CEditorView::CEditorView() = default;
 
+namespace {
+
+// The views whose window exists, in the order they were made.
+std::vector<CEditorView*>& liveViews() {
+    static std::vector<CEditorView*> views;
+    return views;
+}
+
+}  // namespace
+
 CEditorView::~CEditorView() {
+    windowGone();
     if (m_document) m_document->removeView(this);
 }
 
 bool CEditorView::onCreate(IEditorViewWindow* window) {
     m_window = window;
     if (!window) return false;
-    return m_editHostCtrl.create(*window);
+    if (!m_editHostCtrl.create(*window)) return false;
+    if (std::find(liveViews().begin(), liveViews().end(), this) == liveViews().end()) liveViews().push_back(this);
+    return true;
 }
 
 void CEditorView::onDestroy() {
+    windowGone();
     m_editHostCtrl.detach();
     m_window = nullptr;
+}
+
+void CEditorView::windowGone() {
+    std::vector<CEditorView*>& views = liveViews();
+    const auto at = std::find(views.begin(), views.end(), this);
+    if (at == views.end()) return;
+    views.erase(at);
+    CEditorFindReplaceDlg* dialog = findDialog();
+    if (!dialog) return;
+    // The find dialog lives as long as an editor view does; one whose view
+    // went searches in another.
+    if (views.empty()) closeFindDialog();
+    else if (dialog->targetView == this) dialog->targetView = views.back();
+}
+
+void CEditorView::onActivateView(bool activate) {
+    if (CEditorFindReplaceDlg* dialog = findDialog(); activate && dialog && m_window) dialog->targetView = this;
+}
+
+void CEditorView::moveFindDialogOffCaret() {
+    CEditorFindReplaceDlg* dialog = findDialog();
+    if (!dialog) return;
+    const long start = m_editHostCtrl.getSelectionStart();
+    dialog->moveOffPoint(*this, m_editHostCtrl.pointXFromPosition(start), m_editHostCtrl.pointYFromPosition(start));
 }
 
 void CEditorView::loadText(const std::string& bytes, bool readOnly) {
@@ -292,7 +330,10 @@ void CEditorView::showFinishedSearching(const std::string& text) {
 bool CEditorView::findNext(const std::string& text, bool down, bool matchCase, bool wholeWord,
                            bool regularExpression) {
     storeFind(text, down, matchCase, wholeWord, regularExpression);
-    if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) >= 0) return true;
+    if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) >= 0) {
+        moveFindDialogOffCaret();
+        return true;
+    }
     showTextNotFound(text);
     return false;
 }
@@ -360,6 +401,7 @@ void CEditorView::replaceCurrent(const std::string& text, bool down, bool matchC
     FindState::instance().replaceText = replacement;
     if (selectionMatches(text, matchCase, wholeWord, regularExpression)) replaceSelected(replacement, regularExpression);
     if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) < 0) showFinishedSearching(text);
+    else moveFindDialogOffCaret();
 }
 
 bool CEditorView::replaceAll(const std::string& text, const std::string& replacement, bool matchCase,

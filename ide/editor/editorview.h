@@ -77,7 +77,8 @@ public:
     // activation.
     virtual void onInitialUpdate() {}
     virtual void onUpdate(CEditorView* /*sender*/, int /*hint*/, void* /*data*/) {}
-    virtual void onActivateView(bool /*activate*/) {}
+    // An activated view becomes the find dialog's target.
+    virtual void onActivateView(bool activate);
 
     // Loading: the bytes go to the control in blocks of up to 4096, with the
     // control's modification events and undo collection off; the control is
@@ -142,6 +143,8 @@ public:
     static CEditorFindReplaceDlg* findDialog();
     // Closes it (the last editor view goes, or tests).
     static void closeFindDialog();
+    // Moves an open find dialog away from the selection's start.
+    void moveFindDialogOffCaret();
     // How many replacements the last Replace All made.
     int lastReplacements = 0;
 
@@ -189,6 +192,8 @@ protected:
     void showFinishedSearching(const std::string& text);
     // Replaces the selected match; the inserted text's length.
     long replaceSelected(const std::string& replacement, bool regularExpression);
+    // The view's window is gone: the find dialog leaves it.
+    void windowGone();
 
     EditHostCtrl m_editHostCtrl;
     CEditorDoc* m_document = nullptr;

@@ -16,7 +16,27 @@ std::function<void(CEditorFindReplaceDlg&)>& closer() {
     return c;
 }
 
+CEditorFindReplaceDlg::WindowMover& mover() {
+    static CEditorFindReplaceDlg::WindowMover m;
+    return m;
+}
+
 }  // namespace
+
+void CEditorFindReplaceDlg::setWindowMover(WindowMover m) { mover() = std::move(m); }
+
+void CEditorFindReplaceDlg::moveOffPoint(CEditorView& view, int x, int y) {
+    if (mover()) mover()(*this, view, x, y);
+}
+
+bool findDialogTopOffPoint(int left, int top, int width, int height, int pointX, int pointY, int screenHeight,
+                           int& newTop) {
+    if (pointX < left || pointX >= left + width || pointY < top || pointY >= top + height) return false;
+    if (height < pointY) newTop = pointY - 20 - height;
+    else if (pointY + height < screenHeight) newTop = pointY + 40;
+    else return false;
+    return true;
+}
 
 void CEditorFindReplaceDlg::setWindowMaker(WindowMaker m, std::function<void(CEditorFindReplaceDlg&)> c) {
     maker() = std::move(m);

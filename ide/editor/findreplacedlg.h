@@ -63,7 +63,19 @@ public:
     using WindowMaker = std::function<bool(CEditorFindReplaceDlg&)>;
     static void setWindowMaker(WindowMaker maker, std::function<void(CEditorFindReplaceDlg&)> closer);
     void closeWindow();
+    // Moves the window off a point of the view's control (its client
+    // coordinates), where a found text now lies under it.
+    using WindowMover = std::function<void(CEditorFindReplaceDlg&, CEditorView&, int x, int y)>;
+    static void setWindowMover(WindowMover mover);
+    void moveOffPoint(CEditorView& view, int x, int y);
 
 private:
     void updateHistories();
 };
+
+// Where the dialog goes so that it no longer covers a point (screen
+// coordinates): above the point when it fits there, its bottom 20 pixels
+// above it, else below, its top 40 pixels below it, when it fits there; false
+// when the point is not under the dialog or it fits on neither side.
+bool findDialogTopOffPoint(int left, int top, int width, int height, int pointX, int pointY, int screenHeight,
+                           int& newTop);

@@ -204,6 +204,7 @@ void IDEView::onUpdate(CEditorView*, int hint, void* data) {
 }
 
 void IDEView::onActivateView(bool activate) {
+    CEditorView::onActivateView(activate);
     if (activate && m_controller) m_controller->onActivate();
 }
 

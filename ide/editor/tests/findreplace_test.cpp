@@ -243,3 +243,66 @@ TEST_F(FindReplaceTest, ReplaceAllAgreesWithAPlainModelOnRandomTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FindDialogPlacement, MovesAboveOrBelowAPointItCovers) {
+    struct Case {
+        int pointX, pointY;
+        bool moved;
+        int top;
+    } cases[] = {
+        {450, 250, true, 250 - 20 - 200},  // room above: bottom 20 above the point
+        {450, 150, true, 150 + 40},        // no room above: top 40 below it
+        {50, 250, false, 0},               // not under the dialog
+        {450, 350, false, 0},
+        {450, 120, true, 160},
+    };
+    for (const Case& c : cases) {
+        int top = 0;
+        // A dialog of 300 x 200 at (400, 100) on a screen 768 high.
+        EXPECT_EQ(findDialogTopOffPoint(400, 100, 300, 200, c.pointX, c.pointY, 768, top), c.moved) << c.pointY;
+        if (c.moved) EXPECT_EQ(top, c.top) << c.pointY;
+    }
+    int top = 0;
+    // Tall as the screen: neither side takes it.
+    EXPECT_FALSE(findDialogTopOffPoint(0, 0, 300, 700, 10, 500, 768, top));
+}
+
+TEST_F(FindReplaceTest, TheDialogFollowsTheActiveViewMovesOffTheCaretAndGoesWithTheLastView) {
+    std::vector<std::pair<int, int>> moves;
+    CEditorFindReplaceDlg::setWindowMaker([&](CEditorFindReplaceDlg&) { return true; },
+                                          [&](CEditorFindReplaceDlg&) { ++closed; });
+    CEditorFindReplaceDlg::setWindowMover(
+        [&](CEditorFindReplaceDlg&, CEditorView&, int x, int y) { moves.emplace_back(x, y); });
+    SourceWindow& first = window("LD A\nLD B\n", false);
+    auto second = std::make_unique<SourceWindow>();
+    ASSERT_TRUE(second->open(dir.write("g.asm", "  JP x\n")));
+    second->view->onCmdMsg(editorcmd::EDIT_FIND);
+    CEditorFindReplaceDlg* dialog = CEditorView::findDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->targetView, second->view.get());
+    first.view->onActivateView(true);
+    EXPECT_EQ(dialog->targetView, first.view.get());
+    dialog->findText = "B";
+    dialog->onButton(CEditorFindReplaceDlg::ACTION_FIND_NEXT);
+    // The found text's start: line 1, column 3 (the control in memory puts
+    // 8 units to a column).
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, 3 * 8);
+    CEditorFindReplaceDlg::setWindowMover(nullptr);
+
+    // A view that goes hands the dialog to one still open; the last closes it.
+    first.view->onCmdMsg(editorcmd::EDIT_FIND);
+    dialog = CEditorView::findDialog();
+    ASSERT_NE(dialog, nullptr);
+    const int closedBefore = closed;
+    w.reset();
+    EXPECT_EQ(CEditorView::findDialog(), dialog);
+    EXPECT_EQ(dialog->targetView, second->view.get());
+    second->view->onDestroy();
+    EXPECT_EQ(CEditorView::findDialog(), nullptr);
+    EXPECT_EQ(closed, closedBefore + 1);
+}
+
+}  // namespace

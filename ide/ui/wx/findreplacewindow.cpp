@@ -1,10 +1,12 @@
 // The Find and Replace dialogs' window.
 #include "findreplacewindow.h"
 
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "editorwindows.h"
 #include "wxtoolkit.h"
 
 namespace {
@@ -200,4 +202,17 @@ void installFindReplaceWindow() {
         [](CEditorFindReplaceDlg&) {
             if (FindReplaceWindow* window = FindReplaceWindow::current()) window->presenterGone();
         });
+    CEditorFindReplaceDlg::setWindowMover([](CEditorFindReplaceDlg&, CEditorView& view, int x, int y) {
+        FindReplaceWindow* window = FindReplaceWindow::current();
+        auto* source = dynamic_cast<SourceView*>(view.window());
+        wxWindow* control = source ? source->control() : nullptr;
+        if (!window || !control) return;
+        const wxPoint point = control->ClientToScreen(wxPoint(x, y));
+        const wxRect rect = window->GetScreenRect();
+        const int display = wxDisplay::GetFromWindow(window);
+        const int screenHeight = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry().GetHeight();
+        int top = rect.y;
+        if (findDialogTopOffPoint(rect.x, rect.y, rect.width, rect.height, point.x, point.y, screenHeight, top))
+            window->Move(rect.x, top);
+    });
 }
