@@ -352,6 +352,19 @@ TEST_F(MemoryTest, TheTopOfASpaceShortensTheReadAndPagingStaysInside) {
     EXPECT_EQ(bar->startAddress(), 0u);
 }
 
+TEST_F(MemoryTest, AFetchWithoutASpaceChoosesOneAndTheRedisplayFillsTheList) {
+    MemoryBar other(f.manager, "Memory (2)");
+    other.useTable(&table);
+    other.setVisibleSize(16 * 4 + 8, 3);
+    // The fetch may run on any thread: it only chooses the space.
+    other.fetchData(false);
+    EXPECT_EQ(other.currentSpaceName(), "Ram");
+    EXPECT_TRUE(other.spaceList().empty());
+    EXPECT_EQ(other.cells().size(), 32u);  // "Auto": 16 units fit a row
+    other.redisplay();
+    EXPECT_EQ(other.spaceList(), (std::vector<std::string>{"Ram", "Rom"}));
+}
+
 TEST_F(MemoryTest, WithoutSpacesTheWindowShowsNoData) {
     table.clear();
     bar->redisplay();
