@@ -760,8 +760,9 @@ bool DebugEditController::onCmdMsg(int command) {
     }
     case CMD_PASTE_RING: {
         c.scrollCaret();
-        const long caret = c.getCurrentPos();
-        pasteFromRing(c.pointXFromPosition(caret), c.pointYFromPosition(caret));
+        int x = c.getCaretX(), y = c.getCaretY();
+        if (IEditPopupMenus* menus = editPopupMenus()) menus->clientToScreen(x, y);
+        pasteFromRing(x, y);
         return true;
     }
     case CMD_BLOCK_COMMENT: c.blockComment(); return true;

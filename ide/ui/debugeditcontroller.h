@@ -51,6 +51,8 @@ public:
     virtual ~IEditPopupMenus() = default;
     virtual int trackPopupMenu(IDEView* view, const std::vector<EditMenuEntry>& entries, int x, int y,
                                bool returnCommand) = 0;
+    // A point of the focused control's window on the screen.
+    virtual void clientToScreen(int& /*x*/, int& /*y*/) {}
 };
 IEditPopupMenus* editPopupMenus();
 void setEditPopupMenus(IEditPopupMenus* menus);

@@ -9,6 +9,8 @@
 
 #include "commandids.h"
 #include "edithostlibrary.h"
+#include "abbrevwindow.h"
+#include "commandtable.h"
 #include "editpopupmenus.h"
 #include "files.h"
 #include "ideapp.h"
@@ -376,6 +378,10 @@ bool WxDocumentHost::routeCommand(int command) {
     switch (command) {
     case editorcmd::FILE_NEW: m_app.onFileNew(); return true;
     case editorcmd::FILE_OPEN: m_app.onFileOpen(); return true;
+    case ID_MANAGE_ABBREVIATIONS: showAbbreviationsWindow(m_frame); return true;
+    case ID_EXPAND_ABBREVIATION:
+        if (activeSourceView()) expandAbbreviation(m_frame);
+        return true;
     default: return false;
     }
 }
@@ -400,8 +406,12 @@ bool WxDocumentHost::commandState(int command, bool& enabled, bool& checked) {
         checked = false;
         return true;
     }
-    if (command == editorcmd::FILE_NEW || command == editorcmd::FILE_OPEN) {
+    if (command == editorcmd::FILE_NEW || command == editorcmd::FILE_OPEN || command == ID_MANAGE_ABBREVIATIONS) {
         enabled = true;
+        return true;
+    }
+    if (command == ID_EXPAND_ABBREVIATION) {
+        enabled = activeSourceView() != nullptr;
         return true;
     }
     return false;

@@ -47,6 +47,10 @@ int WxEditPopupMenus::trackPopupMenu(IDEView*, const std::vector<EditMenuEntry>&
     return commandOfWxId(chosen);
 }
 
+void WxEditPopupMenus::clientToScreen(int& x, int& y) {
+    if (wxWindow* window = wxWindow::FindFocus()) window->ClientToScreen(&x, &y);
+}
+
 void installSourceViewController() {
     static WxEditPopupMenus menus;
     setEditPopupMenus(&menus);

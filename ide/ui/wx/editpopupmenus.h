@@ -8,6 +8,7 @@ class WxEditPopupMenus : public IEditPopupMenus {
 public:
     int trackPopupMenu(IDEView* view, const std::vector<EditMenuEntry>& entries, int x, int y,
                        bool returnCommand) override;
+    void clientToScreen(int& x, int& y) override;
 };
 
 // Installs the wx menus and the debugger's controller for every new source view.

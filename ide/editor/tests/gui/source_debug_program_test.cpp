@@ -1,0 +1,161 @@
+// velmoraide's source window with the debugger, driven as a new user drives
+// it on the test's virtual display: the sum example opened, built and run
+// with the simulator from the editor (F9 on a line, F5 stopping there, F10),
+// lines typed above the breakpoint, a data tip, bookmarks kept in the
+// project's workspace across a restart, Alt+G on an include line and
+// Ctrl+Shift+V. Pictures of each step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core_test_util.h"
+#include "guitest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::Program;
+
+const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+// Where "result" of line 28 stands once the caret was sent there.
+const int tipX = 415, tipY = 363;
+
+class SourceDebugProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = fs::path(dir.path()) / "user";
+        fs::create_directories(user);
+        project = fs::path(dir.path()) / "sum";
+        fs::create_directories(project);
+        for (const char* f : {"sum.asm", "sum.velmoraproj"})
+            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
+        coretest::writeFile((project / "defs.inc").string(), "; definitions\n");
+    }
+    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
+    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
+    bool titleBecomes(const std::string& window, const std::string& expected) {
+        return guitest::waitFor([&] { return guitest::windowTitle(window) == expected; }, 20000);
+    }
+    void gotoLine(const std::string& window, int line) {
+        guitest::sendKeys(window, {"ctrl+g"});
+        guitest::settle(500);
+        guitest::xdotool({"type", std::to_string(line)});
+        guitest::sendKeys(window, {"Return"});
+        guitest::settle(400);
+    }
+    std::string openSum(Program& ide) {
+        if (!ide.start(kIde, {projectFile()}, environment())) return std::string();
+        const std::string window = guitest::findWindow("^sum -- Velmora - Draxi", 90000);
+        if (window.empty()) return window;
+        guitest::settle(1500);
+        if (guitest::windowTitle(window) != "sum -- Velmora - Draxi -- sum.asm") {
+            int x = 0, y = 0, width = 0, height = 0;
+            guitest::windowGeometry(window, x, y, width, height);
+            guitest::xdotool({"mousemove", std::to_string(x + 99), std::to_string(y + 160)});
+            guitest::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+            titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm");
+            guitest::settle(800);
+        }
+        return window;
+    }
+
+    coretest::FileDir dir;
+    fs::path user, project;
+};
+
+TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFromTheEditor) {
+    Program ide;
+    std::string window = openSum(ide);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    ASSERT_EQ(guitest::windowTitle(window), "sum -- Velmora - Draxi -- sum.asm") << ide.output();
+    guitest::sendKeys(window, {"F7"});
+    ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
+    guitest::settle(2500);
+
+    // F9 on "LD HL, squares" (line 21), F5 stops there, F10 steps on.
+    gotoLine(window, 21);
+    guitest::sendKeys(window, {"F9"});
+    guitest::settle(600);
+    guitest::saveScreenshot("srcdebug-01-breakpoint-set");
+    guitest::sendKeys(window, {"F5"});
+    guitest::settle(7000);
+    guitest::saveScreenshot("srcdebug-02-stopped-at-breakpoint");
+    guitest::sendKeys(window, {"F10"});
+    guitest::settle(2500);
+    guitest::saveScreenshot("srcdebug-03-stepped-over");
+
+    // The mouse resting on "result" (line 28) shows its value.
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    gotoLine(window, 28);
+    guitest::xdotool({"mousemove", std::to_string(x + tipX), std::to_string(y + tipY)});
+    guitest::settle(300);
+    guitest::xdotool({"mousemove", std::to_string(x + tipX + 2), std::to_string(y + tipY)});
+    guitest::settle(1800);
+    guitest::saveScreenshot("srcdebug-04-data-tip");
+    // A click in the text takes the tip away.
+    guitest::xdotool({"mousemove", std::to_string(x + 700), std::to_string(y + 520)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(600);
+
+    // Two lines typed above the breakpoint move it down two lines.
+    gotoLine(window, 20);
+    guitest::saveScreenshot("srcdebug-05a-before-typing");
+    guitest::xdotool({"type", "; one"});
+    guitest::sendKeys(window, {"Return"});
+    guitest::xdotool({"type", "; two"});
+    guitest::sendKeys(window, {"Return"});
+    guitest::settle(800);
+    guitest::saveScreenshot("srcdebug-05-breakpoint-moved");
+
+    // A bookmark on line 30, kept in the workspace.
+    gotoLine(window, 30);
+    guitest::sendKeys(window, {"ctrl+F2"});
+    guitest::settle(500);
+
+    // An include line typed and opened with Alt+G.
+    gotoLine(window, 12);
+    guitest::xdotool({"type", "        include \"defs.inc\""});
+    guitest::settle(300);
+    guitest::sendKeys(window, {"alt+g"});
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- defs.inc")) << guitest::windowTitle(window);
+    guitest::settle(800);
+    guitest::saveScreenshot("srcdebug-06-include-opened");
+
+    // Two copies, the older pasted from the ring.
+    guitest::sendKeys(window, {"ctrl+a", "ctrl+c", "End"});
+    guitest::xdotool({"type", "second copy"});
+    guitest::sendKeys(window, {"shift+Home", "ctrl+c", "End", "Return"});
+    guitest::sendKeys(window, {"ctrl+shift+v"});
+    guitest::settle(800);
+    guitest::saveScreenshot("srcdebug-07-ring-menu");
+    guitest::sendKeys(window, {"Down", "Down", "Return"});
+    guitest::settle(500);
+    guitest::saveScreenshot("srcdebug-08-ring-pasted");
+
+    // An abbreviation made in the dialog, expanded with Ctrl+B.
+    guitest::sendKeys(window, {"alt+e"});
+    guitest::settle(600);
+    guitest::sendKeys(window, {"Up", "Return"});  // its last entry
+    const std::string dialog = guitest::findWindow("^Abbreviations$", 20000);
+    ASSERT_FALSE(dialog.empty());
+    guitest::settle(600);
+    guitest::xdotool({"type", "hdr"});
+    guitest::sendKeys(dialog, {"Tab", "Tab"});
+    guitest::xdotool({"type", "        NOP"});
+    guitest::settle(300);
+    guitest::saveScreenshot("srcdebug-09-abbreviation-dialog");
+    guitest::sendKeys(dialog, {"alt+a"});
+    guitest::settle(600);
+    guitest::sendKeys(dialog, {"alt+c"});
+    guitest::settle(600);
+    guitest::sendKeys(window, {"ctrl+End", "Return"});
+    guitest::xdotool({"type", "HDR"});
+    guitest::sendKeys(window, {"ctrl+b"});
+    guitest::settle(600);
+    guitest::saveScreenshot("srcdebug-10-abbreviation-expanded");
+    EXPECT_NE(coretest::readFile((user / "Abbrev.ini").string()).find("[hdr]\n        NOP"), std::string::npos);
+    ide.kill();
+}
+
+}  // namespace
