@@ -1,6 +1,7 @@
 // The Find and Replace dialogs' presenter.
 #include "findreplacedlg.h"
 
+#include "editorframe.h"
 #include "editorview.h"
 #include "findstate.h"
 
@@ -123,6 +124,8 @@ bool CEditorFindReplaceDlg::onButton(Action action) {
     fillBoxes();
     lastAction = action;
     if (targetView) targetView->onFindDialogAction(*this);
+    else if (IEditorFrame* frame = editorFrame())  // no source window to search in
+        frame->messageBox("Command failed.", EDITOR_MB_OK | EDITOR_MB_ICONEXCLAMATION);
     return true;
 }
 

@@ -303,6 +303,13 @@ TEST_F(FindReplaceTest, TheDialogFollowsTheActiveViewMovesOffTheCaretAndGoesWith
     second->view->onDestroy();
     EXPECT_EQ(CEditorView::findDialog(), nullptr);
     EXPECT_EQ(closed, closedBefore + 1);
+
+    // A dialog with no source window to search in says so.
+    CEditorFindReplaceDlg orphan;
+    orphan.create(true, "LD", "", CEditorFindReplaceDlg::OPTION_DOWN, nullptr);
+    frame.boxes.clear();
+    orphan.onButton(CEditorFindReplaceDlg::ACTION_FIND_NEXT);
+    EXPECT_EQ(frame.boxes, std::vector<std::string>({"Command failed."}));
 }
 
 }  // namespace
