@@ -168,6 +168,73 @@ TEST_F(FrameCommandsTest, WithTheSimulatorToolsHoldsOnlyTheChecksumApartFromCust
               (std::vector<int>{ID_TOOLS_FILE_CHECKSUM, 0, ID_TOOLS_CUSTOMIZE, ID_TOOLS_OPTIONS}));
 }
 
+// The lines posted to one page of the output.
+struct PageLines : XIOutputBrokerListener {
+    explicit PageLines(std::string page) : page(std::move(page)) {}
+    bool messagePosted(const std::string& category, const XOutputMessage& message) override {
+        if (category == page) lines.push_back(message.text);
+        return true;
+    }
+    void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
+    std::string page;
+    std::vector<std::string> lines;
+};
+
+TEST_F(FrameCommandsTest, CommandFilesAreTakenAsNamedOrFromTheBinFolder) {
+    // A script of the bin folder, named without a folder: the batch command
+    // names it by its full path.
+    const std::string inBin = coretest::writeFile((install.root / "bin" / "inbin.cmd").string(), "BUILD\n");
+    const std::string missing = (folder / "missing.cmd").string();
+    const struct {
+        std::string name;
+        std::string line;  // the first line of the Command page
+    } cases[] = {
+        {"nosuch.cmd", "Unable to run command file [nosuch.cmd] - file not found"},
+        {missing, "Unable to run command file [" + missing + "] - file not found"},
+        {"odd\"name.cmd", "Unable to run command file [odd\"name.cmd] - the name holds a quote or a line end"},
+        {"two\nlines.cmd", "Unable to run command file [two\nlines.cmd] - the name holds a quote or a line end"},
+        {"inbin.cmd", "COMMAND: batch \"" + inBin + "\""},
+    };
+    for (const auto& c : cases) {
+        PageLines command("Command");
+        ide->config()->getOutputBroker()->addListener(&command);
+        frame->postRunCommandFile(c.name);
+        ui.toolkit.runPending();
+        waitForBuilds(30000);
+        ui.toolkit.runPending();
+        ide->config()->getOutputBroker()->removeListener(&command);
+        ASSERT_FALSE(command.lines.empty()) << c.name;
+        EXPECT_EQ(command.lines[0], c.line + "\r\n");
+    }
+}
+
+TEST_F(FrameCommandsTest, RefusedFilesAreCountedAndListedUpToTen) {
+    for (const int refused : {10, 11}) {
+        std::vector<std::string> chosen;
+        for (int i = 0; i < refused; ++i)
+            chosen.push_back(coretest::writeFile((folder / ("bad$" + std::to_string(i) + ".asm")).string(), " NOP\n"));
+        const std::string good =
+            coretest::writeFile((folder / ("good" + std::to_string(refused) + ".asm")).string(), " NOP\n");
+        chosen.push_back(good);
+        ui.toolkit.boxes.clear();
+        ui.toolkit.selections = {chosen};
+        frame->onAddFiles();
+        ui.toolkit.runPending();
+        ASSERT_EQ(ui.toolkit.boxes.size(), 1u) << refused;
+        const std::string& text = ui.toolkit.boxes[0];
+        EXPECT_EQ(text.rfind("Velmora was unable to add " + std::to_string(refused) + " file(s) to the project.", 0), 0u)
+            << text;
+        std::string list;
+        if (refused <= 10) {
+            list = "\n\nThe unsupported files follow:\n";
+            for (int i = 0; i < refused; ++i) list += "    " + chosen[static_cast<std::size_t>(i)] + "\n";
+        }
+        EXPECT_EQ(text.substr(text.find("[ ]") + 3), list);
+        // The acceptable file is added all the same.
+        EXPECT_TRUE(project()->getFileRegistry()->getFile(good).checkValid()) << good;
+    }
+}
+
 TEST_F(FrameCommandsTest, SuspendLeavesASimulatorSessionAlone) {
     struct Counting : XIOutputBrokerListener {
         bool messagePosted(const std::string& category, const XOutputMessage&) override {

@@ -88,6 +88,11 @@ public:
         fileDialogs.push_back(dialog.title);
         lastFilters = dialog.filters;
         lastFlags = dialog.flags;
+        if (!selections.empty()) {
+            dialog.paths = selections.front();
+            selections.pop_front();
+            return true;
+        }
         if (filePaths.empty()) return false;
         dialog.paths = {filePaths.front()};
         filePaths.pop_front();
@@ -144,6 +149,8 @@ public:
     std::vector<int> styles;
     std::deque<int> answers;
     std::deque<std::string> filePaths;
+    // Answers of dialogs that select several files, taken before filePaths.
+    std::deque<std::vector<std::string>> selections;
     std::vector<std::string> fileDialogs;
     std::vector<FileFilterEntry> lastFilters;
     unsigned lastFlags = 0;
