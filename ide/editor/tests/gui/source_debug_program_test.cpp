@@ -158,4 +158,27 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     ide.kill();
 }
 
+TEST_F(SourceDebugProgramTest, BookmarksComeBackWithTheProjectsWorkspace) {
+    Program ide;
+    std::string window = openSum(ide);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    gotoLine(window, 30);
+    guitest::sendKeys(window, {"ctrl+F2"});
+    guitest::settle(500);
+    guitest::sendKeys(window, {"alt+f"});
+    guitest::settle(400);
+    guitest::sendKeys(window, {"x"});
+    ASSERT_EQ(ide.wait(20000), 0) << ide.output();
+    const std::string workspace = coretest::readFile((project / "sum.wsp").string());
+    EXPECT_NE(workspace.find("[bookmarks]"), std::string::npos) << workspace;
+    EXPECT_NE(workspace.find("=29"), std::string::npos) << workspace;
+
+    Program second;
+    window = openSum(second);
+    ASSERT_FALSE(window.empty()) << second.output();
+    gotoLine(window, 30);
+    guitest::saveScreenshot("srcdebug-11-bookmark-after-restart");
+    second.kill();
+}
+
 }  // namespace
