@@ -12,6 +12,7 @@
 #include "commandtable.h"
 #include "framemenus.h"
 #include "headless.h"
+#include "helpbrowser.h"
 #include "project.h"
 #include "ui_fixture.h"
 #include "xcoreconfig.h"
@@ -63,6 +64,18 @@ class MenuFrameView : public FakeFrameView {
 public:
     IMenuBarEditor* menuBar() override { return &menus; }
     FakeMenuBar menus;
+};
+
+// The lines posted to one page of the output.
+struct PageLines : XIOutputBrokerListener {
+    explicit PageLines(std::string page) : page(std::move(page)) {}
+    bool messagePosted(const std::string& category, const XOutputMessage& message) override {
+        if (category == page) lines.push_back(message.text);
+        return true;
+    }
+    void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
+    std::string page;
+    std::vector<std::string> lines;
 };
 
 class FrameCommandsTest : public ::testing::Test {
@@ -145,6 +158,40 @@ TEST_F(FrameCommandsTest, ExportMakefileAppendsItsExtension) {
     ui.toolkit.runPending();  // the check for files changed on disk
 }
 
+TEST_F(FrameCommandsTest, ExportedProjectsTakeTheirExtensionOnBothWays) {
+    ui.toolkit.filePaths = {(folder / "exported").string(), (folder / "kept.txt").string()};
+    frame->onExportProject();
+    frame->onExportProject();
+    EXPECT_TRUE(fs::exists(folder / "exported.prx"));
+    EXPECT_TRUE(fs::exists(folder / "kept.txt"));
+    EXPECT_FALSE(fs::exists(folder / "kept.txt.prx"));
+    // Import runs the script of the name with the extension.
+    const struct {
+        std::string chosen, line;
+    } cases[] = {
+        {"exported", "COMMAND: batch \"" + (folder / "exported.prx").string() + "\""},
+        {"nothing", "Unable to run command file [" + (folder / "nothing.prx").string() + "] - file not found"},
+    };
+    for (const auto& c : cases) {
+        PageLines command("Command");
+        ide->config()->getOutputBroker()->addListener(&command);
+        ui.toolkit.filePaths = {(folder / c.chosen).string()};
+        frame->onImportProject();
+        ui.toolkit.runPending();
+        ide->config()->getOutputBroker()->removeListener(&command);
+        ASSERT_FALSE(command.lines.empty()) << c.chosen;
+        EXPECT_EQ(command.lines[0], c.line + "\r\n");
+    }
+}
+
+TEST_F(FrameCommandsTest, AMissingHelpBookIsReportedWithItsFolder) {
+    HelpBrowser help;
+    help.setHelpFile("Missing.htb", folder.string() + "/");
+    EXPECT_FALSE(help.showContext(76916));
+    ASSERT_EQ(ui.toolkit.boxes.size(), 1u);
+    EXPECT_EQ(ui.toolkit.boxes[0], "The Help file Missing.htb could not be located in path " + folder.string() + "/");
+}
+
 TEST_F(FrameCommandsTest, TheProjectListenerMovesWithTheActiveProject) {
     Project* first = project();
     const fs::path other = fs::path(install.dir.path()) / "other";
@@ -167,18 +214,6 @@ TEST_F(FrameCommandsTest, WithTheSimulatorToolsHoldsOnlyTheChecksumApartFromCust
     EXPECT_EQ(view.menus.commandsOf(ID_TOOLS_FILE_CHECKSUM),
               (std::vector<int>{ID_TOOLS_FILE_CHECKSUM, 0, ID_TOOLS_CUSTOMIZE, ID_TOOLS_OPTIONS}));
 }
-
-// The lines posted to one page of the output.
-struct PageLines : XIOutputBrokerListener {
-    explicit PageLines(std::string page) : page(std::move(page)) {}
-    bool messagePosted(const std::string& category, const XOutputMessage& message) override {
-        if (category == page) lines.push_back(message.text);
-        return true;
-    }
-    void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
-    std::string page;
-    std::vector<std::string> lines;
-};
 
 TEST_F(FrameCommandsTest, CommandFilesAreTakenAsNamedOrFromTheBinFolder) {
     // A script of the bin folder, named without a folder: the batch command
