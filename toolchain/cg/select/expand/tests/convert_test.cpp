@@ -116,19 +116,18 @@ TEST_F(Convert, BitFieldStores) {
             "LD PC_HL_IY_0,IX; LD PC_BC_DE_IY_0,128; ADD PC_HL_IY_0,PC_BC_DE_IY_0; LD HL,PC_HL_IY_0; SET %4,(HL)");
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 8, 8), "LD (IX+%4),E");
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 0, 24), "LD (IX+%3),DE");
-  // A constant 0: only the AND with the complemented mask.
+  // A constant 0: only the AND with the complemented mask, its bytes as
+  // immediates (only the upper byte changes: it goes through the stack).
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), imm(0)}, 4, 4),
-            "LD PC_TEMP24_1,(IX+%3); LD PC_TEMP24_2,15794175; LD HL,PC_TEMP24_1; LD BC,PC_TEMP24_2; LD A,L; "
-            "AND A,C; LD L,A; LD A,H; AND A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD C,L; PUSH HL; INC SP; "
-            "POP HL; DEC SP; LD A,H; AND A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,C; "
-            "LD PC_TEMP24_0,HL; LD (IX+%3),PC_TEMP24_0");
+            "LD HL,(IX+%3); LD C,L; PUSH HL; INC SP; POP HL; DEC SP; LD A,H; AND A,%F0; LD H,A; PUSH HL; "
+            "DEC SP; POP HL; INC SP; LD L,C; LD PC_TEMP24_0,HL; LD (IX+%3),PC_TEMP24_0");
   // A register: AND, the value shifted into place and masked, OR, store.
   const std::string fromRegister = expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 8, 4);
-  EXPECT_NE(fromRegister.find("AND A,B; LD H,A; PUSH HL"), std::string::npos) << fromRegister;
+  EXPECT_NE(fromRegister.find("LD HL,(IX+%3); LD A,H; AND A,%F; LD H,A"), std::string::npos) << fromRegister;
   EXPECT_NE(fromRegister.find("LD A,%C; CALL __ishl_b"), std::string::npos) << fromRegister;
-  EXPECT_NE(fromRegister.find("LD PC_TEMP24_8,61440"), std::string::npos) << fromRegister;
+  EXPECT_NE(fromRegister.find("LD A,H; AND A,%F0; LD H,A"), std::string::npos) << fromRegister;
   EXPECT_NE(fromRegister.find("OR A,B; LD H,A; PUSH HL"), std::string::npos) << fromRegister;
-  EXPECT_EQ(fromRegister.substr(fromRegister.rfind(';') + 2), "LD (IX+%3),PC_TEMP24_3");
+  EXPECT_EQ(fromRegister.substr(fromRegister.rfind(';') + 2), "LD (IX+%3),PC_TEMP24_1");
 }
 
 TEST_F(Convert, NarrowBitFieldsAreNotImplemented) {
