@@ -28,15 +28,21 @@ void SourcePrintout::OnPreparePrinting() {
     for (int i = 0; i < 6; ++i) m_parts[i] = substitutePrintVariables(texts[i], v);
     // The pages: each starts where the one before stopped; a page that
     // makes no progress ends the job.
-    m_pageStarts = {0};
+    const int textLength = m_control ? m_control->GetLength() : 0;
+    const int length = m_end < 0 ? textLength : std::min(m_end, textLength);
+    m_pageStarts = {std::min(m_start, length)};
     m_lastPageText.clear();
-    const int length = m_control ? m_control->GetLength() : 0;
     for (int page = 1; page < 10000; ++page) {
         const int next = printPage(page, m_pageStarts.back(), false);
         if (next >= length || next <= m_pageStarts.back()) break;
         m_pageStarts.push_back(next);
     }
     m_lastPageText.clear();
+}
+
+void SourcePrintout::setRange(int start, int end) {
+    m_start = std::max(0, start);
+    m_end = end < 0 ? -1 : std::max(m_start, end);
 }
 
 bool SourcePrintout::HasPage(int page) { return page >= 1 && page <= pageCount(); }
@@ -64,8 +70,10 @@ int SourcePrintout::printPage(int page, int start, bool draw) {
     pageRect.SetRight(size.x - static_cast<int>(m_setup.rightMargin * ppiX) - 1);
     pageRect.SetBottom(size.y - static_cast<int>(m_setup.bottomMargin * ppiY) - 1);
     wxRect printRect = pageRect;
-    wxFont font(wxFontInfo(10).Family(wxFONTFAMILY_SWISS));
-    font.SetPixelSize(wxSize(0, 10 * ppiY / 72));
+    // A point size: the device scales it as it scales the control's own
+    // text (a size in printer pixels came out several times too large in the
+    // preview, whose device is not the printer).
+    const wxFont font(wxFontInfo(10).Family(wxFONTFAMILY_SWISS));
     dc->SetFont(font);
     dc->SetTextForeground(*wxBLACK);
     dc->SetPen(*wxBLACK_PEN);
@@ -104,11 +112,12 @@ int SourcePrintout::printPage(int page, int start, bool draw) {
     };
     if (m_setup.printHeader) band(0, true);
     if (m_setup.printFooter) band(3, false);
-    return m_control->FormatRange(draw, start, m_control->GetLength(), dc, dc, printRect, pageRect);
+    const int end = m_end < 0 ? m_control->GetLength() : std::min(m_end, m_control->GetLength());
+    return m_control->FormatRange(draw, start, end, dc, dc, printRect, pageRect);
 }
 
-void printSource(wxStyledTextCtrl* control, const std::string& title, const std::string& path, bool preview) {
-    if (!control) return;
+wxFrame* printSource(wxStyledTextCtrl* control, const std::string& title, const std::string& path, bool preview) {
+    if (!control) return nullptr;
     PageSetup setup;
     setup.load(editorProfile());
     if (preview) {
@@ -116,15 +125,26 @@ void printSource(wxStyledTextCtrl* control, const std::string& title, const std:
                                         new SourcePrintout(control, title, path, setup));
         if (!view->IsOk()) {
             delete view;
-            return;
+            return nullptr;
         }
         auto* frame = new wxPreviewFrame(view, wxGetTopLevelParent(control), "Print Preview", wxDefaultPosition,
                                          wxSize(800, 700));
         frame->Initialize();
         frame->Show();
-        return;
+        return frame;
     }
+    // The dialog offers Selection when there is one; the pages then hold
+    // only the selected text.
+    const int from = control->GetSelectionStart(), to = control->GetSelectionEnd();
+    wxPrintDialogData data;
+    data.EnableSelection(to > from);
+    data.SetAllPages(true);
+    wxPrintDialog dialog(wxGetTopLevelParent(control), &data);
+    if (dialog.ShowModal() != wxID_OK) return nullptr;
+    data = dialog.GetPrintDialogData();
     SourcePrintout printout(control, title, path, setup);
-    wxPrinter printer;
-    printer.Print(control, &printout, true);
+    if (data.GetSelection() && to > from) printout.setRange(from, to);
+    wxPrinter printer(&data);
+    printer.Print(control, &printout, false);
+    return nullptr;
 }

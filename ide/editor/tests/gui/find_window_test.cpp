@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "commandids.h"
 #include "commandtable.h"
@@ -151,6 +152,31 @@ TEST_F(FindWindowTest, FindInFilesFillsItsPageAndAHitOpensItsLine) {
     guitest::saveScreenshot("find-03-hit-opened");
 }
 
+TEST_F(FindWindowTest, OutputToPane2FillsTheSecondPageAndAQuoteIsSearchedAsWritten) {
+    {
+        std::ofstream out(project / "quote.inc");
+        out << "; no match here\n        DB 'a\" -v \"b'\n";
+    }
+    wxTheApp->CallAfter([this] {
+        FindInFilesWindow* d = topDialog<FindInFilesWindow>();
+        if (!d) return;
+        d->findBox()->SetValue("a\" -v \"b");
+        d->typesBox()->SetValue("*.asm;*.inc");
+        d->folderBox()->SetValue(project.string());
+        d->pane2Box()->SetValue(true);
+        guitest::saveScreenshot("find-04-output-to-pane-2-dialog");
+        click(d->FindWindow(wxID_OK));
+    });
+    command(ID_FIND_IN_FILES);
+    ASSERT_TRUE(guitest::waitFor([this] { return pageText(3).find("quote.inc:2:") != std::string::npos; }, 10000))
+        << pageText(3);
+    EXPECT_EQ(pageText(3).rfind("Searching for \"a\" -v \"b\" ...", 0), 0u) << pageText(3);
+    EXPECT_EQ(pageText(3).find("quote.inc:1:"), std::string::npos);
+    EXPECT_EQ(pageText(2).find("quote.inc"), std::string::npos);
+    guitest::settle(200);
+    guitest::saveScreenshot("find-05-find-in-files-2-page");
+}
+
 TEST_F(FindWindowTest, ReplaceAllInASelectionUndoesInOneStepAndMarkAllAndF3Follow) {
     wxStyledTextCtrl* stc = editor();
     const std::string before = std8(stc->GetText());
@@ -233,6 +259,34 @@ TEST_F(FindWindowTest, TheSourcePrintsWithItsNamePageNumberDateAndPath) {
     EXPECT_TRUE(page.SaveFile(wxString::FromUTF8((guitest::screenshotFolder() + "/print-sum-page-1.png").c_str()),
                               wxBITMAP_TYPE_PNG));
     printout.SetDC(nullptr);
+
+    // Only the selection: lines 20 to 24 begin the first page and fill one.
+    wxStyledTextCtrl* c = editor();
+    const int from = c->PositionFromLine(19), to = c->PositionFromLine(24);
+    SourcePrintout selected(c, "sum.asm", path, setup);
+    selected.setRange(from, to);
+    dc.SelectObject(page);
+    selected.SetDC(&dc);
+    selected.SetPPIPrinter(100, 100);
+    selected.SetPageSizePixels(850, 1100);
+    selected.OnPreparePrinting();
+    ASSERT_EQ(selected.pageCount(), 1);
+    EXPECT_EQ(selected.pageStarts().front(), from);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    ASSERT_TRUE(selected.OnPrintPage(1));
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(page.SaveFile(wxString::FromUTF8((guitest::screenshotFolder() + "/print-sum-selection.png").c_str()),
+                              wxBITMAP_TYPE_PNG));
+    selected.SetDC(nullptr);
+
+    // The preview window of File > Print Preview.
+    wxFrame* preview = printSource(c, "sum.asm", path, true);
+    if (!preview) GTEST_SKIP() << "no print preview on this display";
+    guitest::settle(800);
+    guitest::saveScreenshot("print-preview-sum");
+    preview->Close(true);
+    guitest::settle(200);
 }
 
 }  // namespace
