@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "buildrun.h"
 #include "commandtable.h"
@@ -14,6 +15,7 @@
 #include "headless.h"
 #include "helpbrowser.h"
 #include "project.h"
+#include "uiseams.h"
 #include "ui_fixture.h"
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
@@ -181,6 +183,45 @@ TEST_F(FrameCommandsTest, ExportedProjectsTakeTheirExtensionOnBothWays) {
         ide->config()->getOutputBroker()->removeListener(&command);
         ASSERT_FALSE(command.lines.empty()) << c.chosen;
         EXPECT_EQ(command.lines[0], c.line + "\r\n");
+    }
+}
+
+TEST_F(FrameCommandsTest, NewMemoryAndRegisterWindowsTakeTheFirstHiddenOfTen) {
+    struct Bars : IDebugBarManager {
+        bool isBarIdVisible(int id) override { return visible.count(id) != 0; }
+        void showBarById(int id, bool show) override {
+            shown.push_back(id);
+            if (show) visible.insert(id);
+        }
+        std::set<int> visible;
+        std::vector<int> shown;
+    };
+    auto ids = [](int first, int from, int to) {
+        std::set<int> set;
+        for (int i = from; i <= to; ++i) set.insert(first + i);
+        return set;
+    };
+    const struct {
+        bool memory;
+        std::set<int> visible;
+        std::vector<int> shown;
+    } cases[] = {
+        {true, {}, {38100}},
+        {true, ids(38100, 0, 9), {}},              // all ten: nothing
+        {true, ids(38100, 1, 9), {38100}},         // the first hidden again
+        {true, ids(38100, 0, 4), {38105}},
+        {false, ids(38120, 0, 9), {}},
+        {false, ids(38120, 0, 8), {38129}},
+        {false, ids(38100, 0, 9), {38120}},        // the memory windows are not the registers'
+    };
+    for (const auto& c : cases) {
+        Bars bars;
+        bars.visible = c.visible;
+        setDebugBarManager(&bars);
+        if (c.memory) frame->onNewMemoryWindow();
+        else frame->onNewSfrWindow();
+        setDebugBarManager(nullptr);
+        EXPECT_EQ(bars.shown, c.shown) << c.memory << " " << c.visible.size();
     }
 }
 
