@@ -2,7 +2,7 @@
 // refuses range steps is stepped one instruction at a time, each step one
 // round trip (the step request, the driver's break event, the event
 // thread's read of the program counter, the stop event). The driver is the
-// driver core's test driver (bin/obTestDriver.so) in a temporary
+// driver core's test driver (tests/obTestDriver.so) in a temporary
 // installation made from the build tree; BM_StepRange should report at
 // least 5,000 steps a second, and BM_StepInstructions shows the cost of a
 // step growing with the count alone.
@@ -36,9 +36,9 @@ public:
         fs::create_directories(root / "bin");
         for (const char* sub : {"config", "targets", "debugTools"})
             fs::copy(build + "/" + sub, root / sub, fs::copy_options::recursive);
-        fs::create_symlink(build + "/bin/obTestDriver.so", root / "bin" / "obVexaHollin.so");
+        fs::create_symlink(build + "/tests/obTestDriver.so", root / "bin" / "obVexaHollin.so");
         ::setenv("VELMORA_CONFIG_HOME", (root / "user").c_str(), 1);
-        driver.open(build + "/bin/obTestDriver.so");
+        driver.open(build + "/tests/obTestDriver.so");
         auto setReply = driver.function<void (*)(const char*, unsigned, const void*, int)>("obTest_SetReply");
         auto setAnswer = driver.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");
         // The program counter reads FFE000; the range step is refused as

@@ -31,6 +31,8 @@ if(wxWidgets_FOUND AND NOT TARGET velmora_guitest)
   target_include_directories(guishot SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(guishot PRIVATE ${wxWidgets_DEFINITIONS})
   target_link_libraries(guishot PRIVATE ${wxWidgets_LIBRARIES})
+  # A test tool: beside the tests, out of the installation.
+  set_target_properties(guishot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_TEST_BIN})
 endif()
 
 function(velmora_gui_test name)

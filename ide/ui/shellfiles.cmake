@@ -5,6 +5,8 @@
 #                  context numbers the windows ask for, and its project file).
 
 add_executable(makesplash ${CMAKE_CURRENT_SOURCE_DIR}/splash/makesplash.cpp)
+# A build-time tool: with the other generators, out of the installation.
+set_target_properties(makesplash PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/buildtools)
 set(velmora_splash ${CMAKE_BINARY_DIR}/bin/splash.bmp)
 add_custom_command(OUTPUT ${velmora_splash}
   COMMAND makesplash ${velmora_splash}

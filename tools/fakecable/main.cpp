@@ -3,14 +3,16 @@
 // names the socket in VELMORA_FAKE_USB), as a network cable on a TCP port
 // of 127.0.0.1, as a serial cable on a pseudo-terminal (whose path it
 // prints), and with a TFTP peer on a UDP port of 127.0.0.1 that takes its
-// firmware. A developer tool: the target is bin/vexasim.so, the cable's
-// identity bin/fakecable.ini.
+// firmware. A test tool, built outside the installation: the target is the
+// installation's bin/vexasim.so, the cable's identity fakecable.ini beside
+// the program.
 //
 //   fakecable --usb <socket> | --tcp <port> | --pty | --tftp <port> ... [--identity <file>]
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,7 +24,8 @@ using namespace velmora;
 
 int main(int argc, char** argv) {
   const char* usage = "usage: fakecable --usb <socket> | --tcp <port> | --pty | --tftp <port> ... [--identity <file>]\n";
-  std::string socket, identityFile = platform::installSubdir("bin") + "/fakecable.ini";
+  std::string socket;
+  std::string identityFile = (std::filesystem::path(platform::executablePath()).parent_path() / "fakecable.ini").string();
   int tcpPort = -1, tftpPort = -1;
   bool pty = false;
   auto port = [&](const char* text) {

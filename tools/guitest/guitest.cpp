@@ -53,7 +53,7 @@ std::string saveScreenshot(const std::string& name) {
     fs::create_directories(screenshotFolder(), ec);
     const std::string path = screenshotFolder() + "/" + name + ".png";
     Program shot;
-    if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/bin/guishot", {path})) return std::string();
+    if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/tests/guishot", {path})) return std::string();
     return shot.wait(30000) == 0 ? path : std::string();
 }
 

@@ -36,7 +36,7 @@ struct TestDriverModule : ::testing::Test, velmora::driver::test::DriverBinding 
     const char* home = std::getenv("VELMORA_HOME");
     oldHome = home ? home : "";
     ::setenv("VELMORA_HOME", dir.path().c_str(), 1);  // logs go to this installation
-    ASSERT_TRUE(lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obTestDriver.so")) << lib.error();
+    ASSERT_TRUE(lib.open(std::string(VELMORA_BUILD_DIR) + "/tests/obTestDriver.so")) << lib.error();
     ASSERT_TRUE(bind(lib));
     setReply = lib.function<void (*)(const char*, unsigned, const void*, int)>("obTest_SetReply");
     setAnswer = lib.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");

@@ -30,7 +30,7 @@ class CableProgram {
  public:
   bool start(const std::vector<std::string>& arguments) {
     platform::SpawnOptions options;
-    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/fakecable"};
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/tests/fakecable"};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     if (!child_.start(options)) return false;
     for (int i = 0; i < 100 && output_.find('\n') == std::string::npos; ++i)

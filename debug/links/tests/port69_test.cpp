@@ -38,7 +38,7 @@ TEST(FirmwareUpgrade, ThroughTheSystemsTftpServerOnPort69) {
   // image to the cable's address, where in.tftpd takes it on port 69.
   platform::ChildProcess cable;
   platform::SpawnOptions options;
-  options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/fakecable", "--tcp", "0"};
+  options.argv = {std::string(VELMORA_BUILD_DIR) + "/tests/fakecable", "--tcp", "0"};
   ASSERT_TRUE(cable.start(options));
   std::string out;
   for (int i = 0; i < 100 && out.find('\n') == std::string::npos; ++i)

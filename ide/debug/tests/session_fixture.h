@@ -76,7 +76,7 @@ struct TestDriver {
     void (*setVersions)(const char*, unsigned) = nullptr;
     void (*clear)() = nullptr;
     bool bind() {
-        if (!lib.open(std::string(VELMORA_BUILD_DIR) + "/bin/obTestDriver.so")) return false;
+        if (!lib.open(std::string(VELMORA_BUILD_DIR) + "/tests/obTestDriver.so")) return false;
         setAnswer = lib.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");
         setVersions = lib.function<void (*)(const char*, unsigned)>("obTest_SetVersions");
         clear = lib.function<void (*)()>("obTest_Clear");
@@ -97,7 +97,8 @@ protected:
         for (const char* name : {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so"})
             fs::create_symlink(bin / name, install / "bin" / name);
         // The debug pod's driver is the driver core's test driver.
-        fs::create_symlink(bin / "obTestDriver.so", install / "bin" / "obVexaHollin.so");
+        fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "tests" / "obTestDriver.so",
+                           install / "bin" / "obVexaHollin.so");
         ide->config()->getPromptRouter()->addHandler(&prompts);
         listener->setStopSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(stopMutex);

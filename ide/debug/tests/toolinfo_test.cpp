@@ -186,7 +186,7 @@ TEST_F(ToolInfo, TheDemoOnTheEthernetCable) {
     ASSERT_NE(makeDemo(), nullptr);
     fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "obVexaEthernet.so", install / "bin" / "obVexaEthernet.so");
     velmora::platform::SpawnOptions options;
-    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/fakecable", "--tcp", "0"};
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/tests/fakecable", "--tcp", "0"};
     velmora::platform::ChildProcess cable;
     ASSERT_TRUE(cable.start(options)) << cable.error();
     std::string output;

@@ -49,8 +49,8 @@ class DriverFlash : public ProgrammingTest {
 protected:
     void SetUp() override {
         ProgrammingTest::SetUp();
-        install.link("obVexaHollin.so", buildPath("bin/obTestDriver.so"));
-        ASSERT_TRUE(lib.open(buildPath("bin/obTestDriver.so"))) << lib.error();
+        install.link("obVexaHollin.so", buildPath("tests/obTestDriver.so"));
+        ASSERT_TRUE(lib.open(buildPath("tests/obTestDriver.so"))) << lib.error();
         setReply = lib.function<void (*)(const char*, unsigned, const void*, int)>("obTest_SetReply");
         clearDevice = lib.function<void (*)()>("obTest_Clear");
         deviceCalls = lib.function<int (*)(char*, int)>("obTest_Calls");

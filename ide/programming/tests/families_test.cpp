@@ -65,7 +65,7 @@ protected:
         // The register scripts of the Vexa family serve the in-circuit
         // programmer's register cache.
         install.write("config/Test.ini", readText(install.root / "config" / "VexaFlash.ini"));
-        install.link("obVexaUsb.so", buildPath("bin/obTestDriver.so"));
+        install.link("obVexaUsb.so", buildPath("tests/obTestDriver.so"));
         start("TestCpu_Eval", "Simulator", group);
         install.tools()->setUsbEnumerator(std::make_shared<EveryUsbTool>());
         if (group == "Quarn") ASSERT_NE(install.makeTool("QuarnFlashIsp", 11), nullptr);

@@ -21,8 +21,8 @@ protected:
         addOtpFamily(install);
         // The part's algorithm: two records, 20 bytes.
         writeHex(install.root / "config" / "p8.hex", {{0, std::vector<uint8_t>(20, 0xA5)}});
-        install.link("obVexaUsb.so", buildPath("bin/obTestDriver.so"));
-        ASSERT_TRUE(lib.open(buildPath("bin/obTestDriver.so"))) << lib.error();
+        install.link("obVexaUsb.so", buildPath("tests/obTestDriver.so"));
+        ASSERT_TRUE(lib.open(buildPath("tests/obTestDriver.so"))) << lib.error();
         fresh = lib.function<void (*)()>("obTest_OtpFresh");
         badByte = lib.function<void (*)(int)>("obTest_OtpBadByte");
         stuckBits = lib.function<void (*)(unsigned)>("obTest_OtpStuckBits");

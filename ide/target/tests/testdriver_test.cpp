@@ -1,4 +1,4 @@
-// A session with the driver core's own test driver (bin/obTestDriver.so):
+// A session with the driver core's own test driver (tests/obTestDriver.so):
 // the real exported layer, device object and event machinery under the
 // link, with the command scripts of the installation.
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ namespace {
 class TestDriver : public ::testing::Test {
 protected:
     void SetUp() override {
-        install.link("obVexaHollin.so", buildPath("bin/obTestDriver.so"));
-        ASSERT_TRUE(lib.open(buildPath("bin/obTestDriver.so"))) << lib.error();
+        install.link("obVexaHollin.so", buildPath("tests/obTestDriver.so"));
+        ASSERT_TRUE(lib.open(buildPath("tests/obTestDriver.so"))) << lib.error();
         setReply = lib.function<void (*)(const char*, unsigned, const void*, int)>("obTest_SetReply");
         setAnswer = lib.function<void (*)(const char*, unsigned)>("obTest_SetAnswer");
         postSignal = lib.function<void (*)(int)>("obTest_PostSignal");

@@ -18,6 +18,8 @@ using namespace velmora;
 
 namespace {
 std::string bin(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/bin/" + name; }
+// The fake cable is a test tool, built beside the tests.
+std::string testBin(const std::string& name) { return std::string(VELMORA_BUILD_DIR) + "/tests/" + name; }
 
 // The first line the child writes, within timeoutMs.
 std::string firstLine(int fd, int timeoutMs) {
@@ -43,7 +45,7 @@ TEST(FakeCableProgram, AHostFindsTheCableOnItsSocket) {
   ASSERT_EQ(::pipe(fds), 0);
   platform::ChildProcess child;
   platform::SpawnOptions options;
-  options.argv = {bin("fakecable"), "--usb", socket};
+  options.argv = {testBin("fakecable"), "--usb", socket};
   options.outputFd = fds[1];
   ASSERT_TRUE(child.start(options)) << child.error();
   ::close(fds[1]);
@@ -77,7 +79,7 @@ TEST(FakeCableProgram, AHostFindsTheCableOnItsSocket) {
 TEST(FakeCableProgram, RefusesAMissingSocket) {
   platform::ChildProcess child;
   platform::SpawnOptions options;
-  options.argv = {bin("fakecable")};
+  options.argv = {testBin("fakecable")};
   ASSERT_TRUE(child.start(options));
   std::string out, err;
   child.readAll(out, err, 10000);

@@ -36,12 +36,12 @@ protected:
         tracetest::TraceSetup setup;
         setup.group = "Tirra";
         start(setup);
-        env.install.link("obVexaUsb.so", targettest::buildPath("bin/obTestDriver.so"));
+        env.install.link("obVexaUsb.so", targettest::buildPath("tests/obTestDriver.so"));
         auto usb = std::make_shared<targettest::FakeUsb>();
         usb->productId = 17;
         usb->serials = {"EMU000123"};
         env.config->getDebugToolRegistry()->setUsbEnumerator(usb);
-        ASSERT_TRUE(driver.open(targettest::buildPath("bin/obTestDriver.so"))) << driver.error();
+        ASSERT_TRUE(driver.open(targettest::buildPath("tests/obTestDriver.so"))) << driver.error();
         driver.function<void (*)()>("obTest_Clear")();
         link = velmora::target::XtTargetComm::of(env.config->getTargetRegistry()->getCurrentTarget());
         ASSERT_NE(link, nullptr);

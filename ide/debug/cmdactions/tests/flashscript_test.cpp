@@ -365,8 +365,8 @@ protected:
         ProgrammingTest::SetUp();
         progtest::addOtpFamily(install);
         progtest::writeHex(install.root / "config" / "p8.hex", {{0, std::vector<uint8_t>(20, 0xA5)}});
-        install.link("obVexaUsb.so", progtest::buildPath("bin/obTestDriver.so"));
-        ASSERT_TRUE(lib.open(progtest::buildPath("bin/obTestDriver.so"))) << lib.error();
+        install.link("obVexaUsb.so", progtest::buildPath("tests/obTestDriver.so"));
+        ASSERT_TRUE(lib.open(progtest::buildPath("tests/obTestDriver.so"))) << lib.error();
         fresh = lib.function<void (*)()>("obTest_OtpFresh");
         clear = lib.function<void (*)()>("obTest_Clear");
         ASSERT_TRUE(fresh && clear);

@@ -1,5 +1,5 @@
 // End to end: the example's recorded traces fetched through the test
-// driver (bin/obTestDriver.so) over a real target link, viewed, saved and
+// driver (tests/obTestDriver.so) over a real target link, viewed, saved and
 // loaded; and the independent check that each recorded trace's disassembly
 // view lists the instructions the simulator stepped.
 #include <fstream>
@@ -88,13 +88,13 @@ protected:
         TraceSetup setup;
         setup.group = group;
         start(setup);
-        env.install.link("obVexaUsb.so", targettest::buildPath("bin/obTestDriver.so"));
+        env.install.link("obVexaUsb.so", targettest::buildPath("tests/obTestDriver.so"));
         env.install.link("vexadisasm.so", targettest::buildPath("bin/vexadisasm.so"));
         auto usb = std::make_shared<targettest::FakeUsb>();
         usb->productId = 17;
         usb->serials = {"EMU000123"};
         env.config->getDebugToolRegistry()->setUsbEnumerator(usb);
-        ASSERT_TRUE(driver.open(targettest::buildPath("bin/obTestDriver.so"))) << driver.error();
+        ASSERT_TRUE(driver.open(targettest::buildPath("tests/obTestDriver.so"))) << driver.error();
         driver.function<void (*)()>("obTest_Clear")();
         auto load = driver.function<int (*)(const char*, int)>("obTest_LoadTrace");
         frames = load((kData + traceFile).c_str(), frameSize);

@@ -124,7 +124,7 @@ TEST_F(EditorProgramTest, WithoutTheEditorControlTheStartUpStopsAfterTheWindow) 
     // An installation whose programs folder lacks EditHost.so.
     const fs::path install = fs::path(dir.path()) / "install";
     fs::create_directories(install / "bin");
-    for (const char* tool : {"vexaasm", "vexalink", "OstraError.so", "guishot"})
+    for (const char* tool : {"vexaasm", "vexalink", "OstraError.so"})
         fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / tool, install / "bin" / tool);
     for (const char* sub : {"config", "targets", "debugTools", "include", "lib", "src"})
         fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / sub, install / sub);
