@@ -566,7 +566,9 @@ MemoryBar::MemoryBar(DebugBarManager& manager, const std::string& title)
     m_edit.afterEnter = [this] { this->manager().fetchVisibleBars(true); };
 }
 
-MemoryBar::~MemoryBar() {
+MemoryBar::~MemoryBar() { saveSettings(); }
+
+void MemoryBar::saveSettings() {
     if (m_section.empty() || !XuSingleton<Core>::exists()) return;
     Core* core = Core::acquire();
     if (AppOptions* options = core->getAppOptions()) {
@@ -655,6 +657,8 @@ void MemoryBar::resetData() {
     m_savedSpace = m_spaceName;
     if (currentSpace()) m_savedStartAddress = formatAddress(m_start, false);
     m_savedColumnSize = m_rowSize;
+    // Also now: the program's windows may outlive the settings.
+    saveSettings();
     std::lock_guard<std::mutex> shared(sharedLock());
     if (--g_spaceListUsers <= 0) {
         g_spaceListUsers = 0;

@@ -144,6 +144,7 @@ public:
     // The per-window settings ("MemoryBar-<id>": Space, StartAddress,
     // ColumnSize), read when the window gets its id.
     void loadSettings();
+    void saveSettings();
     const std::string& savedSpace() const { return m_savedSpace; }
 
     // The windows that loaded the shared table.

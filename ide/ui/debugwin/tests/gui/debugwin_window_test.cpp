@@ -183,6 +183,9 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
         guitest::sendKeys(window, {"x"});
         EXPECT_EQ(ide.wait(60000), 0) << ide.output();
     }
+    // The memory window's place is kept for the next session.
+    EXPECT_NE(coretest::readFile((user / "AppOptions.ini").string()).find("StartAddress=D#" + address),
+              std::string::npos);
     bool layoutKept = false;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
         layoutKept = layoutKept || entry.path().filename() == "DebugDockBars.wsp";
