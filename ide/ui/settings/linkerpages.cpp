@@ -443,8 +443,10 @@ bool LinkCommandsPage::storeOptions(Configuration* c) {
         c->setOption(kLinker, "linkconfig", linkConfig);
     }
     std::string stored = linkCtlFile;
-    if (Project* project = settingsActiveProject(); project && !stored.empty())
-        stored = XuPath::makeRelative(stored, project->getDirectory(true));
+    if (Project* project = settingsActiveProject(); project && !stored.empty()) {
+        const std::string base = project->getDirectory(true);
+        stored = keepEquivalentPath(c->optionText(kLinker, "linkctlfile"), XuPath::makeRelative(stored, base), base);
+    }
     c->setOption(kLinker, "linkctlfile", stored);
     return true;
 }
