@@ -175,6 +175,29 @@ TEST_F(FindWindowTest, OutputToPane2FillsTheSecondPageAndAQuoteIsSearchedAsWritt
     EXPECT_EQ(pageText(2).find("quote.inc"), std::string::npos);
     guitest::settle(200);
     guitest::saveScreenshot("find-05-find-in-files-2-page");
+
+    // The page moves by its own words: Ctrl+Right from the start skips
+    // "Searching" and the blank after it; with Shift it selects "for ";
+    // Ctrl+Left goes back over the blank to the word's start.
+    OutputPaneWindow* pane = window->outputWindow()->paneWindow(3);
+    pane->SetFocus();
+    pane->GotoPos(0);
+    const auto key = [pane](int code, bool shift) {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetControlDown(true);
+        e.SetShiftDown(shift);
+        e.SetEventObject(pane);
+        pane->GetEventHandler()->ProcessEvent(e);
+    };
+    key(WXK_RIGHT, false);
+    EXPECT_EQ(pane->GetCurrentPos(), 10);
+    key(WXK_RIGHT, true);
+    EXPECT_EQ(pane->GetAnchor(), 10);
+    EXPECT_EQ(pane->GetCurrentPos(), 14);  // "for" and its blank
+    key(WXK_LEFT, false);
+    EXPECT_EQ(pane->GetCurrentPos(), 10);
+    EXPECT_EQ(pane->GetAnchor(), 10);
 }
 
 TEST_F(FindWindowTest, ReplaceAllInASelectionUndoesInOneStepAndMarkAllAndF3Follow) {
