@@ -149,9 +149,11 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
 
     ASSERT_FALSE(address.empty());
     // The first memory window comes back on RAM at total, as a window the
-    // user left there in an earlier session.
+    // user left there in an earlier session (total is the first unit of
+    // RAM, where a prefix in other letters puts the window too); the
+    // window writes it back in its own letters.
     coretest::writeFile((user / "AppOptions.ini").string(),
-                        "[MemoryBar-38100]\nSpace=Ram\nStartAddress=D#" + address + "\nColumnSize=16\n");
+                        "[MemoryBar-38100]\nSpace=Ram\nStartAddress=d#" + address + "\nColumnSize=16\n");
 
     const std::vector<std::string> environment = {"VELMORA_CONFIG_HOME=" + user.string()};
     const std::string program = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
