@@ -72,18 +72,27 @@ bool OutputPaneWindow::onControllerKey(wxKeyEvent& e) {
     BaseEditController controller(p->model());
     controller.setPrinter([this] { printOutputPane(this, paneName()); });
     if (controller.preTranslateKey(key == WXK_F1 ? PANE_KEY_F1 : key == 'P' ? PANE_KEY_P : 0, ctrl)) return true;
-    if (!ctrl || (key != WXK_LEFT && key != WXK_RIGHT)) return false;
-    // Word moves by the pane's own word rules (blanks skipped, line breaks a
-    // word of their own).
     const auto toPos = [this](int at) {
         const int line = LineFromPosition(at);
         return EditPos{line, at - PositionFromLine(line)};
     };
+    const auto toAt = [this](EditPos pos) { return PositionFromLine(pos.line) + pos.column; };
+    if (key == WXK_TAB && e.ShiftDown() && !e.ControlDown() && !e.AltDown()) {
+        // Shift+Tab: back to the previous tab stop (the pane is read-only,
+        // so a selection of lines stays as it is).
+        controller.setTabWidth(GetTabWidth());
+        controller.setSelection(toPos(GetAnchor()), toPos(GetCurrentPos()));
+        controller.onBackTab();
+        if (!controller.hasSelection()) GotoPos(toAt(controller.caret()));
+        return true;
+    }
+    if (!ctrl || (key != WXK_LEFT && key != WXK_RIGHT)) return false;
+    // Word moves by the pane's own word rules (blanks skipped, line breaks a
+    // word of their own).
     controller.setSelection(toPos(GetAnchor()), toPos(GetCurrentPos()));
     const bool extend = e.ShiftDown();
     if (key == WXK_LEFT) extend ? controller.onSelectWordLeft() : controller.onWordLeft();
     else extend ? controller.onSelectWordRight() : controller.onWordRight();
-    const auto toAt = [this](EditPos pos) { return PositionFromLine(pos.line) + pos.column; };
     const int caret = toAt(controller.caret());
     if (extend) SetSelection(toAt(controller.anchor()), caret);
     else GotoPos(caret);

@@ -26,7 +26,8 @@ public:
 private:
     BaseOutputCtrl* pane() const { return m_bar.getPane(m_index); }
     void onContextMenu(wxContextMenuEvent& event);
-    // Ctrl+P and Ctrl+F1 print; Ctrl(+Shift)+Left and Right move by words.
+    // Ctrl+P and Ctrl+F1 print; Ctrl(+Shift)+Left and Right move by words;
+    // Shift+Tab goes back to the previous tab stop.
     bool onControllerKey(wxKeyEvent& event);
 
     OutputBar& m_bar;

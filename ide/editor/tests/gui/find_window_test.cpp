@@ -198,6 +198,16 @@ TEST_F(FindWindowTest, OutputToPane2FillsTheSecondPageAndAQuoteIsSearchedAsWritt
     key(WXK_LEFT, false);
     EXPECT_EQ(pane->GetCurrentPos(), 10);
     EXPECT_EQ(pane->GetAnchor(), 10);
+    // Shift+Tab from column 12 goes back to the tab stop at 8.
+    pane->SetTabWidth(8);
+    pane->GotoPos(12);
+    wxKeyEvent backTab(wxEVT_KEY_DOWN);
+    backTab.m_keyCode = WXK_TAB;
+    backTab.SetShiftDown(true);
+    backTab.SetEventObject(pane);
+    pane->GetEventHandler()->ProcessEvent(backTab);
+    EXPECT_EQ(pane->GetCurrentPos(), 8);
+    EXPECT_EQ(pageText(3).rfind("Searching for", 0), 0u);
 }
 
 TEST_F(FindWindowTest, ReplaceAllInASelectionUndoesInOneStepAndMarkAllAndF3Follow) {
