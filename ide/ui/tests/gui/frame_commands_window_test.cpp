@@ -110,6 +110,42 @@ TEST_F(FrameCommandsWindowTest, BuildTypedIntoTheCommandBoxRuns) {
     ide.kill();
 }
 
+TEST_F(FrameCommandsWindowTest, WhileBuildingStopBuildIsTheOnlyBuildCommand) {
+    // An installation of the test whose assembler takes its time: every file
+    // of the build's own, the assembler a stand-in that waits first.
+    const fs::path home = fs::path(dir.path()) / "install";
+    fs::create_directories(home / "bin");
+    for (const char* folder : {"config", "targets", "debugTools", "include", "lib", "src"})
+        if (fs::exists(fs::path(VELMORA_BUILD_DIR) / folder))
+            fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / folder, home / folder);
+    for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_BUILD_DIR) / "bin"))
+        if (entry.path().filename() != "vexaasm") fs::create_symlink(entry.path(), home / "bin" / entry.path().filename());
+    const fs::path assembler = home / "bin" / "vexaasm";
+    coretest::writeFile(assembler.string(), "#!/bin/sh\nsleep 6\nexec '" + std::string(VELMORA_BUILD_DIR) +
+                                                "/bin/vexaasm' \"$@\"\n");
+    fs::permissions(assembler, fs::perms::owner_all, fs::perm_options::add);
+    Program ide;
+    std::vector<std::string> env = environment();
+    env.push_back("VELMORA_HOME=" + home.string());
+    ASSERT_TRUE(ide.start((home / "bin" / "velmoraide").string(), {projectFile()}, env));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    guitest::settle(6000);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    guitest::sendKeys(window, {"F7"});
+    guitest::settle(1500);
+    // The Build menu while the assembler waits.
+    guitest::xdotool({"mousemove", std::to_string(x + 213), std::to_string(y + 12)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(800);
+    guitest::saveScreenshot("frame-13-building-only-stop-build");
+    EXPECT_FALSE(fs::exists(project / "Debug" / "sum.hex"));
+    guitest::sendKeys(window, {"Escape"});
+    EXPECT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
+    ide.kill();
+}
+
 TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     Program ide;
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
