@@ -8,7 +8,15 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <wx/colordlg.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+
+#include <algorithm>
+#include <array>
+
 #include "commandtable.h"
+#include "ideoptionsdlgs.h"
 #include "mainframe.h"
 #include "optionspageeditorwx.h"
 #include "uiseams.h"
@@ -207,10 +215,140 @@ void OptionsSheetWindow::fillPages() {
     m_filling = false;
 }
 
+void installAdvancedEditorOptions();
+
 void installOptionsSheet() {
+    installAdvancedEditorOptions();
     DialogMakers::registerMaker(ID_TOOLS_OPTIONS, [](MainFrame&) {
         OptionsPropertySheet sheet;
         OptionsSheetWindow window(WxToolkit::topWindow(), sheet);
         return window.run();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Advanced Editor Options
+
+namespace {
+
+class AdvancedEditorWindow : public wxDialog {
+public:
+    AdvancedEditorWindow(wxWindow* parent, PageEditorAdvanced& dialog)
+        : wxDialog(parent, wxID_ANY, "Advanced Editor Options"), m_dialog(dialog) {
+        dialog.onInitDialog();
+        EditorGeneralSettings& v = dialog.values;
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        auto* fold = new wxStaticBoxSizer(wxVERTICAL, this, "");
+        wxWindow* foldBox = fold->GetStaticBox();
+        m_fold = new wxCheckBox(foldBox, 1704, "Display Code Folding &Margin");
+        fold->Add(m_fold, 0, wxALL, 4);
+        auto* styles = new wxBoxSizer(wxHORIZONTAL);
+        const char* names[] = {"Simple", "Arrow", "Circle", "Box"};
+        for (int i = 0; i < 4; ++i) {
+            m_styles[i] = new wxRadioButton(foldBox, 1719 + i, names[i], wxDefaultPosition, wxDefaultSize,
+                                            i == 0 ? wxRB_GROUP : 0);
+            styles->Add(m_styles[i], 0, wxRIGHT, 8);
+        }
+        fold->Add(styles, 0, wxALL, 4);
+        m_foldComments = new wxCheckBox(foldBox, 1723, "Fold Comments");
+        m_foldPreproc = new wxCheckBox(foldBox, 1724, "Fold Preprocessors");
+        fold->Add(m_foldComments, 0, wxALL, 4);
+        fold->Add(m_foldPreproc, 0, wxALL, 4);
+        sizer->Add(fold, 0, wxEXPAND | wxALL, 8);
+        auto check = [&](int id, const char* caption, int32_t value) {
+            auto* box = new wxCheckBox(this, id, caption);
+            box->SetValue(value != 0);
+            sizer->Add(box, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+            box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_dialog.onChanged(); });
+            return box;
+        };
+        m_number = check(1705, "Display Line &Number Margin", v.numberMargin);
+        m_guide = check(1706, "Display &Indentation Guide ", v.indentationGuide);
+        m_longLine = check(1707, "Display Long &Line Indicator", v.lineLengthMargin);
+        auto* columns = new wxBoxSizer(wxHORIZONTAL);
+        columns->Add(new wxStaticText(this, wxID_ANY, "Number of C&haracters:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 28);
+        m_columns = new wxTextCtrl(this, 1248, wxString::FromUTF8(dialog.columnsText), wxDefaultPosition, wxSize(60, -1));
+        columns->Add(m_columns, 0, wxLEFT, 6);
+        sizer->Add(columns, 0, wxTOP, 4);
+        m_completion = check(1709, "Show &Auto Completion List", v.autocompletion);
+        m_tips = check(1745, "Show Call &Tips Window", v.callTips);
+        m_unicode = check(1710, "Support &UNICODE", v.unicode);
+        m_wrap = check(1711, "&Wrap Long Lines", v.lineWrap);
+        m_braces = check(1744, "Auto Insert }  )  ] and &Quotes", v.autoInsertBraces);
+        m_pcLine = check(1708, "Highlight &PC line in Debug mode", v.highlightPCline);
+        m_colour = new wxButton(this, 1246, "Colour...");
+        sizer->Add(m_colour, 0, wxLEFT | wxTOP, 28);
+        auto* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL | wxHELP);
+        sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
+        SetSizerAndFit(sizer);
+        m_fold->SetValue(v.fold.foldMargin);
+        m_styles[std::clamp(v.fold.foldStyle, 0, 3)]->SetValue(true);
+        m_foldComments->SetValue(v.fold.foldComments);
+        m_foldPreproc->SetValue(v.fold.foldPreprocessor);
+        m_wrap->Enable(dialog.wrapEnabled);
+        m_fold->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            read();
+            m_dialog.onFoldMarginClicked();
+            m_wrap->SetValue(m_dialog.values.lineWrap != 0);
+            m_wrap->Enable(m_dialog.wrapEnabled);
+        });
+        for (wxWindow* w : {static_cast<wxWindow*>(m_foldComments), static_cast<wxWindow*>(m_foldPreproc)})
+            w->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_dialog.onChanged(); });
+        for (wxRadioButton* r : m_styles) r->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_dialog.onChanged(); });
+        m_columns->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_dialog.onChanged(); });
+        m_colour->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            wxColourData data;
+            const uint32_t c = m_dialog.values.highlightPClineColor;
+            data.SetColour(wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            wxColourDialog chooser(this, &data);
+            const bool picked = chooser.ShowModal() == wxID_OK;
+            const wxColour got = chooser.GetColourData().GetColour();
+            m_dialog.onPickColor(picked, static_cast<uint32_t>(got.Red() | got.Green() << 8 | got.Blue() << 16));
+        });
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            read();
+            if (m_dialog.onOK()) EndModal(wxID_OK);
+            else wxMessageBox(wxString::FromUTF8(m_dialog.rangeMessage), "Advanced Editor Options", wxOK, this);
+        }, wxID_OK);
+        Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+            helpBrowser()->showContext(static_cast<unsigned>(IDD_ADVANCED_EDITOR + OPTIONS_HELP_CONTEXT_BASE));
+        }, wxID_HELP);
+    }
+
+private:
+    void read() {
+        EditorGeneralSettings& v = m_dialog.values;
+        v.fold.foldMargin = m_fold->GetValue();
+        for (int i = 0; i < 4; ++i)
+            if (m_styles[i]->GetValue()) v.fold.foldStyle = i;
+        v.fold.foldComments = m_foldComments->GetValue();
+        v.fold.foldPreprocessor = m_foldPreproc->GetValue();
+        v.numberMargin = m_number->GetValue();
+        v.indentationGuide = m_guide->GetValue();
+        v.lineLengthMargin = m_longLine->GetValue();
+        v.autocompletion = m_completion->GetValue();
+        v.callTips = m_tips->GetValue();
+        v.unicode = m_unicode->GetValue();
+        v.lineWrap = m_wrap->GetValue();
+        v.autoInsertBraces = m_braces->GetValue();
+        v.highlightPCline = m_pcLine->GetValue();
+        m_dialog.columnsText = text(m_columns->GetValue());
+    }
+
+    PageEditorAdvanced& m_dialog;
+    wxCheckBox *m_fold, *m_foldComments, *m_foldPreproc, *m_number, *m_guide, *m_longLine, *m_completion, *m_tips,
+        *m_unicode, *m_wrap, *m_braces, *m_pcLine;
+    std::array<wxRadioButton*, 4> m_styles{};
+    wxTextCtrl* m_columns;
+    wxButton* m_colour;
+};
+
+}  // namespace
+
+void installAdvancedEditorOptions() {
+    setAdvancedEditorOptionsMaker([] {
+        PageEditorAdvanced dialog;
+        AdvancedEditorWindow window(WxToolkit::topWindow(), dialog);
+        return window.ShowModal() == wxID_OK ? 1 : 2;
     });
 }
