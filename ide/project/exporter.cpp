@@ -94,6 +94,7 @@ void ProjectExporter::fill(Project* project) {
     projectName = project->getName();
     displayTarget = TargetConf::displayTarget();
     projectType = project->getType();
+    projectKind = project->getProjectType();
     cpu = project->getCpu();
     std::vector<std::string> paths;
     project->getFileRegistry()->getFilesByFilterKey(paths, std::string());
@@ -115,7 +116,7 @@ void ProjectExporter::fill(Project* project) {
 bool ProjectExporter::write(const std::string& pathIn) const {
     // Every text that goes into the script, so that none with a line end
     // slips through.
-    std::vector<std::string> texts{projectName, displayTarget, projectType, cpu};
+    std::vector<std::string> texts{projectName, displayTarget, projectType, cpu, projectKind};
     texts.insert(texts.end(), m_files.begin(), m_files.end());
     for (const auto& [configuration, tools] : m_options) {
         texts.push_back(configuration);
@@ -156,8 +157,12 @@ bool ProjectExporter::write(const std::string& pathIn) const {
     line(";cd \"c:\\somepath\"");
     line("");
     line("; create the project");
-    line("new project " + quoted(projectName) + " " + quoted(displayTarget) + " " + quoted(projectType) +
-         (cpu.empty() ? std::string() : " " + quoted(cpu)));
+    if (!projectKind.empty())
+        line("new project " + quoted(projectName) + " " + quoted(displayTarget) + " " + quoted(projectKind) + " " +
+             quoted(projectType) + " " + quoted(cpu));
+    else
+        line("new project " + quoted(projectName) + " " + quoted(displayTarget) + " " + quoted(projectType) +
+             (cpu.empty() ? std::string() : " " + quoted(cpu)));
     line("");
     line("; add files to the project");
     for (const std::string& f : m_files) line("add file " + quoted(f));

@@ -45,6 +45,10 @@ public:
     // The project's CPU, the new project line's fourth text (none when empty):
     // without it the project would come back on the default CPU.
     std::string cpu;
+    // The project's kind ("Standard", "Assembly Only"; none when empty),
+    // written before the type: without it the project would come back as a
+    // project of the default kind, with a compiler and the C start-up.
+    std::string projectKind;
 
 private:
     std::vector<std::string> m_files;

@@ -167,6 +167,9 @@ TEST_F(ProjtoolTest, ExportedExampleRunsBackIntoAnEqualProject) {
     RunResult r = projtool({"export", "sum/sum.velmoraproj", "sum.prx"});
     ASSERT_EQ(r.status.code, 0) << r.output;
     const std::string script = read("sum.prx");
+    EXPECT_NE(script.find("new project \"sum\" \"Draxi\" \"Assembly Only\" \"Executable\" \"VexaR26\"\n"),
+              std::string::npos)
+        << script;
     EXPECT_NE(script.find("option Linker directives = \"LOCATE CODE AT $000000\\r\\nDEFINE __stack = HIGHADDR OF RAM + 1\"\n"),
               std::string::npos)
         << script;
@@ -185,14 +188,13 @@ TEST_F(ProjtoolTest, ExportedExampleRunsBackIntoAnEqualProject) {
                         "$000000&#13;&#10;DEFINE __stack = HIGHADDR OF RAM + 1</option>"),
               std::string::npos)
         << text;
-    // Every line comes back (a new project has a compiler as well, which an
-    // assembly-only project lacks).
     r = projtool({"export", "again/sum.velmoraproj", "again.prx"});
     ASSERT_EQ(r.status.code, 0) << r.output;
-    const std::string again = read("again.prx");
-    std::size_t start = 0;
-    for (std::size_t end; (end = script.find('\n', start)) != std::string::npos; start = end + 1)
-        EXPECT_NE(again.find(script.substr(start, end + 1 - start)), std::string::npos) << script.substr(start, end - start);
+    EXPECT_EQ(read("again.prx"), script);
+    // And it builds, as the example does.
+    r = projtool({"build", "again/sum.velmoraproj"});
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "Build succeeded.")) << r.output;
 }
 
 // A new user's first build, in a folder whose name holds a blank, through
