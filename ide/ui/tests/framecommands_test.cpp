@@ -311,6 +311,30 @@ TEST_F(FrameCommandsTest, RefusedFilesAreCountedAndListedUpToTen) {
     }
 }
 
+TEST(FrameConverterTest, AConverterOutsideTheBinFolderIsNotRun) {
+    // Names the tools file could give: missing from bin/, or reaching out of it.
+    for (const std::string name : {"tconv", "../tconv", "sub/tconv"}) {
+        Installation install;
+        const fs::path ini = install.root / "config" / "Draxi_tools.ini";
+        std::string text = coretest::readFile(ini.string());
+        fs::remove(ini);
+        text.replace(text.find("[Tools]\n"), 8, "[Tools]\nTConvert=" + name + "\n");
+        coretest::writeFile(ini.string(), text);
+        ToolkitScope ui;
+        auto ide = std::make_unique<HeadlessIde>(false);
+        FakeFrameView view;
+        MainFrame frame;
+        ASSERT_TRUE(frame.onCreate(&view));
+        setMainFrame(&frame);
+        frame.onRunConverter();
+        ui.toolkit.runPending();
+        setMainFrame(nullptr);
+        ASSERT_EQ(ui.toolkit.boxes.size(), 1u) << name;
+        EXPECT_EQ(ui.toolkit.boxes[0], "The " + name + " utility could not be located in path " +
+                                           (install.root / "bin").string() + "/");
+    }
+}
+
 TEST_F(FrameCommandsTest, SuspendLeavesASimulatorSessionAlone) {
     struct Counting : XIOutputBrokerListener {
         bool messagePosted(const std::string& category, const XOutputMessage&) override {
