@@ -14,6 +14,7 @@
 #include "cpages.h"
 #include "generalpage.h"
 #include "mainframe.h"
+#include "settingspageswx.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
 #include "wxtoolkit.h"
@@ -321,7 +322,8 @@ void ProjectSettingsWindow::build() {
     for (ToolSettingsPage* page : m_dialog.pagesInTreeOrder()) {
         const std::string& title = page->title();
         const size_t split = title.find("::");
-        auto* window = new SettingsPageWindow(tree(), *page, fieldsOf(*page));
+        SettingsPageWindow* window = makeFeatureSettingsPageWindow(tree(), *page);
+        if (!window) window = new SettingsPageWindow(tree(), *page, fieldsOf(*page));
         m_pages[page->templateId()] = window;
         if (split == std::string::npos) {
             tree()->AddPage(window, wx(title));
@@ -589,6 +591,7 @@ void ConfigurationsWindow::refresh() {
 void installProjectSettingsDialogs() {
     static WxConfigDialogHost host;
     setConfigDialogHost(&host);
+    installFeatureSettingsPages();
     auto settings = [](MainFrame& frame) {
         ToolSettings dialog;
         dialog.postRebuild = [&frame](int level) { frame.post(FrameMessage(FM_REBUILD_QUESTION, level)); };
