@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -25,6 +26,8 @@
 #include "xcoreconfig.h"
 #include "fileregistry.h"
 #include "xpromptrouter.h"
+#include "xttarget.h"
+#include "xttargetregistry.h"
 #include "xdebugtool.h"
 #include "xdebugtoolregistry.h"
 #include "xoutputbroker.h"
@@ -242,6 +245,52 @@ bool EditControllerSite::setNextInstruction(const std::string& path, uint32_t li
 }
 
 void EditControllerSite::editBreakpoints() { postCommand(CMD_EDIT_BREAKPOINTS); }
+
+bool EditControllerSite::projectFileOf(const std::string& path, int& fileType, bool& external) {
+    Project* project = projectOpen() ? activeProject() : nullptr;
+    if (!project || !project->getFileRegistry()) return false;
+    File entry = project->getFileRegistry()->getFile(path);
+    if (!entry.checkValid()) return false;
+    fileType = entry.getFileType();
+    external = entry.isExternal();
+    return true;
+}
+
+bool EditControllerSite::addToProject(const std::string& path) {
+    Project* project = projectOpen() ? activeProject() : nullptr;
+    if (!project || !project->getFileRegistry()) return false;
+    File entry(path);
+    if (!project->getFileRegistry()->addFile(entry, true)) return false;
+    postCommand(CMD_UPDATE_ALL_DEPENDENCIES);
+    return true;
+}
+
+void EditControllerSite::showMessage(const std::string& text, int kind) {
+    CoreRef core;
+    core->getPromptRouter()->showMessage(text, kind);
+}
+
+bool EditControllerSite::debugClockChoice(int& systemHz, int& oscillatorHz, int& currentHz) {
+    if (!sessionActive()) return false;
+    CoreRef core;
+    XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
+    if (!tool || tool->isSimulator(true)) return false;
+    XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
+    int clockType = 0;
+    if (!target || !target->getClockType(clockType) || clockType != 1 || !target->hasPll()) return false;
+    if (!target->getIntValue(2091, systemHz) || !target->getIntValue(2120, oscillatorHz)) return false;
+    if (systemHz == oscillatorHz) return false;
+    currentHz = 0;
+    std::string text;
+    if (Debugger* d = debuggerIfAny(); d && d->getDebugClockText(text)) currentHz = std::atoi(text.c_str());
+    return true;
+}
+
+bool EditControllerSite::updateDebugClock(bool useSystemFrequency) {
+    CoreRef core;
+    XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
+    return target && target->updateDebugClock(useSystemFrequency);
+}
 
 EditControllerSite& defaultEditControllerSite() {
     static EditControllerSite site;
@@ -621,15 +670,21 @@ std::vector<EditMenuEntry> DebugEditController::contextMenu(long position) {
     auto separator = [&] {
         if (!menu.empty() && menu.back().id != 0) menu.push_back({});
     };
+    int fileType = -1;
+    bool external = false;
+    const bool registered =
+        project && !doc->getPathName().empty() && site().projectFileOf(doc->getPathName(), fileType, external);
+    const bool cSource = registered && (fileType == 0 || fileType == 2);
     if (!text.empty()) {
         menu.push_back({CMD_TOGGLE_LINE_COMMENT, "Toggle Line Comment"});
         menu.push_back({CMD_BLOCK_COMMENT, "Block Comment"});
         menu.push_back({CMD_BLOCK_UNCOMMENT, "Block UnComment"});
+        if (cSource) menu.push_back({CMD_UPDATE_COMPLETION, "Update Code Completion &Database"});
         std::string word;
         if (wordAt(pos, word) && !word.empty() && (std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_'))
             menu.push_back({CMD_GO_TO_DEFINITION, "Go to Defition of " + word});
-        separator();
     }
+    if (cSource) separator();
     if (text.find("include") != std::string::npos) {
         const std::string name = includeNameOf(text, languageMarker());
         if (!name.empty()) {
@@ -637,12 +692,9 @@ std::vector<EditMenuEntry> DebugEditController::contextMenu(long position) {
             menu.push_back({});
         }
     }
-    if (project && !doc->getPathName().empty()) {
-        Project* p = activeProject();
-        if (p && p->getFileRegistry() && !p->getFileRegistry()->isRegistered(doc->getPathName())) {
-            menu.push_back({CMD_ADD_FILE_TO_PROJECT, "&Add File To Project", !scripts});
-            menu.push_back({});
-        }
+    if (project && !doc->getPathName().empty() && (!registered || external)) {
+        menu.push_back({CMD_ADD_FILE_TO_PROJECT, "&Add File To Project", !scripts});
+        menu.push_back({});
     }
     menu.push_back({CMD_CUT, "Cu&t", selStart != selEnd});
     menu.push_back({CMD_COPY, "&Copy", selStart != selEnd});
@@ -653,6 +705,15 @@ std::vector<EditMenuEntry> DebugEditController::contextMenu(long position) {
         menu.push_back({});
         menu.push_back({CMD_GO_TO_DISASSEMBLY, "Go &To Disassembly", !running});
         menu.push_back({CMD_SHOW_PC, "Show &PC", !running});
+        int systemHz = 0, oscillatorHz = 0, currentHz = 0;
+        if (site().debugClockChoice(systemHz, oscillatorHz, currentHz)) {
+            const bool oscillator = currentHz == oscillatorHz;
+            menu.push_back({});
+            menu.push_back({CMD_DEBUG_CLOCK_OSCILLATOR,
+                            XuString::format("Use Oscillator Frequency (%d Hz)", oscillatorHz), !running, oscillator});
+            menu.push_back({CMD_DEBUG_CLOCK_SYSTEM, XuString::format("Use System Frequency (%d Hz)", systemHz),
+                            !running, !oscillator});
+        }
     }
     if (project) {
         const bool breakpoints = site().canUseBreakpoints();
@@ -828,22 +889,19 @@ bool DebugEditController::onCmdMsg(int command) {
     case CMD_GO_TO_DISASSEMBLY:
         if (s.hasMainWindow()) s.showDisassemblyWindow();
         return true;
+    case CMD_DEBUG_CLOCK_SYSTEM:
+    case CMD_DEBUG_CLOCK_OSCILLATOR: s.updateDebugClock(command == CMD_DEBUG_CLOCK_SYSTEM); return true;
     case CMD_OPEN_INCLUDE: openIncludeFile(); return true;
     case CMD_ADD_FILE_TO_PROJECT: {
-        Project* project = s.hasMainWindow() && s.projectOpen() ? activeProject() : nullptr;
-        if (!project) return true;
+        if (!s.hasMainWindow() || !s.projectOpen()) return true;
         const std::string file = doc->getPathName();
-        if (file.empty() || isValidProjectFilePath(file)) {
-            File entry(file);
-            if (project->getFileRegistry()->addFile(entry, true)) s.postCommand(CMD_UPDATE_ALL_DEPENDENCIES);
-        } else {
-            CoreRef core;
-            core->getPromptRouter()->showMessage(
-                XuString::format("Velmora was unable to add the file to the project. The file name contains "
-                                 "unsupported characters -- %s.",
-                                 "(, ), $, &, +, [, ], and comma"),
-                2);
-        }
+        if (file.empty() || isValidProjectFilePath(file))
+            s.addToProject(file);
+        else
+            s.showMessage(XuString::format("Velmora was unable to add the file to the project. The file name "
+                                           "contains unsupported characters -- %s.",
+                                           "(, ), $, &, +, [, ], and comma"),
+                          2);
         return true;
     }
     default: return false;

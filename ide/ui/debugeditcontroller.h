@@ -100,6 +100,21 @@ public:
     // Moves the program counter to the first address of the file's line.
     virtual bool setNextInstruction(const std::string& path, uint32_t line);
     virtual void editBreakpoints();
+    // The file's entry in the active project: false when it has none.
+    virtual bool projectFileOf(const std::string& path, int& fileType, bool& external);
+    // Adds the file to the active project; true when it was added.
+    virtual bool addToProject(const std::string& path);
+    // A message box of the given kind (2: a warning).
+    virtual void showMessage(const std::string& text, int kind);
+    // --- the debug clock ---
+    // The two clock frequencies a session on real hardware may choose
+    // between, and the one the target link uses now (0 when unknown). False
+    // when there is no choice: no session, a simulator, another clock type,
+    // no PLL, or both frequencies equal.
+    virtual bool debugClockChoice(int& systemHz, int& oscillatorHz, int& currentHz);
+    // The current target sends the system (true) or oscillator (false)
+    // frequency to the link; false without a current target.
+    virtual bool updateDebugClock(bool useSystemFrequency);
 };
 
 // The site of the running IDE.

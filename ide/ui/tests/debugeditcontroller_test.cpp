@@ -66,6 +66,25 @@ public:
     bool requestStep(int kind) override { return called("step" + std::to_string(kind)); }
     bool halt() override { return called("halt"); }
     bool reset() override { return called("reset"); }
+    bool setNextInstruction(const std::string& path, uint32_t line) override {
+        return called("next " + path + ":" + std::to_string(line));
+    }
+    bool projectFileOf(const std::string&, int& fileType, bool& external) override {
+        if (registeredType < 0) return false;
+        fileType = registeredType;
+        external = registeredExternal;
+        return true;
+    }
+    bool addToProject(const std::string& path) override { return called("add " + path); }
+    void showMessage(const std::string& text, int kind) override { messages.push_back(std::to_string(kind) + text); }
+    bool debugClockChoice(int& systemHz, int& oscillatorHz, int& currentHz) override {
+        if (!clockChoice) return false;
+        systemHz = 20000000;
+        oscillatorHz = 4000000;
+        currentHz = clockNow;
+        return true;
+    }
+    bool updateDebugClock(bool useSystem) override { return called(useSystem ? "clock system" : "clock oscillator"); }
     bool called(const std::string& what) {
         calls.push_back(what);
         return true;
@@ -78,8 +97,12 @@ public:
     std::map<std::string, std::string> values;
     std::deque<std::string> ring;
     int chosen = 0;
+    int registeredType = -1;  // not in the project
+    bool registeredExternal = false;
+    bool clockChoice = false;
+    int clockNow = 0;
     std::vector<std::vector<EditMenuEntry>> menus;
-    std::vector<std::string> warnings, shown, calls;
+    std::vector<std::string> warnings, shown, calls, messages;
 };
 
 class DebugEditControllerTest : public EditorTest {
@@ -326,6 +349,95 @@ TEST_F(DebugEditControllerTest, TheContextMenuFollowsTheClickedLine) {
     // A click inside a selection works on the selection's first line.
     control().setSel(lineStart(2) + 1, control().getLength());
     EXPECT_TRUE(has(texts(control().getLength() - 2), "Remove &Breakpoint"));
+}
+
+// The entries of the context menu with the given id.
+std::vector<EditMenuEntry> withId(const std::vector<EditMenuEntry>& menu, int id) {
+    std::vector<EditMenuEntry> out;
+    for (const EditMenuEntry& e : menu)
+        if (e.id == id) out.push_back(e);
+    return out;
+}
+
+TEST_F(DebugEditControllerTest, TheDebugClockEntriesOfferBothFrequenciesAndCheckTheOneInUse) {
+    open("a.c", 2);
+    site.session = true;
+    EXPECT_TRUE(withId(controller().contextMenu(0), 112).empty());  // no choice: a simulator, equal clocks ...
+    site.clockChoice = true;
+    site.clockNow = 4000000;
+    std::vector<EditMenuEntry> menu = controller().contextMenu(0);
+    auto pc = std::find_if(menu.begin(), menu.end(), [](const EditMenuEntry& e) { return e.id == 32908; });
+    ASSERT_TRUE(pc != menu.end() && pc + 3 < menu.end());
+    EXPECT_EQ(pc[1].id, 0);
+    EXPECT_EQ(pc[2].text, "Use Oscillator Frequency (4000000 Hz)");
+    EXPECT_EQ(pc[3].text, "Use System Frequency (20000000 Hz)");
+    EXPECT_TRUE(pc[2].checked && pc[2].enabled);
+    EXPECT_FALSE(pc[3].checked);
+    site.clockNow = 0;  // unknown counts as the system frequency
+    site.running = true;
+    menu = controller().contextMenu(0);
+    ASSERT_EQ(withId(menu, 111).size(), 1u);
+    EXPECT_TRUE(withId(menu, 111)[0].checked);
+    EXPECT_FALSE(withId(menu, 111)[0].enabled || withId(menu, 112)[0].enabled);
+    site.session = false;  // only during a session
+    EXPECT_TRUE(withId(controller().contextMenu(0), 111).empty());
+    EXPECT_TRUE(win->view->onCmdMsg(111));
+    EXPECT_TRUE(win->view->onCmdMsg(112));
+    EXPECT_EQ(site.calls, (std::vector<std::string>{"clock system", "clock oscillator"}));
+}
+
+TEST_F(DebugEditControllerTest, ProjectEntriesFollowTheFilesRegistration) {
+    open("a.c", 2);
+    const struct {
+        int type;
+        bool external, completion, add;
+    } cases[] = {
+        {-1, false, false, true},  // not in the project
+        {0, false, true, false},   // a C source
+        {2, false, true, false},   // a header
+        {1, false, false, false},  // an assembly source
+        {0, true, true, true},     // an external C source
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        site.registeredType = c.type;
+        site.registeredExternal = c.external;
+        const std::vector<EditMenuEntry> menu = controller().contextMenu(0);
+        const std::vector<EditMenuEntry> completion = withId(menu, 32910);
+        EXPECT_EQ(completion.size(), c.completion ? 1u : 0u);
+        if (c.completion) {
+            EXPECT_EQ(completion[0].text, "Update Code Completion &Database");
+        }
+        EXPECT_EQ(withId(menu, 32895).size(), c.add ? 1u : 0u);
+    }
+}
+
+TEST_F(DebugEditControllerTest, AFileNameWithUnsupportedCharactersIsNotAddedToTheProject) {
+    file = dir.write("a(1).c", "int x;\n");
+    win = std::make_unique<SourceWindow>();
+    win->view->setController(std::make_unique<DebugEditController>(win->view.get(), &site));
+    ASSERT_TRUE(win->open(file));
+    EXPECT_TRUE(win->view->onCmdMsg(32895));
+    EXPECT_TRUE(site.calls.empty());
+    EXPECT_EQ(site.messages, (std::vector<std::string>{
+                                 "2Velmora was unable to add the file to the project. The file name contains "
+                                 "unsupported characters -- (, ), $, &, +, [, ], and comma."}));
+    open("b.c", 1);
+    win->view->onCmdMsg(32895);
+    EXPECT_EQ(site.calls, (std::vector<std::string>{"add " + file}));
+}
+
+TEST_F(DebugEditControllerTest, SetNextInstructionTakesTheCaretLineOnlyWhenStopped) {
+    open("a.c", 4);
+    caretToLine(2);
+    win->view->onCmdMsg(32990);  // no session
+    site.session = true;
+    site.running = true;
+    win->view->onCmdMsg(32990);
+    EXPECT_TRUE(site.calls.empty());
+    site.running = false;
+    win->view->onCmdMsg(32990);
+    EXPECT_EQ(site.calls, (std::vector<std::string>{"next " + file + ":3"}));
 }
 
 TEST_F(DebugEditControllerTest, ADataTipShowsTheWordsValueOnlyWhenStopped) {
