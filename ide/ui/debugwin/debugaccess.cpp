@@ -9,6 +9,10 @@
 #include "mainframe.h"
 #include "stackmanager.h"
 #include "xcoreconfig.h"
+#include "xcpu.h"
+#include "xcpuregistry.h"
+#include "xdebugtool.h"
+#include "xdebugtoolregistry.h"
 #include "xttarget.h"
 
 namespace {
@@ -123,4 +127,41 @@ bool DebugAccess::showSourceLine(const std::string& path, int line) {
 
 void DebugAccess::openSourceLocation(const std::string& path) {
     if (MainFrame* frame = mainFrame()) frame->openSourceLocation(path, true);
+}
+
+bool DebugAccess::fillMemory(int spaceId, const std::string& value, uint32_t start, uint32_t end) {
+    return Debugger::fillMemory(spaceId, value, start, end);
+}
+
+bool DebugAccess::saveMemory(int format, int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
+                             uint32_t start, uint32_t end) {
+    switch (format) {
+    case 1: return Debugger::saveMemoryHex(spaceId, fileName, start, end);
+    case 2: return Debugger::saveMemoryBinary(spaceId, fileName, start, end);
+    default: return Debugger::saveMemoryText(spaceId, fileName, firstColumn, lineWidth, start, end);
+    }
+}
+
+bool DebugAccess::loadMemory(int format, int spaceId, const std::string& fileName, uint32_t start, uint32_t end) {
+    switch (format) {
+    case 1: return Debugger::loadMemoryHex(spaceId, fileName, start, end);
+    case 2: return Debugger::loadMemoryBinary(spaceId, fileName, start, 0xFFFFFFFFu);
+    default: return Debugger::loadMemoryText(spaceId, fileName, start, end);
+    }
+}
+
+bool DebugAccess::crcFacts(bool& crcOffered, int& crcBlock) {
+    crcOffered = false;
+    crcBlock = 0;
+    if (!XCoreConfig::exists()) return false;
+    CoreRef core;
+    XCpuRegistry* cpus = core->getCpuRegistry();
+    XDebugToolRegistry* tools = core->getDebugToolRegistry();
+    XCpu* cpu = cpus ? cpus->getCurrentCpu() : nullptr;
+    XDebugTool* tool = tools ? tools->getCurrentTool() : nullptr;
+    if (!cpu || !tool) return false;
+    const bool hasBlock = cpu->getIntValue(128, crcBlock);
+    crcOffered = hasBlock && !tool->isSimulator(true) && cpus->isFlashSupported() &&
+                 !(cpus->getFamilyNumber() == 2 && tool->isEmulator());
+    return true;
 }

@@ -19,6 +19,15 @@ public:
     // upper-case hexadecimal values each followed by a blank.
     virtual bool readUnits(const std::string& address, std::string& values, unsigned count, int unitBits);
     virtual bool writeUnits(const std::string& address, const std::string& values, unsigned count, int unitBits);
+    // Memory of a space filled, saved to a file or loaded from one; the
+    // file format 0 text, 1 Intel hex, 2 binary.
+    virtual bool fillMemory(int spaceId, const std::string& value, uint32_t start, uint32_t end);
+    virtual bool saveMemory(int format, int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
+                            uint32_t start, uint32_t end);
+    virtual bool loadMemory(int format, int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
+    // Whether a CPU and a debug tool are chosen; when both are, whether a
+    // CRC of flash can be shown on this tool and its block size.
+    virtual bool crcFacts(bool& crcOffered, int& crcBlock);
     // A command line of the command language; its answer.
     virtual std::string runCommand(const std::string& line);
 

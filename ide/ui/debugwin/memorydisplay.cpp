@@ -676,3 +676,125 @@ void MemoryBar::resize(int width, int height) {
     lockedFetch(false);
     redisplay();
 }
+
+// ---------------------------------------------------------------------------
+// The context menu and its actions
+
+namespace {
+// Kept for the program's run, as the user last chose them.
+std::string g_fillValue = "FF";
+int g_saveFormat = 1;
+int g_loadFormat = 1;
+
+std::string hexText(uint32_t value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+    return buffer;
+}
+
+uint32_t hexValue(const std::string& text) { return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16)); }
+}  // namespace
+
+int MemoryDisplayBase::currentSpaceId() const {
+    const DisplaySpace* s = currentSpace();
+    return s && !s->members.empty() ? s->members.begin()->first : -1;
+}
+
+bool MemoryDisplayBase::isSpaceProtected() const {
+    const DisplaySpace* s = currentSpace();
+    return !s || s->flashStorage;
+}
+
+MemoryMenuState MemoryDisplayBase::contextMenu() const {
+    MemoryMenuState menu;
+    if (debugwin::targetRunning() || debugwin::sessionEnding()) {
+        menu.fill = menu.save = menu.load = false;
+        return menu;
+    }
+    bool crcOffered = false;
+    int block = 0;
+    if (!DebugAccess::current().crcFacts(crcOffered, block)) {
+        menu.shown = false;
+        return menu;
+    }
+    const int id = currentSpaceId();
+    // Only code, ROM and external ROM have a flash CRC.
+    menu.crc = crcOffered && (id == 0 || id == 6 || id == 12);
+    if (isSpaceProtected()) menu.fill = menu.load = false;
+    return menu;
+}
+
+bool MemoryDisplayBase::fillMemory(MemoryDialogs& dialogs) {
+    const DisplaySpace* s = currentSpace();
+    if (m_table->empty() || !s || debugwin::targetRunning()) return false;
+    FillMemoryRequest request;
+    request.startText = hexText(s->lower, addressDigits());
+    request.endText = hexText(s->upper, addressDigits());
+    request.addressDigits = addressDigits();
+    request.valueDigits = digitsPerUnit();
+    request.lower = s->lower;
+    request.upper = s->upper;
+    request.value = g_fillValue;
+    if (!dialogs.askFill(request)) return false;
+    for (char& c : request.value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    g_fillValue = request.value;
+    dialogs.setStatus("Filling memory...");
+    const bool ok = DebugAccess::current().fillMemory(currentSpaceId(), request.value, hexValue(request.startText),
+                                                      hexValue(request.endText));
+    dialogs.setStatus("Updating display...");
+    lockedFetch(false);
+    redisplay();
+    dialogs.setStatus(std::string());
+    return ok;
+}
+
+bool MemoryDisplayBase::saveMemoryToFile(MemoryDialogs& dialogs) {
+    const DisplaySpace* s = currentSpace();
+    if (m_table->empty() || !s) return false;
+    SaveMemoryRequest request;
+    request.format = g_saveFormat;
+    request.startText = hexText(s->lower, addressDigits());
+    request.endText = hexText(s->upper, addressDigits());
+    request.addressDigits = addressDigits();
+    request.lower = s->lower;
+    request.upper = s->upper;
+    // A text file keeps the window's rows: one unit per value.
+    request.valuesPerLine = std::max(1, m_unitsPerRow > 0 ? m_unitsPerRow : 16);
+    if (!dialogs.askSave(request)) return false;
+    g_saveFormat = request.format;
+    const uint32_t start = hexValue(request.startText), end = hexValue(request.endText);
+    const int perLine = std::max(1, request.valuesPerLine);
+    const int width = digitsPerUnit() + 1;
+    const uint32_t offset = start >= m_start ? (start - m_start) % static_cast<uint32_t>(perLine)
+                                             : (perLine - (m_start - start) % static_cast<uint32_t>(perLine)) % perLine;
+    const bool ok = DebugAccess::current().saveMemory(request.format, currentSpaceId(), request.fileName,
+                                                      width * static_cast<int>(offset), width * perLine, start, end);
+    dialogs.setStatus(std::string());
+    return ok;
+}
+
+bool MemoryDisplayBase::loadMemoryFromFile(MemoryDialogs& dialogs) {
+    const DisplaySpace* s = currentSpace();
+    if (m_table->empty() || !s) return false;
+    LoadMemoryRequest request;
+    request.format = g_loadFormat;
+    request.startText = hexText(s->lower, addressDigits());
+    request.addressDigits = addressDigits();
+    request.lower = s->lower;
+    request.upper = s->upper;
+    if (!dialogs.askLoad(request)) return false;
+    g_loadFormat = request.format;
+    const bool ok = DebugAccess::current().loadMemory(request.format, currentSpaceId(), request.fileName,
+                                                      hexValue(request.startText), s->upper);
+    dialogs.setStatus("Updating Display...");
+    lockedFetch(false);
+    redisplay();
+    dialogs.setStatus(std::string());
+    return ok;
+}
+
+void MemoryDisplayBase::showCrc(MemoryDialogs& dialogs) {
+    bool offered = false;
+    int block = 0;
+    if (DebugAccess::current().crcFacts(offered, block) && block > 0) dialogs.showCrc(block);
+}

@@ -34,6 +34,48 @@ struct MemoryCell {
 
 using SpaceTable = std::map<std::string, DisplaySpace>;
 
+// What the memory actions ask the user; the dialog fills the fields in on
+// OK. Addresses and values are hexadecimal texts without a prefix; the file
+// format is 0 text, 1 Intel hex, 2 binary.
+struct FillMemoryRequest {
+    std::string value, startText, endText;
+    int addressDigits = 0, valueDigits = 2;
+    uint32_t lower = 0, upper = 0;
+};
+struct SaveMemoryRequest {
+    int format = 1;
+    std::string fileName, startText, endText;
+    int addressDigits = 0, valuesPerLine = 16;
+    uint32_t lower = 0, upper = 0;
+};
+struct LoadMemoryRequest {
+    int format = 1;
+    std::string fileName, startText;
+    int addressDigits = 0;
+    uint32_t lower = 0, upper = 0;
+};
+
+// The dialogs of the memory actions (the window's view supplies them).
+class MemoryDialogs {
+public:
+    virtual ~MemoryDialogs() = default;
+    virtual bool askFill(FillMemoryRequest& request) = 0;
+    virtual bool askSave(SaveMemoryRequest& request) = 0;
+    virtual bool askLoad(LoadMemoryRequest& request) = 0;
+    virtual void showCrc(int blockSize) = 0;
+    // The main frame's status line (empty: cleared).
+    virtual void setStatus(const std::string&) {}
+};
+
+// The items of the edit control's context menu: whether it opens at all,
+// which commands are enabled and whether Show CRC is in it (Print always
+// is, enabled).
+struct MemoryMenuState {
+    bool shown = true;
+    bool fill = true, save = true, load = true;
+    bool crc = true;
+};
+
 class MemoryDisplayBase {
 public:
     MemoryDisplayBase();
@@ -105,6 +147,19 @@ public:
     int unitsPerRow() const { return m_unitsPerRow; }
     bool editsPending() const { return m_pending; }
     MaskedEdit& edit() { return m_edit; }
+    // --- the context menu and its actions ---
+    // The debugger's id of the current space (its first member); -1 when
+    // there is none.
+    int currentSpaceId() const;
+    // No current space, or one that cannot be filled or loaded.
+    bool isSpaceProtected() const;
+    MemoryMenuState contextMenu() const;
+    // Each answers whether it ran to the end (false also when cancelled).
+    bool fillMemory(MemoryDialogs& dialogs);
+    bool saveMemoryToFile(MemoryDialogs& dialogs);
+    bool loadMemoryFromFile(MemoryDialogs& dialogs);
+    void showCrc(MemoryDialogs& dialogs);
+
     // Messages for the user ("Invalid address prefix", ...): the prompt
     // router's error kind.
     virtual void showError(const std::string& text);

@@ -120,6 +120,37 @@ public:
             memory[at + i] = static_cast<uint8_t>(std::stoul(values.substr(i * 3, 2), nullptr, 16));
         return true;
     }
+    // The memory actions: each call as one line of text.
+    std::vector<std::string> memoryCalls;
+    bool haveCpuAndTool = true, crcOffered = false;
+    int crcBlock = 0;
+    bool fillMemory(int space, const std::string& value, uint32_t start, uint32_t end) override {
+        memoryCalls.push_back("fill " + std::to_string(space) + " " + value + " " + hex(start) + "-" + hex(end));
+        for (uint64_t a = start; a <= end; ++a) memory[static_cast<uint32_t>(a)] = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
+        return true;
+    }
+    bool saveMemory(int format, int space, const std::string& file, int firstColumn, int lineWidth, uint32_t start,
+                    uint32_t end) override {
+        memoryCalls.push_back("save " + std::to_string(format) + " " + std::to_string(space) + " " + file + " " +
+                              std::to_string(firstColumn) + "/" + std::to_string(lineWidth) + " " + hex(start) + "-" +
+                              hex(end));
+        return true;
+    }
+    bool loadMemory(int format, int space, const std::string& file, uint32_t start, uint32_t end) override {
+        memoryCalls.push_back("load " + std::to_string(format) + " " + std::to_string(space) + " " + file + " " +
+                              hex(start) + "-" + hex(end));
+        return true;
+    }
+    bool crcFacts(bool& offered, int& block) override {
+        offered = crcOffered;
+        block = crcBlock;
+        return haveCpuAndTool;
+    }
+    static std::string hex(uint32_t v) {
+        char buffer[12];
+        std::snprintf(buffer, sizeof buffer, "%X", v);
+        return buffer;
+    }
     std::string runCommand(const std::string& line) override {
         commands.push_back(line);
         return std::string();

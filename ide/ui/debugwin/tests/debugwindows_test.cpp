@@ -257,8 +257,10 @@ protected:
         ram.upper = 0xFFFF;
         ram.addressBits = 16;
         ram.unitBits = 8;
+        ram.members[3] = "IDATA";
         DisplaySpace rom = ram;
         rom.displayPrefix = rom.workingPrefix = "C#";
+        rom.members = {{0, "CODE"}};
         table["Ram"] = ram;
         table["Rom"] = rom;
         for (uint32_t a = 0; a < 0x100; ++a) target.memory[a] = static_cast<uint8_t>(a);
@@ -369,6 +371,119 @@ TEST_F(MemoryTest, WithoutSpacesTheWindowShowsNoData) {
     table.clear();
     bar->redisplay();
     EXPECT_EQ(bar->edit().text(), "Memory data unavailable");
+}
+
+// Dialogs that answer as the test set them and keep what they were given.
+struct ScriptedDialogs : MemoryDialogs {
+    bool ok = true;
+    FillMemoryRequest fill, fillAnswer;
+    SaveMemoryRequest save, saveAnswer;
+    LoadMemoryRequest load, loadAnswer;
+    std::vector<std::string> status;
+    int crcBlock = 0;
+    bool askFill(FillMemoryRequest& r) override {
+        fill = r;
+        if (ok) r = fillAnswer;
+        return ok;
+    }
+    bool askSave(SaveMemoryRequest& r) override {
+        save = r;
+        if (ok) r = saveAnswer;
+        return ok;
+    }
+    bool askLoad(LoadMemoryRequest& r) override {
+        load = r;
+        if (ok) r = loadAnswer;
+        return ok;
+    }
+    void showCrc(int block) override { crcBlock = block; }
+    void setStatus(const std::string& text) override { status.push_back(text); }
+};
+
+TEST_F(MemoryTest, TheContextMenuFollowsTheToolTheSpaceAndItsProtection) {
+    struct Case {
+        const char* space;
+        bool cpuAndTool, crcOffered, flash;
+        MemoryMenuState expected;
+    };
+    const Case cases[] = {
+        {"Ram", true, true, false, {true, true, true, true, false}},   // no CRC outside code
+        {"Rom", true, true, false, {true, true, true, true, true}},
+        {"Rom", true, false, false, {true, true, true, true, false}},  // the simulator: none
+        {"Rom", true, true, true, {true, false, true, false, true}},   // protected: no fill, no load
+        {"Rom", false, true, false, {false, true, true, true, true}},  // no CPU or tool: no menu
+    };
+    for (const Case& c : cases) {
+        target.haveCpuAndTool = c.cpuAndTool;
+        target.crcOffered = c.crcOffered;
+        table["Rom"].flashStorage = c.flash;
+        bar->selectSpace(c.space);
+        const MemoryMenuState m = bar->contextMenu();
+        EXPECT_EQ(m.shown, c.expected.shown) << c.space << c.cpuAndTool << c.crcOffered << c.flash;
+        if (!m.shown) continue;
+        EXPECT_EQ(std::vector<bool>({m.fill, m.save, m.load, m.crc}),
+                  std::vector<bool>({c.expected.fill, c.expected.save, c.expected.load, c.expected.crc}))
+            << c.space << c.crcOffered << c.flash;
+    }
+}
+
+TEST_F(MemoryTest, FillSaveAndLoadTakeTheDialogsAnswersAndRememberThem) {
+    show();
+    ScriptedDialogs dialogs;
+    dialogs.fillAnswer.value = "5a";
+    dialogs.fillAnswer.startText = "0010";
+    dialogs.fillAnswer.endText = "0013";
+    ASSERT_TRUE(bar->fillMemory(dialogs));
+    EXPECT_EQ(dialogs.fill.value, "FF");
+    EXPECT_EQ(dialogs.fill.startText, "0000");
+    EXPECT_EQ(dialogs.fill.endText, "FFFF");
+    EXPECT_EQ(dialogs.fill.valueDigits, 2);
+    EXPECT_EQ(target.memoryCalls.back(), "fill 3 5A 10-13");
+    // The display was read again: the filled units are marked.
+    EXPECT_EQ(bar->cells()[0x10].text, "5A");
+    EXPECT_TRUE(bar->cells()[0x10].changed);
+    EXPECT_FALSE(bar->cells()[0x14].changed);
+    EXPECT_EQ(dialogs.status, (std::vector<std::string>{"Filling memory...", "Updating display...", ""}));
+    dialogs.fillAnswer = dialogs.fill;
+    ASSERT_TRUE(bar->fillMemory(dialogs));
+    EXPECT_EQ(dialogs.fill.value, "5A");  // the last value, upper case
+
+    // A text save starting mid-row keeps the window's columns.
+    dialogs.saveAnswer.format = 0;
+    dialogs.saveAnswer.fileName = "out.txt";
+    dialogs.saveAnswer.startText = "0013";
+    dialogs.saveAnswer.endText = "0040";
+    dialogs.saveAnswer.valuesPerLine = 16;
+    ASSERT_TRUE(bar->saveMemoryToFile(dialogs));
+    EXPECT_EQ(dialogs.save.format, 1);
+    EXPECT_EQ(dialogs.save.valuesPerLine, 16);
+    EXPECT_EQ(target.memoryCalls.back(), "save 0 3 out.txt 9/48 13-40");
+    dialogs.saveAnswer.format = 2;
+    ASSERT_TRUE(bar->saveMemoryToFile(dialogs));
+    EXPECT_EQ(dialogs.save.format, 0);
+    EXPECT_EQ(target.memoryCalls.back(), "save 2 3 out.txt 9/48 13-40");
+
+    // A load reaches up to the top of the space.
+    dialogs.loadAnswer.format = 2;
+    dialogs.loadAnswer.fileName = "in.bin";
+    dialogs.loadAnswer.startText = "0100";
+    ASSERT_TRUE(bar->loadMemoryFromFile(dialogs));
+    EXPECT_EQ(dialogs.load.startText, "0000");
+    EXPECT_EQ(target.memoryCalls.back(), "load 2 3 in.bin 100-FFFF");
+
+    // Cancelled dialogs do nothing.
+    dialogs.ok = false;
+    const std::size_t calls = target.memoryCalls.size();
+    EXPECT_FALSE(bar->fillMemory(dialogs));
+    EXPECT_FALSE(bar->saveMemoryToFile(dialogs));
+    EXPECT_FALSE(bar->loadMemoryFromFile(dialogs));
+    EXPECT_EQ(target.memoryCalls.size(), calls);
+    // The CRC opens only with a block size.
+    bar->showCrc(dialogs);
+    EXPECT_EQ(dialogs.crcBlock, 0);
+    target.crcBlock = 1024;
+    bar->showCrc(dialogs);
+    EXPECT_EQ(dialogs.crcBlock, 1024);
 }
 
 // ---------------------------------------------------------------------------
