@@ -261,3 +261,43 @@ TEST_F(ShippedData, EquivalenceTreatsTruthTextsAlike) {
     ASSERT_TRUE(b->setStringValue(2400, "1.8", true));
     EXPECT_FALSE(loaded.isEquivalent(b.get()));
 }
+
+namespace {
+// A link that is connected and records the debug clocks it is given.
+struct ClockLink : XtTargetComm {
+    static inline std::vector<std::pair<int, bool>> sent;
+    static inline bool connected = true;
+    bool isConnected() const override { return connected; }
+    bool setDebugClock(int frequency, bool useStandardClock) override {
+        sent.push_back({frequency, useStandardClock});
+        return true;
+    }
+};
+}  // namespace
+
+TEST_F(ShippedData, DebugClockSendsTheChosenFrequencyOfAConnectedDraxiTarget) {
+    const XtTargetComm::Factory saved = XtTargetComm::factory();
+    XtTargetComm::factory() = [] { return std::unique_ptr<XtTargetComm>(new ClockLink); };
+    ClockLink::sent.clear();
+    ClockLink::connected = true;
+    auto target = XtTarget::createNew("Board", tmp.path, cpus.getCpu("VexaP53"));
+    ASSERT_TRUE(target && target->isValid() && target->hasPll());
+    ASSERT_TRUE(target->setIntValue(2091, 20000000, true));
+    ASSERT_TRUE(target->setIntValue(2120, 4000000, true));
+    EXPECT_FALSE(target->updateDebugClock(true));  // no current debug tool
+    tools.addSearchPath(tmp.path, true, true);
+    XDebugTool* cable = tools.createTool("Cable", 2, false);
+    ASSERT_NE(cable, nullptr);
+    ASSERT_TRUE(cable->setBoolValue(6001, true, true));
+    ASSERT_TRUE(tools.setCurrentTool("Cable"));
+    EXPECT_TRUE(target->updateDebugClock(true));
+    EXPECT_TRUE(target->updateDebugClock(false));
+    // The alternative frequency flag of the tool turns the standard clock off.
+    EXPECT_EQ(ClockLink::sent, (std::vector<std::pair<int, bool>>{{20000000, false}, {4000000, false}}));
+    ClockLink::sent.clear();
+    ClockLink::connected = false;
+    EXPECT_FALSE(target->updateDebugClock(true));
+    EXPECT_TRUE(ClockLink::sent.empty());
+    target.reset();
+    XtTargetComm::factory() = saved;
+}
