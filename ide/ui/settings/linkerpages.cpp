@@ -600,6 +600,11 @@ void LinkWarningsPage::OnTreatAllWarningsAsFatal() {
     show();
 }
 
+bool ToolSettings::getAddressSpaceRange(const std::string& space, std::string& text) {
+    auto* spaces = dynamic_cast<LinkAddressSpacesPage_List*>(page(PAGE_LINK_SPACES));
+    return spaces && spaces->getSpaceRangeText(space, text);
+}
+
 void registerLinkerPages() {
     ToolSettings::registerPageMaker(PAGE_LINK_SPACES, [] { return std::make_unique<LinkAddressSpacesPage_List>(); });
     ToolSettings::registerPageMaker(PAGE_LINK_COMMANDS, [] { return std::make_unique<LinkCommandsPage>(); });

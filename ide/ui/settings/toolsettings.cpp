@@ -277,6 +277,7 @@ bool ToolSettings::createPages() {
          compiler && (active->hasOption("Compiler", "promote") || active->hasOption("Compiler", "const"))},
         {PAGE_LIBRARIAN, library},
         {PAGE_NORB, !library && middleware && isNorbInstalled()},
+        {PAGE_FBDS, !library && middleware && isNorbInstalled() && isFbdsEnabled()},
         {PAGE_TAVIK, !library && middleware && isTavikInstalled() && isTavikAvailableForCpu(registryCpu)},
         {PAGE_LINK_COMMANDS, !library},
         {PAGE_LINK_OBJECTS, !library},

@@ -41,6 +41,7 @@ enum : int {
     PAGE_CDEPRECATED = 188,
     PAGE_LIBRARIAN = 177,
     PAGE_NORB = 185,
+    PAGE_FBDS = 449,
     PAGE_TAVIK = 460,
     PAGE_LINK_COMMANDS = 257,
     PAGE_LINK_OBJECTS = 255,
@@ -249,6 +250,9 @@ public:
     void refreshNorbDefinePages();
     void refreshTavikDefinePages();
     void setMultiThreadDefine(bool on);
+    // The range text the Address Spaces page shows for a space; false when
+    // it has no such row.
+    bool getAddressSpaceRange(const std::string& space, std::string& text);
 
     // Internal operations, open to the view and the tests.
     bool createPages();
