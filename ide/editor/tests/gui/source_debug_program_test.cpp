@@ -3,7 +3,7 @@
 // with the simulator from the editor (F9 on a line, F5 stopping there, F10),
 // lines typed above the breakpoint, a data tip, bookmarks kept in the
 // project's workspace across a restart, Alt+G on an include line and
-// Ctrl+Shift+V. Pictures of each step.
+// Ctrl+Shift+V, an abbreviation and Ctrl+M. Pictures of each step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -140,7 +140,8 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     const std::string dialog = guitest::findWindow("^Abbreviations$", 20000);
     ASSERT_FALSE(dialog.empty());
     guitest::settle(600);
-    guitest::xdotool({"type", "hdr"});
+    // The name box takes 24 characters: the 25th ("v") is refused.
+    guitest::xdotool({"type", "hdrabcdefghijklmnopqrstuv"});
     guitest::sendKeys(dialog, {"Tab", "Tab"});
     guitest::xdotool({"type", "        NOP"});
     guitest::settle(300);
@@ -150,11 +151,26 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::sendKeys(dialog, {"alt+c"});
     guitest::settle(600);
     guitest::sendKeys(window, {"ctrl+End", "Return"});
-    guitest::xdotool({"type", "HDR"});
+    guitest::xdotool({"type", "HDRABCDEFGHIJKLMNOPQRSTU"});
     guitest::sendKeys(window, {"ctrl+b"});
     guitest::settle(600);
     guitest::saveScreenshot("srcdebug-10-abbreviation-expanded");
-    EXPECT_NE(coretest::readFile((user / "Abbrev.ini").string()).find("[hdr]\n        NOP"), std::string::npos);
+    const std::string abbreviations = coretest::readFile((user / "Abbrev.ini").string());
+    EXPECT_NE(abbreviations.find("[hdrabcdefghijklmnopqrstu]\n        NOP"), std::string::npos) << abbreviations;
+    EXPECT_EQ(abbreviations.find("stuv"), std::string::npos) << abbreviations;
+
+    // Ctrl+M comments the selected text out, Ctrl+S keeps it.
+    guitest::sendKeys(window, {"ctrl+End", "Return"});
+    guitest::xdotool({"type", "XOR A"});
+    guitest::sendKeys(window, {"shift+Home", "ctrl+m"});
+    guitest::settle(500);
+    guitest::saveScreenshot("srcdebug-12-block-comment");
+    guitest::sendKeys(window, {"ctrl+s"});
+    ASSERT_TRUE(guitest::waitFor(
+        [&] { return coretest::readFile((project / "defs.inc").string()).find("/*XOR A*/") != std::string::npos; },
+        10000))
+        << coretest::readFile((project / "defs.inc").string());
+    EXPECT_NE(coretest::readFile((project / "defs.inc").string()).find("NOP"), std::string::npos);
     ide.kill();
 }
 
