@@ -96,6 +96,13 @@ bool LinkAddressSpacesPage_List::checkRangeSyntax(const std::string& text) {
     return true;
 }
 
+std::string LinkAddressSpacesPage_List::defaultRangeText(const std::string& rangesText, std::uint32_t lower,
+                                                         std::uint32_t upper, int addressBits) {
+    if (!rangesText.empty()) return rangesText;
+    const int width = addressBits / 4;
+    return XuString::format("%0*X-%0*X", width, unsigned(lower), width, unsigned(upper));
+}
+
 std::string LinkAddressSpacesPage_List::rangesOverlap(const std::vector<std::pair<std::string, std::string>>& spaces) {
     std::vector<std::pair<std::string, std::string>> sorted = spaces;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -196,13 +203,9 @@ void LinkAddressSpacesPage_List::onCpuChanged(const std::string&, const std::str
             for (int id : ids) {
                 XCpuMemorySpace space;
                 if (!cpu->getMemorySpace(id, space)) continue;
-                std::string text = space.getRangeText();
-                if (text.empty()) {
-                    std::uint32_t lower = 0, upper = 0;
-                    space.getDefaultRange(lower, upper);
-                    const int width = space.getAddressSize() / 4;
-                    text = XuString::format("%0*X-%0*X", width, unsigned(lower), width, unsigned(upper));
-                }
+                std::uint32_t lower = 0, upper = 0;
+                space.getDefaultRange(lower, upper);
+                const std::string text = defaultRangeText(space.getRangeText(), lower, upper, space.getAddressSize());
                 copy->setOption(kLinker, space.getName(), text);
                 bool inUse = false;
                 if (defaults && defaults->getOptionBool(kLinker, space.getName() + "inuse", inUse))

@@ -78,6 +78,10 @@ public:
                                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges);
     // Each range "a-b" with a not above b.
     static bool checkRangeSyntax(const std::string& text);
+    // A space's default range text after a CPU change: its default-ranges
+    // text, else its default bounds as wide as its address size in digits.
+    static std::string defaultRangeText(const std::string& rangesText, std::uint32_t lower, std::uint32_t upper,
+                                        int addressBits);
     // The overlap entries of (space name, range text) pairs; empty when none.
     static std::string rangesOverlap(const std::vector<std::pair<std::string, std::string>>& spaces);
 

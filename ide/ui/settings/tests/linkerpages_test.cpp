@@ -58,6 +58,13 @@ TEST(LinkRangeChecks, OverlapNamesTheSpacesInNameOrder) {
     EXPECT_EQ(Spaces::rangesOverlap({{"A", "5"}, {"B", "0-F"}}), "   Spaces A and B overlap\n");
 }
 
+TEST(LinkRangeChecks, DefaultTextsAfterACpuChange) {
+    EXPECT_EQ(Spaces::defaultRangeText("", 0, 0xFFFF, 24), "000000-00FFFF");
+    EXPECT_EQ(Spaces::defaultRangeText("", 0, 0x7FF, 16), "0000-07FF");
+    EXPECT_EQ(Spaces::defaultRangeText("", 0x20, 0xFF, 10), "20-FF");
+    EXPECT_EQ(Spaces::defaultRangeText("0-3FF,8000-FFFF", 0, 0xFFFF, 16), "0-3FF,8000-FFFF");
+}
+
 TEST(LinkerDirectives, LineBreaksShownAsCrLfAndGivenBackUnchanged) {
     for (const std::string& stored : {std::string(), std::string("A\nB"), std::string("  one\n\n\ttwo\n"),
                                      std::string("x\r\ny"), std::string("last")}) {
@@ -249,6 +256,22 @@ TEST_F(LinkerPagesTest, TheSpacesListShowsAndStoresTheRanges) {
     ASSERT_TRUE(spaces.OnSetActive());
     ui.toolkit.runPending();
     EXPECT_EQ(spaces.rows[0].ranges, " 0-FFFF");
+}
+
+TEST_F(LinkerPagesTest, ACpuChangeResetsTheRangesOfEveryConfigurationUnlessOnlyTheCaseDiffers) {
+    open();
+    auto& spaces = page<Spaces>(PAGE_LINK_SPACES);
+    Configuration* release = dialog->getToolList("Release");
+    ASSERT_NE(release, nullptr);
+    release->setOption("Linker", "ROM", "0-FF");
+    std::string lower = dialog->cpuName;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    spaces.onCpuChanged(dialog->cpuName, lower);
+    EXPECT_EQ(release->optionText("Linker", "ROM"), "0-FF");
+    spaces.onCpuChanged(dialog->cpuName, "VexaR26");
+    EXPECT_NE(release->optionText("Linker", "ROM"), "0-FF");
+    EXPECT_FALSE(release->optionText("Linker", "ROM").empty());
+    EXPECT_EQ(" " + current()->optionText("Linker", "ROM"), spaces.rows.at(0).ranges);
 }
 
 TEST_F(LinkerPagesTest, InvalidRangesKeepTheDialogOnTheSpacesPageWithOneMessage) {
