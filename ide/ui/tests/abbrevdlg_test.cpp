@@ -8,6 +8,7 @@
 
 #include "../../editor/tests/editor_fixture.h"
 #include "abbrevdlg.h"
+#include "xinstall.h"
 #include "xuinifile.h"
 
 namespace {
@@ -125,6 +126,25 @@ TEST_F(AbbrevDlgTest, SaveWithoutAnEditWritesNothingAndRemoveEmptiesTheList) {
     EXPECT_TRUE(view.enabled[ABBREV_BUTTON_ADD]);
     EXPECT_FALSE(view.enabled[ABBREV_BUTTON_REMOVE]);
     EXPECT_FALSE(view.enabled[ABBREV_BUTTON_INSERT]);
+}
+
+TEST_F(AbbrevDlgTest, AnAbbrevIniThatCannotBeCreatedIsReportedWithItsPath) {
+    // A file stands where the per-user folder and the installation's
+    // configuration folder (the fallback) would be: neither can hold it.
+    const std::string blocked = dir.write("blocked", "");
+    const char* home = std::getenv("VELMORA_HOME");
+    const std::string oldHome = home ? home : "";
+    ::setenv("VELMORA_CONFIG_HOME", (blocked + "/user").c_str(), 1);
+    ::setenv("VELMORA_HOME", (blocked + "/install").c_str(), 1);
+    const std::string expected = TargetConf::getUserDataFolder() + "Abbrev.ini";
+    const bool listed = dialog.fillNames();
+    std::string text;
+    const bool read = dialog.readExpansion("x", text);
+    if (home) ::setenv("VELMORA_HOME", oldHome.c_str(), 1);
+    else ::unsetenv("VELMORA_HOME");
+    EXPECT_FALSE(listed || read);
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_EQ(view.messages[0], "Unable to create File '" + expected + "'");
 }
 
 TEST_F(AbbrevDlgTest, CtrlBReplacesTheWordAtTheCaretInAnyCaseInOneUndoStep) {
