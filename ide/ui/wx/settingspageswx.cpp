@@ -217,10 +217,25 @@ class SpacesWindow : public FeaturePageWindow {
 public:
     SpacesWindow(wxWindow* parent, LinkAddressSpacesPage_List& p) : FeaturePageWindow(parent, p), m_p(p) {
         m_list = new wxDataViewListCtrl(this, IDC_SPACES_LIST, wxDefaultPosition, wxSize(-1, 260));
-        m_list->AppendToggleColumn("", wxDATAVIEW_CELL_ACTIVATABLE, 30);
+        // The in-use mark only in rows whose space has the option; a click
+        // on it flips it.
+        m_list->AppendTextColumn("", wxDATAVIEW_CELL_INERT, 30, wxALIGN_CENTER);
         m_list->AppendTextColumn("Space Name", wxDATAVIEW_CELL_INERT, 100);
         m_list->AppendTextColumn("Address Ranges", wxDATAVIEW_CELL_EDITABLE, 240);
         m_column->Add(m_list, 1, wxEXPAND | wxALL, 4);
+        m_list->GetMainWindow()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+            e.Skip();
+            wxDataViewItem item;
+            wxDataViewColumn* column = nullptr;
+            m_list->HitTest(e.GetPosition(), item, column);
+            const int row = item.IsOk() ? m_list->ItemToRow(item) : -1;
+            if (row < 0 || !column || m_list->GetColumnPosition(column) != 0) return;
+            gather();
+            auto& r = m_p.rows.at(std::size_t(row));
+            if (!r.hasInUse) return;
+            r.inUse = !r.inUse;
+            CallAfter([this] { show(); });
+        });
         show();
     }
     void gatherMore() override {
@@ -228,7 +243,6 @@ public:
         for (std::size_t i = 0; i < m_p.rows.size(); ++i) {
             auto& row = m_p.rows[i];
             row.ranges = std8(m_list->GetTextValue(unsigned(i), 2));
-            if (row.hasInUse) row.inUse = m_list->GetToggleValue(unsigned(i), 0);
         }
     }
     void showMore() override {
@@ -236,7 +250,7 @@ public:
         m_list->DeleteAllItems();
         for (const auto& row : m_p.rows) {
             wxVector<wxVariant> values;
-            values.push_back(wxVariant(row.hasInUse && row.inUse));
+            values.push_back(wxVariant(wx(row.hasInUse ? (row.inUse ? "\u2611" : "\u2610") : "")));
             values.push_back(wxVariant(wx(row.name)));
             values.push_back(wxVariant(wx(row.ranges)));
             m_list->AppendItem(values);
