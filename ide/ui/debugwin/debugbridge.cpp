@@ -8,6 +8,8 @@
 #include "ideoptions.h"
 #include "memorydisplay.h"
 #include "registerbar.h"
+#include "symbolsbar.h"
+#include "uartbar.h"
 #include "uitoolkit.h"
 #include "watchbar.h"
 
@@ -77,6 +79,12 @@ void registerDebugWindowClasses(DebugBarManager& manager) {
     });
     manager.registerBarClass("MemoryBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<MemoryBar>(m, title);
+    });
+    manager.registerBarClass("SymbolsBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<SymbolsBar>(m, title);
+    });
+    manager.registerBarClass("UartBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<UartBar>(m, title);
     });
 }
 

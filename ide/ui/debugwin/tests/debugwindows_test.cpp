@@ -30,7 +30,7 @@ TEST_F(ManagerTest, CreatingTwiceMakesEachBarOnceAndFindsThemByIdTitleAndCommand
     DebugBarManager& m = f.manager;
     ASSERT_TRUE(m.createDebugBars(false));
     const std::size_t count = m.barCount();
-    EXPECT_EQ(count, 14u);  // call stack, clock, registers, watch, ten memory windows
+    EXPECT_EQ(count, 16u);  // call stack, clock, registers, watch, symbols, UART, ten memory windows
     const auto classes = m.debugBarClasses();
     EXPECT_EQ(classes.front(), "BaseDebugBar");
     ASSERT_TRUE(m.createDebugBars(false));
