@@ -21,6 +21,7 @@
 #include "debugbar.h"
 #include "debugbridge.h"
 #include "memorydisplay.h"
+#include "memorymenuwx.h"
 #include "registerbar.h"
 #include "watchbar.h"
 #include "watchelement.h"
@@ -299,6 +300,7 @@ void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
         memory->parseAddressEntry();
         view->SetFocus();
     });
+    view->Bind(wxEVT_CONTEXT_MENU, [memory, view](wxContextMenuEvent&) { showMemoryContextMenu(view, *memory); });
     view->Bind(wxEVT_SIZE, [memory, view](wxSizeEvent& e) {
         e.Skip();
         view->measure();
