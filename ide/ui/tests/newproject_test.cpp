@@ -337,7 +337,9 @@ TEST_F(WizardTest, MemoryRangesAreShownCheckedAndStored) {
     EXPECT_EQ(page.rangeTexts[1], "FFA000-FFBFFF");
     EXPECT_TRUE(page.rangeEdits[1].visible);
     EXPECT_FALSE(page.rangeEdits[2].visible) << "an empty slot is hidden";
-    EXPECT_FALSE(page.linkConfigShown) << "no link configuration with a name is offered";
+    // Both link configurations of the tools file carry a name.
+    EXPECT_TRUE(page.linkConfigShown);
+    EXPECT_EQ(page.linkConfigItems, (std::vector<std::string>{"Standard", "All RAM"}));
 
     const struct {
         const char* range;
