@@ -489,12 +489,15 @@ void MemoryDisplayBase::onAddressMessage(int kind, int position) {
         onCellEdited(position);
         colourAddressColumns();
     } else if (kind == 2) {
+        std::string status;
         if (!m_cells.empty() && position >= m_cells.front().start && position <= m_cells.back().end) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "0x%0*X", addressDigits(), addressOfPosition(position));
-            m_statusText = buffer;
-        } else {
-            m_statusText.clear();
+            status = buffer;
+        }
+        if (status != m_statusText) {
+            m_statusText = status;
+            if (statusChanged) statusChanged();
         }
     }
 }

@@ -6,6 +6,7 @@
 // it, up to ten of them sharing one table of spaces.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -110,6 +111,9 @@ public:
     const std::string& rowSizeText() const { return m_rowSize; }
     const std::string& addressText() const { return m_addressText; }
     const std::string& statusText() const { return m_statusText; }
+    // Called when the address under the mouse (the status text) changed,
+    // so that the view repaints it.
+    std::function<void()> statusChanged;
     // The text typed in the address box (Enter then calls parseAddressEntry).
     void setAddressBoxText(const std::string& text) { m_addressBox = text; }
     const std::string& addressBoxText() const { return m_addressBox; }

@@ -367,6 +367,20 @@ TEST_F(MemoryTest, AFetchWithoutASpaceChoosesOneAndTheRedisplayFillsTheList) {
     EXPECT_EQ(other.spaceList(), (std::vector<std::string>{"Ram", "Rom"}));
 }
 
+TEST_F(MemoryTest, TheAddressUnderTheMouseIsRepaintedOnlyWhenItChanges) {
+    show();
+    int repaints = 0;
+    bar->statusChanged = [&] { ++repaints; };
+    const int unit = bar->cells()[0x23].start;
+    bar->edit().mouseOver(unit);
+    EXPECT_EQ(bar->statusText(), "0x0023");
+    bar->edit().mouseOver(unit + 1);  // the same unit
+    EXPECT_EQ(repaints, 1);
+    bar->edit().mouseOver(0);  // the column header
+    EXPECT_EQ(bar->statusText(), "");
+    EXPECT_EQ(repaints, 2);
+}
+
 TEST_F(MemoryTest, WithoutSpacesTheWindowShowsNoData) {
     table.clear();
     bar->redisplay();

@@ -8,6 +8,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/print.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
@@ -17,6 +19,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "baseeditctrl.h"
 #include "callstackbar.h"
 #include "debugbar.h"
 #include "debugbridge.h"
@@ -289,6 +292,15 @@ void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
         status->SetLabel(wxString::FromUTF8(memory->statusText()));
         view->render();
     };
+    // The address under the mouse follows every move.
+    wxWeakRef<wxStaticText> statusRef(status);
+    memory->statusChanged = [memory, statusRef] {
+        if (statusRef) statusRef->SetLabel(wxString::FromUTF8(memory->statusText()));
+    };
+    panel->Bind(wxEVT_DESTROY, [memory, panel](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == panel) memory->statusChanged = nullptr;
+        e.Skip();
+    });
     space->Bind(wxEVT_CHOICE, [memory, space](wxCommandEvent&) {
         memory->selectSpace(space->GetStringSelection().utf8_string());
     });
@@ -343,6 +355,28 @@ void fillCallStackBar(BarPanel* panel, CallStackBar& bar) {
             if (stack->isHighlighted(i)) pane->MarkerAdd(i, 1);
         }
     };
+    // Only a pane with text has a menu: select all, copy, print.
+    pane->Bind(wxEVT_CONTEXT_MENU, [stack, pane](wxContextMenuEvent&) {
+        if (pane->GetTextLength() == 0) return;
+        wxMenu menu;
+        menu.Append(wxID_SELECTALL, "Select&All");
+        menu.AppendSeparator();
+        menu.Append(wxID_COPY, "&Copy")->Enable(pane->GetSelectionStart() != pane->GetSelectionEnd());
+        menu.AppendSeparator();
+        menu.Append(wxID_PRINT, "&Print");
+        switch (pane->GetPopupMenuSelectionFromUser(menu)) {
+        case wxID_SELECTALL: pane->SelectAll(); break;
+        case wxID_COPY: pane->Copy(); break;
+        case wxID_PRINT: {
+            RichEditPrintout printout(wxString::FromUTF8(stack->title()), pane->GetText().utf8_string(),
+                                      fixedFont());
+            wxPrinter printer;
+            printer.Print(pane, &printout, true);
+            break;
+        }
+        default: break;
+        }
+    });
     pane->Bind(wxEVT_LEFT_DCLICK, [stack, pane, panel](wxMouseEvent& e) {
         const int line = pane->LineFromPosition(pane->PositionFromPoint(e.GetPosition()));
         stack->doubleClick(line);
