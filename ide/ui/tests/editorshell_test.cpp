@@ -13,6 +13,7 @@
 #include "docklayout.h"
 #include "editorprofile.h"
 #include "fakeedithost.h"
+#include "fileregistry.h"
 #include "findstate.h"
 #include "gotodlg.h"
 #include "headless.h"
@@ -475,6 +476,9 @@ TEST_F(EditorShellTest, HistoriesGoToTheProfileAsSixteenAtMost) {
 
 TEST_F(EditorShellTest, TheOpenFilterOffersTheWebFileGroupsOfTheFamily) {
     // The installation's family is Draxi: its web files come after the maps.
+    // The file types are kept process-wide once read: read them again while
+    // the Draxi family is current, whatever ran before.
+    reloadFileTypeGroups();
     const std::string common = "Source Files (*.c,*.asm,*.s,*.src)|*.c;*.asm;*.s;*.src|Include Files (*.h,*.inc)|"
                                "*.h;*.inc|Map Files (*.map)|*.map|";
     const std::string open = frame->buildFileFilter(true, true);
