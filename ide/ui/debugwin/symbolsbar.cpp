@@ -10,12 +10,14 @@ namespace {
 
 std::vector<std::string> blankTokens(const std::string& line) {
     std::vector<std::string> tokens;
+    tokens.reserve(4);
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) tokens.push_back(line.substr(start, i - start));
+        i = line.find_first_of(" \t", start);
+        if (i == std::string::npos) i = line.size();
+        if (i > start) tokens.emplace_back(line, start, i - start);
     }
     return tokens;
 }
@@ -50,16 +52,13 @@ void SymbolTables::parseReport(const std::string& text) {
             current.rows.push_back(blankTokens(line));
         }
     };
-    std::string line;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            if (!line.empty()) handle(line);
-            line.clear();
-        } else {
-            line += c;
-        }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) handle(text.substr(start, end - start));
+        start = end + 1;
     }
-    if (!line.empty()) handle(line);
     store();
 }
 

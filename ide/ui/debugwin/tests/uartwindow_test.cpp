@@ -94,6 +94,14 @@ TEST_F(UartFixture, ARedisplayAppendsOnlyWhatIsNewAndAChannelKeepsItsLastMebibyt
     EXPECT_EQ(pane.text, "abcdef");
     EXPECT_EQ(pane.sets, 1);
     EXPECT_EQ(pane.appends, 1);
+    // A long stream shown as it comes is never set again.
+    for (int i = 0; i < 3000; ++i) {
+        send(0, "0123456789abcdefghijklmnopqrstuvwxyz");
+        if (i % 2) bar.redisplay();
+    }
+    bar.redisplay();
+    EXPECT_EQ(pane.sets, 1);
+    EXPECT_EQ(pane.text.size(), 6u + 3000u * 36u);
 
     // A chatty program: more than the kept amount, in one long delivery.
     const std::size_t keep = UartBar::kUartKeepBytes;
