@@ -10,6 +10,7 @@
 
 const char* const kNotValidTargetName = "Not a Valid Target Name";
 const char* const kEnterValidClockFrequency = "Please enter a valid target clock frequency.";
+const char* const kClockFrequencyTooSlow = "Target clock frequencies slower than 32 Hz are not supported.";
 const char* const kClockFrequencyOutOfRange =
     "Target clock frequencies slower than 32 Hz and greater than 20MHz are not supported.";
 
@@ -95,11 +96,12 @@ std::string normaliseMegahertzEntry(const std::string& text) {
     return text;
 }
 
-std::string checkMegahertzEntry(const std::string& text) {
+std::string checkMegahertzEntry(const std::string& text, bool upTo20MHz) {
     if (text.empty()) return kEnterValidClockFrequency;
+    const char* refusal = upTo20MHz ? kClockFrequencyOutOfRange : kClockFrequencyTooSlow;
     float value = 0;
-    if (std::sscanf(text.c_str(), "%f", &value) != 1) return kClockFrequencyOutOfRange;
+    if (std::sscanf(text.c_str(), "%f", &value) != 1) return refusal;
     double hertz = std::ceil(static_cast<double>(value) * 1000000.0);
-    if (hertz < 32 || value > 20.0f) return kClockFrequencyOutOfRange;
+    if (hertz < 32 || (upTo20MHz && value > 20.0f)) return refusal;
     return {};
 }

@@ -36,6 +36,8 @@ std::string normaliseMegahertzEntry(const std::string& text);
 
 extern const char* const kEnterValidClockFrequency;
 extern const char* const kClockFrequencyOutOfRange;
-// Empty when the entry (MHz) lies in 32 Hz to 20 MHz, else the refusal text.
-// An entry that does not begin with a number is refused.
-std::string checkMegahertzEntry(const std::string& text);
+extern const char* const kClockFrequencyTooSlow;
+// Empty when the entry (MHz) lies in 32 Hz to 20 MHz (no upper bound when
+// upTo20MHz is false), else the refusal text. An entry that does not begin
+// with a number is refused.
+std::string checkMegahertzEntry(const std::string& text, bool upTo20MHz = true);
