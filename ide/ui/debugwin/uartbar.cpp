@@ -126,7 +126,6 @@ void UartBar::resetData() {
 
 void UartBar::receive(int uart, const char* data) {
     if (!data || !*data) return;  // a transmitted zero byte adds nothing
-    UartBar* owner = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_bufferLock);
         Channel& channel = g_received[uart];
@@ -140,10 +139,9 @@ void UartBar::receive(int uart, const char* data) {
             if (channel.text.size() > kUartKeepBytes + kUartKeepBytes / 8)
                 channel.text.erase(0, channel.text.size() - kUartKeepBytes);
         }
-        owner = g_owner;
-        if (owner && g_redisplayPosted.exchange(true)) owner = nullptr;
+        // Posted under the lock, so that the window cannot go away meanwhile.
+        if (g_owner && !g_redisplayPosted.exchange(true)) g_owner->postRedisplay();
     }
-    if (owner) owner->postRedisplay();
 }
 
 void UartBar::redisplay() {
