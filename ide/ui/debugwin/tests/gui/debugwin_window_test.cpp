@@ -111,6 +111,14 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
     }
 }
 
+// A left click at a place of the screen.
+void clickAt(int x, int y) {
+    velmora::platform::SpawnOptions click;
+    click.argv = {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"};
+    velmora::platform::runProcess(click, 10000);
+    guitest::settle(500);
+}
+
 // velmoraide as a new user debugs: a copy of the bundled C example whose
 // main keeps its sum in a global, F5 on the simulator, the debug windows
 // opened by their keys, F10 over the lines; the next start restores them.
@@ -177,6 +185,17 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
             guitest::sendKeys(window, {"F10"});
             guitest::settle(2500);
             guitest::saveScreenshot("debugwin-ide-0" + std::to_string(i + 2) + "-after-step");
+            if (i != 3) continue;
+            // 2A typed over A's value and Enter writes the register; 0 typed
+            // over the clock's count restarts it (the panes sit in the bottom
+            // row of the 1024 by 768 window).
+            clickAt(917, 616);
+            guitest::sendKeys(window, {"2", "A", "Return"});
+            guitest::settle(2000);
+            clickAt(214, 614);
+            guitest::sendKeys(window, {"0", "Return"});
+            guitest::settle(2000);
+            guitest::saveScreenshot("debugwin-ide-09-typed-a-and-clock");
         }
         guitest::sendKeys(window, {"shift+F5"});
         guitest::settle(3000);
