@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core_test_util.h"
 #include "process.h"
@@ -63,6 +65,19 @@ protected:
     void SetUp() override {
         work = fs::path(dir.path()) / "sum";
         fs::copy(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum", work, fs::copy_options::recursive);
+        // cmdrun saves the targets and debug tools a script changes into the
+        // installation: an installation of the test's own, whose targets and
+        // debug tools are copies, keeps the build's as they were built.
+        const fs::path build = VELMORA_BUILD_DIR;
+        home = fs::path(dir.path()) / "install";
+        fs::create_directories(home / "logs");
+        for (const char* sub : {"bin", "config", "include", "lib", "src"})
+            if (fs::exists(build / sub)) fs::create_directory_symlink(build / sub, home / sub);
+        for (const char* sub : {"targets", "debugTools"})
+            fs::copy(build / sub, home / sub, fs::copy_options::recursive);
+    }
+    std::vector<std::string> environment() const {
+        return {"VELMORA_HOME=" + home.string(), "VELMORA_CONFIG_HOME=" + (work / "user").string()};
     }
     // Runs the lines as a command file; the output and the exit code.
     std::pair<std::string, int> run(const std::string& lines, bool session = true) {
@@ -73,13 +88,14 @@ protected:
         options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun", "t.cmd"};
         options.workDir = work.string();
         options.mergeErrors = true;
-        options.environment = {"VELMORA_CONFIG_HOME=" + (work / "user").string()};
+        options.environment = environment();
         const auto result = velmora::platform::runProcess(options, 120000);
         return {result.output, result.status.exited ? result.status.code : -1};
     }
 
     coretest::FileDir dir;
     fs::path work;
+    fs::path home;
 };
 
 TEST_F(MemoryScript, FilledRangeSavedInEachFormatLoadedBackAndTheImageSummed) {
@@ -161,7 +177,7 @@ TEST_F(MemoryScript, WithoutASessionTheMemoryCommandsAreRefused) {
     options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun", "t.cmd"};
     options.workDir = work.string();
     options.mergeErrors = true;
-    options.environment = {"VELMORA_CONFIG_HOME=" + (work / "user").string()};
+    options.environment = environment();
     const auto result = velmora::platform::runProcess(options, 60000);
     EXPECT_NE(result.output.find("\"FFB000\"\nDebugger session has not been started.\n"), std::string::npos)
         << result.output;
@@ -173,6 +189,8 @@ TEST_F(MemoryScript, WithoutASessionTheMemoryCommandsAreRefused) {
 // The settings of the flash programmer and the FBDS size, changed and
 // shown outside a session: range refusals skip only their own part.
 TEST_F(MemoryScript, FlashOptionsAndTheFbdsSizeOfTheProject) {
+    const fs::path built = fs::path(VELMORA_BUILD_DIR) / "targets" / "VexaR26_Eval.ttgt";
+    const std::string before = readText(built);
     const auto [out, code] = run(
         "FLASH OPTIONS NUMFLASH = 9 SERIALNUMBER = \"123456\" SERIALSIZE = 2 INCREMENT = \"5\"\n"
         "FLASH OPTIONS SERIALSIZE = 0\n"
@@ -193,6 +211,11 @@ TEST_F(MemoryScript, FlashOptionsAndTheFbdsSizeOfTheProject) {
           "FBDSSIZE = 1234\nCould not set the Norb FBDS size.\nFBDSSIZE\nNorb FBDS disabled.\n",
           "OTP SETUP\nOTP not available for current CPU selection.\n"})
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    // EXTMEM took the internal flash out of use in the installation's own
+    // target; the build's, which the other tests start from, keeps it.
+    EXPECT_NE(readText(home / "targets" / "VexaR26_Eval.ttgt").find("<usingInternal>false</usingInternal>"),
+              std::string::npos);
+    EXPECT_EQ(readText(built), before);
 }
 
 }  // namespace
