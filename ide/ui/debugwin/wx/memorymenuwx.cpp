@@ -88,6 +88,24 @@ std::string browseFile(wxWindow* parent, const std::string& title, const XPrompt
     return dialog.ShowModal() == wxID_OK ? utf8(dialog.GetPath()) : current;
 }
 
+// The file name with its browse button, and the file format, as the save
+// and load dialogs both ask for them.
+template <class FileDialogPresenter>
+wxTextCtrl* addFileField(FormDialog& dialog, FileDialogPresenter& d) {
+    wxTextCtrl* file = dialog.addText("File Name:", d.fileName, true);
+    dialog.browsed = [&dialog, &d, file] {
+        d.setChosenFile(browseFile(&dialog, d.browseTitle(), d.browseFilters(), utf8(file->GetValue())));
+        file->ChangeValue(wx(d.fileName));
+    };
+    return file;
+}
+
+wxRadioBox* addFormatChoice(FormDialog& dialog, int format) {
+    wxArrayString formats;
+    for (const char* f : {"Text", "Hex", "Binary"}) formats.Add(f);
+    return dialog.addChoice("File Format", formats, format);
+}
+
 class WxMemoryDialogs : public MemoryDialogs {
 public:
     explicit WxMemoryDialogs(wxWindow* parent) : m_parent(parent) {}
@@ -144,14 +162,8 @@ public:
         d.prepare();
         d.initDialog();
         FormDialog dialog(m_parent, "Save To File");
-        wxTextCtrl* file = dialog.addText("File Name:", d.fileName, true);
-        dialog.browsed = [&] {
-            d.setChosenFile(browseFile(&dialog, d.browseTitle(), d.browseFilters(), utf8(file->GetValue())));
-            file->ChangeValue(wx(d.fileName));
-        };
-        wxArrayString formats;
-        for (const char* f : {"Text", "Hex", "Binary"}) formats.Add(f);
-        wxRadioBox* format = dialog.addChoice("File Format", formats, d.fileFormat);
+        wxTextCtrl* file = addFileField(dialog, d);
+        wxRadioBox* format = addFormatChoice(dialog, d.fileFormat);
         wxTextCtrl* start = dialog.addText("Start Address (Hex):", d.startText);
         wxTextCtrl* end = dialog.addText("End Address (Hex):", d.endText);
         const int counts[] = {8, 16, 32, 64, 0};
@@ -209,14 +221,8 @@ public:
         d.computeLimit();
         d.initDialog();
         FormDialog dialog(m_parent, "Load From File");
-        wxTextCtrl* file = dialog.addText("File Name:", d.fileName, true);
-        dialog.browsed = [&] {
-            d.setChosenFile(browseFile(&dialog, d.browseTitle(), d.browseFilters(), utf8(file->GetValue())));
-            file->ChangeValue(wx(d.fileName));
-        };
-        wxArrayString formats;
-        for (const char* f : {"Text", "Hex", "Binary"}) formats.Add(f);
-        wxRadioBox* format = dialog.addChoice("File Format", formats, d.fileFormat);
+        wxTextCtrl* file = addFileField(dialog, d);
+        wxRadioBox* format = addFormatChoice(dialog, d.fileFormat);
         wxTextCtrl* start = dialog.addText("Start Address (Hex):", d.startText);
         start->Enable(d.startBoxEnabled());
         format->Bind(wxEVT_RADIOBOX, [&](wxCommandEvent&) {
