@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "core_test_util.h"
+#include "example_fixture.h"
 #include "guitest.h"
 
 namespace {
@@ -18,29 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using guitest::Program;
 
-const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+using guitest::kIde;
 
-class EditorProgramTest : public ::testing::Test {
+class EditorProgramTest : public guitest::ExampleProgramTest {
 protected:
-    void SetUp() override {
-        user = fs::path(dir.path()) / "user";
-        fs::create_directories(user);
-        project = fs::path(dir.path()) / "sum";
-        fs::create_directories(project);
-        for (const char* f : {"sum.asm", "sum.velmoraproj"})
-            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
-    }
-    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
-    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
-    int closeWithFileExit(Program& ide, const std::string& window) {
-        guitest::sendKeys(window, {"alt+f"});
-        guitest::settle(400);
-        guitest::sendKeys(window, {"x"});
-        return ide.wait(20000);
-    }
-    bool titleBecomes(const std::string& window, const std::string& expected) {
-        return guitest::waitFor([&] { return guitest::windowTitle(window) == expected; }, 20000);
-    }
     // The size the editing layout keeps for the dock of the workspace bar.
     std::string workspaceDockSize() const {
         const std::string text = coretest::readFile((user / "AppDockBars.wsp").string());
@@ -53,9 +35,6 @@ protected:
         }
         return m[1];
     }
-
-    coretest::FileDir dir;
-    fs::path user, project;
 };
 
 TEST_F(EditorProgramTest, ASourceIsEditedAndTheLayoutAndOpenSourcesComeBackNextTime) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core_test_util.h"
+#include "example_fixture.h"
 #include "guitest.h"
 
 namespace {
@@ -16,25 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 using guitest::Program;
 
-const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+using guitest::kIde;
 // Where "result" of line 28 stands once the caret was sent there.
 const int tipX = 415, tipY = 363;
 
-class SourceDebugProgramTest : public ::testing::Test {
+class SourceDebugProgramTest : public guitest::ExampleProgramTest {
 protected:
     void SetUp() override {
-        user = fs::path(dir.path()) / "user";
-        fs::create_directories(user);
-        project = fs::path(dir.path()) / "sum";
-        fs::create_directories(project);
-        for (const char* f : {"sum.asm", "sum.velmoraproj"})
-            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
+        ExampleProgramTest::SetUp();
         coretest::writeFile((project / "defs.inc").string(), "; definitions\n");
-    }
-    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
-    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
-    bool titleBecomes(const std::string& window, const std::string& expected) {
-        return guitest::waitFor([&] { return guitest::windowTitle(window) == expected; }, 20000);
     }
     void gotoLine(const std::string& window, int line) {
         guitest::sendKeys(window, {"ctrl+g"});
@@ -58,9 +49,6 @@ protected:
         }
         return window;
     }
-
-    coretest::FileDir dir;
-    fs::path user, project;
 };
 
 TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFromTheEditor) {

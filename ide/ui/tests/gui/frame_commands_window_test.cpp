@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core_test_util.h"
+#include "example_fixture.h"
 #include "guitest.h"
 
 namespace {
@@ -17,28 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using guitest::Program;
 
-const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+using guitest::kIde;
 
-class FrameCommandsWindowTest : public ::testing::Test {
+class FrameCommandsWindowTest : public guitest::ExampleProgramTest {
 protected:
-    void SetUp() override {
-        user = fs::path(dir.path()) / "user";
-        fs::create_directories(user);
-        project = fs::path(dir.path()) / "sum";
-        fs::create_directories(project);
-        for (const char* f : {"sum.asm", "sum.velmoraproj"})
-            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
-    }
-    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
-    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
     fs::path writeScript(const std::string& name) const {
         const fs::path script = fs::path(dir.path()) / name;
         coretest::writeFile(script.string(), "OPEN PROJECT \"" + projectFile() + "\"\nBUILD\nWAIT 3000\nEXIT\n");
         return script;
     }
-
-    coretest::FileDir dir;
-    fs::path user, project;
 };
 
 TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {

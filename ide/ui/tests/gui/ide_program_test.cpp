@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "core_test_util.h"
+#include "example_fixture.h"
 #include "guitest.h"
 
 namespace {
@@ -18,35 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 using guitest::Program;
 
-const std::string kIde = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
+using guitest::kIde;
 
-class IdeProgramTest : public ::testing::Test {
+class IdeProgramTest : public guitest::ExampleProgramTest {
 protected:
-    void SetUp() override {
-        user = fs::path(dir.path()) / "user";
-        fs::create_directories(user);
-        project = fs::path(dir.path()) / "sum";
-        fs::create_directories(project);
-        for (const char* f : {"sum.asm", "sum.velmoraproj"})
-            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/sum" / f, project / f);
-    }
-    std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
-    std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
-    // File > Exit, from the keyboard; the program's exit status.
-    int closeWithFileExit(Program& ide, const std::string& window) {
-        guitest::sendKeys(window, {"alt+f"});
-        guitest::settle(400);
-        guitest::sendKeys(window, {"x"});
-        return ide.wait(60000);
-    }
     static bool newerThan(const fs::path& file, fs::file_time_type time) {
         std::error_code ec;
         return fs::exists(file, ec) && fs::last_write_time(file, ec) > time;
     }
     std::string settings() const { return coretest::readFile((user / "AppOptions.ini").string()); }
-
-    coretest::FileDir dir;
-    fs::path user, project;
 };
 
 TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
@@ -66,7 +47,7 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     guitest::xdotool({"windowmove", "--sync", window, "60", "40"});
     guitest::xdotool({"windowsize", "--sync", window, "1000", "740"});
     guitest::settle(800);
-    EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
+    EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
     EXPECT_NE(settings().find("RP_00=" + projectFile()), std::string::npos) << settings();
     EXPECT_NE(settings().find("WindowPos=0,1,-1,-1,-1,-1,60,40,1060,780"), std::string::npos) << settings();
 
@@ -95,7 +76,7 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     guitest::settle(500);
     guitest::saveScreenshot("ide-03-assembler-error");
     EXPECT_FALSE(fs::exists(project / "Debug" / "sum.obj") && newerThan(project / "Debug" / "sum.obj", before));
-    EXPECT_EQ(closeWithFileExit(second, window), 0) << second.output();
+    EXPECT_EQ(closeWithFileExit(second, window, 60000), 0) << second.output();
 
     // Third run, without a project: where it was left, the project recent.
     Program third;
@@ -115,7 +96,7 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     guitest::saveScreenshot("ide-04-recent-projects");
     guitest::sendKeys(window, {"Escape", "Escape", "Escape"});
     guitest::settle(300);
-    EXPECT_EQ(closeWithFileExit(third, window), 0) << third.output();
+    EXPECT_EQ(closeWithFileExit(third, window, 60000), 0) << third.output();
 }
 
 TEST_F(IdeProgramTest, WithoutTheToolsFileTheStartUpStopsNamingIt) {
