@@ -809,10 +809,34 @@ bool must_stay(FlowState& st, CgInstr* q) {
   return st.defs.empty();
 }
 
+// Whether the instruction being walked writes only part of the 24-bit
+// pair r. The register model knows BC, DE, HL and IX by their two low bytes
+// alone: a write of one of those marks the pair written too, but the pair's
+// upper byte keeps its earlier value, so that value is not dead. The pair is
+// written whole only where every byte the model knows of it is written with
+// it (a 24-bit load, POP, exchange); a pair whose bytes are all known (IY)
+// is tracked through them and needs no such care.
+bool writes_part_of_pair(FlowState& st, int r) {
+  if (r < 1 || r >= kFixedRegisters) return false;
+  const CgRegister& pair = st.cx.registers[r];
+  if (pair.width != 24) return false;
+  int known = 0;
+  bool allWritten = true;
+  for (const CgRelation* rel = pair.relations; rel; rel = rel->next) {
+    if (rel->kind != SON || !rel->target) continue;
+    known += rel->target->width;
+    if (!st.defs.test(register_number(rel->target))) allWritten = false;
+  }
+  return known > 0 && known < 24 && !allWritten;
+}
+
 bool is_dead(FlowState& st) {
   CgBlock* b = st.block;
   bool dead = true;
+  // A pair written only in part is needed below through its bytes, which a
+  // read of the whole pair reads too.
   for_each_register(st.defs, [&](int r) {
+    if (!dead || writes_part_of_pair(st, r)) return;
     if ((b->liveOut.test(r) && !b->def.test(r)) || b->use.test(r)) dead = false;
   });
   return dead;
@@ -967,7 +991,16 @@ void bookkeeping(FlowState& st, CgInstr* q) {
           st.add_use(p, q, writeOp, true);
         });
       } else {
+        // A byte write leaves the rest of a pair as it was: for the block's
+        // liveness the pair passes through, neither defined nor read, so
+        // that a read of the whole pair below keeps its earlier load.
+        const bool part = !read && writes_part_of_pair(st, r);
+        const bool defined = st.block->def.test(r), used = st.block->use.test(r);
         st.close_range(r, q);
+        if (part) {
+          if (!defined) st.block->def.clear(r);
+          if (used) st.block->use.set(r);
+        }
       }
     }
     if (read) st.add_use(r, q, readOp);

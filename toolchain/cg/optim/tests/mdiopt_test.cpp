@@ -223,6 +223,28 @@ TEST_F(Mdiopt, APopStaysWhilePartOfItsPairIsReadBelowAPartialWrite) {
   EXPECT_NE(out.find("POP\tBC\nLD\tB,%0\n"), std::string::npos) << out;
 }
 
+// Writing both low bytes of a pair leaves its upper byte as it was, which a
+// read of the whole pair takes: the load of the pair stays, before and after
+// allocation. A load of the whole pair, or reads of the low bytes alone, let
+// it go. (x & 800000h loaded HL, set L and H to 0 and pushed HL: the load
+// went and the result kept a stale upper byte.)
+TEST_F(Mdiopt, ByteWritesToAPairKeepTheLoadOfItsUpperByte) {
+  struct Case {
+    const char* text;
+    bool kept;
+  };
+  for (const Case& c : {Case{"LD HL, (IX+6)\nLD L, 0\nLD H, 0\nPUSH HL\nPOP BC\nLD (IX+3), BC\nRET", true},
+                        Case{"LD DE, (IX+6)\nLD E, 0\nLD D, 0\nLD (IX+3), DE\nRET", true},
+                        Case{"LD BC, (IX+6)\nLD B, 0\nLD C, 0\nLD (IX+3), BC\nRET", true},
+                        Case{"LD HL, (IX+6)\nLD HL, 0\nLD (IX+3), HL\nRET", false},
+                        Case{"LD HL, (IX+6)\nLD L, 0\nLD H, 0\nLD (IX+3), L\nLD (IX+4), H\nRET", false}})
+    for (bool allocated : {false, true}) {
+      cx.sections[code].first = cx.sections[code].last = nullptr;
+      std::string out = optimised(c.text, allocated);
+      EXPECT_EQ(out.find("(IX+%6)\n") != std::string::npos, c.kept) << c.text << "\n" << out;
+    }
+}
+
 // The block pass keeps each instruction's register sets from one walk to
 // the next; whatever they are worked out from may change in between, and
 // every answer must be the one worked out afresh.
