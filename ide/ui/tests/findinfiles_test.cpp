@@ -26,10 +26,10 @@ TEST(FindInFilesArguments, TheSwitchesTextFolderAndPatternsAreOneElementEach) {
     FindInFilesFields f;
     f.findText = "init_uart";
     f.subFolders = true;
-    f.folderText = "/work";
+    f.folderText = "/srv";
     f.typeText = "*.c;*.h";
     EXPECT_EQ(FindInFiles::arguments("/t/bin/velmoragrep", f),
-              std::vector<std::string>({"/t/bin/velmoragrep", "-n", "-s", "-F", "-i", "-S", "init_uart", "-p", "/work/",
+              std::vector<std::string>({"/t/bin/velmoragrep", "-n", "-s", "-F", "-i", "-S", "init_uart", "-p", "/srv/",
                                         "*.c", "*.h"}));
     // Whole word, letter case and sub-folders in their order; a quoted
     // text stays one argument; a text like a switch is marked.
@@ -37,9 +37,9 @@ TEST(FindInFilesArguments, TheSwitchesTextFolderAndPatternsAreOneElementEach) {
     f.matchCase = true;
     f.subFolders = false;
     f.findText = "a\" -v \"b";
-    f.folderText = "/work/";
+    f.folderText = "/srv/";
     EXPECT_EQ(FindInFiles::arguments("g", f),
-              std::vector<std::string>({"g", "-n", "-s", "-F", "-w", "a\" -v \"b", "-p", "/work//", "*.c", "*.h"}));
+              std::vector<std::string>({"g", "-n", "-s", "-F", "-w", "a\" -v \"b", "-p", "/srv//", "*.c", "*.h"}));
     f.findText = "-x";
     EXPECT_EQ(FindInFiles::arguments("g", f)[5], "--");
     EXPECT_EQ(FindInFiles::splitPatterns("*.c;;*.h;"), std::vector<std::string>({"*.c", "*.h"}));

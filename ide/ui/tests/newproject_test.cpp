@@ -115,13 +115,13 @@ TEST_F(WizardTest, NewProjectPathsAreCheckedWithTheirOneMessage) {
         {"", kNewProjectNoName},
         {"blinky", kNewProjectInvalidPath},
         {"work/blinky", kNewProjectInvalidPath},
-        {"/work/", kNewProjectInvalidPath},
-        {"/work/.", kNewProjectInvalidPath},
-        {"/work/..", kNewProjectInvalidPath},
-        {"/work/blinky", ""},
+        {"/srv/", kNewProjectInvalidPath},
+        {"/srv/.", kNewProjectInvalidPath},
+        {"/srv/..", kNewProjectInvalidPath},
+        {"/srv/blinky", ""},
         {"\\work\\blinky", ""},
-        {"/work/blinky(2)", chars},
-        {"/work/a,b", chars},
+        {"/srv/blinky(2)", chars},
+        {"/srv/a,b", chars},
         {"/my(dir)/blinky", ""},
     };
     for (const auto& c : cases) {
@@ -161,7 +161,7 @@ TEST_F(WizardTest, NewProjectListsFamilyChangeAndBuildType) {
     dialog.buildTypes.selected = dialog.buildTypes.findExact("Static Library");
     dialog.onBuildTypeChanged();
     EXPECT_FALSE(dialog.continueEnabled);
-    dialog.nameText = "/work/lib1";
+    dialog.nameText = "/srv/lib1";
     EXPECT_EQ(dialog.onContinue(), 0);
     EXPECT_EQ(dialog.OnOK(), 1) << "Finish stays available";
     dialog.buildTypes.selected = dialog.buildTypes.findExact("Executable");
