@@ -67,18 +67,7 @@ public:
 class Session {
 public:
     Session() {
-        const std::string build = VELMORA_BUILD_DIR;
-        root = fs::temp_directory_path() / ("debugwindows_bench_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bin");
-        fs::create_directories(root / "work");
-        for (const char* sub : {"config", "targets", "debugTools", "include", "lib", "src"})
-            if (fs::exists(build + "/" + sub)) fs::create_directory_symlink(build + "/" + sub, root / sub);
-        for (const char* name : {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so", "vexaasm",
-                                 "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"})
-            if (fs::exists(build + "/bin/" + name)) fs::create_symlink(build + "/bin/" + name, root / "bin" / name);
-        ::setenv("VELMORA_CONFIG_HOME", (root / "user").c_str(), 1);
-        ::setenv("VELMORA_HOME", root.c_str(), 1);
+        root = benchproject::makeInstallation("debugwindows", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so", "vexaasm", "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"});
         if (!buildProgram()) return;
         registerDebuggerParts();
         velmora::cmdactions::installDebuggerCommandActions();
