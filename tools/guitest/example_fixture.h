@@ -29,15 +29,58 @@ protected:
     }
     std::vector<std::string> environment() const { return {"VELMORA_CONFIG_HOME=" + user.string()}; }
     std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
-    // File > Exit, from the keyboard; the program's exit status.
+    // File > Exit, from the keyboard; the program's exit status. The key
+    // goes only once the menu shows: sent before, it would be typed into
+    // the source that has the focus.
     int closeWithFileExit(Program& ide, const std::string& window, int timeoutMs = 20000) {
-        sendKeys(window, {"alt+f"});
-        settle(400);
+        if (!openMenu(window, "alt+f")) return -2;
         sendKeys(window, {"x"});
         return ide.wait(timeoutMs);
     }
-    bool titleBecomes(const std::string& window, const std::string& expected) {
-        return waitFor([&] { return windowTitle(window) == expected; }, 20000);
+    // Sends the key that opens a menu and waits for the menu to show (a
+    // window named after the program); false when none showed.
+    bool openMenu(const std::string& window, const std::string& key) {
+        sendKeys(window, {key});
+        return !findWindow("^velmoraide$", 20000).empty();
+    }
+    bool titleBecomes(const std::string& window, const std::string& expected, int timeoutMs = 30000) {
+        return waitFor([&] { return windowTitle(window) == expected; }, timeoutMs);
+    }
+    // velmoraide started on the copy with sum.asm open; the main window, or
+    // "" when it did not show. The IDE opens sum.asm itself when the
+    // project's workspace names it; else a double-click on its row of the
+    // Project Workspace does.
+    std::string openSum(Program& ide) {
+        if (!ide.start(kIde, {projectFile()}, environment())) return std::string();
+        const std::string window = findWindow("^sum -- Velmora - Draxi", 90000);
+        if (window.empty()) return window;
+        settle(1500);
+        const std::string opened = "sum -- Velmora - Draxi -- sum.asm";
+        for (int attempt = 0; attempt < 3 && windowTitle(window) != opened; ++attempt) {
+            int x = 0, y = 0, width = 0, height = 0;
+            windowGeometry(window, x, y, width, height);
+            xdotool({"mousemove", std::to_string(x + 99), std::to_string(y + 160)});
+            xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+            titleBecomes(window, opened, 10000);
+        }
+        settle(800);
+        return window;
+    }
+    // Edit > Go to Line: the number typed into its box once the box shows,
+    // and the box gone again; false when it did not show or stayed.
+    bool gotoLine(const std::string& window, int line) {
+        sendKeys(window, {"ctrl+g"});
+        const std::string box = findWindow("^Go to Line Number$", 20000);
+        if (box.empty()) return false;
+        settle(200);
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"type", std::to_string(line)});
+        sendKeys(box, {"Return"});
+        const bool closed = waitFor([&] { return findWindow("^Go to Line Number$", 0).empty(); }, 20000);
+        // The keyboard back to the main window, whose source had it before.
+        xdotool({"windowfocus", "--sync", window});
+        settle(300);
+        return closed;
     }
 
     coretest::FileDir dir;

@@ -21,7 +21,12 @@ namespace guitest {
 
 namespace fs = std::filesystem;
 
-std::string screenshotFolder() { return std::string(VELMORA_BUILD_DIR) + "/screenshots"; }
+std::string screenshotFolder() {
+    const std::string folder = std::string(VELMORA_BUILD_DIR) + "/screenshots";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
 
 void settle(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -49,8 +54,6 @@ std::string saveScreenshot(const std::string& name) {
     // of the test's own process would keep showing its first picture of the
     // screen.
     settle(150);
-    std::error_code ec;
-    fs::create_directories(screenshotFolder(), ec);
     const std::string path = screenshotFolder() + "/" + name + ".png";
     Program shot;
     if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/tests/guishot", {path})) return std::string();

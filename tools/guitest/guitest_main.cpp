@@ -9,6 +9,7 @@
 #include <wx/debug.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxTheApp->CallOnInit();
+    // The library's own error messages go to the test's output: in a box
+    // shown when the program ends they would keep it waiting for ever.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxInitAllImageHandlers();
     // The tests' own waits run the windows' events: an active loop takes them.
     wxGUIEventLoop loop;

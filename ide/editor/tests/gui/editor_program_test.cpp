@@ -39,31 +39,23 @@ protected:
 
 TEST_F(EditorProgramTest, ASourceIsEditedAndTheLayoutAndOpenSourcesComeBackNextTime) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    // sum.asm opened with a double-click in the Project Workspace (its
+    // second row): a new copy's workspace names no open source.
+    std::string window = openSum(ide);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(1500);
+    ASSERT_EQ(guitest::windowTitle(window), "sum -- Velmora - Draxi -- sum.asm") << ide.output();
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
-    // A double-click on sum.asm in the Project Workspace (its second row).
-    guitest::xdotool({"mousemove", std::to_string(x + 99), std::to_string(y + 160)});
-    guitest::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm")) << guitest::windowTitle(window);
-    guitest::settle(800);
     guitest::saveScreenshot("program-01-sum-opened");
 
     // To the line after LDIR, " DB 256" typed, saved.
-    guitest::sendKeys(window, {"ctrl+g"});
-    guitest::settle(500);
-    guitest::xdotool({"type", "25"});
-    guitest::sendKeys(window, {"Return"});
-    guitest::settle(300);
+    ASSERT_TRUE(gotoLine(window, 25)) << ide.output();
     guitest::xdotool({"type", " DB 256"});
     guitest::sendKeys(window, {"Return"});
-    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm*"));
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm*")) << guitest::windowTitle(window);
     guitest::saveScreenshot("program-02-typed");
     guitest::sendKeys(window, {"ctrl+s"});
-    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm"));
+    ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm")) << guitest::windowTitle(window);
     const std::string saved = coretest::readFile((project / "sum.asm").string());
     EXPECT_NE(saved.find("        LDIR\n DB 256\n"), std::string::npos) << saved;
 

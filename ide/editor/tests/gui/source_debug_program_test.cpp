@@ -27,28 +27,6 @@ protected:
         ExampleProgramTest::SetUp();
         coretest::writeFile((project / "defs.inc").string(), "; definitions\n");
     }
-    void gotoLine(const std::string& window, int line) {
-        guitest::sendKeys(window, {"ctrl+g"});
-        guitest::settle(500);
-        guitest::xdotool({"type", std::to_string(line)});
-        guitest::sendKeys(window, {"Return"});
-        guitest::settle(400);
-    }
-    std::string openSum(Program& ide) {
-        if (!ide.start(kIde, {projectFile()}, environment())) return std::string();
-        const std::string window = guitest::findWindow("^sum -- Velmora - Draxi", 90000);
-        if (window.empty()) return window;
-        guitest::settle(1500);
-        if (guitest::windowTitle(window) != "sum -- Velmora - Draxi -- sum.asm") {
-            int x = 0, y = 0, width = 0, height = 0;
-            guitest::windowGeometry(window, x, y, width, height);
-            guitest::xdotool({"mousemove", std::to_string(x + 99), std::to_string(y + 160)});
-            guitest::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-            titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm");
-            guitest::settle(800);
-        }
-        return window;
-    }
 };
 
 TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFromTheEditor) {
@@ -169,10 +147,7 @@ TEST_F(SourceDebugProgramTest, BookmarksComeBackWithTheProjectsWorkspace) {
     gotoLine(window, 30);
     guitest::sendKeys(window, {"ctrl+F2"});
     guitest::settle(500);
-    guitest::sendKeys(window, {"alt+f"});
-    guitest::settle(400);
-    guitest::sendKeys(window, {"x"});
-    ASSERT_EQ(ide.wait(20000), 0) << ide.output();
+    ASSERT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
     const std::string workspace = coretest::readFile((project / "sum.wsp").string());
     EXPECT_NE(workspace.find("[bookmarks]"), std::string::npos) << workspace;
     EXPECT_NE(workspace.find("=29"), std::string::npos) << workspace;

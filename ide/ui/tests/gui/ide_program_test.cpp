@@ -89,8 +89,7 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     EXPECT_EQ(width, 1000);
     EXPECT_EQ(height, 740);
     guitest::settle(1000);
-    guitest::sendKeys(window, {"alt+f"});
-    guitest::settle(400);
+    ASSERT_TRUE(openMenu(window, "alt+f"));
     guitest::sendKeys(window, {"r"});
     guitest::settle(600);
     guitest::saveScreenshot("ide-04-recent-projects");
