@@ -54,7 +54,10 @@ protected:
         if (!ide.start(kIde, {projectFile()}, environment())) return std::string();
         const std::string window = findWindow("^sum -- Velmora - Draxi", 90000);
         if (window.empty()) return window;
-        settle(1500);
+        // The start-up's picture keeps itself above the main window for its
+        // few seconds: what the test does waits until it has gone.
+        waitFor([&] { return findWindow("^Velmora$", 0).empty(); }, 20000);
+        settle(500);
         const std::string opened = "sum -- Velmora - Draxi -- sum.asm";
         for (int attempt = 0; attempt < 3 && windowTitle(window) != opened; ++attempt) {
             int x = 0, y = 0, width = 0, height = 0;
