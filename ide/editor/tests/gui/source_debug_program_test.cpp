@@ -100,8 +100,7 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::saveScreenshot("srcdebug-08-ring-pasted");
 
     // An abbreviation made in the dialog, expanded with Ctrl+B.
-    guitest::sendKeys(window, {"alt+e"});
-    guitest::settle(600);
+    ASSERT_TRUE(openMenu(window, "alt+e"));
     guitest::sendKeys(window, {"Up", "Return"});  // its last entry
     const std::string dialog = guitest::findWindow("^Abbreviations$", 20000);
     ASSERT_FALSE(dialog.empty());

@@ -140,8 +140,7 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
     guitest::settle(6000);
-    guitest::sendKeys(window, {"alt+h"});
-    guitest::settle(400);
+    ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"k"});
     const std::string keys = guitest::findWindow("^Hot Keys$", 30000);
     ASSERT_FALSE(keys.empty()) << ide.output();
@@ -156,8 +155,7 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     guitest::xdotool({"mousemove", std::to_string(x + 710), std::to_string(y + 22)});
     guitest::xdotool({"click", "1"});
     guitest::settle(800);
-    guitest::sendKeys(window, {"alt+h"});
-    guitest::settle(400);
+    ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"a"});
     EXPECT_FALSE(guitest::findWindow("^Velmora - Draxi$", 30000).empty()) << ide.output();
     guitest::settle(5000);  // the tools answer
@@ -205,8 +203,7 @@ TEST_F(FrameCommandsWindowTest, HelpTopicsOpensTheHelpBook) {
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
     guitest::settle(6000);
-    guitest::sendKeys(window, {"alt+h"});
-    guitest::settle(400);
+    ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"h"});
     const std::string help = guitest::findWindow("^Help: Velmora IDE$", 30000);
     ASSERT_FALSE(help.empty()) << ide.output();
@@ -223,8 +220,7 @@ TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5S
     ASSERT_FALSE(window.empty()) << ide.output();
     guitest::settle(1500);
     // View > Debug Windows before any session.
-    guitest::sendKeys(window, {"alt+v"});
-    guitest::settle(400);
+    ASSERT_TRUE(openMenu(window, "alt+v"));
     guitest::sendKeys(window, {"d"});
     guitest::settle(600);
     guitest::saveScreenshot("frame-04-debug-windows-greyed");
