@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "cmdinterpreter.h"
 #include "cmdoutput.h"
@@ -667,6 +668,17 @@ void printCurrentScope() {
         result += "#" + name + "(" + module->name + ") ";
     else
         result += name + " ";
+    // Then the function's own symbols, in the order they were declared (the
+    // reader keeps the latest first); type tags and members are no values.
+    std::vector<const char*> names;
+    for (const DebugSymbol* s = function->locals; s; s = s->next) {
+        if (!s->name || !*s->name) continue;
+        if (s->kind == kSymStructTag || s->kind == kSymUnionTag || s->kind == kSymStructMember ||
+            s->kind == kSymUnionMember)
+            continue;
+        names.push_back(s->name);
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) result += std::string(*it) + " ";
 }
 
 }  // namespace velmora::cmdactions

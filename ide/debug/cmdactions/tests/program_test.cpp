@@ -311,7 +311,7 @@ TEST_F(Program, FrameVariablesRegistersAndScope) {
     CommandInterpreter::process().clearResultText();
     velmora::cmdactions::printCurrentScope();
     EXPECT_EQ(CommandInterpreter::process().resultText(),
-              "#twice(" + (built().project.parent_path() / "main.c").string() + ") ");
+              "#twice(" + (built().project.parent_path() / "main.c").string() + ") n r ");
     uint32_t hl = 0;
     ASSERT_TRUE(link->readRegister("HL", hl));
     char expected[16];
