@@ -350,7 +350,9 @@ void MainFrame::onRunNewProjectWizard(XIProject* project) {
 std::string MainFrame::statusPromptOf(int command) const { return statusPrompt(command); }
 
 bool MainFrame::onCommand(int command) {
-    // The active view and document, and the document manager, come first.
+    // The Disassembly window while it holds the focus, then the active view
+    // and document, and the document manager, come first.
+    if (isDisassemblyFocused() && debugBarManager()->sendDisassemblyCommand(command)) return true;
     if (documentHost()->routeCommand(command)) return true;
     if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return onRecentProject(command);
     switch (command) {

@@ -131,6 +131,9 @@ public:
     virtual void showDisassembly(bool /*focus*/) {}
     virtual bool disassemblyOwnsFocus() { return false; }
     virtual void showAddress(unsigned long /*address*/) {}
+    // A frame command for the Disassembly window while it holds the focus;
+    // true when the window took it.
+    virtual bool sendDisassemblyCommand(int /*command*/) { return false; }
 };
 IDebugBarManager* debugBarManager();
 void setDebugBarManager(IDebugBarManager* manager);  // null: the stand-in

@@ -167,6 +167,11 @@ public:
     void toggleBar(const std::string& title) override { toggleDebugBar(title); }
     bool isCommandBarVisible(int commandId) override;
     void saveDebugLayout() override;
+    // The Disassembly window (defined beside it).
+    void showDisassembly(bool focus) override;
+    bool disassemblyOwnsFocus() override;
+    void showAddress(unsigned long address) override;
+    bool sendDisassemblyCommand(int command) override;
 
 private:
     mutable std::recursive_mutex m_lock;

@@ -5,6 +5,7 @@
 
 #include "callstackbar.h"
 #include "debugstate.h"
+#include "disasmbar.h"
 #include "ideoptions.h"
 #include "memorydisplay.h"
 #include "registerbar.h"
@@ -85,6 +86,9 @@ void registerDebugWindowClasses(DebugBarManager& manager) {
     });
     manager.registerBarClass("UartBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<UartBar>(m, title);
+    });
+    manager.registerBarClass("DisasmBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<DisasmBar>(m, title);
     });
 }
 
