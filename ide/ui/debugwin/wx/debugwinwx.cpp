@@ -23,6 +23,8 @@
 #include "callstackbar.h"
 #include "debugbar.h"
 #include "debugbridge.h"
+#include "disasmbar.h"
+#include "disasmwx.h"
 #include "memorydisplay.h"
 #include "memorymenuwx.h"
 #include "registerbar.h"
@@ -572,6 +574,7 @@ std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, i
     else if (auto* c = dynamic_cast<ClockBar*>(&bar)) fillMaskedBar(panel, c->edit(), bar);
     else if (auto* s = dynamic_cast<CallStackBar*>(&bar)) fillCallStackBar(panel, *s);
     else if (auto* w = dynamic_cast<WatchBar*>(&bar)) fillWatchBar(panel, *w);
+    else if (auto* d = dynamic_cast<DisasmBar*>(&bar)) fillDisasmBar(panel, *d, panel->render);
     const wxSize client = frame->GetClientSize();
     aui->AddPane(panel, wxAuiPaneInfo()
                             .Name(wxString::FromUTF8(debugPaneName(bar.className(), barId)))
@@ -613,4 +616,5 @@ void installDebugWindowViews(DebugBarManager& manager, std::function<wxFrame*()>
 void installProgramDebugWindows() {
     DebugBarManager* manager = installDebugWindows();
     installDebugWindowViews(*manager);
+    installBreakpointsDialog();
 }
