@@ -7,8 +7,10 @@
 #include "debugstate.h"
 #include "disasmbar.h"
 #include "ideoptions.h"
+#include "localsbar.h"
 #include "memorydisplay.h"
 #include "registerbar.h"
+#include "sfrbar.h"
 #include "symbolsbar.h"
 #include "uartbar.h"
 #include "uitoolkit.h"
@@ -87,6 +89,12 @@ void registerDebugWindowClasses(DebugBarManager& manager) {
     manager.registerBarClass("UartBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<UartBar>(m, title);
     });
+    manager.registerBarClass("LocalsBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<LocalsBar>(m, title);
+    });
+    manager.registerBarClass("SpecialFunctionRegBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<SpecialFunctionRegBar>(m, title);
+    });
     manager.registerBarClass("DisasmBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<DisasmBar>(m, title);
     });
@@ -108,7 +116,9 @@ DebugBarManager* installDebugWindows() {
     // The options page asks the watch windows for the radix it stored.
     DebugBarManager* manager = g_manager.get();
     setDebugRadixShower([manager](const std::string& title, bool hexadecimal) {
-        if (auto* watch = dynamic_cast<WatchBar*>(manager->findBar(title))) watch->showValuesInRadix(hexadecimal ? 16 : 10);
+        BaseDebugBar* bar = manager->findBar(title);
+        if (auto* watch = dynamic_cast<WatchBar*>(bar)) watch->showValuesInRadix(hexadecimal ? 16 : 10);
+        if (auto* locals = dynamic_cast<LocalsBar*>(bar)) locals->showValuesInRadix(hexadecimal ? 16 : 10);
     });
     return g_manager.get();
 }

@@ -34,7 +34,10 @@ int escapedLength(const std::string& text, int& added) {
 // RegisterBar
 
 RegisterBar::RegisterBar(DebugBarManager& manager, const std::string& title)
-    : BaseDebugBar(manager, title, "RegisterBar") {
+    : RegisterBar(manager, title, "RegisterBar") {}
+
+RegisterBar::RegisterBar(DebugBarManager& manager, const std::string& title, const std::string& className)
+    : BaseDebugBar(manager, title, className) {
     m_toolTip = "Registers";
     m_edit.setAutoAdvance(false);
     m_edit.notify = [this](int kind, int position) { onEditNotify(kind, position); };

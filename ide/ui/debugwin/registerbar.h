@@ -40,6 +40,10 @@ public:
     const std::vector<std::pair<int, int>>& valueRanges() const { return m_ranges; }
     MaskedEdit& edit() { return m_edit; }
 
+protected:
+    // For windows that lay out other register groups the same way.
+    RegisterBar(DebugBarManager& manager, const std::string& title, const std::string& className);
+
 private:
     std::vector<RegisterEntry> m_entries;
     std::vector<std::pair<int, int>> m_ranges;

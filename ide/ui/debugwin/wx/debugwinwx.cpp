@@ -1,6 +1,9 @@
 // The debug windows as panes of the main frame.
 #include "debugwinwx.h"
 
+#include <atomic>
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/choice.h>
@@ -23,8 +26,7 @@
 #include "callstackbar.h"
 #include "debugbar.h"
 #include "debugbridge.h"
-#include "disasmbar.h"
-#include "disasmwx.h"
+#include "debugpaneswx.h"
 #include "memorydisplay.h"
 #include "memorymenuwx.h"
 #include "registerbar.h"
@@ -207,8 +209,13 @@ class WxDebugBarWindow : public IDebugBarWindow {
 public:
     WxDebugBarWindow(wxFrame* frame, BaseDebugBar& bar, BarPanel* panel) : m_frame(frame), m_panel(panel) {
         m_name = debugPaneName(bar.className(), 0);
-        (void)bar;
+        std::shared_ptr<std::atomic<bool>> alive = m_alive;
+        panel->Bind(wxEVT_DESTROY, [alive, panel](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == panel) alive->store(false);
+            e.Skip();
+        });
     }
+    ~WxDebugBarWindow() override { m_alive->store(false); }
     void setPaneName(const std::string& name) { m_name = name; }
     bool exists() const override { return m_panel.get() != nullptr; }
     bool isShown() const override {
@@ -225,11 +232,15 @@ public:
         pane.Show(show);
         aui->Update();
     }
+    // Called from any thread: it touches no window. The work goes to the
+    // application's queue and runs only while the panel lives, which the
+    // user-interface thread alone decides, so the check cannot race with
+    // the panel's destruction.
     void post(std::function<void()> work) override {
-        if (!m_panel) return;
-        wxWeakRef<wxPanel> panel(m_panel.get());
-        m_panel->CallAfter([panel, work] {
-            if (panel) work();
+        if (!m_alive->load() || !wxTheApp) return;
+        std::shared_ptr<std::atomic<bool>> alive = m_alive;
+        wxTheApp->CallAfter([alive, work] {
+            if (alive->load()) work();
         });
     }
     void invalidate() override {
@@ -249,6 +260,9 @@ private:
     wxAuiManager* manager() const { return m_frame ? wxAuiManager::GetManager(m_frame.get()) : nullptr; }
     wxWeakRef<wxFrame> m_frame;
     wxWeakRef<wxPanel> m_panel;
+    // Set once here, read by post on any thread; cleared on the
+    // user-interface thread when the panel or this window goes.
+    const std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::string m_name;
 };
 
@@ -389,7 +403,7 @@ void fillCallStackBar(BarPanel* panel, CallStackBar& bar) {
 // The watch list: three columns painted by hand, the last row "<new watch>".
 class WatchListView : public wxScrolledWindow {
 public:
-    WatchListView(wxWindow* parent, WatchBar& bar) : wxScrolledWindow(parent, wxID_ANY), m_bar(bar) {
+    WatchListView(wxWindow* parent, WatchCtrl& control) : wxScrolledWindow(parent, wxID_ANY), m_control(control) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetFont(fixedFont());
         SetScrollRate(0, rowHeight());
@@ -405,7 +419,7 @@ public:
             WatchListView* view;
             explicit Drop(WatchListView* v) : view(v) {}
             bool OnDropText(wxCoord, wxCoord, const wxString& text) override {
-                const bool added = view->m_bar.control().dropText(text.utf8_string());
+                const bool added = view->m_control.dropText(text.utf8_string());
                 view->refreshRows();
                 return added;
             }
@@ -413,7 +427,7 @@ public:
         SetDropTarget(new Drop(this));
     }
     void refreshRows() {
-        SetVirtualSize(-1, rowHeight() * (m_bar.control().rowCount() + 1));
+        SetVirtualSize(-1, rowHeight() * (m_control.rowCount() + 1));
         Refresh();
     }
 
@@ -439,7 +453,7 @@ private:
             dc.DrawRectangle(c * w, 0, w, h);
             dc.DrawText(headers[c], c * w + 4, 2);
         }
-        WatchCtrl& ctrl = m_bar.control();
+        WatchCtrl& ctrl = m_control;
         const bool hex = WatchBar::hexadecimalDisplay();
         const int rows = ctrl.rowCount();
         for (int row = 0; row < rows; ++row) {
@@ -492,7 +506,7 @@ private:
         SetFocus();
         closeEditor();
         const int row = rowAt(e.GetPosition());
-        WatchCtrl& ctrl = m_bar.control();
+        WatchCtrl& ctrl = m_control;
         if (row < 0 || row >= ctrl.rowCount()) return;
         m_selected = row;
         const WatchElement* element = ctrl.list ? ctrl.list->findByRow(row) : nullptr;
@@ -502,10 +516,10 @@ private:
     void onDoubleClick(wxMouseEvent& e) {
         const int row = rowAt(e.GetPosition());
         const int column = std::min(2, e.GetPosition().x / std::max(1, columnWidth()));
-        openEditor(row, m_bar.control().isNewWatchRow(row) ? 0 : column);
+        openEditor(row, m_control.isNewWatchRow(row) ? 0 : column);
     }
     void onKey(wxKeyEvent& e) {
-        WatchCtrl& ctrl = m_bar.control();
+        WatchCtrl& ctrl = m_control;
         if (e.GetKeyCode() == WXK_DELETE && m_selected >= 0) {
             ctrl.deleteRow(m_selected);
             refreshRows();
@@ -516,7 +530,7 @@ private:
         }
     }
     void openEditor(int row, int column) {
-        WatchCtrl& ctrl = m_bar.control();
+        WatchCtrl& ctrl = m_control;
         if (row < 0 || !ctrl.canEdit(row, column)) return;
         closeEditor();
         int x = 0, y = 0;
@@ -538,7 +552,7 @@ private:
         if (!m_editor) return;
         const std::string text = m_editor->GetValue().utf8_string();
         closeEditor();
-        if (keep) m_bar.control().endEdit(m_editRow, m_editColumn, text, WatchBar::hexadecimalDisplay());
+        if (keep) m_control.endEdit(m_editRow, m_editColumn, text, WatchBar::hexadecimalDisplay());
         refreshRows();
         SetFocus();
     }
@@ -550,31 +564,47 @@ private:
         CallAfter([editor] { editor->Destroy(); });
     }
 
-    WatchBar& m_bar;
+    WatchCtrl& m_control;
     int m_selected = -1;
     wxTextCtrl* m_editor = nullptr;
     int m_editRow = -1, m_editColumn = -1;
 };
 
 void fillWatchBar(BarPanel* panel, WatchBar& bar) {
-    auto* view = new WatchListView(panel, bar);
+    auto* view = new WatchListView(panel, bar.control());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view, 1, wxEXPAND);
     panel->SetSizer(sizer);
     panel->render = [view] { view->refreshRows(); };
 }
 
+}  // namespace
+
+wxWindow* newMaskedEditView(wxWindow* parent, MaskedEdit& edit, std::function<void()>& render) {
+    auto* view = new MaskedEditView(parent, edit);
+    render = [view] { view->render(); };
+    return view;
+}
+
+wxWindow* newWatchListView(wxWindow* parent, WatchCtrl& control, std::function<void()>& refresh) {
+    auto* view = new WatchListView(parent, control);
+    refresh = [view] { view->refreshRows(); };
+    return view;
+}
+
+namespace {
+
 std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, int barId) {
     if (!frame) return nullptr;
     wxAuiManager* aui = wxAuiManager::GetManager(frame);
     if (!aui) return nullptr;
     auto* panel = new BarPanel(frame, bar);
-    if (auto* b = dynamic_cast<MemoryBar*>(&bar)) fillMemoryBar(panel, *b);
+    if (fillMoreDebugPane(panel, bar, panel->render)) {
+    } else if (auto* b = dynamic_cast<MemoryBar*>(&bar)) fillMemoryBar(panel, *b);
     else if (auto* r = dynamic_cast<RegisterBar*>(&bar)) fillMaskedBar(panel, r->edit(), bar);
     else if (auto* c = dynamic_cast<ClockBar*>(&bar)) fillMaskedBar(panel, c->edit(), bar);
     else if (auto* s = dynamic_cast<CallStackBar*>(&bar)) fillCallStackBar(panel, *s);
     else if (auto* w = dynamic_cast<WatchBar*>(&bar)) fillWatchBar(panel, *w);
-    else if (auto* d = dynamic_cast<DisasmBar*>(&bar)) fillDisasmBar(panel, *d, panel->render);
     const wxSize client = frame->GetClientSize();
     aui->AddPane(panel, wxAuiPaneInfo()
                             .Name(wxString::FromUTF8(debugPaneName(bar.className(), barId)))
@@ -616,5 +646,4 @@ void installDebugWindowViews(DebugBarManager& manager, std::function<wxFrame*()>
 void installProgramDebugWindows() {
     DebugBarManager* manager = installDebugWindows();
     installDebugWindowViews(*manager);
-    installBreakpointsDialog();
 }

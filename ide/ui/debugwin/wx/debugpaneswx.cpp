@@ -1,0 +1,236 @@
+// The panes of the Locals, Special Function Registers, Symbols and
+// Simulated UART Output windows.
+#include "debugpaneswx.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "localsbar.h"
+#include "maskededit.h"
+#include "sfrbar.h"
+#include "symbolsbar.h"
+#include "uartbar.h"
+
+namespace {
+
+const wxFont& paneFont() {
+    static const wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    return font;
+}
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
+
+// Replaces a choice's items only when they changed, so that an open list
+// and the user's place in it survive a repaint that changed nothing.
+void setChoiceItems(wxChoice* choice, const std::vector<std::string>& items, int selection) {
+    bool same = choice->GetCount() == items.size();
+    for (unsigned i = 0; same && i < items.size(); ++i) same = choice->GetString(i).utf8_string() == items[i];
+    if (!same) {
+        choice->Clear();
+        for (const std::string& item : items) choice->Append(wx(item));
+    }
+    if (selection >= 0 && selection < static_cast<int>(items.size())) {
+        if (choice->GetSelection() != selection) choice->SetSelection(selection);
+    } else if (choice->GetSelection() != wxNOT_FOUND) {
+        choice->SetSelection(wxNOT_FOUND);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locals: "Context:" and the frames above the fixed watch list.
+
+void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& render) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* header = new wxBoxSizer(wxHORIZONTAL);
+    auto* frames = new wxChoice(panel, 32989);
+    frames->SetFont(paneFont());
+    header->Add(new wxStaticText(panel, wxID_ANY, "Context:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    header->Add(frames, 1, wxEXPAND);
+    std::function<void()> refreshList;
+    wxWindow* list = newWatchListView(panel, bar.control(), refreshList);
+    sizer->Add(header, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(list, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    LocalsBar* locals = &bar;
+    render = [locals, frames, refreshList] {
+        setChoiceItems(frames, locals->frames(), locals->selectedFrame());
+        refreshList();
+    };
+    frames->Bind(wxEVT_CHOICE, [locals, frames](wxCommandEvent&) { locals->onFrameSelected(frames->GetSelection()); });
+    // The window's own menu: the display radix.
+    list->Bind(wxEVT_CONTEXT_MENU, [locals, list](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.AppendCheckItem(40010, "Hexadecimal display")->Check(WatchBar::hexadecimalDisplay());
+        if (list->GetPopupMenuSelectionFromUser(menu) == 40010)
+            locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Special function registers: " Group:  " and the box, the address line,
+// the registers.
+
+void fillSfrPane(wxPanel* panel, SpecialFunctionRegBar& bar, std::function<void()>& render) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* header = new wxBoxSizer(wxHORIZONTAL);
+    auto* groups = new wxChoice(panel, 32981);
+    groups->SetFont(paneFont());
+    header->Add(new wxStaticText(panel, wxID_ANY, " Group:  "), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    header->Add(groups, 1, wxEXPAND);
+    auto* address = new wxStaticText(panel, wxID_ANY, " ");
+    address->SetFont(paneFont());
+    std::function<void()> renderEdit;
+    wxWindow* edit = newMaskedEditView(panel, bar.edit(), renderEdit);
+    sizer->Add(header, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(address, 0, wxEXPAND | wxLEFT | wxBOTTOM, 2);
+    sizer->Add(edit, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    SpecialFunctionRegBar* sfr = &bar;
+    // The edit is rendered again only when its text or colours changed
+    // (a mouse move changes the address line alone).
+    auto shown = std::make_shared<std::pair<std::string, std::vector<MaskedEdit::ColourRun>>>();
+    render = [sfr, groups, address, renderEdit, shown] {
+        setChoiceItems(groups, sfr->groupBox(), sfr->groupBoxSelection());
+        if (address->GetLabel().utf8_string() != sfr->addressText()) address->SetLabel(wx(sfr->addressText()));
+        if (shown->first != sfr->edit().text() || shown->second != sfr->edit().colourRuns()) {
+            shown->first = sfr->edit().text();
+            shown->second = sfr->edit().colourRuns();
+            renderEdit();
+        }
+    };
+    groups->Bind(wxEVT_CHOICE, [sfr, groups](wxCommandEvent&) { sfr->onGroupSelected(groups->GetSelection()); });
+}
+
+// ---------------------------------------------------------------------------
+// Symbols: the table box and a list over the presenter's rows.
+
+class SymbolsListView : public wxListCtrl {
+public:
+    SymbolsListView(wxWindow* parent, SymbolsBar& bar)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES |
+                                                                            wxLC_VRULES | wxLC_SINGLE_SEL),
+          m_bar(bar) {
+        SetFont(paneFont());
+        Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
+            m_bar.onHeaderClick(e.GetColumn());
+            refill();
+        });
+    }
+    void refill() {
+        if (m_fills == m_bar.listFills() && m_columns == m_bar.listColumns()) {
+            Refresh();
+            return;
+        }
+        m_fills = m_bar.listFills();
+        if (m_columns != m_bar.listColumns()) {
+            m_columns = m_bar.listColumns();
+            DeleteAllColumns();
+            const int w = std::max(8, GetCharWidth());
+            for (std::size_t i = 0; i < m_columns.size(); ++i)
+                AppendColumn(wx(m_columns[i]), wxLIST_FORMAT_LEFT, w * (i == 0 ? 28 : 16));
+        }
+        SetItemCount(static_cast<long>(m_bar.listRows().size()));
+        Refresh();
+    }
+
+private:
+    wxString OnGetItemText(long item, long column) const override {
+        const auto& rows = m_bar.listRows();
+        if (item < 0 || item >= static_cast<long>(rows.size())) return wxString();
+        const auto& row = rows[static_cast<std::size_t>(item)];
+        return column >= 0 && column < static_cast<long>(row.size()) ? wx(row[static_cast<std::size_t>(column)])
+                                                                     : wxString();
+    }
+    SymbolsBar& m_bar;
+    int m_fills = -1;
+    std::vector<std::string> m_columns;
+};
+
+void fillSymbolsPane(wxPanel* panel, SymbolsBar& bar, std::function<void()>& render) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* tables = new wxChoice(panel, wxID_ANY);
+    tables->SetFont(paneFont());
+    auto* list = new SymbolsListView(panel, bar);
+    sizer->Add(tables, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(list, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    SymbolsBar* symbols = &bar;
+    render = [symbols, tables, list] {
+        setChoiceItems(tables, symbols->groups(), symbols->selectedGroup());
+        list->refill();
+    };
+    tables->Bind(wxEVT_CHOICE, [symbols, tables, list](wxCommandEvent&) {
+        symbols->onGroupSelected(tables->GetSelection());
+        list->refill();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Simulated UART output: the channel box and the read-only text, which the
+// presenter extends with what is new.
+
+class UartPaneView : public wxTextCtrl, public IUartPane {
+public:
+    explicit UartPaneView(wxWindow* parent)
+        : wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                     wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL) {
+        SetFont(paneFont());
+    }
+    void setText(const std::string& text) override { ChangeValue(wx(text)); }
+    void appendText(const std::string& text) override { AppendText(wx(text)); }
+    void removeFront(std::size_t count) override { Remove(0, static_cast<long>(count)); }
+};
+
+void fillUartPane(wxPanel* panel, UartBar& bar, std::function<void()>& render) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* header = new wxBoxSizer(wxHORIZONTAL);
+    auto* channels = new wxChoice(panel, wxID_ANY);
+    for (const std::string& name : UartBar::uartNames()) channels->Append(wx(name));
+    channels->SetSelection(bar.selectedIndex());
+    auto* clear = new wxButton(panel, wxID_ANY, "Clear");
+    header->Add(channels, 0, wxRIGHT, 6);
+    header->Add(clear, 0);
+    auto* text = new UartPaneView(panel);
+    sizer->Add(header, 0, wxALL, 2);
+    sizer->Add(text, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    UartBar* uart = &bar;
+    {
+        std::lock_guard<std::recursive_mutex> lock(bar.dataLock());
+        bar.setPane(text);
+    }
+    // The presenter outlives the pane: it forgets it when the text goes.
+    text->Bind(wxEVT_DESTROY, [uart, text](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == text) uart->setPane(nullptr);
+        e.Skip();
+    });
+    render = [uart, channels] {
+        if (channels->GetSelection() != uart->selectedIndex()) channels->SetSelection(uart->selectedIndex());
+    };
+    channels->Bind(wxEVT_CHOICE, [uart, channels](wxCommandEvent&) {
+        uart->onUartSelected(channels->GetStringSelection().utf8_string());
+    });
+    clear->Bind(wxEVT_BUTTON, [uart](wxCommandEvent&) { uart->clearChannel(); });
+    text->Bind(wxEVT_CONTEXT_MENU, [uart, text](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.Append(wxID_CLEAR, "Clear");
+        if (text->GetPopupMenuSelectionFromUser(menu) == wxID_CLEAR) uart->clearChannel();
+    });
+}
+
+}  // namespace
+
+bool fillMoreDebugPane(wxPanel* panel, BaseDebugBar& bar, std::function<void()>& render) {
+    if (auto* l = dynamic_cast<LocalsBar*>(&bar)) fillLocalsPane(panel, *l, render);
+    else if (auto* s = dynamic_cast<SpecialFunctionRegBar*>(&bar)) fillSfrPane(panel, *s, render);
+    else if (auto* y = dynamic_cast<SymbolsBar*>(&bar)) fillSymbolsPane(panel, *y, render);
+    else if (auto* u = dynamic_cast<UartBar*>(&bar)) fillUartPane(panel, *u, render);
+    else return false;
+    return true;
+}
