@@ -1,0 +1,224 @@
+// Target set-up by CPU family and debug-tool set-up by kind: each reads the
+// values its dialog shows, runs the dialog through the host and writes what
+// OK gave back. Cancel leaves the target or tool as it was.
+#include "targetsetup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "commdlgs.h"
+#include "driverinitdlg.h"
+#include "ethernetveyldlg.h"
+#include "project.h"
+#include "targetcopydlg.h"
+#include "xcoreconfig.h"
+#include "xcpuregistry.h"
+#include "xdebugtool.h"
+#include "xdebugtoolregistry.h"
+#include "xpromptrouter.h"
+#include "xttarget.h"
+#include "xttargetregistry.h"
+
+const char* const kInvalidFamilyName = "Invalid Family Name :: %s";
+
+namespace {
+
+enum : int {
+    kUseAltFreq = 6001,
+    kSerialBaud = 6030,
+    kSerialPort = 6031,
+    kSerialBaudRates = 4002,
+    kSerialMaxPort = 4003,
+    kUsbSerialNumber = 6060,
+    kUsbProductId = 6061,
+    kUsbDriverGuid = 6062,
+    kIpAddress = 6090,
+    kTcpipPort = 6091,
+    kTargetCpuFamily = 1,
+};
+
+const char* const kDefaultUsbGuid = "1A080713-89EA-43ad-BB80-D3F847AD0554";
+
+void* ownerOf(ISetupWindow* window) { return window ? window->ownerWindow() : nullptr; }
+
+int familyNumber() {
+    CoreRef core;
+    return core->getCpuRegistry()->getFamilyNumber();
+}
+
+// The alternate-clock box: offered for Vexa tools that keep the value.
+bool altFreqOffered(XDebugTool* tool, bool& value) { return tool->getBoolValue(kUseAltFreq, value) && familyNumber() == 1; }
+
+// Text read as a decimal number; no leading digits give 0.
+unsigned decimalOf(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
+
+template <typename Dialog>
+bool run(const std::function<bool(Dialog&, void*)>& host, Dialog& dialog, ISetupWindow* window) {
+    return host ? host(dialog, ownerOf(window)) : false;
+}
+
+}  // namespace
+
+SetupDialogHost& setupDialogHost() {
+    static SetupDialogHost host;
+    return host;
+}
+
+// ---------------------------------------------------------------------------
+bool setupSerialComm(ISetupWindow* window, XDebugTool* tool) {
+    if (!window || !tool) return false;
+    int baud = 0;
+    std::vector<std::string> rates;
+    if (!tool->getIntValue(kSerialBaud, baud) || !tool->getListValue(kSerialBaudRates, rates)) return false;
+    ConfigureSerialDlg dlg;
+    dlg.title = "Setup Serial Communication";
+    dlg.setBaudRates(rates, std::to_string(static_cast<unsigned>(baud)));
+    int port = 1, maxPort = 1;
+    tool->getIntValue(kSerialPort, port);
+    tool->getIntValue(kSerialMaxPort, maxPort);
+    dlg.setPortRange(maxPort, port);
+    bool alt = false;
+    dlg.altFreqShown = altFreqOffered(tool, alt);
+    dlg.altFreq = alt;
+    if (!run(setupDialogHost().serial, dlg, window)) return false;
+    tool->setIntValue(kSerialPort, dlg.chosenPort, true);
+    tool->setUnsignedValue(kSerialBaud, dlg.baudToWrite(), true);
+    if (dlg.altFreqShown) tool->setBoolValue(kUseAltFreq, dlg.altFreq, true);
+    return true;
+}
+
+bool setupTcpipComm(ISetupWindow* window, XDebugTool* tool) {
+    if (!window || !tool) return false;
+    std::string ip;
+    int port = 0;
+    if (!tool->getStringValue(kIpAddress, ip) || !tool->getIntValue(kTcpipPort, port)) return false;
+    ConfigureTcpipDlg dlg;
+    dlg.title = "Setup TCP/IP Communication";
+    dlg.ipText = ip;
+    dlg.portText = std::to_string(static_cast<unsigned>(port));
+    bool alt = false;
+    dlg.altFreqShown = altFreqOffered(tool, alt);
+    dlg.altFreq = alt;
+    if (!run(setupDialogHost().tcpip, dlg, window)) return false;
+    tool->setStringValue(kIpAddress, dlg.ipText, true);
+    tool->setUnsignedValue(kTcpipPort, dlg.portToWrite(), true);
+    if (dlg.altFreqShown) tool->setBoolValue(kUseAltFreq, dlg.altFreq, true);
+    return true;
+}
+
+bool setupUsbComm(ISetupWindow* window, XDebugTool* tool) {
+    if (!window || !tool) return false;
+    std::string productId, serial;
+    if (!tool->getStringValue(kUsbProductId, productId) || !tool->getStringValue(kUsbSerialNumber, serial))
+        return false;
+    std::string guid = kDefaultUsbGuid;
+    tool->getStringValue(kUsbDriverGuid, guid);
+    std::vector<std::string> devices;
+    {
+        CoreRef core;
+        core->getDebugToolRegistry()->findUsbDevices(guid, decimalOf(productId), devices);
+    }
+    ConfigureUsbDlg dlg;
+    dlg.title = "Setup USB Communication";
+    dlg.setSerialNumbers(devices, serial);
+    bool alt = false;
+    dlg.altFreqShown = altFreqOffered(tool, alt);
+    dlg.altFreq = alt;
+    if (run(setupDialogHost().usb, dlg, window)) {
+        tool->setStringValue(kUsbSerialNumber, dlg.getSerialNumber(), true);
+        if (dlg.altFreqShown) tool->setBoolValue(kUseAltFreq, dlg.altFreq, true);
+    }
+    return true;  // shown, whatever closed it
+}
+
+bool setupVdbComm(ISetupWindow* window, XDebugTool* tool) {
+    if (!window || !tool) return false;
+    ConfigureVDBDialog dlg(tool);
+    return run(setupDialogHost().vdb, dlg, window);
+}
+
+bool setupEthernetVeylComm(ISetupWindow* window, XDebugTool* tool) {
+    if (!window || !tool) return false;
+    CoreRef core;
+    ConfigureEthernetVeylDlg dlg("Setup Ethernet Veyl Communication", tool, core->getDebugToolRegistry(),
+                                 core->getCpuRegistry()->getFamilyNumber());
+    return run(setupDialogHost().ethernetVeyl, dlg, window);
+}
+
+bool setupDebugToolComm(ISetupWindow* window, XDebugTool* tool) {
+    if (!tool) return false;
+    switch (tool->getKind()) {
+    case 0: return setupSerialComm(window, tool);
+    case 1:
+    case 6:
+    case 8: return setupTcpipComm(window, tool);
+    case 2:
+    case 7:
+    case 9:
+    case 10:
+    case 12: return setupUsbComm(window, tool);
+    case 4: return setupVdbComm(window, tool);
+    case 5: return setupEthernetVeylComm(window, tool);
+    default: return false;  // the simulator, the flash ISP and unknown kinds
+    }
+}
+
+// ---------------------------------------------------------------------------
+bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
+    if (!window || !target) return false;
+    DriverInitializationDlg dlg(target);
+    if (!run(setupDialogHost().vexaTarget, dlg, nullptr) || !dlg.isModified()) return false;
+    if (!isInstalledTarget(target)) {
+        dlg.storeToTarget(target);
+        return true;
+    }
+    // A default target is read-only: the settings go into a copy in the
+    // project, which then becomes the project's target.
+    CoreRef core;
+    XtTargetRegistry* targets = core->getTargetRegistry();
+    std::string folder;
+    if (project)
+        folder = project->getDirectory(true);
+    else
+        targets->getTargetDirectory(target->getName(), folder);
+    TargetSaveDlg save(folder, target->getName());
+    if (!run(setupDialogHost().targetSave, save, window) || save.getTargetName().empty()) return true;
+    if (!project) return false;
+    const std::string name = save.getTargetName();
+    const bool copied = targets->copyTarget(name, folder, target, false);
+    if (XtTarget* copy = copied ? targets->getTarget(name) : nullptr) {
+        dlg.storeToTarget(copy);
+        copy->save(true);
+    }
+    if (copied) window->postSelectTarget(name);
+    return copied;
+}
+
+// The shipped installation holds Vexa CPUs only; the emulator families'
+// dialogs have no windows in this build, so their set-up ends as a cancel.
+bool setupTirraTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
+bool setupPellaTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
+bool setupMorvaTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
+
+bool setupTargetOfFamily(ISetupWindow* window, Project* project, XtTarget* target, const std::string& cpu) {
+    if (!target) return false;
+    CoreRef core;
+    target->bindCpu(cpu);
+    std::string family;
+    target->getStringValue(kTargetCpuFamily, family);
+    bool result = false;
+    switch (core->getCpuRegistry()->getFamilyNumber()) {
+    case 0: result = setupTirraTarget(window, project, target); break;
+    case 1: result = setupVexaTarget(window, project, target); break;
+    case 2: result = setupPellaTarget(window, project, target); break;
+    case 3: result = setupMorvaTarget(window, project, target); break;
+    default: {
+        char text[256];
+        std::snprintf(text, sizeof text, kInvalidFamilyName, family.c_str());
+        core->getPromptRouter()->showMessage(text, XPROMPT_ERROR);
+    }
+    }
+    target->bindCpu("");
+    return result;
+}
