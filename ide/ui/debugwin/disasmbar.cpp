@@ -762,7 +762,8 @@ bool DebugBarManager::sendDisassemblyCommand(int command) {
     DisasmBar* bar = disasmBarOf(*this);
     if (!bar || !bar->isVisible() || !bar->ownsFocus()) return false;
     const bool handled = bar->sendCommandToView(command);
-    if (handled) bar->redisplay();
+    // The pane repaints what the command changed; the caret stays.
+    if (handled) bar->repaint();
     return handled;
 }
 

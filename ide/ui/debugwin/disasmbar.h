@@ -234,6 +234,7 @@ public:
     bool ownsFocus();
     // A menu command of the main frame while the window has the focus.
     bool sendCommandToView(int command) { return m_controller.onCommand(command); }
+    void repaint() { invalidateWindow(); }
     bool focusOnShow = false;
     std::function<void()> focusView;
 

@@ -1,0 +1,103 @@
+// The Disassembly window on the test's virtual display over a small target
+// of the test's own: the listing with its source lines and the arrow, F9
+// typed on an instruction line draws a red octagon in the margin (counted
+// in the picture), the context menu's commands reach the target with the
+// caret's instruction. Pictures of each.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/stc/stc.h>
+#include <wx/uiaction.h>
+
+#include "debugbridge.h"
+#include "debugwin_fixture.h"
+#include "debugwinwx.h"
+#include "disasm_fixture.h"
+#include "disasmbar.h"
+#include "guitest.h"
+
+namespace {
+
+wxStyledTextCtrl* paneOf(BaseDebugBar* bar) {
+    auto* aui = wxAuiManager::GetManager(wxTheApp->GetTopWindow());
+    wxAuiPaneInfo& pane = aui->GetPane(wxString::FromUTF8(debugPaneName(bar->className(), bar->barId())));
+    if (!pane.IsOk()) return nullptr;
+    for (wxWindow* w : pane.window->GetChildren())
+        if (auto* s = dynamic_cast<wxStyledTextCtrl*>(w)) return s;
+    return nullptr;
+}
+
+// Pure red pixels in the leftmost columns of a screenshot (the margin).
+int redMarginPixels(const std::string& png, int maxX) {
+    wxImage image;
+    if (!image.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG)) return -1;
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < std::min(maxX, image.GetWidth()); ++x)
+            if (image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0) ++count;
+    return count;
+}
+
+TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Disassembly window", wxPoint(0, 0), wxSize(900, 700));
+    wxAuiManager aui(frame);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    {
+        disasmtest::FakeDisasmTarget target;
+        target.annotate = true;
+        target.pc = "C#000100";
+        DebugBarManager manager;
+        manager.hasMainWindow = [] { return true; };
+        manager.saveLayout = manager.loadLayout = [] {};
+        registerDebugWindowClasses(manager);
+        installDebugWindowViews(manager, [frame] { return frame; });
+        ASSERT_TRUE(manager.createDebugBars(false));
+        auto* bar = dynamic_cast<DisasmBar*>(manager.findBar("Disassembly"));
+        ASSERT_NE(bar, nullptr);
+        // Alone in the frame, so the margin is at the frame's left.
+        aui.GetPane(wxString::FromUTF8(debugPaneName(bar->className(), bar->barId()))).CenterPane();
+        manager.showBar(bar, true);
+        aui.Update();
+        bar->clearData();
+        guitest::settle(500);
+        manager.showDisassembly(true);
+        wxStyledTextCtrl* pane = paneOf(bar);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(guitest::waitFor([&] { return pane->GetLineCount() > 50; }, 5000));
+        EXPECT_EQ(pane->GetLine(0).utf8_string(), "------------ /p/hello.c ------------\n");
+        EXPECT_EQ(pane->MarkerGet(4) & (1 << 2), 1 << 2);  // the arrow on 0100
+        guitest::saveScreenshot("disasm-01-listing");
+
+        // F9 on 0104's line: a breakpoint, drawn red.
+        pane->SetFocus();
+        pane->GotoLine(6);
+        guitest::settle(300);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_F9);
+        ASSERT_TRUE(guitest::waitFor([&] { return target.marks.count(0x104) == 1; }, 5000));
+        guitest::settle(400);
+        EXPECT_EQ(pane->MarkerGet(6) & 1, 1);
+        const int margin = pane->GetScreenPosition().x - frame->GetScreenPosition().x + 30;
+        const std::string withBreakpoint = guitest::saveScreenshot("disasm-02-breakpoint");
+        EXPECT_GT(redMarginPixels(withBreakpoint, margin), 20);
+
+        // Run To Cursor and Set Next Instruction, as the frame sends them
+        // while the window has the focus.
+        EXPECT_TRUE(manager.sendDisassemblyCommand(32795));
+        EXPECT_TRUE(manager.sendDisassemblyCommand(32990));
+        guitest::settle(400);
+        EXPECT_EQ(target.calls, (std::vector<std::string>{"run to C#000104", "pc C#000104"}));
+        EXPECT_EQ(pane->MarkerGet(6) & (1 << 2), 1 << 2);
+        guitest::saveScreenshot("disasm-03-next-instruction");
+
+        aui.UnInit();
+        frame->Destroy();
+        guitest::settle(200);
+    }
+}
+
+}  // namespace
