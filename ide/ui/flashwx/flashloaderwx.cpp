@@ -1,0 +1,299 @@
+// The Flash Loader window, a thin view of FlashLoaderDlg: the programming
+// file, the internal-flash item, the block list, the options, the operation
+// buttons and the status log.
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <map>
+
+#include "commandtable.h"
+#include "flashloaderdlg.h"
+#include "flashtoolswx.h"
+#include "mainframe.h"
+#include "outputbar.h"
+#include "uiseams.h"
+#include "uitoolkit.h"
+
+namespace {
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+// The log's "\r\n" line ends as the text control shows them.
+wxString logText(const std::string& text) {
+    std::string shown;
+    for (char c : text)
+        if (c != '\r') shown += c;
+    return wx(shown);
+}
+
+enum { kSelectAll = 1051, kDeselectAll = 1052 };
+
+class FlashLoaderWindow : public wxDialog {
+public:
+    FlashLoaderWindow(wxWindow* parent, FlashLoaderDlg& d)
+        : wxDialog(parent, wxID_ANY, "Flash Loader", wxDefaultPosition, wxDefaultSize,
+                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+          m_d(d) {
+        d.ask = [this](const std::string& question) {
+            wxMessageDialog box(this, wx(question), "Flash Loader", wxYES_NO | wxICON_WARNING);
+            return box.ShowModal() == wxID_YES;
+        };
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+        // The programming file.
+        auto* fileBox = new wxStaticBoxSizer(wxVERTICAL, this, "Flash File");
+        auto* fileGrid = new wxFlexGridSizer(3, 4, 6);
+        fileGrid->AddGrowableCol(1);
+        m_file = new wxTextCtrl(fileBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(360, -1),
+                                wxTE_PROCESS_ENTER);
+        m_folder = new wxTextCtrl(fileBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(360, -1),
+                                  wxTE_PROCESS_ENTER);
+        auto* browse = new wxButton(fileBox->GetStaticBox(), wxID_ANY, "...", wxDefaultPosition, wxSize(32, -1));
+        m_offset = new wxTextCtrl(fileBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(90, -1),
+                                  wxTE_PROCESS_ENTER);
+        m_offset->SetMaxLength(6);
+        m_fileLabel = new wxStaticText(fileBox->GetStaticBox(), wxID_ANY, "File:");
+        fileGrid->Add(m_fileLabel, 0, wxALIGN_CENTER_VERTICAL);
+        fileGrid->Add(m_file, 1, wxEXPAND);
+        fileGrid->Add(browse);
+        fileGrid->Add(new wxStaticText(fileBox->GetStaticBox(), wxID_ANY, "Path:"), 0, wxALIGN_CENTER_VERTICAL);
+        fileGrid->Add(m_folder, 1, wxEXPAND);
+        fileGrid->AddSpacer(0);
+        m_offsetLabel = new wxStaticText(fileBox->GetStaticBox(), wxID_ANY, "File Offset");
+        fileGrid->Add(m_offsetLabel, 0, wxALIGN_CENTER_VERTICAL);
+        fileGrid->Add(m_offset);
+        fileGrid->AddSpacer(0);
+        fileBox->Add(fileGrid, 1, wxEXPAND | wxALL, 4);
+        sizer->Add(fileBox, 0, wxEXPAND | wxALL, 8);
+
+        // The flash in use and its blocks.
+        auto* middle = new wxBoxSizer(wxHORIZONTAL);
+        auto* flashBox = new wxStaticBoxSizer(wxVERTICAL, this, "Flash Configuration");
+        const wxString internalItem[] = {"Internal Flash"};
+        m_internal = new wxCheckListBox(flashBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(180, 34), 1,
+                                        internalItem);
+        m_crc = new wxButton(flashBox->GetStaticBox(), wxID_ANY, "CRC");
+        flashBox->Add(m_internal, 0, wxEXPAND | wxALL, 4);
+        flashBox->Add(m_crc, 0, wxALL, 4);
+        middle->Add(flashBox, 0, wxEXPAND | wxRIGHT, 8);
+        m_blocks = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(360, 140), 0, nullptr, wxLB_MULTIPLE);
+        middle->Add(m_blocks, 1, wxEXPAND);
+        sizer->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+        // The options and the operations.
+        auto* controls = new wxStaticBoxSizer(wxVERTICAL, this, "Flash File Controls");
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        // Mnemonics, so that the keyboard reaches every operation.
+        const std::pair<int, const char*> operations[] = {
+            {FlashOperations::Erase, "&Erase"},   {FlashOperations::Program, "&Program"},
+            {FlashOperations::ProgramVerify, "Program and &Verify"}, {FlashOperations::Verify, "Ve&rify"},
+            {FlashOperations::Checksum, "Chec&ksum"}, {FlashOperations::Memory, "&Memory"}};
+        for (const auto& [id, text] : operations) {
+            auto* button = new wxButton(controls->GetStaticBox(), wxID_ANY, text);
+            button->Bind(wxEVT_BUTTON, [this, id = id](wxCommandEvent&) { press(id); });
+            buttons->Add(button, 0, wxRIGHT, 4);
+            m_buttons[id] = button;
+        }
+        controls->Add(buttons, 0, wxALL, 4);
+        auto* options = new wxBoxSizer(wxHORIZONTAL);
+        m_eraseBefore = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Erase Before Flashing");
+        m_pageErase = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Use Page Erase");
+        m_closeWhenComplete = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Close &Dialog when Complete");
+        for (wxCheckBox* box : {m_eraseBefore, m_pageErase, m_closeWhenComplete}) options->Add(box, 0, wxRIGHT, 12);
+        controls->Add(options, 0, wxALL, 4);
+        sizer->Add(controls, 0, wxEXPAND | wxALL, 8);
+
+        auto* statusBox = new wxStaticBoxSizer(wxVERTICAL, this, "Status");
+        m_log = new wxTextCtrl(statusBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(-1, 110),
+                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+        statusBox->Add(m_log, 1, wxEXPAND | wxALL, 4);
+        sizer->Add(statusBox, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+        auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+        bottom->AddStretchSpacer();
+        auto* close = new wxButton(this, wxID_OK, "Close");
+        bottom->Add(close);
+        sizer->Add(bottom, 0, wxEXPAND | wxALL, 8);
+        SetSizerAndFit(sizer);
+        // No default button: Enter in a field commits the field only.
+        SetDefaultItem(nullptr);
+
+        browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseFile(); });
+        for (wxTextCtrl* field : {m_file, m_folder}) {
+            field->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+                e.Skip();
+                CallAfter([this] { fileLeft(); });
+            });
+            field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { fileLeft(); });
+        }
+        m_offset->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            e.Skip();
+            CallAfter([this] { offsetLeft(); });
+        });
+        m_offset->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { offsetLeft(); });
+        m_internal->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent&) { internalClicked(); });
+        m_internal->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+            m_internal->Deselect(0);
+            internalClicked();
+        });
+        m_blocks->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { blocksChanged(); });
+        m_blocks->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+            wxMenu menu;
+            menu.Append(kSelectAll, "&Select All");
+            menu.Append(kDeselectAll, "&Deselect All");
+            const int chosen = GetPopupMenuSelectionFromUser(menu);
+            if (chosen == kSelectAll || chosen == kDeselectAll) {
+                m_d.selectAll(chosen == kSelectAll);
+                show();
+            }
+        });
+        m_crc->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(FlashOperations::Crc); });
+        m_eraseBefore->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            m_d.eraseBeforeBurn = m_eraseBefore->GetValue();
+        });
+        m_pageErase->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_d.usePageErase = m_pageErase->GetValue(); });
+        m_closeWhenComplete->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            m_d.operations.closeWhenComplete = m_closeWhenComplete->GetValue();
+        });
+        close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+    }
+
+    void show() {
+        m_showing = true;
+        SetTitle(wx(m_d.title));
+        m_file->ChangeValue(wx(m_d.fileName));
+        m_folder->ChangeValue(wx(m_d.folder));
+        m_offset->ChangeValue(wx(m_d.offsetText));
+        m_offset->Show(m_d.internalInUse || m_d.externalInUse);
+        m_offsetLabel->Show(m_d.internalInUse || m_d.externalInUse);
+        m_internal->Show(m_d.internalAvailable);
+        m_internal->Check(0, m_d.internalInUse);
+        m_crc->Show(m_d.crcShown);
+        m_crc->Enable(m_d.internalInUse);
+        m_blocks->Clear();
+        for (const FlashBlockLine& line : m_d.blocks) m_blocks->Append(wx(line.enabled ? line.text : "  " + line.text));
+        for (size_t i = 0; i < m_d.blocks.size(); ++i)
+            if (m_d.blocks[i].selected) m_blocks->SetSelection(static_cast<int>(i));
+        m_buttons[FlashOperations::Erase]->Enable(m_d.eraseEnabled);
+        m_buttons[FlashOperations::Memory]->Enable(false);
+        for (int id : {FlashOperations::Program, FlashOperations::ProgramVerify, FlashOperations::Verify})
+            m_buttons[id]->Enable(m_d.programEnabled);
+        m_buttons[FlashOperations::Checksum]->Show(m_d.checksumShown);
+        m_eraseBefore->SetValue(m_d.eraseBeforeBurn);
+        m_pageErase->SetValue(m_d.usePageErase);
+        m_closeWhenComplete->SetValue(m_d.operations.closeWhenComplete);
+        m_log->ChangeValue(logText(m_d.operations.log()));
+        m_log->ShowPosition(m_log->GetLastPosition());
+        Layout();
+        m_showing = false;
+    }
+
+private:
+    void take() {
+        m_d.fileName = utf8(m_file->GetValue());
+        m_d.folder = utf8(m_folder->GetValue());
+        m_d.offsetText = utf8(m_offset->GetValue());
+        m_d.eraseBeforeBurn = m_eraseBefore->GetValue();
+        m_d.usePageErase = m_pageErase->GetValue();
+        m_d.operations.closeWhenComplete = m_closeWhenComplete->GetValue();
+    }
+    void press(int id) {
+        if (m_d.operations.busy()) return;
+        take();
+        {
+            wxBusyCursor wait;
+            m_d.press(id);
+        }
+        show();
+        if (m_d.operations.closed()) EndModal(wxID_OK);
+    }
+    void fileLeft() {
+        if (m_showing || m_d.operations.busy()) return;
+        take();
+        m_d.fileFieldsLeft();
+        show();
+    }
+    void offsetLeft() {
+        if (m_showing || m_d.operations.busy()) return;
+        take();
+        m_d.offsetLeft();
+        show();
+    }
+    void chooseFile() {
+        wxFileDialog chooser(this, "Flash File", m_folder->GetValue(), m_file->GetValue(),
+                             "Intel Hex Files (*.hex)|*.hex|All Files (*.*)|*.*", wxFD_OPEN);
+        if (chooser.ShowModal() != wxID_OK) return;
+        take();
+        m_d.fileName = utf8(chooser.GetFilename());
+        m_d.folder = utf8(chooser.GetDirectory());
+        m_d.fileFieldsLeft(true);
+        show();
+    }
+    void internalClicked() {
+        if (m_showing) return;
+        take();
+        m_d.toggleInternalFlash();
+        show();
+    }
+    void blocksChanged() {
+        if (m_showing) return;
+        for (size_t i = 0; i < m_d.blocks.size(); ++i) {
+            const bool on = m_blocks->IsSelected(static_cast<int>(i));
+            // A greyed line takes no selection.
+            if (!m_d.blocks[i].enabled && on) m_blocks->Deselect(static_cast<int>(i));
+            else if (m_d.blocks[i].selected != on) m_d.selectBlock(i, on);
+        }
+    }
+
+    FlashLoaderDlg& m_d;
+    bool m_showing = false;
+    wxTextCtrl* m_file;
+    wxTextCtrl* m_folder;
+    wxTextCtrl* m_offset;
+    wxStaticText* m_fileLabel;
+    wxStaticText* m_offsetLabel;
+    wxCheckListBox* m_internal;
+    wxButton* m_crc;
+    wxListBox* m_blocks;
+    std::map<int, wxButton*> m_buttons;
+    wxCheckBox* m_eraseBefore;
+    wxCheckBox* m_pageErase;
+    wxCheckBox* m_closeWhenComplete;
+    wxTextCtrl* m_log;
+};
+
+}  // namespace
+
+void installFlashLoaderWindow() {
+    DialogMakers::registerMaker(ID_TOOLS_FLASH_LOADER, [](MainFrame& frame) {
+        FlashLoaderDlg d;
+        FlashLoaderDlg::Opening opening;
+        {
+            wxBusyCursor wait;
+            if (OutputBar* bar = frame.getOutputBar()) bar->activatePane(4, false);
+            opening = d.open();
+        }
+        if (opening != FlashLoaderDlg::Opened) return IDCANCEL;
+        {
+            FlashLoaderWindow window(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, d);
+            if (d.initDialog()) {
+                window.show();
+                window.ShowModal();
+            }
+        }
+        d.finish();
+        return IDOK;
+    });
+}

@@ -1,0 +1,322 @@
+#include "flashloaderdlg.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "debugger.h"
+#include "flashserial.h"
+#include "model_services.h"
+#include "xcoreconfig.h"
+#include "xcpu.h"
+#include "xcpuregistry.h"
+#include "xflashdata.h"
+#include "xflashloader.h"
+#include "xttarget.h"
+#include "xttargetcomm.h"
+#include "xttargetregistry.h"
+#include "xustring.h"
+
+using Link = velmora::target::XtTargetComm;
+
+namespace {
+
+XFlashData* data() {
+    CoreRef core;
+    return core->getFlashData();
+}
+
+XtTarget* currentTarget() {
+    CoreRef core;
+    return core->getTargetRegistry()->getCurrentTarget();
+}
+
+int family() {
+    CoreRef core;
+    return core->getCpuRegistry()->getFamilyNumber();
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string line(std::uint32_t first, std::uint32_t last, const char* kind, const std::string& name) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%06x -- %06x %s", first, last, kind);
+    std::string text = buf;
+    if (!name.empty()) text += " " + name;
+    return upper(text);
+}
+
+bool sameText(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+}  // namespace
+
+FlashLoaderDlg::FlashLoaderDlg() = default;
+
+FlashLoaderDlg::~FlashLoaderDlg() = default;
+
+FlashLoaderDlg::Opening FlashLoaderDlg::open() {
+    if (!currentTarget()) return NoTarget;
+    {
+        CoreRef core;
+        if (!core->getCpuRegistry()->isFlashSupported()) {
+            XModelServices::get().showMessage(0, "Flash operations are not supported for the current CPU");
+            return NoFlash;
+        }
+    }
+    XFlashData* d = data();
+    d->loadDeviceFiles();
+    if (!d->isFlashSupported(0, "") && !d->isFlashSupported(1, "")) {
+        XModelServices::get().showMessage(0, "Unable to Run Flash Loader. No INTERNAL or EXTERNAL Database found");
+        return NoDatabase;
+    }
+    if (Debugger::exists()) Debugger::instance().setupBasicTypeSizes();
+    m_loader = std::make_unique<XFlashLoader>();
+    d->clearMessages();
+    if (m_loader->connect()) {
+        takeMessages();
+        return Opened;
+    }
+    // No window yet: every message goes to the output as a plain line.
+    d->addMessage("Communication Failure");
+    for (const std::string& text : d->getMessages())
+        if (!text.empty()) XModelServices::get().post("Notice", kOutputPlain, text + "\n");
+    d->clearMessages();
+    m_loader.reset();
+    return ConnectFailed;
+}
+
+void FlashLoaderDlg::finish() {
+    if (XtTarget* target = currentTarget()) target->save(false);
+    if (m_loader) m_loader->disconnect();
+    data()->setPageListValid(false);
+}
+
+bool FlashLoaderDlg::initDialog() {
+    XFlashData* d = data();
+    XCpu* cpu = nullptr;
+    {
+        CoreRef core;
+        cpu = core->getCpuRegistry()->getCurrentCpu();
+    }
+    if (!cpu) return false;
+    eraseBeforeBurn = d->isEraseBeforeBurn();
+    usePageErase = d->isUsePageErase();
+    std::string processor;
+    d->getProcessorName(processor);
+    title = "Flash Loader Processor ( " + processor + " )";
+    d->setPageListValid(false);
+    internalAvailable = d->isFlashSupported(0, "");
+    if (internalAvailable) {
+        if (family() == 0 || family() == 2) {
+            d->setUsingInternalFlash(true);
+            d->setUsingExternalFlash(false);
+        }
+        crcShown = cpu->hasCrcBlock();
+    } else {
+        d->setUsingInternalFlash(false);
+    }
+    if (!d->isFlashSupported(1, "")) d->setUsingExternalFlash(false);
+    refresh();
+    operations.flushMessages(false);
+    return true;
+}
+
+std::string FlashLoaderDlg::storedFile() const {
+    std::string path;
+    data()->getFlashFiles(path);
+    return path;
+}
+
+void FlashLoaderDlg::refresh() {
+    XFlashData* d = data();
+    internalInUse = d->isUsingInternalFlash();
+    externalInUse = d->isUsingExternalFlash();
+    if (internalInUse || externalInUse) {
+        XFlashLoader inspector;
+        inspector.quiet = true;
+        bool autoSelect = false;
+        if (d->activeTargetSupportsExtFlashAutoSelect()) d->getExtFlashAutoSelect(autoSelect);
+        inspector.gatherTargetInfo(autoSelect);
+        d->setPageListValid(true);
+        takeMessages();
+        operations.flushMessages(true);
+    }
+    std::int32_t offset = 0;
+    d->getOffset(offset);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(offset));
+    offsetText = buf;
+
+    blocks.clear();
+    if (internalInUse) {
+        const std::uint32_t base = d->getInternalFlashBase(), last = base + d->getFlashSize();
+        bool selected = false;
+        if (!m_deselectAll) {
+            std::int32_t snValue = 0;
+            const bool haveSn = d->getSnAddress(snValue);
+            const auto sn = static_cast<std::uint32_t>(snValue);
+            const bool serialInside = d->isSnEnabled() && haveSn && sn >= base && sn <= last;
+            selected = m_selectAll || d->fileDataMeetsRange(base, last) || serialInside;
+        }
+        d->setPageSelected(0, selected);
+        blocks.push_back({line(base, last, "INT", ""), 0, true, selected});
+    }
+    if (externalInUse) {
+        // Runs of ranges that are no flash become one greyed line each.
+        FlashBlockLine run;
+        bool pending = false;
+        auto close = [&] {
+            if (pending) blocks.push_back(run);
+            pending = false;
+        };
+        const bool serialOn = d->isSnEnabled();
+        std::int32_t sn = 0;
+        const bool haveSn = d->getSnAddress(sn);
+        bool infoPage = false;
+        d->getUseInfoPage(infoPage);
+        std::uint32_t runStart = 0;
+        for (const FlashPage& p : std::vector<FlashPage>(d->pages().begin(), d->pages().end())) {
+            if (p.key == 0 && internalInUse) continue;
+            if (p.used != 0) {
+                bool selected = false;
+                if (p.used == 1) {
+                    if (m_selectAll) selected = true;
+                    else if (m_deselectAll) selected = false;
+                    else if (d->fileDataMeetsRange(p.start, p.end)) selected = true;
+                    else
+                        selected = serialOn && haveSn && !(infoPage && d->hasInfoPage()) &&
+                                   d->isSerialAddressInRange(p.start, p.end);
+                    d->setPageSelected(p.key, selected);
+                } else {
+                    selected = p.selected;
+                }
+                close();
+                blocks.push_back({line(p.start, p.end, "EXT", p.name), p.key, true, selected});
+                continue;
+            }
+            if (pending && sameText(run.text.substr(run.text.rfind(' ') + 1), p.name)) {
+                run.text = line(runStart, p.end, "EXT", p.name);
+                continue;
+            }
+            close();
+            pending = true;
+            runStart = p.start;
+            run = {line(p.start, p.end, "EXT", p.name), p.key, false, false};
+            if (m_warnOutside && d->rangeHasFileData(p.start, p.end) && !d->fileBlocks().empty()) {
+                addMessage("Warning: File contains address outside of flash memory range");
+                operations.flushMessages(true);
+            }
+        }
+        close();
+        m_warnOutside = false;
+    }
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const FlashBlockLine& a, const FlashBlockLine& b) { return a.text < b.text; });
+
+    const std::string file = storedFile();
+    const bool inUse = internalInUse || externalInUse;
+    eraseEnabled = memoryEnabled = inUse;
+    programEnabled = inUse && !file.empty();
+    if (file.empty()) {
+        fileName.clear();
+        folder.clear();
+    } else {
+        fileName = modelpath::fileNameOf(file);
+        folder = modelpath::directoryOf(file);
+    }
+    checksumShown = internalInUse && family() == 2;
+}
+
+void FlashLoaderDlg::toggleInternalFlash() {
+    XFlashData* d = data();
+    if (!internalAvailable) return;
+    if (d->isFlashSupported(1, "")) {
+        d->setUsingInternalFlash(!d->isUsingInternalFlash());
+        storeSettings();
+        d->setPageListValid(false);
+        refresh();
+    } else {
+        d->setUsingInternalFlash(true);
+        internalInUse = true;
+    }
+}
+
+void FlashLoaderDlg::selectBlock(std::size_t index, bool selected) {
+    if (index >= blocks.size() || !blocks[index].enabled) return;
+    blocks[index].selected = selected;
+    data()->setPageSelected(blocks[index].key, selected);
+}
+
+void FlashLoaderDlg::selectAll(bool on) {
+    (on ? m_selectAll : m_deselectAll) = true;
+    refresh();
+    m_selectAll = m_deselectAll = false;
+}
+
+void FlashLoaderDlg::fileFieldsLeft(bool force) {
+    std::string joined = folder;
+    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
+    joined += fileName;
+    if (!force && sameText(joined, storedFile())) return;
+    data()->setFlashFiles(joined);
+    m_warnOutside = true;
+    refresh();
+}
+
+void FlashLoaderDlg::offsetLeft() {
+    const auto offset = static_cast<std::int32_t>(flashserial::readHexField(offsetText, 7));
+    std::int32_t stored = 0;
+    data()->getOffset(stored);
+    if (offset == stored) return;
+    data()->setOffset(offset);
+    refresh();
+}
+
+void FlashLoaderDlg::storeSettings() {
+    XFlashData* d = data();
+    std::string joined = folder;
+    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
+    joined += fileName;
+    if (!sameText(joined, storedFile()) && !fileName.empty()) d->setFlashFiles(joined);
+    d->setOffset(static_cast<std::int32_t>(flashserial::readHexField(offsetText, 7)));
+    d->setEraseBeforeBurn(eraseBeforeBurn);
+    d->setUsePageErase(usePageErase);
+    d->setIncludeOptionBits(true);
+}
+
+void FlashLoaderDlg::takeMessages() {
+    XFlashData* d = data();
+    for (const std::string& text : d->getMessages()) messages.push_back(text);
+    d->clearMessages();
+}
+
+#define FLASH_CALL(expr)          \
+    if (!m_loader) return false;  \
+    const bool ok = (expr);       \
+    takeMessages();               \
+    return ok
+
+bool FlashLoaderDlg::programFlash(bool verify) { FLASH_CALL(m_loader->programFlash(verify)); }
+bool FlashLoaderDlg::erase() { FLASH_CALL(m_loader->erase(false)); }
+bool FlashLoaderDlg::verifyFiles() { FLASH_CALL(m_loader->verifyFiles()); }
+bool FlashLoaderDlg::readSerialNumber() { FLASH_CALL(m_loader->readSerialNumber()); }
+bool FlashLoaderDlg::burnSerialNumber() { FLASH_CALL(m_loader->burnSerialNumber(true)); }
+bool FlashLoaderDlg::calculateChecksum() {
+    std::uint32_t sum = 0;
+    FLASH_CALL(m_loader->calculateChecksum(sum));
+}
+#undef FLASH_CALL
+
+bool FlashLoaderDlg::hasProgramRange() {
+    std::uint32_t low = 0, high = 0;
+    return data()->getProgramRange(low, high);
+}
+
+bool FlashLoaderDlg::hasTarget() { return currentTarget() != nullptr; }
+
+bool FlashLoaderDlg::readFlashCrc(std::uint32_t& crc) {
+    Link* link = Link::of(currentTarget());
+    return link && link->readFlashCrc(crc, 0, 0);
+}

@@ -1,0 +1,87 @@
+// The Flash Loader dialog's opening and settings as a presenter: the checks
+// and connection before it shows, the internal-flash item, the block list
+// built from the flash data's page list, the file and option fields read
+// back into the project's programmer settings, and the operations of
+// FlashOperations run over the real flash programmer.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flashops.h"
+
+class XFlashLoader;
+
+struct FlashBlockLine {
+    std::string text;
+    std::int32_t key = 0;
+    bool enabled = true;  // false: a greyed run of addresses that are no flash
+    bool selected = false;
+};
+
+class FlashLoaderDlg : public FlashServices {
+public:
+    enum Opening { NoTarget, NoFlash, NoDatabase, ConnectFailed, Opened };
+
+    FlashLoaderDlg();
+    ~FlashLoaderDlg() override;
+
+    // Everything before the dialog shows: the target, its CPU's flash and
+    // database, the connection. Anything but Opened shows no dialog; a
+    // failed connection has posted its messages to "Notice".
+    Opening open();
+    // After the dialog: the target saved when it changed, the link closed.
+    void finish();
+
+    // Reads the settings into the fields, fills the internal item and
+    // refreshes; false without a current CPU.
+    bool initDialog();
+    // Inspects the target when flash is in use and rebuilds the block list
+    // and the button states.
+    void refresh();
+
+    // The internal-flash item clicked: switches internal flash only when
+    // the CPU also has external flash.
+    void toggleInternalFlash();
+    void selectBlock(std::size_t line, bool selected);
+    void selectAll(bool on);
+    // A file field left, or a file chosen with "..." (forced re-read).
+    void fileFieldsLeft(bool force = false);
+    void offsetLeft();
+    void press(int button) { operations.press(button); }
+
+    std::string title;
+    std::string fileName, folder, offsetText;
+    bool eraseBeforeBurn = false, usePageErase = false;
+    bool internalAvailable = false, internalInUse = false, externalInUse = false;
+    bool checksumShown = false, crcShown = false;
+    bool eraseEnabled = false, programEnabled = false, memoryEnabled = false;
+    std::vector<FlashBlockLine> blocks;
+    FlashOperations operations{*this};
+    // Answers the Erase question (the view's message box).
+    std::function<bool(const std::string&)> ask;
+
+    // --- FlashServices over the flash programmer
+    void storeSettings() override;
+    void loadSerialControls() override {}
+    bool programFlash(bool verify) override;
+    bool hasProgramRange() override;
+    bool erase() override;
+    bool verifyFiles() override;
+    bool readSerialNumber() override;
+    bool burnSerialNumber() override;
+    bool calculateChecksum() override;
+    bool hasTarget() override;
+    bool readFlashCrc(std::uint32_t& crc) override;
+    bool askYesNo(const std::string& question) override { return ask && ask(question); }
+    bool memoryView(std::string&) override { return false; }
+
+private:
+    // The flash data's messages moved to the operations' list.
+    void takeMessages();
+    std::string storedFile() const;
+    std::unique_ptr<XFlashLoader> m_loader;
+    bool m_selectAll = false, m_deselectAll = false, m_warnOutside = false;
+};
