@@ -15,6 +15,7 @@
 #include "generalpage.h"
 #include "mainframe.h"
 #include "settingspageswx.h"
+#include "setupwx.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
 #include "wxtoolkit.h"
@@ -323,6 +324,7 @@ void ProjectSettingsWindow::build() {
         const std::string& title = page->title();
         const size_t split = title.find("::");
         SettingsPageWindow* window = makeFeatureSettingsPageWindow(tree(), *page);
+        if (!window) window = makeSetupSettingsPageWindow(tree(), *page);
         if (!window) window = new SettingsPageWindow(tree(), *page, fieldsOf(*page));
         m_pages[page->templateId()] = window;
         if (split == std::string::npos) {
@@ -592,6 +594,7 @@ void installProjectSettingsDialogs() {
     static WxConfigDialogHost host;
     setConfigDialogHost(&host);
     installFeatureSettingsPages();
+    installSetupDialogs();
     auto settings = [](MainFrame& frame) {
         ToolSettings dialog;
         dialog.postRebuild = [&frame](int level) { frame.post(FrameMessage(FM_REBUILD_QUESTION, level)); };

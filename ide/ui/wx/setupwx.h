@@ -1,0 +1,13 @@
+// The windows of target and debug-tool set-up: the Debugger page of Project
+// Settings, the Vexa "Configure Target" dialog, "Save settings" and the
+// connection dialogs of serial, TCP/IP, USB and Ethernet cable tools. Each
+// is a thin view over its presenter in ide/ui/setup.
+#pragma once
+#include "projectsettingswx.h"
+
+class DebuggerPage;
+
+// The window of the Debugger page, or null for any other page.
+SettingsPageWindow* makeSetupSettingsPageWindow(wxWindow* parent, ToolSettingsPage& page);
+// Registers the Debugger page and the set-up dialogs' windows as their host.
+void installSetupDialogs();
