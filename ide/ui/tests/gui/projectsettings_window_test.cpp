@@ -2,7 +2,8 @@
 // the test's virtual display, over a "Standard" VexaP53 project blinky with
 // a main.c: the CPU changed on General, "Smallest Possible" on C::Code
 // Generation, OK with its rebuild question answered Yes, the saved project;
-// Manage Configurations adding Release2 from Debug. Pictures of each step.
+// Manage Configurations adding Release2 from Debug; Cancel after a target
+// was changed reloading it. Pictures of each step.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -31,6 +32,8 @@
 #include "xcoreconfig.h"
 #include "xprojectregistry.h"
 #include "xpromptrouter.h"
+#include "xttarget.h"
+#include "xttargetregistry.h"
 
 namespace {
 
@@ -231,6 +234,48 @@ TEST_F(ProjectSettingsWindowTest, ManageConfigurationsAddsRelease2AndCopiesDebug
     EXPECT_EQ(release->optionText("Compiler", "optlink"), "true");
     EXPECT_EQ(release->optionText("General", "outputdir"), releaseOutputs);
     EXPECT_TRUE(project()->isModified());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectSettingsWindowTest, CancelAfterATargetWasChangedReloadsItAndLeavesTheProject) {
+    project()->selectTargetAndDebugTool();
+    project()->setModified(false);
+    XtTargetRegistry* targets = ide->config()->getTargetRegistry();
+    XtTarget* target = targets->getCurrentTarget();
+    ASSERT_NE(target, nullptr);
+    const std::string file = target->getFilePath();
+    const std::string before = coretest::readFile(file);
+    std::string description;
+    target->getStringValue(2004, description);
+    const std::string projectBefore = coretest::readFile(path);
+    ToolSettings dialog;
+    ProjectSettingsWindow window(nullptr, dialog);
+    wxTheApp->CallAfter([&] {
+        guitest::settle(300);
+        // What a set-up dialog of the Debugger page does to the target, and a
+        // change on General besides.
+        ASSERT_TRUE(target->setStringValue(2004, "changed by a set-up dialog", true));
+        SettingsPageWindow* general = window.pageWindow(PAGE_GENERAL);
+        auto& page = static_cast<GeneralPage&>(general->page());
+        choose(general->control(IDC_GEN_CPU), page.cpus.findExact("VexaR26"));
+        guitest::settle(200);
+        press(&window, wxID_CANCEL);
+    });
+    EXPECT_EQ(window.run(), SETTINGS_CANCEL);
+    EXPECT_TRUE(answers.questions.empty());
+    XtTarget* reloaded = targets->getCurrentTarget();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_FALSE(reloaded->isChanged());
+    std::string now;
+    reloaded->getStringValue(2004, now);
+    EXPECT_EQ(now, description);
+    EXPECT_EQ(coretest::readFile(file), before);
+    EXPECT_EQ(project()->getCpu(), "VexaP53");
+    EXPECT_FALSE(project()->isModified());
+    EXPECT_EQ(coretest::readFile(path), projectBefore);
 }
 
 }  // namespace
