@@ -502,6 +502,12 @@ void MemoryDisplayBase::onAddressMessage(int kind, int position) {
     }
 }
 
+void MemoryDisplayBase::mouseOverWindow() {
+    if (m_statusText.empty()) return;
+    m_statusText.clear();
+    if (statusChanged) statusChanged();
+}
+
 void MemoryDisplayBase::writeEdits() {
     if (!m_pending || debugwin::targetRunning()) return;
     const DisplaySpace* s = currentSpace();

@@ -114,6 +114,8 @@ public:
     // Called when the address under the mouse (the status text) changed,
     // so that the view repaints it.
     std::function<void()> statusChanged;
+    // The mouse moved over the window outside its rows: no address.
+    void mouseOverWindow();
     // The text typed in the address box (Enter then calls parseAddressEntry).
     void setAddressBoxText(const std::string& text) { m_addressBox = text; }
     const std::string& addressBoxText() const { return m_addressBox; }

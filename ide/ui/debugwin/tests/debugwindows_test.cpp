@@ -384,6 +384,12 @@ TEST_F(MemoryTest, TheAddressUnderTheMouseIsRepaintedOnlyWhenItChanges) {
     bar->edit().mouseOver(0);  // the column header
     EXPECT_EQ(bar->statusText(), "");
     EXPECT_EQ(repaints, 2);
+    // Over the window beside its rows the address goes, once.
+    bar->edit().mouseOver(unit);
+    bar->mouseOverWindow();
+    bar->mouseOverWindow();
+    EXPECT_EQ(bar->statusText(), "");
+    EXPECT_EQ(repaints, 4);
 }
 
 TEST_F(MemoryTest, WithoutSpacesTheWindowShowsNoData) {

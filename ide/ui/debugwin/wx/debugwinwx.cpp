@@ -317,6 +317,10 @@ void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
         if (e.GetEventObject() == panel) memory->statusChanged = nullptr;
         e.Skip();
     });
+    panel->Bind(wxEVT_MOTION, [memory](wxMouseEvent& e) {
+        memory->mouseOverWindow();
+        e.Skip();
+    });
     space->Bind(wxEVT_CHOICE, [memory, space](wxCommandEvent&) {
         memory->selectSpace(space->GetStringSelection().utf8_string());
     });
@@ -606,13 +610,17 @@ std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, i
     else if (auto* s = dynamic_cast<CallStackBar*>(&bar)) fillCallStackBar(panel, *s);
     else if (auto* w = dynamic_cast<WatchBar*>(&bar)) fillWatchBar(panel, *w);
     const wxSize client = frame->GetClientSize();
+    // The Registers get a row of their own above the other windows: at the
+    // frame's full width every register, PC among them, shows in two or
+    // three lines, where a share of the one row hid the last ones.
+    const bool registers = bar.className() == "RegisterBar";
     aui->AddPane(panel, wxAuiPaneInfo()
                             .Name(wxString::FromUTF8(debugPaneName(bar.className(), barId)))
                             .Caption(wxString::FromUTF8(bar.title()))
                             .Bottom()
                             .Layer(0)
-                            .Row(0)
-                            .BestSize(std::max(200, client.x * 7 / 10), 130)
+                            .Row(registers ? 1 : 0)
+                            .BestSize(std::max(200, client.x * 7 / 10), registers ? 92 : 130)
                             .MinSize(120, 60)
                             .Hide());
     aui->Update();
