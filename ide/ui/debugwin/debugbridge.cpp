@@ -67,6 +67,19 @@ bool DebugWindowsListener::onSessionChanged(bool started) {
     return false;
 }
 
+bool DebugWindowsListener::onBreakpointsChanged() {
+    if (!m_manager.hasMainWindow()) return false;
+    // The breakpoint list tells while it holds its lock; the marks are read
+    // afterwards, on the user-interface thread.
+    DebugBarManager* manager = &m_manager;
+    auto work = [manager] {
+        if (auto* bar = dynamic_cast<DisasmBar*>(manager->findBar("Disassembly"))) bar->breakpointsChanged();
+    };
+    if (runOnUi) runOnUi(work);
+    else toolkitRunOnUi(work);
+    return false;
+}
+
 void registerDebugWindowClasses(DebugBarManager& manager) {
     manager.registerBarClass("CallStackBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<CallStackBar>(m, title);

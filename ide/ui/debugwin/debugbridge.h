@@ -35,7 +35,9 @@ public:
     bool gotoLine(uint32_t) override { return false; }
     bool getDisassemblyAddress(uint32_t&) override { return false; }
     bool updateDebugViews(bool) override { return false; }
-    bool onBreakpointsChanged() override { return false; }
+    // The Disassembly window marks the breakpoints again, whoever changed
+    // them; the frame's listener still does its part (false).
+    bool onBreakpointsChanged() override;
     bool refreshCommandHistory() override { return false; }
     bool onConfigurationChanged() override { return false; }
     bool saveCommandHistory(const std::vector<std::string>&, int) override { return false; }

@@ -726,6 +726,14 @@ void DisasmBar::redisplay() {
     }
 }
 
+void DisasmBar::breakpointsChanged() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(dataLock());
+        m_controller.markBreakpoints();
+    }
+    invalidateWindow();
+}
+
 bool DisasmBar::ownsFocus() {
     if (window() && window()->hasFocus()) return true;
     return false;

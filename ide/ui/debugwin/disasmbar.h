@@ -235,6 +235,9 @@ public:
     // A menu command of the main frame while the window has the focus.
     bool sendCommandToView(int command) { return m_controller.onCommand(command); }
     void repaint() { invalidateWindow(); }
+    // The breakpoints changed elsewhere (the editor, the Breakpoints
+    // dialog, a command): the marks again, the listing and its place kept.
+    void breakpointsChanged();
     bool focusOnShow = false;
     std::function<void()> focusView;
 

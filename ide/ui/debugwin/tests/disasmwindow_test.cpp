@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <map>
 
+#include "debugbridge.h"
 #include "debugwin_fixture.h"
 #include "disasm_fixture.h"
 #include "disasmbar.h"
+#include "guilistener.h"
 
 namespace {
 
@@ -226,6 +228,64 @@ TEST_F(DisasmWindow, ScrollingPastTheListingsEdgesDisassemblesAgain) {
     c().thumb(0x8000);
     EXPECT_NE(c().listing().first, before);
     EXPECT_EQ(c().listing().first, 0x8000u);
+}
+
+
+// A breakpoint set or cleared elsewhere (the editor's F9, the Breakpoints
+// dialog) reaches the window through the debugger's notification: the
+// marks follow once the user-interface thread runs the posted work, the
+// listing and the caret stay where they were, and the frame's listener
+// still gets the notification.
+TEST(DisasmBreakpointChanges, ReachTheWindowThroughTheDebuggersNotification) {
+    FakeDisasmTarget target;
+    debugwintest::FakeManager f;
+    registerDebugWindowClasses(f.manager);
+    ASSERT_TRUE(f.manager.createDebugBars(false));
+    auto* bar = dynamic_cast<DisasmBar*>(f.manager.findBar("Disassembly"));
+    ASSERT_NE(bar, nullptr);
+    bar->clearData();
+    target.pc = "C#000004";
+    bar->fetchData(false);
+    bar->redisplay();
+    DisasmPane& pane = bar->controller().pane();
+    pane.caretLine = 9;
+    const int disassemblies = target.disassemblies;
+    const int paints = debugwintest::fakeOf(bar).paints;
+
+    DebugWindowsListener listener(f.manager);
+    std::vector<std::function<void()>> onUi;
+    listener.runOnUi = [&](std::function<void()> work) { onUi.push_back(std::move(work)); };
+    struct Frame : DebugWindowsListener {
+        using DebugWindowsListener::DebugWindowsListener;
+        int told = 0;
+        bool onBreakpointsChanged() override { return ++told, true; }
+    } frame(f.manager);
+    registerGuiListener(&listener);
+    registerGuiListener(&frame);
+    for (const auto& [address, number] : std::vector<std::pair<uint32_t, int>>{{0x8, 7}, {0x2, 3}}) {
+        target.marks[address] = number;
+        target.enabled[number] = true;
+    }
+    broadcastBreakpointsChanged();
+    EXPECT_EQ(frame.told, 1);
+    // Nothing read while the list still holds its lock.
+    EXPECT_EQ(pane.lines[2].flags & kDisasmBreakpoint, 0u);
+    ASSERT_EQ(onUi.size(), 1u);
+    onUi.front()();
+    EXPECT_EQ(pane.lines[2].flags & kDisasmBreakpoint, kDisasmBreakpoint);
+    EXPECT_EQ(pane.lines[2].data, 7u);
+    EXPECT_EQ(pane.lines[0].flags & kDisasmBreakpoint, 0u);  // 0002 lies outside the listing
+    EXPECT_EQ(pane.caretLine, 9);
+    EXPECT_EQ(target.disassemblies, disassemblies);
+    EXPECT_GT(debugwintest::fakeOf(bar).paints, paints);
+
+    // Cleared elsewhere: the mark goes.
+    target.marks.erase(0x8);
+    broadcastBreakpointsChanged();
+    onUi.back()();
+    EXPECT_EQ(pane.lines[2].flags & kDisasmBreakpoint, 0u);
+    unregisterGuiListener(&frame);
+    unregisterGuiListener(&listener);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "baseeditctrl.h"
 #include "breakpointdlg.h"
 #include "debuginfo.h"
@@ -38,32 +41,54 @@ std::string utf8(const wxString& s) { return s.utf8_string(); }
 enum Marker { kRedOctagon = 0, kWhiteOctagon = 1, kArrow = 2 };
 
 // The margin glyphs, drawn to the margin's geometry: an octagon inside the
-// square of side 2l and the arrow over it.
-wxBitmap glyph(Marker kind, int size) {
-    wxBitmap bitmap(size, size, 32);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
+// square of side 2l and the arrow over it. Each is an image with alpha, its
+// background transparent, so the arrow drawn over a breakpoint leaves the
+// octagon showing around it.
+void drawGlyph(wxDC& dc, Marker kind, int size) {
     const int g = 1, h = 1, m = size - 1;
     const int l = std::min(size - h - 1, m - g) / 2;
     const int o = 2 * l, t = o / 3, u = 2 * t + o % 3;
+    dc.SetPen(*wxBLACK_PEN);
     if (kind == kArrow) {
         const wxPoint arrow[] = {{g + t, h + t}, {g + u, h + t}, {g + u, h}, {std::min(g + l + u, m), h + l},
                                  {g + u, h + o}, {g + u, h + u}, {g + t, h + u}};
         dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
-        dc.SetPen(*wxBLACK_PEN);
         dc.DrawPolygon(7, arrow);
     } else {
         const wxPoint octagon[] = {{g + t, h}, {g + u, h}, {g + o, h + t}, {g + o, h + u},
                                    {g + u, h + o}, {g + t, h + o}, {g, h + u}, {g, h + t}};
         dc.SetBrush(wxBrush(kind == kRedOctagon ? wxColour(255, 0, 0) : wxColour(255, 255, 255)));
-        dc.SetPen(*wxBLACK_PEN);
         dc.DrawPolygon(8, octagon);
     }
-    dc.SelectObject(wxNullBitmap);
-    wxImage image = bitmap.ConvertToImage();
-    image.SetMaskColour(255, 255, 254);
-    return wxBitmap(image);
+}
+
+// The glyph drawn once on white and once on black: where the two agree the
+// pixel is opaque, where they differ by the full range it is background;
+// between, the edge's coverage. Row-major RGBA as the styled text takes it.
+std::vector<unsigned char> glyphPixels(Marker kind, int size) {
+    auto render = [&](const wxColour& background) {
+        wxBitmap bitmap(size, size, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(background));
+        dc.Clear();
+        drawGlyph(dc, kind, size);
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    const wxImage onWhite = render(*wxWHITE), onBlack = render(*wxBLACK);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int spread = std::max({onWhite.GetRed(x, y) - onBlack.GetRed(x, y),
+                                         onWhite.GetGreen(x, y) - onBlack.GetGreen(x, y),
+                                         onWhite.GetBlue(x, y) - onBlack.GetBlue(x, y), 0});
+            const int alpha = 255 - std::min(spread, 255);
+            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+            const int black[] = {onBlack.GetRed(x, y), onBlack.GetGreen(x, y), onBlack.GetBlue(x, y)};
+            for (int c = 0; c < 3; ++c) p[c] = alpha ? static_cast<unsigned char>(std::min(255, black[c] * 255 / alpha)) : 0;
+            p[3] = static_cast<unsigned char>(alpha);
+        }
+    return pixels;
 }
 
 // --- Save Disassembly To File ---
@@ -162,9 +187,10 @@ public:
         m_pane->SetMarginSensitive(1, true);
         m_pane->SetMarginMask(1, 0x7);
         const int size = 14;
-        m_pane->MarkerDefineBitmap(kRedOctagon, glyph(kRedOctagon, size));
-        m_pane->MarkerDefineBitmap(kWhiteOctagon, glyph(kWhiteOctagon, size));
-        m_pane->MarkerDefineBitmap(kArrow, glyph(kArrow, size));
+        m_pane->RGBAImageSetWidth(size);
+        m_pane->RGBAImageSetHeight(size);
+        for (Marker kind : {kRedOctagon, kWhiteOctagon, kArrow})
+            m_pane->MarkerDefineRGBAImage(kind, glyphPixels(kind, size).data());
         m_pane->SetReadOnly(true);
         m_pane->SetCaretLineVisible(true);
         m_pane->SetCaretLineBackground(wxColour(232, 240, 255));
@@ -187,9 +213,20 @@ public:
             m_controller.caretFollows = true;
             e.Skip();
         });
-        m_pane->Bind(wxEVT_STC_MARGINCLICK, [this](wxStyledTextEvent& e) {
-            m_controller.marginDoubleClick(m_pane->LineFromPosition(e.GetPosition()));
-            render();
+        // A breakpoint toggles on a double-click in the margin (a single
+        // click there does nothing). The pane does its own handling of the
+        // click first; the toggle comes after it, on the clicked line.
+        m_pane->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+            e.Skip();
+            const int margin = m_pane->GetMarginWidth(0) + m_pane->GetMarginWidth(1);
+            if (e.GetX() > margin - m_pane->TextWidth(wxSTC_STYLE_DEFAULT, "0") / 2) return;
+            const int line = m_pane->LineFromPosition(m_pane->PositionFromPoint(wxPoint(margin + 1, e.GetY())));
+            wxWeakRef<wxStyledTextCtrl> pane(m_pane);
+            m_pane->CallAfter([this, pane, line] {
+                if (!pane) return;
+                m_controller.marginDoubleClick(line);
+                render();
+            });
         });
         m_pane->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
             syncFromPane();

@@ -2,7 +2,9 @@
 // of the test's own: the listing with its source lines and the arrow, F9
 // typed on an instruction line draws a red octagon in the margin (counted
 // in the picture), the context menu's commands reach the target with the
-// caret's instruction. Pictures of each.
+// caret's instruction, the arrow over a breakpoint leaves its octagon
+// showing, and a double click in the margin sets a breakpoint where a
+// single click does not. Pictures of each.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -92,7 +94,24 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         guitest::settle(400);
         EXPECT_EQ(target.calls, (std::vector<std::string>{"run to C#000104", "pc C#000104"}));
         EXPECT_EQ(pane->MarkerGet(6) & (1 << 2), 1 << 2);
-        guitest::saveScreenshot("disasm-03-next-instruction");
+        // The arrow over the breakpoint leaves its octagon showing.
+        const std::string arrowOverBreakpoint = guitest::saveScreenshot("disasm-03-next-instruction");
+        EXPECT_GT(redMarginPixels(arrowOverBreakpoint, margin), 20);
+
+        // In the margin a single click leaves 0106's line alone; a double
+        // click sets a breakpoint there.
+        const wxPoint text = pane->PointFromPosition(pane->PositionFromLine(7));
+        const wxPoint inMargin = pane->ClientToScreen(wxPoint(4, text.y + pane->TextHeight(7) / 2));
+        sim.MouseMove(inMargin);
+        guitest::settle(200);
+        sim.MouseClick();
+        guitest::settle(600);
+        EXPECT_EQ(target.marks.count(0x106), 0u);
+        sim.MouseDblClick();
+        EXPECT_TRUE(guitest::waitFor([&] { return target.marks.count(0x106) == 1; }, 5000));
+        guitest::settle(300);
+        EXPECT_EQ(pane->MarkerGet(7) & 1, 1);
+        guitest::saveScreenshot("disasm-04-margin-double-click");
 
         aui.UnInit();
         frame->Destroy();
