@@ -24,7 +24,7 @@ public:
     virtual void setComponentText(const std::string& text) = 0;
 };
 
-class AboutDlgPipedOutputListener : public IPipedOutputListener {
+class AboutDlgPipedOutputListener final : public IPipedOutputListener {
 public:
     explicit AboutDlgPipedOutputListener(AboutDlg* dialog) : m_dialog(dialog) {}
     // On the pipe's reader thread: a copy of the text is posted to the

@@ -290,7 +290,7 @@ bool MainFrame::isCommandChecked(int command) {
         return on;
     }
     default:
-        if (command >= TOOLBAR_FILE && command <= TOOLBAR_BOOKMARKS)
+        if (command >= static_cast<int>(TOOLBAR_FILE) && command <= static_cast<int>(TOOLBAR_BOOKMARKS))
             return m_view && m_view->isControlBarVisible(static_cast<unsigned>(command));
         return false;
     }

@@ -156,12 +156,12 @@ public:
     void currentToolCleared() override;
 };
 
-class MainFrameStateRegistryListener : public XIStateRegistryListener {
+class MainFrameStateRegistryListener final : public XIStateRegistryListener {
 public:
     void stateChanged(const std::string& name, bool active) override;
 };
 
-class MainFrameProjectCreationExtender : public XIProjectCreationExtender {
+class MainFrameProjectCreationExtender final : public XIProjectCreationExtender {
 public:
     void extend(XIProject* project) override;
 };

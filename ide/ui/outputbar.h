@@ -69,7 +69,7 @@ private:
     UiQueue<Request> m_queue;
 };
 
-class OutputBarOutputBrokerListener : public XIOutputBrokerListener {
+class OutputBarOutputBrokerListener final : public XIOutputBrokerListener {
 public:
     explicit OutputBarOutputBrokerListener(OutputBar* bar) : m_bar(bar), m_creatorThreadId(std::this_thread::get_id()) {}
     bool messagePosted(const std::string& category, const XOutputMessage& message) override;
@@ -80,7 +80,7 @@ private:
     std::thread::id m_creatorThreadId;
 };
 
-class OutputBarStateRegistryListener : public XIStateRegistryListener {
+class OutputBarStateRegistryListener final : public XIStateRegistryListener {
 public:
     explicit OutputBarStateRegistryListener(OutputBar* bar) : m_bar(bar) {}
     void stateChanged(const std::string& name, bool active) override;

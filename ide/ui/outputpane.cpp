@@ -49,7 +49,7 @@ bool outputFolder(std::string& folder) {
 
 // Hands the search program's output to the output bar's current Find in
 // Files pane, on the user-interface thread.
-class BaseOutputCtrlPipedOutputListener : public IPipedOutputListener {
+class BaseOutputCtrlPipedOutputListener final : public IPipedOutputListener {
 public:
     void onOutput(const std::string& text) override {
         if (MainFrame* frame = mainFrame())

@@ -12,7 +12,7 @@
 
 class ProgressDlg;
 
-class MainFramePromptRouterHandler : public XIPromptRouterHandler {
+class MainFramePromptRouterHandler final : public XIPromptRouterHandler {
 public:
     MainFramePromptRouterHandler();
     ~MainFramePromptRouterHandler();

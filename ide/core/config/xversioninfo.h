@@ -22,7 +22,7 @@ class VersionInfo;
 
 // Passes each piece of output on to the caller's listener, then lets the
 // collection move on to the next component.
-class VersionPipedOutputListener : public IPipedOutputListener {
+class VersionPipedOutputListener final : public IPipedOutputListener {
 public:
     VersionPipedOutputListener(VersionInfo* owner, IPipedOutputListener* listener)
         : m_owner(owner), m_listener(listener) {}
