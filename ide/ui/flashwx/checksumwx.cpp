@@ -111,7 +111,7 @@ public:
         auto* grid = new wxFlexGridSizer(3, 6, 8);
         grid->AddGrowableCol(1);
         m_file = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1), wxTE_PROCESS_ENTER);
-        auto* browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxSize(32, -1));
+        auto* browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxSize(40, -1));
         m_result = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1),
                                     wxBORDER_SUNKEN | wxST_NO_AUTORESIZE);
         grid->Add(new wxStaticText(this, wxID_ANY, "File Name:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -157,9 +157,11 @@ private:
 }  // namespace
 
 void installFlashLoaderWindow();
+void installFirmwareWindow();
 
 void installFlashTools() {
     installFlashLoaderWindow();
+    installFirmwareWindow();
     DialogMakers::registerMaker(ID_TOOLS_FILE_CHECKSUM, [](MainFrame&) {
         FileChecksumWindow window(topWindow());
         window.ShowModal();

@@ -61,7 +61,7 @@ public:
                                 wxTE_PROCESS_ENTER);
         m_folder = new wxTextCtrl(fileBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(360, -1),
                                   wxTE_PROCESS_ENTER);
-        auto* browse = new wxButton(fileBox->GetStaticBox(), wxID_ANY, "...", wxDefaultPosition, wxSize(32, -1));
+        auto* browse = new wxButton(fileBox->GetStaticBox(), wxID_ANY, "...", wxDefaultPosition, wxSize(40, -1));
         m_offset = new wxTextCtrl(fileBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(90, -1),
                                   wxTE_PROCESS_ENTER);
         m_offset->SetMaxLength(6);
