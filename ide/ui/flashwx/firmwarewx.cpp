@@ -90,7 +90,7 @@ public:
         return box.ShowModal() == wxID_YES;
     }
     void postNotice(const std::string& text, int kind) override {
-        XModelServices::get().post("Notice", kind, text + "\n");
+        XModelServices::get().post("Notice", kind, !text.empty() && text.back() == '\n' ? text : text + "\n");
     }
     void setControlsEnabled(bool upgrade, bool browse, bool fileEdit, bool cancel) override {
         m_upgrade->Enable(upgrade);

@@ -4,7 +4,8 @@
 // Loader programs and verifies the built image, an Erase answered No
 // erases nothing, and the cable's flash afterwards holds the image, read
 // here and compared with the hex file read by the test's own reader.
-// Calculate File Checksum on the image. Pictures of each.
+// Calculate File Checksum on the image, and a Firmware Upgrade after which
+// the cable runs the file's version. Pictures of each.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,7 +152,7 @@ protected:
     std::string socket;
 };
 
-TEST_F(FlashToolsProgramTest, ProgramAndVerifyPutsTheImageInFlash) {
+TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     const std::map<uint32_t, uint8_t> image = hexBytes(hex.string());
     ASSERT_FALSE(image.empty());
     // The simulator's flash starts erased: the image is not there yet.
@@ -205,6 +206,38 @@ TEST_F(FlashToolsProgramTest, ProgramAndVerifyPutsTheImageInFlash) {
     saveScreenshot("flashloader-04-file-checksum");
     sendKeys(checksum, {"Escape"});
     ASSERT_TRUE(waitFor([&] { return findWindow("^Calculate Checksum$", 0).empty(); }, 20000));
+
+    // Firmware Upgrade (the menu's second entry) with a firmware file whose
+    // release is 0x0105: the cable runs version 1.05 afterwards.
+    const fs::path dfu = work / "veyl.DFU";
+    {
+        std::string image(4096, '\x5A');
+        image[0] = 1;
+        image[1] = 5;
+        // The file's suffix: release, product, vendor, format, signature,
+        // length, CRC.
+        const unsigned char suffix[16] = {0x05, 0x01, 0x34, 0x12, 0x78, 0x56, 0x00, 0x01,
+                                          'U', 'F', 'D', 16, 0, 0, 0, 0};
+        image.append(reinterpret_cast<const char*>(suffix), sizeof suffix);
+        std::ofstream(dfu, std::ios::binary) << image;
+    }
+    ASSERT_NE(cable->firmwareMinor(), 5);
+    ASSERT_TRUE(openMenu(window, "alt+t"));
+    settle(200);
+    sendKeys(window, {"Down", "Return"});
+    const std::string firmware = findWindow("^Firmware Upgrade$", 20000);
+    ASSERT_FALSE(firmware.empty());
+    settle(300);
+    xdotool({"windowfocus", "--sync", firmware});
+    xdotool({"type", "--delay", "5", dfu.string()});
+    settle(200);
+    saveScreenshot("flashloader-05-firmware-file");
+    sendKeys(firmware, {"Return"});
+    EXPECT_TRUE(waitFor([&] { return findWindow("^Firmware Upgrade$", 0).empty(); }, 120000));
+    settle(600);
+    saveScreenshot("flashloader-06-firmware-upgraded");
+    EXPECT_EQ(cable->firmwareMajor(), 1);
+    EXPECT_EQ(cable->firmwareMinor(), 5);
 
     settle(300);
     ASSERT_TRUE(openMenu(window, "alt+f"));
