@@ -27,7 +27,8 @@ void LocalsBar::fetchData(bool) {
     const std::string text = DebugAccess::current().runCommand("SHOW WATCH FUNCTION");
     setCommandOutputToWindow(true);
     syncLocals(text);
-    m_control.evaluateAll();
+    // Values come from a session's target; without one there are names only.
+    if (debugwin::sessionActive()) m_control.evaluateAll();
     DebugAccess::current().refreshCallStack();
 }
 

@@ -48,7 +48,7 @@ void setChoiceItems(wxChoice* choice, const std::vector<std::string>& items, int
 void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& render) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* header = new wxBoxSizer(wxHORIZONTAL);
-    auto* frames = new wxChoice(panel, 32989);
+    auto* frames = new wxChoice(panel, wxID_ANY);
     frames->SetFont(paneFont());
     header->Add(new wxStaticText(panel, wxID_ANY, "Context:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     header->Add(frames, 1, wxEXPAND);
@@ -79,7 +79,7 @@ void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& rende
 void fillSfrPane(wxPanel* panel, SpecialFunctionRegBar& bar, std::function<void()>& render) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* header = new wxBoxSizer(wxHORIZONTAL);
-    auto* groups = new wxChoice(panel, 32981);
+    auto* groups = new wxChoice(panel, wxID_ANY);
     groups->SetFont(paneFont());
     header->Add(new wxStaticText(panel, wxID_ANY, " Group:  "), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     header->Add(groups, 1, wxEXPAND);
