@@ -18,8 +18,8 @@ float number(const std::string& text) { return static_cast<float>(std::strtod(te
 
 }  // namespace
 
-void PageSetup::load(IEditorProfile* profile, const std::string& section) {
-    *this = PageSetup();
+void PrintPageSetup::load(IEditorProfile* profile, const std::string& section) {
+    *this = PrintPageSetup();
     if (!profile) return;
     auto text = [&](const char* key, std::string& field) { field = profile->getString(section, key, field); };
     text("LeftMargin", leftMarginText);
@@ -38,7 +38,7 @@ void PageSetup::load(IEditorProfile* profile, const std::string& section) {
     text("FooterRight", footerRight);
 }
 
-void PageSetup::save(IEditorProfile* profile, const std::string& section) const {
+void PrintPageSetup::save(IEditorProfile* profile, const std::string& section) const {
     if (!profile) return;
     profile->setString(section, "LeftMargin", XuString::format("%f", leftMargin));
     profile->setString(section, "RightMargin", XuString::format("%f", rightMargin));

@@ -8,7 +8,9 @@
 
 class IEditorProfile;
 
-struct PageSetup {
+// Named apart from the Page Setup dialog (PageSetup), which edits these
+// values: the two live in one program.
+struct PrintPageSetup {
     static constexpr const char* kSection = "PageSetup";
 
     std::string leftMarginText = "0.100000", rightMarginText = "0.100000", topMarginText = "0.100000",

@@ -31,7 +31,7 @@ struct MapProfile : IEditorProfile {
 
 TEST(PageSetupTest, DefaultsKeysAndMargins) {
     MapProfile profile;
-    PageSetup setup;
+    PrintPageSetup setup;
     setup.load(&profile);
     EXPECT_EQ(setup.headerLeft, "$(FILE_NAME)");
     EXPECT_EQ(setup.headerMiddle, "$(PAGE_NUMBER)");

@@ -16,6 +16,7 @@
 #include "ideapp.h"
 #include "mainframe.h"
 #include "sourceprintout.h"
+#include "pagesetupwx.h"
 #include "xupath.h"
 
 namespace {
@@ -371,6 +372,10 @@ bool WxDocumentHost::routeCommand(int command) {
                             doc ? doc->getPathName() : std::string(), command == kPrintPreviewCommand);
             return true;
         }
+        if (command == ID_FILE_PAGE_SETUP) {
+            runPageSetup(m_frame);
+            return true;
+        }
         if (view->presenter().onCmdMsg(command)) return true;
         auto* doc = static_cast<SourceDocument*>(view->GetDocument());
         if (doc && !doc->dead() && doc->presenter().onCmdMsg(command)) return true;
@@ -401,7 +406,8 @@ bool WxDocumentHost::commandState(int command, bool& enabled, bool& checked) {
             return true;
         }
     }
-    if ((command == kPrintCommand || command == kPrintPreviewCommand) && activeSourceView()) {
+    if ((command == kPrintCommand || command == kPrintPreviewCommand || command == ID_FILE_PAGE_SETUP) &&
+        activeSourceView()) {
         enabled = true;
         checked = false;
         return true;

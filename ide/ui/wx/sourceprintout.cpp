@@ -11,7 +11,7 @@
 #include "editorprofile.h"
 
 SourcePrintout::SourcePrintout(wxStyledTextCtrl* control, const std::string& title, const std::string& path,
-                               const PageSetup& setup)
+                               const PrintPageSetup& setup)
     : wxPrintout(wxString::FromUTF8(title.c_str())), m_control(control), m_title(title), m_path(path),
       m_setup(setup) {}
 
@@ -118,7 +118,7 @@ int SourcePrintout::printPage(int page, int start, bool draw) {
 
 wxFrame* printSource(wxStyledTextCtrl* control, const std::string& title, const std::string& path, bool preview) {
     if (!control) return nullptr;
-    PageSetup setup;
+    PrintPageSetup setup;
     setup.load(editorProfile());
     if (preview) {
         auto* view = new wxPrintPreview(new SourcePrintout(control, title, path, setup),

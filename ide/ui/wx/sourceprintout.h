@@ -14,7 +14,7 @@ class wxStyledTextCtrl;
 class SourcePrintout : public wxPrintout {
 public:
     SourcePrintout(wxStyledTextCtrl* control, const std::string& title, const std::string& path,
-                   const PageSetup& setup);
+                   const PrintPageSetup& setup);
     void OnPreparePrinting() override;
     bool HasPage(int page) override;
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
@@ -33,7 +33,7 @@ private:
 
     wxStyledTextCtrl* m_control;
     std::string m_title, m_path;
-    PageSetup m_setup;
+    PrintPageSetup m_setup;
     std::string m_parts[6];
     std::string m_lastPageText;
     std::vector<int> m_pageStarts;

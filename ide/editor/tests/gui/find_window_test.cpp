@@ -270,7 +270,7 @@ TEST_F(FindWindowTest, ReplaceAllInASelectionUndoesInOneStepAndMarkAllAndF3Follo
 
 TEST_F(FindWindowTest, TheSourcePrintsWithItsNamePageNumberDateAndPath) {
     const std::string path = (project / "sum.asm").string();
-    PageSetup setup;
+    PrintPageSetup setup;
     SourcePrintout printout(editor(), "sum.asm", path, setup);
     wxBitmap page(850, 1100);
     wxMemoryDC dc(page);
