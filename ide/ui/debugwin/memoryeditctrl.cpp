@@ -30,8 +30,9 @@ bool MemoryEditCtrl::romFacts(std::string& romType, std::string& romLabel) {
     XCpuRegistry* cpus = core->getCpuRegistry();
     XCpu* cpu = cpus ? cpus->getCpu(m_cpu) : nullptr;
     if (!cpu) return false;
-    cpu->getStringValue(122, romType);
-    cpu->getRomSpaceLabel(romLabel);
+    if (!cpu->getStringValue(122, romType)) romType = "ROM";
+    // The spaces are matched by their working prefix, the ROM space's own.
+    romLabel = cpu->getRomSpacePrefix();
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "flashloaderdlg.h"
 #include "flashtoolswx.h"
 #include "mainframe.h"
+#include "memoryviewwx.h"
 #include "outputbar.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
@@ -47,6 +48,7 @@ public:
         : wxDialog(parent, wxID_ANY, "Flash Loader", wxDefaultPosition, wxDefaultSize,
                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
           m_d(d) {
+        d.showMemory = [this](std::string& address) { return runMemoryView(this, address); };
         d.ask = [this](const std::string& question) {
             wxMessageDialog box(this, wx(question), "Flash Loader", wxYES_NO | wxICON_WARNING);
             return box.ShowModal() == wxID_YES;
@@ -187,7 +189,7 @@ public:
         for (size_t i = 0; i < m_d.blocks.size(); ++i)
             if (m_d.blocks[i].selected) m_blocks->SetSelection(static_cast<int>(i));
         m_buttons[FlashOperations::Erase]->Enable(m_d.eraseEnabled);
-        m_buttons[FlashOperations::Memory]->Enable(false);
+        m_buttons[FlashOperations::Memory]->Enable(m_d.memoryEnabled);
         for (int id : {FlashOperations::Program, FlashOperations::ProgramVerify, FlashOperations::Verify})
             m_buttons[id]->Enable(m_d.programEnabled);
         m_buttons[FlashOperations::Checksum]->Show(m_d.checksumShown);

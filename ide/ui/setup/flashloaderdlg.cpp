@@ -106,6 +106,10 @@ bool FlashLoaderDlg::initDialog() {
     std::string processor;
     d->getProcessorName(processor);
     title = "Flash Loader Processor ( " + processor + " )";
+    {
+        const int digits = cpu->getAddressDigits(6);
+        operations.memoryAddress = std::string(static_cast<size_t>(std::max(1, digits)), '0');
+    }
     d->setPageListValid(false);
     internalAvailable = d->isFlashSupported(0, "");
     if (internalAvailable) {

@@ -76,7 +76,10 @@ public:
     bool hasTarget() override;
     bool readFlashCrc(std::uint32_t& crc) override;
     bool askYesNo(const std::string& question) override { return ask && ask(question); }
-    bool memoryView(std::string&) override { return false; }
+    // The memory view on the ROM space from the address text (set by the
+    // view); false without one.
+    bool memoryView(std::string& address) override { return showMemory && showMemory(address); }
+    std::function<bool(std::string&)> showMemory;
 
 private:
     // The flash data's messages moved to the operations' list.

@@ -193,6 +193,16 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     ASSERT_TRUE(waitFor([&] { return findWindow("^Flash Loader$", 0).empty(); }, 20000));
     settle(500);
     saveScreenshot("flashloader-03-erase-canceled");
+    // Memory: the ROM space from 000000.
+    sendKeys(loader, {"alt+m"});
+    const std::string memory = findWindow("^Memory View$", 20000);
+    ASSERT_FALSE(memory.empty());
+    settle(500);
+    saveScreenshot("flashloader-04-memory-view");
+    xdotool({"windowfocus", "--sync", memory});
+    sendKeys(memory, {"Escape"});
+    ASSERT_TRUE(waitFor([&] { return findWindow("^Memory View$", 0).empty(); }, 20000));
+    xdotool({"windowfocus", "--sync", loader});
     sendKeys(loader, {"Escape"});
     ASSERT_TRUE(waitFor([&] { return findWindow(title, 0).empty(); }, 20000));
 
@@ -203,7 +213,7 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     xdotool({"windowfocus", "--sync", checksum});
     xdotool({"type", "--delay", "5", hex.string()});
     settle(600);
-    saveScreenshot("flashloader-04-file-checksum");
+    saveScreenshot("flashloader-05-file-checksum");
     sendKeys(checksum, {"Escape"});
     ASSERT_TRUE(waitFor([&] { return findWindow("^Calculate Checksum$", 0).empty(); }, 20000));
 
@@ -231,11 +241,11 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     xdotool({"windowfocus", "--sync", firmware});
     xdotool({"type", "--delay", "5", dfu.string()});
     settle(200);
-    saveScreenshot("flashloader-05-firmware-file");
+    saveScreenshot("flashloader-06-firmware-file");
     sendKeys(firmware, {"Return"});
     EXPECT_TRUE(waitFor([&] { return findWindow("^Firmware Upgrade$", 0).empty(); }, 120000));
     settle(600);
-    saveScreenshot("flashloader-06-firmware-upgraded");
+    saveScreenshot("flashloader-07-firmware-upgraded");
     EXPECT_EQ(cable->firmwareMajor(), 1);
     EXPECT_EQ(cable->firmwareMinor(), 5);
 
