@@ -23,6 +23,7 @@
 
 #include "commandtable.h"
 #include "customize.h"
+#include "framewindow.h"
 #include "icons.h"
 #include "mainframe.h"
 #include "uiseams.h"
@@ -37,7 +38,9 @@ public:
     CustomizeWindow(wxWindow* parent, MainFrame& frame)
         : wxDialog(parent, wxID_ANY, "Customize", wxDefaultPosition, wxDefaultSize,
                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-          m_sheet(frame), m_groups(CustomizeSheet::commandGroups(debuggerState()->isIceSupportedByFamily())) {
+          m_frame(frame),
+          m_sheet(frame),
+          m_groups(CustomizeSheet::commandGroups(debuggerState()->isIceSupportedByFamily())) {
         auto* book = new wxNotebook(this, wxID_ANY);
         book->AddPage(toolBarsPage(book), "Toolbars", true);
         book->AddPage(commandsPage(book), "Commands");
@@ -131,9 +134,12 @@ private:
         m_sheet.switches().toolTips = m_toolTips->GetValue();
         m_sheet.switches().largeButtons = m_large->GetValue();
         m_sheet.apply();
+        if (auto* window = dynamic_cast<MainFrameWindow*>(m_frame.view()))
+            window->setToolBarLook(m_sheet.switches().toolTips, m_sheet.switches().largeButtons);
         EndModal(wxID_OK);
     }
 
+    MainFrame& m_frame;
     CustomizeSheet m_sheet;
     std::vector<CommandGroup> m_groups;
     wxCheckListBox* m_bars = nullptr;

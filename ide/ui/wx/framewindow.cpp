@@ -6,7 +6,11 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "commandids.h"
+#include "customize.h"
 #include "frameenabling.h"
 #include "icons.h"
 #include "idestatus.h"
@@ -188,7 +192,70 @@ bool MainFrameWindow::createToolBars() {
                                .Position(position++)
                                .Show(def.visible));
     }
+    const ToolBarSwitches look = CustomizeSheet::loadSwitches();
+    if (!look.toolTips || look.largeButtons) setToolBarLook(look.toolTips, look.largeButtons);
     return true;
+}
+
+wxAuiToolBar* MainFrameWindow::toolBar(unsigned barId) {
+    wxAuiPaneInfo& pane = m_aui.GetPane(paneName(barId));
+    return pane.IsOk() ? dynamic_cast<wxAuiToolBar*>(pane.window) : nullptr;
+}
+
+void MainFrameWindow::setToolBarLook(bool toolTips, bool largeButtons) {
+    const int side = largeButtons ? 32 : 16;
+    auto tip = [toolTips](const char* text) { return toolTips ? wxString(text) : wxString(); };
+    if (m_configCombo) m_configCombo->SetToolTip(tip("Select Build Configuration"));
+    if (m_commandCombo) m_commandCombo->SetToolTip(tip("Command"));
+    for (const ToolBarDef& def : toolBars(isIceSupportedByFamily())) {
+        wxAuiToolBar* bar = toolBar(def.id);
+        if (!bar) continue;
+        bar->SetToolBitmapSize(wxSize(side, side));
+        for (int id : def.buttons) {
+            wxAuiToolBarItem* tool = id ? bar->FindTool(wxIdOfCommand(id)) : nullptr;
+            if (!tool || tool->GetWindow()) continue;  // a control (the combos) has no picture
+            bar->SetToolShortHelp(tool->GetId(), toolTips ? wx(toolTip(id)) : wxString());
+            const wxBitmap picture = commandBitmap(id, side);
+            tool->SetBitmap(picture);
+            tool->SetDisabledBitmap(wxBitmap(picture.ConvertToImage().ConvertToDisabled()));
+        }
+        bar->Realize();
+        m_aui.GetPane(bar).BestSize(bar->GetBestSize()).MinSize(bar->GetBestSize());
+    }
+    wrapToolBarRows();
+    m_aui.Update();
+}
+
+void MainFrameWindow::wrapToolBarRows() {
+    // The shown bars of the top dock in their rows and order; a row wider
+    // than the frame moves the bars that do not fit into a row below it
+    // (and the rows after it down by one), as bars grown large would
+    // otherwise cover each other.
+    std::vector<wxAuiPaneInfo*> bars;
+    wxAuiPaneInfoArray& panes = m_aui.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes[i].IsToolbar() && panes[i].IsShown() && panes[i].dock_direction == wxAUI_DOCK_TOP)
+            bars.push_back(&panes[i]);
+    std::stable_sort(bars.begin(), bars.end(), [](const wxAuiPaneInfo* a, const wxAuiPaneInfo* b) {
+        return a->dock_row != b->dock_row ? a->dock_row < b->dock_row : a->dock_pos < b->dock_pos;
+    });
+    const int room = GetClientSize().GetWidth();
+    int shift = 0, row = -1, used = 0;
+    for (wxAuiPaneInfo* pane : bars) {
+        if (pane->dock_row + shift != row) {
+            row = pane->dock_row + shift;
+            used = 0;
+        }
+        const int width = pane->best_size.GetWidth();
+        if (used > 0 && used + width > room) {
+            ++shift;
+            ++row;
+            used = 0;
+        }
+        pane->dock_row = row;
+        pane->dock_pos = used;
+        used += width;
+    }
 }
 
 bool MainFrameWindow::createMenus() {

@@ -71,10 +71,15 @@ public:
     WorkspaceBarWindow* workspaceWindow() const { return m_workspace; }
     StatusWindow* statusWindow() const { return m_status; }
     wxChoice* configCombo() const { return m_configCombo; }
+    // The tool bars' look, as Tools > Customize keeps it: tool tips shown
+    // or not, large (32-pixel) buttons or small (16-pixel) ones.
+    void setToolBarLook(bool toolTips, bool largeButtons);
+    wxAuiToolBar* toolBar(unsigned barId);
     // The pane name of a bar id in the docking manager.
     static wxString paneName(unsigned barId);
 
 private:
+    void wrapToolBarRows();
     void onMenuOpen(wxMenuEvent& event);
     void onCommand(wxCommandEvent& event);
     void onUpdateUi(wxUpdateUIEvent& event);

@@ -63,7 +63,17 @@ wxBitmap art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOL
 
 }  // namespace
 
-wxBitmap commandBitmap(int command) {
+static wxBitmap smallCommandBitmap(int command);
+
+wxBitmap commandBitmap(int command, int size) {
+    const wxBitmap small = smallCommandBitmap(command);
+    if (size == 16 || !small.IsOk()) return small;
+    // The large buttons are the small pictures with each dot made bigger:
+    // sharp edges, and one drawing for both sizes.
+    return wxBitmap(small.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_NEAREST));
+}
+
+static wxBitmap smallCommandBitmap(int command) {
     const wxColour blue(40, 90, 180), green(30, 150, 60), red(200, 40, 40), grey(110, 110, 110), amber(200, 140, 20);
     switch (command) {
     case ID_FILE_NEW: return art(wxART_NEW);

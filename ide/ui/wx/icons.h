@@ -2,4 +2,5 @@
 #pragma once
 #include <wx/bitmap.h>
 
-wxBitmap commandBitmap(int command);
+// size: the side in pixels, 16 for the small buttons, 32 for the large.
+wxBitmap commandBitmap(int command, int size = 16);
