@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cmdinterpreter.h"
 #include "debugaccess.h"
 #include "debugstate.h"
 
@@ -114,7 +115,10 @@ void SymbolsBar::fetchData(bool) {
     std::lock_guard<std::recursive_mutex> lock(dataLock());
     if (!m_fetchPending) return;
     // The report comes from the load file, so the target may be running.
+    // The report is wanted here, not on the Command page.
+    setCommandOutputToWindow(false);
     const std::string report = DebugAccess::current().runCommand("LIST SYMBOLS");
+    setCommandOutputToWindow(true);
     if (report.empty()) {
         m_tables.clear();
     } else {
