@@ -20,6 +20,8 @@
 #include "xcoreconfig.h"
 #include "xoutputbroker.h"
 #include "xprojectregistry.h"
+#include "xttarget.h"
+#include "xttargetregistry.h"
 
 namespace {
 
@@ -399,6 +401,112 @@ TEST_F(FrameCommandsTest, OpenFilesOutsideTheProjectAreTracked) {
     EXPECT_TRUE(bar->outsideFiles().getFile(outside).checkValid());
     ASSERT_EQ(frame->recentFiles().size(), 1u);
     EXPECT_EQ(frame->recentFiles().front(), outside);
+}
+
+}  // namespace
+
+namespace {
+
+// The example on an emulator of its own: a debug tool file "Emu" of kind
+// ethernetEmulator beside the installation's tools, chosen by the project;
+// with pella the CPU family's group becomes Pella (family 2, with its tools
+// file), else it stays Draxi (family 1); with otp the family's CPUs program
+// OTP parts.
+class EmulatorFamilyTest : public FrameCommandsTest {
+protected:
+    void SetUp() override {}
+    void start(bool pella, bool otp = false) {
+        const fs::path config = install.root / "config";
+        const fs::path tools = install.root / "debugTools";
+        const fs::path from = fs::read_symlink(tools);
+        fs::remove(tools);
+        fs::copy(from, tools, fs::copy_options::recursive);
+        coretest::writeFile((tools / "Emu.xdt").string(),
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DebugTool name=\"Emu\" "
+                            "xsi:type=\"DebugToolEthernetEmulator\" "
+                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                            "  <commType>ethernetEmulator</commType>\n  <ipAddress>127.0.0.1</ipAddress>\n"
+                            "  <port>4040</port>\n</DebugTool>\n");
+        const fs::path cpus = config / "DefaultCpuConfigs.xml";
+        std::string text = coretest::readFile(fs::read_symlink(cpus).string());
+        const std::string comm = "<commTypesAvailable>simulator,";
+        text.replace(text.find(comm), comm.size(), comm + " ethernetEmulator,");
+        if (otp) {
+            const std::string endian = "<bigEndian readOnly=\"true\">false</bigEndian>";
+            text.insert(text.find(endian) + endian.size(), "<hasOtpProgramming readOnly=\"true\">true</hasOtpProgramming>");
+        }
+        if (pella) {
+            for (std::size_t at = text.find("Draxi<"); at != std::string::npos; at = text.find("Draxi<"))
+                text.replace(at, 5, "Pella");
+            text.replace(text.find("name=\"Draxi\""), 12, "name=\"Pella\"");
+            fs::create_symlink(fs::read_symlink(config / "Draxi_tools.ini"), config / "Pella_tools.ini");
+        }
+        fs::remove(cpus);
+        coretest::writeFile(cpus.string(), text);
+        ide = std::make_unique<HeadlessIde>(false);
+        frame = std::make_unique<MainFrame>();
+        ASSERT_TRUE(frame->onCreate(&view));
+        setMainFrame(frame.get());
+        folder = install.copySum();
+        std::string project = coretest::readFile((folder / "sum.velmoraproj").string());
+        const std::string simulator = "change-action=\"none\">Simulator<";
+        for (std::size_t at = project.find(simulator); at != std::string::npos; at = project.find(simulator))
+            project.replace(at, simulator.size(), "change-action=\"none\">Emu<");
+        coretest::writeFile((folder / "sum.velmoraproj").string(), project);
+        ASSERT_TRUE(frame->openProject((folder / "sum.velmoraproj").string()));
+        ui.toolkit.runPending();
+        frame->restoreState(SW_SHOWNORMAL);
+        ui.toolkit.runPending();
+    }
+    bool listed(int command) {
+        std::vector<int> all;
+        for (const auto& menu : view.menus.menus)
+            for (const auto& item : menu) all.push_back(item.first);
+        return std::find(all.begin(), all.end(), command) != all.end();
+    }
+};
+
+TEST_F(EmulatorFamilyTest, OnFamilyOneTheEmulatorOffersTheFlashLoader) {
+    start(false);
+    CoreRef core;
+    ASSERT_NE(core->getDebugToolRegistry()->getCurrentTool(), nullptr);
+    ASSERT_TRUE(core->getDebugToolRegistry()->getCurrentTool()->isEmulator());
+    EXPECT_EQ(core->getCpuRegistry()->getFamilyNumber(), 1);
+    EXPECT_TRUE(listed(ID_TOOLS_FLASH_LOADER));
+}
+
+TEST_F(EmulatorFamilyTest, OnFamilyTwoTheEmulatorOffersNoFlashLoaderAndNoCrc) {
+    start(true);
+    CoreRef core;
+    ASSERT_NE(core->getDebugToolRegistry()->getCurrentTool(), nullptr);
+    ASSERT_TRUE(core->getDebugToolRegistry()->getCurrentTool()->isEmulator());
+    EXPECT_EQ(core->getCpuRegistry()->getFamilyNumber(), 2);
+    EXPECT_FALSE(listed(ID_TOOLS_FLASH_LOADER));
+    EXPECT_FALSE(listed(ID_TOOLS_CRC));
+}
+
+TEST_F(EmulatorFamilyTest, OtpProgrammingRunsStandaloneAndGivesTheVoltageBack) {
+    start(false, true);
+    CoreRef core;
+    XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
+    ASSERT_NE(target, nullptr);
+    std::string before, during;
+    ASSERT_TRUE(target->getStringValue(2400, before));
+    ASSERT_NE(before, "Standalone");
+    EXPECT_TRUE(listed(ID_TOOLS_OTP));
+    int runs = 0;
+    DialogMakers::registerMaker(ID_TOOLS_OTP, [&](MainFrame&) {
+        ++runs;
+        target->getStringValue(2400, during);
+        return IDOK;
+    });
+    frame->onOtpProgramming();
+    DialogMakers::unregisterMaker(ID_TOOLS_OTP);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(during, "Standalone");
+    std::string after;
+    target->getStringValue(2400, after);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
