@@ -8,6 +8,7 @@
 #include "mainframe.h"
 #include "outputbar.h"
 #include "project.h"
+#include "sessionlog.h"
 #include "uiproject.h"
 #include "uiseams.h"
 #include "xcoreconfig.h"
@@ -88,6 +89,9 @@ void BaseOutputCtrl::appendText(const std::string& text) {
     m_model.insertAtEnd(copy);
     m_model.setReadOnly(true);
     m_model.setModified(false);
+    // Every text a page shows goes to the session log when it takes that
+    // page (commands typed or run from a script reach the log this way).
+    logOutputText(paneIndex, copy);
     // The view breaks lines where the model does (LF, CR LF, a CR alone).
     const std::string& shown = copy;
     m_view->appendText(shown);

@@ -6,7 +6,9 @@
 #include "configuration.h"
 #include "headless.h"
 #include "project.h"
+#include "cmdinterpreter.h"
 #include "prompthandler.h"
+#include "sessionlog.h"
 #include "xpromptrouter.h"
 #include "ui_fixture.h"
 #include "xcoreconfig.h"
@@ -203,6 +205,22 @@ TEST_F(OutputPaneTest, HighBytesShowAsBlanksAndTheModelKeepsItsLines) {
     EXPECT_EQ(menu[0].text, "&Copy");
     EXPECT_FALSE(menu[0].enabled);
     EXPECT_EQ(build.paneName(), "Build Output");
+}
+
+TEST_F(OutputPaneTest, WhatAPageShowsGoesToTheSessionLogWhenItTakesThatPage) {
+    SessionLog& log = CommandInterpreter::current().sessionLog();
+    const std::string name = (std::filesystem::path(dir.path()) / "session.log").string();
+    log.cmdLogFile(name.c_str(), nullptr);
+    log.setLogBanner(false);
+    log.cmdLogTabs("build");
+    log.cmdLogOn();
+    build.appendText("linked\xE4 sum.lod\r\n");
+    find.appendText("not a build line\n");
+    log.cmdLogTabs("");
+    log.cmdLogOff();
+    build.appendText("after the log went off\n");
+    log.cmdLogFile("", nullptr);
+    EXPECT_EQ(coretest::readFile(name), "linked  sum.lod\n");
 }
 
 }  // namespace
