@@ -53,16 +53,23 @@ public:
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
         m_list->EnableCheckBoxes(true);
         m_list->AppendColumn("Target Name", wxLIST_FORMAT_LEFT, 200);
-        m_list->AppendColumn("Location", wxLIST_FORMAT_LEFT, 110);
+        m_list->AppendColumn("Location", wxLIST_FORMAT_LEFT, 140);
         targetBox->Add(m_list, 1, wxEXPAND | wxALL, 4);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        for (auto [id, caption, call] : std::initializer_list<std::tuple<int, const char*, void (DebuggerPage::*)()>>{
-                 {IDC_DBG_TARGET_SETUP, "Setup", &DebuggerPage::onTargetSetup},
-                 {IDC_DBG_TARGET_ADD, "Add", &DebuggerPage::onAddTarget},
-                 {IDC_DBG_TARGET_COPY, "Copy", &DebuggerPage::onCopyTarget},
-                 {IDC_DBG_TARGET_DELETE, "Delete", &DebuggerPage::onDeleteTarget}}) {
-            auto* b = new wxButton(targetBox->GetStaticBox(), id, caption);
-            b->Bind(wxEVT_BUTTON, [this, call = call](wxCommandEvent&) { (m_p.*call)(); });
+        struct Command {
+            int id;
+            const char* caption;
+            void (DebuggerPage::*call)();
+        };
+        static const Command commands[] = {{IDC_DBG_TARGET_SETUP, "Setup", &DebuggerPage::onTargetSetup},
+                                           {IDC_DBG_TARGET_ADD, "Add", &DebuggerPage::onAddTarget},
+                                           {IDC_DBG_TARGET_COPY, "Copy", &DebuggerPage::onCopyTarget},
+                                           {IDC_DBG_TARGET_DELETE, "Delete", &DebuggerPage::onDeleteTarget}};
+        for (const Command& command : commands) {
+            auto* b = new wxButton(targetBox->GetStaticBox(), command.id, command.caption);
+            DebuggerPage* page = &p;
+            auto call = command.call;
+            b->Bind(wxEVT_BUTTON, [page, call](wxCommandEvent&) { (page->*call)(); });
             buttons->Add(b, 0, wxRIGHT, 6);
         }
         targetBox->Add(buttons, 0, wxALL, 4);
@@ -85,7 +92,9 @@ public:
         m_list->Bind(wxEVT_LIST_ITEM_UNCHECKED, [this](wxListEvent& e) { notify(e.GetIndex(), 1); });
         m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { notify(e.GetIndex(), 0); });
         p.post = [this](std::function<void()> call) { CallAfter(std::move(call)); };
+        // The project folder joins the target folders before the list fills.
         p.onInitDialog();
+        p.initPage();
         Layout();
         show();
     }
@@ -232,7 +241,8 @@ public:
     UsbWindow(wxWindow* parent, ConfigureUsbDlg& d) : SetupDialog(parent, "Configure USB"), m_d(d) {
         d.onInitDialog();
         if (!d.caption.empty()) SetTitle(wx(d.caption));
-        m_serials = new wxChoice(this, 59403, wxDefaultPosition, wxSize(220, -1));
+        m_serials = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1));
+        m_serials->SetName("serialNumbers");
         fillChoice(m_serials, d.entries, d.selected);
         m_column->Add(labelled(this, "Serial Number:", m_serials, 110), 0, wxEXPAND | wxALL, 8);
         m_alt = new wxCheckBox(this, 1491, "Use alternate WDI clock frequency");
