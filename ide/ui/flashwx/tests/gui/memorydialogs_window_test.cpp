@@ -1,7 +1,8 @@
 // The memory window's Fill Memory dialog on the test's virtual display,
 // driven by keys from a thread of the test while the window's context menu
 // and the dialog run: 55 from FFA000 to FFA0FF reaches the target, and the
-// window shows the 55s. A picture of the dialog and of the window.
+// window shows the 55s; Save To File as text and Load From File from that
+// file reach the target with the file, format and range. Pictures of each.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -10,8 +11,10 @@
 #include <wx/textctrl.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
+#include "core_test_util.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
 #include "debugwinwx.h"
@@ -32,7 +35,7 @@ wxTextCtrl* textOf(BaseDebugBar* bar) {
     return nullptr;
 }
 
-TEST(MemoryDialogsWindowTest, FillMemoryWithOtherValueReachesTheTarget) {
+TEST(MemoryDialogsWindowTest, FillSaveAndLoadReachTheTarget) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Memory dialogs", wxDefaultPosition, wxSize(1000, 700));
     wxAuiManager aui(frame);
     frame->Show();
@@ -110,6 +113,60 @@ TEST(MemoryDialogsWindowTest, FillMemoryWithOtherValueReachesTheTarget) {
         guitest::settle(600);
         EXPECT_NE(text->GetValue().Find("55 55 55 55"), wxNOT_FOUND) << text->GetValue().utf8_string();
         guitest::saveScreenshot("memorydialogs-02-filled");
+
+        // Save To File as text, then Load From File from that file: the
+        // fields at their places in the dialogs, clicked and typed into.
+        coretest::FileDir files;
+        const std::string saved = (std::filesystem::path(files.path()) / "ram.txt").string();
+        auto typeAt = [](const std::string& dialog, int dx, int dy, const std::string& text) {
+            int x = 0, y = 0, width = 0, height = 0;
+            guitest::windowGeometry(dialog, x, y, width, height);
+            guitest::xdotool({"mousemove", "--sync", std::to_string(x + dx), std::to_string(y + dy)});
+            guitest::xdotool({"click", "1"});
+            guitest::settle(200);
+            if (text.empty()) return;
+            guitest::xdotool({"key", "ctrl+a"});
+            guitest::xdotool({"type", "--delay", "5", text});
+        };
+        auto runDialog = [&](const char* key, const char* title, const std::function<void(const std::string&)>& fill,
+                             const char* picture) {
+            bool shown = false;
+            std::thread driver([&] {
+                if (guitest::findWindow("^flash_gui_tests$", 20000).empty()) return;
+                guitest::settle(300);
+                guitest::xdotool({"key", key});
+                const std::string dialog = guitest::findWindow(title, 20000);
+                if (dialog.empty()) return;
+                shown = true;
+                guitest::settle(400);
+                fill(dialog);
+                guitest::settle(300);
+                guitest::saveScreenshot(picture);
+                guitest::xdotool({"key", "Return"});
+            });
+            showMemoryContextMenu(text, *memory);
+            driver.join();
+            return shown;
+        };
+        ASSERT_TRUE(runDialog("s", "^Save To File$", [&](const std::string& dialog) {
+            typeAt(dialog, 266, 26, saved);
+            typeAt(dialog, 164, 76, "");  // Text
+            typeAt(dialog, 266, 137, "FFA0FF");
+        }, "memorydialogs-03-save"));
+        ASSERT_FALSE(target.memoryCalls.empty());
+        const std::string save = target.memoryCalls.back();
+        EXPECT_EQ(save.substr(0, 7), "save 0 ") << save;
+        EXPECT_NE(save.find(saved), std::string::npos) << save;
+        EXPECT_NE(save.find("FFA000-FFA0FF"), std::string::npos) << save;
+
+        coretest::writeFile(saved, "55 55 55 55\n");
+        ASSERT_TRUE(runDialog("l", "^Load From File$", [&](const std::string& dialog) {
+            typeAt(dialog, 266, 26, saved);
+            typeAt(dialog, 164, 76, "");  // Text
+        }, "memorydialogs-04-load"));
+        const std::string load = target.memoryCalls.back();
+        EXPECT_EQ(load.substr(0, 7), "load 0 ") << load;
+        EXPECT_NE(load.find(saved), std::string::npos) << load;
         aui.UnInit();
         frame->Destroy();
         guitest::settle(200);
