@@ -34,6 +34,7 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
   if (global && !o.debug) any |= promote_locals(cx);
   // Operations narrowed first, so that the other passes see the narrow ones.
   if (o.narrow()) any |= narrow_operations(cx);
+  if (o.narrow()) any |= late_increments(cx);
   // Each round can open the way for the next: a constant makes a branch
   // known, a removed branch joins two blocks, a copy leaves a dead store.
   int rounds = o.reduceopt ? 1 : 12;

@@ -52,6 +52,9 @@ bool hoist_loop_invariants(PassContext& cx);
 // low bits, and comparisons of widened chars and shorts, done at the
 // narrower width.
 bool narrow_operations(PassContext& cx);
+// LOCALOPT / GLOBALOPT: x++ and x-- of a local without the copy of the old
+// value, the increment after the last read of it.
+bool late_increments(PassContext& cx);
 // GLOBALOPT without DEBUG: local scalars whose address is never taken
 // become temporaries.
 bool promote_locals(PassContext& cx);
