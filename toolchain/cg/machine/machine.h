@@ -185,6 +185,7 @@ void refresh_register_classes(CgContext& cx);
 namespace ins {
 enum : int {
   UEXT = 0, SEXT = 1, LD_LIL = 2, LD_SIL = 3, LD_LIS = 4, LD_SIS = 5, SBC_SIS = 13, PUSH_SIS = 19, PEA = 20,
+  ADD_SIS = 42,
   LEA = 27, JP_SIS = 44, TSTIO = 48, OUT0 = 51, IN0 = 52, TST = 53, MLT = 54, OUT = 59, IN = 64, RST = 65,
   RETN = 66, RETI = 67, RET = 68, CALL = 69, DJNZ = 70, JMP = 71, JR = 72, JP = 73, RES = 74, SET = 75, BIT = 76,
   SRL = 79, IM = 90, EI = 91, DI = 92, HALT = 93, NOP = 94, NEG = 97, CPL = 98, DEC = 100, INC = 101, CP = 102,

@@ -424,6 +424,8 @@ bool c_store_reload(Match& m) {
 }
 
 // LD d, HL; LD HL, y; ... ADD HL, d — load d with y and add to HL as it was.
+// ADD.SIS too: it adds the low words and keeps HL's upper byte, which a
+// 16-bit sum does not define, so only that byte can differ.
 bool c_add_swap(Match& m) {
   if (!m.is(ins::LD) || !is_register(m.q, 1, reg::HL) || !is_register_operand(opnd(m.q, 0))) return false;
   int d = reg_at(m.q, 0);
@@ -432,7 +434,8 @@ bool c_add_swap(Match& m) {
   CgInstr* load = m.st.nextDef[size_t(reg::HL)];
   if (!is(load, ins::LD) || !is_register(load, 0, reg::HL)) return false;
   CgInstr* add = only_use(m, d);
-  if (!is(add, ins::ADD) || !is_register(add, 0, reg::HL) || reg_at(add, 1) != d) return false;
+  if (!(is(add, ins::ADD) || is(add, ins::ADD_SIS)) || !is_register(add, 0, reg::HL) || reg_at(add, 1) != d)
+    return false;
   if (!m.st.dead_after(d) || !m.st.sons_unused(d) || !m.st.not_redefined_before(d, add)) return false;
   // HL is neither read nor written between the load and the add.
   RegisterSet r(m.st.m.setBytes), w(m.st.m.setBytes);
@@ -1005,12 +1008,75 @@ bool is_zero(const CgOperandImage* o) {
   return (o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !o->symbol)) && o->value == 0;
 }
 
+constexpr int kFlagRegisters[] = {11, 12, 13, 14, 15, 16, 24, 42};  // S Z V HC N CF P F
+
+// Whether A's value after e is read again: false at a write of A, true at
+// anything that is not followed (a label, a jump, a call, a return).
+bool a_read_after(CgContext& cx, CgInstr* e) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_label(j)) return true;
+    if (!is_machine_instruction(j)) continue;
+    if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) return true;
+    register_sets(cx, j, &r, &w, nullptr);
+    if (r.test(reg::A) || r.test(reg::AF)) return true;
+    if (w.test(reg::A)) return false;
+  }
+  return true;
+}
+
+// XOR A,A; ...; XOR A,r; LD r,A — r XORed with a known 0 and put back: r
+// already holds the result (the zero byte of a 32-bit shift meeting a XOR).
+// Between the clear and the XOR nothing reads or writes A or reads a flag,
+// and after the LD neither A nor the flags are read. Answers the LD.
+CgInstr* xor_with_zero(CgContext& cx, CgInstr* clear) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* j = clear->next; j; j = j->next) {
+    if (is_label(j)) return nullptr;
+    if (!is_machine_instruction(j)) continue;
+    if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) return nullptr;
+    register_sets(cx, j, &r, &w, nullptr);
+    for (int f : kFlagRegisters)
+      if (r.test(f)) return nullptr;
+    const bool readsA = r.test(reg::A) || r.test(reg::AF);
+    if (!readsA) {
+      if (w.test(reg::A) || w.test(reg::AF)) return nullptr;
+      continue;
+    }
+    if (instruction_id(j) != ins::XOR || !is_register_operand(opnd(j, 1)) ||
+        (opnd(j, 0)->mode != 0 && !is_register(j, 0, reg::A)))
+      return nullptr;
+    const int x = reg_at(j, 1);
+    if (x < reg::B || x > reg::L) return nullptr;
+    CgInstr* ld = j->next;
+    while (ld && ld->kind != CgInstr::Instruction && !is_label(ld)) ld = ld->next;
+    if (!ld || ld->kind != CgInstr::Instruction || instruction_id(ld) != ins::LD || !is_register_operand(opnd(ld, 0)) ||
+        !is_register_operand(opnd(ld, 1)) || reg_at(ld, 0) != x || !is_register(ld, 1, reg::A))
+      return nullptr;
+    if (!flags_dead_after(cx, ld) || a_read_after(cx, ld)) return nullptr;
+    return ld;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
-  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+  for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
+    next = e->next;
     if (e->kind != CgInstr::Instruction) continue;
     int id = instruction_id(e);
+    if (id == ins::CLRA) {
+      if (CgInstr* ld = xor_with_zero(cx, e)) {
+        CgInstr* x = ld->prev;
+        while (x->kind != CgInstr::Instruction) x = x->prev;
+        next = ld->next;
+        delete_instruction(cx, ld, nullptr);
+        delete_instruction(cx, x, nullptr);
+        delete_instruction(cx, e, nullptr);
+        continue;
+      }
+    }
     if (id == ins::RCF || id == ins::CLRA) {
       CgOperandImage a = a_register(cx), b = a_register(cx);
       reshape_instruction(cx, e, id == ins::RCF ? ins::OR : ins::XOR, {&a, &b});

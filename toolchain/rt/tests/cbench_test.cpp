@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 874, 346346, 938, 625618},
-    {"strings", 61639, 1317, 122219, 2061, 239905, 2127, 257205},
-    {"recurse", 37477, 768, 231251, 1126, 402429, 1130, 475280},
+    {"crc32", 50914, 508, 247481, 868, 337199, 936, 618074},
+    {"strings", 61639, 1317, 122219, 2043, 233102, 2114, 250210},
+    {"recurse", 37477, 768, 231251, 1122, 386653, 1126, 459504},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
