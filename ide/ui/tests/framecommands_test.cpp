@@ -10,8 +10,10 @@
 #include <set>
 
 #include "buildrun.h"
+#include "debugdata.h"
 #include "commandtable.h"
 #include "framemenus.h"
+#include "frametools.h"
 #include "headless.h"
 #include "helpbrowser.h"
 #include "project.h"
@@ -409,13 +411,13 @@ namespace {
 
 // The example on an emulator of its own: a debug tool file "Emu" of kind
 // ethernetEmulator beside the installation's tools, chosen by the project;
-// with pella the CPU family's group becomes Pella (family 2, with its tools
-// file), else it stays Draxi (family 1); with otp the family's CPUs program
-// OTP parts.
+// the CPU family's group becomes the one named (Tirra family 0, with its
+// emulator description; Pella family 2), each with its tools file, or stays
+// Draxi (family 1); with otp the family's CPUs program OTP parts.
 class EmulatorFamilyTest : public FrameCommandsTest {
 protected:
     void SetUp() override {}
-    void start(bool pella, bool otp = false) {
+    void start(const std::string& group, bool otp = false) {
         const fs::path config = install.root / "config";
         const fs::path tools = install.root / "debugTools";
         const fs::path from = fs::read_symlink(tools);
@@ -435,12 +437,14 @@ protected:
             const std::string endian = "<bigEndian readOnly=\"true\">false</bigEndian>";
             text.insert(text.find(endian) + endian.size(), "<hasOtpProgramming readOnly=\"true\">true</hasOtpProgramming>");
         }
-        if (pella) {
+        if (group != "Draxi") {
             for (std::size_t at = text.find("Draxi<"); at != std::string::npos; at = text.find("Draxi<"))
-                text.replace(at, 5, "Pella");
-            text.replace(text.find("name=\"Draxi\""), 12, "name=\"Pella\"");
-            fs::create_symlink(fs::read_symlink(config / "Draxi_tools.ini"), config / "Pella_tools.ini");
+                text.replace(at, 5, group);
+            text.replace(text.find("name=\"Draxi\""), 12, "name=\"" + group + "\"");
+            fs::create_symlink(fs::read_symlink(config / "Draxi_tools.ini"), config / (group + "_tools.ini"));
         }
+        // The emulator description that family 0's trace and events need.
+        if (group == "Tirra") coretest::writeFile((config / "tirra_emulator.xml").string(), "<Emulator/>\n");
         fs::remove(cpus);
         coretest::writeFile(cpus.string(), text);
         ide = std::make_unique<HeadlessIde>(false);
@@ -467,7 +471,7 @@ protected:
 };
 
 TEST_F(EmulatorFamilyTest, OnFamilyOneTheEmulatorOffersTheFlashLoader) {
-    start(false);
+    start("Draxi");
     CoreRef core;
     ASSERT_NE(core->getDebugToolRegistry()->getCurrentTool(), nullptr);
     ASSERT_TRUE(core->getDebugToolRegistry()->getCurrentTool()->isEmulator());
@@ -476,7 +480,7 @@ TEST_F(EmulatorFamilyTest, OnFamilyOneTheEmulatorOffersTheFlashLoader) {
 }
 
 TEST_F(EmulatorFamilyTest, OnFamilyTwoTheEmulatorOffersNoFlashLoaderAndNoCrc) {
-    start(true);
+    start("Pella");
     CoreRef core;
     ASSERT_NE(core->getDebugToolRegistry()->getCurrentTool(), nullptr);
     ASSERT_TRUE(core->getDebugToolRegistry()->getCurrentTool()->isEmulator());
@@ -486,7 +490,7 @@ TEST_F(EmulatorFamilyTest, OnFamilyTwoTheEmulatorOffersNoFlashLoaderAndNoCrc) {
 }
 
 TEST_F(EmulatorFamilyTest, OtpProgrammingRunsStandaloneAndGivesTheVoltageBack) {
-    start(false, true);
+    start("Draxi", true);
     CoreRef core;
     XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
     ASSERT_NE(target, nullptr);
@@ -508,5 +512,41 @@ TEST_F(EmulatorFamilyTest, OtpProgrammingRunsStandaloneAndGivesTheVoltageBack) {
     target->getStringValue(2400, after);
     EXPECT_EQ(after, before);
 }
+
+// Trace and Event System by family: family 0 its dialog, family 1 none. The
+// frame asks the installation's own answer whether the family has the
+// emulator's trace and events.
+class IceState : public IDebuggerState {
+public:
+    bool isIceSupportedByFamily() override { return ::isIceSupported(false); }
+    bool isIceSupported(bool checkTool) override { return ::isIceSupported(checkTool); }
+};
+
+class TraceFamilyTest : public EmulatorFamilyTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        EmulatorFamilyTest::TearDown();
+        setDebuggerState(nullptr);
+    }
+    IceState ice;
+};
+
+TEST_P(TraceFamilyTest, TraceAndEventsOpensTheDialogOfTheFamily) {
+    const std::string group = GetParam();
+    setDebuggerState(&ice);
+    start(group);
+    std::vector<int> opened;
+    for (int dialog : {DIALOG_TIRRA_EVENTS, DIALOG_PELLA_EVENTS})
+        DialogMakers::registerMaker(dialog, [&opened, dialog](MainFrame&) {
+            opened.push_back(dialog);
+            return IDCANCEL;
+        });
+    frame->onTraceAndEventSystem();
+    for (int dialog : {DIALOG_TIRRA_EVENTS, DIALOG_PELLA_EVENTS}) DialogMakers::unregisterMaker(dialog);
+    EXPECT_EQ(opened, group == "Tirra" ? std::vector<int>{DIALOG_TIRRA_EVENTS} : std::vector<int>{});
+    EXPECT_EQ(listed(ID_TOOLS_TRACE_AND_EVENTS), group == "Tirra");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TraceFamilyTest, ::testing::Values("Tirra", "Draxi"));
 
 }  // namespace
