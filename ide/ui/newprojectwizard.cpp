@@ -656,6 +656,15 @@ void WizardToolDlg::onDestroyWindow() {
 // ---------------------------------------------------------------------------
 // The new-project run
 
+namespace {
+WizardPageMaker& targetDebuggerPageMaker() {
+    static WizardPageMaker maker;
+    return maker;
+}
+}  // namespace
+
+void setTargetDebuggerPageMaker(WizardPageMaker maker) { targetDebuggerPageMaker() = std::move(maker); }
+
 bool NewProjectWizard::run(Project* project) {
     if (!project) return true;
     const bool assemblyOnly = project->isAssemblyOnly();
@@ -668,7 +677,10 @@ bool NewProjectWizard::run(Project* project) {
     int step = 0;
     auto title = [&](const char* text) { return "Step " + std::to_string(++step) + " - " + text; };
     if (!assemblyOnly) frame.addPage(&buildOptions, title("Build options"), IDD_WIZARD_BUILD_OPTIONS);
-    // The target and debug tool page joins here with the target set-up.
+    std::unique_ptr<WizardPageBase> targetDebugger =
+        !library && targetDebuggerPageMaker() ? targetDebuggerPageMaker()() : nullptr;
+    if (targetDebugger)
+        frame.addPage(targetDebugger.get(), title("Target and Debug Tool Selection"), targetDebugger->templateId);
     if (!library) frame.addPage(&targetOptions, title("Target Memory Configuration"), IDD_WIZARD_TARGET_OPTIONS);
     if (runWizard(frame) != WIZARD_RESULT_FINISH) return false;
     OptionPairs pairs(frame.changedOptions.begin(), frame.changedOptions.end());

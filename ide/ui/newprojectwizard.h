@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -290,6 +291,11 @@ public:
     // The steps for a project: which pages it gets.
     static bool run(Project* project);
 };
+// The page "Target and Debug Tool Selection" comes from the target set-up,
+// which registers its maker; without one the wizard goes without it.
+using WizardPageMaker = std::function<std::unique_ptr<WizardPageBase>()>;
+void setTargetDebuggerPageMaker(WizardPageMaker maker);
+
 // The makers of the New Project and Options commands and the wizard
 // runner, registered once at start-up.
 void registerNewProjectDialogs(std::function<int(NewProjectDlg&)> runDialog);

@@ -149,11 +149,14 @@ void DebuggerPage::onCpuFamilyChanged() {
 
 bool DebuggerPage::getSettingsCpu(std::string& family, std::string& cpu) {
     ToolSettings* settings = getToolSettings();
-    if (!settings) {
+    if (!cpuOverride.empty()) {
+        cpu = cpuOverride;
+    } else if (!settings) {
         error("Unable to initialize the appropriate Target Wizard dialog.");
         return false;
+    } else {
+        cpu = settings->cpuName;
     }
-    cpu = settings->cpuName;
     CoreRef core;
     return core->getCpuRegistry()->getCpuFamilyOf(cpu, family);
 }
@@ -264,6 +267,7 @@ void DebuggerPage::updateButtons() {
     enableControl(IDC_DBG_TARGET_DELETE, anyTarget);
     enableControl(IDC_DBG_TARGET_SETUP, anyTarget);
     g_updatingButtons = false;
+    if (buttonsUpdated) buttonsUpdated();
 }
 
 void DebuggerPage::onTargetListNotify(int row, int checkState, bool selected) {
@@ -318,7 +322,8 @@ void DebuggerPage::onTargetSetup() {
     gather();
     Project* project = settingsActiveProject();
     if (!project) return;
-    const std::string cpu = getToolSettings() ? getToolSettings()->cpuName : std::string();
+    const std::string cpu =
+        !cpuOverride.empty() ? cpuOverride : getToolSettings() ? getToolSettings()->cpuName : std::string();
     XtTarget* target = nullptr;
     {
         CoreRef core;

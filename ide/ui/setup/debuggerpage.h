@@ -73,6 +73,9 @@ public:
     void setRowCheck(int row, bool on);
     bool isRowChecked(int row) const;
 
+    // The fields into the view, when one is attached.
+    void refreshView() { show(); }
+
     // ISetupWindow
     void* ownerWindow() const override { return owner; }
     void postSelectTarget(std::string name) override;
@@ -93,6 +96,10 @@ public:
     std::function<void(std::function<void()>)> post;
     // Answers "Delete %s Target?"; none set: the prompt router, No preset.
     std::function<bool(const std::string& question)> confirm;
+    // The CPU of a page that is not in the settings dialog (the new-project
+    // wizard's page), and what it hears after every update of the buttons.
+    std::string cpuOverride;
+    std::function<void()> buttonsUpdated;
 
 private:
     bool m_hasPageErase = false;

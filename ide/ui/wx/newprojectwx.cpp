@@ -15,6 +15,7 @@
 #include "commandtable.h"
 #include "ideoptionswx.h"
 #include "mainframe.h"
+#include "setupwx.h"
 #include "uiseams.h"
 #include "wxtoolkit.h"
 
@@ -485,6 +486,8 @@ void WizardWindow::createPageWindow(WizardPageBase& page) {
         auto* w = new NamePageWindow(m_pageArea, nullptr, d);
         window = w;
         exchange = w;
+    } else if (wxPanel* setup = makeSetupWizardPageWindow(m_pageArea, page)) {
+        window = setup;
     } else {
         window = new wxPanel(m_pageArea);
     }

@@ -20,6 +20,7 @@
 #include "ethernetveyldlg.h"
 #include "targetcopydlg.h"
 #include "targetsetup.h"
+#include "wizardtargetpage.h"
 
 namespace {
 
@@ -570,8 +571,14 @@ SettingsPageWindow* makeSetupSettingsPageWindow(wxWindow* parent, ToolSettingsPa
     return nullptr;
 }
 
+wxPanel* makeSetupWizardPageWindow(wxWindow* parent, WizardPageBase& page) {
+    if (auto* p = dynamic_cast<WizardPageTargetDebugger*>(&page)) return new DebuggerPageWindow(parent, p->page);
+    return nullptr;
+}
+
 void installSetupDialogs() {
     registerDebuggerPage();
+    registerWizardTargetPage();
     SetupDialogHost& host = setupDialogHost();
     host.serial = [](ConfigureSerialDlg& d, void* owner) { return runModal<SerialWindow>(d, owner); };
     host.tcpip = [](ConfigureTcpipDlg& d, void* owner) { return runModal<TcpipWindow>(d, owner); };

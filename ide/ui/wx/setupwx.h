@@ -9,5 +9,9 @@ class DebuggerPage;
 
 // The window of the Debugger page, or null for any other page.
 SettingsPageWindow* makeSetupSettingsPageWindow(wxWindow* parent, ToolSettingsPage& page);
+class WizardPageBase;
+// The window of the wizard's target and debug-tool page, or null for any
+// other page.
+wxPanel* makeSetupWizardPageWindow(wxWindow* parent, WizardPageBase& page);
 // Registers the Debugger page and the set-up dialogs' windows as their host.
 void installSetupDialogs();

@@ -292,3 +292,46 @@ TEST_F(DebuggerPageTest, ToolSetupsReadAndWriteTheirValues) {
 }
 
 }  // namespace
+
+#include "wizardtargetpage.h"
+
+namespace {
+
+TEST_F(DebuggerPageTest, WizardPageIsStepTwoAndKeepsNavigationOffUntilATargetAndAToolAreChosen) {
+    Project* p = create();
+    ASSERT_NE(p, nullptr);
+    registerWizardTargetPage();
+    std::vector<std::string> steps;
+    std::vector<bool> nextWithout, nextWith;
+    setWizardHost([&](WizardDlg& frame) {
+        steps = frame.pageTitles;
+        for (std::size_t i = 0; i < frame.pages.size(); ++i) {
+            auto* page = dynamic_cast<WizardPageTargetDebugger*>(frame.pages[i]);
+            if (!page) continue;
+            page->load(p, frame.getConfiguration());
+            page->onInitDialog();
+            nextWith.push_back(frame.nextEnabled);
+            // Unticking the one target switches navigation off, and Next
+            // stays on the page with the warning.
+            page->page.onTargetListNotify(0, 1, false);
+            nextWithout.push_back(frame.nextEnabled);
+            prompts.messages.clear();
+            nextWithout.push_back(page->canLeave());
+            EXPECT_EQ(prompts.messages, std::vector<std::string>{"Missing data selection: Target not selected\n\r"});
+            page->page.onTargetListNotify(0, 2, true);
+            nextWith.push_back(frame.nextEnabled);
+            nextWith.push_back(page->canLeave());
+            page->store(p, frame.getConfiguration());
+        }
+        return int(WIZARD_RESULT_FINISH);
+    });
+    EXPECT_TRUE(NewProjectWizard::run(p));
+    setTargetDebuggerPageMaker(nullptr);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[1], "Step 2 - Target and Debug Tool Selection");
+    EXPECT_EQ(nextWithout, (std::vector<bool>{false, false}));
+    EXPECT_EQ(nextWith, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(p->getActiveConfiguration()->optionText("Debugger", "target"), "VexaP53_Eval");
+}
+
+}  // namespace
