@@ -278,3 +278,39 @@ TEST_F(DebuggerPageWindowTest, DefaultTargetSetupSavesMyBoardAndTheUsbSetupFinds
 }
 
 }  // namespace
+
+#include "newprojectwizard.h"
+#include "newprojectwx.h"
+
+namespace {
+
+TEST_F(DebuggerPageWindowTest, NewProjectWizardShowsTheTargetAndDebugToolStep) {
+    // The help pages beside the wizard's steps.
+    fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "wizardhelp", install.root / "bin" / "wizardhelp");
+    installProjectDialogs();
+    std::string subtitle;
+    bool nextOffWithoutTarget = false;
+    bool nextOnWithTarget = false;
+    whenShown("New Project Wizard", [&](wxDialog* wizard) {
+        press(wizard, 4105);  // Next >>
+        guitest::settle(500);
+        subtitle = std8(wxWindow::FindWindowById(4106, wizard)->GetLabel());
+        auto* list = dynamic_cast<wxListCtrl*>(wizard->FindWindow(IDC_DBG_TARGETS));
+        ASSERT_NE(list, nullptr);
+        nextOnWithTarget = wizard->FindWindow(4105)->IsEnabled();
+        guitest::saveScreenshot("debugger-06-wizard-target-and-tool");
+        list->CheckItem(0, false);
+        guitest::settle(300);
+        nextOffWithoutTarget = !wizard->FindWindow(4105)->IsEnabled();
+        guitest::saveScreenshot("debugger-07-wizard-no-target");
+        press(wizard, wxID_CANCEL);
+    });
+    EXPECT_FALSE(NewProjectWizard::run(project()));
+    setWizardHost(nullptr);
+    setTargetDebuggerPageMaker(nullptr);
+    EXPECT_EQ(subtitle, "Step 2 - Target and Debug Tool Selection");
+    EXPECT_TRUE(nextOnWithTarget);
+    EXPECT_TRUE(nextOffWithoutTarget);
+}
+
+}  // namespace
