@@ -445,6 +445,10 @@ protected:
         }
         // The emulator description that family 0's trace and events need.
         if (group == "Tirra") coretest::writeFile((config / "tirra_emulator.xml").string(), "<Emulator/>\n");
+        // And family 2's: the OTP device data.
+        if (group == "Pella")
+            coretest::writeFile((config / "OtpDevice.xml").string(),
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OtpDevices/>\n");
         fs::remove(cpus);
         coretest::writeFile(cpus.string(), text);
         ide = std::make_unique<HeadlessIde>(false);
@@ -513,7 +517,8 @@ TEST_F(EmulatorFamilyTest, OtpProgrammingRunsStandaloneAndGivesTheVoltageBack) {
     EXPECT_EQ(after, before);
 }
 
-// Trace and Event System by family: family 0 its dialog, family 1 none. The
+// Trace and Event System by family: families 0 and 2 their dialogs, family 1
+// none. The
 // frame asks the installation's own answer whether the family has the
 // emulator's trace and events.
 class IceState : public IDebuggerState {
@@ -543,10 +548,13 @@ TEST_P(TraceFamilyTest, TraceAndEventsOpensTheDialogOfTheFamily) {
         });
     frame->onTraceAndEventSystem();
     for (int dialog : {DIALOG_TIRRA_EVENTS, DIALOG_PELLA_EVENTS}) DialogMakers::unregisterMaker(dialog);
-    EXPECT_EQ(opened, group == "Tirra" ? std::vector<int>{DIALOG_TIRRA_EVENTS} : std::vector<int>{});
-    EXPECT_EQ(listed(ID_TOOLS_TRACE_AND_EVENTS), group == "Tirra");
+    const std::vector<int> expected = group == "Tirra"   ? std::vector<int>{DIALOG_TIRRA_EVENTS}
+                                      : group == "Pella" ? std::vector<int>{DIALOG_PELLA_EVENTS}
+                                                         : std::vector<int>{};
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(listed(ID_TOOLS_TRACE_AND_EVENTS), group != "Draxi");
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, TraceFamilyTest, ::testing::Values("Tirra", "Draxi"));
+INSTANTIATE_TEST_SUITE_P(Families, TraceFamilyTest, ::testing::Values("Tirra", "Draxi", "Pella"));
 
 }  // namespace
