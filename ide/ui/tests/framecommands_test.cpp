@@ -518,9 +518,8 @@ TEST_F(EmulatorFamilyTest, OtpProgrammingRunsStandaloneAndGivesTheVoltageBack) {
 }
 
 // Trace and Event System by family: families 0 and 2 their dialogs, family 1
-// none. The
-// frame asks the installation's own answer whether the family has the
-// emulator's trace and events.
+// none. The frame asks the installation's own answer whether the family has
+// the emulator's trace and events.
 class IceState : public IDebuggerState {
 public:
     bool isIceSupportedByFamily() override { return ::isIceSupported(false); }
