@@ -12,6 +12,7 @@
 #include "registerbar.h"
 #include "sfrbar.h"
 #include "symbolsbar.h"
+#include "tracebar.h"
 #include "uartbar.h"
 #include "uitoolkit.h"
 #include "watchbar.h"
@@ -107,6 +108,9 @@ void registerDebugWindowClasses(DebugBarManager& manager) {
     });
     manager.registerBarClass("SpecialFunctionRegBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<SpecialFunctionRegBar>(m, title);
+    });
+    manager.registerBarClass("TraceBar", [](DebugBarManager& m, const std::string& title) {
+        return std::make_unique<TraceBar>(m, title);
     });
     manager.registerBarClass("DisasmBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<DisasmBar>(m, title);

@@ -1,20 +1,27 @@
-// The panes of the Locals, Special Function Registers, Symbols and
-// Simulated UART Output windows.
+// The panes of the Locals, Special Function Registers, Symbols, Simulated
+// UART Output and Trace windows.
 #include "debugpaneswx.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "debugaccess.h"
+#include "debuginfo.h"
 #include "localsbar.h"
 #include "maskededit.h"
 #include "sfrbar.h"
 #include "symbolsbar.h"
+#include "tracebar.h"
 #include "uartbar.h"
 
 namespace {
@@ -224,6 +231,146 @@ void fillUartPane(wxPanel* panel, UartBar& bar, std::function<void()>& render) {
     });
 }
 
+// ---------------------------------------------------------------------------
+// Trace: "Get Frames:" with its count, "Clear Trace", "Options", and the
+// table over the presenter's rows (one message row without data).
+
+class TraceListView : public wxListCtrl {
+public:
+    TraceListView(wxWindow* parent, TraceBar& bar)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL),
+          m_bar(bar) {
+        SetFont(paneFont());
+        m_charWidth = std::max(8, GetTextExtent("M").x);
+    }
+    void refill() {
+        const bool message = m_bar.showsMessage();
+        std::vector<std::string> names;
+        if (!message)
+            for (const TraceColumn& c : m_bar.columns()) names.push_back(c.name);
+        if (names != m_names || message != m_message || GetColumnCount() == 0) {
+            m_names = names;
+            m_message = message;
+            DeleteAllColumns();
+            if (message) {
+                AppendColumn("", wxLIST_FORMAT_LEFT, std::max(200, GetClientSize().x));
+            } else {
+                for (const TraceColumn& c : m_bar.columns()) {
+                    const int units = c.width < 1 ? static_cast<int>(c.name.size()) : c.width;
+                    AppendColumn(wx(c.name), wxLIST_FORMAT_LEFT, m_charWidth * std::max(1, units));
+                }
+            }
+        }
+        SetItemCount(m_bar.itemCount());
+        const int selected = m_bar.selectedRow();
+        if (!message && selected >= 0 && selected < GetItemCount() &&
+            GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) != selected) {
+            SetItemState(selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+            EnsureVisible(selected);
+        }
+        Refresh();
+    }
+
+private:
+    wxString OnGetItemText(long item, long column) const override {
+        return wx(m_bar.cellText(static_cast<int>(item), static_cast<int>(column)));
+    }
+    wxListItemAttr* OnGetItemColumnAttr(long, long column) const override {
+        if (m_bar.showsMessage() || column != m_bar.highlightColumn()) return nullptr;
+        m_highlight.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        m_highlight.SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+        return &m_highlight;
+    }
+    TraceBar& m_bar;
+    int m_charWidth = 8;
+    std::vector<std::string> m_names;
+    bool m_message = true;
+    mutable wxListItemAttr m_highlight;
+};
+
+void showTraceOptions(wxWindow* at, TraceBar& bar, const wxPoint& where) {
+    wxMenu menu;
+    for (const TraceMenuItem& item : bar.optionsMenu()) {
+        if (!item.id) {
+            menu.AppendSeparator();
+            continue;
+        }
+        const bool check = item.id >= 33013 && item.id <= 33015;
+        wxMenuItem* entry = check ? menu.AppendCheckItem(item.id, wx(item.text)) : menu.Append(item.id, wx(item.text));
+        if (check) entry->Check(item.checked);
+        entry->Enable(item.enabled);
+    }
+    const int id = at->GetPopupMenuSelectionFromUser(menu, where);
+    if (id == wxID_NONE) return;
+    std::string path;
+    if (id == 33026 || id == 33018 || id == 33019) {
+        const bool load = id == 33019;
+        wxFileDialog chooser(wxTheApp->GetTopWindow(), load ? "Select Trace Data File" : "Save Trace Data File", "", "",
+                             "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
+                             load ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (chooser.ShowModal() != wxID_OK) return;
+        path = chooser.GetPath().utf8_string();
+    }
+    wxBusyCursor busy;
+    bar.runCommand(id, path);
+    bar.redisplay();
+}
+
+void fillTracePane(wxPanel* panel, TraceBar& bar, std::function<void()>& render) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* get = new wxButton(panel, wxID_ANY, "Get Frames:");
+    auto* count = new wxTextCtrl(panel, wxID_ANY, wx(bar.editText()), wxDefaultPosition, wxSize(80, -1));
+    auto* clear = new wxButton(panel, wxID_ANY, "Clear Trace");
+    auto* options = new wxButton(panel, wxID_ANY, "Options");
+    row->Add(get, 0, wxRIGHT, 2);
+    row->Add(count, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    row->Add(clear, 0, wxRIGHT, 5);
+    row->Add(options, 0);
+    auto* list = new TraceListView(panel, bar);
+    sizer->Add(row, 0, wxALL, 2);
+    sizer->Add(list, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    TraceBar* trace = &bar;
+    render = [trace, list, get, count, clear, options] {
+        for (wxWindow* w : {static_cast<wxWindow*>(get), static_cast<wxWindow*>(count), static_cast<wxWindow*>(clear),
+                            static_cast<wxWindow*>(options)})
+            w->Enable(trace->buttonsEnabled());
+        list->refill();
+    };
+    count->Bind(wxEVT_TEXT, [trace, count](wxCommandEvent&) { trace->setFrameCountText(count->GetValue().utf8_string()); });
+    get->Bind(wxEVT_BUTTON, [trace, count](wxCommandEvent&) {
+        wxBusyCursor busy;
+        trace->getFrames(count->GetValue().utf8_string());
+    });
+    clear->Bind(wxEVT_BUTTON, [trace](wxCommandEvent&) {
+        wxBusyCursor busy;
+        trace->clearTrace();
+    });
+    options->Bind(wxEVT_BUTTON, [trace, options](wxCommandEvent&) {
+        showTraceOptions(options, *trace, wxPoint(0, options->GetSize().y));
+    });
+    list->Bind(wxEVT_CONTEXT_MENU, [trace, list](wxContextMenuEvent&) {
+        if (trace->buttonsEnabled()) showTraceOptions(list, *trace, wxDefaultPosition);
+    });
+    list->Bind(wxEVT_LIST_COL_CLICK, [trace, list](wxListEvent& e) {
+        wxBusyCursor busy;
+        if (trace->sortByColumn(e.GetColumn())) list->refill();
+    });
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, [trace](wxListEvent& e) { trace->setSelectedRow(static_cast<int>(e.GetIndex())); });
+    // A double click goes to the source line of the row's program counter.
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [trace](wxListEvent& e) {
+        trace->setSelectedRow(static_cast<int>(e.GetIndex()));
+        uint32_t address = 0;
+        std::string path;
+        uint32_t line = 0;
+        if (trace->rowAddress(address) && getSourceLineOfAddress(address, path, line))
+            DebugAccess::current().showSourceLine(path, static_cast<int>(line));
+    });
+}
+
 }  // namespace
 
 bool fillMoreDebugPane(wxPanel* panel, BaseDebugBar& bar, std::function<void()>& render) {
@@ -231,6 +378,7 @@ bool fillMoreDebugPane(wxPanel* panel, BaseDebugBar& bar, std::function<void()>&
     else if (auto* s = dynamic_cast<SpecialFunctionRegBar*>(&bar)) fillSfrPane(panel, *s, render);
     else if (auto* y = dynamic_cast<SymbolsBar*>(&bar)) fillSymbolsPane(panel, *y, render);
     else if (auto* u = dynamic_cast<UartBar*>(&bar)) fillUartPane(panel, *u, render);
+    else if (auto* t = dynamic_cast<TraceBar*>(&bar)) fillTracePane(panel, *t, render);
     else return false;
     return true;
 }
