@@ -26,6 +26,8 @@
 #include "outputbar.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
+#include "xappoptions.h"
+#include "xcore.h"
 
 namespace {
 
@@ -289,11 +291,22 @@ void installFlashLoaderWindow() {
         }
         if (opening != FlashLoaderDlg::Opened) return IDCANCEL;
         {
+            Core* core = Core::acquire();
+            d.operations.closeWhenComplete = core->getAppOptions()->flashCloseWhenComplete;
+            Core::release();
+        }
+        {
             FlashLoaderWindow window(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, d);
             if (d.initDialog()) {
                 window.show();
                 window.ShowModal();
             }
+        }
+        {
+            // The user's choice is the next run's start.
+            Core* core = Core::acquire();
+            core->getAppOptions()->flashCloseWhenComplete = d.operations.closeWhenComplete;
+            Core::release();
         }
         d.finish();
         return IDOK;

@@ -178,11 +178,14 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     sendKeys(loader, {"alt+v"});
     EXPECT_TRUE(waitFor([&] { return findWindow(title, 0).empty(); }, 120000)) << "the dialog stayed open";
 
-    // Again: Erase answered No erases nothing.
+    // Again: Erase answered No erases nothing. Close Dialog when Complete
+    // is still ticked from the last run: it is unticked first.
     loader = toolsCommand(window, "Return", title);
     ASSERT_FALSE(loader.empty()) << ide.output();
     settle(400);
     xdotool({"windowfocus", "--sync", loader});
+    sendKeys(loader, {"alt+d"});
+    settle(200);
     sendKeys(loader, {"alt+e"});
     const std::string question = findWindow("^Flash Loader$", 20000);
     ASSERT_FALSE(question.empty());
