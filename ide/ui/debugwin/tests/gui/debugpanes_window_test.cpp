@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core_test_util.h"
 #include "debugbridge.h"
@@ -84,8 +85,13 @@ TEST(DebugPanesWindowTest, PanesHoldWhatTheirPresentersHold) {
         guitest::settle(300);
         manager.clearAllBars();
         manager.fetchVisibleBars(false);
-        UartBar::receive(0, "Hello from the Vexa\n");
-        UartBar::receive(1, "second channel\n");
+        // The simulator's thread delivers the output; the window's
+        // redisplay is posted from there.
+        std::thread delivery([] {
+            UartBar::receive(0, "Hello from the Vexa\n");
+            UartBar::receive(1, "second channel\n");
+        });
+        delivery.join();
         ASSERT_TRUE(guitest::waitFor(
             [&] {
                 auto* list = childOf<wxListCtrl>(manager.findBar("Symbols"));
