@@ -374,8 +374,8 @@ public:
         auto* folder = new wxTextCtrl(this, 1249, wx(d.directoryText), wxDefaultPosition, wxSize(340, -1),
                                       wxTE_READONLY);
         m_name = new wxTextCtrl(this, 1248, wx(d.nameText));
-        m_column->Add(labelled(this, "Target Directory:", folder, 120), 0, wxEXPAND | wxALL, 6);
-        m_column->Add(labelled(this, "Taraget File Name:", m_name, 120), 0, wxEXPAND | wxALL, 6);
+        m_column->Add(labelled(this, "Target Directory:", folder, 150), 0, wxEXPAND | wxALL, 6);
+        m_column->Add(labelled(this, "Taraget File Name:", m_name, 150), 0, wxEXPAND | wxALL, 6);
         d.showError = [this](const std::string& text) {
             wxMessageBox(wx(text), "Velmora", wxOK | wxICON_ERROR, this);
         };
@@ -497,7 +497,10 @@ private:
               std::function<void()> leave = {}) {
         auto* t = new wxTextCtrl(box->GetStaticBox(), id, "", wxDefaultPosition, wxSize(limit ? 50 : 110, -1));
         if (limit) t->SetMaxLength(limit);
-        box->Add(labelled(box->GetStaticBox(), label, t), 0, wxEXPAND | wxALL, 3);
+        auto* row = labelled(box->GetStaticBox(), label, t);
+        box->Add(row, 0, wxEXPAND | wxALL, 3);
+        // The label goes and comes with its edit.
+        m_labels[t] = row->GetItem(std::size_t(0))->GetWindow();
         m_edits.push_back({t, &text});
         if (leave)
             t->Bind(wxEVT_KILL_FOCUS, [this, leave](wxFocusEvent& e) {
@@ -547,6 +550,10 @@ private:
             if (!w || w == this || dynamic_cast<wxButton*>(w)) continue;
             w->Show(m_d.isShown(id));
             w->Enable(m_d.isEnabled(id));
+            if (auto label = m_labels.find(w); label != m_labels.end()) {
+                label->second->Show(m_d.isShown(id));
+                label->second->Enable(m_d.isEnabled(id));
+            }
         }
         Layout();
     }
@@ -556,6 +563,7 @@ private:
     std::vector<std::pair<wxCheckBox*, bool*>> m_checks;
     std::vector<std::pair<wxRadioButton*, unsigned>> m_pumps, m_locks;
     std::map<int, wxWindow*> m_groups;
+    std::map<wxWindow*, wxWindow*> m_labels;
 };
 
 template <typename Window, typename Dialog>
