@@ -31,11 +31,16 @@ int hex_digit(char c) {
 void convert_decimal(AsmContext& cx, int32_t* out, std::string_view text) {
   std::string s = without_underscores(text);
   uint32_t v = 0;
+  bool wrapped = false;
   for (char c : s) {
     if (c < '0' || c > '9') break;
-    v = v * 10 + uint32_t(c - '0');
+    const uint64_t next = uint64_t(v) * 10 + uint64_t(c - '0');
+    wrapped = wrapped || next > UINT32_MAX;
+    v = uint32_t(next);
   }
-  if (s.size() > 10) asm_error(cx, 20, "Decimal Constant overflow");
+  // Ten digits can still exceed 32 bits (9999999999): such a value is an
+  // overflow too, not a silently different number.
+  if (s.size() > 10 || wrapped) asm_error(cx, 20, "Decimal Constant overflow");
   *out = int32_t(v);
 }
 

@@ -676,7 +676,9 @@ void integer_action(AsmContext& cx, int kind, std::string_view t) {
   for (char c : t) plain &= c != '_';
   switch (kind) {
     case INT_DEC:
-      if (plain && t.size() <= 10) {
+      // Nine digits always fit in 32 bits; ten may not (the conversion
+      // says so).
+      if (plain && t.size() <= 9) {
         uint32_t v = 0;
         for (char c : t) {
           if (c < '0' || c > '9') break;

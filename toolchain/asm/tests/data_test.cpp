@@ -42,6 +42,11 @@ TEST_F(DataTest, ConstantConversions) {
   EXPECT_NE(output().find("ERROR (520) Decimal Constant overflow"), std::string::npos);
   convert_decimal(cx_, &v, "1234567890D");
   EXPECT_NE(output().find("ERROR (520) Decimal Constant overflow"), std::string::npos);
+  for (const char* wraps : {"9999999999", "4294967296"}) {
+    SCOPED_TRACE(wraps);
+    convert_decimal(cx_, &v, wraps);
+    EXPECT_NE(output().find("ERROR (520) Decimal Constant overflow"), std::string::npos);
+  }
   convert_hex(cx_, &v, "0FFFFFFFFH");
   EXPECT_EQ(v, -1);
   EXPECT_EQ(output(), "");
