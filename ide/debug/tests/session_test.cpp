@@ -364,6 +364,20 @@ TEST_F(Session, ResetToMainOffOrWithoutMain) {
     waitStopped();
 }
 
+// Go during a session whose target was taken away (no current target)
+// says so on the Debugger page and runs nothing.
+TEST_F(Session, GoWithoutACurrentTargetSaysTheTargetIsNotAvailable) {
+    ASSERT_NE(makeDemo(), nullptr);
+    ASSERT_TRUE(d().startSession(Debugger::kDownload));
+    CoreRef core;
+    ASSERT_TRUE(core->getTargetRegistry()->setCurrentTarget(""));
+    ASSERT_EQ(getActiveTarget(), nullptr);
+    EXPECT_FALSE(d().go());
+    EXPECT_TRUE(has("Target Not Available"));
+    d().endSession();
+    EXPECT_FALSE(d().sessionActive);
+}
+
 TEST_F(Session, ResetToMainOfAProgramWithoutMain) {
     std::string program = kDemoAsm;
     for (std::size_t at; (at = program.find("_main")) != std::string::npos;) program.replace(at, 5, "begin");
