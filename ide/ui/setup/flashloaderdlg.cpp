@@ -6,6 +6,8 @@
 #include "debugger.h"
 #include "flashserial.h"
 #include "model_services.h"
+#include "project.h"
+#include "toolsettings.h"
 #include "xcoreconfig.h"
 #include "xcpu.h"
 #include "xcpuregistry.h"
@@ -103,6 +105,8 @@ bool FlashLoaderDlg::initDialog() {
     if (!cpu) return false;
     eraseBeforeBurn = d->isEraseBeforeBurn();
     usePageErase = d->isUsePageErase();
+    serialEnabled = d->isSnEnabled();
+    eraseInfoPage = d->isEraseInfoPage();
     std::string processor;
     d->getProcessorName(processor);
     title = "Flash Loader Processor ( " + processor + " )";
@@ -110,6 +114,22 @@ bool FlashLoaderDlg::initDialog() {
         const int digits = cpu->getAddressDigits(6);
         operations.memoryAddress = std::string(static_cast<size_t>(std::max(1, digits)), '0');
     }
+    m_hasInfoPage = d->hasInfoPage();
+    m_hasNvds = d->activeCpuHasNvds();
+    useInfoPage = d->isUseInfoPage();
+    useNvds = d->isUseNvds();
+    if (m_hasInfoPage && m_hasNvds) {
+        // One place at most: a stored pair that names both shows neither.
+        infoPageShown = nvdsShown = true;
+        const bool info = useInfoPage && !useNvds, nvds = useNvds && !useInfoPage;
+        useInfoPage = info;
+        useNvds = nvds;
+        eraseInfoPageShown = info;
+    } else {
+        infoPageShown = eraseInfoPageShown = d->isFlashSupported(0, "") && m_hasInfoPage;
+        nvdsShown = m_hasNvds;
+    }
+    optionBitsShown = cpu->hasUserOptions();
     d->setPageListValid(false);
     internalAvailable = d->isFlashSupported(0, "");
     if (internalAvailable) {
@@ -122,9 +142,121 @@ bool FlashLoaderDlg::initDialog() {
         d->setUsingInternalFlash(false);
     }
     if (!d->isFlashSupported(1, "")) d->setUsingExternalFlash(false);
+    loadSerialControls();
     refresh();
     operations.flushMessages(false);
     return true;
+}
+
+void FlashLoaderDlg::markChanged() {
+    if (Project* project = settingsActiveProject()) project->setModified(true);
+}
+
+void FlashLoaderDlg::loadSerialControls() {
+    XFlashData* d = data();
+    serialButtonsEnabled = serialEnabled && (d->isUsingInternalFlash() || d->isUsingExternalFlash() ||
+                                             (d->isUseInfoPage() && m_hasInfoPage));
+    std::int32_t size = 0;
+    d->getSnSize(size);
+    if (size < 1 || size > 8) {
+        size = 1;
+        d->setSnSize(size);
+    }
+    serialSize = size;
+    std::int32_t format = 0;
+    d->getSnFormat(format);
+    serialDecimal = format != 0;
+    XuInt96 value;
+    d->getSn(value);
+    serialText = flashserial::showSerial(value, serialDecimal, serialSize);
+    std::int32_t address = 0;
+    d->getSnAddress(address);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(address));
+    serialAddressText = buf;
+    XuInt96 step;
+    d->getSnStep(step);
+    step.toDecimalString(serialStepText);
+    includeSerial = d->isIncludeSerial();
+}
+
+void FlashLoaderDlg::serialEnableClicked(bool on) {
+    if (operations.busy()) {
+        serialEnabled = data()->isSnEnabled();
+        return;
+    }
+    serialEnabled = on;
+    storeSettings();
+    refresh();
+    loadSerialControls();
+    markChanged();
+}
+
+void FlashLoaderDlg::serialFormatClicked(bool decimal) {
+    storeSettings();
+    XFlashData* d = data();
+    std::int32_t format = 0;
+    d->getSnFormat(format);
+    if ((format != 0) == decimal) return;
+    d->setSnFormat(decimal ? 1 : 0);
+    // The field still holds the number in the format it was shown in.
+    d->setSn(flashserial::readSerial(serialText, !decimal, serialSize));
+    markChanged();
+    loadSerialControls();
+}
+
+void FlashLoaderDlg::serialSizeChosen(int size) {
+    serialSize = size < 1 || size > 8 ? 1 : size;
+    storeSettings();
+    loadSerialControls();
+}
+
+void FlashLoaderDlg::serialCommitted() {
+    storeSettings();
+    loadSerialControls();
+    markChanged();
+}
+
+void FlashLoaderDlg::serialAddressLeft() {
+    if (operations.busy()) return;
+    const auto address = static_cast<std::int32_t>(flashserial::readHexField(serialAddressText, 31));
+    std::int32_t stored = 0;
+    data()->getSnAddress(stored);
+    if (address == stored) return;
+    markChanged();
+    data()->setSnAddress(address);
+    refresh();
+}
+
+void FlashLoaderDlg::infoPageClicked(bool on) {
+    if (operations.busy()) return;
+    XFlashData* d = data();
+    useInfoPage = on;
+    if (m_hasInfoPage && m_hasNvds && on && useNvds) {
+        useNvds = false;
+        d->setUseInfoPage(true);
+        d->setUseNvds(false);
+        return;
+    }
+    storeSettings();
+    refresh();
+    loadSerialControls();
+    markChanged();
+}
+
+void FlashLoaderDlg::nvdsClicked(bool on) {
+    XFlashData* d = data();
+    useNvds = on;
+    if (m_hasInfoPage && m_hasNvds && on && useInfoPage) {
+        useInfoPage = false;
+        d->setUseInfoPage(false);
+    }
+    d->setUseNvds(on);
+}
+
+void FlashLoaderDlg::includeSerialClicked(bool on) {
+    includeSerial = on;
+    data()->setIncludeSerial(on);
 }
 
 std::string FlashLoaderDlg::storedFile() const {
@@ -287,6 +419,19 @@ void FlashLoaderDlg::storeSettings() {
     d->setOffset(static_cast<std::int32_t>(flashserial::readHexField(offsetText, 7)));
     d->setEraseBeforeBurn(eraseBeforeBurn);
     d->setUsePageErase(usePageErase);
+    d->setEraseInfoPage(eraseInfoPage);
+    d->setSnSize(serialSize);
+    std::int32_t format = 0;
+    d->getSnFormat(format);
+    d->setSn(flashserial::readSerial(serialText, format != 0, serialSize));
+    d->setSnAddress(static_cast<std::int32_t>(flashserial::readHexField(serialAddressText, 31)));
+    XuInt96 step;
+    if (!step.parseDecimal(serialStepText.substr(0, 15))) step = XuInt96();
+    d->setSnStep(step);
+    d->setUseInfoPage(useInfoPage);
+    d->setUseNvds(useNvds);
+    d->setIncludeSerial(includeSerial);
+    d->setSnEnable(serialEnabled);
     d->setIncludeOptionBits(true);
 }
 

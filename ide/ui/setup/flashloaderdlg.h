@@ -52,6 +52,27 @@ public:
     void offsetLeft();
     void press(int button) { operations.press(button); }
 
+    // The serialization area. The handlers store what the fields hold, as
+    // the stored settings expect it, and show it again.
+    void serialEnableClicked(bool on);
+    void serialFormatClicked(bool decimal);
+    void serialSizeChosen(int size);
+    // Enter in the serial number field: the number is stored and shown as
+    // stored (a decimal past 2^64 - 1 becomes 0).
+    void serialCommitted();
+    void serialAddressLeft();
+    void infoPageClicked(bool on);
+    void nvdsClicked(bool on);
+    void includeSerialClicked(bool on);
+    bool serialEnabled = false, serialDecimal = true, includeSerial = false;
+    bool useInfoPage = false, useNvds = false, eraseInfoPage = false;
+    bool infoPageShown = false, nvdsShown = false, eraseInfoPageShown = false;
+    bool serialButtonsEnabled = false;
+    int serialSize = 1;  // bytes, 1 to 8
+    std::string serialText, serialAddressText, serialStepText;
+    // The CPU has user option bits.
+    bool optionBitsShown = false;
+
     std::string title;
     std::string fileName, folder, offsetText;
     bool eraseBeforeBurn = false, usePageErase = false;
@@ -65,7 +86,7 @@ public:
 
     // --- FlashServices over the flash programmer
     void storeSettings() override;
-    void loadSerialControls() override {}
+    void loadSerialControls() override;
     bool programFlash(bool verify) override;
     bool hasProgramRange() override;
     bool erase() override;
@@ -85,6 +106,8 @@ private:
     // The flash data's messages moved to the operations' list.
     void takeMessages();
     std::string storedFile() const;
+    void markChanged();
+    bool m_hasInfoPage = false, m_hasNvds = false;
     std::unique_ptr<XFlashLoader> m_loader;
     bool m_selectAll = false, m_deselectAll = false, m_warnOutside = false;
 };

@@ -130,3 +130,70 @@ TEST_F(FlashLoaderWithoutCable, AFailedConnectionPostsCommunicationFailureAndOpe
     EXPECT_TRUE(failure) << ::testing::PrintToString(posted);
     EXPECT_TRUE(flash()->getMessages().empty());
 }
+
+TEST_F(FlashLoaderOverUsb, BurnSerialWritesTheNumberIntoFlashAndReadSerialReadsItBack) {
+    ASSERT_TRUE(flash()->setFlashFiles(sumHex()));
+    FlashLoaderDlg d;
+    ASSERT_EQ(d.open(), FlashLoaderDlg::Opened);
+    ASSERT_TRUE(d.initDialog());
+    EXPECT_FALSE(d.serialButtonsEnabled);
+    d.serialEnableClicked(true);
+    EXPECT_TRUE(d.serialButtonsEnabled);
+    d.serialFormatClicked(false);
+    d.serialSizeChosen(4);
+    d.serialText = "12345678";
+    d.serialAddressText = "1f000";
+    d.serialAddressLeft();
+    d.serialStepText = "-2";
+
+    d.press(FlashOperations::BurnSerial);
+    // The burn reads the number back before it reports it written.
+    EXPECT_EQ(lines(d.operations.log()), (std::vector<std::string>{"Serial read complete.", "Serial number written."}));
+    std::uint8_t held[4] = {};
+    ASSERT_TRUE(install.link().readMemory(6, 0x1F000, 4, held));
+    EXPECT_EQ(std::vector<std::uint8_t>(held, held + 4), (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    // The next part gets the number stepped by the increment.
+    EXPECT_EQ(d.serialText, "12345676");
+    EXPECT_EQ(d.serialAddressText, "01F000");
+
+    d.press(FlashOperations::ReadSerial);
+    EXPECT_EQ(lines(d.operations.log()).back(), "Serial read complete.");
+    EXPECT_EQ(d.serialText, "12345678");
+    d.finish();
+}
+
+TEST_F(FlashLoaderOverUsb, SerialFieldsAreStoredAsTheFormatAndSizeRead) {
+    FlashLoaderDlg d;
+    ASSERT_EQ(d.open(), FlashLoaderDlg::Opened);
+    ASSERT_TRUE(d.initDialog());
+    d.serialFormatClicked(true);
+    struct Case {
+        bool decimal;
+        int size;
+        const char* typed;
+        const char* shown;
+    } const cases[] = {
+        {true, 8, "18446744073709551616", "0"},  // 2^64: past the largest
+        {true, 8, "18446744073709551615", "18446744073709551615"},
+        {true, 2, "-5", "-5"},
+        {false, 2, "ABCDEF", "CDEF"},  // only the last 2 x size digits
+        {false, 1, "1FF", "FF"},
+        {false, 1, "zz", "00"},
+    };
+    for (const Case& c : cases) {
+        d.serialFormatClicked(c.decimal);
+        d.serialSizeChosen(c.size);
+        d.serialText = c.typed;
+        d.serialCommitted();
+        EXPECT_EQ(d.serialText, c.shown) << c.typed;
+    }
+    // A hexadecimal number shown in decimal and back.
+    d.serialSizeChosen(4);
+    d.serialText = "FFFF";
+    d.serialCommitted();
+    d.serialFormatClicked(true);
+    EXPECT_EQ(d.serialText, "65535");
+    d.serialFormatClicked(false);
+    EXPECT_EQ(d.serialText, "0000FFFF");
+    d.finish();
+}
