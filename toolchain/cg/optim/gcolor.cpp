@@ -88,6 +88,43 @@ void add_edge(CgRegisterUse* p, CgRegisterUse* s) {
   *at = new CgInterference{s, nullptr};
 }
 
+// The register a record stands for: its fixed register, or the pseudo
+// register's own number.
+int record_register(const CgRegisterUse* u) { return is_pseudo_record(u) ? register_number(u->reg) : u->number; }
+
+// Whether a and b live together only at instructions that copy one into
+// the other whole (LD HL,p where p's value ends and HL's begins, or back):
+// after such a copy both hold the same value, so one register serves both
+// and the copy goes. Every overlap must be a single such instruction.
+// A fixed record's register stands for its whole pair as well (the records
+// of H and L meet a value copied into HL).
+bool meet_only_at_copies(CgContext& cx, const CgRegisterUse* a, const CgRegisterUse* b) {
+  const int ra = record_register(a), rb = record_register(b);
+  auto pair_of = [&](const CgRegisterUse* u, int r) {
+    if (is_pseudo_record(u)) return r;
+    const CgRegister* parent = relation_target(&cx.registers[r], PARENT);
+    return parent ? register_number(parent) : r;
+  };
+  const int pa = pair_of(a, ra), pb = pair_of(b, rb);
+  auto names = [](int reg, int r, int p) { return reg == r || reg == p; };
+  bool met = false;
+  for (const CgLiveRange* x = a->ranges; x; x = x->next)
+    for (const CgLiveRange* y = b->ranges; y; y = y->next) {
+      const int lo = std::max(x->first->number, y->first->number), hi = std::min(x->last->number, y->last->number);
+      if (hi < lo) continue;
+      if (hi != lo) return false;
+      CgInstr* c = x->first->number == lo ? x->first : y->first;
+      if (c->number != lo || c->kind != CgInstr::Instruction || !is_machine_instruction(c) ||
+          instruction_id(c) != ins::LD || c->operandCount != 2 || !is_register_operand(c->operands[0]) ||
+          !is_register_operand(c->operands[1]))
+        return false;
+      const int to = register_of(c->operands[0]), from = register_of(c->operands[1]);
+      if (!((names(to, ra, pa) && names(from, rb, pb)) || (names(to, rb, pb) && names(from, ra, pa)))) return false;
+      met = true;
+    }
+  return met;
+}
+
 // The edges of all 18 classes at once: p -> s for the first class by which
 // p is relevant and s qualifies, in the order a walk class by class would
 // add them.
@@ -149,6 +186,7 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
       uint32_t qualifies = is_pseudo_record(records[j]) ? asPseudo[j] : (pseudoP ? asFixed[j] : 0);
       uint32_t both = relevant[i] & qualifies;
       if (!both || apart(i, j) || ranges_compatible(records[i], records[j])) continue;
+      if (pseudoP != is_pseudo_record(records[j]) && meet_only_at_copies(cx, records[i], records[j])) continue;
       edges.push_back({__builtin_ctz(both), j});
     }
     std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.cls < b.cls; });
@@ -947,8 +985,31 @@ void colour_by_spilling(Colouring& k, CgRegisterUse* u) {
   assign_colour(k, u, parent);
 }
 
+// HL, when u's value is copied into HL within u's ranges (a result
+// reaching the return register, an operand of a 16-bit add): u in HL
+// makes the copy a no-op, where another pair would keep the copy and the
+// move back. -1 otherwise.
+int preferred_register(CgRegisterUse* u) {
+  const int n = register_number(u->reg);
+  for (const CgLiveRange* r = u->ranges; r; r = r->next)
+    for (CgInstr* c = r->first; c; c = c->next) {
+      if (c->kind == CgInstr::Instruction && is_machine_instruction(c) && instruction_id(c) == ins::LD &&
+          c->operandCount == 2 && is_register_operand(c->operands[0]) && is_register_operand(c->operands[1]) &&
+          register_of(c->operands[1]) == n && register_of(c->operands[0]) == reg::HL)
+        return reg::HL;
+      if (c == r->last) break;
+    }
+  return -1;
+}
+
 void colour_one(Colouring& k, CgRegisterUse* u) {
   RegisterSet set = candidate_set(k, u);
+  const int preferred = preferred_register(u);
+  if (preferred > 0 && can_colour(k, set, preferred, u->reg, Both)) {
+    assign_colour(k, u, preferred);
+    record_as_use_of(k, u, preferred);
+    return;
+  }
   for (int n = 1; n < kFixedRegisters; ++n) {
     if (!can_colour(k, set, n, u->reg, Both)) continue;
     assign_colour(k, u, n);

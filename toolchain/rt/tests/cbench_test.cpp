@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 868, 337199, 936, 618074},
     {"strings", 61639, 1317, 122219, 2043, 233102, 2114, 250210},
-    {"recurse", 37477, 768, 231251, 1122, 386653, 1126, 459504},
+    {"recurse", 37477, 768, 231251, 1110, 362989, 1114, 435840},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

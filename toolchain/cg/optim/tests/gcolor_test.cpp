@@ -79,6 +79,41 @@ TEST_F(Gcolor, TemporariesMeetingAtOneInstructionShareARegister) {
   EXPECT_NE(colour("b"), colour("d"));
 }
 
+// A value whose copy into HL is the only place it meets HL takes HL itself
+// (the copy becomes LD HL,HL); one that meets HL anywhere else, or is
+// never copied there, keeps the first free pair.
+struct HlCopy {
+  const char* second;  // instruction 4
+  int hlFrom;          // HL's second range starts here and runs to 5
+  const char* colour;
+};
+void PrintTo(const HlCopy& c, std::ostream* os) { *os << c.second << " with HL from " << c.hlFrom; }
+
+struct CopiedIntoHl : Gcolor, ::testing::WithParamInterface<HlCopy> {};
+
+TEST_P(CopiedIntoHl, TakesHlWhereItMeetsHlOnlyAtCopies) {
+  const HlCopy& c = GetParam();
+  pseudo("a", 15);
+  emit("LD HL, 7");
+  emit("LD %a, HL");
+  emit("NOP");
+  emit(c.second);
+  emit("NOP");
+  number();
+  items = instructions();
+  live(&cx.registers[reg::HL], 1, 2);
+  live("a", 2, 4);
+  live(&cx.registers[reg::HL], c.hlFrom, 5);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("a"), c.colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopiedIntoHl,
+                         ::testing::Values(HlCopy{"LD HL, %a", 4, "HL"},    // met at both copies
+                                           HlCopy{"ADD HL, %a", 4, "BC"},   // read beside HL, not copied
+                                           HlCopy{"LD HL, %a", 3, "BC"},    // HL live across a's instruction 3
+                                           HlCopy{"LD DE, %a", 4, "BC"}));  // copied elsewhere; HL busy at 4
+
 TEST_F(Gcolor, ThePseudoListIsOrderedByFallingCost) {
   // PC_LOCAL8 takes B, C, D and E, first come first served; the main list
   // holds A 5, B 9, C 9, D 5 (records are listed newest first).
