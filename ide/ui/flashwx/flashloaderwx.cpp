@@ -9,7 +9,9 @@
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/choice.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -23,6 +25,7 @@
 #include "flashtoolswx.h"
 #include "mainframe.h"
 #include "memoryviewwx.h"
+#include "optionbitswx.h"
 #include "outputbar.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
@@ -92,10 +95,59 @@ public:
         m_crc = new wxButton(flashBox->GetStaticBox(), wxID_ANY, "CRC");
         flashBox->Add(m_internal, 0, wxEXPAND | wxALL, 4);
         flashBox->Add(m_crc, 0, wxALL, 4);
+        m_optionBits = new wxButton(flashBox->GetStaticBox(), wxID_ANY, "&Optionbits");
+        flashBox->Add(m_optionBits, 0, wxALL, 4);
         middle->Add(flashBox, 0, wxEXPAND | wxRIGHT, 8);
         m_blocks = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(360, 140), 0, nullptr, wxLB_MULTIPLE);
         middle->Add(m_blocks, 1, wxEXPAND);
         sizer->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+        // Serialization.
+        auto* serialBox = new wxStaticBoxSizer(wxVERTICAL, this, "Serialization Controls");
+        wxWindow* sb = serialBox->GetStaticBox();
+        auto* placeRow = new wxBoxSizer(wxHORIZONTAL);
+        m_serialEnable = new wxCheckBox(sb, wxID_ANY, "E&nable");
+        m_infoPage = new wxCheckBox(sb, wxID_ANY, "Place in Info Page");
+        m_nvds = new wxCheckBox(sb, wxID_ANY, "Place in NVDS");
+        m_includeSerial = new wxCheckBox(sb, wxID_ANY, "Include Serial in Programming");
+        for (wxCheckBox* box : {m_serialEnable, m_infoPage, m_nvds, m_includeSerial}) placeRow->Add(box, 0, wxRIGHT, 12);
+        serialBox->Add(placeRow, 0, wxALL, 4);
+        auto* fieldRow = new wxBoxSizer(wxHORIZONTAL);
+        auto* valueBox = new wxStaticBoxSizer(wxHORIZONTAL, sb, "Serial Value");
+        m_serial = new wxTextCtrl(valueBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(190, -1),
+                                  wxTE_PROCESS_ENTER);
+        m_serial->SetMaxLength(20);
+        m_serial->ForceUpper();
+        m_decimal = new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Dec", wxDefaultPosition, wxDefaultSize,
+                                      wxRB_GROUP);
+        m_hex = new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Hex");
+        valueBox->Add(m_serial, 0, wxALL, 2);
+        valueBox->Add(m_decimal, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+        valueBox->Add(m_hex, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+        auto* sizeLabel = new wxStaticText(valueBox->GetStaticBox(), wxID_ANY, "# Bytes");
+        const wxString sizes[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+        m_serialSize = new wxChoice(valueBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 8, sizes);
+        valueBox->Add(sizeLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+        valueBox->Add(m_serialSize, 0, wxALL, 2);
+        fieldRow->Add(valueBox, 0, wxRIGHT, 6);
+        auto* addressBox = new wxStaticBoxSizer(wxHORIZONTAL, sb, "Address Hex");
+        m_serialAddress = new wxTextCtrl(addressBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(90, -1),
+                                         wxTE_PROCESS_ENTER);
+        m_serialAddress->SetMaxLength(6);
+        m_serialAddress->ForceUpper();
+        addressBox->Add(m_serialAddress, 0, wxALL, 2);
+        fieldRow->Add(addressBox, 0, wxRIGHT, 6);
+        auto* stepBox = new wxStaticBoxSizer(wxHORIZONTAL, sb, "Increment Dec (+/-)");
+        m_serialStep = new wxTextCtrl(stepBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(130, -1),
+                                      wxTE_PROCESS_ENTER);
+        stepBox->Add(m_serialStep, 0, wxALL, 2);
+        fieldRow->Add(stepBox, 0, wxRIGHT, 6);
+        m_readSerial = new wxButton(sb, wxID_ANY, "Read Se&rial");
+        m_burnSerial = new wxButton(sb, wxID_ANY, "&Burn Serial");
+        fieldRow->Add(m_readSerial, 0, wxALIGN_BOTTOM | wxRIGHT, 4);
+        fieldRow->Add(m_burnSerial, 0, wxALIGN_BOTTOM);
+        serialBox->Add(fieldRow, 0, wxALL, 4);
+        sizer->Add(serialBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
 
         // The options and the operations.
         auto* controls = new wxStaticBoxSizer(wxVERTICAL, this, "Flash File Controls");
@@ -103,7 +155,7 @@ public:
         // Mnemonics, so that the keyboard reaches every operation.
         const std::pair<int, const char*> operations[] = {
             {FlashOperations::Erase, "&Erase"},   {FlashOperations::Program, "&Program"},
-            {FlashOperations::ProgramVerify, "Program and &Verify"}, {FlashOperations::Verify, "Ve&rify"},
+            {FlashOperations::ProgramVerify, "Program and &Verify"}, {FlashOperations::Verify, "Ver&ify"},
             {FlashOperations::Checksum, "Chec&ksum"}, {FlashOperations::Memory, "&Memory"}};
         for (const auto& [id, text] : operations) {
             auto* button = new wxButton(controls->GetStaticBox(), wxID_ANY, text);
@@ -116,7 +168,9 @@ public:
         m_eraseBefore = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Erase Before Flashing");
         m_pageErase = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Use Page Erase");
         m_closeWhenComplete = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Close &Dialog when Complete");
-        for (wxCheckBox* box : {m_eraseBefore, m_pageErase, m_closeWhenComplete}) options->Add(box, 0, wxRIGHT, 12);
+        m_eraseInfoPage = new wxCheckBox(controls->GetStaticBox(), wxID_ANY, "Do Not Erase Info Page");
+        for (wxCheckBox* box : {m_eraseBefore, m_pageErase, m_eraseInfoPage, m_closeWhenComplete})
+            options->Add(box, 0, wxRIGHT, 12);
         controls->Add(options, 0, wxALL, 4);
         sizer->Add(controls, 0, wxEXPAND | wxALL, 8);
 
@@ -172,6 +226,52 @@ public:
             m_d.operations.closeWhenComplete = m_closeWhenComplete->GetValue();
         });
         close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+
+        m_optionBits->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (m_d.operations.busy()) return;
+            runOptionbitsSheet(this);
+            // What Program added to the result list shows now.
+            m_d.operations.flushMessages(false);
+            show();
+        });
+        m_readSerial->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(FlashOperations::ReadSerial); });
+        m_burnSerial->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(FlashOperations::BurnSerial); });
+        m_serialEnable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialEnableClicked(m_serialEnable->GetValue()); });
+        });
+        m_infoPage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.infoPageClicked(m_infoPage->GetValue()); });
+        });
+        m_nvds->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.nvdsClicked(m_nvds->GetValue()); });
+        });
+        m_includeSerial->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            m_d.includeSerialClicked(m_includeSerial->GetValue());
+        });
+        m_eraseInfoPage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            m_d.eraseInfoPage = m_eraseInfoPage->GetValue();
+        });
+        m_decimal->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialFormatClicked(true); });
+        });
+        m_hex->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialFormatClicked(false); });
+        });
+        m_serialSize->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialSizeChosen(m_serialSize->GetSelection() + 1); });
+        });
+        // Enter commits its field only: the dialog has no default button.
+        m_serial->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialCommitted(); });
+        });
+        m_serialAddress->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialAddressLeft(); });
+        });
+        m_serialAddress->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            e.Skip();
+            CallAfter([this] { serialChange([this] { m_d.serialAddressLeft(); }); });
+        });
+        m_serialStep->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
     }
 
     void show() {
@@ -198,6 +298,11 @@ public:
         m_eraseBefore->SetValue(m_d.eraseBeforeBurn);
         m_pageErase->SetValue(m_d.usePageErase);
         m_closeWhenComplete->SetValue(m_d.operations.closeWhenComplete);
+        m_eraseInfoPage->Show(m_d.eraseInfoPageShown);
+        m_eraseInfoPage->SetValue(m_d.eraseInfoPage);
+        m_optionBits->Show(m_d.optionBitsShown);
+        m_optionBits->Enable(m_d.optionBitsShown);
+        showSerial();
         m_log->ChangeValue(logText(m_d.operations.log()));
         m_log->ShowPosition(m_log->GetLastPosition());
         Layout();
@@ -205,7 +310,39 @@ public:
     }
 
 private:
+    void showSerial() {
+        m_serialEnable->SetValue(m_d.serialEnabled);
+        m_infoPage->Show(m_d.infoPageShown);
+        m_infoPage->SetValue(m_d.useInfoPage);
+        m_nvds->Show(m_d.nvdsShown);
+        m_nvds->SetValue(m_d.useNvds);
+        for (wxWindow* w : std::initializer_list<wxWindow*>{m_infoPage, m_nvds, m_serial, m_decimal, m_hex,
+                                                            m_serialSize, m_serialAddress, m_serialStep})
+            w->Enable(m_d.serialEnabled);
+        m_includeSerial->Enable(m_d.serialEnabled);
+        m_includeSerial->SetValue(m_d.includeSerial);
+        m_readSerial->Enable(m_d.serialButtonsEnabled);
+        m_burnSerial->Enable(m_d.serialButtonsEnabled);
+        m_serial->ChangeValue(wx(m_d.serialText));
+        (m_d.serialDecimal ? m_decimal : m_hex)->SetValue(true);
+        m_serialSize->SetSelection(m_d.serialSize - 1);
+        m_serialAddress->ChangeValue(wx(m_d.serialAddressText));
+        m_serialStep->ChangeValue(wx(m_d.serialStepText));
+    }
+    template <class F>
+    void serialChange(F change) {
+        if (m_showing) return;
+        take();
+        change();
+        show();
+    }
     void take() {
+        m_d.serialText = utf8(m_serial->GetValue());
+        m_d.serialAddressText = utf8(m_serialAddress->GetValue());
+        m_d.serialStepText = utf8(m_serialStep->GetValue());
+        m_d.serialSize = m_serialSize->GetSelection() + 1;
+        m_d.includeSerial = m_includeSerial->GetValue();
+        m_d.eraseInfoPage = m_eraseInfoPage->GetValue();
         m_d.fileName = utf8(m_file->GetValue());
         m_d.folder = utf8(m_folder->GetValue());
         m_d.offsetText = utf8(m_offset->GetValue());
@@ -275,6 +412,20 @@ private:
     wxCheckBox* m_eraseBefore;
     wxCheckBox* m_pageErase;
     wxCheckBox* m_closeWhenComplete;
+    wxCheckBox* m_eraseInfoPage;
+    wxButton* m_optionBits;
+    wxCheckBox* m_serialEnable;
+    wxCheckBox* m_infoPage;
+    wxCheckBox* m_nvds;
+    wxCheckBox* m_includeSerial;
+    wxTextCtrl* m_serial;
+    wxRadioButton* m_decimal;
+    wxRadioButton* m_hex;
+    wxChoice* m_serialSize;
+    wxTextCtrl* m_serialAddress;
+    wxTextCtrl* m_serialStep;
+    wxButton* m_readSerial;
+    wxButton* m_burnSerial;
     wxTextCtrl* m_log;
 };
 

@@ -89,6 +89,15 @@ protected:
         xml.insert(xml.find("<files>\n") + 8, "<file filter-key=\"\">main.c</file>\n<file filter-key=\"flash\">" +
                                                    hex.string() + "</file>\n");
         replaceAll(xml, ">Simulator</option>", ">UsbVeyl</option>");
+        // Serialization on: two bytes, BEEF, at 01F000, above the image.
+        replaceAll(xml, "\"snenable\" type=\"boolean\" change-action=\"none\">false<",
+                   "\"snenable\" type=\"boolean\" change-action=\"none\">true<");
+        replaceAll(xml, "\"sn\" type=\"string\" change-action=\"none\">000000000000000000000000<",
+                   "\"sn\" type=\"string\" change-action=\"none\">00000000000000000000BEEF<");
+        replaceAll(xml, "\"snaddress\" type=\"integer\" change-action=\"none\">0<",
+                   "\"snaddress\" type=\"integer\" change-action=\"none\">126976<");
+        replaceAll(xml, "\"snsize\" type=\"integer\" change-action=\"none\">1<",
+                   "\"snsize\" type=\"integer\" change-action=\"none\">2<");
         coretest::writeFile(project.string(), xml);
         coretest::writeFile((work / "main.c").string(), kMain);
         r = projtool({"build", "blinky.velmoraproj"}, work, user);
@@ -205,7 +214,11 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     xdotool({"windowfocus", "--sync", memory});
     sendKeys(memory, {"Escape"});
     ASSERT_TRUE(waitFor([&] { return findWindow("^Memory View$", 0).empty(); }, 20000));
+    // Burn Serial: the project's number goes to 01F000 (read at the end).
     xdotool({"windowfocus", "--sync", loader});
+    sendKeys(loader, {"alt+b"});
+    settle(1500);
+    saveScreenshot("flashloader-04b-serial-burnt");
     sendKeys(loader, {"Escape"});
     ASSERT_TRUE(waitFor([&] { return findWindow(title, 0).empty(); }, 20000));
 
@@ -260,6 +273,8 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     if (!save.empty()) sendKeys(save, {"alt+n"});
     EXPECT_EQ(ide.wait(30000), 0) << ide.output();
     EXPECT_EQ(flashAt(image), image);
+    const std::map<uint32_t, uint8_t> serial = {{0x1F000, 0xBE}, {0x1F001, 0xEF}};
+    EXPECT_EQ(flashAt(serial), serial);
 }
 
 }  // namespace
