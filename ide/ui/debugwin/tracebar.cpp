@@ -91,6 +91,16 @@ bool TraceModel::isEmpty() {
     withTraceData([&](TraceData& d) { empty = d.isEmpty(); });
     return empty;
 }
+unsigned TraceModel::frameCount() {
+    unsigned n = 0;
+    withTraceData([&](TraceData& d) { n = d.frameCount(); });
+    return n;
+}
+void TraceModel::traceStatus(bool& enabled, uint32_t& status, uint16_t& count) {
+    ITraceDebugger& debugger = traceDebugger();
+    debugger.getTraceFrameCount(count);
+    debugger.getTraceInfo(&enabled, &status);
+}
 bool TraceModel::rows(TraceRows& rows) {
     bool ok = false;
     withTraceData([&](TraceData& d) { ok = d.getRow(rows); });
@@ -375,8 +385,34 @@ void TraceBar::runCommand(int id, const std::string& path) {
             m_scrollToEnd = true;
         }
         break;
+    case 32937: if (message) message("Frame count: " + std::to_string(TraceModel::current().frameCount()), XPROMPT_INFORMATION); break;
+    case 33012:
+    case 32935: {
+        if (!m_hasList) {
+            if (message) message("No trace control!", XPROMPT_WARNING);
+            break;
+        }
+        if (id == 32935) {
+            if (message) message("Trace list item count: " + std::to_string(itemCount()), XPROMPT_INFORMATION);
+            break;
+        }
+        bool enabled = false;
+        uint32_t status = 0;
+        uint16_t count = 0;
+        TraceModel::current().traceStatus(enabled, status, count);
+        if (message) message(traceStatusText(enabled, status, count), XPROMPT_INFORMATION);
+        break;
+    }
     default: break;
     }
+}
+
+std::string TraceBar::traceStatusText(bool enabled, uint32_t status, uint16_t count) {
+    char text[160];
+    std::snprintf(text, sizeof text, "trace status: %X\ntrace enabled: %s\nwrite ptr: %X\nbuffer full: %s",
+                  static_cast<unsigned>(status), enabled ? "true" : "false", static_cast<unsigned>(count & 0xFFFF),
+                  (status & 1) ? "true" : "false");
+    return text;
 }
 
 bool TraceBar::rowAddress(uint32_t& address) const {

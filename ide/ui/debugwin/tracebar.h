@@ -23,6 +23,10 @@ public:
     virtual bool upload(int frames);
     virtual int maxFrames();
     virtual bool isEmpty();
+    virtual unsigned frameCount();
+    // The emulator's trace state: on or off, its status word and the write
+    // pointer (the count of frames captured).
+    virtual void traceStatus(bool& enabled, uint32_t& status, uint16_t& count);
     virtual bool rows(TraceRows& rows);
     // The view's facts; false without a view.
     virtual bool hasFilter();
@@ -85,6 +89,10 @@ public:
     // A menu command (33013-33015, 33026, 33018, 33019 with the path the
     // file chooser gave, 33030).
     void runCommand(int id, const std::string& path = std::string());
+    // The window's list control exists (the report commands need it).
+    void setHasList(bool has) { m_hasList = has; }
+    // The text of the "Tra&ce Status" report.
+    static std::string traceStatusText(bool enabled, uint32_t status, uint16_t count);
     // A double click on the selected row: its program counter; false when
     // there is no row or view.
     bool rowAddress(uint32_t& address) const;
@@ -128,4 +136,5 @@ private:
     int m_rebuilds = 0;
     std::string m_section;
     bool m_listening = false;
+    bool m_hasList = false;
 };

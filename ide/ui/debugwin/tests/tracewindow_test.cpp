@@ -54,6 +54,15 @@ public:
         view = name;
         return true;
     }
+    unsigned frameCount() override { return static_cast<unsigned>(data.size()); }
+    void traceStatus(bool& enabled, uint32_t& status, uint16_t& count) override {
+        enabled = statusEnabled;
+        status = statusWord;
+        count = writePointer;
+    }
+    bool statusEnabled = true;
+    uint32_t statusWord = 0x2B;
+    uint16_t writePointer = 0xFFFF;
     void addListener(std::function<void()> f) override { changed = std::move(f); }
     void removeListener() override { changed = nullptr; }
 };
@@ -62,12 +71,16 @@ struct TraceTest : ::testing::Test {
     FakeManager f;
     FakeModel model;
     std::vector<std::string> messages;
+    std::vector<int> kinds;
     std::unique_ptr<TraceBar> bar;
     void SetUp() override {
         TraceBar::traceSupported = [] { return true; };
         bar = std::make_unique<TraceBar>(f.manager);
         bar->attachWindow(std::make_unique<FakeWindow>(f.queue), 38007);
-        bar->message = [this](const std::string& text, int) { messages.push_back(text); };
+        bar->message = [this](const std::string& text, int kind) {
+            messages.push_back(text);
+            kinds.push_back(kind);
+        };
         bar->onCreated();
         bar->clearData();
     }
@@ -177,6 +190,36 @@ TEST_F(TraceTest, TheViewsAndTheOptionsMenu) {
     bar->redisplay();
     EXPECT_EQ(bar->filterType(), 0);
     EXPECT_EQ(bar->highlightColumn(), 0);
+}
+
+// The report commands: the model's frame count, the list's item count
+// (the message row counts as one) and the emulator's trace state; the
+// last two need the window's list.
+TEST_F(TraceTest, TheReportCommandsTellFrameCountListItemsAndTraceStatus) {
+    bar->runCommand(32935);
+    bar->runCommand(33012);
+    EXPECT_EQ(messages, (std::vector<std::string>{"No trace control!", "No trace control!"}));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 1}));
+    messages.clear();
+    kinds.clear();
+    bar->setHasList(true);
+    bar->redisplay();
+    bar->runCommand(32935);
+    bar->runCommand(32937);
+    bar->getFrames("3");
+    bar->redisplay();
+    bar->runCommand(32937);
+    bar->runCommand(32935);
+    bar->runCommand(33012);
+    model.statusEnabled = false;
+    model.statusWord = 0;
+    model.writePointer = 0x0102;
+    bar->runCommand(33012);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Trace list item count: 1", "Frame count: 0", "Frame count: 3", "Trace list item count: 3",
+                            "trace status: 2B\ntrace enabled: true\nwrite ptr: FFFF\nbuffer full: true",
+                            "trace status: 0\ntrace enabled: false\nwrite ptr: 102\nbuffer full: false"}));
+    EXPECT_EQ(kinds, std::vector<int>(6, 0));
 }
 
 }  // namespace

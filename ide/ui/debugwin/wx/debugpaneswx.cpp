@@ -334,6 +334,11 @@ void fillTracePane(wxPanel* panel, TraceBar& bar, std::function<void()>& render)
     sizer->Add(list, 1, wxEXPAND);
     panel->SetSizer(sizer);
     TraceBar* trace = &bar;
+    trace->setHasList(true);
+    list->Bind(wxEVT_DESTROY, [trace, list](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == list) trace->setHasList(false);
+        e.Skip();
+    });
     render = [trace, list, get, count, clear, options] {
         for (wxWindow* w : {static_cast<wxWindow*>(get), static_cast<wxWindow*>(count), static_cast<wxWindow*>(clear),
                             static_cast<wxWindow*>(options)})
