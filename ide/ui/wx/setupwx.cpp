@@ -6,6 +6,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -392,6 +394,143 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// "Target Copy or Move": a target or a target file copied into the project,
+// the installation's targets folder or another folder.
+class TargetCopyWindow : public SetupDialog {
+public:
+    TargetCopyWindow(wxWindow* parent, TargetCopyDialog& d) : SetupDialog(parent, "Target Copy or Move"), m_d(d) {
+        d.showError = [this](const std::string& text) {
+            wxMessageBox(wx(text), "Velmora", wxOK | wxICON_ERROR, this);
+        };
+        d.onInitDialog();
+        auto* source = new wxStaticBoxSizer(wxVERTICAL, this, "Source");
+        wxWindow* sb = source->GetStaticBox();
+        m_selected = new wxRadioButton(sb, 1557, wx(d.selectedCaption.empty() ? "Selected Target" : d.selectedCaption),
+                                       wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        source->Add(m_selected, 0, wxALL, 4);
+        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+        m_file = new wxRadioButton(sb, 1558, "Target File:");
+        m_fileText = new wxTextCtrl(sb, 1248, "", wxDefaultPosition, wxSize(300, -1));
+        m_fileBrowse = new wxButton(sb, 1246, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        fileRow->Add(m_file, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        fileRow->Add(m_fileText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        fileRow->Add(m_fileBrowse, 0, wxALIGN_CENTER_VERTICAL);
+        source->Add(fileRow, 0, wxEXPAND | wxALL, 4);
+        m_delete = new wxCheckBox(sb, 1562, "Delete Source Target After Copy");
+        source->Add(m_delete, 0, wxALL, 4);
+        m_column->Add(source, 0, wxEXPAND | wxALL, 6);
+
+        auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+        m_nameLabel = new wxStaticText(this, 1565, "New Target Name:");
+        m_name = new wxTextCtrl(this, 1566, "", wxDefaultPosition, wxSize(280, -1));
+        nameRow->Add(m_nameLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+        nameRow->Add(m_name, 1, wxALIGN_CENTER_VERTICAL);
+        m_column->Add(nameRow, 0, wxEXPAND | wxALL, 10);
+
+        auto* dest = new wxStaticBoxSizer(wxVERTICAL, this, "Destination");
+        wxWindow* db = dest->GetStaticBox();
+        m_project = new wxRadioButton(db, 1561, "Project Directory", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_default = new wxRadioButton(db, 1560, "Velmora Default Directory");
+        dest->Add(m_project, 0, wxALL, 4);
+        dest->Add(m_default, 0, wxALL, 4);
+        auto* otherRow = new wxBoxSizer(wxHORIZONTAL);
+        m_other = new wxRadioButton(db, 1559, "Another Location:");
+        m_otherText = new wxTextCtrl(db, 1250, "", wxDefaultPosition, wxSize(260, -1));
+        m_otherBrowse = new wxButton(db, 1247, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        otherRow->Add(m_other, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        otherRow->Add(m_otherText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        otherRow->Add(m_otherBrowse, 0, wxALIGN_CENTER_VERTICAL);
+        dest->Add(otherRow, 0, wxEXPAND | wxALL, 4);
+        m_column->Add(dest, 0, wxEXPAND | wxALL, 6);
+
+        struct Radio {
+            wxRadioButton* button;
+            void (TargetCopyDialog::*call)();
+        };
+        for (const Radio& r : {Radio{m_selected, &TargetCopyDialog::onSelectedTarget},
+                               Radio{m_file, &TargetCopyDialog::onTargetFile},
+                               Radio{m_project, &TargetCopyDialog::onProjectDirectory},
+                               Radio{m_default, &TargetCopyDialog::onDefaultDirectory},
+                               Radio{m_other, &TargetCopyDialog::onAnotherLocation}})
+            r.button->Bind(wxEVT_RADIOBUTTON, [this, call = r.call](wxCommandEvent&) {
+                gather();
+                (m_d.*call)();
+                show();
+            });
+        for (wxTextCtrl* t : {m_fileText, m_name, m_otherText})
+            t->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+                if (m_busy) return;
+                gather();
+                m_d.updateControls();
+                show();
+            });
+        m_delete->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { gather(); });
+        m_fileBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            wxFileDialog choose(this, "Select Target File to Copy", "", "",
+                                "Target Files (*.ttgt)|*.ttgt|4.9.x Target Files (*.xml)|*.xml",
+                                wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+            if (choose.ShowModal() != wxID_OK) return;
+            gather();
+            m_d.sourceFileText = std8(choose.GetPath());
+            m_d.updateControls();
+            show();
+        });
+        m_otherBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            wxDirDialog choose(this, "Select directory for copied target file");
+            if (choose.ShowModal() != wxID_OK) return;
+            gather();
+            m_d.otherLocationText = std8(choose.GetPath().Strip(wxString::both));
+            m_d.updateControls();
+            show();
+        });
+        finish();
+        // After finish: OK exists and follows the entries.
+        show();
+    }
+    bool onOK() override {
+        gather();
+        return m_d.onOK();
+    }
+
+private:
+    void gather() {
+        m_d.sourceFileText = std8(m_fileText->GetValue());
+        m_d.newNameText = std8(m_name->GetValue());
+        m_d.otherLocationText = std8(m_otherText->GetValue());
+        m_d.deleteSource = m_delete->GetValue();
+    }
+    void show() {
+        m_busy = true;
+        // One radio of each group on; the toolkit turns its others off.
+        (m_d.sourceSelected ? m_selected : m_file)->SetValue(true);
+        (m_d.destOther ? m_other : m_d.destDefault ? m_default : m_project)->SetValue(true);
+        m_selected->Enable(m_d.selectedEnabled);
+        for (wxWindow* w : {static_cast<wxWindow*>(m_fileText), static_cast<wxWindow*>(m_fileBrowse)})
+            w->Enable(m_d.sourceFileEnabled);
+        m_name->Enable(m_d.newNameEnabled);
+        m_nameLabel->Enable(m_d.newNameEnabled);
+        for (wxWindow* w : {static_cast<wxWindow*>(m_otherText), static_cast<wxWindow*>(m_otherBrowse)})
+            w->Enable(m_d.otherLocationEnabled);
+        // A disabled delete box copies and never moves.
+        if (!m_d.deleteEnabled) m_d.deleteSource = false;
+        m_delete->Enable(m_d.deleteEnabled);
+        m_delete->SetValue(m_d.deleteSource);
+        if (m_fileText->GetValue() != wx(m_d.sourceFileText)) m_fileText->ChangeValue(wx(m_d.sourceFileText));
+        if (m_name->GetValue() != wx(m_d.newNameText)) m_name->ChangeValue(wx(m_d.newNameText));
+        if (m_otherText->GetValue() != wx(m_d.otherLocationText)) m_otherText->ChangeValue(wx(m_d.otherLocationText));
+        if (wxWindow* ok = FindWindow(wxID_OK)) ok->Enable(m_d.okEnabled);
+        m_busy = false;
+    }
+    TargetCopyDialog& m_d;
+    wxRadioButton *m_selected, *m_file, *m_project, *m_default, *m_other;
+    wxTextCtrl *m_fileText, *m_name, *m_otherText;
+    wxButton *m_fileBrowse, *m_otherBrowse;
+    wxCheckBox* m_delete;
+    wxStaticText* m_nameLabel;
+    bool m_busy = false;
+};
+
+// ---------------------------------------------------------------------------
 // The Vexa "Configure Target" dialog.
 class DriverInitWindow : public SetupDialog {
 public:
@@ -594,6 +733,7 @@ void installSetupDialogs() {
     host.ethernetVeyl = [](ConfigureEthernetVeylDlg& d, void* owner) { return runModal<EthernetWindow>(d, owner); };
     host.vexaTarget = [](DriverInitializationDlg& d, void* owner) { return runModal<DriverInitWindow>(d, owner); };
     host.targetSave = [](TargetSaveDlg& d, void* owner) { return runModal<TargetSaveWindow>(d, owner); };
+    host.targetCopy = [](TargetCopyDialog& d, void* owner) { return runModal<TargetCopyWindow>(d, owner); };
     host.exclamation = [](const std::string& text, void* owner) {
         wxMessageBox(wx(text), "Velmora", wxOK | wxICON_EXCLAMATION, parentOf(owner));
     };

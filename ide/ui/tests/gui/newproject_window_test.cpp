@@ -1,6 +1,6 @@
 // The New Project dialog, the new-project wizard and the Options sheet as
 // windows on the test's virtual display, used with the pointer and keys: a
-// project "blinky" typed and continued into the wizard, its two steps with
+// project "blinky" typed and continued into the wizard, its three steps with
 // the help pane, Finish writing both configurations; the options keeping 50
 // commands when 100 are typed and storing a typed extension list with
 // semicolons. Pictures of each step.
@@ -23,7 +23,10 @@
 #include "headless.h"
 #include "ideoptionswx.h"
 #include "newprojectwx.h"
+#include "newprojectwizard.h"
 #include "project.h"
+#include "setupwx.h"
+#include "targetsetup.h"
 #include "ui_fixture.h"
 #include "wxtoolkit.h"
 #include "xappoptions.h"
@@ -84,10 +87,14 @@ protected:
         ASSERT_TRUE(frame->onCreate(&view));
         setMainFrame(frame.get());
         installProjectDialogs();
+        // The wizard's target and debug-tool step, as the program registers it.
+        installSetupDialogs();
     }
     void TearDown() override {
         setWizardHost(nullptr);
         setWizardRunner(nullptr);
+        setTargetDebuggerPageMaker(nullptr);
+        setupDialogHost() = SetupDialogHost();
         setMainFrame(nullptr);
         frame.reset();
         ide.reset();
@@ -134,6 +141,7 @@ TEST_F(NewProjectWindowTest, BlinkyIsContinuedThroughBothStepsIntoEveryConfigura
 
     std::vector<std::string> subtitles;
     std::string romRange, ramRange, help;
+    bool targetStepNext = false;
     wxTheApp->CallAfter([&] {
         ASSERT_TRUE(guitest::waitFor([] { return dialogTitled("New Project Wizard") != nullptr; }, 20000));
         wxDialog* wizard = dialogTitled("New Project Wizard");
@@ -145,13 +153,21 @@ TEST_F(NewProjectWindowTest, BlinkyIsContinuedThroughBothStepsIntoEveryConfigura
         clickMiddle(wxWindow::FindWindowById(4105, wizard));
         guitest::settle(500);
         subtitles.push_back(std8(wxWindow::FindWindowById(4106, wizard)->GetLabel()));
+        targetStepNext = wxWindow::FindWindowById(4105, wizard)->IsEnabled();
+        guitest::saveScreenshot("newproject-04-wizard-target-and-tool");
+        clickMiddle(wxWindow::FindWindowById(4105, wizard));
+        guitest::settle(500);
+        subtitles.push_back(std8(wxWindow::FindWindowById(4106, wizard)->GetLabel()));
         romRange = std8(static_cast<wxTextCtrl*>(wxWindow::FindWindowById(1223, wizard))->GetValue());
         ramRange = std8(static_cast<wxTextCtrl*>(wxWindow::FindWindowById(1191, wizard))->GetValue());
-        guitest::saveScreenshot("newproject-04-wizard-memory");
+        guitest::saveScreenshot("newproject-05-wizard-memory");
         clickMiddle(wxWindow::FindWindowById(4104, wizard));
     });
     ASSERT_TRUE(frame->runNewProjectWizard(project));
-    EXPECT_EQ(subtitles, (std::vector<std::string>{"Step 1 - Build options", "Step 2 - Target Memory Configuration"}));
+    EXPECT_EQ(subtitles, (std::vector<std::string>{"Step 1 - Build options", "Step 2 - Target and Debug Tool Selection",
+                                                   "Step 3 - Target Memory Configuration"}));
+    // The CPU's default target comes ticked, so the step lets the user on.
+    EXPECT_TRUE(targetStepNext);
     EXPECT_EQ(romRange, "000000-01FFFF");
     EXPECT_EQ(ramRange, "FFA000-FFBFFF");
     ASSERT_TRUE(projects->saveProject(file, true));
