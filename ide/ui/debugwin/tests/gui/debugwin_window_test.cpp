@@ -8,18 +8,21 @@
 #include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "callstackbar.h"
 #include "core_test_util.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
 #include "debugwinwx.h"
+#include "example_fixture.h"
 #include "guitest.h"
 #include "memorydisplay.h"
 #include "process.h"
@@ -111,22 +114,76 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
     }
 }
 
-// A left click at a place of the screen.
-void clickAt(int x, int y) {
-    velmora::platform::SpawnOptions click;
-    click.argv = {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"};
-    velmora::platform::runProcess(click, 10000);
-    guitest::settle(500);
+// A left click at a place of the screen (a double click with two).
+void clickAt(int x, int y, int clicks = 1) {
+    guitest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    guitest::xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+    guitest::settle(400);
+}
+
+// The pixels of pure red, the colour of a changed value, in a band of rows
+// of a screenshot.
+int redPixels(const std::string& png, int fromY, int toY) {
+    wxImage image;
+    if (!image.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG)) return -1;
+    int count = 0;
+    for (int y = std::max(0, fromY); y < std::min(toY, image.GetHeight()); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0) ++count;
+    return count;
 }
 
 // velmoraide as a new user debugs: a copy of the bundled C example whose
-// main keeps its sum in a global, F5 on the simulator, the debug windows
-// opened by their keys, F10 over the lines; the next start restores them.
-TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
-    coretest::FileDir dir;
-    const fs::path user = fs::path(dir.path()) / "user";
+// main keeps its sum in a global, a breakpoint on main's first line, F5 on
+// the simulator, the debug windows opened by their keys, F10 over the line
+// that sets total, a register and the clock typed into; the next start
+// restores the windows. What the windows show is checked against what the
+// command language reads from the target, typed into the Command Processor
+// box and read back from the session log.
+class VelmoraideDebugTest : public guitest::ExampleProgramTest {
+protected:
+    // The main window's place on the screen.
+    int left = 0, top = 0;
+    fs::path log;
+    std::string window;
+
+    std::string logText() const { return fs::exists(log) ? coretest::readFile(log.string()) : std::string(); }
+    // The Command Processor box's row: the second tool-bar row, the third
+    // while a session shows the debugging tool bar.
+    int boxY = 84;
+    // A command typed into the Command Processor box; what it added to the
+    // session log, once it did (empty when it wrote nothing within the time).
+    std::string command(const std::string& text, int timeoutMs = 15000) {
+        const std::size_t before = logText().size();
+        clickAt(left + 200, top + boxY);
+        guitest::xdotool({"key", "ctrl+a"});
+        guitest::xdotool({"type", "--delay", "30", text});
+        guitest::xdotool({"key", "Return"});
+        std::string added;
+        guitest::waitFor([&] {
+            const std::string now = logText();
+            if (now.size() <= before) return false;
+            added = now.substr(before);
+            return added.back() == '\n';
+        }, timeoutMs);
+        guitest::settle(300);
+        return added;
+    }
+    // The value a command's output gives a name ("&PC*000218", for a
+    // symbol "&D#FFA000*00000004" with its address).
+    static std::string valueOf(const std::string& text) {
+        std::smatch m;
+        if (std::regex_search(text, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)"))) return m[1];
+        return std::string();
+    }
+    std::string value(const std::string& expression) { return valueOf(command(expression, 4000)); }
+    std::string pc() { return value("E REG PC"); }
+    // The target stopped in main: sum, a local of main, has a value.
+    bool inMain() { return !value("? sum").empty(); }
+};
+
+TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
     const fs::path project = fs::path(dir.path()) / "hello";
-    fs::create_directories(user);
     fs::create_directories(project);
     const fs::path example = fs::path(VELMORA_BUILD_DIR) / "src/examples/hello";
     for (const char* f : {"scale.asm", "hello.velmoraproj"}) fs::copy_file(example / f, project / f);
@@ -135,6 +192,21 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
     source.replace(source.find("    sum += scale(i);"), std::string("    sum += scale(i);").size(),
                    "  {\n    sum += scale(i);\n    total = sum;\n  }");
     coretest::writeFile((project / "hello.c").string(), source);
+    // The lines of main's first statement and of the one that sets total.
+    int firstLine = 0, totalLine = 0, line = 0;
+    {
+        std::istringstream lines(source);
+        std::string text;
+        bool inMain = false;
+        while (std::getline(lines, text)) {
+            ++line;
+            if (text.find("int main(void)") != std::string::npos) inMain = true;
+            if (inMain && !firstLine && text.find("long sum") != std::string::npos) firstLine = line;
+            if (text.find("total = sum;") != std::string::npos) totalLine = line;
+        }
+    }
+    ASSERT_GT(firstLine, 0);
+    ASSERT_GT(totalLine, firstLine);
     std::string xml = coretest::readFile((project / "hello.velmoraproj").string());
     xml.replace(xml.rfind("</project>"), 0,
                 "<watch-elements>\n<watch-element expression=\"total\" />\n<watch-element expression=\"i\" />\n"
@@ -145,7 +217,7 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
     velmora::platform::SpawnOptions build;
     build.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool", "build", "hello.velmoraproj"};
     build.workDir = project.string();
-    build.environment = {"VELMORA_CONFIG_HOME=" + user.string()};
+    build.environment = environment();
     ASSERT_EQ(velmora::platform::runProcess(build, 180000).status.code, 0);
     std::string address;
     for (const auto& entry : fs::directory_iterator(project / "Debug"))
@@ -154,7 +226,6 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
             std::smatch m;
             if (std::regex_search(map, m, std::regex("_total\\s+(?:[A-Z]:)?([0-9A-Fa-f]{6})"))) address = m[1];
         }
-
     ASSERT_FALSE(address.empty());
     // The first memory window comes back on RAM at total, as a window the
     // user left there in an earlier session (total is the first unit of
@@ -163,46 +234,102 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
     coretest::writeFile((user / "AppOptions.ini").string(),
                         "[MemoryBar-38100]\nSpace=Ram\nStartAddress=d#" + address + "\nColumnSize=16\n");
 
-    const std::vector<std::string> environment = {"VELMORA_CONFIG_HOME=" + user.string()};
-    const std::string program = std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide";
     const std::string projectFile = (project / "hello.velmoraproj").string();
+    log = fs::path(dir.path()) / "session.log";
     {
         guitest::Program ide;
-        ASSERT_TRUE(ide.start(program, {projectFile}, environment));
-        const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+        ASSERT_TRUE(ide.start(guitest::kIde, {projectFile}, environment()));
+        window = guitest::findWindow("^hello -- Velmora", 90000);
         ASSERT_FALSE(window.empty()) << ide.output();
+        guitest::waitFor([] { return guitest::findWindow("^Velmora$", 0).empty(); }, 20000);
+        guitest::settle(500);
+        int width = 0, height = 0;
+        ASSERT_TRUE(guitest::windowGeometry(window, left, top, width, height));
+        guitest::saveScreenshot("debugwin-ide-00-started");
+        // The session log takes what the Command page shows.
+        command("LOG \"" + log.string() + "\"", 1000);
+        command("LOG BANNER OFF", 1000);
+        command("LOG ON", 1000);
+        ASSERT_NE(command("PRINT \"log ready\"").find("log ready"), std::string::npos) << ide.output();
+
+        // hello.c opened from the workspace, a breakpoint on main's first
+        // line, then F5: the session starts and stops there, in main.
+        const std::string opened = guitest::windowTitle(window);
+        for (int attempt = 0; attempt < 3 && guitest::windowTitle(window).find("hello.c") == std::string::npos;
+             ++attempt) {
+            clickAt(left + 99, top + 160, 2);
+            titleBecomes(window, opened + " -- hello.c", 10000);
+        }
+        ASSERT_NE(guitest::windowTitle(window).find("hello.c"), std::string::npos) << guitest::windowTitle(window);
+        ASSERT_TRUE(gotoLine(window, firstLine));
+        guitest::sendKeys(window, {"F9"});
+        guitest::settle(500);
+        guitest::sendKeys(window, {"F5"});
+        // The session log has the Debug page's lines too: once the session
+        // started, the debugging tool bar shows and the command box moves.
+        ASSERT_TRUE(guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; },
+                                     60000))
+            << logText() << ide.output();
         guitest::settle(1500);
-        // Reset: the session starts and the program runs to main.
-        guitest::sendKeys(window, {"ctrl+shift+F5"});
-        guitest::settle(8000);
+        boxY = 112;
+        // sum, a local of main, can be read only in main.
+        ASSERT_TRUE(guitest::waitFor([&] {
+            guitest::settle(1000);
+            return inMain();
+        }, 60000)) << logText() << ide.output();
         for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+6", "alt+2"}) {
             guitest::sendKeys(window, {key});
-            guitest::settle(800);
+            guitest::settle(600);
         }
-        guitest::saveScreenshot("debugwin-ide-01-stopped-at-main");
-        // Over the lines up to and past the one that sets total.
-        for (int i = 0; i < 7; ++i) {
+        guitest::settle(1000);
+        const std::string atMain = guitest::saveScreenshot("debugwin-ide-01-stopped-at-main");
+        const std::string pcAtMain = pc();
+        ASSERT_FALSE(pcAtMain.empty()) << logText();
+        EXPECT_EQ(value("? total"), "00000000");
+        // Over the lines up to and past the one that sets total; the target
+        // is asked only once the steps are done.
+        for (int step = 0; step < 7; ++step) {
             guitest::sendKeys(window, {"F10"});
             guitest::settle(2500);
-            guitest::saveScreenshot("debugwin-ide-0" + std::to_string(i + 2) + "-after-step");
-            if (i != 3) continue;
-            // 2A typed over A's value and Enter writes the register; 0 typed
-            // over the clock's count restarts it (the panes sit in the bottom
-            // row of the 1024 by 768 window).
-            clickAt(917, 616);
-            guitest::sendKeys(window, {"2", "A", "Return"});
-            guitest::settle(2000);
-            clickAt(214, 614);
-            guitest::sendKeys(window, {"0", "Return"});
-            guitest::settle(2000);
-            guitest::saveScreenshot("debugwin-ide-09-typed-a-and-clock");
+            if (step == 5) guitest::saveScreenshot("debugwin-ide-02-before-the-step");
         }
+        guitest::settle(800);
+        const std::string afterStep = guitest::saveScreenshot("debugwin-ide-03-after-the-step");
+        const std::string pcNow = pc();
+        EXPECT_NE(pcNow, pcAtMain);
+        // total holds a sum of 3i + 1 by now, i counts the loop.
+        const std::string total = value("? total"), i = value("? i");
+        EXPECT_TRUE(total == "00000004" || total == "0000000B") << total;
+        EXPECT_TRUE(i == "000001" || i == "000002") << i;
+        EXPECT_TRUE(inMain());
+        std::printf("total %s, i %s, pc %s -> %s\n", total.c_str(), i.c_str(), pcAtMain.c_str(), pcNow.c_str());
+        // The windows below the source mark what changed in red: the
+        // registers (PC among them), and the clock's count in the row below.
+        const int registersTop = top + 480, panesTop = top + 590, bottom = top + 740;
+        EXPECT_GT(redPixels(afterStep, registersTop, panesTop), 0);
+        EXPECT_GT(redPixels(afterStep, panesTop, bottom), 0);
+        (void)atMain;
+
+        // 2A typed over A's value and Enter writes the register.
+        clickAt(left + 52, top + 500);
+        guitest::sendKeys(window, {"2", "A", "Return"});
+        guitest::settle(1000);
+        EXPECT_EQ(value("E REG A"), "00002A");
+        // The clock's count selected with a double click, 0 typed and Enter:
+        // the counter restarts.
+        clickAt(left + 240, top + 616, 2);
+        guitest::sendKeys(window, {"0", "Return"});
+        guitest::settle(1000);
+        std::printf("%s\n", command("SHOW CYCLES").c_str());
+        guitest::saveScreenshot("debugwin-ide-04-typed-a-and-clock");
+        // The memory window tells the address under the mouse.
+        guitest::xdotool({"mousemove", "--sync", std::to_string(left + 912), std::to_string(top + 675)});
+        guitest::settle(800);
+        guitest::saveScreenshot("debugwin-ide-05-address-under-the-mouse");
+
         guitest::sendKeys(window, {"shift+F5"});
         guitest::settle(3000);
-        guitest::sendKeys(window, {"alt+f"});
-        guitest::settle(400);
-        guitest::sendKeys(window, {"x"});
-        EXPECT_EQ(ide.wait(60000), 0) << ide.output();
+        EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
     }
     // The memory window's place is kept for the next session.
     EXPECT_NE(coretest::readFile((user / "AppOptions.ini").string()).find("StartAddress=D#" + address),
@@ -214,19 +341,19 @@ TEST(DebugWindowsWindowTest, VelmoraideDebugsTheExampleWithItsWindows) {
 
     // The next session brings the debug windows back where they were.
     guitest::Program ide;
-    ASSERT_TRUE(ide.start(program, {projectFile}, environment));
-    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    ASSERT_TRUE(ide.start(guitest::kIde, {projectFile}, environment()));
+    window = guitest::findWindow("^hello -- Velmora", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(1500);
+    guitest::waitFor([] { return guitest::findWindow("^Velmora$", 0).empty(); }, 20000);
+    guitest::settle(500);
+    // Reset: the session starts and, with "Reset to symbol 'main'" on as it
+    // is from the start, runs to main.
     guitest::sendKeys(window, {"ctrl+shift+F5"});
     guitest::settle(8000);
-    guitest::saveScreenshot("debugwin-ide-10-next-session");
+    guitest::saveScreenshot("debugwin-ide-06-next-session");
     guitest::sendKeys(window, {"shift+F5"});
     guitest::settle(3000);
-    guitest::sendKeys(window, {"alt+f"});
-    guitest::settle(400);
-    guitest::sendKeys(window, {"x"});
-    EXPECT_EQ(ide.wait(60000), 0) << ide.output();
+    EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
 }
 
 }  // namespace
