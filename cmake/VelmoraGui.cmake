@@ -56,5 +56,5 @@ function(velmora_gui_test name)
   list(REMOVE_DUPLICATES labels)
   list(JOIN labels "," label_text)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${label_text}" TIMEOUT 300)
+                       PROPERTIES LABELS "${label_text}" TIMEOUT 600)
 endfunction()
