@@ -183,7 +183,7 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
   if (b.mode != am::IMMSCALAR) return false;
   const uint32_t v = uint32_t(b.value);
   Op hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
-     lo = fixed(cx, reg::C), e = fixed(cx, reg::E);
+     e = fixed(cx, reg::E);
   if (width == 32) {
     IOCHECK32(cx, a);
     move32(cx, e, a);
@@ -212,17 +212,22 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
     logic_byte_imm(cx, instruction, l, low);
     logic_byte_imm(cx, instruction, h, middle, lowDecided);
     if (upperChanges) {
-      emit(cx, ins::LD, {&lo, &l});
+      // The upper byte where PUSH HL left it, at SP+2, combined there
+      // through A and popped back with H and L: one trip through the
+      // stack instead of two byte shifts of HL and back.
+      Op at = fixed(cx, reg::HL, am::REGIND), two = imm(cx, 2), areg = fixed(cx, reg::A);
       emit(cx, ins::PUSH, {&hl});
-      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::LD, {&hl, &two});
+      emit(cx, ins::ADD, {&hl, &sp});
+      emit(cx, ins::LD, {&areg, &at});
+      if (instruction == ins::XOR && upper == 0xFF) {
+        emit(cx, ins::CPL, {nullptr});
+      } else {
+        Op byte = imm(cx, int32_t(upper));
+        emit(cx, instruction, {&areg, &byte});
+      }
+      emit(cx, ins::LD, {&at, &areg});
       emit(cx, ins::POP, {&hl});
-      emit(cx, ins::DEC, {&sp});
-      logic_byte_imm(cx, instruction, h, upper);
-      emit(cx, ins::PUSH, {&hl});
-      emit(cx, ins::DEC, {&sp});
-      emit(cx, ins::POP, {&hl});
-      emit(cx, ins::INC, {&sp});
-      emit(cx, ins::LD, {&l, &lo});
     }
   }
   if (width == 32)

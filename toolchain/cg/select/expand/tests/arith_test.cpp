@@ -200,9 +200,10 @@ TEST_F(Arith, Logic) {
       // stack), one of FFh complements it.
       {"scalarXOR32", r("E", 32), r("E", 32), imm(0xFF00FF00),
        "LD A,E; CPL; LD E,A; LD A,H; CPL; LD H,A"},
+      // The upper byte is combined where PUSH HL left it.
       {"scalarXOR32", r("E", 32), r("E", 32), imm(int32_t(0xEDB88320)),
-       "LD A,E; XOR A,%ED; LD E,A; LD A,L; XOR A,%20; LD L,A; LD A,H; XOR A,%83; LD H,A; LD C,L; PUSH HL; "
-       "INC SP; POP HL; DEC SP; LD A,H; XOR A,%B8; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,C"},
+       "LD A,E; XOR A,%ED; LD E,A; LD A,L; XOR A,%20; LD L,A; LD A,H; XOR A,%83; LD H,A; PUSH HL; "
+       "LD HL,2; ADD HL,SP; LD A,(HL); XOR A,%B8; LD (HL),A; POP HL"},
       {"scalarOR24", r("DE"), imm(0xFF), r("DE"), "LD HL,DE; LD L,%FF; LD DE,HL"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;

@@ -117,10 +117,10 @@ TEST_F(Convert, BitFieldStores) {
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 8, 8), "LD (IX+%4),E");
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 0, 24), "LD (IX+%3),DE");
   // A constant 0: only the AND with the complemented mask, its bytes as
-  // immediates (only the upper byte changes: it goes through the stack).
+  // immediates (only the upper byte changes: it is combined on the stack).
   EXPECT_EQ(expand("scalarBFSTORE24", {idx("IX", 3), imm(0)}, 4, 4),
-            "LD HL,(IX+%3); LD C,L; PUSH HL; INC SP; POP HL; DEC SP; LD A,H; AND A,%F0; LD H,A; PUSH HL; "
-            "DEC SP; POP HL; INC SP; LD L,C; LD PC_TEMP24_0,HL; LD (IX+%3),PC_TEMP24_0");
+            "LD HL,(IX+%3); PUSH HL; LD HL,2; ADD HL,SP; LD A,(HL); AND A,%F0; LD (HL),A; POP HL; "
+            "LD PC_TEMP24_0,HL; LD (IX+%3),PC_TEMP24_0");
   // A register: AND, the value shifted into place and masked, OR, store.
   const std::string fromRegister = expand("scalarBFSTORE24", {idx("IX", 3), r("DE")}, 8, 4);
   EXPECT_NE(fromRegister.find("LD HL,(IX+%3); LD A,H; AND A,%F; LD H,A"), std::string::npos) << fromRegister;
