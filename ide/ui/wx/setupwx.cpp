@@ -5,6 +5,11 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/renderer.h>
+#include <wx/treectrl.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -21,6 +26,7 @@
 #include "driverinitdlg.h"
 #include "ethernetveyldlg.h"
 #include "targetcopydlg.h"
+#include "targetflashdlg.h"
 #include "targetsetup.h"
 #include "wizardtargetpage.h"
 
@@ -531,6 +537,128 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// "Target Flash Settings": the internal flash item and the external devices
+// as a tree of check boxes.
+class TargetFlashWindow : public SetupDialog {
+public:
+    TargetFlashWindow(wxWindow* parent, TargetFlashDialog& d)
+        : SetupDialog(parent, "Target Flash Settings"), m_d(d), m_images(16, 16) {
+        d.onInitDialog();
+        for (bool ticked : {true, false}) {
+            wxBitmap box(16, 16);
+            {
+                wxMemoryDC dc(box);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                wxRendererNative::Get().DrawCheckBox(this, dc, wxRect(1, 1, 14, 14), ticked ? wxCONTROL_CHECKED : 0);
+            }
+            m_images.Add(box);
+        }
+        m_internalHeading = new wxStaticText(this, 1420, "Internal Flash");
+        m_internal = new wxCheckListBox(this, 1598, wxDefaultPosition, wxSize(-1, 28));
+        m_internal->Append("Internal Flash");
+        m_externalHeading = new wxStaticText(this, 1422, "External Flash");
+        m_tree = new wxTreeCtrl(this, 1419, wxDefaultPosition, wxSize(300, 180),
+                                wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_SINGLE);
+        m_tree->SetImageList(&m_images);
+        m_baseLabel = new wxStaticText(this, 1475, "External Flash Base:");
+        m_base = new wxTextCtrl(this, 1249, wx(d.baseText));
+        m_base->SetMaxLength(8);
+        m_unitsLabel = new wxStaticText(this, 1476, "Units:");
+        m_units = new wxChoice(this, 1474);
+        fillChoice(m_units, d.unitEntries, d.unitSelected);
+        m_auto = new wxCheckBox(this, 1692, "Automatically Detect Device");
+        m_column->Add(m_internalHeading, 0, wxLEFT | wxTOP, 8);
+        m_column->Add(m_internal, 0, wxEXPAND | wxALL, 6);
+        m_column->Add(m_externalHeading, 0, wxLEFT | wxTOP, 8);
+        m_column->Add(m_tree, 1, wxEXPAND | wxALL, 6);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(m_baseLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        row->Add(m_base, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+        row->Add(m_unitsLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        row->Add(m_units, 0, wxALIGN_CENTER_VERTICAL);
+        m_column->Add(row, 0, wxEXPAND | wxALL, 6);
+        m_column->Add(m_auto, 0, wxALL, 6);
+
+        const wxTreeItemId root = m_tree->AddRoot("");
+        for (std::size_t m = 0; m < d.tree.size(); ++m) {
+            const wxTreeItemId maker = m_tree->AppendItem(root, wx(d.tree[m].name));
+            for (std::size_t i = 0; i < d.tree[m].devices.size(); ++i)
+                m_items.push_back({m_tree->AppendItem(maker, wx(d.tree[m].devices[i]), 1), int(m), int(i)});
+            if (d.tree[m].expanded) m_tree->Expand(maker);
+        }
+        m_internal->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent&) {
+            m_d.onInternalClicked();
+            show();
+        });
+        m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
+            if (m_busy) return;
+            for (const Item& item : m_items)
+                if (item.id == e.GetItem()) {
+                    m_d.onDeviceClicked(item.manufacturer, item.device);
+                    // The tree acts as a list of check boxes: no highlight stays.
+                    CallAfter([this] {
+                        m_busy = true;
+                        m_tree->UnselectAll();
+                        m_busy = false;
+                        show();
+                    });
+                }
+        });
+        m_units->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_d.onUnitsSelected(m_units->GetSelection()); });
+        m_auto->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_d.onAutoDetectClicked(m_auto->GetValue()); });
+        SetMinSize(wxSize(320, -1));
+        show();
+        finish();
+        for (const std::string& text : d.messages)
+            CallAfter([this, text] { wxMessageBox(wx(text), "Velmora", wxOK | wxICON_INFORMATION, this); });
+    }
+    bool onOK() override {
+        m_d.baseText = std8(m_base->GetValue());
+        m_d.onOK();
+        return true;
+    }
+
+private:
+    void show() {
+        m_busy = true;
+        for (wxWindow* w : {static_cast<wxWindow*>(m_internalHeading), static_cast<wxWindow*>(m_internal)})
+            w->Show(m_d.internalShown);
+        m_internal->Check(0, m_d.internalTicked);
+        m_internal->SetSelection(wxNOT_FOUND);
+        for (wxWindow* w : {static_cast<wxWindow*>(m_externalHeading), static_cast<wxWindow*>(m_tree),
+                            static_cast<wxWindow*>(m_baseLabel), static_cast<wxWindow*>(m_base),
+                            static_cast<wxWindow*>(m_unitsLabel), static_cast<wxWindow*>(m_units)})
+            w->Show(m_d.externalShown);
+        for (wxWindow* w : {static_cast<wxWindow*>(m_baseLabel), static_cast<wxWindow*>(m_base),
+                            static_cast<wxWindow*>(m_unitsLabel), static_cast<wxWindow*>(m_units)})
+            w->Enable(m_d.externalControlsEnabled);
+        for (const Item& item : m_items)
+            m_tree->SetItemImage(item.id, item.manufacturer == m_d.chosenManufacturer && item.device == m_d.chosenDevice
+                                              ? 0 : 1);
+        if (m_d.unitSelected >= 0) m_units->SetSelection(m_d.unitSelected);
+        m_auto->Show(m_d.autoDetectShown);
+        m_auto->SetValue(m_d.autoDetect);
+        m_busy = false;
+        Layout();
+    }
+    struct Item {
+        wxTreeItemId id;
+        int manufacturer, device;
+    };
+    TargetFlashDialog& m_d;
+    wxImageList m_images;
+    wxStaticText *m_internalHeading, *m_externalHeading, *m_baseLabel, *m_unitsLabel;
+    wxCheckListBox* m_internal;
+    wxTreeCtrl* m_tree;
+    wxTextCtrl* m_base;
+    wxChoice* m_units;
+    wxCheckBox* m_auto;
+    std::vector<Item> m_items;
+    bool m_busy = false;
+};
+
+// ---------------------------------------------------------------------------
 // The Vexa "Configure Target" dialog.
 class DriverInitWindow : public SetupDialog {
 public:
@@ -617,6 +745,14 @@ public:
             m_locks.push_back({r, value});
         }
         check(clock, IDC_DI_CHANGECLOCK, "Change WDI Clock Upon Reset", d.changeClockOnReset, {});
+        auto* configureFlash = new wxButton(this, IDC_DI_CONFIGFLASH, "Configure Flash");
+        right->Add(configureFlash, 0, wxALL, 6);
+        d.configureFlash = [this](const std::string& cpu, TargetFlashSettings& record) {
+            TargetFlashDialog flash(cpu, &record);
+            TargetFlashWindow window(this, flash);
+            return window.ShowModal() == wxID_OK && flash.isChanged();
+        };
+        configureFlash->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_d.onConfigureFlash(); });
         show();
         finish();
     }
@@ -625,6 +761,7 @@ public:
         m_d.onOK();
         return true;
     }
+    ~DriverInitWindow() override { m_d.configureFlash = nullptr; }
 
 private:
     wxStaticBoxSizer* group(wxBoxSizer* into, const char* caption) {

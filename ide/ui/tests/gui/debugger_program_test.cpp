@@ -3,8 +3,9 @@
 // a 20 MHz system clock, OK, and the changed settings saved as MyBoard in
 // the project through "Save settings"; the default target file stays as it
 // was, the project's configuration names MyBoard once the dialog is closed
-// with OK, and Copy of the default target opens its window. Every window is
-// waited for by its title before it is driven. Pictures of each step.
+// with OK; Configure Flash and Copy of the default target open their
+// windows. Every window is waited for by its title before it is driven.
+// Pictures of each step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +26,7 @@ struct Spot {
 };
 constexpr Spot kDebuggerItem{71, 380}, kTargetSetup{253, 408}, kTargetCopy{435, 408}, kSecondRow{300, 137},
     kSettingsOk{701, 596};
-constexpr Spot kSystemClock{602, 370}, kWaitStates{602, 166}, kConfigureOk{542, 441};
+constexpr Spot kSystemClock{602, 370}, kWaitStates{602, 166}, kConfigureOk{542, 487}, kConfigureFlash{419, 435};
 constexpr Spot kSaveName{331, 112}, kSave{363, 156};
 
 class DebuggerProgramTest : public ::testing::Test {
@@ -99,11 +100,19 @@ TEST_F(DebuggerProgramTest, DefaultTargetSetupSavesMyBoardInTheProject) {
     clickAt(settings, kTargetSetup);
     Spot configure{};
     ASSERT_FALSE(dialog("^Configure Target -- VexaP53_Eval$", configure).empty()) << ide.output();
+    // Configure Flash: the shipped part offers its internal flash; Cancel.
+    clickAt(configure, kConfigureFlash);
+    Spot flash{};
+    ASSERT_FALSE(dialog("^Target Flash Settings$", flash).empty()) << ide.output();
+    guitest::saveScreenshot("debugger-program-02-target-flash");
+    guitest::xdotool({"key", "Escape"});
+    ASSERT_TRUE(gone("^Target Flash Settings$"));
+    guitest::xdotool({"windowfocus", "--sync", guitest::findWindow("^Configure Target", 0)});
     typeInto(configure, kSystemClock, "20000000");
     // The wait-state list open, its recommendation for 20 MHz marked.
     clickAt(configure, kWaitStates);
     guitest::settle(500);
-    guitest::saveScreenshot("debugger-program-02-wait-states");
+    guitest::saveScreenshot("debugger-program-03-wait-states");
     guitest::xdotool({"key", "Escape"});
     guitest::settle(300);
     clickAt(configure, kConfigureOk);
@@ -111,19 +120,19 @@ TEST_F(DebuggerProgramTest, DefaultTargetSetupSavesMyBoardInTheProject) {
     Spot save{};
     ASSERT_FALSE(dialog("^Save settings$", save).empty()) << ide.output();
     typeInto(save, kSaveName, "MyBoard");
-    guitest::saveScreenshot("debugger-program-03-save-settings");
+    guitest::saveScreenshot("debugger-program-04-save-settings");
     clickAt(save, kSave);
     ASSERT_TRUE(gone("^Save settings$")) << ide.output();
     ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(folder / "MyBoard.ttgt"); }, 20000));
     guitest::settle(500);
-    guitest::saveScreenshot("debugger-program-04-myboard-ticked");
+    guitest::saveScreenshot("debugger-program-05-myboard-ticked");
 
     // Copy of the default target, the second row: its window, then Cancel.
     clickAt(settings, kSecondRow);
     clickAt(settings, kTargetCopy);
     Spot copy{};
     ASSERT_FALSE(dialog("^Target Copy or Move$", copy).empty()) << ide.output();
-    guitest::saveScreenshot("debugger-program-05-copy");
+    guitest::saveScreenshot("debugger-program-06-copy");
     guitest::xdotool({"key", "Escape"});
     ASSERT_TRUE(gone("^Target Copy or Move$"));
 
