@@ -11,8 +11,10 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "core_test_util.h"
@@ -24,6 +26,7 @@
 #include "process.h"
 #include "sfrbar.h"
 #include "symbolsbar.h"
+#include "tracebar.h"
 #include "uartbar.h"
 
 namespace {
@@ -160,9 +163,168 @@ TEST(DebugPanesWindowTest, PanesHoldWhatTheirPresentersHold) {
     }
 }
 
+// A trace of the test's own: five frames, raw with a program counter
+// column, fetched on "Get Frames:".
+class PaneTraceModel : public TraceModel {
+public:
+    PaneTraceModel() { TraceModel::setCurrent(this); }
+    ~PaneTraceModel() override { TraceModel::setCurrent(nullptr); }
+    void clear() override {
+        data.clear();
+        if (changed) changed();
+    }
+    bool upload(int) override {
+        data = {{"00004", "000214", "LD A,(IX+6)", "R"}, {"00001", "0001F3", "PUSH IX", "W"},
+                {"00003", "000200", "CALL 0001A0", "W"}, {"00002", "0001F5", "LD IX,0", "-"},
+                {"00005", "000217", "ADD A,B", "-"}};
+        if (changed) changed();
+        return true;
+    }
+    int maxFrames() override { return 65536; }
+    bool isEmpty() override { return data.empty(); }
+    unsigned frameCount() override { return static_cast<unsigned>(data.size()); }
+    bool rows(TraceRows& rows) override {
+        rows = data;
+        return true;
+    }
+    bool hasFilter() override { return true; }
+    std::string filterName() override { return "raw"; }
+    std::vector<TraceColumn> columns() override {
+        return {{"Frame", 7}, {"Address", 8}, {"Instruction", 20}, {"Bus", 0}};
+    }
+    int sortColumn() override { return 0; }
+    bool sortable() override { return true; }
+    int pcColumn() override { return 1; }
+    uint32_t addressFromCell(const std::string& cell) override {
+        return static_cast<uint32_t>(std::stoul(cell, nullptr, 16));
+    }
+    bool setFilter(const std::string&) override { return true; }
+    void addListener(std::function<void()> f) override { changed = std::move(f); }
+    void removeListener() override { changed = nullptr; }
+    TraceRows data;
+    std::function<void()> changed;
+};
+
+// The Trace pane over that trace: the message row before a fetch, the
+// frames with their columns after "Get Frames:", the last row selected, a
+// header click sorting by the address.
+TEST(DebugPanesWindowTest, TheTracePaneShowsTheFramesAndSortsByAColumn) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Trace pane", wxDefaultPosition, wxSize(900, 600));
+    wxAuiManager aui(frame);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    {
+        PaneTraceModel model;
+        TraceBar::traceSupported = [] { return true; };
+        DebugBarManager manager;
+        manager.hasMainWindow = [] { return true; };
+        manager.saveLayout = manager.loadLayout = [] {};
+        registerDebugWindowClasses(manager);
+        installDebugWindowViews(manager, [frame] { return frame; });
+        ASSERT_TRUE(manager.createDebugBars(false));
+        auto* trace = dynamic_cast<TraceBar*>(manager.findBar("Trace"));
+        ASSERT_NE(trace, nullptr);
+        manager.showBar(trace, true);
+        manager.clearAllBars();
+        auto* list = childOf<wxListCtrl>(trace);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(guitest::waitFor([&] { return list->GetItemCount() == 1; }, 5000));
+        EXPECT_EQ(list->GetItemText(0, 0), "Trace data not available");
+        guitest::saveScreenshot("debugpanes-05-trace-empty");
+
+        ASSERT_TRUE(trace->getFrames("0"));
+        ASSERT_TRUE(guitest::waitFor([&] { return list->GetItemCount() == 5; }, 5000)) << list->GetItemCount();
+        ASSERT_EQ(list->GetColumnCount(), 4);
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(2, column);
+        EXPECT_EQ(column.GetText(), "Instruction");
+        EXPECT_EQ(list->GetItemText(1, 2), "PUSH IX");
+        EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
+        guitest::saveScreenshot("debugpanes-06-trace-frames");
+
+        wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
+        click.SetEventObject(list);
+        click.m_col = 1;
+        list->ProcessWindowEvent(click);
+        guitest::settle(200);
+        std::vector<std::string> addresses;
+        for (int i = 0; i < list->GetItemCount(); ++i) addresses.push_back(list->GetItemText(i, 1).utf8_string());
+        EXPECT_EQ(addresses, (std::vector<std::string>{"0001F3", "0001F5", "000200", "000214", "000217"}));
+        guitest::saveScreenshot("debugpanes-07-trace-sorted");
+
+        manager.onDebugEnd();
+        aui.UnInit();
+        frame->Destroy();
+        guitest::settle(200);
+        TraceBar::traceSupported = nullptr;
+    }
+}
+
+// The main frame's keys (F10 for one) reach it from a pane's control,
+// docked or floated off the frame into a window of its own.
+TEST(DebugPanesWindowTest, TheFramesKeysWorkFromAPaneDockedOrFloating) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Debug keys", wxDefaultPosition, wxSize(900, 600));
+    wxAuiManager aui(frame);
+    wxAcceleratorEntry step(wxACCEL_NORMAL, WXK_F10, 5010);
+    frame->SetAcceleratorTable(wxAcceleratorTable(1, &step));
+    int steps = 0;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++steps; }, 5010);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    {
+        const auto simulator = UartBar::simulatorSession;
+        UartBar::simulatorSession = [] { return true; };
+        DebugBarManager manager;
+        manager.hasMainWindow = [] { return true; };
+        manager.saveLayout = manager.loadLayout = [] {};
+        registerDebugWindowClasses(manager);
+        installDebugWindowViews(manager, [frame] { return frame; });
+        ASSERT_TRUE(manager.createDebugBars(false));
+        BaseDebugBar* uart = manager.findBar("Simulated UART Output");
+        manager.showBar(uart, true);
+        guitest::settle(300);
+        auto* text = childOf<wxTextCtrl>(uart);
+        ASSERT_NE(text, nullptr);
+        for (const bool floating : {false, true}) {
+            if (floating) {
+                aui.GetPane(text->GetParent()).Float().FloatingPosition(200, 200).FloatingSize(400, 200);
+                aui.Update();
+                ASSERT_TRUE(guitest::waitFor([&] { return wxGetTopLevelParent(text) != frame; }, 5000));
+            }
+            wxWindow* top = wxGetTopLevelParent(text);
+            top->Raise();
+            text->SetFocus();
+            ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 5000))
+                << (floating ? "floating" : "docked");
+            guitest::saveScreenshot(floating ? "debugpanes-04-key-floating" : "debugpanes-04-key-docked");
+            const int before = steps;
+            wxUIActionSimulator sim;
+            sim.KeyDown(WXK_F10);
+            sim.KeyUp(WXK_F10);
+            EXPECT_TRUE(guitest::waitFor([&] { return steps == before + 1; }, 5000))
+                << (floating ? "floating" : "docked");
+        }
+        manager.onDebugEnd();
+        aui.UnInit();
+        frame->Destroy();
+        guitest::settle(200);
+        UartBar::simulatorSession = simulator;
+    }
+}
+
+// A left click at a place of the screen.
+void clickAt(int x, int y) {
+    guitest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    guitest::xdotool({"click", "1"});
+    guitest::settle(400);
+}
+
 // velmoraide as a new user debugs the bundled C example: a reset on the
 // simulator stops in main, the Locals, Special Function Registers, Symbols
-// and UART windows opened by their keys, steps over the loop.
+// and UART windows opened by their keys; with each of them holding the
+// keyboard focus F10 steps, as read back through the Command Processor
+// box. Then the program runs on to its end.
 TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOutput) {
     coretest::FileDir dir;
     const fs::path user = fs::path(dir.path()) / "user";
@@ -186,6 +348,42 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     ASSERT_FALSE(window.empty()) << ide.output();
     guitest::waitFor([] { return guitest::findWindow("^Velmora$", 0).empty(); }, 20000);
     guitest::settle(500);
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, left, top, width, height));
+
+    // A command typed into the Command Processor box (the second tool-bar
+    // row, the third while the debugging tool bar shows); what it added to
+    // the session log.
+    const fs::path log = fs::path(dir.path()) / "session.log";
+    int boxY = 84;
+    auto logText = [&] { return fs::exists(log) ? coretest::readFile(log.string()) : std::string(); };
+    auto command = [&](const std::string& text, int timeoutMs) {
+        const std::size_t before = logText().size();
+        clickAt(left + 200, top + boxY);
+        guitest::xdotool({"key", "ctrl+a"});
+        guitest::xdotool({"type", "--delay", "30", text});
+        guitest::xdotool({"key", "Return"});
+        std::string added;
+        guitest::waitFor([&] {
+            const std::string now = logText();
+            if (now.size() <= before) return false;
+            added = now.substr(before);
+            return added.back() == '\n';
+        }, timeoutMs);
+        return added;
+    };
+    // The program counter as "E REG PC" prints it ("&PC*0001F3").
+    auto pc = [&] {
+        std::smatch m;
+        const std::string text = command("E REG PC", 4000);
+        return std::regex_search(text, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)")) ? std::string(m[1])
+                                                                                       : std::string();
+    };
+    command("LOG \"" + log.string() + "\"", 1000);
+    command("LOG BANNER OFF", 1000);
+    command("LOG ON", 1000);
+    ASSERT_NE(command("PRINT \"log ready\"", 15000).find("log ready"), std::string::npos) << ide.output();
+
     // Reset: the session starts, the program runs to main, whose source
     // then shows.
     guitest::sendKeys(window, {"ctrl+shift+F5"});
@@ -193,15 +391,44 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
         [&] { return guitest::windowTitle(window).find("hello.c") != std::string::npos; }, 120000);
     guitest::saveScreenshot("debugpanes-ide-00-after-f5");
     ASSERT_TRUE(stopped) << guitest::windowTitle(window) << ide.output();
-    guitest::settle(1500);
+    boxY = 112;
+    std::string pcNow;
+    ASSERT_TRUE(guitest::waitFor([&] {
+        guitest::settle(500);
+        pcNow = pc();
+        return !pcNow.empty();
+    }, 60000)) << logText() << ide.output();
     for (const char* key : {"alt+5", "alt+1", "alt+7", "alt+9"}) {
         guitest::sendKeys(window, {key});
         guitest::settle(800);
     }
     guitest::saveScreenshot("debugpanes-ide-01-stopped-in-main");
-    for (int i = 0; i < 4; ++i) {
+    // The panes share the bottom row, UART output, Symbols, Special
+    // Function Registers and Locals from the left: a click into each gives
+    // it the focus, F10 then steps all the same; so it does from the UART
+    // window's Clear button and, a Shift+Tab from there, its channel box.
+    const struct {
+        const char* pane;
+        int x, up;
+        const char* then;
+    } panes[] = {{"Simulated UART Output", 300, 60, nullptr},
+                 {"Symbols", 510, 60, nullptr},
+                 {"Special Function Registers", 720, 60, nullptr},
+                 {"Locals", 920, 60, nullptr},
+                 {"the UART Clear button", 340, 142, nullptr},
+                 {"the UART channel box", 340, 142, "shift+Tab"}};
+    for (const auto& p : panes) {
+        clickAt(left + p.x, top + height - p.up);
+        if (p.then) guitest::sendKeys(window, {p.then});
         guitest::sendKeys(window, {"F10"});
-        guitest::settle(2000);
+        std::string after;
+        guitest::waitFor([&] {
+            guitest::settle(700);
+            after = pc();
+            return !after.empty() && after != pcNow;
+        }, 20000);
+        EXPECT_NE(after, pcNow) << "F10 with the focus in " << p.pane << "\n" << logText();
+        pcNow = after;
     }
     guitest::saveScreenshot("debugpanes-ide-02-after-steps");
     // Run on to the end: the output shows in the UART window.
