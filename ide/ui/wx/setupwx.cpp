@@ -405,9 +405,11 @@ private:
 class TargetCopyWindow : public SetupDialog {
 public:
     TargetCopyWindow(wxWindow* parent, TargetCopyDialog& d) : SetupDialog(parent, "Target Copy or Move"), m_d(d) {
-        d.showError = [this](const std::string& text) {
-            wxMessageBox(wx(text), "Velmora", wxOK | wxICON_ERROR, this);
-        };
+        // A caller's own handler (a test) is kept.
+        if (!d.showError)
+            d.showError = [this](const std::string& text) {
+                wxMessageBox(wx(text), "Velmora", wxOK | wxICON_ERROR, this);
+            };
         d.onInitDialog();
         auto* source = new wxStaticBoxSizer(wxVERTICAL, this, "Source");
         wxWindow* sb = source->GetStaticBox();
@@ -449,20 +451,11 @@ public:
         dest->Add(otherRow, 0, wxEXPAND | wxALL, 4);
         m_column->Add(dest, 0, wxEXPAND | wxALL, 6);
 
-        struct Radio {
-            wxRadioButton* button;
-            void (TargetCopyDialog::*call)();
-        };
-        for (const Radio& r : {Radio{m_selected, &TargetCopyDialog::onSelectedTarget},
-                               Radio{m_file, &TargetCopyDialog::onTargetFile},
-                               Radio{m_project, &TargetCopyDialog::onProjectDirectory},
-                               Radio{m_default, &TargetCopyDialog::onDefaultDirectory},
-                               Radio{m_other, &TargetCopyDialog::onAnotherLocation}})
-            r.button->Bind(wxEVT_RADIOBUTTON, [this, call = r.call](wxCommandEvent&) {
-                gather();
-                (m_d.*call)();
-                show();
-            });
+        radio(m_selected, [this] { m_d.onSelectedTarget(); });
+        radio(m_file, [this] { m_d.onTargetFile(); });
+        radio(m_project, [this] { m_d.onProjectDirectory(); });
+        radio(m_default, [this] { m_d.onDefaultDirectory(); });
+        radio(m_other, [this] { m_d.onAnotherLocation(); });
         for (wxTextCtrl* t : {m_fileText, m_name, m_otherText})
             t->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
                 if (m_busy) return;
@@ -499,6 +492,13 @@ public:
     }
 
 private:
+    void radio(wxRadioButton* button, std::function<void()> call) {
+        button->Bind(wxEVT_RADIOBUTTON, [this, call](wxCommandEvent&) {
+            gather();
+            call();
+            show();
+        });
+    }
     void gather() {
         m_d.sourceFileText = std8(m_fileText->GetValue());
         m_d.newNameText = std8(m_name->GetValue());
