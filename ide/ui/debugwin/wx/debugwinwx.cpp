@@ -161,7 +161,10 @@ private:
             e.Skip();
             return;
         }
-        syncSelection();
+        // The selection was taken at the key's key-down: by the time the
+        // character arrives the toolkit has already put it in place of its
+        // own selection, which is collapsed then (a double-clicked count
+        // would lose all but its first digit).
         m_edit.typeChar(static_cast<char>(code));
         render();
     }

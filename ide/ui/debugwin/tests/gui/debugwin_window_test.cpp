@@ -114,11 +114,78 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
     }
 }
 
+
 // A left click at a place of the screen (a double click with two).
 void clickAt(int x, int y, int clicks = 1) {
     guitest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
     guitest::xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
     guitest::settle(400);
+}
+
+// The Clock pane as the user edits it: a click places the caret, a typed
+// digit overwrites the one there; the count selected with a double click
+// (the toolkit's word selection) and 0 typed restarts the counter, a
+// selected digit beside the one typed becoming 0 too.
+TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock window", wxDefaultPosition, wxSize(700, 300));
+    wxAuiManager aui(frame);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    {
+        FakeTarget target;
+        target.clock = 345;
+        DebugBarManager manager;
+        manager.hasMainWindow = [] { return true; };
+        manager.saveLayout = manager.loadLayout = [] {};
+        registerDebugWindowClasses(manager);
+        installDebugWindowViews(manager, [frame] { return frame; });
+        ASSERT_TRUE(manager.createDebugBars(false));
+        BaseDebugBar* clock = manager.findBar("Clock");
+        manager.showBar(clock, true);
+        wxTextCtrl* text = nullptr;
+        ASSERT_TRUE(guitest::waitFor([&] {
+            guitest::settle(100);
+            text = textOf(clock);
+            return text && text->IsShownOnScreen() && text->GetClientSize().x > 100;
+        }, 10000));
+        manager.fetchVisibleBars(false);
+        ASSERT_TRUE(guitest::waitFor([&] {
+            guitest::settle(50);
+            return text->GetValue().Find("345") != wxNOT_FOUND;
+        }, 5000)) << text->GetValue().utf8_string();
+        // The screen place of a character of the count.
+        const auto digitAt = [&](int offset) {
+            const long at = text->GetValue().Find("=") + 1 + offset;
+            const wxPoint inside = text->PositionToCoords(at);
+            const wxPoint screen = text->ClientToScreen(inside);
+            return wxPoint(screen.x + text->GetCharWidth() / 2, screen.y + text->GetCharHeight() / 2);
+        };
+        const auto typed = [&](const char* keys, uint32_t expected) {
+            guitest::xdotool({"type", "--delay", "40", keys});
+            guitest::xdotool({"key", "Return"});
+            return guitest::waitFor([&] {
+                guitest::settle(50);
+                return target.clock == expected;
+            }, 5000);
+        };
+        text->SetFocus();
+        // A click places the caret only: 7 typed over the second digit.
+        const wxPoint second = digitAt(1);
+        clickAt(second.x, second.y);
+        EXPECT_TRUE(typed("7", 375)) << target.clock;
+        guitest::waitFor([&] {
+            guitest::settle(50);
+            return text->GetValue().Find("375") != wxNOT_FOUND;
+        }, 5000);
+        // The count selected with a double click, then 0: the counter restarts.
+        const wxPoint middle = digitAt(1);
+        clickAt(middle.x, middle.y, 2);
+        guitest::saveScreenshot("debugwin-clock-count-selected");
+        EXPECT_TRUE(typed("0", 0)) << target.clock;
+        aui.UnInit();
+        frame->Destroy();
+        guitest::settle(200);
+    }
 }
 
 // The pixels of pure red, the colour of a changed value, in a band of rows
