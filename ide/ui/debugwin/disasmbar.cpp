@@ -316,19 +316,25 @@ void DisasmEditController::gotoLine(int line) {
     showLine(m_pane.caretLine + 1, false);
 }
 
-void DisasmEditController::markProgramCounter() {
+int DisasmEditController::programCounterLine() {
     DisasmTarget& target = DisasmTarget::current();
-    if (!target.sessionActive()) return;
-    for (DisasmPaneLine& line : m_pane.lines) line.flags &= ~kDisasmProgramCounter;
     DisasmListing& l = listing();
     if (l.pcText.empty()) {
         l.pcText = target.stopPcText();
         if (l.pcText.empty()) target.readPC(l.pcText);
     }
     auto it = l.lines.find(DisasmListing::keyOfText(l.pcText));
-    if (it == l.lines.end()) return;
+    if (it == l.lines.end()) return 0;
     const int e = it->second.number;
-    if (e < 1 || e > m_pane.lineCount()) return;
+    return e < 1 || e > m_pane.lineCount() ? 0 : e;
+}
+
+void DisasmEditController::markProgramCounter() {
+    DisasmTarget& target = DisasmTarget::current();
+    if (!target.sessionActive()) return;
+    for (DisasmPaneLine& line : m_pane.lines) line.flags &= ~kDisasmProgramCounter;
+    const int e = programCounterLine();
+    if (e == 0) return;
     m_pane.lines[e - 1].flags |= kDisasmProgramCounter;
     showLine(e - 1 == m_pane.lastVisible() && e < m_pane.lineCount() ? e + 1 : e, false);
     if (caretFollows) m_pane.caretLine = e - 1;
@@ -337,15 +343,8 @@ void DisasmEditController::markProgramCounter() {
 void DisasmEditController::scrollToProgramCounter() {
     DisasmTarget& target = DisasmTarget::current();
     if (!target.sessionActive() || m_pane.lines.empty()) return;
-    DisasmListing& l = listing();
-    if (l.pcText.empty()) {
-        l.pcText = target.stopPcText();
-        if (l.pcText.empty()) target.readPC(l.pcText);
-    }
-    auto it = l.lines.find(DisasmListing::keyOfText(l.pcText));
-    if (it == l.lines.end()) return;
-    const int e = it->second.number;
-    if (e < 1 || e > m_pane.lineCount()) return;
+    const int e = programCounterLine();
+    if (e == 0) return;
     showLine(e, caretFollows);
 }
 

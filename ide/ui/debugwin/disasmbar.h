@@ -170,6 +170,9 @@ public:
     void markBreakpoints();
     void markProgramCounter();
     void scrollToProgramCounter();
+    // The listing line (from 1) of the program counter, read from the
+    // target once a stop; 0 when the listing does not hold it.
+    int programCounterLine();
     // The address box's text.
     void addressEntered(const std::string& text);
     // Scroll requests of the scroll bar and keys.

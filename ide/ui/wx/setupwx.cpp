@@ -183,6 +183,16 @@ public:
     virtual bool onOK() = 0;
 
 protected:
+    // The connection dialogs' "Use alternate WDI clock frequency" box, added
+    // to the column ticked as given and shown only where the CPU offers it.
+    wxCheckBox* addAltFreqBox(int id, bool ticked, bool shown) {
+        auto* box = new wxCheckBox(this, id, "Use alternate WDI clock frequency");
+        box->SetValue(ticked);
+        box->Show(shown);
+        m_column->Add(box, 0, wxALL, 6);
+        return box;
+    }
+
     wxBoxSizer* m_column;
 };
 
@@ -197,10 +207,7 @@ public:
         fillChoice(m_baud, d.baudEntries, d.baudSelected);
         m_column->Add(labelled(this, "Port:", m_port, 90), 0, wxEXPAND | wxALL, 6);
         m_column->Add(labelled(this, "Baud Rate:", m_baud, 90), 0, wxEXPAND | wxALL, 6);
-        m_alt = new wxCheckBox(this, 1491, "Use alternate WDI clock frequency");
-        m_alt->SetValue(d.altFreq);
-        m_alt->Show(d.altFreqShown);
-        m_column->Add(m_alt, 0, wxALL, 6);
+        m_alt = addAltFreqBox(1491, d.altFreq, d.altFreqShown);
         finish();
     }
     bool onOK() override {
@@ -226,10 +233,7 @@ public:
         m_port = new wxTextCtrl(this, 1494, wx(d.portText));
         m_column->Add(labelled(this, "IP Address:", m_ip, 90), 0, wxEXPAND | wxALL, 6);
         m_column->Add(labelled(this, "TCP Port:", m_port, 90), 0, wxEXPAND | wxALL, 6);
-        m_alt = new wxCheckBox(this, 1500, "Use alternate WDI clock frequency");
-        m_alt->SetValue(d.altFreq);
-        m_alt->Show(d.altFreqShown);
-        m_column->Add(m_alt, 0, wxALL, 6);
+        m_alt = addAltFreqBox(1500, d.altFreq, d.altFreqShown);
         finish();
     }
     bool onOK() override {
@@ -254,10 +258,7 @@ public:
         m_serials->SetName("serialNumbers");
         fillChoice(m_serials, d.entries, d.selected);
         m_column->Add(labelled(this, "Serial Number:", m_serials, 110), 0, wxEXPAND | wxALL, 8);
-        m_alt = new wxCheckBox(this, 1491, "Use alternate WDI clock frequency");
-        m_alt->SetValue(d.altFreq);
-        m_alt->Show(d.altFreqShown);
-        m_column->Add(m_alt, 0, wxALL, 6);
+        m_alt = addAltFreqBox(1491, d.altFreq, d.altFreqShown);
         finish();
     }
     bool onOK() override {
