@@ -158,10 +158,12 @@ private:
 
 void installFlashLoaderWindow();
 void installFirmwareWindow();
+void installOtpWindow();
 
 void installFlashTools() {
     installFlashLoaderWindow();
     installFirmwareWindow();
+    installOtpWindow();
     DialogMakers::registerMaker(ID_TOOLS_FILE_CHECKSUM, [](MainFrame&) {
         FileChecksumWindow window(topWindow());
         window.ShowModal();

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "guitest.h"
 #include "optionbitssheet.h"
 #include "optionbitswx.h"
+#include "threadshot.h"
 
 namespace {
 
@@ -48,8 +50,8 @@ bool runWithKey(PartBits& part, const std::string& picture, const std::string& k
         const std::string sheet = guitest::findWindow("^Optionbits$", 20000);
         if (sheet.empty()) return;
         shown = true;
-        guitest::settle(400);
-        guitest::saveScreenshot(picture);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        shotFromThread(picture);
         guitest::xdotool({"windowfocus", "--sync", sheet});
         guitest::sendKeys(sheet, {key});
     });
