@@ -26,6 +26,8 @@
 #include "callstackbar.h"
 #include "debugbar.h"
 #include "debugbridge.h"
+#include "disasmbar.h"
+#include "disasmwx.h"
 #include "debugpaneswx.h"
 #include "memorydisplay.h"
 #include "memorymenuwx.h"
@@ -612,6 +614,7 @@ std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, i
     else if (auto* c = dynamic_cast<ClockBar*>(&bar)) fillMaskedBar(panel, c->edit(), bar);
     else if (auto* s = dynamic_cast<CallStackBar*>(&bar)) fillCallStackBar(panel, *s);
     else if (auto* w = dynamic_cast<WatchBar*>(&bar)) fillWatchBar(panel, *w);
+    else if (auto* d = dynamic_cast<DisasmBar*>(&bar)) fillDisasmBar(panel, *d, panel->render);
     const wxSize client = frame->GetClientSize();
     // The Registers get a row of their own above the other windows: at the
     // frame's full width every register, PC among them, shows in two or
@@ -657,4 +660,5 @@ void installDebugWindowViews(DebugBarManager& manager, std::function<wxFrame*()>
 void installProgramDebugWindows() {
     DebugBarManager* manager = installDebugWindows();
     installDebugWindowViews(*manager);
+    installBreakpointsDialog();
 }
