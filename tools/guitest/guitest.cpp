@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -30,8 +31,11 @@ std::string screenshotFolder() {
 
 void settle(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // The window loop belongs to the main thread: a test's key thread, which
+    // drives a modal window the main thread runs, only waits.
+    const bool mainThread = wxThread::IsMain();
     do {
-        if (wxTheApp) {
+        if (wxTheApp && mainThread) {
             while (wxTheApp->Pending()) wxTheApp->Dispatch();
             wxTheApp->ProcessPendingEvents();
             wxTheApp->ProcessIdle();

@@ -15,7 +15,9 @@ std::string screenshotFolder();
 // returns the file's path ("" when it could not be written). Pending
 // window work is done first, so the picture shows the settled windows.
 std::string saveScreenshot(const std::string& name);
-// Lets the test process's windows do their pending work for a while.
+// Lets the test process's windows do their pending work for a while; on a
+// thread other than the main one (a key thread driving a modal window) it
+// only waits. Everything below may be called from such a thread.
 void settle(int milliseconds = 200);
 // Runs the window loop until the condition holds or the time is up; the
 // condition's last answer.

@@ -13,7 +13,6 @@
 #include "guitest.h"
 #include "optionbitssheet.h"
 #include "optionbitswx.h"
-#include "threadshot.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ bool runWithKey(PartBits& part, const std::string& picture, const std::string& k
         if (sheet.empty()) return;
         shown = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        shotFromThread(picture);
+        guitest::saveScreenshot(picture);
         guitest::xdotool({"windowfocus", "--sync", sheet});
         guitest::sendKeys(sheet, {key});
     });

@@ -15,7 +15,6 @@
 #include "otp_fixture.h"
 #include "otpcore.h"
 #include "otpwx.h"
-#include "threadshot.h"
 
 using namespace progtest;
 using OtpWindowTest = OtpProgrammerTest;
@@ -38,7 +37,7 @@ TEST_F(OtpWindowTest, LoadFileAndBurnFromTheWindow) {
         if (window.empty()) return;
         shown = true;
         std::this_thread::sleep_for(400ms);
-        shotFromThread("otp-01-opened");
+        guitest::saveScreenshot("otp-01-opened");
         guitest::xdotool({"windowfocus", "--sync", window});
         std::this_thread::sleep_for(300ms);
         int expected = 0;
@@ -48,7 +47,7 @@ TEST_F(OtpWindowTest, LoadFileAndBurnFromTheWindow) {
             for (int i = 0; i < 2000 && stores < expected; ++i) std::this_thread::sleep_for(10ms);
         }
         std::this_thread::sleep_for(600ms);
-        shotFromThread("otp-02-burnt");
+        guitest::saveScreenshot("otp-02-burnt");
         guitest::sendKeys(window, {"Escape"});
     });
     runOtpWindow(nullptr, s);
