@@ -330,6 +330,29 @@ public:
                           fs::copy_options::overwrite_existing);
         return to;
     }
+    // An installation file of the test's own in place of the link to the
+    // build's, changed by edit (given the text, answering the new text).
+    void editConfig(const std::string& name, const std::function<std::string(std::string)>& edit) {
+        const fs::path file = root / "config" / name;
+        std::string text = coretest::readFile((fs::is_symlink(file) ? fs::read_symlink(file) : file).string());
+        text = edit(std::move(text));
+        fs::remove(file);
+        coretest::writeFile(file.string(), text);
+    }
+    // The CPU family group becomes the one named (its number follows from
+    // the name: Tirra 0, Draxi 1, Pella 2, Morva 3), with its tools file.
+    void setFamilyGroup(const std::string& group) {
+        if (group == "Draxi") return;
+        editConfig("DefaultCpuConfigs.xml", [&](std::string text) {
+            for (std::size_t at = text.find("Draxi<"); at != std::string::npos; at = text.find("Draxi<"))
+                text.replace(at, 5, group);
+            text.replace(text.find("name=\"Draxi\""), 12, "name=\"" + group + "\"");
+            return text;
+        });
+        const fs::path tools = root / "config" / "Draxi_tools.ini";
+        fs::create_symlink(fs::is_symlink(tools) ? fs::read_symlink(tools) : tools,
+                           root / "config" / (group + "_tools.ini"));
+    }
     coretest::FileDir dir;
     fs::path root, user;
 

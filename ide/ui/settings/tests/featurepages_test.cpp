@@ -169,4 +169,63 @@ TEST_F(FeaturePagesTest, AnExistingLinkerFileDisablesBothPages) {
     EXPECT_TRUE(norb().isEnabled(IDC_NORB_USE));
 }
 
+// The same pages on a private installation whose CPU family group is the one
+// named (Tirra is family 0) and whose VexaP53 has a program RAM space.
+class FamilyFeaturePagesTest : public FeaturePagesTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        install.setFamilyGroup(GetParam());
+        install.editConfig("VexaP53.tcpu", [](std::string text) {
+            const std::string before = "      <Space name=\"ExtIO\">";
+            text.insert(text.find(before),
+                        "      <Space name=\"PRAM\">\n        <useRangeValidation>true</useRangeValidation>\n"
+                        "        <rangeLower>0000</rangeLower>\n        <rangeUpper>07FF</rangeUpper>\n"
+                        "        <defaultLower>0000</defaultLower>\n        <defaultUpper>07FF</defaultUpper>\n"
+                        "        <prefix>P</prefix>\n        <mauSize>8</mauSize>\n"
+                        "        <addressSize>16</addressSize>\n        <mask>1</mask>\n"
+                        "        <label>Program RAM</label>\n        <linkCfgFile>false</linkCfgFile>\n"
+                        "      </Space>\n");
+            return text;
+        });
+        FeaturePagesTest::SetUp();
+    }
+    int uartIndex(const std::string& name) {
+        for (std::size_t i = 0; i < norb().uarts.size(); ++i)
+            if (uartNameFromDisplay(norb().uarts[i].text) == name) return int(i);
+        return -1;
+    }
+};
+
+// Only family 0 places interrupt routines into program RAM; there ticking it
+// under an unticked UART selects the UART too, and unticking the UART drops it.
+TEST_P(FamilyFeaturePagesTest, PlaceIsrIntoPramUnderAnUntickedUartSelectsIt) {
+    open();
+    const bool family0 = std::string(GetParam()) == "Tirra";
+    NorbPage& page = norb();
+    page.useNorb = true;
+    page.onUseNorbClicked();
+    const int uart1 = uartIndex("UART1");
+    ASSERT_GE(uart1, 0);
+    ASSERT_EQ(page.uarts[uart1].hasPram, family0);
+    ASSERT_FALSE(page.uarts[uart1].checked);
+    page.onPramClicked(uart1);
+    std::vector<std::string> chosen, pram;
+    dialog->getNorbData()->getUarts(chosen);
+    dialog->getNorbData()->getPramIsrUarts(pram);
+    EXPECT_EQ(page.uarts[uart1].checked, family0);
+    EXPECT_EQ(page.uarts[uart1].pramChecked, family0);
+    EXPECT_EQ(chosen, family0 ? std::vector<std::string>{"UART1"} : std::vector<std::string>{});
+    EXPECT_EQ(pram, family0 ? std::vector<std::string>{"UART1"} : std::vector<std::string>{});
+    if (!family0) return;
+    EXPECT_NE(cDefines().find("_NORB_UART1"), std::string::npos) << cDefines();
+    page.onUartClicked(uart1);
+    EXPECT_FALSE(page.uarts[uart1].checked);
+    EXPECT_FALSE(page.uarts[uart1].pramChecked);
+    pram.clear();
+    dialog->getNorbData()->getPramIsrUarts(pram);
+    EXPECT_TRUE(pram.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyFeaturePagesTest, ::testing::Values("Tirra", "Draxi"));
+
 }  // namespace
