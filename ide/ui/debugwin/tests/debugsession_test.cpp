@@ -163,3 +163,74 @@ TEST_F(DebugWindowsSession, AStepOverTheAssignmentShowsAndMarksWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dialogs answered as the user would fill them in.
+struct AnsweredDialogs : MemoryDialogs {
+    FillMemoryRequest fill;
+    SaveMemoryRequest save;
+    LoadMemoryRequest load;
+    bool askFill(FillMemoryRequest& r) override { return (r = fill, true); }
+    bool askSave(SaveMemoryRequest& r) override { return (r = save, true); }
+    bool askLoad(LoadMemoryRequest& r) override { return (r = load, true); }
+    void showCrc(int) override {}
+};
+
+TEST_F(DebugWindowsSession, RamSavedAsTextAndLoadedBackAfterAFillHoldsItsBytesAgain) {
+    ASSERT_NE(makeProject("total", "Standard", "total.c", kTotalC), nullptr);
+    ASSERT_TRUE(d().reset());
+    ASSERT_TRUE(waitStopped());
+    f.manager.onDebugStart();
+    uint32_t address = 0;
+    getPublicSymbolValue("_total", address);
+    address &= 0xFFFFFF;
+    ASSERT_NE(address, 0u);
+    memory->selectSpace("Ram");
+    memory->setRowSize("16");
+
+    // 40 bytes no two rows alike, from an address that is not a row's start.
+    uint8_t original[40];
+    for (int i = 0; i < 40; ++i) original[i] = static_cast<uint8_t>(0x11 * (i % 15) + i);
+    ASSERT_TRUE(link().writeMemoryByName("D", address, sizeof original, original));
+    const uint8_t sentinel = 0xA5;
+    ASSERT_TRUE(link().writeMemoryByName("D", address + sizeof original, 1, &sentinel));
+    char start[16], end[16];
+    std::snprintf(start, sizeof start, "%06X", address);
+    std::snprintf(end, sizeof end, "%06X", address + static_cast<uint32_t>(sizeof original) - 1);
+
+    AnsweredDialogs dialogs;
+    const std::string file = (work / "ram.txt").string();
+    dialogs.save.format = 0;
+    dialogs.save.fileName = file;
+    dialogs.save.startText = start;
+    dialogs.save.endText = end;
+    dialogs.save.valuesPerLine = 16;
+    ASSERT_TRUE(memory->saveMemoryToFile(dialogs));
+    const std::string text = coretest::readFile(file);
+    char firstValues[16];
+    std::snprintf(firstValues, sizeof firstValues, "%02X %02X", original[0], original[1]);
+    EXPECT_NE(text.find(firstValues), std::string::npos) << text;
+
+    dialogs.fill.value = "00";
+    dialogs.fill.startText = start;
+    dialogs.fill.endText = end;
+    ASSERT_TRUE(memory->fillMemory(dialogs));
+    uint8_t bytes[sizeof original];
+    ASSERT_TRUE(link().readMemoryByName("D", address, sizeof bytes, bytes));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes), std::vector<uint8_t>(sizeof bytes, 0));
+
+    dialogs.load.format = 0;
+    dialogs.load.fileName = file;
+    dialogs.load.startText = start;
+    ASSERT_TRUE(memory->loadMemoryFromFile(dialogs));
+    ASSERT_TRUE(link().readMemoryByName("D", address, sizeof bytes, bytes));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes), std::vector<uint8_t>(original, original + sizeof original))
+        << text;
+    // The load wrote what the file holds and nothing past it.
+    uint8_t after = 0;
+    ASSERT_TRUE(link().readMemoryByName("D", address + sizeof original, 1, &after));
+    EXPECT_EQ(after, 0xA5);
+}
+
+}  // namespace

@@ -113,6 +113,18 @@ TEST_F(FlashLoaderOverUsb, ProgramAndVerifyPutsTheFileInFlashAndEraseAnsweredNoK
     ASSERT_TRUE(install.link().readMemory(6, 0, 0x20000, after.data()));
     EXPECT_EQ(after, held);
 
+    // Memory opens on the ROM space at 000000; the next view starts at the
+    // address the user left in the last.
+    std::vector<std::string> shownAt;
+    d.showMemory = [&](std::string& address) {
+        shownAt.push_back(address);
+        address = "01F000";
+        return true;
+    };
+    d.press(FlashOperations::Memory);
+    d.press(FlashOperations::Memory);
+    EXPECT_EQ(shownAt, (std::vector<std::string>{"000000", "01F000"}));
+
     // Deselect All leaves the internal line unselected; Program then has
     // nothing to do and says so instead of reporting success.
     d.selectAll(false);
