@@ -294,4 +294,72 @@ TEST_F(LinkerPagesTest, InvalidRangesKeepTheDialogOnTheSpacesPageWithOneMessage)
     EXPECT_NE(project()->findConfiguration("Debug")->optionText("Linker", "ROM"), "100-FF");
 }
 
+// The linker pages on a private installation whose CPU family group is the
+// one named (Tirra family 0, Draxi 1, Pella 2).
+class FamilyLinkerPagesTest : public LinkerPagesTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        install.setFamilyGroup(GetParam());
+        LinkerPagesTest::SetUp();
+    }
+    bool family1() const { return std::string(GetParam()) == "Draxi"; }
+};
+
+// Custom always switches to an existing file; outside family 1 the list is
+// greyed as well and stays so when generating is chosen again.
+TEST_P(FamilyLinkerPagesTest, CustomGreysTheListOutsideFamilyOne) {
+    open();
+    auto& commands = page<LinkCommandsPage>(PAGE_LINK_COMMANDS);
+    ASSERT_TRUE(commands.isShown(IDC_LINKCMD_CONFIG));
+    EXPECT_TRUE(commands.isEnabled(IDC_LINKCMD_CONFIG));
+    dialog->broadcastLinkConfig("custom");
+    EXPECT_FALSE(commands.createNew);
+    EXPECT_EQ(commands.isEnabled(IDC_LINKCMD_CONFIG), family1());
+    commands.OnAlwaysGenerate();
+    EXPECT_TRUE(commands.createNew);
+    EXPECT_EQ(commands.isEnabled(IDC_LINKCMD_CONFIG), family1());
+    EXPECT_TRUE(commands.isShown(IDC_LINKCMD_CONFIG));
+}
+
+// An Assembly Only project offers the link configurations on family 2 only.
+TEST_P(FamilyLinkerPagesTest, AssemblyOnlyShowsTheListOnFamilyTwoOnly) {
+    open("Assembly Only");
+    auto& commands = page<LinkCommandsPage>(PAGE_LINK_COMMANDS);
+    const bool family2 = std::string(GetParam()) == "Pella";
+    EXPECT_EQ(commands.hasLinkConfigs, family2);
+    EXPECT_EQ(commands.isShown(IDC_LINKCMD_CONFIG), family2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyLinkerPagesTest, ::testing::Values("Tirra", "Draxi", "Pella"));
+
+// A CPU whose own description lists its link configurations, without the
+// one the project stored: its list replaces the tools file's, and its first
+// type takes the stored one's place for every page.
+TEST_F(LinkerPagesTest, ACpuListingItsOwnConfigurationsReplacesTheStoredOne) {
+    install.editConfig("VexaP53.tcpu", [](std::string text) {
+        const std::string after = "<cpuFamily>Vexa</cpuFamily>\n";
+        text.insert(text.find(after) + after.size(),
+                    "  <LinkControl readOnly=\"true\">\n    <types>AllRam, Big</types>\n  </LinkControl>\n");
+        return text;
+    });
+    install.editConfig("Draxi_tools.ini", [](std::string text) { return text + "\n[LinkConfigs_Big]\nName=Big\n"; });
+    ide->config()->getPromptRouter()->removeHandler(&prompts);
+    ide.reset();
+    ide = std::make_unique<HeadlessIde>(true);  // reads the changed installation
+    ide->config()->getPromptRouter()->addHandler(&prompts);
+    ASSERT_NE(create(), nullptr);
+    ASSERT_EQ(project()->findConfiguration("Debug")->optionText("Linker", "linkconfig"), "standard");
+    dialog = std::make_unique<ToolSettings>();
+    ASSERT_TRUE(dialog->OnInitDialog());
+    ui.toolkit.runPending();
+    auto& commands = page<LinkCommandsPage>(PAGE_LINK_COMMANDS);
+    EXPECT_EQ(commands.configList.entries, (std::vector<std::string>{"All RAM", "Big"}));
+    EXPECT_TRUE(commands.isShown(IDC_LINKCMD_CONFIG));
+    commands.onCpuChanged(dialog->cpuName, dialog->cpuName);
+    EXPECT_EQ(commands.linkConfig, "AllRam");
+    EXPECT_EQ(page<Spaces>(PAGE_LINK_SPACES).linkConfigType, "AllRam");
+    dialog->OnOK();
+    EXPECT_EQ(project()->findConfiguration("Debug")->optionText("Linker", "linkconfig"), "AllRam");
+}
+
 }  // namespace
