@@ -330,7 +330,35 @@ TEST_P(FamilyLinkerPagesTest, AssemblyOnlyShowsTheListOnFamilyTwoOnly) {
     EXPECT_EQ(commands.isShown(IDC_LINKCMD_CONFIG), family2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FamilyLinkerPagesTest, ::testing::Values("Tirra", "Draxi", "Pella"));
+// Overlapping spaces are refused on family 3 only: OK keeps the dialog on the
+// Address Spaces page with one entry, the space first in name order named
+// first, and the project keeps its ranges.
+TEST_P(FamilyLinkerPagesTest, OverlappingSpacesAreRefusedOnFamilyThree) {
+    open();
+    auto& spaces = page<Spaces>(PAGE_LINK_SPACES);
+    ASSERT_EQ(spaces.rows.size(), 2u);
+    ASSERT_EQ(spaces.rows[0].name, "ROM");
+    spaces.rows[0].ranges = " 0-FFFF";
+    spaces.rows[1].ranges = " 1000-1FFF";
+    dialog->showPage(PAGE_GENERAL);
+    dialog->OnOK();
+    const std::string stored = project()->findConfiguration("Debug")->optionText("Linker", "RAM");
+    if (std::string(GetParam()) != "Morva") {
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
+        EXPECT_EQ(stored, "1000-1FFF");
+        return;
+    }
+    EXPECT_EQ(dialog->result, SETTINGS_RUNNING);
+    EXPECT_EQ(dialog->activePage, PAGE_LINK_SPACES);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0],
+              "The following memory spaces range values are invalid:\n\n   Spaces RAM and ROM overlap\n\nPlease "
+              "correct them.\nAlternatively, press Cancel to discard your changes.");
+    EXPECT_EQ(prompts.kinds[0], XPROMPT_ERROR);
+    EXPECT_NE(stored, "1000-1FFF");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyLinkerPagesTest, ::testing::Values("Tirra", "Draxi", "Pella", "Morva"));
 
 // A CPU whose own description lists its link configurations, without the
 // one the project stored: its list replaces the tools file's, and its first
