@@ -429,28 +429,23 @@ protected:
                             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
                             "  <commType>ethernetEmulator</commType>\n  <ipAddress>127.0.0.1</ipAddress>\n"
                             "  <port>4040</port>\n</DebugTool>\n");
-        const fs::path cpus = config / "DefaultCpuConfigs.xml";
-        std::string text = coretest::readFile(fs::read_symlink(cpus).string());
-        const std::string comm = "<commTypesAvailable>simulator,";
-        text.replace(text.find(comm), comm.size(), comm + " ethernetEmulator,");
-        if (otp) {
-            const std::string endian = "<bigEndian readOnly=\"true\">false</bigEndian>";
-            text.insert(text.find(endian) + endian.size(), "<hasOtpProgramming readOnly=\"true\">true</hasOtpProgramming>");
-        }
-        if (group != "Draxi") {
-            for (std::size_t at = text.find("Draxi<"); at != std::string::npos; at = text.find("Draxi<"))
-                text.replace(at, 5, group);
-            text.replace(text.find("name=\"Draxi\""), 12, "name=\"" + group + "\"");
-            fs::create_symlink(fs::read_symlink(config / "Draxi_tools.ini"), config / (group + "_tools.ini"));
-        }
+        install.editConfig("DefaultCpuConfigs.xml", [&](std::string text) {
+            const std::string comm = "<commTypesAvailable>simulator,";
+            text.replace(text.find(comm), comm.size(), comm + " ethernetEmulator,");
+            if (otp) {
+                const std::string endian = "<bigEndian readOnly=\"true\">false</bigEndian>";
+                text.insert(text.find(endian) + endian.size(),
+                            "<hasOtpProgramming readOnly=\"true\">true</hasOtpProgramming>");
+            }
+            return text;
+        });
+        install.setFamilyGroup(group);
         // The emulator description that family 0's trace and events need.
         if (group == "Tirra") coretest::writeFile((config / "tirra_emulator.xml").string(), "<Emulator/>\n");
         // And family 2's: the OTP device data.
         if (group == "Pella")
             coretest::writeFile((config / "OtpDevice.xml").string(),
                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OtpDevices/>\n");
-        fs::remove(cpus);
-        coretest::writeFile(cpus.string(), text);
         ide = std::make_unique<HeadlessIde>(false);
         frame = std::make_unique<MainFrame>();
         ASSERT_TRUE(frame->onCreate(&view));
