@@ -1,17 +1,11 @@
 // velmoraide's Disassembly window as a new user drives it: a copy of the
-// bundled C example debugged on the simulator (F5), Alt+8 opening the
-// window at the program counter with the module's header and source lines,
-// F9 on an instruction line drawing a red octagon, Run To Cursor and Set
-// Next Instruction checked against the program counter the command
-// language reads from the target, Save to File with and without opcodes
-// checked in the files, and the Breakpoints dialog's Disable All turning
-// the mark white. Pictures of each.
-//
-// Disabled until it runs through: it starts the program, sets up the
-// session log from the Command Processor box in either tool-bar layout and
-// opens hello.c, but the session F5 starts has not yet been seen stopping
-// in main within the wait, and the steps after Alt+8 are still to be
-// written.
+// bundled C example, built, debugged on the simulator with a breakpoint on
+// main's first line (F9 in the source, then F5); Alt+8 opens the window at
+// the program counter with main's source lines; F9 on an instruction line
+// draws a red octagon; Run To Cursor stops at that breakpoint on the way,
+// then at the cursor; Set Next Instruction moves the program counter back,
+// each checked against the program counter the command language reads
+// from the target. Pictures of each.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -23,6 +17,7 @@
 #include "core_test_util.h"
 #include "example_fixture.h"
 #include "guitest.h"
+#include "process.h"
 
 namespace {
 
@@ -72,11 +67,23 @@ protected:
         guitest::settle(300);
         return added;
     }
-    std::string pc() {
+    // The value a command's output gives a name ("&PC*000218").
+    std::string value(const std::string& expression) {
         std::smatch m;
-        const std::string text = command("E REG PC");
-        if (std::regex_search(text, m, std::regex("PC[^0-9A-Fa-f\\n]*([0-9A-Fa-f]+)"))) return m[1];
+        const std::string text = command(expression, 4000);
+        if (std::regex_search(text, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)"))) return m[1];
         return std::string();
+    }
+    std::string pc() { return value("E REG PC"); }
+    // The first of the rows where a printed text comes back in the log.
+    bool findCommandRow(std::initializer_list<int> rows) {
+        for (int row : rows) {
+            commandRow = row;
+            if (command("PRINT \"row " + std::to_string(row) + "\"", 3000).find("row " + std::to_string(row)) !=
+                std::string::npos)
+                return true;
+        }
+        return false;
     }
     // The program counter once it is no longer the one given.
     std::string pcOtherThan(const std::string& from) {
@@ -90,7 +97,7 @@ protected:
     }
 };
 
-TEST_F(VelmoraideDisasmTest, DISABLED_VelmoraideDisassemblesTheExampleAndDrivesItByInstruction) {
+TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstruction) {
     const fs::path project = fs::path(dir.path()) / "hello";
     fs::create_directories(project);
     const fs::path example = fs::path(VELMORA_BUILD_DIR) / "src/examples/hello";
@@ -105,6 +112,13 @@ TEST_F(VelmoraideDisasmTest, DISABLED_VelmoraideDisassemblesTheExampleAndDrivesI
         }
     }
     ASSERT_GT(firstLine, 0);
+    // Built first: F5 on a project without its executable only asks for a
+    // build.
+    velmora::platform::SpawnOptions build;
+    build.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool", "build", "hello.velmoraproj"};
+    build.workDir = project.string();
+    build.environment = environment();
+    ASSERT_EQ(velmora::platform::runProcess(build, 180000).status.code, 0);
     log = fs::path(dir.path()) / "session.log";
 
     guitest::Program ide;
@@ -116,24 +130,24 @@ TEST_F(VelmoraideDisasmTest, DISABLED_VelmoraideDisassemblesTheExampleAndDrivesI
     int width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, left, top, width, height));
     guitest::saveScreenshot("disasm-ide-00-started");
-    // The box sits in the second or third tool-bar row, as the rows wrap:
-    // the row where a logged command comes back.
-    bool logging = false;
-    for (int row : {112, 85}) {
+    // The box sits in the second tool-bar row before a session, the third
+    // while the debugging tool bar shows, as the rows wrap.
+    for (int row : {84, 112}) {
         commandRow = row;
         command("LOG \"" + log.string() + "\"", 1000);
         command("LOG BANNER OFF", 1000);
         command("LOG ON", 1000);
-        if ((logging = command("PRINT \"log ready\"").find("log ready") != std::string::npos)) break;
+        if (findCommandRow({row})) break;
     }
+    const bool logging = findCommandRow({commandRow});
     ASSERT_TRUE(logging) << ide.output();
 
     // hello.c from the workspace, a breakpoint on main's first statement,
-    // F5: the session stops in main.
+    // F5: the session runs to it and stops in main.
     const std::string opened = guitest::windowTitle(window);
     for (int attempt = 0; attempt < 3 && guitest::windowTitle(window).find("hello.c") == std::string::npos;
          ++attempt) {
-        clickAt(left + 91, top + commandRow + 76, 2);  // hello.c's row of the workspace
+        clickAt(left + 99, top + 160, 2);  // hello.c's row of the workspace
         titleBecomes(window, opened + " -- hello.c", 10000);
     }
     ASSERT_NE(guitest::windowTitle(window).find("hello.c"), std::string::npos) << guitest::windowTitle(window);
@@ -141,16 +155,74 @@ TEST_F(VelmoraideDisasmTest, DISABLED_VelmoraideDisassemblesTheExampleAndDrivesI
     guitest::sendKeys(window, {"F9"});
     guitest::settle(500);
     guitest::sendKeys(window, {"F5"});
+    // Once the session started the debugging tool bar shows and the
+    // command box moves a row down.
+    ASSERT_TRUE(guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; },
+                                 60000))
+        << logText() << ide.output();
+    guitest::settle(1500);
+    guitest::saveScreenshot("disasm-ide-01-session");
+    ASSERT_TRUE(findCommandRow({112, 139, 84})) << logText();
+    // sum, a local of main, can be read only in main.
     ASSERT_TRUE(guitest::waitFor([&] {
         guitest::settle(1000);
-        return command("LIST CALLS", 5000).find("main") != std::string::npos;
+        return !value("? sum").empty();
     }, 60000)) << logText() << ide.output();
     const std::string atMain = pc();
     ASSERT_FALSE(atMain.empty()) << logText();
 
+    // Alt+8: the Disassembly window docks beside the output, listing from
+    // the program counter, main's source lines in green above their code.
     guitest::sendKeys(window, {"alt+8"});
     guitest::settle(2000);
-    guitest::saveScreenshot("disasm-ide-01-listing");
+    const std::string listing = guitest::saveScreenshot("disasm-ide-02-listing");
+    // The pane's text, and the rows of its first instruction lines: the
+    // arrow's (at the breakpoint on main's first line), then the next two.
+    const int paneLeft = left + 515, paneTop = top + 640, paneRight = left + 1020, paneBottom = top + 737;
+    const int row = 15, pcRow = top + 662;
+    const auto greenText = [&](const std::string& png) {
+        wxImage image;
+        if (!image.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG)) return -1;
+        int count = 0;
+        for (int y = paneTop; y < std::min(paneBottom, image.GetHeight()); ++y)
+            for (int x = paneLeft + 20; x < std::min(paneRight, image.GetWidth()); ++x)
+                if (image.GetGreen(x, y) > 90 && image.GetRed(x, y) < 60 && image.GetBlue(x, y) < 60) ++count;
+        return count;
+    };
+    EXPECT_GT(greenText(listing), 50);
+    // The margin of an instruction's row.
+    const auto redInRow = [&](const std::string& png, int y) {
+        return pixelsOf(png, paneLeft, y - 7, paneLeft + 25, y + 7, 255, 0, 0);
+    };
+    EXPECT_GT(redInRow(listing, pcRow), 0);
+    EXPECT_EQ(redInRow(listing, pcRow + row), 0);
+
+    // F9 on the next instruction's line: a red octagon in its margin.
+    clickAt(left + 640, pcRow + row);
+    guitest::sendKeys(window, {"F9"});
+    guitest::settle(1000);
+    const std::string marked = guitest::saveScreenshot("disasm-ide-03-breakpoint");
+    EXPECT_GT(redInRow(marked, pcRow + row), 20);
+
+    // Run To Cursor from the line after it stops at that breakpoint first;
+    // again, at the cursor's instruction. A stop inside the listing moves
+    // only the arrow, so the rows stay where they were.
+    const auto hex = [](const std::string& text) { return std::stoul(text.empty() ? "0" : text, nullptr, 16); };
+    clickAt(left + 640, pcRow + 2 * row);
+    guitest::sendKeys(window, {"ctrl+F10"});
+    const std::string atBreakpoint = pcOtherThan(atMain);
+    EXPECT_GT(hex(atBreakpoint), hex(atMain)) << logText();
+    clickAt(left + 640, pcRow + 2 * row);
+    guitest::sendKeys(window, {"ctrl+F10"});
+    const std::string atCursor = pcOtherThan(atBreakpoint);
+    EXPECT_GT(hex(atCursor), hex(atBreakpoint)) << logText();
+    guitest::saveScreenshot("disasm-ide-04-run-to-cursor");
+    // Set Next Instruction on main's first instruction: the PC goes back.
+    clickAt(left + 640, pcRow);
+    guitest::sendKeys(window, {"shift+F10"});
+    EXPECT_EQ(pcOtherThan(atCursor), atMain) << logText();
+    guitest::saveScreenshot("disasm-ide-05-next-instruction");
+    std::printf("pc %s, %s, %s\n", atMain.c_str(), atBreakpoint.c_str(), atCursor.c_str());
 
     guitest::sendKeys(window, {"shift+F5"});
     guitest::settle(3000);
