@@ -167,6 +167,26 @@ void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool rea
   emit(cx, ins::LD, {&reg, &areg});
 }
 
+// The upper byte of HL where PUSH HL leaves it, at SP+2, combined there
+// through A and popped back with H and L: one trip through the stack
+// instead of shifting HL a byte down and back.
+void combine_upper_on_stack(CgContext& cx, int instruction, uint32_t upper) {
+  Op hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP), at = fixed(cx, reg::HL, am::REGIND), two = imm(cx, 2),
+     areg = fixed(cx, reg::A);
+  emit(cx, ins::PUSH, {&hl});
+  emit(cx, ins::LD, {&hl, &two});
+  emit(cx, ins::ADD, {&hl, &sp});
+  emit(cx, ins::LD, {&areg, &at});
+  if (instruction == ins::XOR && upper == 0xFF) {
+    emit(cx, ins::CPL, {nullptr});
+  } else {
+    Op byte = imm(cx, int32_t(upper));
+    emit(cx, instruction, {&areg, &byte});
+  }
+  emit(cx, ins::LD, {&at, &areg});
+  emit(cx, ins::POP, {&hl});
+}
+
 // A 24- or 32-bit value and a constant: each byte of E:HL with its byte of
 // the constant as an immediate, so that neither BC nor A holds the constant
 // and the upper byte of HL goes through the stack only when its byte of the
@@ -175,15 +195,13 @@ void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool rea
 // The register model knows HL as H and L alone: once both are written
 // without being read, the load of the value looks dead and goes, and with
 // it the upper byte the result keeps (or combines). So when the constant
-// decides both L and H, the value is read as a whole first: through the
-// stack when the upper byte changes (H then carries it, L the decided H on
-// the way back), else H goes through A.
+// decides both L and H, the value is read as a whole first: by PUSH HL
+// when the upper byte changes, else H goes through A.
 bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b) {
   if (a.mode == am::IMMSCALAR) std::swap(a, b);
   if (b.mode != am::IMMSCALAR) return false;
   const uint32_t v = uint32_t(b.value);
-  Op hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
-     e = fixed(cx, reg::E);
+  Op hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L), e = fixed(cx, reg::E);
   if (width == 32) {
     IOCHECK32(cx, a);
     move32(cx, e, a);
@@ -195,40 +213,22 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
   const uint32_t low = v & 0xFF, middle = (v >> 8) & 0xFF, upper = (v >> 16) & 0xFF;
   const bool upperChanges = instruction == ins::AND ? upper != 0xFF : upper != 0;
   const bool lowDecided = decides_byte(instruction, low) && decides_byte(instruction, middle);
-  if (lowDecided && upperChanges) {
+  if (lowDecided && decides_byte(instruction, upper)) {
+    // Every byte of HL decided (AND with 0, OR with FFh): one whole load,
+    // which writes the upper byte too.
+    Op k = imm(cx, int32_t(v & 0xFFFFFF));
+    emit(cx, ins::LD, {&hl, &k});
+  } else if (lowDecided && upperChanges) {
+    // PUSH HL reads the value as a whole, so its load stays; the decided
+    // bytes are loaded once POP HL has brought the combined upper byte back.
+    combine_upper_on_stack(cx, instruction, upper);
     Op kl = imm(cx, int32_t(low)), kh = imm(cx, int32_t(middle));
-    emit(cx, ins::PUSH, {&hl});
-    emit(cx, ins::INC, {&sp});
-    emit(cx, ins::POP, {&hl});
-    emit(cx, ins::DEC, {&sp});
-    logic_byte_imm(cx, instruction, h, upper);
-    emit(cx, ins::LD, {&l, &kh});
-    emit(cx, ins::PUSH, {&hl});
-    emit(cx, ins::DEC, {&sp});
-    emit(cx, ins::POP, {&hl});
-    emit(cx, ins::INC, {&sp});
     emit(cx, ins::LD, {&l, &kl});
+    emit(cx, ins::LD, {&h, &kh});
   } else {
     logic_byte_imm(cx, instruction, l, low);
     logic_byte_imm(cx, instruction, h, middle, lowDecided);
-    if (upperChanges) {
-      // The upper byte where PUSH HL left it, at SP+2, combined there
-      // through A and popped back with H and L: one trip through the
-      // stack instead of two byte shifts of HL and back.
-      Op at = fixed(cx, reg::HL, am::REGIND), two = imm(cx, 2), areg = fixed(cx, reg::A);
-      emit(cx, ins::PUSH, {&hl});
-      emit(cx, ins::LD, {&hl, &two});
-      emit(cx, ins::ADD, {&hl, &sp});
-      emit(cx, ins::LD, {&areg, &at});
-      if (instruction == ins::XOR && upper == 0xFF) {
-        emit(cx, ins::CPL, {nullptr});
-      } else {
-        Op byte = imm(cx, int32_t(upper));
-        emit(cx, instruction, {&areg, &byte});
-      }
-      emit(cx, ins::LD, {&at, &areg});
-      emit(cx, ins::POP, {&hl});
-    }
+    if (upperChanges) combine_upper_on_stack(cx, instruction, upper);
   }
   if (width == 32)
     move32(cx, d, e);

@@ -204,6 +204,14 @@ TEST_F(Arith, Logic) {
       {"scalarXOR32", r("E", 32), r("E", 32), imm(int32_t(0xEDB88320)),
        "LD A,E; XOR A,%ED; LD E,A; LD A,L; XOR A,%20; LD L,A; LD A,H; XOR A,%83; LD H,A; PUSH HL; "
        "LD HL,2; ADD HL,SP; LD A,(HL); XOR A,%B8; LD (HL),A; POP HL"},
+      // A constant deciding L and H: PUSH HL reads the value, the upper
+      // byte is combined on the stack, then L and H are loaded.
+      {"scalarAND24", r("DE"), r("DE"), imm(0x7F0000),
+       "LD HL,DE; PUSH HL; LD HL,2; ADD HL,SP; LD A,(HL); AND A,%7F; LD (HL),A; POP HL; LD L,%0; LD H,%0; "
+       "LD DE,HL"},
+      // ... and one deciding all of HL is a whole load.
+      {"scalarAND32", r("E", 32), r("E", 32), imm(int32_t(0xFF000000)), "LD HL,0"},
+      {"scalarOR32", r("E", 32), r("E", 32), imm(0x00FFFFFF), "LD HL,16777215"},
       {"scalarOR24", r("DE"), imm(0xFF), r("DE"), "LD HL,DE; LD L,%FF; LD DE,HL"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;

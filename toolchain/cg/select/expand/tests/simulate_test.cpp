@@ -307,13 +307,15 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
              [](uint32_t x, uint32_t y) { return x & y; });
   // Wide logic with a constant, byte by byte: bytes of 0 and FFh (left
   // alone, loaded, complemented) and bytes that change the upper byte of HL;
-  // constants that decide both L and H, with the upper byte changed or kept.
+  // constants that decide both L and H, with the upper byte changed, kept or
+  // decided too.
   // (An AND keeping the low 16 bits is a truncation, which calls a routine,
   // so the OR alone takes FFFFh with the upper byte kept.)
   for (const char* op : {"scalarAND", "scalarOR", "scalarXOR"})
     for (int bits : {24, 32})
       for (uint32_t k : {0xEDB88320u, 0x00FF00FFu, 0xFF00FF00u, 0x00010000u, 0xFFFEFFFFu, 0x00800000u, 0xFFFF0000u,
-                         0x0040FFFFu, op[6] == 'A' ? 0xFF7F0000u : 0xFF00FFFFu, random(32)}) {
+                         0x0040FFFFu, op[6] == 'A' ? 0xFF7F0000u : 0xFF00FFFFu,
+                         op[6] == 'A' ? 0x5A000000u : 0x80FFFFFFu, random(32)}) {
         const char c = op[6];
         binary(op + std::to_string(bits), bits, random(bits), anywhere, k & mask(bits), {IMM},
                [=](uint32_t x, uint32_t y) { return c == 'A' ? x & y : c == 'O' ? x | y : x ^ y; });
