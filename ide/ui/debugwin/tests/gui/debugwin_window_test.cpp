@@ -382,12 +382,22 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         guitest::sendKeys(window, {"2", "A", "Return"});
         guitest::settle(1000);
         EXPECT_EQ(value("E REG A"), "00002A");
-        // The clock's count selected with a double click, 0 typed and Enter:
-        // the counter restarts.
-        clickAt(left + 240, top + 616, 2);
+        // The clock's count selected with a double click (on its first
+        // digit, past "clocks="), 0 typed and Enter: the counter restarts.
+        clickAt(left + 260, top + 616, 2);
         guitest::sendKeys(window, {"0", "Return"});
         guitest::settle(1000);
-        std::printf("%s\n", command("SHOW CYCLES").c_str());
+        // The count read back is the restarted one: the target stands still.
+        const std::size_t logBefore = logText().size();
+        command("SHOW CYCLES");
+        std::string shown;
+        std::smatch cycles;
+        guitest::waitFor([&] {
+            const std::string now = logText();
+            shown = now.size() > logBefore ? now.substr(logBefore) : std::string();
+            return std::regex_search(shown, cycles, std::regex("cycles=([0-9]+)\n"));
+        }, 5000);
+        EXPECT_EQ(cycles.empty() ? std::string("no count") : cycles[1].str(), "0") << shown;
         guitest::saveScreenshot("debugwin-ide-04-typed-a-and-clock");
         // The memory window tells the address under the mouse.
         guitest::xdotool({"mousemove", "--sync", std::to_string(left + 912), std::to_string(top + 675)});
