@@ -72,6 +72,9 @@ void PersistanceStrategy::read() {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '[') {
             current = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+            // A node without values or children is still there: its
+            // section is written with its name alone.
+            m_sections[current];
             continue;
         }
         const std::size_t eq = line.find('=');

@@ -74,6 +74,32 @@ TEST_F(WorkspaceFileTest, ATreeComesBackWithItsValuesAndChildrenInKeyOrder) {
     EXPECT_EQ(p->child("c10")->getInt("n"), 10);
 }
 
+// A node with neither values nor children (an empty layout, a leaf the
+// program keeps only by name) is written as its section alone and comes
+// back, instead of reading as a missing tree.
+TEST_F(WorkspaceFileTest, NodesWithoutValuesOrChildrenComeBack) {
+    PersistentTreeNode root("WorkState_v1_2");
+    root.addChild("Frames");
+    {
+        PersistanceStrategy out(file("e.wsp"));
+        root.save(out);
+    }
+    PersistentTreeNode back("WorkState_v1_2");
+    PersistanceStrategy in(file("e.wsp"));
+    ASSERT_TRUE(back.load(in)) << read(file("e.wsp"));
+    ASSERT_NE(back.child("Frames"), nullptr);
+    EXPECT_TRUE(back.child("Frames")->children().empty());
+
+    PersistentTreeNode empty("WorkState_v1_2");
+    {
+        PersistanceStrategy out(file("f.wsp"));
+        empty.save(out);
+    }
+    PersistentTreeNode again("WorkState_v1_2");
+    PersistanceStrategy in2(file("f.wsp"));
+    EXPECT_TRUE(again.load(in2)) << read(file("f.wsp"));
+}
+
 TEST_F(WorkspaceFileTest, ByteBlocksAreLettersAToPAndLongOnesGoInPieces) {
     WindowPlacement placement;
     placement.left = 60;
