@@ -2,6 +2,7 @@
 // overrides and the general editor settings.
 #include "editorlangconfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "editorframe.h"
@@ -22,6 +23,10 @@ IEditorFrame* g_frame = nullptr;
 constexpr std::size_t kValueLimit = 5119;
 // Key names are read in one piece of 5120 bytes, each name with its zero.
 constexpr std::size_t kKeyNamesLimit = 5120;
+// The editor control knows 256 styles, so no language needs more colour
+// groups; a larger "NumGroups" (a damaged file, or a number that wrapped) is
+// read as this many instead of filling memory with empty groups.
+constexpr int32_t kColorGroupLimit = 256;
 
 // One language INI file, read once. Missing or empty values count as absent.
 class LanguageIni {
@@ -139,7 +144,7 @@ void EditorLanguage::load() {
     ignoreBackslash = ini.flag("Lexer", "ignorebackslash", 0);
     // Colour groups.
     colorGroups.clear();
-    const int32_t count = ini.number("ColorGroups", "NumGroups", 0);
+    const int32_t count = std::min(ini.number("ColorGroups", "NumGroups", 0), kColorGroupLimit);
     for (int32_t i = 1; i <= count; ++i) {
         EditorColorGroup group;
         group.section = ini.text("ColorGroups", "Group" + std::to_string(i), "");

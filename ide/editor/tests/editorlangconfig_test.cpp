@@ -123,6 +123,26 @@ TEST_F(EditorLangConfigTest, RegisteringASectionAgainReplacesItAndRereadsTheFile
     EXPECT_EQ(config->languages.at("Editor\\A").name, "A2");
 }
 
+TEST_F(EditorLangConfigTest, HugeGroupCountReadsABoundedListAndKeepsTheNamedGroups) {
+    // 77777777777779 wraps to 215014515 as a 32-bit number: reading that many
+    // groups once took the IDE's whole memory at start-up.
+    for (const char* count : {"77777777777779", "2147483647", "257", "-5"}) {
+        SCOPED_TRACE(count);
+        const std::string text = std::string("[ColorGroups]\nNumGroups=") + count +
+                                 "\nGroup1=Default\nGroup2=Words\n[Default]\nDisplayName=Plain\n";
+        config->addLanguage("Editor\\Big", ini("big.ini", text), "Big");
+        const EditorLanguage& lang = config->languages.at("Editor\\Big");
+        if (count[0] == '-') {
+            EXPECT_TRUE(lang.colorGroups.empty());
+            continue;
+        }
+        ASSERT_EQ(lang.colorGroups.size(), 256u);
+        EXPECT_EQ(lang.colorGroups[0].displayName, "Plain");
+        EXPECT_EQ(lang.colorGroups[1].section, "Words");
+        EXPECT_EQ(lang.colorGroups[255].section, "");
+    }
+}
+
 TEST_F(EditorLangConfigTest, UnregisteredCurrentLanguageAnswersTheDefaults) {
     config->setCurrentLanguage("Editor\\Nothing");
     EXPECT_EQ(config->getLexer(), 1);
