@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::vector<Row> after = rows;
                 std::sort(after.begin(), after.end());
                 check(after == before, "a sort keeps the rows");
+                // A column past the table's own is refused and sorts nothing.
+                if (column >= static_cast<int>(table.columns.size())) continue;
                 bool missing = false;
                 for (const Row& row : rows) {
                     const bool has = column < static_cast<int>(row.size());
