@@ -401,6 +401,13 @@ void IrFileReader::decode_symbol(IrSymbol* s, uint64_t at) {
       s->address = load32(r + 18);
       s->nearSpace = r[22];
       s->staticLevel = int32_t(load32(r + 27));
+      // Code selection walks one static link per level to reach a frame
+      // variable; a level no nesting of procedures could give would have it
+      // emit links without end.
+      if (s->staticLevel < 0 || s->staticLevel > kMaxNesting)
+        throw IrReadError("variable at static level " + std::to_string(s->staticLevel) + " (0 to " +
+                              std::to_string(kMaxNesting) + " allowed)",
+                          at);
       s->lexicalLevel = int32_t(load32(r + 31));
       s->uses = int32_t(load32(r + 35));
       s->useCount = int32_t(load32(r + 39));

@@ -10,8 +10,9 @@
 // offset outside the file, a string reference outside the string table, an
 // expression node shorter than the fields the reader fills, more than three
 // children, a symbol record over 71 bytes, a label defined before it is
-// declared, a chain of blocks or statements that loops, or records nested
-// deeper than kMaxNesting all throw IrReadError, which names the problem and
+// declared, a chain of blocks or statements that loops, a variable's static
+// level outside 0 to kMaxNesting, or records nested deeper than kMaxNesting
+// all throw IrReadError, which names the problem and
 // the file offset where it was found. Nothing is read outside the file and no
 // record is overrun, whatever the bytes.
 #pragma once
