@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -201,6 +202,44 @@ bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& 
         else if (key == "HEIGHT") height = value;
     }
     return true;
+}
+
+void clickAt(int x, int y, int clicks, int button) {
+    xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", std::to_string(button)});
+    settle(400);
+}
+
+std::string readLog(const std::string& logPath) {
+    std::ifstream in(logPath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string typeCommand(const std::string& logPath, int x, int y, const std::string& text, int timeoutMs) {
+    const std::size_t before = readLog(logPath).size();
+    clickAt(x, y);
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "30", text});
+    xdotool({"key", "Return"});
+    std::string added;
+    waitFor(
+        [&] {
+            const std::string now = readLog(logPath);
+            if (now.size() <= before) return false;
+            added = now.substr(before);
+            return added.back() == '\n';
+        },
+        timeoutMs);
+    settle(300);
+    return added;
+}
+
+std::string commandValue(const std::string& answer) {
+    std::smatch m;
+    if (std::regex_search(answer, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)"))) return m[1];
+    return std::string();
 }
 
 }  // namespace guitest

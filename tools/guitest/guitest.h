@@ -61,5 +61,18 @@ std::string windowTitle(const std::string& window);
 void sendKeys(const std::string& window, const std::vector<std::string>& keys);
 // The window's geometry on the screen.
 bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height);
+// A click of a mouse button at a place of the screen (a double click with
+// two), then the windows' pending work.
+void clickAt(int x, int y, int clicks = 1, int button = 1);
+
+// The IDE's Command Processor box at a place of the screen: the command
+// typed into it, and what that added to the session log the test asked for
+// (empty when nothing came within the time).
+std::string typeCommand(const std::string& logPath, int x, int y, const std::string& text, int timeoutMs = 15000);
+// The session log as it stands ("" before it exists).
+std::string readLog(const std::string& logPath);
+// The value a command's answer gives a name ("&PC*000218" gives 000218;
+// for a symbol "&D#FFA000*00000004" the value after its address).
+std::string commandValue(const std::string& answer);
 
 }  // namespace guitest

@@ -313,12 +313,7 @@ TEST(DebugPanesWindowTest, TheFramesKeysWorkFromAPaneDockedOrFloating) {
     }
 }
 
-// A left click at a place of the screen.
-void clickAt(int x, int y) {
-    guitest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    guitest::xdotool({"click", "1"});
-    guitest::settle(400);
-}
+using guitest::clickAt;
 
 // velmoraide as a new user debugs the bundled C example: a reset on the
 // simulator stops in main, the Locals, Special Function Registers, Symbols
@@ -356,28 +351,13 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     // the session log.
     const fs::path log = fs::path(dir.path()) / "session.log";
     int boxY = 84;
-    auto logText = [&] { return fs::exists(log) ? coretest::readFile(log.string()) : std::string(); };
+    auto logText = [&] { return guitest::readLog(log.string()); };
     auto command = [&](const std::string& text, int timeoutMs) {
-        const std::size_t before = logText().size();
-        clickAt(left + 200, top + boxY);
-        guitest::xdotool({"key", "ctrl+a"});
-        guitest::xdotool({"type", "--delay", "30", text});
-        guitest::xdotool({"key", "Return"});
-        std::string added;
-        guitest::waitFor([&] {
-            const std::string now = logText();
-            if (now.size() <= before) return false;
-            added = now.substr(before);
-            return added.back() == '\n';
-        }, timeoutMs);
-        return added;
+        return guitest::typeCommand(log.string(), left + 200, top + boxY, text, timeoutMs);
     };
     // The program counter as "E REG PC" prints it ("&PC*0001F3").
     auto pc = [&] {
-        std::smatch m;
-        const std::string text = command("E REG PC", 4000);
-        return std::regex_search(text, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)")) ? std::string(m[1])
-                                                                                       : std::string();
+        return guitest::commandValue(command("E REG PC", 4000));
     };
     command("LOG \"" + log.string() + "\"", 1000);
     command("LOG BANNER OFF", 1000);

@@ -115,12 +115,7 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
 }
 
 
-// A left click at a place of the screen (a double click with two).
-void clickAt(int x, int y, int clicks = 1) {
-    guitest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    guitest::xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
-    guitest::settle(400);
-}
+using guitest::clickAt;
 
 // The Clock pane as the user edits it: a click places the caret, a typed
 // digit overwrites the one there; the count selected with a double click
@@ -214,35 +209,16 @@ protected:
     fs::path log;
     std::string window;
 
-    std::string logText() const { return fs::exists(log) ? coretest::readFile(log.string()) : std::string(); }
+    std::string logText() const { return guitest::readLog(log.string()); }
     // The Command Processor box's row: the second tool-bar row, the third
     // while a session shows the debugging tool bar.
     int boxY = 84;
     // A command typed into the Command Processor box; what it added to the
     // session log, once it did (empty when it wrote nothing within the time).
     std::string command(const std::string& text, int timeoutMs = 15000) {
-        const std::size_t before = logText().size();
-        clickAt(left + 200, top + boxY);
-        guitest::xdotool({"key", "ctrl+a"});
-        guitest::xdotool({"type", "--delay", "30", text});
-        guitest::xdotool({"key", "Return"});
-        std::string added;
-        guitest::waitFor([&] {
-            const std::string now = logText();
-            if (now.size() <= before) return false;
-            added = now.substr(before);
-            return added.back() == '\n';
-        }, timeoutMs);
-        guitest::settle(300);
-        return added;
+        return guitest::typeCommand(log.string(), left + 200, top + boxY, text, timeoutMs);
     }
-    // The value a command's output gives a name ("&PC*000218", for a
-    // symbol "&D#FFA000*00000004" with its address).
-    static std::string valueOf(const std::string& text) {
-        std::smatch m;
-        if (std::regex_search(text, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)"))) return m[1];
-        return std::string();
-    }
+    static std::string valueOf(const std::string& text) { return guitest::commandValue(text); }
     std::string value(const std::string& expression) { return valueOf(command(expression, 4000)); }
     std::string pc() { return value("E REG PC"); }
     // The target stopped in main: sum, a local of main, has a value.

@@ -23,11 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void clickAt(int x, int y, int clicks = 1, int button = 1) {
-    guitest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    guitest::xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", std::to_string(button)});
-    guitest::settle(400);
-}
+using guitest::clickAt;
 
 // Pixels of one colour in a rectangle of a screenshot.
 int pixelsOf(const std::string& png, int x0, int y0, int x1, int y1, unsigned char r, unsigned char g,
@@ -48,32 +44,14 @@ protected:
     fs::path log;
     std::string window;
 
-    std::string logText() const { return fs::exists(log) ? coretest::readFile(log.string()) : std::string(); }
+    std::string logText() const { return guitest::readLog(log.string()); }
     // A command typed into the Command Processor box; what it added to the
     // session log once it did.
     std::string command(const std::string& text, int timeoutMs = 15000) {
-        const std::size_t before = logText().size();
-        clickAt(left + 200, top + commandRow);
-        guitest::xdotool({"key", "ctrl+a"});
-        guitest::xdotool({"type", "--delay", "30", text});
-        guitest::xdotool({"key", "Return"});
-        std::string added;
-        guitest::waitFor([&] {
-            const std::string now = logText();
-            if (now.size() <= before) return false;
-            added = now.substr(before);
-            return added.back() == '\n';
-        }, timeoutMs);
-        guitest::settle(300);
-        return added;
+        return guitest::typeCommand(log.string(), left + 200, top + commandRow, text, timeoutMs);
     }
     // The value a command's output gives a name ("&PC*000218").
-    std::string value(const std::string& expression) {
-        std::smatch m;
-        const std::string text = command(expression, 4000);
-        if (std::regex_search(text, m, std::regex("\\n&[^*\\n]*\\*([0-9A-Fa-f]+)"))) return m[1];
-        return std::string();
-    }
+    std::string value(const std::string& expression) { return guitest::commandValue(command(expression, 4000)); }
     std::string pc() { return value("E REG PC"); }
     // The first of the rows where a printed text comes back in the log.
     bool findCommandRow(std::initializer_list<int> rows) {
