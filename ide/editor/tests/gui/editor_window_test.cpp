@@ -13,6 +13,7 @@
 #include <wx/uiaction.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 
 #include "buildrun.h"
@@ -122,7 +123,7 @@ protected:
     void openFromTree() {
         FileTreeWindow* tree = window->workspaceWindow()->tree();
         ASSERT_NE(tree, nullptr);
-        ASSERT_TRUE(guitest::waitFor([tree] { return tree->GetCount() >= 4; }, 10000));
+        ASSERT_TRUE(guitest::waitFor([tree] { return tree->GetCount() >= 4; }, 20000));
         wxTreeItemIdValue cookie, inner;
         const wxTreeItemId group = tree->GetFirstChild(tree->GetRootItem(), cookie);
         const wxTreeItemId item = tree->GetFirstChild(group, inner);
@@ -134,9 +135,12 @@ protected:
         sim.MouseMove(at);
         guitest::settle(100);
         sim.MouseDblClick();
-        ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 10000));
+        ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 20000));
         guitest::settle(400);
     }
+    // Keys reach the window through the display server: on a loaded machine
+    // their effect shows after a while, which the checks wait for.
+    static bool soon(const std::function<bool()>& condition) { return guitest::waitFor(condition, 20000); }
     long caretLine() { return editor()->LineFromPosition(editor()->GetCurrentPos()); }
 
     coretest::FileDir dir;
@@ -149,7 +153,7 @@ protected:
 
 TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     ASSERT_TRUE(start({(project / "sum.velmoraproj").string()}));
-    ASSERT_TRUE(guitest::waitFor([this] { return title() == "sum -- Velmora - Draxi"; }, 10000)) << title();
+    ASSERT_TRUE(guitest::waitFor([this] { return title() == "sum -- Velmora - Draxi"; }, 20000)) << title();
     openFromTree();
     wxStyledTextCtrl* stc = editor();
     ASSERT_NE(stc, nullptr);
@@ -171,8 +175,11 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
         GotoWindow goto_(window, dialog);
         dialog.onInitDialog(&goto_);
         goto_.CallAfter([&] {
+            // A loaded machine may show the box late: the keys wait for it.
+            guitest::waitFor([&] { return goto_.IsShownOnScreen(); }, 20000);
             pointAt(goto_.lineBox());
             type(std::to_string(line));
+            guitest::waitFor([&] { return std8(goto_.lineBox()->GetValue()) == std::to_string(line); }, 20000);
             guitest::saveScreenshot("editor-02-go-to-line");
             key(WXK_RETURN);
         });
@@ -180,17 +187,19 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     });
     pointAt(stc);
     key('G', wxMOD_CONTROL);
-    ASSERT_EQ(caretLine(), line - 1);
-    EXPECT_EQ(position(), "Ln " + std::to_string(line) + ", Col 1");
+    ASSERT_TRUE(guitest::waitFor([&] { return caretLine() == line - 1; }, 20000)) << caretLine();
+    EXPECT_TRUE(soon([&] { return position() == "Ln " + std::to_string(line) + ", Col 1"; })) << position();
     type(" DB 256");
+    ASSERT_TRUE(soon([&] { return std8(stc->GetLine(line - 1)).find(" DB 256") == 0; })) << std8(stc->GetLine(line - 1));
     key(WXK_RETURN);
-    EXPECT_EQ(std8(stc->GetLine(line - 1)), " DB 256\n");
+    EXPECT_TRUE(soon([&] { return std8(stc->GetLine(line - 1)) == " DB 256\n"; })) << std8(stc->GetLine(line - 1));
     EXPECT_EQ(title(), "sum -- Velmora - Draxi -- sum.asm*");
     key('S', wxMOD_CONTROL);
-    EXPECT_EQ(title(), "sum -- Velmora - Draxi -- sum.asm");
+    EXPECT_TRUE(soon([&] { return title() == "sum -- Velmora - Draxi -- sum.asm"; })) << title();
     EXPECT_NE(coretest::readFile((project / "sum.asm").string()).find("        LDIR\n DB 256\n"), std::string::npos);
 
     // F7: the Build page names the file and line.
+    pointAt(stc);
     key(WXK_F7);
     ASSERT_TRUE(guitest::waitFor([this] { return buildText().find("Build failed.") != std::string::npos; }, 90000))
         << buildText();
@@ -227,22 +236,22 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     line = 3;
     pointAt(stc);
     key('G', wxMOD_CONTROL);
-    EXPECT_EQ(position(), "Ln 3, Col 1");
+    EXPECT_TRUE(soon([&] { return position() == "Ln 3, Col 1"; })) << position();
     guitest::saveScreenshot("editor-06-line-3");
 
     // Ctrl+I and "LDIR": its first match from the caret is selected.
     key('I', wxMOD_CONTROL);
     IncSearchBox* box = window->statusWindow()->incSearchBox();
-    ASSERT_TRUE(box->IsShown());
+    ASSERT_TRUE(soon([&] { return box->IsShownOnScreen(); }));
     pointAt(box->textBox());
     type("LDIR");
-    EXPECT_EQ(std8(box->textBox()->GetValue()), "LDIR");
-    EXPECT_EQ(std8(stc->GetSelectedText()), "LDIR");
+    EXPECT_TRUE(soon([&] { return std8(box->textBox()->GetValue()) == "LDIR"; })) << std8(box->textBox()->GetValue());
+    EXPECT_TRUE(soon([&] { return std8(stc->GetSelectedText()) == "LDIR"; })) << std8(stc->GetSelectedText());
     EXPECT_EQ(stc->LineFromPosition(stc->GetSelectionStart()), 2);
     guitest::saveScreenshot("editor-07-incremental-search");
     // Escape: back to the editor, the box hidden.
     key(WXK_ESCAPE);
-    EXPECT_FALSE(box->IsShown());
+    EXPECT_TRUE(soon([&] { return !box->IsShown(); }));
 }
 
 TEST_F(EditorWindowTest, AReadOnlyFileAsksBeforeTypingAndRefusesToBeSaved) {
@@ -258,16 +267,17 @@ TEST_F(EditorWindowTest, AReadOnlyFileAsksBeforeTypingAndRefusesToBeSaved) {
     pointAt(stc);
     toolkit.answers = {IDNO};
     type("X");
+    ASSERT_TRUE(soon([&] { return !toolkit.boxes.empty(); }));
     EXPECT_EQ(toolkit.boxes, std::vector<std::string>({"Do want to modify read only file"}));
     EXPECT_EQ(std8(stc->GetText()), before);
     toolkit.answers = {IDYES};
     type("X");
-    EXPECT_EQ(toolkit.boxes.size(), 2u);
-    EXPECT_EQ(std8(stc->GetText()), "X" + before);
+    ASSERT_TRUE(soon([&] { return toolkit.boxes.size() == 2u && std8(stc->GetText()) == "X" + before; }))
+        << toolkit.boxes.size();
     EXPECT_EQ(std8(view->frame()->GetTitle()), "sum.asm*");
     guitest::saveScreenshot("editor-08-read-only-typed");
     key('S', wxMOD_CONTROL);
-    ASSERT_EQ(toolkit.boxes.size(), 3u);
+    ASSERT_TRUE(soon([&] { return toolkit.boxes.size() == 3u; })) << toolkit.boxes.size();
     EXPECT_EQ(toolkit.boxes[2], "The file " + path.string() + " is read-only.  \nPlease save it to a different filename");
     EXPECT_EQ(coretest::readFile(path.string()), before);
     EXPECT_TRUE(documents->activeDocument()->isModified());
