@@ -1,6 +1,6 @@
-// The Memory View dialog of the Flash Loader: the CPU's ROM space from an
-// address, read from the target as the loader left it connected. The
-// address the user leaves in its box is the dialog's answer.
+// The Memory View dialog, a thin view of MemoryDlg: the CPU's ROM space
+// from an address, read from the target as its opener left it connected.
+// The address the user leaves in its box is the dialog's answer on Close.
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
@@ -8,9 +8,10 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "memoryeditctrl.h"
+#include "memorydlg.h"
 #include "memoryviewwx.h"
 #include "xcoreconfig.h"
+#include "xcpu.h"
 #include "xcpuregistry.h"
 
 namespace {
@@ -19,10 +20,10 @@ wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 
 class MemoryViewWindow : public wxDialog {
 public:
-    MemoryViewWindow(wxWindow* parent, MemoryEditCtrl& view)
+    MemoryViewWindow(wxWindow* parent, MemoryDlg& d)
         : wxDialog(parent, wxID_ANY, "Memory View", wxDefaultPosition, wxDefaultSize,
                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-          m_view(view) {
+          m_d(d) {
         auto* top = new wxBoxSizer(wxHORIZONTAL);
         top->Add(new wxStaticText(this, wxID_ANY, "Address:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
         m_address = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1), wxTE_PROCESS_ENTER);
@@ -35,41 +36,64 @@ public:
         sizer->Add(m_text, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         buttons->AddStretchSpacer();
-        buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
+        buttons->Add(new wxButton(this, wxID_OK, "Close"));
         sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
         SetSizerAndFit(sizer);
+        SetEscapeId(wxID_CANCEL);
         m_address->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { go(); });
-    }
-    void show(const std::string& address) {
-        m_view.setVisibleSize(96, 17);
-        m_view.setAddressText(address);
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            // What the box holds is the answer, confirmed or not.
+            m_d.view()->setAddressBoxText(m_address->GetValue().utf8_string());
+            m_d.onOk();
+            EndModal(wxID_OK);
+        }, wxID_OK);
+        m_d.view()->setVisibleSize(96, 17);
         refresh();
     }
-    std::string address() const { return m_view.getAddressText(); }
 
 private:
     void go() {
-        m_view.setAddressText(m_address->GetValue().utf8_string());
+        m_d.view()->setAddressText(m_address->GetValue().utf8_string());
         refresh();
     }
     void refresh() {
         wxBusyCursor wait;
-        m_view.lockedFetch(false);
-        if (m_view.cells().empty()) {
+        MemoryEditCtrl& view = *m_d.view();
+        view.lockedFetch(false);
+        if (view.cells().empty()) {
             m_text->ChangeValue("Memory not available");
         } else {
-            m_view.edit().setMask(m_view.buildMaskText());
-            m_view.edit().setText(m_view.buildDataText(), 0, false, true);
-            m_text->ChangeValue(wx(m_view.edit().text()));
+            view.edit().setMask(view.buildMaskText());
+            view.edit().setText(view.buildDataText(), 0, false, true);
+            m_text->ChangeValue(wx(view.edit().text()));
         }
-        m_address->ChangeValue(wx(m_view.getAddressText()));
+        m_address->ChangeValue(wx(view.getAddressText()));
     }
-    MemoryEditCtrl& m_view;
+    MemoryDlg& m_d;
     wxTextCtrl* m_address;
     wxTextCtrl* m_text;
 };
 
 }  // namespace
+
+bool runMemoryView(wxWindow* parent, const std::string& cpuName, std::string& address) {
+    std::string romType = "ROM";
+    {
+        CoreRef core;
+        XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
+        if (!cpu) return false;
+        cpu->getStringValue(122, romType);
+    }
+    MemoryDlg d(cpuName, {romType}, address);
+    if (!d.initDialog()) return false;
+    {
+        MemoryViewWindow window(parent, d);
+        window.ShowModal();
+    }
+    d.destroy();
+    address = d.getAddressText();
+    return true;
+}
 
 bool runMemoryView(wxWindow* parent, std::string& address) {
     std::string cpu;
@@ -78,12 +102,5 @@ bool runMemoryView(wxWindow* parent, std::string& address) {
         if (!core->getCpuRegistry()->getCurrentCpu()) return false;
         core->getCpuRegistry()->getCurrentCpuName(cpu);
     }
-    MemoryEditCtrl view(cpu);
-    view.initDisplay();
-    MemoryViewWindow window(parent, view);
-    window.show(address);
-    window.ShowModal();
-    address = window.address();
-    view.saveLastChoice();
-    return true;
+    return runMemoryView(parent, cpu, address);
 }
