@@ -195,11 +195,11 @@ bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
     return copied;
 }
 
-// The shipped installation holds Vexa CPUs only; the emulator families'
+// The shipped installation holds Vexa CPUs only; the Tirra and Pella
 // dialogs have no windows in this build, so their set-up ends as a cancel.
+// The Morva set-up lives beside its dialogs.
 bool setupTirraTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
 bool setupPellaTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
-bool setupMorvaTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
 
 bool setupTargetOfFamily(ISetupWindow* window, Project* project, XtTarget* target, const std::string& cpu) {
     if (!target) return false;
