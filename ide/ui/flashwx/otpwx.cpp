@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -19,6 +20,7 @@
 
 #include "commandtable.h"
 #include "mainframe.h"
+#include "memoryviewwx.h"
 #include "otpcore.h"
 #include "otpwx.h"
 #include "uiseams.h"
@@ -61,14 +63,24 @@ public:
         : wxDialog(parent, wxID_ANY, "OTP", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE), m_s(s) {
         OtpDlg& d = s.dlg;
         d.showOptions = [this](uint32_t bits) { showDeviceOptions(this, m_s.optionItems, bits); };
+        m_ended = d.ended;
+        d.ended = [this](int id) {
+            show();
+            if (m_ended) m_ended(id);
+        };
         auto* sizer = new wxBoxSizer(wxVERTICAL);
 
         auto* top = new wxBoxSizer(wxHORIZONTAL);
         top->Add(new wxStaticText(this, wxID_ANY, "Device:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
         m_device = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1));
         for (const std::string& name : s.devices) m_device->Append(wx(name));
-        m_device->Enable(!s.sessionMode);
         top->Add(m_device, 0, wxRIGHT, 12);
+        // While the debugger runs the part is the current CPU, shown by name.
+        m_deviceName = new wxStaticText(this, wxID_ANY, s.devices.empty() ? wxString() : wx(s.devices.front()),
+                                        wxDefaultPosition, wxSize(220, -1));
+        top->Add(m_deviceName, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+        if (s.sessionMode) m_device->Hide();
+        else m_deviceName->Hide();
         m_voltageBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Device Type");
         m_low = new wxRadioButton(m_voltageBox->GetStaticBox(), wxID_ANY, "Low Voltage", wxDefaultPosition,
                                   wxDefaultSize, wxRB_GROUP);
@@ -138,6 +150,14 @@ public:
         m_addressBox = new wxStaticBoxSizer(wxVERTICAL, sb, "A&ddress");
         m_address = new wxTextCtrl(m_addressBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(110, -1));
         m_address->ForceUpper();
+        m_address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            const int key = e.GetKeyCode();
+            // Moving keys and shortcuts pass; a printable non-hex is dropped.
+            if (key < 32 && key != WXK_BACK) return e.Skip();
+            if (key >= 127 && key != WXK_DELETE) return e.Skip();
+            if (key == WXK_DELETE || OtpDlg::hexKeyAccepted(key == WXK_BACK ? '\b' : key)) return e.Skip();
+            wxBell();
+        });
         m_addressBox->Add(m_address, 0, wxALL, 2);
         serialBottom->Add(m_addressBox);
         serialBox->Add(serialBottom, 0, wxALL, 4);
@@ -149,6 +169,7 @@ public:
         m_log = new wxTextCtrl(statusBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(300, 170),
                                wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
         statusBox->Add(m_log, 1, wxEXPAND | wxALL, 4);
+        m_log->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { logMenu(); });
         bottom->Add(statusBox, 1, wxEXPAND | wxRIGHT, 8);
         auto* opsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Operations");
         auto* opsGrid = new wxGridSizer(4, 2, 4, 6);
@@ -163,6 +184,14 @@ public:
             opsGrid->Add(button, 0, wxEXPAND);
             m_buttons[id] = button;
         }
+        auto* memory = new wxButton(opsBox->GetStaticBox(), wxID_ANY, "View/Edit &Memory");
+        opsGrid->Add(memory, 0, wxEXPAND);
+        // Not an operation: it opens while nothing else runs.
+        memory->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            m_s.viewMemory([this](const std::string& cpu, std::string& address) {
+                return runMemoryView(this, cpu, address);
+            });
+        });
         opsBox->Add(opsGrid, 0, wxALL, 4);
         bottom->Add(opsBox, 0, wxEXPAND);
         sizer->Add(bottom, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -226,6 +255,8 @@ public:
         show();
     }
 
+    ~OtpWindow() override { m_s.dlg.ended = m_ended; }
+
     // Every way out (Close, Escape, the close box) stores the settings.
     void EndModal(int code) override {
         take();
@@ -280,16 +311,32 @@ private:
             m_serial->SetFocus();
             return;
         }
-        {
-            wxBusyCursor wait;
-            m_s.dlg.runOperation(id);
-        }
-        show();
+        wxBusyCursor wait;
+        m_s.dlg.runOperation(id);
     }
     void closeDialog() { EndModal(wxID_CANCEL); }
+    void logMenu() {
+        enum { kCopy = 57634, kClear = 57632 };
+        long from = 0, to = 0;
+        m_log->GetSelection(&from, &to);
+        wxMenu menu;
+        menu.Append(kCopy, "&Copy");
+        menu.AppendSeparator();
+        menu.Append(kClear, "Clear");
+        menu.Enable(kCopy, m_s.dlg.copyEnabled(from != to));
+        menu.Enable(kClear, m_s.dlg.clearEnabled());
+        const int chosen = m_log->GetPopupMenuSelectionFromUser(menu);
+        if (chosen == kCopy) m_log->Copy();
+        if (chosen == kClear) {
+            m_s.dlg.clearLog();
+            m_log->Clear();
+        }
+    }
 
     OtpSession& m_s;
+    std::function<void(int)> m_ended;
     wxChoice* m_device;
+    wxStaticText* m_deviceName;
     wxStaticBoxSizer* m_voltageBox;
     wxRadioButton* m_low;
     wxRadioButton* m_high;

@@ -5,6 +5,7 @@
 
 #include "debugger.h"
 #include "xcoreconfig.h"
+#include "xcpu.h"
 #include "xcpuregistry.h"
 #include "xotpdata.h"
 #include "xotpops.h"
@@ -65,9 +66,33 @@ bool OtpSession::open() {
     } else {
         std::string chosen = d->deviceName.empty() ? cpuName : d->deviceName;
         if (Debugger::exists()) Debugger::instance().setupBasicTypeSizes();
-        otpConfig()->getDevices(devices, "");
-        std::sort(devices.begin(), devices.end());
-        if (devices.empty() || std::find(devices.begin(), devices.end(), chosen) == devices.end()) chosen = cpuName;
+        XCpu* cpu = nullptr;
+        {
+            CoreRef core;
+            cpu = core->getCpuRegistry()->getCurrentCpu();
+        }
+        if (cpu && cpu->isRomless()) {
+            // No part of its own: the part of the default family whose ROM
+            // fits the CPU's memory.
+            std::string family;
+            if (cpu->getOtpDefaultFamily(family)) m_family = family;
+            otpConfig()->getDevices(devices, m_family);
+            std::sort(devices.begin(), devices.end());
+            std::vector<std::int32_t> sizes;
+            for (const std::string& name : devices) {
+                OptionBitsSpec spec;
+                otpConfig()->getDeviceInfo(name, spec, m_family);
+                sizes.push_back(spec.romSize);
+            }
+            int romSize = 0;
+            cpu->getRomSize(romSize);
+            if (!devices.empty()) chosen = devices[romlessChoice(sizes, romSize)];
+        } else {
+            otpConfig()->getDevices(devices, "");
+            std::sort(devices.begin(), devices.end());
+            if (devices.empty() || std::find(devices.begin(), devices.end(), chosen) == devices.end())
+                chosen = cpuName;
+        }
         deviceIndex = devices.empty() ? -1 : 0;
         for (size_t i = 0; i < devices.size(); ++i)
             if (XuString::equalsNoCase(devices[i], chosen)) {
@@ -89,6 +114,7 @@ bool OtpSession::open() {
     std::snprintf(buf, sizeof buf, "%X", dlg.serialAddress);
     dlg.addressText = buf;
     updateDevice();
+    dlg.memoryAddress = std::string(static_cast<size_t>(dlg.digits()), '0');
     int mask = 0;
     {
         CoreRef core;
@@ -126,6 +152,37 @@ void OtpSession::fillOptionBits(uint32_t mask) {
         optionItems.push_back(spec.optionBits[i].description);
         optionChecks.push_back(((mask >> (i % 32)) & 1u) != 0);
     }
+}
+
+size_t OtpSession::romlessChoice(const std::vector<std::int32_t>& sizes, std::int32_t romSize) {
+    if (sizes.empty()) return 0;
+    // The classic binary search: the first place whose size is not less.
+    size_t low = 0, high = sizes.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (sizes[mid] < romSize) low = mid + 1;
+        else high = mid;
+    }
+    return std::min(low, sizes.size() - 1);
+}
+
+std::string OtpSession::memoryCpu() const {
+    if (deviceIndex < 0) return {};
+    const std::string& device = devices[static_cast<size_t>(deviceIndex)];
+    OptionBitsSpec spec;
+    if (!otpConfig()->getDeviceInfo(device, spec, m_family)) return {};
+    const std::string name = spec.alias.empty() ? device : spec.alias;
+    CoreRef core;
+    return core->getCpuRegistry()->getCpu(name) ? name : std::string();
+}
+
+bool OtpSession::viewMemory(const std::function<bool(const std::string&, std::string&)>& run) {
+    const std::string cpu = memoryCpu();
+    if (cpu.empty() || !run) return false;
+    std::string address = dlg.memoryAddress;
+    if (!run(cpu, address)) return false;
+    dlg.memoryAddress = address;
+    return true;
 }
 
 void OtpSession::deviceChanged(int index) {

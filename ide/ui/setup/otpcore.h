@@ -5,6 +5,7 @@
 // operation).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ public:
     void deviceChanged(int index);
     // The dialog's fields into the OTP settings (nothing without a device).
     void store();
+    // View/Edit Memory: the CPU whose memory the chosen device is (its
+    // alias, else its own name); empty when the device has no description
+    // or no such CPU exists.
+    std::string memoryCpu() const;
+    // Opens the memory view (the view's runner: CPU, address in and out)
+    // and keeps the address it answers; false: nothing opened.
+    bool viewMemory(const std::function<bool(const std::string&, std::string&)>& run);
+    // A ROM-less CPU's part: the first of the devices, sorted by name,
+    // whose ROM is at least the CPU's; the largest when none is.
+    static size_t romlessChoice(const std::vector<std::int32_t>& sizes, std::int32_t romSize);
 
     OtpCoreOps ops;
     OtpDlg dlg{ops};

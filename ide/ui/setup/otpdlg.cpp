@@ -52,6 +52,11 @@ void OtpDlg::setRomSize(uint32_t romSize) {
     addressText = padded(romSize ? address & (romSize - 1) : address, m_digits);
 }
 
+bool OtpDlg::hexKeyAccepted(int key) {
+    if (key == '\b') return true;
+    return (key >= '0' && key <= '9') || (key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F');
+}
+
 std::string OtpDlg::hex(uint32_t v) const { return padded(v, m_digits); }
 
 uint32_t OtpDlg::sizeMask(int size) {
@@ -183,5 +188,6 @@ bool OtpDlg::runOperation(int id) {
         return false;
     }
     m_busy = false;
+    if (ended) ended(id);
     return true;
 }

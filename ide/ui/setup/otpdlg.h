@@ -73,11 +73,23 @@ public:
     // called before each operation that stores the settings.
     bool runOperation(int id);
     std::function<void()> store;
+    // An operation has ended (its id): the view shows the outcome.
+    std::function<void(int)> ended;
     // Read Options' mask for the device-options window.
     std::function<void(uint32_t)> showOptions;
     const std::string& log() const { return m_log; }
     void appendLog(const std::string& line);
     void clearLog() { m_log.clear(); }
+
+    // The address View/Edit Memory opens at: zeros of the digit count at
+    // first, then the last address the memory view answered.
+    std::string memoryAddress;
+    // The serial address field takes hexadecimal digits and backspace only.
+    static bool hexKeyAccepted(int key);
+    // The status log's menu: Copy only with a selection, Clear only with
+    // text.
+    bool copyEnabled(bool hasSelection) const { return hasSelection; }
+    bool clearEnabled() const { return !m_log.empty(); }
 
     // Error messages (text, kind); the prompt router unless set.
     std::function<void(const std::string&, int)> message;

@@ -39,6 +39,27 @@ TEST_F(OtpSessionTest, LoadFileAndBurnProgramThePartWithItsSerialNumber) {
     EXPECT_EQ(s.dlg.serialNumber, 0x101u);
 }
 
+TEST_F(OtpSessionTest, ViewEditMemoryOpensOnThePartsCpuAndKeepsTheAddressLeft) {
+    OtpSession s;
+    ASSERT_TRUE(s.open());
+    EXPECT_EQ(s.memoryCpu(), "P8");
+    std::vector<std::string> seen;
+    const auto run = [&](const std::string& cpu, std::string& address) {
+        seen.push_back(cpu + " " + address);
+        address = "C#0123";
+        return true;
+    };
+    ASSERT_TRUE(s.viewMemory(run));
+    ASSERT_TRUE(s.viewMemory(run));
+    EXPECT_EQ(seen, (std::vector<std::string>{"P8 0000", "P8 C#0123"}));
+    // A part whose CPU is unknown opens nothing.
+    s.devices = {"NoSuchPart"};
+    s.deviceIndex = 0;
+    EXPECT_EQ(s.memoryCpu(), "");
+    EXPECT_FALSE(s.viewMemory(run));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(OtpSessionTest, AConnectionThatFailsOpensNoDialog) {
     usb->serials.clear();
     OtpSession s;

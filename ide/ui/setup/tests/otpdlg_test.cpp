@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "otpcore.h"
 #include "otpdlg.h"
 
 namespace {
@@ -141,6 +142,44 @@ TEST(OtpDlgTest, OperationsLogTheirOutcomeAndIgnoreClicksWhileBusy) {
     ops.serial = 0x42;
     d.runOperation(OtpDlg::Burn);
     EXPECT_EQ(d.serialText, "0042");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OtpDlgTest, TheSerialAddressTakesHexadecimalDigitsAndBackspaceOnly) {
+    std::string accepted;
+    for (int key = 1; key < 128; ++key)
+        if (OtpDlg::hexKeyAccepted(key)) accepted += static_cast<char>(key);
+    EXPECT_EQ(accepted, "\b0123456789ABCDEFabcdef");
+}
+
+TEST(OtpDlgTest, ARomlessCpuTakesTheFirstPartWhoseRomFits) {
+    struct Case {
+        std::vector<std::int32_t> sizes;
+        std::int32_t rom;
+        size_t chosen;
+    };
+    const std::vector<std::int32_t> parts = {0x1000, 0x4000, 0x8000, 0x10000};
+    for (const Case& c : {Case{parts, 0x4000, 1}, Case{parts, 0x4001, 2}, Case{parts, 0, 0},
+                          Case{parts, 0x10000, 3}, Case{parts, 0x20000, 3}, Case{{0x2000}, 0x1000, 0},
+                          Case{{}, 0x1000, 0}}) {
+        SCOPED_TRACE(c.rom);
+        EXPECT_EQ(OtpSession::romlessChoice(c.sizes, c.rom), c.chosen);
+    }
+}
+
+TEST(OtpDlgTest, TheLogMenuOffersClearWithTextAndCopyWithASelection) {
+    FakeOps ops;
+    OtpDlg d(ops);
+    EXPECT_FALSE(d.clearEnabled());
+    EXPECT_FALSE(d.copyEnabled(false));
+    d.appendLog("[INFO] BlankCheck successful.");
+    EXPECT_TRUE(d.clearEnabled());
+    EXPECT_TRUE(d.copyEnabled(true));
+    d.clearLog();
+    EXPECT_FALSE(d.clearEnabled());
 }
 
 }  // namespace
