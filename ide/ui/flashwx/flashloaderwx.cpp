@@ -5,7 +5,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/imaglist.h>
+#include <wx/renderer.h>
+#include <wx/treectrl.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -98,6 +102,42 @@ public:
         m_optionBits = new wxButton(flashBox->GetStaticBox(), wxID_ANY, "&Optionbits");
         flashBox->Add(m_optionBits, 0, wxALL, 4);
         middle->Add(flashBox, 0, wxEXPAND | wxRIGHT, 8);
+        // The external flash: the device database as a tree, the device in
+        // use ticked, with its base address and units.
+        m_externalBox = new wxStaticBoxSizer(wxVERTICAL, this, "External Flash");
+        wxWindow* eb = m_externalBox->GetStaticBox();
+        m_tree = new wxTreeCtrl(eb, wxID_ANY, wxDefaultPosition, wxSize(200, 120),
+                                wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_SINGLE);
+        m_images = new wxImageList(16, 16, true, 3);
+        for (int ticked : {1, 0}) {
+            wxBitmap mark(16, 16);
+            {
+                wxMemoryDC dc(mark);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                wxRendererNative::Get().DrawCheckBox(this, dc, wxRect(1, 1, 14, 14),
+                                                     ticked ? int(wxCONTROL_CHECKED) : 0);
+            }
+            m_images->Add(mark);
+        }
+        m_tree->AssignImageList(m_images);
+        m_externalBox->Add(m_tree, 1, wxEXPAND | wxALL, 4);
+        m_autoDetect = new wxCheckBox(eb, wxID_ANY, "Automatically Detect Device");
+        m_externalBox->Add(m_autoDetect, 0, wxALL, 4);
+        auto* baseRow = new wxBoxSizer(wxHORIZONTAL);
+        m_baseLabel = new wxStaticText(eb, wxID_ANY, "Flash Base:");
+        m_base = new wxTextCtrl(eb, wxID_ANY, "", wxDefaultPosition, wxSize(80, -1), wxTE_PROCESS_ENTER);
+        m_base->SetMaxLength(6);
+        m_base->ForceUpper();
+        m_unitsLabel = new wxStaticText(eb, wxID_ANY, "Units:");
+        const wxString counts[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+        m_units = new wxChoice(eb, wxID_ANY, wxDefaultPosition, wxDefaultSize, 8, counts);
+        baseRow->Add(m_baseLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        baseRow->Add(m_base, 0, wxRIGHT, 8);
+        baseRow->Add(m_unitsLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        baseRow->Add(m_units);
+        m_externalBox->Add(baseRow, 0, wxALL, 4);
+        middle->Add(m_externalBox, 0, wxEXPAND | wxRIGHT, 8);
         m_blocks = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(360, 140), 0, nullptr, wxLB_MULTIPLE);
         middle->Add(m_blocks, 1, wxEXPAND);
         sizer->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -271,7 +311,44 @@ public:
             e.Skip();
             CallAfter([this] { serialChange([this] { m_d.serialAddressLeft(); }); });
         });
-        m_serialStep->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+        // Enter commits the increment as leaving it does.
+        m_serialStep->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+            serialChange([this] { m_d.serialStepLeft(); });
+        });
+        m_serialStep->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            e.Skip();
+            CallAfter([this] { serialChange([this] { m_d.serialStepLeft(); }); });
+        });
+        m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
+            if (m_showing) return;
+            const auto found = m_treeItems.find(e.GetItem().GetID());
+            if (found == m_treeItems.end()) return;
+            const auto [maker, device] = found->second;
+            // The tree is rebuilt after the click, outside its own event.
+            CallAfter([this, maker = maker, device = device] {
+                if (m_showing) return;
+                take();
+                m_d.deviceClicked(maker, device);
+                show();
+            });
+        });
+        m_autoDetect->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            if (m_showing) return;
+            take();
+            m_d.autoDetectClicked(m_autoDetect->GetValue());
+            show();
+        });
+        m_base->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { baseLeft(); });
+        m_base->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            e.Skip();
+            CallAfter([this] { baseLeft(); });
+        });
+        m_units->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            if (m_showing) return;
+            take();
+            m_d.unitsChosen(m_units->GetSelection() + 1);
+            show();
+        });
     }
 
     void show() {
@@ -286,6 +363,7 @@ public:
         m_internal->Check(0, m_d.internalInUse);
         m_crc->Show(m_d.crcShown);
         m_crc->Enable(m_d.internalInUse);
+        showExternal();
         m_blocks->Clear();
         for (const FlashBlockLine& line : m_d.blocks) m_blocks->Append(wx(line.enabled ? line.text : "  " + line.text));
         for (size_t i = 0; i < m_d.blocks.size(); ++i)
@@ -310,6 +388,40 @@ public:
     }
 
 private:
+    void showExternal() {
+        GetSizer()->Show(m_externalBox, m_d.externalAvailable, true);
+        if (!m_d.externalAvailable) return;
+        m_tree->DeleteAllItems();
+        m_treeItems.clear();
+        const wxTreeItemId root = m_tree->AddRoot("");
+        wxTreeItemId chosen;
+        for (size_t i = 0; i < m_d.deviceTree.size(); ++i) {
+            const FlashMaker& maker = m_d.deviceTree[i];
+            const wxTreeItemId item = m_tree->AppendItem(root, wx(maker.name));
+            m_treeItems[item.GetID()] = {static_cast<int>(i), -1};
+            for (size_t k = 0; k < maker.devices.size(); ++k) {
+                const bool ticked = static_cast<int>(i) == m_d.chosenMaker && static_cast<int>(k) == m_d.chosenDevice;
+                const wxTreeItemId device = m_tree->AppendItem(item, wx(maker.devices[k]), ticked ? 0 : 1);
+                m_treeItems[device.GetID()] = {static_cast<int>(i), static_cast<int>(k)};
+                if (ticked) chosen = device;
+            }
+            if (maker.expanded) m_tree->Expand(item);
+        }
+        if (chosen.IsOk()) m_tree->EnsureVisible(chosen);
+        m_autoDetect->Show(m_d.autoDetectShown);
+        m_autoDetect->SetValue(m_d.autoDetect);
+        for (wxWindow* w : std::initializer_list<wxWindow*>{m_baseLabel, m_base, m_unitsLabel, m_units})
+            w->Enable(m_d.baseControlsEnabled);
+        m_base->ChangeValue(wx(m_d.flashBaseText));
+        m_units->SetSelection(m_d.units - 1);
+    }
+    void baseLeft() {
+        if (m_showing || m_d.operations.busy()) return;
+        take();
+        m_d.flashBaseText = utf8(m_base->GetValue());
+        m_d.flashBaseLeft();
+        show();
+    }
     void showSerial() {
         m_serialEnable->SetValue(m_d.serialEnabled);
         m_infoPage->Show(m_d.infoPageShown);
@@ -427,6 +539,15 @@ private:
     wxButton* m_readSerial;
     wxButton* m_burnSerial;
     wxTextCtrl* m_log;
+    wxStaticBoxSizer* m_externalBox;
+    wxTreeCtrl* m_tree;
+    wxImageList* m_images;
+    std::map<void*, std::pair<int, int>> m_treeItems;
+    wxCheckBox* m_autoDetect;
+    wxStaticText* m_baseLabel;
+    wxTextCtrl* m_base;
+    wxStaticText* m_unitsLabel;
+    wxChoice* m_units;
 };
 
 }  // namespace

@@ -141,7 +141,10 @@ bool FlashLoaderDlg::initDialog() {
     } else {
         d->setUsingInternalFlash(false);
     }
-    if (!d->isFlashSupported(1, "")) d->setUsingExternalFlash(false);
+    autoDetectShown = d->activeTargetSupportsExtFlashAutoSelect();
+    autoDetect = false;
+    if (autoDetectShown) d->getExtFlashAutoSelect(autoDetect);
+    fillDeviceTree();
     loadSerialControls();
     refresh();
     operations.flushMessages(false);
@@ -272,11 +275,10 @@ void FlashLoaderDlg::refresh() {
     if (internalInUse || externalInUse) {
         XFlashLoader inspector;
         inspector.quiet = true;
-        bool autoSelect = false;
-        if (d->activeTargetSupportsExtFlashAutoSelect()) d->getExtFlashAutoSelect(autoSelect);
-        inspector.gatherTargetInfo(autoSelect);
-        d->setPageListValid(true);
+        inspector.gatherTargetInfo(autoDetect);
         takeMessages();
+        if (autoDetect) autoSelectDevice();
+        d->setPageListValid(true);
         operations.flushMessages(true);
     }
     std::int32_t offset = 0;
@@ -364,6 +366,159 @@ void FlashLoaderDlg::refresh() {
     }
     checksumShown = internalInUse && family() == 2;
 }
+
+void FlashLoaderDlg::fillDeviceTree() {
+    XFlashData* d = data();
+    deviceTree.clear();
+    chosenMaker = chosenDevice = -1;
+    baseControlsEnabled = false;
+    externalAvailable = d->isFlashSupported(1, "");
+    if (!externalAvailable) {
+        d->setUsingExternalFlash(false);
+        return;
+    }
+    const std::string storedMaker = d->getExtFlashManufacturer(), storedDevice = d->getExtFlashDevice();
+    const bool inUse = d->isUsingExternalFlash();
+    std::vector<std::string> makers;
+    d->getManufacturers(makers);
+    for (const std::string& name : makers) {
+        FlashMaker maker{name, {}, false};
+        d->getFlashDevices(name, maker.devices);
+        for (size_t i = 0; i < maker.devices.size(); ++i)
+            if (inUse && chosenMaker < 0 && sameText(name, storedMaker) && sameText(maker.devices[i], storedDevice)) {
+                chosenMaker = static_cast<int>(deviceTree.size());
+                chosenDevice = static_cast<int>(i);
+                maker.expanded = true;
+            }
+        deviceTree.push_back(std::move(maker));
+    }
+    if (chosenMaker >= 0) {
+        showChosenBase();
+    } else {
+        // A device the database no longer has is no device at all.
+        d->setUsingExternalFlash(false);
+        d->setExtFlashManufacturer("");
+        d->setExtFlashDevice("");
+    }
+}
+
+void FlashLoaderDlg::showChosenBase() {
+    XFlashData* d = data();
+    baseControlsEnabled = chosenMaker >= 0;
+    if (!baseControlsEnabled) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(d->getExtFlashAddress()));
+    flashBaseText = buf;
+    units = d->getExtFlashUnits();
+    if (units < 1 || units > 8) {
+        units = 1;
+        d->setExtFlashUnits(units);
+    }
+}
+
+void FlashLoaderDlg::deviceClicked(int maker, int device) {
+    if (operations.busy() || (autoDetect && !m_autoSelecting)) return;
+    if (maker < 0 || maker >= static_cast<int>(deviceTree.size())) return;
+    const FlashMaker& m = deviceTree[static_cast<size_t>(maker)];
+    if (device >= static_cast<int>(m.devices.size())) return;
+    if (device >= 0) {
+        XFlashData* d = data();
+        const bool internal = d->isUsingInternalFlash(), external = d->isUsingExternalFlash();
+        const bool same = maker == chosenMaker && device == chosenDevice;
+        const auto choose = [&] {
+            chosenMaker = maker;
+            chosenDevice = device;
+            d->setUsingExternalFlash(true);
+            d->setExtFlashManufacturer(m.name);
+            d->setExtFlashDevice(m.devices[static_cast<size_t>(device)]);
+        };
+        if (!internal && !external) {
+            choose();
+            d->setUsingInternalFlash(false);
+        } else if (!same || !external) {
+            choose();
+        } else if (internal) {
+            // Both in use and the ticked one again: back to internal only;
+            // the names stay for the next time.
+            chosenMaker = chosenDevice = -1;
+            d->setUsingExternalFlash(false);
+        } else {
+            chosenMaker = chosenDevice = -1;
+            d->setUsingExternalFlash(false);
+            d->setExtFlashManufacturer("");
+            d->setExtFlashDevice("");
+        }
+        showChosenBase();
+        storeSettings();
+        d->setPageListValid(false);
+        refresh();
+        operations.flushMessages(false);
+        loadSerialControls();
+    }
+    markChanged();
+}
+
+void FlashLoaderDlg::autoSelectDevice() {
+    XFlashData* d = data();
+    const std::string maker = d->getExtFlashManufacturer(), device = d->getExtFlashDevice();
+    if (chosenMaker >= 0 && deviceTree[static_cast<size_t>(chosenMaker)].devices[static_cast<size_t>(chosenDevice)] ==
+                                device)
+        return;
+    for (size_t i = 0; i < deviceTree.size(); ++i) {
+        if (deviceTree[i].name != maker) continue;
+        for (size_t k = 0; k < deviceTree[i].devices.size(); ++k) {
+            if (deviceTree[i].devices[k] != device) continue;
+            m_autoSelecting = true;
+            deviceTree[i].expanded = true;
+            chosenMaker = static_cast<int>(i);
+            chosenDevice = static_cast<int>(k);
+            showChosenBase();
+            markChanged();
+            addMessage("External flash device \"" + device + "\" selected during auto-detection.\n");
+            m_autoSelecting = false;
+            return;
+        }
+        return;
+    }
+}
+
+void FlashLoaderDlg::flashBaseLeft() {
+    if (operations.busy()) return;
+    const std::uint32_t base = flashserial::readHexField(flashBaseText, 31);
+    XFlashData* d = data();
+    if (base == static_cast<std::uint32_t>(d->getExtFlashAddress())) return;
+    markChanged();
+    d->setExtFlashAddress(base);
+    d->setPageListValid(false);
+    refresh();
+}
+
+void FlashLoaderDlg::unitsChosen(int count) {
+    if (operations.busy()) return;
+    XFlashData* d = data();
+    if (count == d->getExtFlashUnits()) return;
+    units = count;
+    markChanged();
+    d->setExtFlashUnits(count);
+    d->setPageListValid(false);
+    refresh();
+}
+
+void FlashLoaderDlg::autoDetectClicked(bool on) {
+    XFlashData* d = data();
+    if (!d->activeTargetSupportsExtFlashAutoSelect()) {
+        autoDetect = false;
+        refresh();
+        return;
+    }
+    autoDetect = on;
+    d->setExtFlashAutoSelect(on);
+    if (!on) return;
+    d->setPageListValid(false);
+    refresh();
+}
+
+void FlashLoaderDlg::serialStepLeft() { markChanged(); }
 
 void FlashLoaderDlg::toggleInternalFlash() {
     XFlashData* d = data();

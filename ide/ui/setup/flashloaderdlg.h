@@ -21,6 +21,13 @@ struct FlashBlockLine {
     bool selected = false;
 };
 
+// A manufacturer of the flash-device database with its devices.
+struct FlashMaker {
+    std::string name;
+    std::vector<std::string> devices;
+    bool expanded = false;
+};
+
 class FlashLoaderDlg : public FlashServices {
 public:
     enum Opening { NoTarget, NoFlash, NoDatabase, ConnectFailed, Opened };
@@ -70,8 +77,28 @@ public:
     bool serialButtonsEnabled = false;
     int serialSize = 1;  // bytes, 1 to 8
     std::string serialText, serialAddressText, serialStepText;
+    // Leaving the increment field (Enter too) only marks the project.
+    void serialStepLeft();
     // The CPU has user option bits.
     bool optionBitsShown = false;
+
+    // The external flash: the devices of the flash-device database by
+    // manufacturer, the one in use ticked, its base address and units.
+    void fillDeviceTree();
+    // A tree item clicked: a device (its place under its manufacturer) or,
+    // with device -1, a manufacturer. A device ticks it, unticks it or
+    // swaps it for the ticked one, by what flash is in use.
+    void deviceClicked(int maker, int device);
+    void flashBaseLeft();
+    void unitsChosen(int count);
+    void autoDetectClicked(bool on);
+    bool externalAvailable = false;
+    std::vector<FlashMaker> deviceTree;
+    int chosenMaker = -1, chosenDevice = -1;  // the device in use, or -1
+    bool baseControlsEnabled = false;
+    std::string flashBaseText;
+    int units = 1;  // 1 to 8
+    bool autoDetectShown = false, autoDetect = false;
 
     std::string title;
     std::string fileName, folder, offsetText;
@@ -110,4 +137,7 @@ private:
     bool m_hasInfoPage = false, m_hasNvds = false;
     std::unique_ptr<XFlashLoader> m_loader;
     bool m_selectAll = false, m_deselectAll = false, m_warnOutside = false;
+    bool m_autoSelecting = false;
+    void showChosenBase();
+    void autoSelectDevice();
 };
