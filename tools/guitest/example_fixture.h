@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,23 @@ protected:
     bool openMenu(const std::string& window, const std::string& key) {
         sendKeys(window, {key});
         return !findWindow("^velmoraide$", 20000).empty();
+    }
+    // Waits until the start-up's picture ("Velmora", above the middle of the
+    // screen for its few seconds) has gone; false when it stayed.
+    static bool splashGone(int timeoutMs = 30000) { return windowGone("^Velmora$", timeoutMs); }
+    // A start-up that stops with a message box ("Velmora", as the start-up's
+    // picture is named, which may still show beside it): Return sent to each
+    // window of that name until the program ends; its exit status, or -1
+    // when it still ran at the time-out.
+    static int answerStartupBox(Program& ide, int timeoutMs = 60000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            std::istringstream ids(xdotool({"search", "--onlyvisible", "--name", "^Velmora$"}));
+            for (std::string id; ids >> id;) sendKeys(id, {"Return"});
+            const int status = ide.wait(3000);
+            if (status != -1) return status;
+        }
+        return ide.wait(0);
     }
     bool titleBecomes(const std::string& window, const std::string& expected, int timeoutMs = 30000) {
         return waitFor([&] { return windowTitle(window) == expected; }, timeoutMs);

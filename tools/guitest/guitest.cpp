@@ -177,6 +177,10 @@ std::string findWindow(const std::string& titlePattern, int timeoutMs) {
     return found;
 }
 
+bool windowGone(const std::string& titlePattern, int timeoutMs) {
+    return waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", titlePattern}).empty(); }, timeoutMs);
+}
+
 std::string windowTitle(const std::string& window) { return xdotool({"getwindowname", window}); }
 
 void sendKeys(const std::string& window, const std::vector<std::string>& keys) {

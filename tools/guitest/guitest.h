@@ -55,6 +55,9 @@ std::string xdotool(const std::vector<std::string>& arguments);
 // The id of the first visible window whose title matches the pattern (an
 // xdotool search), waiting up to the time-out; "" when none appeared.
 std::string findWindow(const std::string& titlePattern, int timeoutMs);
+// True once no visible window's title matches the pattern, waiting up to
+// the time-out: a dialog or menu closed before the next key goes out.
+bool windowGone(const std::string& titlePattern, int timeoutMs);
 // The window's title.
 std::string windowTitle(const std::string& window);
 // Gives the window the keyboard focus and types the keys ("F7", "alt+f").

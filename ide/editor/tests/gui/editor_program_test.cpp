@@ -106,12 +106,13 @@ TEST_F(EditorProgramTest, WithoutTheEditorControlTheStartUpStopsAfterTheWindow) 
     // The main window shows first, then the box.
     const std::string frame = guitest::findWindow("^Velmora - Draxi$", 90000);
     EXPECT_FALSE(frame.empty()) << ide.output();
+    // The box bears the name of the start-up's picture, which may still
+    // show beside it: Return goes to each until the program ends.
     const std::string box = guitest::findWindow("^Velmora$", 90000);
     ASSERT_FALSE(box.empty()) << ide.output();
     guitest::settle(800);
     guitest::saveScreenshot("program-05-no-edithost");
-    guitest::sendKeys(box, {"Return"});
-    const int status = ide.wait(60000);
+    const int status = answerStartupBox(ide);
     EXPECT_NE(status, 0);
     EXPECT_NE(status, -1) << "still running";
 }

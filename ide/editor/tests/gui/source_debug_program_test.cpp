@@ -43,26 +43,36 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::sendKeys(window, {"F9"});
     guitest::settle(600);
     guitest::saveScreenshot("srcdebug-01-breakpoint-set");
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    // The mouse resting on "result" (line 28) shows its value, a pop-up
+    // named after the program, once the target is stopped.
+    auto dataTip = [&] {
+        if (!gotoLine(window, 28)) return false;
+        guitest::xdotool({"mousemove", std::to_string(x + tipX), std::to_string(y + tipY)});
+        guitest::settle(300);
+        guitest::xdotool({"mousemove", std::to_string(x + tipX + 2), std::to_string(y + tipY)});
+        return !guitest::findWindow("^velmoraide$", 4000).empty();
+    };
+    // A click in the text takes the tip away.
+    auto tipAway = [&] {
+        guitest::xdotool({"mousemove", std::to_string(x + 700), std::to_string(y + 520)});
+        guitest::xdotool({"click", "1"});
+        return guitest::windowGone("^velmoraide$", 20000);
+    };
     guitest::sendKeys(window, {"F5"});
-    guitest::settle(7000);
+    // Stopped at the breakpoint: the session answers the data tip (asked
+    // again until it does, the caret sent back each time).
+    ASSERT_TRUE(guitest::waitFor(dataTip, 90000)) << "the session never stopped: " << ide.output();
+    ASSERT_TRUE(tipAway());
     guitest::saveScreenshot("srcdebug-02-stopped-at-breakpoint");
     guitest::sendKeys(window, {"F10"});
     guitest::settle(2500);
     guitest::saveScreenshot("srcdebug-03-stepped-over");
 
-    // The mouse resting on "result" (line 28) shows its value.
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
-    gotoLine(window, 28);
-    guitest::xdotool({"mousemove", std::to_string(x + tipX), std::to_string(y + tipY)});
-    guitest::settle(300);
-    guitest::xdotool({"mousemove", std::to_string(x + tipX + 2), std::to_string(y + tipY)});
-    guitest::settle(1800);
+    EXPECT_TRUE(guitest::waitFor(dataTip, 30000)) << "no data tip after the step";
     guitest::saveScreenshot("srcdebug-04-data-tip");
-    // A click in the text takes the tip away.
-    guitest::xdotool({"mousemove", std::to_string(x + 700), std::to_string(y + 520)});
-    guitest::xdotool({"click", "1"});
-    guitest::settle(600);
+    ASSERT_TRUE(tipAway());
 
     // Two lines typed above the breakpoint move it down two lines.
     gotoLine(window, 20);
@@ -93,10 +103,13 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::xdotool({"type", "second copy"});
     guitest::sendKeys(window, {"shift+Home", "ctrl+c", "End", "Return"});
     guitest::sendKeys(window, {"ctrl+shift+v"});
-    guitest::settle(800);
+    // The ring's menu shows before its keys go.
+    EXPECT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());
+    guitest::settle(300);
     guitest::saveScreenshot("srcdebug-07-ring-menu");
     guitest::sendKeys(window, {"Down", "Down", "Return"});
-    guitest::settle(500);
+    guitest::windowGone("^velmoraide$", 20000);
+    guitest::settle(300);
     guitest::saveScreenshot("srcdebug-08-ring-pasted");
 
     // An abbreviation made in the dialog, expanded with Ctrl+B.
@@ -106,15 +119,20 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     ASSERT_FALSE(dialog.empty());
     guitest::settle(600);
     // The name box takes 24 characters: the 25th ("v") is refused.
+    guitest::xdotool({"windowfocus", "--sync", dialog});
     guitest::xdotool({"type", "hdrabcdefghijklmnopqrstuv"});
     guitest::sendKeys(dialog, {"Tab", "Tab"});
     guitest::xdotool({"type", "        NOP"});
     guitest::settle(300);
     guitest::saveScreenshot("srcdebug-09-abbreviation-dialog");
     guitest::sendKeys(dialog, {"alt+a"});
-    guitest::settle(600);
+    // Add keeps the abbreviation in the user's file.
+    EXPECT_TRUE(guitest::waitFor(
+        [&] { return coretest::readFile((user / "Abbrev.ini").string()).find("[hdrabcdefghijklmnopqrstu]") != std::string::npos; },
+        20000));
     guitest::sendKeys(dialog, {"alt+c"});
-    guitest::settle(600);
+    // The dialog closed before the main window takes the next keys.
+    ASSERT_TRUE(guitest::windowGone("^Abbreviations$", 20000));
     guitest::sendKeys(window, {"ctrl+End", "Return"});
     guitest::xdotool({"type", "HDRABCDEFGHIJKLMNOPQRSTU"});
     guitest::sendKeys(window, {"ctrl+b"});
@@ -133,7 +151,7 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::sendKeys(window, {"ctrl+s"});
     ASSERT_TRUE(guitest::waitFor(
         [&] { return coretest::readFile((project / "defs.inc").string()).find("/*XOR A*/") != std::string::npos; },
-        10000))
+        20000))
         << coretest::readFile((project / "defs.inc").string());
     EXPECT_NE(coretest::readFile((project / "defs.inc").string()).find("NOP"), std::string::npos);
     ide.kill();
@@ -143,7 +161,7 @@ TEST_F(SourceDebugProgramTest, BookmarksComeBackWithTheProjectsWorkspace) {
     Program ide;
     std::string window = openSum(ide);
     ASSERT_FALSE(window.empty()) << ide.output();
-    gotoLine(window, 30);
+    ASSERT_TRUE(gotoLine(window, 30));
     guitest::sendKeys(window, {"ctrl+F2"});
     guitest::settle(500);
     ASSERT_EQ(closeWithFileExit(ide, window), 0) << ide.output();

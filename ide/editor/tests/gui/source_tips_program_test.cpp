@@ -55,7 +55,7 @@ protected:
     int menuHeight(const std::string& window, int row) {
         guitest::xdotool({"mousemove", std::to_string(x + nameX), std::to_string(rowY(row))});
         guitest::xdotool({"click", "3"});
-        if (guitest::findWindow("^velmoraide$", 10000).empty()) return 0;
+        if (guitest::findWindow("^velmoraide$", 20000).empty()) return 0;
         guitest::settle(400);
         // The menu is the tallest of the program's pop-ups.
         int mh = 0;
@@ -66,7 +66,7 @@ protected:
         }
         guitest::saveScreenshot("srctips-menu-row-" + std::to_string(row));
         guitest::sendKeys(window, {"Escape"});
-        guitest::waitFor([] { return guitest::findWindow("^velmoraide$", 0).empty(); }, 5000);
+        guitest::windowGone("^velmoraide$", 20000);
         guitest::settle(300);
         return mh;
     }
@@ -83,18 +83,22 @@ TEST_F(SourceTipsProgramTest, CommentsStringsAndNumbersGiveNoTipAndNoDefinition)
     // A session stopped at a breakpoint on the first instruction.
     ASSERT_TRUE(gotoLine(window, 21));
     guitest::sendKeys(window, {"F9", "F5"});
-    guitest::settle(7000);
     int width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
-    ASSERT_TRUE(gotoLine(window, 28));
 
-    // The name in the code: a tip.
-    rest(0);
-    EXPECT_TRUE(popupShows(4000)) << "no tip over the code's result";
+    // The name in the code: a tip, once the session has stopped (asked
+    // again until then, the caret sent back to line 28 each time, as the
+    // stop may scroll the source).
+    const bool tip = guitest::waitFor([&] {
+        if (!gotoLine(window, 28)) return false;
+        rest(0);
+        return popupShows(4000);
+    }, 90000);
+    EXPECT_TRUE(tip) << "no tip over the code's result";
     guitest::saveScreenshot("srctips-01-tip-in-code");
     guitest::xdotool({"mousemove", std::to_string(x + 700), std::to_string(y + 520)});
     guitest::xdotool({"click", "1"});
-    guitest::waitFor([] { return guitest::findWindow("^velmoraide$", 0).empty(); }, 5000);
+    ASSERT_TRUE(guitest::windowGone("^velmoraide$", 20000));
     ASSERT_TRUE(gotoLine(window, 28));
     // The same name in the comment, in the string; a number.
     for (int row : {commentRow, stringRow, numberRow}) {

@@ -22,14 +22,14 @@ protected:
     static constexpr int kShowTips[2] = {21, 328}, kLarge[2] = {154, 328}, kOk[2] = {488, 373};
     // The mouse resting on a point shows a tip there: a pop-up of the
     // program (named after it) within a few seconds. The mouse leaves again.
-    static bool tipShows(int x, int y) {
+    static bool tipShows(int x, int y, int timeoutMs = 3000) {
         guitest::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
         guitest::settle(200);
         guitest::xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)});
         const bool shown =
-            guitest::waitFor([] { return !guitest::findWindow("^velmoraide$", 0).empty(); }, 3000);
+            guitest::waitFor([] { return !guitest::findWindow("^velmoraide$", 0).empty(); }, timeoutMs);
         guitest::xdotool({"mousemove", std::to_string(x + 300), std::to_string(y + 400)});
-        guitest::waitFor([] { return guitest::findWindow("^velmoraide$", 0).empty(); }, 3000);
+        guitest::windowGone("^velmoraide$", 20000);
         return shown;
     }
     static void clickAt(int x, int y) {
@@ -45,7 +45,8 @@ TEST_F(CustomizeProgramTest, ToolTipsOffAndLargeButtonsReachTheToolBars) {
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     // New File, the first button, shows its tip while the tips are on.
-    EXPECT_TRUE(tipShows(x + kSmallButton[0], y + kSmallButton[1])) << "no tool tip before the change";
+    // (A loaded machine may show the tip late: it is given its time.)
+    EXPECT_TRUE(tipShows(x + kSmallButton[0], y + kSmallButton[1], 20000)) << "no tool tip before the change";
     guitest::saveScreenshot("customize-01-tool-tip");
 
     ASSERT_TRUE(openMenu(window, "alt+t"));

@@ -6,6 +6,7 @@
 // simulator session. Pictures of each step.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -53,13 +54,17 @@ TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
 TEST_F(FrameCommandsWindowTest, TheSplashStaysAboveTheMainFrameWhileItShows) {
     Program ide;
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_FALSE(guitest::findWindow("^Velmora$", 30000).empty()) << ide.output();
     ASSERT_FALSE(guitest::findWindow("^sum -- Velmora - Draxi$", 90000).empty()) << ide.output();
-    guitest::settle(300);
-    // Still there, in front of the frame shown after it, until its time ends.
-    EXPECT_FALSE(guitest::findWindow("^Velmora$", 0).empty());
+    // Still there, in front of the frame shown after it, until its time
+    // ends: on a loaded machine the start-up may outlast its five seconds,
+    // and then the picture has gone by its timer, rightly.
+    const bool splashThere = !guitest::findWindow("^Velmora$", 0).empty();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(splashThere || since.count() >= 5000) << "gone " << since.count() << " ms after the start";
     guitest::saveScreenshot("frame-00-splash-over-the-frame");
-    EXPECT_TRUE(guitest::waitFor([] { return guitest::findWindow("^Velmora$", 0).empty(); }, 15000));
+    EXPECT_TRUE(splashGone());
     ide.kill();
 }
 
@@ -83,7 +88,7 @@ TEST_F(FrameCommandsWindowTest, BuildTypedIntoTheCommandBoxRuns) {
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(6000);  // the splash has gone
+    ASSERT_TRUE(splashGone());
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     // The command box on the Command Processor bar, the second tool-bar row.
@@ -118,7 +123,7 @@ TEST_F(FrameCommandsWindowTest, WhileBuildingStopBuildIsTheOnlyBuildCommand) {
     ASSERT_TRUE(ide.start((home / "bin" / "velmoraide").string(), {projectFile()}, env));
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(6000);
+    ASSERT_TRUE(splashGone());
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     guitest::sendKeys(window, {"F7"});
@@ -139,7 +144,7 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(6000);
+    ASSERT_TRUE(splashGone());
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"k"});
     const std::string keys = guitest::findWindow("^Hot Keys$", 30000);
@@ -154,7 +159,8 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     guitest::saveScreenshot("frame-07-hot-keys-by-key");
     guitest::xdotool({"mousemove", std::to_string(x + 710), std::to_string(y + 22)});
     guitest::xdotool({"click", "1"});
-    guitest::settle(800);
+    // The box closed before the main window takes the next key.
+    ASSERT_TRUE(guitest::windowGone("^Hot Keys$", 20000));
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"a"});
     EXPECT_FALSE(guitest::findWindow("^Velmora - Draxi$", 30000).empty()) << ide.output();
@@ -169,14 +175,16 @@ TEST_F(FrameCommandsWindowTest, CustomizeShowsTheToolBarsAndTheCommandGroups) {
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(6000);
+    ASSERT_TRUE(splashGone());
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     // Tools, then its Customize entry below Calculate File Checksum and the
     // separator.
     guitest::xdotool({"mousemove", std::to_string(x + 320), std::to_string(y + 12)});
     guitest::xdotool({"click", "1"});
-    guitest::settle(800);
+    // The entry is clicked once the menu shows (a window named after the program).
+    ASSERT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());
+    guitest::settle(300);
     guitest::saveScreenshot("frame-10-tools-menu");
     guitest::xdotool({"mousemove", std::to_string(x + 365), std::to_string(y + 63)});
     guitest::xdotool({"click", "1"});
@@ -202,7 +210,7 @@ TEST_F(FrameCommandsWindowTest, HelpTopicsOpensTheHelpBook) {
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(6000);
+    ASSERT_TRUE(splashGone());
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"h"});
     const std::string help = guitest::findWindow("^Help: Velmora IDE$", 30000);
@@ -225,14 +233,15 @@ TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5S
     guitest::settle(600);
     guitest::saveScreenshot("frame-04-debug-windows-greyed");
     guitest::sendKeys(window, {"Escape", "Escape", "Escape"});
-    guitest::settle(300);
+    // The menus closed before F7 goes to the main window.
+    ASSERT_TRUE(guitest::windowGone("^velmoraide$", 20000));
     // Built with F7, then F5 with the simulator starts the session.
     guitest::sendKeys(window, {"F7"});
     ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
     guitest::settle(2500);
     guitest::sendKeys(window, {"F5"});
     guitest::settle(6000);
-    guitest::sendKeys(window, {"alt+d"});
+    ASSERT_TRUE(openMenu(window, "alt+d"));
     guitest::settle(600);
     guitest::saveScreenshot("frame-05-debug-menu-in-session");
     guitest::sendKeys(window, {"Escape", "Escape"});

@@ -37,7 +37,8 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
     EXPECT_EQ(guitest::windowTitle(window), "sum -- Velmora - Draxi");
-    guitest::settle(1000);
+    splashGone();
+    guitest::settle(500);
     guitest::saveScreenshot("ide-01-sum-opened");
     guitest::sendKeys(window, {"F7"});
     ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(project / "Debug" / "sum.hex"); }, 90000)) << ide.output();
@@ -66,7 +67,8 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     EXPECT_EQ(x, 60);
     EXPECT_EQ(y, 40);
-    guitest::settle(1000);
+    splashGone();
+    guitest::settle(500);
     guitest::sendKeys(window, {"F7"});
     ASSERT_TRUE(guitest::waitFor([&] { return newerThan(project / "Debug" / "sum.lst", before); }, 90000));
     guitest::settle(3000);
@@ -94,7 +96,8 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     guitest::settle(600);
     guitest::saveScreenshot("ide-04-recent-projects");
     guitest::sendKeys(window, {"Escape", "Escape", "Escape"});
-    guitest::settle(300);
+    // The menus closed before File is opened again for Exit.
+    ASSERT_TRUE(guitest::windowGone("^velmoraide$", 20000));
     EXPECT_EQ(closeWithFileExit(third, window, 60000), 0) << third.output();
 }
 
@@ -116,8 +119,9 @@ TEST_F(IdeProgramTest, WithoutTheToolsFileTheStartUpStopsNamingIt) {
     ASSERT_FALSE(box.empty()) << ide.output();
     guitest::settle(800);
     guitest::saveScreenshot("ide-05-no-tools-file");
-    guitest::sendKeys(box, {"Return"});
-    const int status = ide.wait(60000);
+    // The box bears the name of the start-up's picture, which may still
+    // show beside it: Return goes to each until the program ends.
+    const int status = answerStartupBox(ide);
     EXPECT_NE(status, 0);
     EXPECT_NE(status, -1) << "still running";
 }

@@ -79,10 +79,13 @@ TEST_F(SettingsProgramTest, CancelLeavesTheProjectAsItWas) {
     Program ide;
     const std::string window = openSum(ide);
     ASSERT_FALSE(window.empty()) << ide.output();
-    // The project as the program writes it, before the dialog.
+    // The project as the program writes it, before the dialog (once the
+    // file has been written again).
+    const auto unsaved = fs::last_write_time(projectFile());
     ASSERT_TRUE(openMenu(window, "alt+f"));
     guitest::sendKeys(window, {"j"});
-    guitest::settle(1500);
+    ASSERT_TRUE(guitest::waitFor([&] { return newerThan(projectFile(), unsaved); }, 20000)) << ide.output();
+    guitest::settle(500);
     const std::string before = coretest::readFile(projectFile());
     const std::string box = openSettings(window);
     ASSERT_FALSE(box.empty()) << ide.output();
@@ -96,9 +99,11 @@ TEST_F(SettingsProgramTest, CancelLeavesTheProjectAsItWas) {
     // No rebuild asked for, nothing built, and saving writes what was there.
     EXPECT_TRUE(guitest::findWindow("^Velmora$", 0).empty());
     EXPECT_FALSE(fs::exists(project / "Debug" / "sum.hex"));
+    const auto saved = fs::last_write_time(projectFile());
     ASSERT_TRUE(openMenu(window, "alt+f"));
     guitest::sendKeys(window, {"j"});
-    guitest::settle(1500);
+    ASSERT_TRUE(guitest::waitFor([&] { return newerThan(projectFile(), saved); }, 20000)) << ide.output();
+    guitest::settle(500);
     guitest::saveScreenshot("settings-program-05-cancelled");
     EXPECT_EQ(coretest::readFile(projectFile()), before);
     EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
