@@ -86,7 +86,7 @@ protected:
             SW_SHOWNORMAL));
         guitest::settle(300);
         ASSERT_NE(app->OpenDocumentFile((project / "sum.asm").string()), nullptr);
-        ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 5000));
+        ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 20000));
         guitest::settle(300);
     }
     void TearDown() override {
@@ -133,7 +133,7 @@ TEST_F(FindWindowTest, FindInFilesFillsItsPageAndAHitOpensItsLine) {
         click(d->FindWindow(wxID_OK));
     });
     command(ID_FIND_IN_FILES);
-    ASSERT_TRUE(guitest::waitFor([this] { return pageText(2).find("sum.asm:36:") != std::string::npos; }, 10000))
+    ASSERT_TRUE(guitest::waitFor([this] { return pageText(2).find("sum.asm:36:") != std::string::npos; }, 30000))
         << pageText(2);
     const std::string text = pageText(2);
     EXPECT_EQ(text.rfind("Searching for \"ld\" ...", 0), 0u) << text;
@@ -148,7 +148,7 @@ TEST_F(FindWindowTest, FindInFilesFillsItsPageAndAHitOpensItsLine) {
     sim.MouseMove(pane->ClientToScreen(at));
     guitest::settle(100);
     sim.MouseDblClick();
-    ASSERT_TRUE(guitest::waitFor([this] { return caretLine() == 35; }, 5000)) << caretLine();
+    ASSERT_TRUE(guitest::waitFor([this] { return caretLine() == 35; }, 20000)) << caretLine();
     guitest::saveScreenshot("find-03-hit-opened");
 }
 
@@ -168,7 +168,7 @@ TEST_F(FindWindowTest, OutputToPane2FillsTheSecondPageAndAQuoteIsSearchedAsWritt
         click(d->FindWindow(wxID_OK));
     });
     command(ID_FIND_IN_FILES);
-    ASSERT_TRUE(guitest::waitFor([this] { return pageText(3).find("quote.inc:2:") != std::string::npos; }, 10000))
+    ASSERT_TRUE(guitest::waitFor([this] { return pageText(3).find("quote.inc:2:") != std::string::npos; }, 30000))
         << pageText(3);
     EXPECT_EQ(pageText(3).rfind("Searching for \"a\" -v \"b\" ...", 0), 0u) << pageText(3);
     EXPECT_EQ(pageText(3).find("quote.inc:1:"), std::string::npos);

@@ -4,6 +4,8 @@
 // the radio list clicked with the pointer. A picture of them together.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
@@ -29,6 +31,8 @@ void clickAt(wxWindow* w, wxPoint p) {
     sim.MouseClick();
     guitest::settle(250);
 }
+
+bool soon(const std::function<bool()>& condition) { return guitest::waitFor(condition, 20000); }
 
 wxPoint middleOf(wxWindow* w) { return wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2); }
 
@@ -67,20 +71,25 @@ TEST(ControlsWindowTest, ButtonsStaticGroupBoxAndGridListsUnderThePointer) {
     radio.setRadioItem(0);
 
     wxTheApp->CallAfter([&] {
-        guitest::settle(500);
+        // The pointer's events reach the dialog through the display server:
+        // the dialog on the screen first, then each effect waited for.
+        ASSERT_TRUE(guitest::waitFor([&] { return dialog.IsShownOnScreen(); }, 20000));
+        guitest::settle(300);
         // The caption's check box switches the edit over the box.
         EXPECT_FALSE(size->IsEnabled());
         clickAt(box.button(), wxPoint(8, box.button()->GetClientSize().y / 2));
-        EXPECT_EQ(box.box().getCheck(), 1);
-        EXPECT_TRUE(size->IsEnabled());
+        EXPECT_TRUE(soon([&] { return box.box().getCheck() == 1; })) << box.box().getCheck();
+        EXPECT_TRUE(soon([&] { return size->IsEnabled(); }));
 
         // Hover moves from one button to the next.
         pointAt(newButton, middleOf(newButton));
-        EXPECT_TRUE(newButton->presenter().isHovered());
+        EXPECT_TRUE(soon([&] { return newButton->presenter().isHovered(); }));
         pointAt(deleteButton, middleOf(deleteButton));
-        EXPECT_TRUE(deleteButton->presenter().isHovered());
-        EXPECT_FALSE(newButton->presenter().isHovered());
+        EXPECT_TRUE(soon([&] { return deleteButton->presenter().isHovered(); }));
+        EXPECT_TRUE(soon([&] { return !newButton->presenter().isHovered(); }));
         clickAt(newButton, middleOf(newButton));
+        EXPECT_TRUE(soon([&] { return clicks == 1; })) << clicks;
+        guitest::settle(200);
         EXPECT_EQ(clicks, 1);
 
         // The radio mark stays with its entry when the entry moves.

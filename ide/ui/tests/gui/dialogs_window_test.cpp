@@ -41,7 +41,7 @@ TEST_F(DialogWindowTest, ProgressShowsItsPercentAndCancelKeepsItOpen) {
     dialog.setRange(0, 200);
     dialog.setText("Writing sector 3 of 8");
     dialog.setPos(80);
-    guitest::settle(300);
+    ASSERT_TRUE(guitest::waitFor([&] { return shownDialog() != nullptr && shownDialog()->IsShownOnScreen(); }, 20000));
     wxDialog* window = shownDialog();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(std::string(window->GetTitle().utf8_str()), "Programming flash [40%]");
@@ -76,7 +76,8 @@ TEST_F(DialogWindowTest, FolderChooserEnablesOkAsTheCallerDecides) {
     browse.initialFolder = dir.path() + "/ ";
     bool okEnabled = true;
     wxTheApp->CallAfter([&] {
-        guitest::settle(400);
+        guitest::waitFor([&] { return shownDialog() != nullptr && shownDialog()->IsShownOnScreen(); }, 20000);
+        guitest::settle(200);
         wxDialog* window = shownDialog();
         ASSERT_NE(window, nullptr);
         okEnabled = window->FindWindow(wxID_OK)->IsEnabled();
@@ -92,7 +93,7 @@ TEST_F(DialogWindowTest, QuestionBoxAnsweredFromTheKeyboard) {
     wxTheApp->CallAfter([] {
         guitest::settle(500);
         guitest::saveScreenshot("dialog-04-question");
-        const std::string box = guitest::findWindow("^Velmora$", 5000);
+        const std::string box = guitest::findWindow("^Velmora$", 20000);
         if (!box.empty()) guitest::sendKeys(box, {"Return"});
     });
     answer = toolkit.messageBox("Project \"sum\" has been modified.  Do you want to save it?",

@@ -56,6 +56,24 @@ protected:
     static ListDialogWindow* window() { return WxListDialogHost::running(); }
     static WxListBoxEditorView* view() { return window() ? window()->editorView() : nullptr; }
     static ListBoxEditor& editorOf(ListBoxEditorDlg& d) { return *d.editor(); }
+    // The pointer and the keys reach the dialog through the display server:
+    // on a loaded machine their effect shows after a while, which the
+    // checks wait for.
+    static bool soon(const std::function<bool()>& condition) { return guitest::waitFor(condition, 20000); }
+    static std::string joined(const Strings& texts) {
+        std::string all;
+        for (const std::string& t : texts) all += "[" + t + "]";
+        return all;
+    }
+    // The list dialog on the screen, before the first click.
+    static bool dialogShown() { return soon([] { return view() != nullptr && window()->IsShownOnScreen(); }); }
+    // OK clicked and the dialog ended by it; the test's own end only when
+    // the click never came through.
+    static void clickOk() {
+        clickAt(window()->FindWindow(wxID_OK), wxPoint(10, 8));
+        soon([] { return !window() || !window()->IsModal(); });
+        if (window() && window()->IsModal()) window()->EndModal(wxID_CANCEL);
+    }
 
     // The user's hands: the pointer on a point of a window, clicks, keys.
     static void pointAt(wxWindow* w, wxPoint p) {
@@ -139,26 +157,26 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
     dialog.browseFolder = base;
     Strings seen;
     wxTheApp->CallAfter([&] {
-        guitest::settle(500);
-        ASSERT_NE(view(), nullptr);
+        ASSERT_TRUE(dialogShown());
         ListBoxEditor& editor = editorOf(dialog);
         EXPECT_EQ(std8(window()->GetTitle()), "Select include directory:");
         guitest::saveScreenshot("listdlg-01-include-directories");
 
         // New, inc, Enter: the entry and a fresh empty one below it.
         clickAt(view()->header(), buttonPoint(editor, HEADER_NEW));
-        EXPECT_NE(view()->edit(), nullptr);
+        EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         EXPECT_NE(view()->browseButton(), nullptr);
         type("inc");
         guitest::saveScreenshot("listdlg-02-typing-inc");
         press(WXK_RETURN);
-        EXPECT_EQ(editor.list().texts(), (Strings{"inc", ""}));
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", ""}; })) << joined(editor.list().texts());
 
         // "..." on the empty entry: the folder chooser, lib/h picked.
         clickAt(view()->list()->area(), entryPoint(1), true);
-        ASSERT_NE(view()->browseButton(), nullptr);
+        ASSERT_TRUE(soon([] { return view()->browseButton() != nullptr; }));
         whenModal([this] {
-            guitest::settle(500);
+            soon([] { return otherDialog() != nullptr && otherDialog()->IsShownOnScreen(); });
+            guitest::settle(200);
             wxDialog* chooser = otherDialog();
             ASSERT_NE(chooser, nullptr);
             wxGenericDirCtrl* tree = nullptr;
@@ -174,8 +192,8 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
         wxWindow* dots = view()->browseButton();
         clickAt(dots, wxPoint(dots->GetSize().x / 2, dots->GetSize().y / 2));
         guitest::settle(300);
-        EXPECT_EQ(editor.list().texts(), (Strings{"inc", "lib/h", ""}));
-        EXPECT_NE(view()->edit(), nullptr);
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", "lib/h", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         guitest::saveScreenshot("listdlg-04-lib-h-added");
         press(WXK_RETURN);
 
@@ -185,25 +203,26 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
         whenModal([&seen] {
             guitest::settle(600);
             guitest::saveScreenshot("listdlg-05-file-exists");
-            const std::string box = guitest::findWindow("^File Exists$", 5000);
+            const std::string box = guitest::findWindow("^File Exists$", 20000);
             seen.push_back(box.empty() ? "" : guitest::windowTitle(box));
             if (!box.empty()) guitest::sendKeys(box, {"Return"});
         }, "^File Exists$");
         press(WXK_RETURN);
-        guitest::settle(300);
-        EXPECT_NE(view()->edit(), nullptr);
+        EXPECT_TRUE(soon([&] { return !seen.empty(); })) << "no File Exists box";
+        EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
+        ASSERT_NE(view()->edit(), nullptr);
         EXPECT_EQ(std8(view()->edit()->GetValue()), "INC");
         press(WXK_ESCAPE);
-        EXPECT_EQ(editor.list().texts(), (Strings{"inc", "lib/h", ""}));
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", "lib/h", ""}; })) << joined(editor.list().texts());
 
         // Move Up and Move Down on the header strip.
         clickAt(view()->list()->area(), entryPoint(1));
         pointAt(view()->header(), buttonPoint(editor, HEADER_UP));
         guitest::saveScreenshot("listdlg-06-move-up-hot");
         clickAt(view()->header(), buttonPoint(editor, HEADER_UP));
-        EXPECT_EQ(editor.list().texts(), (Strings{"lib/h", "inc", ""}));
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"lib/h", "inc", ""}; })) << joined(editor.list().texts());
         clickAt(view()->header(), buttonPoint(editor, HEADER_DOWN));
-        EXPECT_EQ(editor.list().texts(), (Strings{"inc", "lib/h", ""}));
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", "lib/h", ""}; })) << joined(editor.list().texts());
 
         // A drag: the first entry to the lower half of the last real one.
         {
@@ -222,11 +241,10 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
             sim.MouseUp();
             guitest::settle(250);
         }
-        EXPECT_EQ(editor.list().texts(), (Strings{"lib/h", "inc", ""}));
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"lib/h", "inc", ""}; })) << joined(editor.list().texts());
         guitest::saveScreenshot("listdlg-08-after-drag");
 
-        clickAt(window()->FindWindow(wxID_OK), wxPoint(10, 8));
-        if (window() && window()->IsModal()) window()->EndModal(wxID_CANCEL);
+        clickOk();
     });
     ASSERT_EQ(dialog.doModal(), IDOK);
     EXPECT_EQ(dialog.items, (Strings{"lib/h", "inc"}));
@@ -241,15 +259,14 @@ TEST_F(ListDialogWindowTest, ObjectFilesTakeThreeFilesChosenAtOnce) {
     dialog.baseDirectory = base;
     dialog.browseFolder = base + "objs/";
     wxTheApp->CallAfter([&] {
-        guitest::settle(500);
-        ASSERT_NE(view(), nullptr);
+        ASSERT_TRUE(dialogShown());
         ListBoxEditor& editor = editorOf(dialog);
         clickAt(view()->list()->area(), entryPoint(0), true);
-        ASSERT_NE(view()->browseButton(), nullptr);
+        ASSERT_TRUE(soon([] { return view()->browseButton() != nullptr; }));
         whenModal([] {
             guitest::settle(1500);
             guitest::saveScreenshot("listdlg-09-file-dialog");
-            const std::string chooser = guitest::findWindow("^Object and Library Files$", 5000);
+            const std::string chooser = guitest::findWindow("^Object and Library Files$", 20000);
             if (chooser.empty()) return;
             guitest::sendKeys(chooser, {"ctrl+a"});
             guitest::settle(300);
@@ -259,11 +276,10 @@ TEST_F(ListDialogWindowTest, ObjectFilesTakeThreeFilesChosenAtOnce) {
         wxWindow* dots = view()->browseButton();
         clickAt(dots, wxPoint(dots->GetSize().x / 2, dots->GetSize().y / 2));
         guitest::settle(500);
-        EXPECT_EQ(editor.list().texts(), (Strings{"objs/a.o", "objs/b.o", "objs/c.lib", ""}));
-        EXPECT_NE(view()->edit(), nullptr);
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"objs/a.o", "objs/b.o", "objs/c.lib", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         guitest::saveScreenshot("listdlg-11-three-files-added");
-        clickAt(window()->FindWindow(wxID_OK), wxPoint(10, 8));
-        if (window() && window()->IsModal()) window()->EndModal(wxID_CANCEL);
+        clickOk();
     });
     ASSERT_EQ(dialog.doModal(), IDOK);
     EXPECT_EQ(dialog.items, (Strings{"objs/a.o", "objs/b.o", "objs/c.lib"}));
@@ -274,22 +290,20 @@ TEST_F(ListDialogWindowTest, CDefinesTypedOnTheEmptyEntry) {
     ListBoxEditorDlg dialog(nullptr, "Add/Remove C Defines", "C Defines");
     dialog.items = {"DEBUG"};
     wxTheApp->CallAfter([&] {
-        guitest::settle(500);
-        ASSERT_NE(view(), nullptr);
+        ASSERT_TRUE(dialogShown());
         ListBoxEditor& editor = editorOf(dialog);
         // A letter typed on the empty entry opens the edit with it.
         clickAt(view()->list()->area(), entryPoint(1));
         type("NDEBUG=1");
-        EXPECT_NE(view()->edit(), nullptr);
+        EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         press(WXK_RETURN);
-        EXPECT_EQ(editor.list().texts(), (Strings{"DEBUG", "NDEBUG=1", ""}));
+        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"DEBUG", "NDEBUG=1", ""}; })) << joined(editor.list().texts());
         // An edit still open at OK is dropped by this dialog.
         clickAt(view()->list()->area(), entryPoint(0), true);
-        ASSERT_NE(view()->edit(), nullptr);
+        ASSERT_TRUE(soon([] { return view()->edit() != nullptr; }));
         type("RELEASE");
         guitest::saveScreenshot("listdlg-12-c-defines");
-        clickAt(window()->FindWindow(wxID_OK), wxPoint(10, 8));
-        if (window() && window()->IsModal()) window()->EndModal(wxID_CANCEL);
+        clickOk();
     });
     ASSERT_EQ(dialog.doModal(), IDOK);
     EXPECT_EQ(dialog.items, (Strings{"DEBUG", "NDEBUG=1"}));

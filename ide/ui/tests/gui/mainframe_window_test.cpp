@@ -101,12 +101,12 @@ protected:
 TEST_F(MainFrameWindowTest, ExampleOpensBuildsWithF7AndShowsAnAssemblerErrorAsFileAndLine) {
     ASSERT_TRUE(start({(project / "sum.velmoraproj").string()}));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(guitest::waitFor([this] { return std8(window->GetTitle()) == "sum -- Velmora - Draxi"; }, 10000))
+    ASSERT_TRUE(guitest::waitFor([this] { return std8(window->GetTitle()) == "sum -- Velmora - Draxi"; }, 20000))
         << std8(window->GetTitle());
     // The Project Workspace: the project's group and its source.
     FileTreeWindow* tree = window->workspaceWindow()->tree();
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(guitest::waitFor([tree] { return tree->GetCount() >= 4; }, 5000));
+    ASSERT_TRUE(guitest::waitFor([tree] { return tree->GetCount() >= 4; }, 20000));
     wxTreeItemIdValue cookie;
     const wxTreeItemId group = tree->GetFirstChild(tree->GetRootItem(), cookie);
     EXPECT_EQ(std8(tree->GetItemText(group)), "Assembly Only Project Files");
@@ -136,7 +136,10 @@ TEST_F(MainFrameWindowTest, ExampleOpensBuildsWithF7AndShowsAnAssemblerErrorAsFi
     int line = 1;
     for (std::size_t i = 0; i < source.find(" DB 256\n"); ++i) line += source[i] == '\n';
     pressF7();
-    ASSERT_TRUE(waitForBuildEnd(90000)) << buildText();
+    // The page still ends with the first build's summary until the second
+    // build clears it: its own end is waited for.
+    ASSERT_TRUE(guitest::waitFor([this] { return buildText().find("Build failed.") != std::string::npos; }, 90000))
+        << buildText();
     guitest::settle(300);
     text = buildText();
     const std::string expected = (project / "sum.asm").string() + "(" + std::to_string(line) + ") : ERROR (535) Range error";

@@ -111,6 +111,17 @@ protected:
         sim.MouseClick();
         guitest::settle(250);
     }
+    // The pointer and the keys reach the windows through the display
+    // server: on a loaded machine their effect shows after a while, which
+    // the checks wait for.
+    static bool soon(const std::function<bool()>& condition) { return guitest::waitFor(condition, 20000); }
+    // A modal window's OK clicked and the window ended by it; the test's own
+    // end only when the click never came through.
+    static void clickOkOf(wxDialog* d) {
+        clickMiddle(d->FindWindow(wxID_OK));
+        soon([d] { return !d->IsModal(); });
+        if (d->IsModal()) d->EndModal(wxID_CANCEL);
+    }
     static void clickMiddle(wxWindow* w) { clickAt(w, wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2)); }
     static void type(const std::string& text) {
         wxUIActionSimulator sim;
@@ -161,7 +172,8 @@ TEST_F(OptionsPageWindowTest, TheCommentColourAndTabSizeOfAssemblyFilesReachTheV
     uint32_t picked = before;
     Strings seen;
     wxTheApp->CallAfter([&] {
-        guitest::settle(500);
+        ASSERT_TRUE(soon([&] { return sheet.IsShownOnScreen(); }));
+        guitest::settle(200);
         // C Files first.
         EXPECT_EQ(std8(page->fileTypes()->GetStringSelection()), "C Files");
         guitest::saveScreenshot("options-01-editor-page");
@@ -184,7 +196,7 @@ TEST_F(OptionsPageWindowTest, TheCommentColourAndTabSizeOfAssemblyFilesReachTheV
         wxWindow* area = page->styles()->GetChildren().empty() ? static_cast<wxWindow*>(page->styles())
                                                                : page->styles()->GetChildren().front();
         clickAt(area, wxPoint(r.x + 20, r.y + r.height / 2));
-        EXPECT_EQ(page->styles()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), row);
+        EXPECT_TRUE(soon([&] { return page->styles()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == row; }));
         EXPECT_EQ(page->foreground()->backColour(), before);
 
         // The swatch opens the colour chooser: the next colour of its
@@ -196,7 +208,9 @@ TEST_F(OptionsPageWindowTest, TheCommentColourAndTabSizeOfAssemblyFilesReachTheV
             guitest::sendKeys(chooser, {"Right", "Return"});
         });
         clickMiddle(page->foreground());
-        guitest::settle(500);
+        // The chooser answered, and the swatch took its colour.
+        EXPECT_TRUE(soon([&] { return !seen.empty() && page->foreground()->backColour() != before; }));
+        guitest::settle(200);
         picked = page->foreground()->backColour();
         EXPECT_NE(picked, before);
         EXPECT_EQ(page->sample()->textColour(), picked);
@@ -206,11 +220,11 @@ TEST_F(OptionsPageWindowTest, TheCommentColourAndTabSizeOfAssemblyFilesReachTheV
         page->tabSize()->SelectAll();
         type("8");
         clickAt(page->insertSpaces(), wxPoint(8, page->insertSpaces()->GetClientSize().y / 2));
-        EXPECT_TRUE(page->insertSpaces()->GetValue());
+        EXPECT_TRUE(soon([&] { return std8(page->tabSize()->GetValue()) == "8"; })) << std8(page->tabSize()->GetValue());
+        EXPECT_TRUE(soon([&] { return page->insertSpaces()->GetValue(); }));
         EXPECT_FALSE(page->keepTabs()->GetValue());
         guitest::saveScreenshot("options-03-comment-coloured-tab-8");
-        clickMiddle(sheet.FindWindow(wxID_OK));
-        if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
+        clickOkOf(&sheet);
     });
     ASSERT_EQ(sheet.run(), wxID_OK);
     EXPECT_EQ(seen, Strings{"Color"});
@@ -229,7 +243,8 @@ TEST_F(OptionsPageWindowTest, AnEmptiedTabSizeKeepsTheSheetOpenAndCancelChangesN
     OptionsPageEditorWindow* page = sheet.editorPage();
     Strings seen;
     wxTheApp->CallAfter([&] {
-        guitest::settle(500);
+        ASSERT_TRUE(soon([&] { return sheet.IsShownOnScreen(); }));
+        guitest::settle(200);
         // The entry "Default": its Use Default boxes are off, the default
         // font's check box hidden.
         EXPECT_FALSE(sheet.FindWindow(IDC_EDITOR_DEFAULT_FOREGROUND)->IsEnabled());
@@ -242,7 +257,9 @@ TEST_F(OptionsPageWindowTest, AnEmptiedTabSizeKeepsTheSheetOpenAndCancelChangesN
             guitest::sendKeys(box, {"Return"});
         });
         clickMiddle(sheet.FindWindow(wxID_OK));
-        guitest::settle(500);
+        // The refusal's box came and went; the sheet stays open.
+        EXPECT_TRUE(soon([&] { return !seen.empty(); })) << "no box for the emptied tab size";
+        guitest::settle(300);
         EXPECT_TRUE(sheet.IsModal());
         clickMiddle(sheet.FindWindow(wxID_CANCEL));
         if (sheet.IsModal()) sheet.EndModal(wxID_CANCEL);
@@ -256,15 +273,17 @@ TEST_F(OptionsPageWindowTest, AFileExtensionGroupNameKeepsItsBlanks) {
     for (const std::string& typed : {std::string("  Headers "), std::string()}) {
         AddFileGroupDlg dialog;
         wxTheApp->CallAfter([&] {
-            guitest::settle(400);
+            soon([] { return WxAddFileGroupHost::running() && WxAddFileGroupHost::running()->IsShownOnScreen(); });
+            guitest::settle(200);
             AddFileGroupWindow* window = WxAddFileGroupHost::running();
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(std8(window->GetTitle()), "Add File Extension Group");
             clickMiddle(window->nameBox());
             type(typed);
+            EXPECT_TRUE(soon([&] { return std8(window->nameBox()->GetValue()) == typed; }))
+                << "[" << std8(window->nameBox()->GetValue()) << "]";
             if (!typed.empty()) guitest::saveScreenshot("options-05-file-extension-group");
-            clickMiddle(window->FindWindow(wxID_OK));
-            if (window->IsModal()) window->EndModal(wxID_CANCEL);
+            clickOkOf(window);
         });
         EXPECT_EQ(dialog.doModal(), 1);
         EXPECT_EQ(dialog.groupName, typed);
