@@ -1,6 +1,9 @@
 // Thin wx views of the set-up presenters: each creates its controls, copies
 // the presenter's fields in (show) and out (gather) and forwards events.
 #include "setupwx.h"
+#include "setupwx_morva.h"
+
+#include <algorithm>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -45,8 +48,11 @@ void fillChoice(wxChoice* c, const std::vector<std::string>& entries, int select
 
 wxBoxSizer* labelled(wxWindow* parent, const char* label, wxWindow* control, int labelWidth = 170) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxSize(labelWidth, -1)), 0,
-             wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    // The labels of a column line up at the given width; a longer one takes
+    // the room its text needs instead of being cut.
+    auto* text = new wxStaticText(parent, wxID_ANY, label);
+    text->SetMinSize(wxSize(std::max(labelWidth, text->GetBestSize().GetWidth()), -1));
+    row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
     return row;
 }
@@ -128,6 +134,7 @@ public:
             m_list->SetItem(at, 1, wx(m_p.rows[i].location));
             m_list->CheckItem(at, m_p.rows[i].checked);
         }
+        fitColumns();
         if (m_p.selectedRow >= 0 && m_p.selectedRow < m_list->GetItemCount())
             m_list->SetItemState(m_p.selectedRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         fillChoice(m_tools, m_p.tools.entries, m_p.tools.selected);
@@ -142,6 +149,21 @@ public:
     }
 
 private:
+    // Each column as wide as its widest entry or its header, whichever is
+    // wider; the last one also takes the room left in the list.
+    void fitColumns() {
+        const int columns = m_list->GetColumnCount();
+        int used = 0;
+        for (int c = 0; c < columns; ++c) {
+            m_list->SetColumnWidth(c, wxLIST_AUTOSIZE);
+            const int contents = m_list->GetColumnWidth(c);
+            m_list->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+            int width = std::max(contents, m_list->GetColumnWidth(c));
+            if (c == columns - 1) width = std::max(width, m_list->GetClientSize().GetWidth() - used);
+            m_list->SetColumnWidth(c, width);
+            used += width;
+        }
+    }
     void notify(long row, int checkState) {
         if (m_busy) return;
         const bool selected = m_list->GetItemState(row, wxLIST_STATE_SELECTED) != 0;
@@ -369,6 +391,27 @@ private:
     wxCheckBox* m_alt;
     bool m_busy = false;
     std::size_t m_shownMessages = 0;
+};
+
+// "Setup VDB": an address and a port, kept by the dialog.
+class VdbWindow : public SetupDialog {
+public:
+    VdbWindow(wxWindow* parent, ConfigureVDBDialog& d) : SetupDialog(parent, "Setup VDB"), m_d(d) {
+        m_ip = new wxTextCtrl(this, 1493, wx(d.ipText), wxDefaultPosition, wxSize(180, -1));
+        m_port = new wxTextCtrl(this, 1494, wx(d.portText));
+        m_column->Add(labelled(this, "IP Address:", m_ip, 90), 0, wxEXPAND | wxALL, 6);
+        m_column->Add(labelled(this, "TCP Port:", m_port, 90), 0, wxEXPAND | wxALL, 6);
+        finish();
+    }
+    bool onOK() override {
+        m_d.ipText = std8(m_ip->GetValue());
+        m_d.portText = std8(m_port->GetValue());
+        return true;
+    }
+
+private:
+    ConfigureVDBDialog& m_d;
+    wxTextCtrl *m_ip, *m_port;
 };
 
 // ---------------------------------------------------------------------------
@@ -851,6 +894,12 @@ bool runModal(Dialog& d, void* owner) {
 
 }  // namespace
 
+bool runTargetFlashSettings(wxWindow* parent, const std::string& cpu, TargetFlashSettings& record) {
+    TargetFlashDialog flash(cpu, &record);
+    TargetFlashWindow window(parent, flash);
+    return window.ShowModal() == wxID_OK && flash.isChanged();
+}
+
 SettingsPageWindow* makeSetupSettingsPageWindow(wxWindow* parent, ToolSettingsPage& page) {
     if (auto* p = dynamic_cast<DebuggerPage*>(&page)) return new DebuggerPageWindow(parent, *p);
     return nullptr;
@@ -864,10 +913,12 @@ wxPanel* makeSetupWizardPageWindow(wxWindow* parent, WizardPageBase& page) {
 void installSetupDialogs() {
     registerDebuggerPage();
     registerWizardTargetPage();
+    installMorvaSetupDialogs();
     SetupDialogHost& host = setupDialogHost();
     host.serial = [](ConfigureSerialDlg& d, void* owner) { return runModal<SerialWindow>(d, owner); };
     host.tcpip = [](ConfigureTcpipDlg& d, void* owner) { return runModal<TcpipWindow>(d, owner); };
     host.usb = [](ConfigureUsbDlg& d, void* owner) { return runModal<UsbWindow>(d, owner); };
+    host.vdb = [](ConfigureVDBDialog& d, void* owner) { return runModal<VdbWindow>(d, owner); };
     host.ethernetVeyl = [](ConfigureEthernetVeylDlg& d, void* owner) { return runModal<EthernetWindow>(d, owner); };
     host.vexaTarget = [](DriverInitializationDlg& d, void* owner) { return runModal<DriverInitWindow>(d, owner); };
     host.targetSave = [](TargetSaveDlg& d, void* owner) { return runModal<TargetSaveWindow>(d, owner); };

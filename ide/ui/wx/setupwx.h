@@ -3,6 +3,8 @@
 // connection dialogs of serial, TCP/IP, USB and Ethernet cable tools. Each
 // is a thin view over its presenter in ide/ui/setup.
 #pragma once
+#include <string>
+
 #include "projectsettingswx.h"
 
 class DebuggerPage;
@@ -15,3 +17,7 @@ class WizardPageBase;
 wxPanel* makeSetupWizardPageWindow(wxWindow* parent, WizardPageBase& page);
 // Registers the Debugger page and the set-up dialogs' windows as their host.
 void installSetupDialogs();
+struct TargetFlashSettings;
+// Runs "Target Flash Settings" for the CPU over the record; true when it
+// ended with OK and changed the record.
+bool runTargetFlashSettings(wxWindow* parent, const std::string& cpu, TargetFlashSettings& record);
