@@ -39,7 +39,11 @@ public:
         buttons->Add(new wxButton(this, wxID_OK, "Close"));
         sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
         SetSizerAndFit(sizer);
-        SetEscapeId(wxID_CANCEL);
+        // Escape (and the close box) cancel: the address stays as given.
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_ESCAPE) EndModal(wxID_CANCEL);
+            else e.Skip();
+        });
         m_address->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { go(); });
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             // What the box holds is the answer, confirmed or not.

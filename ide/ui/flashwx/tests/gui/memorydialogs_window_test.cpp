@@ -110,8 +110,9 @@ TEST(MemoryDialogsWindowTest, FillSaveAndLoadReachTheTarget) {
         EXPECT_EQ(target.memory[0xFFA0FF], 0x55);
         EXPECT_EQ(target.memory[0xFFA100], 0x00);
         manager.fetchVisibleBars(false);
-        guitest::settle(600);
-        EXPECT_NE(text->GetValue().Find("55 55 55 55"), wxNOT_FOUND) << text->GetValue().utf8_string();
+        // The window repaints from a posted event: wait for the 55s.
+        EXPECT_TRUE(guitest::waitFor([&] { return text->GetValue().Find("55 55 55 55") != wxNOT_FOUND; }, 20000))
+            << text->GetValue().utf8_string();
         guitest::saveScreenshot("memorydialogs-02-filled");
 
         // Save To File as text, then Load From File from that file: the
