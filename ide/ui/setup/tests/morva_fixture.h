@@ -41,7 +41,7 @@ inline std::string chipSelect(int n, const char* lower, const char* upper, const
 }
 
 // The CPU file: VexaP53's with the Morva clock, bus and chip selects.
-inline std::string morvaCpu(const std::string& name, bool externalBus) {
+inline std::string morvaCpu(const std::string& name, bool externalBus, bool pkin = true) {
     std::string text = readText(fs::path(VELMORA_BUILD_DIR) / "config" / "VexaP53.tcpu");
     replaceBlock(text, "<Cpu name=", ">", "<Cpu name=\"" + name + "\">");
     replaceBlock(text, "<Clock>", "</Clock>",
@@ -57,10 +57,11 @@ inline std::string morvaCpu(const std::string& name, bool externalBus) {
                  externalBus ? "<ChipSelects>" + chipSelect(0, "0", "7FFFF", "") + chipSelect(1, "80000", "FFFFF", "PB") +
                                    chipSelect(2, "100000", "1FFFFF", "pa, pb, pc") + "</ChipSelects>"
                              : std::string("<ChipSelects/>"));
-    replaceBlock(text, "<Registers", "/>",
-                 "<Registers readOnly=\"true\"><Group name=\"ports\"><Reg name=\"PKIN\"><address>0</address>"
-                 "<readWrite>r</readWrite><index>900</index><addressSize>8</addressSize><dataSize>8</dataSize>"
-                 "<regType>sfr</regType></Reg></Group></Registers>");
+    if (pkin)
+        replaceBlock(text, "<Registers", "/>",
+                     "<Registers readOnly=\"true\"><Group name=\"ports\"><Reg name=\"PKIN\"><address>0</address>"
+                     "<readWrite>r</readWrite><index>900</index><addressSize>8</addressSize><dataSize>8</dataSize>"
+                     "<regType>sfr</regType></Reg></Group></Registers>");
     return text;
 }
 
@@ -72,8 +73,9 @@ inline std::string morvaTarget(const std::string& name, const std::string& cpu) 
            "</cpu>\n  <version>1.00</version>\n</Target>\n";
 }
 
-// Makes the installation a Morva one.
-inline void makeMorvaInstallation(uitest::Installation& install) {
+// Makes the installation a Morva one; without pkin MorvaM16 has no 16-bit
+// bus to offer, and its target is stored with one.
+inline void makeMorvaInstallation(uitest::Installation& install, bool pkin = true) {
     install.setFamilyGroup("Morva");
     // The family is found by its tools file, the first of the families.
     fs::remove(install.root / "config" / "Draxi_tools.ini");
@@ -82,7 +84,7 @@ inline void makeMorvaInstallation(uitest::Installation& install) {
         text.insert(text.find(anchor) + anchor.size(), "<cpu>MorvaM16</cpu><cpu>MorvaM8</cpu>");
         return text;
     });
-    std::ofstream(install.root / "config" / "MorvaM16.tcpu") << morvaCpu("MorvaM16", true);
+    std::ofstream(install.root / "config" / "MorvaM16.tcpu") << morvaCpu("MorvaM16", true, pkin);
     std::ofstream(install.root / "config" / "MorvaM8.tcpu") << morvaCpu("MorvaM8", false);
     const fs::path targets = install.root / "targets";
     if (fs::is_symlink(targets)) {
@@ -90,7 +92,9 @@ inline void makeMorvaInstallation(uitest::Installation& install) {
         fs::remove(targets);
         fs::copy(from, targets, fs::copy_options::recursive);
     }
-    std::ofstream(targets / "MorvaM16_Eval.ttgt") << morvaTarget("MorvaM16_Eval", "MorvaM16");
+    std::string board = morvaTarget("MorvaM16_Eval", "MorvaM16");
+    if (!pkin) replaceBlock(board, "<externalBusSelect>", "</externalBusSelect>", "<externalBusSelect>16bit</externalBusSelect>");
+    std::ofstream(targets / "MorvaM16_Eval.ttgt") << board;
     std::ofstream(targets / "MorvaM8_Eval.ttgt") << morvaTarget("MorvaM8_Eval", "MorvaM8");
 }
 

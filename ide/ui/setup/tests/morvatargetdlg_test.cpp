@@ -21,7 +21,7 @@ namespace {
 class MorvaTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        morvatest::makeMorvaInstallation(install);
+        morvatest::makeMorvaInstallation(install, withPkin);
         ide = std::make_unique<HeadlessIde>(true);
         ASSERT_EQ(ide->config()->getCpuRegistry()->getFamilyNumber(), 3);
     }
@@ -44,6 +44,16 @@ protected:
     uitest::Installation install;
     std::unique_ptr<HeadlessIde> ide;
     std::vector<std::string> errors;
+    bool withPkin = true;
+};
+
+// The part without the PKIN register, its target stored with a 16-bit bus.
+class MorvaWithoutPkinTest : public MorvaTargetTest {
+protected:
+    void SetUp() override {
+        withPkin = false;
+        MorvaTargetTest::SetUp();
+    }
 };
 
 TEST_F(MorvaTargetTest, OpensInMegahertzAndWritesTheCheckedEntryInHertz) {
@@ -260,6 +270,24 @@ TEST_F(MorvaTargetTest, TheBusEnablesTheChipSelectFrameAndIsWrittenAtOk) {
     int bus = 0;
     ASSERT_TRUE(t->getExternalBusSelect(bus));
     EXPECT_EQ(bus, 2);
+}
+
+TEST_F(MorvaWithoutPkinTest, NoPkinRegisterOffersNoSixteenBitBusAndOpensWithNone) {
+    XtTarget* t = target("MorvaM16_Eval");
+    ASSERT_NE(t, nullptr);
+    int stored = 0;
+    ASSERT_TRUE(t->getExternalBusSelect(stored));
+    ASSERT_EQ(stored, 2);
+    TargetSettingsMorva dlg(t);
+    dlg.onInitDialog();
+    EXPECT_FALSE(dlg.bus16.shown);
+    EXPECT_FALSE(dlg.bus16.enabled);
+    EXPECT_EQ(dlg.bus, 0);
+    EXPECT_TRUE(dlg.busNone.checked);
+    EXPECT_FALSE(dlg.frameEnabled);
+    ASSERT_TRUE(dlg.onOK());
+    ASSERT_TRUE(t->getExternalBusSelect(stored));
+    EXPECT_EQ(stored, 0);
 }
 
 TEST_F(MorvaTargetTest, CancelWritesNothingAndReopeningShowsTheLastChipSelect) {
