@@ -132,6 +132,81 @@ const CgOperand& in_24_bits(CgSelector& s, const CgOperand& value, int bits) {
   return s.aux();
 }
 
+// A 32-bit frame variable, not volatile, whose four bytes (IX+d) or (IY+d)
+// reach: what the shift and logic expansions change where it lies.
+bool framed32(CgContext& cx, const CgOperand& o) {
+  const bool indexBase = o.reg && (o.reg == cx.registerOperands[reg::IX].reg || o.reg == cx.registerOperands[reg::IY].reg);
+  return o.mode == am::INDEXED && indexBase && o.value >= -128 && o.value + 3 <= 127 && !is_volatile_operand(o);
+}
+
+// The operation before the move, stepping over line marks; null for none.
+CgOperation* last_operation(CgOperation* o) {
+  while (o && o->number == opn::DEBUG) o = o->prev;
+  return o;
+}
+
+// A pseudo register of the selection's own: not a register variable's.
+bool is_selection_temporary(const CgOperand& t) {
+  return t.mode == am::REGDIR && t.reg && t.reg->kind == 3 && !t.reg->variables;
+}
+
+// The operation defines the temporary t (its result is t's register).
+bool defines(const CgOperation* o, const CgOperand& t) {
+  return o && o->descriptor && is_selection_temporary(t) && o->descriptor->result_operand == 0 && o->operands[0] &&
+         o->operands[0]->mode == am::REGDIR && o->operands[0]->reg == t.reg;
+}
+
+bool is_right_shift32(const CgOperation* o) {
+  return o->number == opn::scalar(opn::SHRU, 32) || o->number == opn::scalar(opn::SHRS, 32);
+}
+bool is_logic32(const CgOperation* o) {
+  return o->number == opn::scalar(opn::AND, 32) || o->number == opn::scalar(opn::OR, 32) ||
+         o->number == opn::scalar(opn::XOR, 32);
+}
+
+// x = x >> k, x = x op K (K a constant) and x = (x >> k) op K of a 32-bit
+// frame variable x: the operations the selection made into temporaries
+// take x itself as their destination (and the shifted x as the logic's
+// operand), so that the expansions change x's bytes where they lie instead
+// of loading, combining and storing the whole value. Each temporary is the
+// value of one tree node and read once, by the operation after it, and K
+// cannot be x, so x holding the shifted value before the logic changes
+// nothing else (x is not volatile). True when the move is no longer needed.
+bool into_place32(CgSelector& s, const CgOperand& destination, const CgOperand& value) {
+  CgContext& cx = s.cx;
+  if (value.mode != am::REGDIR || !value.reg || !framed32(cx, destination)) return false;
+  CgOperation* last = last_operation(machine(cx).tail);
+  if (!defines(last, value)) return false;
+  CgOperand* x = last->operands[1];
+  CgOperand* y = last->operands[2];
+  if (!x || !y) return false;
+  if (is_right_shift32(last)) {
+    if (!same_operand(*x, destination) || y->mode != am::IMMSCALAR) return false;
+    *last->operands[0] = destination;
+    return true;
+  }
+  if (!is_logic32(last)) return false;
+  if (x->mode == am::IMMSCALAR) std::swap(x, y);
+  if (y->mode != am::IMMSCALAR) return false;
+  if (same_operand(*x, destination)) {
+    *last->operands[0] = destination;
+    return true;
+  }
+  // The shifted value stays in registers for the logic's call without
+  // speed: shifted in place it would be loaded again.
+  if (!cx.sw.optSpeed) return false;
+  CgOperation* shift = last_operation(last->prev);
+  if (!defines(shift, *x) || !is_right_shift32(shift) || !shift->operands[1] || !shift->operands[2] ||
+      !same_operand(*shift->operands[1], destination) || shift->operands[2]->mode != am::IMMSCALAR)
+    return false;
+  const CgOperand k = *y;
+  *shift->operands[0] = destination;
+  *last->operands[0] = destination;
+  *last->operands[1] = destination;
+  *last->operands[2] = k;
+  return true;
+}
+
 }  // namespace
 
 void assign(CgSelector& s, int32_t) {
@@ -143,6 +218,7 @@ void assign(CgSelector& s, int32_t) {
   CgOperand* b = fused ? arg(s, 4) : nullptr;
   switch (row.form) {
     case F::Move:
+      if (s.rule == 93 && into_place32(s, destination, *a)) break;
       gen_op(cx, row.op, {&destination, a});
       break;
     case F::Widen:

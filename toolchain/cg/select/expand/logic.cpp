@@ -187,6 +187,36 @@ void combine_upper_on_stack(CgContext& cx, int instruction, uint32_t upper) {
   emit(cx, ins::POP, {&hl});
 }
 
+// The bytes of an in-place operation on a frame variable with a constant:
+// eight where the byte goes through A (seven for CPL), four where the
+// constant decides it, none where it keeps it.
+int in_place_bytes(int width, int instruction, uint32_t v) {
+  int n = 0;
+  for (int i = 0; i < width / 8; ++i) {
+    const uint32_t k = (v >> (8 * i)) & 0xFF;
+    const bool identity = instruction == ins::AND ? k == 0xFF : k == 0;
+    if (identity) continue;
+    n += decides_byte(instruction, k) ? 4 : (instruction == ins::XOR && k == 0xFF) ? 7 : 8;
+  }
+  return n;
+}
+
+// A frame variable combined with a constant into itself: each byte where
+// it lies, through A, without loading the value into E:HL and storing it
+// back (and without the trip of HL's upper byte through the stack). With
+// speed always (about ten cycles a changed byte, against some fifty for
+// the value through E:HL); without, when it takes no more bytes than the
+// call's own loads and stores would.
+bool logic_in_place(CgContext& cx, int width, int instruction, const Op& d, const Op& a, uint32_t v) {
+  const int bytes = width / 8;
+  if (!(d.mode == am::INDEXED && is_index_base(d.reg) && fits8(d.value) && fits8(int64_t(d.value) + bytes - 1) &&
+        same_operand(d, a)))
+    return false;
+  if (!optimise_for_speed(cx) && in_place_bytes(width, instruction, v) > 16) return false;
+  for (int i = 0; i < bytes; ++i) logic_byte_imm(cx, instruction, plus(d, i), (v >> (8 * i)) & 0xFF);
+  return true;
+}
+
 // A 24- or 32-bit value and a constant: each byte of E:HL with its byte of
 // the constant as an immediate, so that neither BC nor A holds the constant
 // and the upper byte of HL goes through the stack only when its byte of the
@@ -201,6 +231,7 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
   if (a.mode == am::IMMSCALAR) std::swap(a, b);
   if (b.mode != am::IMMSCALAR) return false;
   const uint32_t v = uint32_t(b.value);
+  if (logic_in_place(cx, width, instruction, d, a, v)) return true;
   Op hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L), e = fixed(cx, reg::E);
   if (width == 32) {
     IOCHECK32(cx, a);
@@ -244,11 +275,14 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
 // L back a byte higher for LD L,C. The steps of SP keep the stack where it
 // was; what is read below the stack pointer is overwritten at once.
 bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
-  if (!optimise_for_speed(cx)) return false;
   const InlineRow* row = nullptr;
   for (const InlineRow& r : kInlineWide)
     if (std::string_view(r.routine) == routine) row = &r;
   if (!row) return false;
+  if (!optimise_for_speed(cx)) {
+    if (a.mode == am::IMMSCALAR) std::swap(a, b);
+    return b.mode == am::IMMSCALAR && logic_in_place(cx, width, row->instruction, d, a, uint32_t(b.value));
+  }
   if (logic_wide_imm(cx, width, row->instruction, d, a, b)) return true;
   Op hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC), sp = fixed(cx, reg::SP), areg = fixed(cx, reg::A),
      h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B), lo = fixed(cx, reg::C),

@@ -285,11 +285,36 @@ int32_t bit_chain32(CgContext& cx, const ShiftRow& r) {
   return optimise_for_speed(cx) ? 4 : 0;
 }
 
+// A frame variable's four bytes, all within reach of (IX+d) or (IY+d).
+bool framed32(const Op& o) {
+  return o.mode == am::INDEXED && is_index_base(o.reg) && fits8(o.value) && fits8(int64_t(o.value) + 3);
+}
+
+// The counts of a right shift of a frame variable into itself that shift
+// its bytes where they lie, four instructions a bit (16 bytes, some 28
+// cycles): against loading the value into A:BC, moving it into E:HL
+// through the stack and storing it back (about 30 bytes and 50 cycles for
+// a bit, 8 more cycles each bit after), two bits with speed; without, one,
+// two bytes fewer than the call.
+int32_t in_place_chain32(CgContext& cx) { return optimise_for_speed(cx) ? 2 : 1; }
+
 void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
+  if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) &&
+      framed32(d) && same_operand(d, a)) {
+    // The high byte first, each lower one taking the carry.
+    Op b3 = plus(d, 3), b2 = plus(d, 2), b1 = plus(d, 1);
+    for (int32_t i = 0; i < b.value; ++i) {
+      emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&b3});
+      emit(cx, xins::named("RR"), {&b2});
+      emit(cx, xins::named("RR"), {&b1});
+      emit(cx, xins::named("RR"), {&d});
+    }
+    return;
+  }
   // The routine with the count in L, the value in A:BC.
   auto by_routine = [&] {
     if (b.mode == am::IMMSCALAR) {

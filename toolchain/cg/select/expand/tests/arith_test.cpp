@@ -1,5 +1,7 @@
 // Add and subtract, compares and branches, logic, shifts, multiply and
 // divide, float and fract arithmetic.
+#include <tuple>
+
 #include "expand_fixture.h"
 
 namespace velmora::cg {
@@ -213,6 +215,14 @@ TEST_F(Arith, Logic) {
       {"scalarAND32", r("E", 32), r("E", 32), imm(int32_t(0xFF000000)), "LD HL,0"},
       {"scalarOR32", r("E", 32), r("E", 32), imm(0x00FFFFFF), "LD HL,16777215"},
       {"scalarOR24", r("DE"), imm(0xFF), r("DE"), "LD HL,DE; LD L,%FF; LD DE,HL"},
+      // A frame variable into itself: each byte where it lies, through A,
+      // left alone, loaded or complemented.
+      {"scalarXOR32", idx("IX", 3), idx("IX", 3), imm(int32_t(0xEDB88320)),
+       "LD A,(IX+%3); XOR A,%20; LD (IX+%3),A; LD A,(IX+%4); XOR A,%83; LD (IX+%4),A; LD A,(IX+%5); "
+       "XOR A,%B8; LD (IX+%5),A; LD A,(IX+%6); XOR A,%ED; LD (IX+%6),A"},
+      {"scalarOR32", idx("IY", 2), imm(0x01FF0000), idx("IY", 2), "LD (IY+%4),%FF; LD A,(IY+%5); OR A,%1; LD (IY+%5),A"},
+      {"scalarXOR24", idx("IX", -3), idx("IX", -3), imm(0xFF0000), "LD A,(IX+%FFFFFFFF); CPL; LD (IX+%FFFFFFFF),A"},
+      {"scalarAND32", idx("IX", 3), idx("IX", 3), imm(int32_t(0xFFFFFF00)), "LD (IX+%3),%0"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
   EXPECT_EQ(expand("scalarNOT8", {r("B"), r("C")}), "LD A,C; CPL; LD B,A");
@@ -231,6 +241,12 @@ TEST_F(Arith, Logic) {
   EXPECT_EQ(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}),
             "LD PC_TEMP24_5,BC; LD PC_TEMP24_6,DE; LD HL,PC_TEMP24_5; LD BC,PC_TEMP24_6; CALL __ior; LD DE,HL");
   EXPECT_EQ(expand("scalarXOR32", {r("E", 32), r("E", 32), r("A", 32)}), "CALL __lxor");
+  // Not in place: into another variable, or a last byte out of reach of
+  // (IX+d).
+  cx.sw.optSize = 0;
+  cx.sw.optSpeed = 1;
+  for (const auto& [d, a] : {std::pair{idx("IX", 3), idx("IX", 7)}, {idx("IX", 125), idx("IX", 125)}})
+    EXPECT_EQ(expand("scalarXOR32", {d, a, imm(1)}).find("LD A,(IX+%"), std::string::npos) << d.value;
 }
 
 TEST_F(Arith, Shifts) {
@@ -306,6 +322,12 @@ TEST_F(Arith, Shifts) {
             "POP HL; DEC SP; SRA A; RR H; RR L; RR C; SRA A; RR H; RR L; RR C; PUSH HL; DEC SP; POP HL; INC SP; "
             "LD L,C; LD E,A");
   EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(2)}), "ADD HL,HL; RL E; ADD HL,HL; RL E");
+  // A frame variable shifted right into itself by a bit or two: its bytes
+  // where they lie, the high one first; by three in registers.
+  EXPECT_EQ(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(2)}),
+            "SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3); SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3)");
+  EXPECT_EQ(expand("scalarSHRS32", {idx("IY", -4), idx("IY", -4), imm(1)}),
+            "SRA (IY+%FFFFFFFF); RR (IY+%FFFFFFFE); RR (IY+%FFFFFFFD); RR (IY+%FFFFFFFC)");
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(5)}),
             "LD L,%5; CALL __lshru; LD PC_TEMP8_10,A; LD PC_TEMP24_7,BC; LD E,PC_TEMP8_10; LD HL,PC_TEMP24_7");
   // A logical shift by 8 of an operand no sequence reaches is an error.
@@ -316,7 +338,22 @@ TEST_F(Arith, Shifts) {
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(1)}),
             "LD L,%1; CALL __lshru; LD PC_TEMP8_13,A; LD PC_TEMP24_10,BC; LD E,PC_TEMP8_13; LD HL,PC_TEMP24_10");
   EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(1)}), "ADD HL,HL; RL E");
+  // In place by one bit (16 bytes, fewer than the call's loads, call and
+  // stores), by two the call.
+  EXPECT_EQ(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(1)}), "SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3)");
+  EXPECT_NE(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(2)}).find("CALL __lshru"), std::string::npos);
+  // A logic in place when it takes no more than 16 bytes, else the call.
+  EXPECT_EQ(expand("scalarOR32", {idx("IX", 3), idx("IX", 3), imm(0x80000001)}),
+            "LD A,(IX+%3); OR A,%1; LD (IX+%3),A; LD A,(IX+%6); OR A,%80; LD (IX+%6),A");
+  EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"), std::string::npos);
   EXPECT_NE(console().find("ERROR (400) FATAL - hscalarSHRU32 00008015\n"), std::string::npos) << console();
+  // Not in place: by three bits, into another variable, or a last byte
+  // out of reach of (IX+d).
+  cx.sw.optSize = 0;
+  cx.sw.optSpeed = 1;
+  for (const auto& [d, a, count] : {std::tuple{idx("IX", 3), idx("IX", 3), 3}, {idx("IX", 3), idx("IX", 7), 1},
+                                    {idx("IX", 125), idx("IX", 125), 1}})
+    EXPECT_EQ(expand("scalarSHRU32", {d, a, imm(count)}).find("RR ("), std::string::npos) << d.value << " " << count;
 }
 
 TEST_F(Arith, MultiplyAndDivide) {

@@ -386,6 +386,34 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
     });
   }
 
+  // A 32- or 24-bit variable shifted or combined with a constant into
+  // itself, in place (its bytes in reach of IX).
+  for (int round = 0; round < 3; ++round)
+    for (const char* op : {"scalarSHRU32", "scalarSHRS32", "scalarXOR32", "scalarAND32", "scalarOR32", "scalarXOR24",
+                           "scalarAND24"}) {
+      const std::string name = op;
+      const int bits = name.back() == '2' ? 32 : 24;
+      const bool shift = name.find("SHR") != std::string::npos;
+      const uint32_t v = round == 0 ? 0x80000001u & mask(bits) : random(bits);
+      // A constant with bytes of 0 and FFh among others.
+      const uint32_t k = shift ? 1 + rng() % 2 : ((random(8) << 24) | 0xFF0000u | random(8)) & mask(bits);
+      const int32_t displacement = pick<int32_t>({0, 120});
+      uint32_t expected = 0;
+      if (name == "scalarSHRU32") expected = v >> k;
+      if (name == "scalarSHRS32") expected = uint32_t(int32_t(v) >> k);
+      if (name.rfind("scalarXOR", 0) == 0) expected = v ^ k;
+      if (name.rfind("scalarAND", 0) == 0) expected = v & k;
+      if (name.rfind("scalarOR", 0) == 0) expected = v | k;
+      attempt(name, [&](bool) {
+        begin_case(name + " in place " + std::to_string(v) + " " + std::to_string(k), displacement);
+        CgOperand x = input(bits, MEM, v, 0);
+        expand(op, {x, x, imm(int32_t(k))});
+        std::vector<std::pair<int, uint8_t>> bytes;
+        for (int i = 0; i < bits / 8; ++i) bytes.push_back({i, uint8_t(expected >> (8 * i))});
+        return finish_case(bytes);
+      });
+    }
+
   run_and_check();
 }
 
