@@ -404,8 +404,10 @@ void FlashLoaderDlg::fillDeviceTree() {
 
 void FlashLoaderDlg::showChosenBase() {
     XFlashData* d = data();
-    baseControlsEnabled = chosenMaker >= 0;
-    if (!baseControlsEnabled) return;
+    // Base and units belong to the external flash in use: a device ticked by
+    // auto-detection while only the internal flash is used stays greyed.
+    baseControlsEnabled = chosenMaker >= 0 && d->isUsingExternalFlash();
+    if (chosenMaker < 0) return;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(d->getExtFlashAddress()));
     flashBaseText = buf;

@@ -124,6 +124,24 @@ TEST_F(FlashLoaderExternal, AutoDetectionTicksTheChipThatAnswersAndClicksChangeN
     d.deviceClicked(1, 1);
     EXPECT_EQ(stored(), "Acme/AX29");
     EXPECT_EQ(d.chosenDevice, 0);
+    EXPECT_TRUE(d.baseControlsEnabled);
+}
+
+TEST_F(FlashLoaderExternal, FlashBaseAndUnitsAreGreyedWhileTheExternalFlashIsNotInUse) {
+    // Only the internal flash in use: no device ticked, base and units grey.
+    ASSERT_TRUE(flash()->setUsingExternalFlash(false));
+    ASSERT_TRUE(flash()->setUsingInternalFlash(true));
+    FlashLoaderDlg d;
+    ASSERT_TRUE(d.initDialog());
+    EXPECT_EQ(d.chosenMaker, -1);
+    EXPECT_FALSE(d.baseControlsEnabled);
+    // Auto-detection finds and ticks the chip that answers, but the external
+    // flash is still not in use: they stay grey.
+    d.autoDetectClicked(true);
+    EXPECT_EQ(stored(), "Acme/AX29");
+    EXPECT_EQ(d.chosenMaker, 1);
+    EXPECT_FALSE(flash()->isUsingExternalFlash());
+    EXPECT_FALSE(d.baseControlsEnabled);
 }
 
 }  // namespace
