@@ -33,8 +33,10 @@ protected:
     std::string projectFile() const { return (project / "sum.velmoraproj").string(); }
     // File > Exit, from the keyboard; the program's exit status. The key
     // goes only once the menu shows: sent before, it would be typed into
-    // the source that has the focus.
-    int closeWithFileExit(Program& ide, const std::string& window, int timeoutMs = 20000) {
+    // the source that has the focus. A loaded machine takes its time over
+    // the shutdown (the settings written, the windows closed, the leak
+    // check of a sanitizer build): it is given a minute.
+    int closeWithFileExit(Program& ide, const std::string& window, int timeoutMs = 60000) {
         if (!openMenu(window, "alt+f")) return -2;
         sendKeys(window, {"x"});
         return ide.wait(timeoutMs);

@@ -85,7 +85,8 @@ TEST_F(EditorProgramTest, ASourceIsEditedAndTheLayoutAndOpenSourcesComeBackNextT
     window = guitest::findWindow("^sum -- Velmora - Draxi", 90000);
     ASSERT_FALSE(window.empty()) << second.output();
     ASSERT_TRUE(titleBecomes(window, "sum -- Velmora - Draxi -- sum.asm")) << guitest::windowTitle(window);
-    guitest::settle(1500);
+    splashGone();
+    guitest::settle(500);
     guitest::saveScreenshot("program-04-next-start");
     EXPECT_EQ(closeWithFileExit(second, window), 0) << second.output();
     EXPECT_EQ(workspaceDockSize(), widened);

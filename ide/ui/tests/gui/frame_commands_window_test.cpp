@@ -74,7 +74,10 @@ TEST_F(FrameCommandsWindowTest, AScriptNameHoldingAQuoteIsRefused) {
     ASSERT_TRUE(ide.start(kIde, {"@" + script.string()}, environment()));
     const std::string window = guitest::findWindow("^Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(4000);
+    // A script runs once the start-up's picture has gone: it is given its
+    // time after that.
+    ASSERT_TRUE(splashGone());
+    guitest::settle(3000);
     guitest::saveScreenshot("frame-03-quoted-script-refused");
     // Nothing of the script ran: no project, no build, no exit.
     EXPECT_EQ(guitest::windowTitle(window), "Velmora - Draxi");
@@ -226,7 +229,8 @@ TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5S
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
-    guitest::settle(1500);
+    // The start-up done (its picture gone) before the menu's key.
+    ASSERT_TRUE(splashGone());
     // View > Debug Windows before any session.
     ASSERT_TRUE(openMenu(window, "alt+v"));
     guitest::sendKeys(window, {"d"});

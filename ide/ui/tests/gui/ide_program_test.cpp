@@ -90,7 +90,8 @@ TEST_F(IdeProgramTest, ExampleBuildsShowsItsErrorAndIsRememberedAcrossRuns) {
     EXPECT_EQ(y, 40);
     EXPECT_EQ(width, 1000);
     EXPECT_EQ(height, 740);
-    guitest::settle(1000);
+    splashGone();
+    guitest::settle(500);
     ASSERT_TRUE(openMenu(window, "alt+f"));
     guitest::sendKeys(window, {"r"});
     guitest::settle(600);
