@@ -74,6 +74,7 @@ void ConfigurePellaICEDlg::onInitDialog() {
         if (m_target->getIntValue(kInternalDefault, value)) v.internalDefault = value;
         if (m_target->getIntValue(kExternalDefault, value)) v.externalDefault = value;
     }
+    v.optionBitNames = optionBitNames;
     load(v);
 }
 

@@ -29,7 +29,10 @@ public:
         std::vector<std::string> optionBitNames;  // empty: no option-bits description
     };
     void load(const Values& values);
-    void onInitDialog();  // reads the target (option-bit names are the view layer's)
+    // Reads the target; the option-bit rows are the names the caller put
+    // into optionBitNames (the device database's description of the part).
+    void onInitDialog();
+    std::vector<std::string> optionBitNames;
     void updateControls();
     void onPreset(int index);
     void onOther();

@@ -3,22 +3,31 @@
 // OK gave back. Cancel leaves the target or tool as it was.
 #include "targetsetup.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "clockdlgs.h"
 #include "commdlgs.h"
 #include "driverinitdlg.h"
 #include "ethernetveyldlg.h"
+#include "kelbfreqdlg.h"
+#include "pellaicedlg.h"
 #include "project.h"
+#include "setupchecks.h"
 #include "targetcopydlg.h"
+#include "tirraicedlg.h"
 #include "xcoreconfig.h"
+#include "xcpu.h"
+#include "xotpdata.h"
 #include "xcpuregistry.h"
 #include "xdebugtool.h"
 #include "xdebugtoolregistry.h"
 #include "xpromptrouter.h"
 #include "xttarget.h"
 #include "xttargetregistry.h"
+#include "xustring.h"
 
 const char* const kInvalidFamilyName = "Invalid Family Name :: %s";
 
@@ -36,6 +45,9 @@ enum : int {
     kIpAddress = 6090,
     kTcpipPort = 6091,
     kTargetCpuFamily = 1,
+    kTargetCpuName = 2001,
+    kTargetFrequency = 2091,
+    kTargetVoltage = 2400,
 };
 
 const char* const kDefaultUsbGuid = "1A080713-89EA-43ad-BB80-D3F847AD0554";
@@ -195,11 +207,76 @@ bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
     return copied;
 }
 
-// The shipped installation holds Vexa CPUs only; the Tirra and Pella
-// dialogs have no windows in this build, so their set-up ends as a cancel.
 // The Morva set-up lives beside its dialogs.
-bool setupTirraTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
-bool setupPellaTarget(ISetupWindow*, Project*, XtTarget*) { return false; }
+
+namespace {
+
+// The Tirra emulator set-up over the installation's tables. Its inputs and
+// outputs live in the target where the target has a place for them: the
+// emulator tables are keyed by the CPU name, the voltage number is the
+// target voltage in tenths of a volt and the clock text is the target clock
+// in megahertz. The package choice has no place in a target and is kept by
+// the dialog only.
+bool setupTirraIce(XtTarget* target, const std::string& cpu) {
+    ConfigureTirraIceDlg dlg(cpu);
+    dlg.emulatorName = cpu;
+    std::string voltage;
+    if (target->getStringValue(kTargetVoltage, voltage) && !voltage.empty())
+        dlg.voltageNumber = static_cast<int>(std::lround(std::strtod(voltage.c_str(), nullptr) * 10));
+    int frequency = 0;
+    if (target->getIntValue(kTargetFrequency, frequency) && frequency > 0) {
+        dlg.clockText = megahertzText(frequency, "%6.3f");
+        dlg.clockText.erase(0, dlg.clockText.find_first_not_of(' '));
+    }
+    const int voltageBefore = dlg.voltageNumber;
+    const std::string clockBefore = dlg.clockText;
+    if (!run(setupDialogHost().tirraIce, dlg, nullptr)) return false;
+    if (dlg.voltageNumber != voltageBefore) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", dlg.voltageNumber / 10.0);
+        target->setStringValue(kTargetVoltage, text, true);
+    }
+    if (dlg.clockText != clockBefore) target->setIntValue(kTargetFrequency, int(megahertzTextToHertz(dlg.clockText)), true);
+    return true;
+}
+
+}  // namespace
+
+bool setupTirraTarget(ISetupWindow*, Project*, XtTarget* target) {
+    if (!target) return false;
+    std::string family, cpuName;
+    target->getStringValue(kTargetCpuFamily, family);
+    target->getStringValue(kTargetCpuName, cpuName);
+    if (XuString::equalsNoCase(family, "PellaTirra")) return setupTirraIce(target, cpuName);
+    CoreRef core;
+    XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
+    if (cpu && cpu->hasClockFrequencies()) {
+        ConfigureKelbFreqDlg dlg(target);
+        return run(setupDialogHost().kelbFreq, dlg, nullptr);
+    }
+    if (cpu && cpu->hasInternalClock()) {
+        ConfigureIceWInternalFreq dlg(target);
+        return run(setupDialogHost().iceWInternalFreq, dlg, nullptr);
+    }
+    ConfigureIceWFreq dlg(target);
+    return run(setupDialogHost().iceWFreq, dlg, nullptr);
+}
+
+bool setupPellaTarget(ISetupWindow* window, Project*, XtTarget* target) {
+    if (!target) return false;
+    ConfigurePellaICEDlg dlg(target);
+    // The option bits of the OTP device named like the CPU, when it has
+    // user options and the device database describes it.
+    XCpu* cpu = target->getCpu();
+    if (cpu && cpu->hasUserOptions()) {
+        CoreRef core;
+        OptionBitsSpec spec;
+        if (core->getOtpRegistry()->getOtpConfig()->getCpuDeviceInfo(cpu, spec, ""))
+            for (const XCpuOptionBit& bit : spec.optionBits) dlg.optionBitNames.push_back(bit.description);
+    }
+    return run(setupDialogHost().pellaIce, dlg, window);
+}
+
 
 bool setupTargetOfFamily(ISetupWindow* window, Project* project, XtTarget* target, const std::string& cpu) {
     if (!target) return false;

@@ -11,6 +11,11 @@
 #include <string>
 
 class ConfigureEthernetVeylDlg;
+class ConfigureIceWFreq;
+class ConfigureIceWInternalFreq;
+class ConfigureKelbFreqDlg;
+class ConfigurePellaICEDlg;
+class ConfigureTirraIceDlg;
 class ConfigureSerialDlg;
 class ConfigureTcpipDlg;
 class ConfigureUsbDlg;
@@ -53,6 +58,12 @@ struct SetupDialogHost {
     std::function<bool(DriverInitializationDlg&, void* owner)> vexaTarget;
     std::function<bool(TargetSaveDlg&, void* owner)> targetSave;
     std::function<bool(TargetCopyDialog&, void* owner)> targetCopy;
+    // The Tirra clock dialogs, the Tirra and the Pella emulator set-ups.
+    std::function<bool(ConfigureKelbFreqDlg&, void* owner)> kelbFreq;
+    std::function<bool(ConfigureIceWInternalFreq&, void* owner)> iceWInternalFreq;
+    std::function<bool(ConfigureIceWFreq&, void* owner)> iceWFreq;
+    std::function<bool(ConfigureTirraIceDlg&, void* owner)> tirraIce;
+    std::function<bool(ConfigurePellaICEDlg&, void* owner)> pellaIce;
     // The exclamation box of refusals that do not go through the prompt
     // router; none set: the prompt router's warning.
     std::function<void(const std::string& text, void* owner)> exclamation;

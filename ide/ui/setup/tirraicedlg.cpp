@@ -5,7 +5,9 @@
 
 #include "setupchecks.h"
 #include "xcoreconfig.h"
+#include "xinstall.h"
 #include "xpromptrouter.h"
+#include "xuinifile.h"
 
 namespace {
 const char* const kClocks[3] = {"18.432", "16.000", "8.000"};
@@ -93,6 +95,23 @@ void ConfigureTirraIceDlg::load(const std::map<std::string, std::string>& entrie
         editText = clockText;
     }
     updateControls();
+}
+
+void ConfigureTirraIceDlg::onInitDialog() {
+    std::map<std::string, std::string> packages;
+    std::string pinouts, voltageTable;
+    if (const std::string tools = getToolsIniFile(); !tools.empty()) {
+        XuIniFile ini(tools);
+        std::vector<std::string> keys;
+        ini.getKeyNames("Device Packages", keys);
+        for (const auto& key : keys) ini.readString("Device Packages", key, "", packages[key]);
+    }
+    if (!emulatorName.empty()) {
+        XuIniFile boxes(installFolder(2), "iceboxes.ini");
+        boxes.readString("PinoutTable", emulatorName, "", pinouts);
+        boxes.readString("VoltageTable", emulatorName, "", voltageTable);
+    }
+    load(packages, pinouts, voltageTable);
 }
 
 void ConfigureTirraIceDlg::updateControls() {

@@ -33,6 +33,9 @@ public:
     // emulator's pinout and voltage texts); nothing without a CPU name.
     void load(const std::map<std::string, std::string>& packageEntries, const std::string& pinoutText,
               const std::string& voltageText);
+    // Reads the tables from the installation (the family's tools INI and
+    // "iceboxes.ini" of the configuration folder) and loads them.
+    void onInitDialog();
     void updateControls();
     void onClock(int index);  // 0 18.432, 1 16.000, 2 8.000, 3 other
     void onPackageSelected(int index);

@@ -2,6 +2,7 @@
 // the presenter's fields in (show) and out (gather) and forwards events.
 #include "setupwx.h"
 #include "setupwx_morva.h"
+#include "setupwx_ice.h"
 
 #include <algorithm>
 
@@ -913,6 +914,7 @@ wxPanel* makeSetupWizardPageWindow(wxWindow* parent, WizardPageBase& page) {
 void installSetupDialogs() {
     registerDebuggerPage();
     registerWizardTargetPage();
+    installIceSetupDialogs();
     installMorvaSetupDialogs();
     SetupDialogHost& host = setupDialogHost();
     host.serial = [](ConfigureSerialDlg& d, void* owner) { return runModal<SerialWindow>(d, owner); };
