@@ -62,7 +62,8 @@ protected:
             m_presets[j] = new wxRadioButton(fb, IDC_MV_PRESET0 + j, "00.00000", wxDefaultPosition, wxDefaultSize,
                                              j == 0 ? wxRB_GROUP : 0);
             frequency->Add(m_presets[j], 0, wxALL, 3);
-            m_presets[j]->Bind(wxEVT_RADIOBUTTON, [this, j](wxCommandEvent&) { act([this, j] { m_clock.onPreset(j); }); });
+            m_presets[j]->Bind(wxEVT_RADIOBUTTON,
+                               [this, j](wxCommandEvent&) { act([this, j] { m_clock.onPreset(j); }); });
         }
         auto* otherRow = new wxBoxSizer(wxHORIZONTAL);
         m_other = new wxRadioButton(fb, IDC_MV_OTHER, "Other:");
@@ -205,7 +206,8 @@ public:
         auto* bus = new wxStaticBoxSizer(wxHORIZONTAL, this, "External Bus Interface");
         m_busGroup = bus->GetStaticBox();
         m_busGroup->SetId(IDC_MV_BUS_GROUP);
-        m_busNone = new wxRadioButton(m_busGroup, IDC_MV_BUS_NONE, "None", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_busNone =
+            new wxRadioButton(m_busGroup, IDC_MV_BUS_NONE, "None", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         m_bus8 = new wxRadioButton(m_busGroup, IDC_MV_BUS_8, "8-Bit");
         m_bus16 = new wxRadioButton(m_busGroup, IDC_MV_BUS_16, "16-Bit");
         for (auto [r, width] : {std::pair{m_busNone, 0}, std::pair{m_bus8, 1}, std::pair{m_bus16, 2}}) {

@@ -54,7 +54,8 @@ inline std::string morvaCpu(const std::string& name, bool externalBus, bool pkin
                  std::string("<hasExternalBus readOnly=\"true\">") + (externalBus ? "true" : "false") +
                      "</hasExternalBus>");
     replaceBlock(text, "<ChipSelects>", "</ChipSelects>",
-                 externalBus ? "<ChipSelects>" + chipSelect(0, "0", "7FFFF", "") + chipSelect(1, "80000", "FFFFF", "PB") +
+                 externalBus ? "<ChipSelects>" + chipSelect(0, "0", "7FFFF", "") +
+                                   chipSelect(1, "80000", "FFFFF", "PB") +
                                    chipSelect(2, "100000", "1FFFFF", "pa, pb, pc") + "</ChipSelects>"
                              : std::string("<ChipSelects/>"));
     if (pkin)
@@ -93,7 +94,9 @@ inline void makeMorvaInstallation(uitest::Installation& install, bool pkin = tru
         fs::copy(from, targets, fs::copy_options::recursive);
     }
     std::string board = morvaTarget("MorvaM16_Eval", "MorvaM16");
-    if (!pkin) replaceBlock(board, "<externalBusSelect>", "</externalBusSelect>", "<externalBusSelect>16bit</externalBusSelect>");
+    if (!pkin)
+        replaceBlock(board, "<externalBusSelect>", "</externalBusSelect>",
+                     "<externalBusSelect>16bit</externalBusSelect>");
     std::ofstream(targets / "MorvaM16_Eval.ttgt") << board;
     std::ofstream(targets / "MorvaM8_Eval.ttgt") << morvaTarget("MorvaM8_Eval", "MorvaM8");
 }

@@ -162,7 +162,8 @@ TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) 
     wxTheApp->CallAfter([&] {
         ASSERT_TRUE(guitest::waitFor([&] { return dialog.showPage(PAGE_DEBUGGER); }, 10000));
         SettingsPageWindow* pageWindow = nullptr;
-        ASSERT_TRUE(guitest::waitFor([&] { return (pageWindow = window.pageWindow(PAGE_DEBUGGER)) != nullptr; }, 10000));
+        ASSERT_TRUE(
+            guitest::waitFor([&] { return (pageWindow = window.pageWindow(PAGE_DEBUGGER)) != nullptr; }, 10000));
         auto* list = control<wxListCtrl>(pageWindow, IDC_DBG_TARGETS);
         ASSERT_NE(list, nullptr);
         long row = -1;
@@ -182,8 +183,9 @@ TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) 
 
             // CS2 offers its three ports; PC chosen, and a wait state typed.
             select(d, IDC_MV_CSLIST, "CS2");
-            ASSERT_TRUE(guitest::waitFor([&] { return std8(control<wxStaticText>(d, IDC_MV_CSLOWER)->GetLabel()) == "100000"; }, 5000));
-            cs2Lower = std8(control<wxStaticText>(d, IDC_MV_CSLOWER)->GetLabel());
+            auto lower = [&] { return std8(control<wxStaticText>(d, IDC_MV_CSLOWER)->GetLabel()); };
+            ASSERT_TRUE(guitest::waitFor([&] { return lower() == "100000"; }, 5000));
+            cs2Lower = lower();
             auto* port = control<wxChoice>(d, IDC_MV_CSPORT);
             ASSERT_TRUE(guitest::waitFor([&] { return port->IsShown(); }, 5000));
             for (unsigned i = 0; i < port->GetCount(); ++i) ports.push_back(std8(port->GetString(i)));
