@@ -26,6 +26,7 @@
 
 #include "commandtable.h"
 #include "flashloaderdlg.h"
+#include "flashloaderwx.h"
 #include "flashtoolswx.h"
 #include "mainframe.h"
 #include "memoryviewwx.h"
@@ -552,6 +553,12 @@ private:
 
 }  // namespace
 
+void runFlashLoaderWindow(wxWindow* parent, FlashLoaderDlg& dialog) {
+    FlashLoaderWindow window(parent, dialog);
+    window.show();
+    window.ShowModal();
+}
+
 void installFlashLoaderWindow() {
     DialogMakers::registerMaker(ID_TOOLS_FLASH_LOADER, [](MainFrame& frame) {
         FlashLoaderDlg d;
@@ -567,13 +574,7 @@ void installFlashLoaderWindow() {
             d.operations.closeWhenComplete = core->getAppOptions()->flashCloseWhenComplete;
             Core::release();
         }
-        {
-            FlashLoaderWindow window(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, d);
-            if (d.initDialog()) {
-                window.show();
-                window.ShowModal();
-            }
-        }
+        if (d.initDialog()) runFlashLoaderWindow(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, d);
         {
             // The user's choice is the next run's start.
             Core* core = Core::acquire();

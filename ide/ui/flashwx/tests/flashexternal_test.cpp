@@ -6,6 +6,8 @@
 #include "driverflash_fixture.h"
 #include "flashloaderdlg.h"
 
+#include <fstream>
+
 using namespace progtest;
 
 namespace {
@@ -143,5 +145,45 @@ TEST_F(FlashLoaderExternal, FlashBaseAndUnitsAreGreyedWhileTheExternalFlashIsNot
     EXPECT_FALSE(flash()->isUsingExternalFlash());
     EXPECT_FALSE(d.baseControlsEnabled);
 }
+
+// The Vexa parts moved into another family group: the Tirra and Pella
+// groups always use the internal flash and never the external one, whatever
+// the target stored; the Draxi group keeps what was stored.
+class FlashLoaderFamilies : public DriverFlash, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DriverFlash::SetUp();
+        externalFlashData();
+        const std::string group = GetParam();
+        for (const fs::path& file : {install.root / "config" / "DefaultCpuConfigs.xml",
+                                     install.root / "targets" / "VexaP53_Eval.ttgt"}) {
+            std::string text = readText(file);
+            for (size_t at = text.find("Draxi"); at != std::string::npos; at = text.find("Draxi", at + group.size()))
+                text.replace(at, 5, group);
+            std::ofstream(file) << text;
+        }
+        start("VexaP53_Eval", "Simulator", group);
+        ASSERT_NE(install.makeTool("Pod", 1), nullptr);
+        install.link().connectPollMs = 5;
+        setReply("RR 15;", 0, "\x00\xE0\xFF\x00", 4);
+        codeSpace(1);
+        useChips();
+        ASSERT_TRUE(flash()->setUsingInternalFlash(false));
+    }
+};
+
+TEST_P(FlashLoaderFamilies, OnlyTirraAndPellaForceTheInternalFlash) {
+    const bool forced = std::string(GetParam()) != "Draxi";
+    FlashLoaderDlg d;
+    ASSERT_TRUE(d.initDialog());
+    EXPECT_TRUE(d.internalAvailable);
+    EXPECT_EQ(flash()->isUsingInternalFlash(), forced);
+    EXPECT_EQ(flash()->isUsingExternalFlash(), !forced);
+    EXPECT_EQ(d.internalInUse, forced);
+    EXPECT_EQ(d.chosenMaker, forced ? -1 : 1);
+    EXPECT_EQ(d.baseControlsEnabled, !forced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, FlashLoaderFamilies, ::testing::Values("Draxi", "Tirra", "Pella"));
 
 }  // namespace
