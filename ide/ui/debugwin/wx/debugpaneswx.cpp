@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "commandmenu.h"
 #include "debugaccess.h"
 #include "debuginfo.h"
 #include "localsbar.h"
@@ -72,9 +73,9 @@ void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& rende
     frames->Bind(wxEVT_CHOICE, [locals, frames](wxCommandEvent&) { locals->onFrameSelected(frames->GetSelection()); });
     // The window's own menu: the display radix.
     list->Bind(wxEVT_CONTEXT_MENU, [locals, list](wxContextMenuEvent&) {
-        wxMenu menu;
-        menu.AppendCheckItem(40010, "Hexadecimal display")->Check(WatchBar::hexadecimalDisplay());
-        if (list->GetPopupMenuSelectionFromUser(menu) == 40010)
+        CommandMenu menu;
+        menu.appendCheck(40010, "Hexadecimal display")->Check(WatchBar::hexadecimalDisplay());
+        if (menu.popup(list) == 40010)
             locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
     });
 }
@@ -242,7 +243,20 @@ public:
                      wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL),
           m_bar(bar) {
         SetFont(paneFont());
-        m_charWidth = std::max(8, GetTextExtent("M").x);
+        // The column unit is an "M" of the header's font, which is the
+        // toolkit's own and wider than the rows' fixed-pitch one.
+        m_headerFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        int width = 0, height = 0;
+        GetTextExtent("M", &width, &height, nullptr, nullptr, &m_headerFont);
+        m_charWidth = width > 0 ? width : 8;
+    }
+    // A column's width: its characters in header units, and never less than
+    // its name needs with the header's margins, so no title is cut.
+    int columnWidth(const TraceColumn& c) const {
+        const int units = c.width < 1 ? static_cast<int>(c.name.size()) : c.width;
+        int text = 0, height = 0;
+        GetTextExtent(wx(c.name), &text, &height, nullptr, nullptr, &m_headerFont);
+        return std::max(m_charWidth * std::max(1, units), text + 2 * kHeaderMargin);
     }
     void refill() {
         const bool message = m_bar.showsMessage();
@@ -256,10 +270,7 @@ public:
             if (message) {
                 AppendColumn("", wxLIST_FORMAT_LEFT, std::max(200, GetClientSize().x));
             } else {
-                for (const TraceColumn& c : m_bar.columns()) {
-                    const int units = c.width < 1 ? static_cast<int>(c.name.size()) : c.width;
-                    AppendColumn(wx(c.name), wxLIST_FORMAT_LEFT, m_charWidth * std::max(1, units));
-                }
+                for (const TraceColumn& c : m_bar.columns()) AppendColumn(wx(c.name), wxLIST_FORMAT_LEFT, columnWidth(c));
             }
         }
         SetItemCount(m_bar.itemCount());
@@ -283,7 +294,9 @@ private:
         m_highlight.SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
         return &m_highlight;
     }
+    static constexpr int kHeaderMargin = 12;
     TraceBar& m_bar;
+    wxFont m_headerFont;
     int m_charWidth = 8;
     std::vector<std::string> m_names;
     bool m_message = true;
@@ -291,18 +304,18 @@ private:
 };
 
 void showTraceOptions(wxWindow* at, TraceBar& bar, const wxPoint& where) {
-    wxMenu menu;
+    CommandMenu menu;
     for (const TraceMenuItem& item : bar.optionsMenu()) {
         if (!item.id) {
-            menu.AppendSeparator();
+            menu.appendSeparator();
             continue;
         }
         const bool check = item.id >= 33013 && item.id <= 33015;
-        wxMenuItem* entry = check ? menu.AppendCheckItem(item.id, wx(item.text)) : menu.Append(item.id, wx(item.text));
+        wxMenuItem* entry = check ? menu.appendCheck(item.id, wx(item.text)) : menu.append(item.id, wx(item.text));
         if (check) entry->Check(item.checked);
         entry->Enable(item.enabled);
     }
-    const int id = at->GetPopupMenuSelectionFromUser(menu, where);
+    const int id = menu.popup(at, where);
     if (id == wxID_NONE) return;
     std::string path;
     if (id == 33026 || id == 33018 || id == 33019) {

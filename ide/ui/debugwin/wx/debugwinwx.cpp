@@ -195,7 +195,13 @@ private:
 class BarPanel : public wxPanel {
 public:
     BarPanel(wxWindow* parent, BaseDebugBar& bar) : wxPanel(parent, wxID_ANY), m_bar(bar) {
-        SetToolTip(wxString::FromUTF8(bar.toolTip()));
+        // The bar's tip shows over the bar itself, not over its controls:
+        // the toolkit would otherwise take the panel's tip for every child
+        // without one, and the title would cover the rows under the mouse.
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+            e.Skip();
+            if (!GetToolTip() && !m_bar.toolTip().empty()) SetToolTip(wxString::FromUTF8(m_bar.toolTip()));
+        });
         Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
             e.Skip();
             CallAfter([this] {
@@ -205,8 +211,20 @@ public:
         });
     }
     std::function<void()> render;
+    // Once the controls are made: entering any of them takes the tip away.
+    void keepTipOffControls() { keepTipOff(this); }
 
 private:
+    void keepTipOff(wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (child->IsTopLevel()) continue;
+            child->Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& e) {
+                e.Skip();
+                if (GetToolTip()) UnsetToolTip();
+            });
+            keepTipOff(child);
+        }
+    }
     BaseDebugBar& m_bar;
 };
 
@@ -615,18 +633,24 @@ std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, i
     else if (auto* s = dynamic_cast<CallStackBar*>(&bar)) fillCallStackBar(panel, *s);
     else if (auto* w = dynamic_cast<WatchBar*>(&bar)) fillWatchBar(panel, *w);
     else if (auto* d = dynamic_cast<DisasmBar*>(&bar)) fillDisasmBar(panel, *d, panel->render);
+    panel->keepTipOffControls();
     const wxSize client = frame->GetClientSize();
     // The Registers get a row of their own above the other windows: at the
     // frame's full width every register, PC among them, shows in two or
     // three lines, where a share of the one row hid the last ones.
     const bool registers = bar.className() == "RegisterBar";
+    // The Trace lists thousands of frames: below its button row and header
+    // it gets the most the docking allows a bottom row (a third of the
+    // frame), not the two or three rows of the other windows' height.
+    const bool trace = bar.className() == "TraceBar";
+    const int height = registers ? 92 : trace ? std::max(130, client.y / 3) : 130;
     aui->AddPane(panel, wxAuiPaneInfo()
                             .Name(wxString::FromUTF8(debugPaneName(bar.className(), barId)))
                             .Caption(wxString::FromUTF8(bar.title()))
                             .Bottom()
                             .Layer(0)
                             .Row(registers ? 1 : 0)
-                            .BestSize(std::max(200, client.x * 7 / 10), registers ? 92 : 130)
+                            .BestSize(std::max(200, client.x * 7 / 10), height)
                             .MinSize(120, 60)
                             .Hide());
     aui->Update();

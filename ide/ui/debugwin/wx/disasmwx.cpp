@@ -27,6 +27,7 @@
 
 #include "baseeditctrl.h"
 #include "breakpointdlg.h"
+#include "commandmenu.h"
 #include "debuginfo.h"
 #include "disasmbar.h"
 #include "disasmtofiledlg.h"
@@ -107,7 +108,7 @@ bool runSaveDialog(wxWindow* parent, DisasmEditController::SaveChoice& choice) {
     grid->AddGrowableCol(1);
     auto* file = new wxTextCtrl(&dialog, 1209, wx(d.fileName), wxDefaultPosition, wxSize(260, -1));
     file->SetMaxLength(DisasmToFileDlg::kMaxFileName);
-    auto* browse = new wxButton(&dialog, 1059, "...", wxDefaultPosition, wxSize(30, -1));
+    auto* browse = new wxButton(&dialog, 1059, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     auto* start = new wxTextCtrl(&dialog, 1207, wx(d.startText));
     start->SetMaxLength(DisasmToFileDlg::kMaxAddress);
     auto* end = new wxTextCtrl(&dialog, 1003, wx(d.endText));
@@ -346,19 +347,19 @@ private:
             m_pane->GotoLine(line);
         }
         syncFromPane();
-        wxMenu menu;
+        CommandMenu menu;
         for (const DisasmEditController::MenuItem& item : m_controller.contextMenu()) {
             if (item.command == 0) {
-                menu.AppendSeparator();
+                menu.appendSeparator();
                 continue;
             }
             const bool checkable = item.command == 40191 || item.command == 40192;
-            wxMenuItem* entry = menu.Append(item.command, wx(item.caption), "", checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+            wxMenuItem* entry = menu.append(item.command, wx(item.caption), checkable ? wxITEM_CHECK : wxITEM_NORMAL);
             if (item.command == 57634) entry->Enable(m_pane->GetSelectionStart() != m_pane->GetSelectionEnd());
             else entry->Enable(item.enabled);
             if (checkable) entry->Check(item.checked);
         }
-        const int chosen = m_pane->GetPopupMenuSelectionFromUser(menu);
+        const int chosen = menu.popup(m_pane);
         if (chosen == wxID_NONE) return;
         if (chosen == 57634) {
             m_pane->Copy();

@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include "baseeditctrl.h"
+#include "commandmenu.h"
 #include "memorydialogs.h"
 #include "memorydisplay.h"
 
@@ -260,13 +261,13 @@ void setMemoryCrcDialog(std::function<void(wxWindow*, int)> dialog) { crcDialog(
 void showMemoryContextMenu(wxWindow* window, MemoryBar& bar) {
     const MemoryMenuState state = bar.contextMenu();
     if (!state.shown) return;
-    wxMenu menu;
-    menu.Append(kFill, "&Fill Memory")->Enable(state.fill);
-    menu.Append(kSave, "&Save To File")->Enable(state.save);
-    menu.Append(kLoad, "&Load From File")->Enable(state.load);
-    if (state.crc) menu.Append(kCrc, "Show CRC");
-    menu.Append(wxID_PRINT, "&Print");
-    const int chosen = window->GetPopupMenuSelectionFromUser(menu);
+    CommandMenu menu;
+    menu.append(kFill, "&Fill Memory")->Enable(state.fill);
+    menu.append(kSave, "&Save To File")->Enable(state.save);
+    menu.append(kLoad, "&Load From File")->Enable(state.load);
+    if (state.crc) menu.append(kCrc, "Show CRC");
+    menu.append(wxID_PRINT, "&Print");
+    const int chosen = menu.popup(window);
     WxMemoryDialogs dialogs(window);
     switch (chosen) {
     case kFill: bar.fillMemory(dialogs); break;

@@ -77,12 +77,11 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         // F9 on 0104's line: a breakpoint, drawn red.
         pane->SetFocus();
         pane->GotoLine(6);
-        guitest::settle(300);
+        ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == pane; }, 5000));
         wxUIActionSimulator sim;
         sim.Char(WXK_F9);
         ASSERT_TRUE(guitest::waitFor([&] { return target.marks.count(0x104) == 1; }, 5000));
-        guitest::settle(400);
-        EXPECT_EQ(pane->MarkerGet(6) & 1, 1);
+        EXPECT_TRUE(guitest::waitFor([&] { return (pane->MarkerGet(6) & 1) == 1; }, 5000));
         const int margin = pane->GetScreenPosition().x - frame->GetScreenPosition().x + 30;
         const std::string withBreakpoint = guitest::saveScreenshot("disasm-02-breakpoint");
         EXPECT_GT(redMarginPixels(withBreakpoint, margin), 20);
@@ -91,7 +90,7 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         // while the window has the focus.
         EXPECT_TRUE(manager.sendDisassemblyCommand(32795));
         EXPECT_TRUE(manager.sendDisassemblyCommand(32990));
-        guitest::settle(400);
+        EXPECT_TRUE(guitest::waitFor([&] { return target.calls.size() >= 2 && (pane->MarkerGet(6) & (1 << 2)); }, 5000));
         EXPECT_EQ(target.calls, (std::vector<std::string>{"run to C#000104", "pc C#000104"}));
         EXPECT_EQ(pane->MarkerGet(6) & (1 << 2), 1 << 2);
         // The arrow over the breakpoint leaves its octagon showing.
@@ -103,14 +102,15 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         const wxPoint text = pane->PointFromPosition(pane->PositionFromLine(7));
         const wxPoint inMargin = pane->ClientToScreen(wxPoint(4, text.y + pane->TextHeight(7) / 2));
         sim.MouseMove(inMargin);
-        guitest::settle(200);
+        EXPECT_TRUE(guitest::waitFor([&] { return wxGetMousePosition() == inMargin; }, 5000));
         sim.MouseClick();
+        // Nothing is to come of the single click: the time a double click
+        // would take, then none is set.
         guitest::settle(600);
         EXPECT_EQ(target.marks.count(0x106), 0u);
         sim.MouseDblClick();
         EXPECT_TRUE(guitest::waitFor([&] { return target.marks.count(0x106) == 1; }, 5000));
-        guitest::settle(300);
-        EXPECT_EQ(pane->MarkerGet(7) & 1, 1);
+        EXPECT_TRUE(guitest::waitFor([&] { return (pane->MarkerGet(7) & 1) == 1; }, 5000));
         guitest::saveScreenshot("disasm-04-margin-double-click");
 
         aui.UnInit();
