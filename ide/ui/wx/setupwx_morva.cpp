@@ -255,9 +255,10 @@ private:
         m_d.isaMode = m_isa->GetValue();
         m_d.polarityHigh = m_polarity->GetValue();
         m_d.wordMode = m_word->GetValue();
-        m_d.waitStateText = std8(m_waits->GetStringSelection());
-        m_d.postReadText = std8(m_postRead->GetStringSelection());
-        if (m_d.portShown) m_d.portText = std8(m_port->GetStringSelection());
+        // A stored value the list does not offer stays as it was.
+        if (m_waits->GetSelection() != wxNOT_FOUND) m_d.waitStateText = std8(m_waits->GetStringSelection());
+        if (m_postRead->GetSelection() != wxNOT_FOUND) m_d.postReadText = std8(m_postRead->GetStringSelection());
+        if (m_d.portShown && m_port->GetSelection() != wxNOT_FOUND) m_d.portText = std8(m_port->GetStringSelection());
     }
     void show() override {
         MorvaClockWindow::show();

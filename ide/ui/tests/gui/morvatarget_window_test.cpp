@@ -153,6 +153,10 @@ protected:
 };
 
 TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) {
+    // A wait-state count the chip select's list does not offer.
+    XtTarget* board = ide->config()->getTargetRegistry()->getTarget("MorvaM16_Eval");
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(board->setIntValue(2304, 9, true));
     ToolSettings dialog;
     ProjectSettingsWindow window(nullptr, dialog);
     bool opened = false;
@@ -249,6 +253,9 @@ TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) 
     EXPECT_EQ(port, "C");
     ASSERT_TRUE(target->getExternalBusSelect(value));
     EXPECT_EQ(value, 1);
+    // Shown and left, the count the list lacks is kept as it was.
+    ASSERT_TRUE(target->getIntValue(2304, value));
+    EXPECT_EQ(value, 9);
 }
 
 // A part without an external bus: the clock alone. A typed frequency above
