@@ -104,7 +104,8 @@ protected:
             if (m_busy) return;
             gather();
             onLeave();
-            CallAfter([this] { show(); });
+            // Shown at once: an OK pressed next gathers the normalised text.
+            show();
         });
         return e;
     }
