@@ -24,6 +24,7 @@
 #include "debugwinwx.h"
 #include "example_fixture.h"
 #include "guitest.h"
+#include "ide_pictures.h"
 #include "memorydisplay.h"
 #include "process.h"
 #include "registerbar.h"
@@ -72,9 +73,14 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
             manager.showBar(manager.findBar(title), true);
         memory->selectSpace("Ram");
         memory->setRowSize("16");
-        guitest::settle(600);
         manager.fetchVisibleBars(false);
-        guitest::settle(600);
+        auto* registers = dynamic_cast<RegisterBar*>(manager.findBar("Registers"));
+        wxTextCtrl* text = textOf(registers);
+        ASSERT_NE(text, nullptr);
+        // The panes hold what their presenters hold before the picture.
+        EXPECT_TRUE(guitest::waitFor([&] {
+            return !registers->edit().text().empty() && text->GetValue().utf8_string() == registers->edit().text();
+        }, 5000));
         guitest::saveScreenshot("debugwin-01-before-step");
 
         // A stop: PC, A and one memory unit changed, the clock counted.
@@ -82,12 +88,11 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         target.memory[0x12] = 0xEE;
         target.clock = 4321;
         manager.fetchVisibleBars(false);
-        guitest::settle(600);
+        EXPECT_TRUE(guitest::waitFor([&] {
+            return text->GetValue().Find("PC=000124") != wxNOT_FOUND &&
+                   textOf(memory)->GetValue().Find("D#000010") != wxNOT_FOUND;
+        }, 5000)) << text->GetValue().utf8_string();
         guitest::saveScreenshot("debugwin-02-after-step");
-
-        auto* registers = dynamic_cast<RegisterBar*>(manager.findBar("Registers"));
-        wxTextCtrl* text = textOf(registers);
-        ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->GetValue().utf8_string(), registers->edit().text());
         std::size_t pcIndex = 0;
         for (std::size_t i = 0; i < registers->entries().size(); ++i)
@@ -100,11 +105,11 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         // 5B typed over A in its pane, then Enter: the register is written.
         text->SetFocus();
         text->SetSelection(registers->valueRanges()[0].first, registers->valueRanges()[0].first);
-        guitest::settle(200);
+        ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 5000));
         wxUIActionSimulator sim;
         sim.Text("5B");
         sim.Char(WXK_RETURN);
-        guitest::settle(400);
+        EXPECT_TRUE(guitest::waitFor([&] { return target.writtenRegisters["A"] == "5B"; }, 5000));
         EXPECT_EQ(target.writtenRegisters["A"], "5B");
         guitest::saveScreenshot("debugwin-03-register-typed");
         // The windows go before their presenters.
@@ -306,7 +311,9 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         ASSERT_NE(guitest::windowTitle(window).find("hello.c"), std::string::npos) << guitest::windowTitle(window);
         ASSERT_TRUE(gotoLine(window, firstLine));
         guitest::sendKeys(window, {"F9"});
-        guitest::settle(500);
+        idepictures::shotUntil("debugwin-ide-00-source-breakpoint", [&](const std::string& png) {
+            return idepictures::sourceBreakpointPixels(png, left, top) > 20;
+        });
         guitest::sendKeys(window, {"F5"});
         // The session log has the Debug page's lines too: once the session
         // started, the debugging tool bar shows and the command box moves.
@@ -320,24 +327,33 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
             guitest::settle(1000);
             return inMain();
         }, 60000)) << logText() << ide.output();
-        for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+6", "alt+2"}) {
-            guitest::sendKeys(window, {key});
-            guitest::settle(600);
-        }
-        guitest::settle(1000);
-        const std::string atMain = guitest::saveScreenshot("debugwin-ide-01-stopped-at-main");
+        // Each window opened by its key, the next key once it showed.
+        std::string atMain;
+        for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+6", "alt+2"})
+            atMain = idepictures::keyChangesScreen(window, key, "debugwin-ide-01-stopped-at-main");
         const std::string pcAtMain = pc();
         ASSERT_FALSE(pcAtMain.empty()) << logText();
         EXPECT_EQ(value("? total"), "00000000");
         // Over the lines up to and past the one that sets total; the target
         // is asked only once the steps are done.
+        // Each step is done once the source's arrow stands on another line.
+        int arrow = idepictures::sourceArrowRow(atMain, left, top);
+        std::string afterStep;
         for (int step = 0; step < 7; ++step) {
             guitest::sendKeys(window, {"F10"});
-            guitest::settle(2500);
-            if (step == 5) guitest::saveScreenshot("debugwin-ide-02-before-the-step");
+            const int from = arrow;
+            afterStep = idepictures::shotUntil(step == 5 ? "debugwin-ide-02-before-the-step" : "debugwin-ide-03-after-the-step",
+                                               [&](const std::string& png) {
+                                                   arrow = idepictures::sourceArrowRow(png, left, top);
+                                                   return arrow >= 0 && arrow != from;
+                                               });
+            EXPECT_NE(arrow, from) << "step " << step;
         }
-        guitest::settle(800);
-        const std::string afterStep = guitest::saveScreenshot("debugwin-ide-03-after-the-step");
+        // The windows below repaint after the stop: the picture once the
+        // registers show their change.
+        afterStep = idepictures::shotUntil("debugwin-ide-03-after-the-step", [&](const std::string& png) {
+            return redPixels(png, top + 480, top + 590) > 0 && redPixels(png, top + 590, top + 740) > 0;
+        });
         const std::string pcNow = pc();
         EXPECT_NE(pcNow, pcAtMain);
         // total holds a sum of 3i + 1 by now, i counts the loop.
@@ -356,32 +372,34 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         // 2A typed over A's value and Enter writes the register.
         clickAt(left + 52, top + 500);
         guitest::sendKeys(window, {"2", "A", "Return"});
-        guitest::settle(1000);
-        EXPECT_EQ(value("E REG A"), "00002A");
+        std::string a;
+        EXPECT_TRUE(guitest::waitFor([&] { return (a = value("E REG A")) == "00002A"; }, 20000)) << a;
         // The clock's count selected with a double click (on its first
         // digit, past "clocks="), 0 typed and Enter: the counter restarts.
         clickAt(left + 260, top + 616, 2);
         guitest::sendKeys(window, {"0", "Return"});
-        guitest::settle(1000);
         // The count read back is the restarted one: the target stands still.
-        const std::size_t logBefore = logText().size();
-        command("SHOW CYCLES");
-        std::string shown;
-        std::smatch cycles;
+        std::string shown, count;
         guitest::waitFor([&] {
-            const std::string now = logText();
-            shown = now.size() > logBefore ? now.substr(logBefore) : std::string();
-            return std::regex_search(shown, cycles, std::regex("cycles=([0-9]+)\n"));
-        }, 5000);
-        EXPECT_EQ(cycles.empty() ? std::string("no count") : cycles[1].str(), "0") << shown;
+            shown = command("SHOW CYCLES", 5000);
+            std::smatch cycles;
+            count = std::regex_search(shown, cycles, std::regex("cycles=([0-9]+)\n")) ? cycles[1].str() : "no count";
+            return count == "0";
+        }, 20000);
+        EXPECT_EQ(count, "0") << shown;
         guitest::saveScreenshot("debugwin-ide-04-typed-a-and-clock");
         // The memory window tells the address under the mouse.
         guitest::xdotool({"mousemove", "--sync", std::to_string(left + 912), std::to_string(top + 675)});
         guitest::settle(800);
         guitest::saveScreenshot("debugwin-ide-05-address-under-the-mouse");
 
+        // Shift+F5 ends the session: the debugging tool bar goes and the
+        // command box is back in the second row.
         guitest::sendKeys(window, {"shift+F5"});
-        guitest::settle(3000);
+        boxY = 84;
+        EXPECT_TRUE(guitest::waitFor(
+            [&] { return command("PRINT \"ended\"", 3000).find("ended") != std::string::npos; }, 60000))
+            << logText();
         EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
     }
     // The memory window's place is kept for the next session.

@@ -8,15 +8,21 @@
 // from the target. Pictures of each.
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/image.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "core_test_util.h"
 #include "example_fixture.h"
 #include "guitest.h"
+#include "ide_pictures.h"
 #include "process.h"
 
 namespace {
@@ -36,6 +42,50 @@ int pixelsOf(const std::string& png, int x0, int y0, int x1, int y1, unsigned ch
             if (image.GetRed(x, y) == r && image.GetGreen(x, y) == g && image.GetBlue(x, y) == b) ++count;
     return count;
 }
+
+// The text on the clipboard of the display ("" when there is none).
+std::string clipboardText() {
+    std::string text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText().utf8_string();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+// A line's words, split at blanks.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The instruction lines of a listing by address: the bytes, the mnemonic
+// and the operands (source lines start with a blank, the file header with
+// a dash).
+std::map<unsigned long, std::vector<std::string>> instructionsOf(const std::string& listing) {
+    std::map<unsigned long, std::vector<std::string>> lines;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == ' ' || line[0] == '-') continue;
+        std::vector<std::string> words = wordsOf(line);
+        if (words.size() < 3 || words[0].find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
+        const unsigned long address = std::stoul(words[0], nullptr, 16);
+        lines[address] = std::vector<std::string>(words.begin() + 1, words.end());
+    }
+    return lines;
+}
+
+std::string hexText(unsigned long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%lX", value);
+    return text;
+}
+
+using idepictures::shotUntil;
 
 class VelmoraideDisasmTest : public guitest::ExampleProgramTest {
 protected:
@@ -131,7 +181,10 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     ASSERT_NE(guitest::windowTitle(window).find("hello.c"), std::string::npos) << guitest::windowTitle(window);
     ASSERT_TRUE(gotoLine(window, firstLine));
     guitest::sendKeys(window, {"F9"});
-    guitest::settle(500);
+    // The breakpoint's red mark in the source's margin before F5.
+    shotUntil("disasm-ide-00-source-breakpoint", [&](const std::string& png) {
+        return idepictures::sourceBreakpointPixels(png, left, top) > 20;
+    });
     guitest::sendKeys(window, {"F5"});
     // Once the session started the debugging tool bar shows and the
     // command box moves a row down.
@@ -152,8 +205,6 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     // Alt+8: the Disassembly window docks beside the output, listing from
     // the program counter, main's source lines in green above their code.
     guitest::sendKeys(window, {"alt+8"});
-    guitest::settle(2000);
-    const std::string listing = guitest::saveScreenshot("disasm-ide-02-listing");
     // The pane's text, and the rows of its first instruction lines: the
     // arrow's (at the breakpoint on main's first line), then the next two.
     const int paneLeft = left + 515, paneTop = top + 640, paneRight = left + 1020, paneBottom = top + 737;
@@ -167,6 +218,8 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
                 if (image.GetGreen(x, y) > 90 && image.GetRed(x, y) < 60 && image.GetBlue(x, y) < 60) ++count;
         return count;
     };
+    const std::string listing =
+        shotUntil("disasm-ide-02-listing", [&](const std::string& png) { return greenText(png) > 50; }, 30000);
     EXPECT_GT(greenText(listing), 50);
     // The margin of an instruction's row.
     const auto redInRow = [&](const std::string& png, int y) {
@@ -178,8 +231,8 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     // F9 on the next instruction's line: a red octagon in its margin.
     clickAt(left + 640, pcRow + row);
     guitest::sendKeys(window, {"F9"});
-    guitest::settle(1000);
-    const std::string marked = guitest::saveScreenshot("disasm-ide-03-breakpoint");
+    const std::string marked = shotUntil("disasm-ide-03-breakpoint",
+                                         [&](const std::string& png) { return redInRow(png, pcRow + row) > 20; });
     EXPECT_GT(redInRow(marked, pcRow + row), 20);
 
     // Run To Cursor from the line after it stops at that breakpoint first;
@@ -202,8 +255,128 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     guitest::saveScreenshot("disasm-ide-05-next-instruction");
     std::printf("pc %s, %s, %s\n", atMain.c_str(), atBreakpoint.c_str(), atCursor.c_str());
 
+    // The listing from main's first instruction, typed into the address box
+    // without its leading zeros, opens on the file's header line; the whole
+    // pane copied to the clipboard holds it and the instructions with their
+    // addresses and bytes.
+    const std::string mainAt = value("? main");
+    ASSERT_FALSE(mainAt.empty()) << logText();
+    const unsigned long mainAddress = hex(mainAt);
+    clickAt(left + 700, top + 622);
+    guitest::xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    guitest::xdotool({"type", "--delay", "30", hexText(mainAddress)});
+    guitest::xdotool({"key", "Return"});
+    std::string pane;
+    // Everything selected, then Copy from the window's menu (the Menu key
+    // opens it keeping the selection; "c" picks Copy, the first of the two
+    // entries with that letter, and Return runs it).
+    clickAt(left + 700, top + 662);
+    guitest::xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    guitest::xdotool({"key", "--clearmodifiers", "Menu"});
+    ASSERT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());
+    guitest::xdotool({"key", "c"});
+    guitest::xdotool({"key", "Return"});
+    ASSERT_TRUE(guitest::waitFor([&] {
+        pane = clipboardText();
+        return pane.rfind("------------ ", 0) == 0;
+    }, 20000)) << pane;
+    const std::string header = pane.substr(0, pane.find('\n'));
+    std::smatch path;
+    ASSERT_TRUE(std::regex_match(header, path, std::regex("------------ (.+) ------------\r?"))) << header;
+    EXPECT_TRUE(fs::equivalent(fs::path(path[1].str()), project / "hello.c")) << header;
+    const std::map<unsigned long, std::vector<std::string>> listed = instructionsOf(pane);
+    ASSERT_TRUE(listed.count(mainAddress)) << pane;
+    guitest::saveScreenshot("disasm-ide-06-main-listing");
+
+    // Save to File, the context menu's last entry: main's instructions up
+    // to the breakpoint, without opcodes and then with them. Each saved
+    // instruction is the one the window lists at its address.
+    const fs::path plain = fs::path(dir.path()) / "main.txt", full = fs::path(dir.path()) / "main-opcodes.txt";
+    const auto saveRange = [&](const fs::path& file, const std::vector<std::string>& keysAfterRange) {
+        clickAt(left + 700, top + 692, 1, 3);
+        if (guitest::findWindow("^velmoraide$", 20000).empty()) return false;
+        guitest::xdotool({"key", "Up"});
+        guitest::xdotool({"key", "Return"});
+        const std::string dialog = guitest::findWindow("^Save Disassembly To File$", 20000);
+        if (dialog.empty()) return false;
+        guitest::sendKeys(dialog, {"ctrl+a"});
+        guitest::xdotool({"type", "--delay", "20", file.string()});
+        guitest::sendKeys(dialog, {"Tab", "Tab", "ctrl+a"});
+        guitest::xdotool({"type", "--delay", "20", hexText(mainAddress)});
+        guitest::sendKeys(dialog, {"Tab", "ctrl+a"});
+        guitest::xdotool({"type", "--delay", "20", atMain});
+        guitest::sendKeys(dialog, keysAfterRange);
+        return guitest::windowGone("^Save Disassembly To File$", 20000) &&
+               guitest::waitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000);
+    };
+    // Tab to the opcodes box; Tab again to OK; with the box checked in
+    // between for the second file.
+    ASSERT_TRUE(saveRange(plain, {"Tab", "Tab", "space"})) << logText();
+    ASSERT_TRUE(saveRange(full, {"Tab", "space", "Tab", "space"})) << logText();
+    std::vector<std::string> withoutOpcodes, withOpcodes;
+    {
+        std::istringstream in(coretest::readFile(plain.string()));
+        for (std::string text; std::getline(in, text);) withoutOpcodes.push_back(text);
+        std::istringstream inFull(coretest::readFile(full.string()));
+        for (std::string text; std::getline(inFull, text);) withOpcodes.push_back(text);
+    }
+    ASSERT_GE(withOpcodes.size(), 2u) << coretest::readFile(full.string());
+    ASSERT_EQ(withOpcodes.size(), withoutOpcodes.size()) << coretest::readFile(plain.string());
+    unsigned long previous = 0;
+    for (std::size_t i = 0; i < withOpcodes.size(); ++i) {
+        const std::vector<std::string> words = wordsOf(withOpcodes[i]);
+        ASSERT_GE(words.size(), 3u) << withOpcodes[i];
+        const unsigned long address = hex(words[0]);
+        EXPECT_TRUE(i == 0 ? address == mainAddress : address > previous) << withOpcodes[i];
+        EXPECT_LE(address, hex(atMain)) << withOpcodes[i];
+        previous = address;
+        ASSERT_TRUE(listed.count(address)) << withOpcodes[i] << "\n" << pane;
+        EXPECT_EQ(std::vector<std::string>(words.begin() + 1, words.end()), listed.at(address)) << withOpcodes[i];
+        EXPECT_EQ(wordsOf(withoutOpcodes[i]), std::vector<std::string>(words.begin() + 2, words.end()))
+            << withoutOpcodes[i];
+    }
+
+    // Edit > Manage Breakpoints, Disable All, OK: both breakpoints in the
+    // listing turn from red to white.
+    const int marginRight = paneLeft + 25;
+    const auto margin = [&](const std::string& png, unsigned char r, unsigned char g, unsigned char b) {
+        return pixelsOf(png, paneLeft, paneTop, marginRight, paneBottom, r, g, b);
+    };
+    // The listing from the breakpoint on main's first line, so both marks
+    // show in the pane.
+    clickAt(left + 700, top + 622);
+    guitest::xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    guitest::xdotool({"type", "--delay", "30", atMain});
+    guitest::xdotool({"key", "Return"});
+    const std::string enabled = shotUntil("disasm-ide-07-saved", [&](const std::string& png) {
+        return margin(png, 255, 0, 0) > 20;
+    });
+    EXPECT_GT(margin(enabled, 255, 0, 0), 20);
+    ASSERT_TRUE(openMenu(window, "alt+e"));
+    guitest::sendKeys(window, {"b"});
+    const std::string dialog = guitest::findWindow("^Breakpoints$", 20000);
+    ASSERT_FALSE(dialog.empty()) << logText();
+    guitest::saveScreenshot("disasm-ide-08-breakpoints");
+    guitest::sendKeys(dialog, {"alt+d"});
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    ASSERT_TRUE(guitest::windowGeometry(dialog, dx, dy, dw, dh));
+    // OK, above Cancel in the buttons' column; clicked again when the first
+    // click came before the button knew the pointer was over it.
+    ASSERT_TRUE(guitest::waitFor([&] {
+        clickAt(dx + dw - 50, dy + dh - 60);
+        return guitest::windowGone("^Breakpoints$", 3000);
+    }, 20000));
+    const std::string disabled = shotUntil("disasm-ide-09-disabled", [&](const std::string& png) {
+        return margin(png, 255, 0, 0) == 0;
+    });
+    EXPECT_EQ(margin(disabled, 255, 0, 0), 0);
+    EXPECT_GT(margin(disabled, 255, 255, 255), margin(enabled, 255, 255, 255) + 20);
+    std::printf("%s\n", command("LIST BP", 4000).c_str());
+
+    // Shift+F5 ends the session: the debugging tool bar goes, the command
+    // box moves back up a row.
     guitest::sendKeys(window, {"shift+F5"});
-    guitest::settle(3000);
+    EXPECT_TRUE(guitest::waitFor([&] { return findCommandRow({84}); }, 60000)) << logText();
     EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
 }
 
