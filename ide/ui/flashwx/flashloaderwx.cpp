@@ -27,6 +27,7 @@
 #include "commandtable.h"
 #include "flashloaderdlg.h"
 #include "flashloaderwx.h"
+#include "upperedit.h"
 #include "flashtoolswx.h"
 #include "mainframe.h"
 #include "memoryviewwx.h"
@@ -129,7 +130,7 @@ public:
         m_baseLabel = new wxStaticText(eb, wxID_ANY, "Flash Base:");
         m_base = new wxTextCtrl(eb, wxID_ANY, "", wxDefaultPosition, wxSize(80, -1), wxTE_PROCESS_ENTER);
         m_base->SetMaxLength(6);
-        m_base->ForceUpper();
+        keepUpperCase(m_base);
         m_unitsLabel = new wxStaticText(eb, wxID_ANY, "Units:");
         const wxString counts[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
         m_units = new wxChoice(eb, wxID_ANY, wxDefaultPosition, wxDefaultSize, 8, counts);
@@ -158,7 +159,7 @@ public:
         m_serial = new wxTextCtrl(valueBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(190, -1),
                                   wxTE_PROCESS_ENTER);
         m_serial->SetMaxLength(20);
-        m_serial->ForceUpper();
+        keepUpperCase(m_serial);
         m_decimal = new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Dec", wxDefaultPosition, wxDefaultSize,
                                       wxRB_GROUP);
         m_hex = new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Hex");
@@ -175,7 +176,7 @@ public:
         m_serialAddress = new wxTextCtrl(addressBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(90, -1),
                                          wxTE_PROCESS_ENTER);
         m_serialAddress->SetMaxLength(6);
-        m_serialAddress->ForceUpper();
+        keepUpperCase(m_serialAddress);
         addressBox->Add(m_serialAddress, 0, wxALL, 2);
         fieldRow->Add(addressBox, 0, wxRIGHT, 6);
         auto* stepBox = new wxStaticBoxSizer(wxHORIZONTAL, sb, "Increment Dec (+/-)");

@@ -23,6 +23,7 @@
 #include "memoryviewwx.h"
 #include "otpcore.h"
 #include "otpwx.h"
+#include "upperedit.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
 
@@ -105,7 +106,7 @@ public:
         m_pad[OtpDlg::PadOther] = new wxRadioButton(pb, wxID_ANY, "Other:");
         m_other = new wxTextCtrl(pb, wxID_ANY, "", wxDefaultPosition, wxSize(40, -1));
         m_other->SetMaxLength(2);
-        m_other->ForceUpper();
+        keepUpperCase(m_other);
         padGrid->Add(m_pad[OtpDlg::PadFF]);
         padGrid->Add(m_pad[OtpDlg::PadNone]);
         padGrid->AddSpacer(0);
@@ -144,12 +145,12 @@ public:
         auto* serialBottom = new wxBoxSizer(wxHORIZONTAL);
         m_numberBox = new wxStaticBoxSizer(wxVERTICAL, sb, "Serial N&umber");
         m_serial = new wxTextCtrl(m_numberBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(110, -1));
-        m_serial->ForceUpper();
+        keepUpperCase(m_serial);
         m_numberBox->Add(m_serial, 0, wxALL, 2);
         serialBottom->Add(m_numberBox, 0, wxRIGHT, 6);
         m_addressBox = new wxStaticBoxSizer(wxVERTICAL, sb, "A&ddress");
         m_address = new wxTextCtrl(m_addressBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(110, -1));
-        m_address->ForceUpper();
+        keepUpperCase(m_address);
         m_address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
             const int key = e.GetKeyCode();
             // Moving keys and shortcuts pass; a printable non-hex is dropped.

@@ -493,6 +493,7 @@ TEST_F(MemoryTest, FillSaveAndLoadTakeTheDialogsAnswersAndRememberThem) {
     dialogs.loadAnswer.fileName = "in.bin";
     dialogs.loadAnswer.startText = "0100";
     ASSERT_TRUE(bar->loadMemoryFromFile(dialogs));
+    EXPECT_EQ(dialogs.load.format, 1);  // its own format, not the last save's
     EXPECT_EQ(dialogs.load.startText, "0000");
     EXPECT_EQ(target.memoryCalls.back(), "load 2 3 in.bin 100-FFFF");
 

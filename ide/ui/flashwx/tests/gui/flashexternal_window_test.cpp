@@ -1,7 +1,8 @@
 // The Flash Loader's external flash on the test's virtual display, over the
 // test driver's chips: the device tree holds the database's manufacturers
 // with the stored device ticked and its Flash Base and Units shown; a click
-// on another device ticks it in place of the first. The steps run in the
+// on another device ticks it in place of the first, and Enter in Flash Base
+// commits it without pressing a button. The steps run in the
 // window's own loop once it shows, each waiting for its effect. Pictures of
 // the opened and the clicked state.
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
 TEST_F(FlashExternalWindowTest, TheTreeTicksTheStoredDeviceAndAClickTicksAnother) {
     FlashLoaderDlg d;
     ASSERT_TRUE(d.initDialog());
-    bool opened = false, clicked = false, labelsWhole = false;
+    bool opened = false, clicked = false, labelsWhole = false, committed = false, stillOpen = false, typed = false;
     std::string seen;  // what the window showed, for a failure's message
     wxString base, units;
     bool baseEnabled = false, unitsEnabled = false;
@@ -115,8 +116,24 @@ TEST_F(FlashExternalWindowTest, TheTreeTicksTheStoredDeviceAndAClickTicksAnother
                     [&] { return ticked(tree, "Acme", "AX29J") && !ticked(tree, "Acme", "AX29"); }, 20000);
                 guitest::saveScreenshot("flashexternal-02-clicked");
             }
+
+            // Enter in Flash Base commits the base and presses no button:
+            // the window stays open.
+            const wxPoint field = baseEdit->GetScreenRect().GetPosition() + wxPoint(10, baseEdit->GetSize().y / 2);
+            guitest::clickAt(field.x, field.y);
+            guitest::waitFor([&] { return baseEdit->HasFocus(); }, 20000);
+            guitest::xdotool({"key", "ctrl+a"});
+            guitest::waitFor([&] { return baseEdit->GetStringSelection() == baseEdit->GetValue(); }, 20000);
+            // Typed as a user would, a letter in lower case: kept in order,
+            // raised to upper case.
+            guitest::xdotool({"type", "--delay", "20", "4a0000"});
+            typed = guitest::waitFor([&] { return baseEdit->GetValue() == "4A0000"; }, 20000);
+            if (!typed) seen = "Flash Base holds " + baseEdit->GetValue().utf8_string();
+            guitest::xdotool({"key", "Return"});
+            committed = guitest::waitFor([&] { return flash()->getExtFlashAddress() == 0x4A0000; }, 20000);
+            stillOpen = window->IsShown() && window->IsModal();
         }
-        window->EndModal(wxID_CANCEL);
+        if (window->IsModal()) window->EndModal(wxID_CANCEL);
     });
     runFlashLoaderWindow(nullptr, d);
 
@@ -129,6 +146,9 @@ TEST_F(FlashExternalWindowTest, TheTreeTicksTheStoredDeviceAndAClickTicksAnother
     EXPECT_TRUE(clicked);
     EXPECT_EQ(flash()->getExtFlashDevice(), "AX29J");
     EXPECT_TRUE(flash()->isUsingExternalFlash());
+    EXPECT_TRUE(typed) << seen;
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(stillOpen);
 }
 
 }  // namespace
