@@ -23,6 +23,9 @@ protected:
     // The mouse resting on a point shows a tip there: a pop-up of the
     // program (named after it) within a few seconds. The mouse leaves again.
     static bool tipShows(int x, int y, int timeoutMs = 3000) {
+        // No pop-up left over from before (a tip of the dialog just closed
+        // may still show on a loaded machine) is taken for the button's.
+        guitest::windowGone("^velmoraide$", 20000);
         guitest::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
         guitest::settle(200);
         guitest::xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)});
