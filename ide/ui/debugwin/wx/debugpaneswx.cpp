@@ -129,6 +129,32 @@ public:
             m_bar.onHeaderClick(e.GetColumn());
             refill();
         });
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+            e.Skip();
+            CallAfter([this] { layoutColumns(); });
+        });
+        // The width the user drags the first column to is kept; the others
+        // share the rest.
+        Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& e) {
+            e.Skip();
+            if (e.GetColumn() != 0) return;
+            CallAfter([this] {
+                if (GetColumnCount() == 0) return;
+                m_firstColumnWidth = GetColumnWidth(0);
+                layoutColumns();
+            });
+        });
+    }
+    // The first four columns over the list's width: a quarter each, or the
+    // user's width for the first and half the rest for the next three.
+    void layoutColumns() {
+        const int width = GetClientSize().x;
+        if (width <= 0) return;
+        if (m_firstColumnWidth >= width) m_firstColumnWidth = -1;
+        for (int c = 0; c < std::min(4, GetColumnCount()); ++c)
+            SetColumnWidth(c, m_firstColumnWidth < 0 ? width / 4
+                              : c == 0             ? m_firstColumnWidth
+                                                   : (width - m_firstColumnWidth) / 2);
     }
     void refill() {
         if (m_fills == m_bar.listFills() && m_columns == m_bar.listColumns()) {
@@ -139,9 +165,8 @@ public:
         if (m_columns != m_bar.listColumns()) {
             m_columns = m_bar.listColumns();
             DeleteAllColumns();
-            const int w = std::max(8, GetCharWidth());
-            for (std::size_t i = 0; i < m_columns.size(); ++i)
-                AppendColumn(wx(m_columns[i]), wxLIST_FORMAT_LEFT, w * (i == 0 ? 28 : 16));
+            for (const std::string& name : m_columns) AppendColumn(wx(name), wxLIST_FORMAT_LEFT, 100);
+            layoutColumns();
         }
         SetItemCount(static_cast<long>(m_bar.listRows().size()));
         Refresh();
@@ -156,6 +181,7 @@ private:
                                                                      : wxString();
     }
     SymbolsBar& m_bar;
+    int m_firstColumnWidth = -1;
     int m_fills = -1;
     std::vector<std::string> m_columns;
 };

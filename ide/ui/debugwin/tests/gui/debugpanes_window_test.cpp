@@ -9,10 +9,13 @@
 #include <wx/aui/aui.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "debugwin_fixture.h"
 #include "debugwinwx.h"
 #include "guitest.h"
+#include "ide_pictures.h"
 #include "localsbar.h"
 #include "process.h"
 #include "sfrbar.h"
@@ -124,6 +128,15 @@ TEST(DebugPanesWindowTest, PanesHoldWhatTheirPresentersHold) {
         list->ProcessWindowEvent(click);
         guitest::settle(200);
         EXPECT_EQ(list->GetItemText(0, 1), "000001f3");  // the first click sorts descending
+        // The columns share the list's width, so every one shows in the
+        // pane (the first one alone covered it before).
+        const auto columnsFit = [&] {
+            int total = 0;
+            for (int c = 0; c < list->GetColumnCount(); ++c) total += list->GetColumnWidth(c);
+            return list->GetColumnCount() >= 2 && total <= list->GetClientSize().x &&
+                   list->GetColumnWidth(list->GetColumnCount() - 1) > 20;
+        };
+        EXPECT_TRUE(guitest::waitFor(columnsFit, 5000)) << list->GetColumnWidth(0) << " of " << list->GetClientSize().x;
         guitest::saveScreenshot("debugpanes-02-symbols-sorted");
 
         // UART: channel 0's text, then channel 1's when chosen.
@@ -241,6 +254,32 @@ TEST(DebugPanesWindowTest, TheTracePaneShowsTheFramesAndSortsByAColumn) {
         EXPECT_EQ(column.GetText(), "Instruction");
         EXPECT_EQ(list->GetItemText(1, 2), "PUSH IX");
         EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
+        // The pane opens a third of the frame high, four of the rows showing
+        // in this frame (three were at the height of the other windows),
+        // and no column is narrower than its title in the header's font
+        // ("Bus" was cut).
+        EXPECT_GE(list->GetCountPerPage(), 4);
+        const wxFont headerFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            list->GetColumn(c, column);
+            int text = 0, height = 0;
+            list->GetTextExtent(column.GetText(), &text, &height, nullptr, nullptr, &headerFont);
+            EXPECT_GT(list->GetColumnWidth(c), text + 8) << column.GetText();
+        }
+        // The bar's tip is not shown over its rows: with the mouse on one
+        // the pane holds no tip.
+        wxWindow* pane = list->GetParent();
+        wxUIActionSimulator mouse;
+        const wxRect firstRow = [&] {
+            wxRect r;
+            list->GetItemRect(0, r);
+            return r;
+        }();
+        mouse.MouseMove(pane->ClientToScreen(wxPoint(pane->GetClientSize().x - 6, 6)));  // beside the buttons
+        EXPECT_TRUE(guitest::waitFor([&] { return pane->GetToolTip() != nullptr; }, 5000));
+        mouse.MouseMove(list->ClientToScreen(firstRow.GetPosition() + wxPoint(40, firstRow.height / 2)));
+        EXPECT_TRUE(guitest::waitFor([&] { return pane->GetToolTip() == nullptr; }, 5000));
+        guitest::settle(1500);  // the toolkit's hover time, so a tip would be in the picture
         guitest::saveScreenshot("debugpanes-06-trace-frames");
 
         wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
@@ -378,11 +417,36 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
         pcNow = pc();
         return !pcNow.empty();
     }, 60000)) << logText() << ide.output();
-    for (const char* key : {"alt+5", "alt+1", "alt+7", "alt+9"}) {
-        guitest::sendKeys(window, {key});
-        guitest::settle(800);
-    }
-    guitest::saveScreenshot("debugpanes-ide-01-stopped-in-main");
+    // The Locals' values (the rows of main, i and sum) in a picture: the
+    // colours of their pixels, and how many are red (a value changed since
+    // the last stop).
+    const wxRect values(left + 893, top + 676, 62, 56);
+    struct Cells {
+        std::vector<unsigned char> rgb;
+        int red = 0, dark = 0;
+    };
+    const auto cellsOf = [&](const std::string& png) {
+        Cells cells;
+        wxImage image;
+        if (png.empty() || !image.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG)) return cells;
+        for (int y = values.y; y < std::min(values.GetBottom(), image.GetHeight()); ++y)
+            for (int x = values.x; x < std::min(values.GetRight(), image.GetWidth()); ++x) {
+                const unsigned char r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+                cells.rgb.insert(cells.rgb.end(), {r, g, b});
+                if (r > 180 && g < 80 && b < 80) ++cells.red;
+                if (r < 90 && g < 90 && b < 90) ++cells.dark;
+            }
+        return cells;
+    };
+    // Each window opened by its key, the next key once it showed.
+    for (const char* key : {"alt+5", "alt+1", "alt+7", "alt+9"})
+        idepictures::keyChangesScreen(window, key, "debugpanes-ide-01-stopped-in-main");
+    Cells stoppedInMain;
+    EXPECT_TRUE(guitest::waitFor([&] {
+        stoppedInMain = cellsOf(guitest::saveScreenshot("debugpanes-ide-01-stopped-in-main"));
+        return stoppedInMain.dark + stoppedInMain.red > 30;
+    }, 20000)) << "the Locals show no values";
+    const std::string sumBefore = guitest::commandValue(command("? sum", 4000));
     // The panes share the bottom row, UART output, Symbols, Special
     // Function Registers and Locals from the left: a click into each gives
     // it the focus, F10 then steps all the same; so it does from the UART
@@ -410,13 +474,27 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
         EXPECT_NE(after, pcNow) << "F10 with the focus in " << p.pane << "\n" << logText();
         pcNow = after;
     }
-    guitest::saveScreenshot("debugpanes-ide-02-after-steps");
+    // The steps ran main's loop on: sum holds a new value, which the Locals
+    // window shows (its cells changed) marked red, main's address, the
+    // same, in black.
+    const std::string sumAfter = guitest::commandValue(command("? sum", 4000));
+    EXPECT_NE(sumAfter, sumBefore) << logText();
+    Cells afterSteps;
+    EXPECT_TRUE(guitest::waitFor([&] {
+        afterSteps = cellsOf(guitest::saveScreenshot("debugpanes-ide-02-after-steps"));
+        return afterSteps.red > 10 && afterSteps.dark > 30 && afterSteps.rgb != stoppedInMain.rgb;
+    }, 20000)) << "red pixels " << afterSteps.red << ", sum " << sumBefore << " -> " << sumAfter;
     // Run on to the end: the output shows in the UART window.
     guitest::sendKeys(window, {"F5"});
     guitest::settle(4000);
     guitest::saveScreenshot("debugpanes-ide-03-ran-to-end");
+    // Shift+F5 ends the session: the debugging tool bar goes and the
+    // command box is back in the second row.
     guitest::sendKeys(window, {"shift+F5"});
-    guitest::settle(3000);
+    boxY = 84;
+    EXPECT_TRUE(guitest::waitFor([&] { return command("PRINT \"ended\"", 3000).find("ended") != std::string::npos; },
+                                 60000))
+        << logText();
     guitest::sendKeys(window, {"alt+f"});
     ASSERT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());
     guitest::sendKeys(window, {"x"});

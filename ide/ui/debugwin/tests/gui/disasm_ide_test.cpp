@@ -12,6 +12,7 @@
 #include <wx/dataobj.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -371,7 +372,13 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     });
     EXPECT_EQ(margin(disabled, 255, 0, 0), 0);
     EXPECT_GT(margin(disabled, 255, 255, 255), margin(enabled, 255, 255, 255) + 20);
-    std::printf("%s\n", command("LIST BP", 4000).c_str());
+    // The debugger holds both disabled, as the marks say.
+    const std::string breakpoints = command("LIST BP", 4000);
+    int held = 0;
+    for (std::size_t at = breakpoints.find("Disabled"); at != std::string::npos; at = breakpoints.find("Disabled", at + 1))
+        ++held;
+    EXPECT_EQ(held, 2) << breakpoints;
+    EXPECT_EQ(breakpoints.find("Enabled"), std::string::npos) << breakpoints;
 
     // Shift+F5 ends the session: the debugging tool bar goes, the command
     // box moves back up a row.
