@@ -101,13 +101,39 @@ bool assign_fixed_registers(CgContext& cx, CgInstr* from, std::string* why) {
   }
   auto overlap = [&](int a, int b) { return below(cx, a, b) || below(cx, b, a); };
 
+  // The fixed registers holding a value between an instruction and the
+  // next (the code runs straight through): a pseudo register living across
+  // that point must not take one of them, or it spoils a value a sequence
+  // set in a fixed register and reads later.
+  std::vector<std::vector<int>> liveAfter(list.size());
+  {
+    std::vector<bool> live(size_t(kFixedRegisters), false);
+    for (size_t i = list.size(); i-- > 0;) {
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (live[size_t(n)]) liveAfter[i].push_back(n);
+      RegisterSet read, written;
+      uint32_t access = 0;
+      instruction_register_sets(cx, list[i], &read, &written, &access);
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (written.test(n) && !read.test(n))
+          for (int m = 1; m < kFixedRegisters; ++m)
+            if (below(cx, n, m)) live[size_t(m)] = false;
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (read.test(n)) live[size_t(n)] = true;
+    }
+  }
+
   for (Pseudo& p : pseudos) {
     const uint8_t* allowed = p.reg->pclass ? p.reg->pclass->allowed : nullptr;
     for (int n = 1; allowed && n < kFixedRegisters; ++n) {
       if (!bitset_test(allowed, n)) continue;
       bool free = true;
       for (int i = std::max(p.first, 0); i <= p.last && i < int(list.size()) && free; ++i)
+      {
         for (int g : touched[size_t(i)]) free = free && !overlap(n, g);
+        if (i < p.last)
+          for (int g : liveAfter[size_t(i)]) free = free && !overlap(n, g);
+      }
       if (free) p.candidates.push_back(n);
     }
     if (p.candidates.empty()) {

@@ -417,5 +417,61 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
   run_and_check();
 }
 
+// The wide operations on a frame value at displacements around the reach
+// of (IX+d): all its bytes within it, the first within and the last beyond,
+// all beyond. Where not all are in reach, the address of the far bytes
+// needs a pair of its own while the value is held in others.
+TEST_F(Simulated, WideOperationsAtTheEdgeOfTheFrameGiveTheHostsResults) {
+  struct Case {
+    const char* op;
+    uint32_t k;
+    std::function<uint32_t(uint32_t, uint32_t)> model;
+  };
+  auto shru = [](uint32_t x, uint32_t k) { return x >> k; };
+  auto shrs = [](uint32_t x, uint32_t k) { return uint32_t(int32_t(x) >> k); };
+  auto andk = [](uint32_t x, uint32_t k) { return x & k; };
+  auto ork = [](uint32_t x, uint32_t k) { return x | k; };
+  auto xork = [](uint32_t x, uint32_t k) { return x ^ k; };
+  const Case cases[] = {
+      {"scalarSHRU32", 1, shru},           {"scalarSHRU32", 2, shru},          {"scalarSHRU32", 8, shru},
+      {"scalarSHRS32", 1, shrs},           {"scalarSHRS32", 2, shrs},          {"scalarAND32", 0x00F0F0F0u, andk},
+      {"scalarOR32", 0x12000034u, ork},    {"scalarXOR32", 0xEDB88320u, xork}, {"scalarAND24", 0x5A5A5Au, andk},
+      {"scalarOR24", 0x010101u, ork},      {"scalarXOR24", 0x00FF00u, xork},
+  };
+  // Without speed the longer shifts and the far forms call routines, which
+  // these programs do not link.
+  cx.sw.optSpeed = 1;
+  cx.sw.optSize = 0;
+  for (const Case& c : cases)
+    for (int32_t displacement : {120, 124, 125, 126, 127, 128, -128, -129, -131, -132}) {
+      const int bits = std::string(c.op).back() == '2' ? 32 : 24;
+      const uint32_t v = (random(32) | 0x80800000u) & mask(bits);
+      const uint32_t want = c.model(v, c.k) & mask(bits);
+      // In place wholly beyond reach, the value and the two addresses want
+      // more pairs than this assigner finds without spilling (the C
+      // programs cover it).
+      const bool beyond = displacement < -128 || displacement > 127;
+      for (const bool inPlace : {true, false}) {
+        if (inPlace && beyond) continue;
+        const std::string name = std::string(c.op) + (inPlace ? " in place " : " into another ") + std::to_string(v) +
+                                 " " + std::to_string(c.k) + " @" + std::to_string(displacement);
+        attempt(name, [&](bool) {
+          begin_case(name, displacement);
+          CgOperand x = input(bits, MEM, v, 0);
+          if (!inPlace) {
+            CgOperand d = output(bits, REG);
+            expand(c.op, {d, x, imm(int32_t(c.k))});
+            return end_case(d, bits, want);
+          }
+          expand(c.op, {x, x, imm(int32_t(c.k))});
+          std::vector<std::pair<int, uint8_t>> bytes;
+          for (int i = 0; i < bits / 8; ++i) bytes.push_back({i, uint8_t(want >> (8 * i))});
+          return finish_case(bytes);
+        });
+      }
+    }
+  run_and_check();
+}
+
 }  // namespace
 }  // namespace velmora::cg
