@@ -323,16 +323,19 @@ MorvaDialogHost& morvaDialogHost() {
 
 // A part with an external bus has the chip selects and the bus width to set
 // up; one without has its clock only.
-bool setupMorvaTarget(ISetupWindow* window, Project*, XtTarget* target) {
-    if (!target) return false;
+// Both write into the target at OK: a default target is set up through a
+// copy in the project.
+bool setupMorvaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
     void* owner = window ? window->ownerWindow() : nullptr;
-    XCpu* cpu = target->getCpu();
-    if (cpu && cpu->hasExternalBus()) {
-        TargetSettingsMorva dlg(target);
-        const auto& host = morvaDialogHost().morva;
+    return setupIntoTarget(window, project, target, [owner](XtTarget* target) {
+        XCpu* cpu = target->getCpu();
+        if (cpu && cpu->hasExternalBus()) {
+            TargetSettingsMorva dlg(target);
+            const auto& host = morvaDialogHost().morva;
+            return host && host(dlg, owner);
+        }
+        TargetSettingsMorvaInternal dlg(target);
+        const auto& host = morvaDialogHost().morvaInternal;
         return host && host(dlg, owner);
-    }
-    TargetSettingsMorvaInternal dlg(target);
-    const auto& host = morvaDialogHost().morvaInternal;
-    return host && host(dlg, owner);
+    });
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "clockdlgs.h"
@@ -13,6 +14,7 @@
 #include "driverinitdlg.h"
 #include "ethernetveyldlg.h"
 #include "kelbfreqdlg.h"
+#include "model_services.h"
 #include "pellaicedlg.h"
 #include "project.h"
 #include "setupchecks.h"
@@ -207,6 +209,46 @@ bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
     return copied;
 }
 
+bool setupIntoTarget(ISetupWindow* window, Project* project, XtTarget* target,
+                     const std::function<bool(XtTarget*)>& setup) {
+    if (!target || !setup) return false;
+    if (!isInstalledTarget(target)) return setup(target);
+    XtTarget scratch(target->getFilePath());
+    if (!scratch.isValid()) return false;
+    std::string cpuName;
+    if (XCpu* cpu = target->getCpu()) cpu->getStringValue(kTargetCpuName, cpuName);
+    scratch.bindCpu(cpuName);
+    std::map<std::string, std::string> before, after;
+    scratch.collectValues(before);
+    if (!setup(&scratch)) return false;
+    scratch.collectValues(after);
+    if (after == before) return true;
+    CoreRef core;
+    XtTargetRegistry* targets = core->getTargetRegistry();
+    std::string folder;
+    if (project)
+        folder = project->getDirectory(true);
+    else
+        targets->getTargetDirectory(target->getName(), folder);
+    TargetSaveDlg save(folder, target->getName());
+    if (!run(setupDialogHost().targetSave, save, window) || save.getTargetName().empty() || !project) return false;
+    const std::string name = save.getTargetName();
+    bool copied = false;
+    if (XuString::equalsNoCase(name, target->getName())) {
+        // The copy keeps the default's name: the registry moves the name to
+        // the project folder's file, which then takes the scratch's settings.
+        XtTarget* copy = targets->copyTarget(name, folder, target, false) ? targets->getTarget(name) : nullptr;
+        copied = copy &&
+                 modelpath::isSameFile(modelpath::directoryOf(copy->getFilePath()), modelpath::folder(folder)) &&
+                 scratch.saveIn(folder) && copy->load(copy->getFilePath());
+    } else {
+        copied = targets->copyTarget(name, folder, &scratch, false);
+        if (XtTarget* copy = copied ? targets->getTarget(name) : nullptr) copy->save(true);
+    }
+    if (copied && window) window->postSelectTarget(name);
+    return copied;
+}
+
 // The Morva set-up lives beside its dialogs.
 
 namespace {
@@ -242,8 +284,9 @@ bool setupTirraIce(XtTarget* target, const std::string& cpu) {
 
 }  // namespace
 
-bool setupTirraTarget(ISetupWindow*, Project*, XtTarget* target) {
-    if (!target) return false;
+namespace {
+
+bool runTirraSetup(XtTarget* target) {
     std::string family, cpuName;
     target->getStringValue(kTargetCpuFamily, family);
     target->getStringValue(kTargetCpuName, cpuName);
@@ -262,8 +305,7 @@ bool setupTirraTarget(ISetupWindow*, Project*, XtTarget* target) {
     return run(setupDialogHost().iceWFreq, dlg, nullptr);
 }
 
-bool setupPellaTarget(ISetupWindow* window, Project*, XtTarget* target) {
-    if (!target) return false;
+bool runPellaSetup(ISetupWindow* window, XtTarget* target) {
     ConfigurePellaICEDlg dlg(target);
     // The option bits of the OTP device named like the CPU, when it has
     // user options and the device database describes it.
@@ -275,6 +317,16 @@ bool setupPellaTarget(ISetupWindow* window, Project*, XtTarget* target) {
             for (const XCpuOptionBit& bit : spec.optionBits) dlg.optionBitNames.push_back(bit.description);
     }
     return run(setupDialogHost().pellaIce, dlg, window);
+}
+
+}  // namespace
+
+bool setupTirraTarget(ISetupWindow* window, Project* project, XtTarget* target) {
+    return setupIntoTarget(window, project, target, [](XtTarget* t) { return runTirraSetup(t); });
+}
+
+bool setupPellaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
+    return setupIntoTarget(window, project, target, [window](XtTarget* t) { return runPellaSetup(window, t); });
 }
 
 

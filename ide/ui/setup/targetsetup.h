@@ -79,6 +79,13 @@ bool setupEthernetVeylComm(ISetupWindow* window, XDebugTool* tool);
 bool setupDebugToolComm(ISetupWindow* window, XDebugTool* tool);
 
 bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target);
+// Runs a set-up whose dialog writes into the target it is given (setup
+// answers whether it closed with OK). A default target is never written:
+// the dialog works on a scratch copy read from the target's file, and a
+// change is saved, under the name asked through "Save settings", as a copy
+// in the project folder, which then becomes the project's target.
+bool setupIntoTarget(ISetupWindow* window, Project* project, XtTarget* target,
+                     const std::function<bool(XtTarget*)>& setup);
 bool setupTirraTarget(ISetupWindow* window, Project* project, XtTarget* target);
 bool setupPellaTarget(ISetupWindow* window, Project* project, XtTarget* target);
 bool setupMorvaTarget(ISetupWindow* window, Project* project, XtTarget* target);

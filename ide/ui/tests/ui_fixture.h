@@ -340,7 +340,9 @@ public:
         coretest::writeFile(file.string(), text);
     }
     // The CPU family group becomes the one named (its number follows from
-    // the name: Tirra 0, Draxi 1, Pella 2, Morva 3), with its tools file.
+    // the name: Tirra 0, Draxi 1, Pella 2, Morva 3), with its tools file in
+    // place of Draxi's: start-up finds the family by its tools file, Draxi's
+    // first, so a Draxi file left beside it would give the Draxi family.
     void setFamilyGroup(const std::string& group) {
         if (group == "Draxi") return;
         editConfig("DefaultCpuConfigs.xml", [&](std::string text) {
@@ -350,8 +352,13 @@ public:
             return text;
         });
         const fs::path tools = root / "config" / "Draxi_tools.ini";
-        fs::create_symlink(fs::is_symlink(tools) ? fs::read_symlink(tools) : tools,
-                           root / "config" / (group + "_tools.ini"));
+        const fs::path renamed = root / "config" / (group + "_tools.ini");
+        if (fs::is_symlink(tools)) {
+            fs::create_symlink(fs::read_symlink(tools), renamed);
+            fs::remove(tools);
+        } else {
+            fs::rename(tools, renamed);
+        }
     }
     coretest::FileDir dir;
     fs::path root, user;

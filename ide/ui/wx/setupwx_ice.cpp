@@ -1,7 +1,8 @@
 // Thin wx views of the emulator set-up presenters: each creates its controls
 // under the ids the presenters' callers know, copies the presenter's fields
-// in (show) and out (gather) and forwards the events. The presenters decide
-// which radio is checked, so every radio stands alone and is set from them.
+// in (show) and out (gather) and forwards the events. Each set of choices is
+// one radio group (the toolkit draws a radio standing alone as checked
+// whatever its value); the presenter names the checked one of each group.
 #include "setupwx_ice.h"
 
 #include <wx/app.h>
@@ -82,9 +83,11 @@ protected:
     virtual void show() = 0;
     virtual bool accept() = 0;
 
-    // A radio of its own: the presenter, not the toolkit, unchecks the others.
-    wxRadioButton* radio(wxWindow* parent, int id, const char* caption, std::function<void()> onClick) {
-        auto* r = new wxRadioButton(parent, id, caption, wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+    // A radio of a group: the first of each group starts it, the others
+    // follow it under the same parent.
+    wxRadioButton* radio(wxWindow* parent, int id, const char* caption, std::function<void()> onClick,
+                         bool first = false) {
+        auto* r = new wxRadioButton(parent, id, caption, wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0);
         r->Bind(wxEVT_RADIOBUTTON, [this, onClick](wxCommandEvent&) {
             if (m_busy) return;
             gather();
@@ -113,7 +116,12 @@ protected:
         r->SetLabel(wx(state.caption));
         r->Show(state.shown);
         r->Enable(state.enabled);
-        r->SetValue(state.checked);
+        check(r, state.checked);
+    }
+    // Checking one radio of a group unchecks the others; a group cannot be
+    // left with none checked, so only the checked one is set.
+    static void check(wxRadioButton* r, bool checked) {
+        if (checked && !r->GetValue()) r->SetValue(true);
     }
     static void setText(wxTextCtrl* e, const std::string& text) {
         if (std8(e->GetValue()) != text) e->ChangeValue(wx(text));
@@ -248,7 +256,7 @@ public:
         m_d.onInitDialog();
         if (!m_d.caption.empty()) SetTitle(wx(m_d.caption));
         auto* source = new wxStaticBoxSizer(wxHORIZONTAL, this, "Clock Source");
-        m_internal = radio(source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); });
+        m_internal = radio(source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); }, true);
         m_external = radio(source->GetStaticBox(), IDC_CLOCK_EXTERNAL, "External", [this] { m_d.onExternal(); });
         source->Add(m_internal, 1, wxALL, 4);
         source->Add(m_external, 1, wxALL, 4);
@@ -258,7 +266,7 @@ public:
         // Left column 1419 to 1422, right column 1428, 1429, 1427, 1426.
         static const int kIds[ConfigureIceWInternalFreq::kPresets] = {1419, 1420, 1421, 1422, 1428, 1429, 1427, 1426};
         for (int i = 0; i < ConfigureIceWInternalFreq::kPresets; ++i)
-            m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.00000", [this, i] { m_d.onPreset(i); });
+            m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.00000", [this, i] { m_d.onPreset(i); }, i == 0);
         for (int row = 0; row < 4; ++row) {
             grid->Add(m_presets[row]);
             grid->Add(m_presets[row + 4]);
@@ -284,11 +292,11 @@ private:
     void show() override {
         m_busy = true;
         m_internal->Enable(m_d.internalEnabled);
-        m_internal->SetValue(m_d.internalChecked);
+        check(m_internal, m_d.internalChecked);
         m_external->Enable(m_d.externalEnabled);
-        m_external->SetValue(m_d.externalChecked);
+        check(m_external, m_d.externalChecked);
         for (int i = 0; i < ConfigureIceWInternalFreq::kPresets; ++i) showRadio(m_presets[i], m_d.radios[i]);
-        m_other->SetValue(m_d.otherChecked);
+        check(m_other, m_d.otherChecked);
         m_edit->Enable(m_d.editEnabled);
         setText(m_edit, m_d.editText);
         Layout();
@@ -311,7 +319,7 @@ public:
         auto* frequency = new wxStaticBoxSizer(wxVERTICAL, this, "Clock Frequency (MHz)");
         static const int kIds[ConfigureIceWFreq::kPresets] = {1420, 1421, 1422, 1428};
         for (int i = 0; i < ConfigureIceWFreq::kPresets; ++i) {
-            m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.000", [this, i] { m_d.onPreset(i); });
+            m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.000", [this, i] { m_d.onPreset(i); }, i == 0);
             frequency->Add(m_presets[i], 0, wxALL, 4);
         }
         auto* other = new wxBoxSizer(wxHORIZONTAL);
@@ -335,7 +343,7 @@ private:
     void show() override {
         m_busy = true;
         for (int i = 0; i < ConfigureIceWFreq::kPresets; ++i) showRadio(m_presets[i], m_d.radios[i]);
-        m_other->SetValue(m_d.otherChecked);
+        check(m_other, m_d.otherChecked);
         m_edit->Enable(m_d.editEnabled);
         setText(m_edit, m_d.editText);
         Layout();
@@ -372,7 +380,7 @@ public:
             const char* caption;
         } kClocks[3] = {{1274, "18.432"}, {1275, "16.000"}, {1276, "8.000"}};
         for (int i = 0; i < 3; ++i) {
-            m_clocks[i] = radio(clock->GetStaticBox(), kClocks[i].id, kClocks[i].caption, [this, i] { m_d.onClock(i); });
+            m_clocks[i] = radio(clock->GetStaticBox(), kClocks[i].id, kClocks[i].caption, [this, i] { m_d.onClock(i); }, i == 0);
             clock->Add(m_clocks[i], 0, wxALL, 4);
         }
         auto* other = new wxBoxSizer(wxHORIZONTAL);
@@ -418,7 +426,7 @@ private:
         m_packageName->SetLabel(wx(m_d.packageName));
         if (m_d.voltageSelected >= 0 && m_d.voltageSelected < int(m_voltages->GetCount()))
             m_voltages->SetSelection(m_d.voltageSelected);
-        for (int i = 0; i < 4; ++i) m_clocks[i]->SetValue(m_d.clockChecked[i]);
+        for (int i = 0; i < 4; ++i) check(m_clocks[i], m_d.clockChecked[i]);
         m_edit->Enable(m_d.editEnabled);
         setText(m_edit, m_d.editText);
         Layout();
@@ -447,7 +455,7 @@ public:
         voltage->Add(m_voltages, 1, wxALIGN_CENTER_VERTICAL);
         left->Add(voltage, 0, wxEXPAND | wxALL, 4);
         auto* source = new wxStaticBoxSizer(wxHORIZONTAL, left->GetStaticBox(), "Clock Source");
-        m_internal = radio(source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); });
+        m_internal = radio(source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); }, true);
         m_external = radio(source->GetStaticBox(), IDC_CLOCK_EXTERNAL, "External", [this] { m_d.onExternal(); });
         source->Add(m_internal, 1, wxALL, 4);
         source->Add(m_external, 1, wxALL, 4);
@@ -460,7 +468,7 @@ public:
         // Left column 1420, 1421, 1422, 1428; right column 1429, 1427, 1426, 1425.
         static const int kIds[ConfigurePellaICEDlg::kPresets] = {1420, 1421, 1422, 1428, 1429, 1427, 1426, 1425};
         for (int i = 0; i < ConfigurePellaICEDlg::kPresets; ++i)
-            m_presets[i] = radio(box, kIds[i], "00.00000", [this, i] { m_d.onPreset(i); });
+            m_presets[i] = radio(box, kIds[i], "00.00000", [this, i] { m_d.onPreset(i); }, i == 0);
         for (int row = 0; row < 4; ++row) {
             grid->Add(m_presets[row]);
             grid->Add(m_presets[row + 4]);
@@ -510,13 +518,13 @@ private:
         m_busy = true;
         if (m_d.voltageSelected >= 0 && m_d.voltageSelected < int(m_voltages->GetCount()))
             m_voltages->SetSelection(m_d.voltageSelected);
-        m_internal->SetValue(m_d.internalChecked);
-        m_external->SetValue(m_d.externalChecked);
+        check(m_internal, m_d.internalChecked);
+        check(m_external, m_d.externalChecked);
         m_external->Show(m_d.externalShown);
         for (int i = 0; i < ConfigurePellaICEDlg::kPresets; ++i) showRadio(m_presets[i], m_d.radios[i]);
         m_timestamp->Show(m_d.otherShown);
         m_other->Show(m_d.otherShown);
-        m_other->SetValue(m_d.otherChecked);
+        check(m_other, m_d.otherChecked);
         m_edit->Show(m_d.otherShown);
         m_edit->Enable(m_d.editEnabled);
         setText(m_edit, m_d.editText);

@@ -30,11 +30,14 @@
 #include "project.h"
 #include "projectsettingswx.h"
 #include "targetsetup.h"
+#include "pellaicedlg.h"
+#include "targetcopydlg.h"
 #include "tirraicedlg.h"
 #include "ui_fixture.h"
 #include "uitoolkit.h"
 #include "wxtoolkit.h"
 #include "xcoreconfig.h"
+#include "xcpuregistry.h"
 #include "xprojectregistry.h"
 #include "xpromptrouter.h"
 #include "xttarget.h"
@@ -135,6 +138,18 @@ bool checked(wxWindow* parent, int id) {
     return radio && radio->GetValue();
 }
 
+// A group of radios as the toolkit shows it against the presenter's choice
+// (id, checked by the presenter): exactly the presenter's one shows checked.
+void expectGroupShows(wxWindow* parent, const std::vector<std::pair<int, bool>>& group) {
+    std::vector<int> shown, wanted;
+    for (const auto& [id, on] : group) {
+        if (checked(parent, id)) shown.push_back(id);
+        if (on) wanted.push_back(id);
+    }
+    EXPECT_EQ(wanted.size(), 1u);
+    EXPECT_EQ(shown, wanted);
+}
+
 // Each case: its own installation whose Vexa group is renamed to the group
 // under test, with the CPU and target data the case edits in, and a project
 // on VexaP53 whose Debugger page lists the default target VexaP53_Eval.
@@ -158,6 +173,10 @@ protected:
         if (editMore) editMore();
         ide = std::make_unique<HeadlessIde>(true);
         ide->config()->getPromptRouter()->addHandler(&prompts);
+        // The group's own family, not Draxi's left beside it.
+        EXPECT_EQ(ide->config()->getCpuRegistry()->getFamilyNumber(), group == "Pella" ? 2 : 0);
+        installed = targets / "VexaP53_Eval.ttgt";
+        installedBefore = coretest::readFile(installed.string());
         folder = fs::path(install.dir.path()) / "work" / "blinky";
         fs::create_directories(folder);
         std::ofstream(folder / "main.c") << "int main(void) { return 0; }\n";
@@ -165,15 +184,25 @@ protected:
         ASSERT_TRUE(ide->config()->getProjectRegistry()->createProject((folder / "blinky.velmoraproj").string(),
                                                                        "VexaP53", true, true, false, &params));
         installProjectSettingsDialogs();
+        // The default target is read-only: a changed one is saved as MyBoard
+        // in the project.
+        SetupDialogHost& host = setupDialogHost();
+        host.targetSave = [this](TargetSaveDlg& d, void*) {
+            saveFolder = d.directoryText;
+            d.nameText = "MyBoard";
+            return d.onOK();
+        };
     }
     void TearDown() override {
         if (ide) ide->config()->getPromptRouter()->removeHandler(&prompts);
         ide.reset();
         setUiToolkit(nullptr);
     }
+    // The project's copy once a change made one, else the default target.
     XtTarget* target() {
         CoreRef core;
-        return core->getTargetRegistry()->getTarget("VexaP53_Eval");
+        XtTargetRegistry* targets = core->getTargetRegistry();
+        return targets->hasTarget("MyBoard") ? targets->getTarget("MyBoard") : targets->getTarget("VexaP53_Eval");
     }
     int intValue(int id) {
         int value = -1;
@@ -204,6 +233,7 @@ protected:
             ASSERT_TRUE(guitest::waitFor([&] { return list->FindItem(-1, "VexaP53_Eval") >= 0; }, 20000))
                 << list->GetItemCount() << " " << (prompts.messages.empty() ? "" : prompts.messages[0]);
             list->SetItemState(list->FindItem(-1, "VexaP53_Eval"), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            page = &static_cast<DebuggerPage&>(pageWindow->page());
             for (const auto& step : steps) {
                 step();
                 press(pageWindow, IDC_DBG_TARGET_SETUP);
@@ -219,7 +249,9 @@ protected:
     WxToolkit toolkit;
     std::unique_ptr<HeadlessIde> ide;
     Quiet prompts;
-    fs::path folder;
+    fs::path folder, installed;
+    std::string installedBefore, saveFolder;
+    DebuggerPage* page = nullptr;
 };
 
 std::string insertAfter(std::string text, const std::string& mark, const std::string& what) {
@@ -240,7 +272,6 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
     start("Tirra", [](std::string cpu) {
         return insertAfter(cpu, "<Clock>", "<frequencies>1000000,,2000000,</frequencies>");
     });
-    const std::string before = textValue(2093);
     std::string list;
     int frequency = 0;
     std::vector<std::string> opened, afterRefusal, boxes;
@@ -279,13 +310,20 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
                      afterRefusal = listRows(list);
                      press(d, wxID_OK);
                  });
-             }}, [&] { list = textValue(2093), frequency = intValue(2091); });
+             }}, [&] {
+                 ASSERT_TRUE(guitest::waitFor([&] { return page->projectTargetName == "MyBoard"; }, 20000));
+                 list = textValue(2093), frequency = intValue(2091);
+             });
+    // The change went into the project's copy; the installed file is as it was.
+    EXPECT_EQ(coretest::readFile(installed.string()), installedBefore);
+    EXPECT_TRUE(fs::exists(folder / "MyBoard.ttgt"));
+    EXPECT_TRUE(!saveFolder.empty() && fs::equivalent(saveFolder, folder)) << saveFolder;
     EXPECT_EQ(opened, (std::vector<std::string>{"1000000|\u25c9", "2000000|\u25cb"}));
     EXPECT_EQ(afterRefusal, opened);
     EXPECT_NE(std::find(boxes.begin(), boxes.end(),
                         "25000001 HZ is invalid. System clock should be equal to or less than 25000000 HZ"),
               boxes.end());
-    EXPECT_NE(before, "1000000,2000000");
+    EXPECT_EQ(installedBefore.find("1000000,2000000"), std::string::npos);
     EXPECT_EQ(list, "1000000,2000000");
     EXPECT_EQ(frequency, 1000000);
 }
@@ -361,7 +399,9 @@ TEST_F(IceSetupWindowTest, TirraEmulatorSetupReadsItsPackagesAndVoltagesFromTheI
     SetupDialogHost& host = setupDialogHost();
     const auto window = host.tirraIce;
     ConfigureTirraIceDlg seen("");
+    ConfigureTirraIceDlg* live = nullptr;
     host.tirraIce = [&](ConfigureTirraIceDlg& d, void* owner) {
+        live = &d;
         const bool ok = window(d, owner);
         seen = d;
         return ok;
@@ -377,8 +417,19 @@ TEST_F(IceSetupWindowTest, TirraEmulatorSetupReadsItsPackagesAndVoltagesFromTheI
             for (unsigned i = 0; voltageList && i < voltageList->GetCount(); ++i)
                 voltages.push_back(std8(voltageList->GetString(i)));
             voltage = std8(voltageList->GetStringSelection());
+            const auto clocks = [&] {
+                std::vector<std::pair<int, bool>> group;
+                const int ids[4] = {1274, 1275, 1276, 1277};
+                for (int i = 0; i < 4; ++i) group.emplace_back(ids[i], live->clockChecked[i]);
+                return group;
+            };
+            expectGroupShows(d, clocks());
+            click(d, 1275);
+            expectGroupShows(d, clocks());
+            EXPECT_TRUE(checked(d, 1275));
             choose(d, 1032, "LQFP44");
             click(d, 1277);
+            expectGroupShows(d, clocks());
             type(d, 1271, "0.00003");
             guitest::saveScreenshot("icesetup-05-tirra-emulator");
             press(d, wxID_OK);
@@ -425,8 +476,24 @@ TEST_F(IceSetupWindowTest, PellaConfigureTargetTicksTheMaskAndARefusedClockThenC
     std::vector<bool> ticks;
     bool externalHiddenStandalone = false, externalBack = false, stayedOpen = false;
     std::vector<std::string> refused;
+    SetupDialogHost& host = setupDialogHost();
+    const auto window = host.pellaIce;
+    ConfigurePellaICEDlg* live = nullptr;
+    host.pellaIce = [&](ConfigurePellaICEDlg& d, void* owner) {
+        live = &d;
+        return window(d, owner);
+    };
+    const auto groups = [&](wxWindow* d) {
+        expectGroupShows(d, {{1423, live->internalChecked}, {1424, live->externalChecked}});
+        std::vector<std::pair<int, bool>> frequency;
+        const int ids[ConfigurePellaICEDlg::kPresets] = {1420, 1421, 1422, 1428, 1429, 1427, 1426, 1425};
+        for (int i = 0; i < ConfigurePellaICEDlg::kPresets; ++i) frequency.emplace_back(ids[i], live->radios[i].checked);
+        frequency.emplace_back(1641, live->otherChecked);
+        expectGroupShows(d, frequency);
+    };
     onSetup({[&] {
                  whenShown("Configure Target -- VexaP53_Eval", [&](wxDialog* d) {
+                     groups(d);
                      auto* bits = control<wxCheckListBox>(d, 1002);
                      for (unsigned i = 0; bits && i < bits->GetCount(); ++i) ticks.push_back(bits->IsChecked(i));
                      guitest::saveScreenshot("icesetup-06-pella-configure-target");
@@ -436,7 +503,9 @@ TEST_F(IceSetupWindowTest, PellaConfigureTargetTicksTheMaskAndARefusedClockThenC
                      choose(d, 1033, "5.0");
                      externalBack = control<wxRadioButton>(d, 1424)->IsShown();
                      click(d, 1424);
+                     groups(d);
                      click(d, 1641);
+                     groups(d);
                      type(d, 1248, "20.5");
                      bits->Check(1, false);
                      press(d, wxID_OK);
@@ -445,6 +514,9 @@ TEST_F(IceSetupWindowTest, PellaConfigureTargetTicksTheMaskAndARefusedClockThenC
                      press(d, wxID_CANCEL);
                  });
              }}, [&] { voltageAfter = textValue(2400), bitsAfter = intValue(2401), frequency = intValue(2091); });
+    host.pellaIce = window;
+    EXPECT_EQ(coretest::readFile(installed.string()), installedBefore);
+    EXPECT_FALSE(fs::exists(folder / "MyBoard.ttgt"));
     EXPECT_EQ(ticks, (std::vector<bool>{false, true, false, false, true}));
     EXPECT_TRUE(externalHiddenStandalone);
     EXPECT_TRUE(externalBack);

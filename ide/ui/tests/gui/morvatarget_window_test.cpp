@@ -21,6 +21,7 @@
 
 #include "../../setup/tests/morva_fixture.h"
 #include "composer.h"
+#include "configuration.h"
 #include "debuggerpage.h"
 #include "guitest.h"
 #include "headless.h"
@@ -152,11 +153,19 @@ protected:
     fs::path folder;
 };
 
-TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) {
+// The installed default target is read-only: OK saves what was chosen as a
+// copy in the project, named through "Save settings", which the project
+// then names; the installed file stays byte for byte as it was.
+TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkSavesWhatWasChosenAsACopyInTheProject) {
+    const fs::path installed = install.root / "targets" / "MorvaM16_Eval.ttgt";
     // A wait-state count the chip select's list does not offer.
     XtTarget* board = ide->config()->getTargetRegistry()->getTarget("MorvaM16_Eval");
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(board->setIntValue(2304, 9, true));
+    ASSERT_TRUE(board->save(true));
+    const std::string installedBefore = coretest::readFile(installed.string());
+    bool saveShown = false;
+    std::string saveFolder;
     ToolSettings dialog;
     ProjectSettingsWindow window(nullptr, dialog);
     bool opened = false;
@@ -214,10 +223,19 @@ TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) 
                         std8(control<wxChoice>(d, IDC_MV_CSWAITS)->GetStringSelection()) == "5" &&
                         std8(control<wxChoice>(d, IDC_MV_CSPORT)->GetStringSelection()) == "PC";
             guitest::saveScreenshot("morva-03-chip-select-kept");
+            whenShown("Save settings", [&](wxDialog* save) {
+                saveShown = true;
+                saveFolder = std8(control<wxTextCtrl>(save, 1249)->GetValue());
+                control<wxTextCtrl>(save, 1248)->ChangeValue("MyBoard");
+                press(save, wxID_OK);
+            });
             press(d, wxID_OK);
         });
         press(pageWindow, IDC_DBG_TARGET_SETUP);
-        // The window has closed once Setup returned.
+        // The window has closed once Setup returned; the copy becomes the
+        // project's target once the posted selection has run.
+        auto& page = static_cast<DebuggerPage&>(pageWindow->page());
+        ASSERT_TRUE(guitest::waitFor([&] { return page.projectTargetName == "MyBoard"; }, 20000));
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         window.ProcessWindowEvent(ok);
     });
@@ -235,9 +253,20 @@ TEST_F(MorvaTargetWindowTest, SetupOpensTheChipSelectsAndOkWritesWhatWasChosen) 
     EXPECT_TRUE(frameOnWith8Bit);
     EXPECT_TRUE(typedKept);
     EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(saveShown);
 
-    XtTarget* target = ide->config()->getTargetRegistry()->getTarget("MorvaM16_Eval");
+    XProjectRegistry* projects = ide->config()->getProjectRegistry();
+    auto* project = dynamic_cast<Project*>(projects->getProject(projects->getActiveProjectPath()));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(saveFolder, project->getDirectory(true));
+    EXPECT_EQ(project->findConfiguration("Debug")->optionText("Debugger", "target"), "MyBoard");
+    EXPECT_EQ(coretest::readFile(installed.string()), installedBefore);
+    ASSERT_TRUE(fs::exists(folder / "MyBoard.ttgt"));
+    // What the copy's file holds, read afresh.
+    ide->config()->getTargetRegistry()->reloadAll(true);
+    XtTarget* target = ide->config()->getTargetRegistry()->getTarget("MyBoard");
     ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getFilePath(), (folder / "MyBoard.ttgt").string());
     int value = 0;
     ASSERT_TRUE(target->getIntValue(2091, value));
     EXPECT_EQ(value, 10000000);
@@ -283,16 +312,28 @@ TEST_F(MorvaTargetWindowTest, TheClockOfAPartWithoutBusRefusesAFrequencyAbove20M
         refusals = prompts.messages;
         stayedOpen = d->IsShown();
         edit->ChangeValue("16");
+        // The default target keeps its file: the clock goes into a copy.
+        whenShown("Save settings", [&](wxDialog* save) {
+            control<wxTextCtrl>(save, 1248)->ChangeValue("M8Board");
+            press(save, wxID_OK);
+        });
         press(d, wxID_OK);
     });
-    EXPECT_TRUE(setupTargetOfFamily(&owner, nullptr, target, "MorvaM8"));
+    XProjectRegistry* projects = ide->config()->getProjectRegistry();
+    auto* project = dynamic_cast<Project*>(projects->getProject(projects->getActiveProjectPath()));
+    EXPECT_TRUE(setupTargetOfFamily(&owner, project, target, "MorvaM8"));
+    wxTheApp->ProcessPendingEvents();  // the timers of the windows waited for go
     EXPECT_TRUE(chipSelectsAbsent);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(refusals, std::vector<std::string>{
                             "Target clock frequencies slower than 32 Hz and greater than 20MHz are not supported."});
     int hertz = 0;
-    ASSERT_TRUE(target->getIntValue(2091, hertz));
+    XtTarget* copy = ide->config()->getTargetRegistry()->getTarget("M8Board");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->getIntValue(2091, hertz));
     EXPECT_EQ(hertz, 16000000);
+    ASSERT_TRUE(target->getIntValue(2091, hertz));
+    EXPECT_NE(hertz, 16000000);
 }
 
 // The VDB tool's Setup: its window takes an address and a port and ends
