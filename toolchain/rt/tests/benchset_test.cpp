@@ -1,12 +1,13 @@
 // The benchmark set (tests/programs/bench): small C programs of integer
 // arithmetic, structures, pointers, recursion, switch, long arithmetic,
-// floating point, the string functions and printf. Each is built as a new
-// user builds it, `vexacc -asm -link -of:intel -fplib b.c`, and again with
-// -noopt and with -globalopt, runs with simrun (UART0 to its standard
-// output) and must print its .expected and exit with 0. The .expected
-// files are what the host's compiler and C library make of the same
-// program, which one test checks, so printf's table of formats is
-// measured against the host's printf and snprintf.
+// floating point, the string functions and printf, and values at the edge
+// of large frames. Each is built as a new user builds it, `vexacc -asm
+// -link -of:intel -fplib b.c`, and again with -noopt and with -globalopt
+// (the frame program also with -optsize and -optspeed), runs with simrun
+// (UART0 to its standard output) and must print its .expected and exit
+// with 0. The .expected files are what the host's compiler and C library
+// make of the same program, which one test checks, so printf's table of
+// formats is measured against the host's printf and snprintf.
 //
 // Each program's cycles and image bytes under the three builds are written
 // to the test's output as a table row. Cycles depend a little on the pace
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -24,7 +26,9 @@ namespace velmora::rt::test {
 namespace {
 
 const char* const kPrograms[] = {"intarith", "structs",  "pointers", "recursion", "switch",
-                                 "longarith", "float", "strings",  "printf"};
+                                 "longarith", "float", "strings",  "printf", "farframe"};
+// Programs whose code differs most between the levels: built with every one.
+const char* const kEveryLevel[] = {"farframe"};
 
 fs::path programDir() { return fs::path(VELMORA_TEST_DATA) / "tests/programs/bench"; }
 
@@ -63,9 +67,11 @@ TEST_P(BenchmarkSet, PrintsItsLinesOnTheSimulatorWithEveryOptimisation) {
   if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
   const std::string expected = readText(programDir() / (name + ".expected"));
   ASSERT_FALSE(expected.empty());
-  const char* const builds[] = {"", "-noopt", "-globalopt"};
-  long cycles[3], bytes[3];
-  for (int i = 0; i < 3; ++i) {
+  std::vector<const char*> builds = {"", "-noopt", "-globalopt"};
+  for (const char* p : kEveryLevel)
+    if (name == p) builds.insert(builds.end(), {"-optsize", "-optspeed"});
+  long cycles[5], bytes[5];
+  for (size_t i = 0; i < builds.size(); ++i) {
     SCOPED_TRACE(*builds[i] ? builds[i] : "default switches");
     fs::path dir = scratch.dir / (*builds[i] ? builds[i] + 1 : "default");
     fs::create_directories(dir);
