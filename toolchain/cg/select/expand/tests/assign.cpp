@@ -128,8 +128,7 @@ bool assign_fixed_registers(CgContext& cx, CgInstr* from, std::string* why) {
     for (int n = 1; allowed && n < kFixedRegisters; ++n) {
       if (!bitset_test(allowed, n)) continue;
       bool free = true;
-      for (int i = std::max(p.first, 0); i <= p.last && i < int(list.size()) && free; ++i)
-      {
+      for (int i = std::max(p.first, 0); i <= p.last && i < int(list.size()) && free; ++i) {
         for (int g : touched[size_t(i)]) free = free && !overlap(n, g);
         if (i < p.last)
           for (int g : liveAfter[size_t(i)]) free = free && !overlap(n, g);
