@@ -420,10 +420,16 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
     // Reset: the session starts and, with "Reset to symbol 'main'" on as it
     // is from the start, runs to main.
     guitest::sendKeys(window, {"ctrl+shift+F5"});
-    guitest::settle(8000);
-    guitest::saveScreenshot("debugwin-ide-06-next-session");
+    const std::string stopped = idepictures::shotUntil("debugwin-ide-06-next-session", [&](const std::string& png) {
+        return idepictures::sourceArrowRow(png, left, top) >= 0;
+    }, 120000);
+    EXPECT_GE(idepictures::sourceArrowRow(stopped, left, top), 0) << "the session did not stop in main";
+    // Shift+F5 ends it: the program counter's arrow goes.
     guitest::sendKeys(window, {"shift+F5"});
-    guitest::settle(3000);
+    const std::string ended = idepictures::shotUntil("debugwin-ide-07-ended", [&](const std::string& png) {
+        return idepictures::sourceArrowRow(png, left, top) < 0;
+    }, 60000);
+    EXPECT_LT(idepictures::sourceArrowRow(ended, left, top), 0);
     EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
 }
 
