@@ -5,7 +5,10 @@
 // erases nothing, and the cable's flash afterwards holds the image, read
 // here and compared with the hex file read by the test's own reader.
 // Calculate File Checksum on the image, and a Firmware Upgrade after which
-// the cable runs the file's version. Pictures of each.
+// the cable runs the file's version, its outcome on the Notice page. With
+// the cable gone the Flash Loader reports "Communication Failure" there
+// and opens nothing. The Notice page is read from the session log the
+// Command Processor box is told to keep. Pictures of each.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,14 +121,30 @@ protected:
     std::vector<std::string> environment() const {
         return {"VELMORA_CONFIG_HOME=" + user.string(), "VELMORA_FAKE_USB=" + socket};
     }
-    // The main window once the start-up picture has gone; "" when none.
+    // The main window once the start-up picture has gone, with the session
+    // log taking what the output pages show; "" when none.
     std::string startIde(Program& ide) {
         if (!ide.start(kBuild + "/bin/velmoraide", {project.string()}, environment())) return std::string();
         const std::string window = findWindow("^blinky -- Velmora", 90000);
         if (window.empty()) return window;
         waitFor([&] { return findWindow("^Velmora$", 0).empty(); }, 20000);
         settle(500);
+        int width = 0, height = 0;
+        if (!windowGeometry(window, left, top, width, height)) return std::string();
+        log = fs::path(dir.path()) / "session.log";
+        command("LOG \"" + log.string() + "\"", 1000);
+        command("LOG ON", 1000);
+        if (command("PRINT \"log ready\"").find("log ready") == std::string::npos) return std::string();
         return window;
+    }
+    // A command typed into the Command Processor box (no session: the
+    // second tool-bar row); what it added to the session log.
+    std::string command(const std::string& text, int timeoutMs = 15000) {
+        return typeCommand(log.string(), left + 200, top + 84, text, timeoutMs);
+    }
+    // The session log holds the text, within the time.
+    bool logged(const std::string& text, int timeoutMs = 30000) {
+        return waitFor([&] { return readLog(log.string()).find(text) != std::string::npos; }, timeoutMs);
     }
     bool openMenu(const std::string& window, const std::string& key) {
         sendKeys(window, {key});
@@ -155,7 +174,8 @@ protected:
     }
 
     coretest::FileDir dir;
-    fs::path user, work, project, hex;
+    fs::path user, work, project, hex, log;
+    int left = 0, top = 0;
     std::shared_ptr<velmora::fakecable::FakeCable> cable;
     std::unique_ptr<velmora::platform::UsbSocketServer> server;
     std::string socket;
@@ -264,6 +284,29 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     saveScreenshot("flashloader-07-firmware-upgraded");
     EXPECT_EQ(cable->firmwareMajor(), 1);
     EXPECT_EQ(cable->firmwareMinor(), 5);
+    // Its outcome on the Notice page, in order.
+    EXPECT_TRUE(logged("Firmware upgrade complete.")) << readLog(log.string());
+    {
+        const std::string text = readLog(log.string());
+        const size_t upgrading = text.find("Upgrading USB Veyl firmware to version 1.05.");
+        EXPECT_NE(upgrading, std::string::npos) << text;
+        EXPECT_LT(upgrading, text.find("Firmware upgrade complete.")) << text;
+    }
+
+    // The cable gone: Flash Loader posts "Communication Failure" to Notice
+    // and opens no dialog.
+    server->stop();
+    server.reset();
+    const size_t before = readLog(log.string()).size();
+    ASSERT_TRUE(openMenu(window, "alt+t"));
+    sendKeys(window, {"Return"});
+    EXPECT_TRUE(waitFor([&] { return readLog(log.string()).find("Communication Failure", before) != std::string::npos; },
+                        60000))
+        << readLog(log.string());
+    EXPECT_TRUE(waitFor([&] { return findWindow("^velmoraide$", 0).empty(); }, 20000));
+    EXPECT_TRUE(findWindow("^Flash Loader", 2000).empty());
+    EXPECT_TRUE(findWindow("^Velmora$", 0).empty());  // no message box either
+    saveScreenshot("flashloader-08-no-cable");
 
     settle(300);
     ASSERT_TRUE(openMenu(window, "alt+f"));
