@@ -1,6 +1,7 @@
 // Services, switches and path helpers shared by the model classes.
 #include "model_services.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "files.h"
@@ -63,6 +64,23 @@ std::string extensionOf(const std::string& path) { return XuPath::extensionOf(sl
 
 bool isSameFile(const std::string& a, const std::string& b) {
     return folder(a) == folder(b) || XuPath::isSameFile(a, b);
+}
+
+bool isInstalledTargetFolder(const std::string& dir) {
+    if (dir.empty()) return false;
+    const std::string installed = folder(velmora::platform::installSubdir("targets"));
+    if (isSameFile(dir, installed)) return true;
+    // Below it: compare the real paths, so that "..", links and a second
+    // spelling of the same folder do not hide an installed file.
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::weakly_canonical(installed, ec);
+    if (ec) return false;
+    std::filesystem::path path = std::filesystem::weakly_canonical(slashes(dir), ec);
+    if (ec) return false;
+    auto r = root.begin(), p = path.begin();
+    for (; r != root.end() && !r->empty(); ++r, ++p)
+        if (p == path.end() || *r != *p) return false;
+    return true;
 }
 
 std::vector<std::string> listFiles(const std::string& dir, const std::string& ext) {

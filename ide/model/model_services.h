@@ -69,6 +69,9 @@ std::vector<std::string> listFiles(const std::string& folder, const std::string&
 // folder + name when it exists, else a case-insensitive match in the folder,
 // else folder + name.
 std::string resolve(const std::string& folder, const std::string& name);
+// True for the installation's targets folder and the folders below it: the
+// targets installed with the product, which the IDE never rewrites.
+bool isInstalledTargetFolder(const std::string& folder);
 }  // namespace modelpath
 
 // A name that becomes a file name (target, debug tool): not empty, no '/' or

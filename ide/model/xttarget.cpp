@@ -138,6 +138,17 @@ bool XtTarget::saveIn(const std::string& folder) {
     return save(true);
 }
 
+bool XtTarget::saveCopyIn(const std::string& folder) {
+    XuMutexLock lock(&m_lock);
+    const std::string own = m_filePath;
+    const bool isNew = m_isNew, changed = m_changed;
+    const bool written = saveIn(folder);
+    m_filePath = own;
+    m_isNew = isNew;
+    m_changed = changed;
+    return written;
+}
+
 bool XtTarget::collectValues(std::map<std::string, std::string>& out) {
     XuMutexLock lock(&m_lock);
     return m_document.collectValues(out);

@@ -60,6 +60,9 @@ public:
     bool load(const std::string& filePath);
     bool save(bool force);
     bool saveIn(const std::string& folder);
+    // Writes the target into folder as a copy; the target keeps its own file
+    // path and its unsaved changes.
+    bool saveCopyIn(const std::string& folder);
     bool isEquivalent(XtTarget* other);
     bool collectValues(std::map<std::string, std::string>& out);
 

@@ -53,7 +53,7 @@ XtTarget* XtTargetRegistry::createCommon(const std::string& name, const std::str
             postMessage("Attempt to create a duplicate target with the same name " + name);
             return nullptr;
         }
-        if (it->second.target) it->second.target->save(false);
+        if (it->second.target && !isInstalledTarget(*it->second.target)) it->second.target->save(false);
         m_entries.erase(it);
     }
     std::unique_ptr<XtTarget> target = copy ? XtTarget::createLike(name, cpuName, folder, source)
@@ -139,11 +139,16 @@ bool XtTargetRegistry::copyTargetFile(const std::string& sourcePath, const std::
         if (XtTarget* target = getTarget(name)) {
             viaRegistry = true;
             velmora::platform::makeDirectories(destFolder);
+            // An installed source file is never written: its changes go
+            // into the copy only.
+            const bool installedSource = isInstalledTarget(*target);
             bool written;
             if (destFirst) {
-                target->save(false);
+                if (!installedSource) target->save(false);
                 written = target->saveIn(destFolder);
                 if (written) m_entries[XuString::upperCopy(name)].folder = destFolder;
+            } else if (installedSource) {
+                written = target->saveCopyIn(destFolder);
             } else {
                 written = target->saveIn(destFolder);
                 target->saveIn(sourceFolder);

@@ -263,6 +263,10 @@ void XtTargetRegistry::saveAll(bool force) {
         if (e.target) e.target->save(force);
 }
 
+bool XtTargetRegistry::isInstalledTarget(const XtTarget& target) {
+    return !target.isNew() && modelpath::isInstalledTargetFolder(modelpath::directoryOf(target.getFilePath()));
+}
+
 bool XtTargetRegistry::reloadAll(bool force) {
     XuMutexLock lock(&m_mutex);
     reloadRegistryEntries(

@@ -59,6 +59,9 @@ public:
     std::string getDefaultTargetDirectory();
 
     void saveAll(bool force);
+    // A target loaded from the installation's targets folder (not one just
+    // created there): its file is never written by a copy.
+    static bool isInstalledTarget(const XtTarget& target);
     bool reloadAll(bool force);
 
     bool addListener(XtITargetRegistryListener* listener);
