@@ -493,9 +493,16 @@ TEST_F(MemoryTest, FillSaveAndLoadTakeTheDialogsAnswersAndRememberThem) {
     dialogs.loadAnswer.fileName = "in.bin";
     dialogs.loadAnswer.startText = "0100";
     ASSERT_TRUE(bar->loadMemoryFromFile(dialogs));
-    EXPECT_EQ(dialogs.load.format, 1);  // its own format, not the last save's
     EXPECT_EQ(dialogs.load.startText, "0000");
     EXPECT_EQ(target.memoryCalls.back(), "load 2 3 in.bin 100-FFFF");
+    // Save and load remember their formats apart: a save in Intel hex
+    // leaves the next load on the binary format it last used.
+    dialogs.saveAnswer.format = 1;
+    ASSERT_TRUE(bar->saveMemoryToFile(dialogs));
+    ASSERT_TRUE(bar->loadMemoryFromFile(dialogs));
+    EXPECT_EQ(dialogs.load.format, 2);
+    ASSERT_TRUE(bar->saveMemoryToFile(dialogs));
+    EXPECT_EQ(dialogs.save.format, 1);
 
     // Cancelled dialogs do nothing.
     dialogs.ok = false;
