@@ -221,6 +221,11 @@ struct CgContext {
   CgRegister registers[kFixedRegisters]{};
   CgOperand registerOperands[kFixedRegisters]{};
   std::vector<CgOperand*> runtimeRoutines;
+  // Optimising for size, per run-time routine of the module: whether it has
+  // been called (so it is linked in), and the bytes its inline forms have
+  // cost so far beyond the calls they stand for.
+  std::vector<std::pair<std::string, int32_t>> inlineSpent;
+  std::vector<std::string> routinesCalled;
   uint8_t used_registers[7] = {};
   // The function being generated, as its optimisation and allocation phases
   // read it: the frame size (the negative offset below IX at which its

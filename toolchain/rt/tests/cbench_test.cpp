@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 846, 297193, 934, 531034},
-    {"strings", 61639, 1317, 122219, 2043, 233102, 2114, 250210},
-    {"recurse", 37477, 768, 231251, 1110, 362989, 1114, 435840},
+    {"crc32", 50914, 508, 247481, 846, 297193, 849, 308457},
+    {"strings", 61639, 1317, 122219, 2043, 233102, 2048, 234750},
+    {"recurse", 37477, 768, 231251, 1110, 362989, 1110, 362989},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

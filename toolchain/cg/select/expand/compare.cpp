@@ -129,7 +129,10 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
     emit(cx, ins::OR, {&areg, &l});
     return;
   }
-  if (is_immediate_value(b, 0) && optimise_for_size(cx)) {
+  // For size the routine, unless the module's compares with 0 inline (LD
+  // BC,0 and SBC HL,BC: three bytes more than the call) cost less.
+  if (is_immediate_value(b, 0) && optimise_for_size(cx) &&
+      !inline_form(cx, width == 16 ? "__scmpzero" : "__icmpzero", 3)) {
     move(cx, hl, a);
     call_routine(cx, width == 16 ? "__scmpzero" : "__icmpzero");
     return;

@@ -27,6 +27,13 @@ constexpr ReserveRow kReserve[] = {
     {INT32_MAX, Reserve::Add},
 };
 
+// The bytes reserve_locals takes for a local area of the size.
+int32_t reserve_bytes(int32_t size) {
+  if (size <= 0) return 0;
+  if (size <= 10) return size / 3 + size % 3;
+  return size <= 127 ? 4 : 6;
+}
+
 // The local area below the new IX; through carries the address (HL for an
 // ordinary function, IY for an interrupt function, which must keep HL).
 void reserve_locals(CgContext& cx, int32_t size, int through) {
@@ -152,8 +159,11 @@ void ENTER(CgContext& cx) {
   if (f.paramOffset == 6 && f.localOffset == 0 && !debug_on(cx)) return;
   // With speed the frame is built inline too: the call of the routine and
   // its exchange with the stack cost some twenty cycles more a call, for
-  // five bytes fewer.
-  if (!debug_on(cx) && !optimise_for_speed(cx)) {
+  // five bytes fewer. For size, inline while the module's inline frames
+  // cost no more than the routine itself (PUSH IX, LD IX,0, ADD IX,SP and
+  // the reservation against LD HL,n and the call).
+  if (!debug_on(cx) && !inline_form(cx, f.localOffset != 0 ? "__frameset" : "__frameset0",
+                                    9 + reserve_bytes(-f.localOffset) - (f.localOffset != 0 ? 8 : 4))) {
     if (f.localOffset != 0) {
       Op hl = fixed(cx, reg::HL), size = imm(cx, f.localOffset);
       emit(cx, ins::LD, {&hl, &size});

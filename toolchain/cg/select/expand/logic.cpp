@@ -201,6 +201,13 @@ int in_place_bytes(int width, int instruction, uint32_t v) {
   return n;
 }
 
+// The run-time routine of a 24- or 32-bit AND, OR or XOR.
+const char* wide_routine(int width, int instruction) {
+  for (const InlineRow& r : kInlineWide)
+    if (r.instruction == instruction && (r.routine[2] == 'l') == (width == 32)) return r.routine;
+  return "";
+}
+
 // A frame variable combined with a constant into itself: each byte where
 // it lies, through A, without loading the value into E:HL and storing it
 // back (and without the trip of HL's upper byte through the stack). With
@@ -212,7 +219,9 @@ bool logic_in_place(CgContext& cx, int width, int instruction, const Op& d, cons
   if (!(d.mode == am::INDEXED && is_index_base(d.reg) && fits8(d.value) && fits8(int64_t(d.value) + bytes - 1) &&
         same_operand(d, a)))
     return false;
-  if (!optimise_for_speed(cx) && in_place_bytes(width, instruction, v) > 16) return false;
+  if (!optimise_for_speed(cx) && in_place_bytes(width, instruction, v) > 16 &&
+      !inline_form(cx, wide_routine(width, instruction), in_place_bytes(width, instruction, v) - 16))
+    return false;
   for (int i = 0; i < bytes; ++i) logic_byte_imm(cx, instruction, plus(d, i), (v >> (8 * i)) & 0xFF);
   return true;
 }
@@ -279,7 +288,9 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
   for (const InlineRow& r : kInlineWide)
     if (std::string_view(r.routine) == routine) row = &r;
   if (!row) return false;
-  if (!optimise_for_speed(cx)) {
+  // For size the calls, but for the first uses in a module while their
+  // inline forms (some twelve bytes more each) cost less than the routine.
+  if (!inline_form(cx, routine, 12)) {
     if (a.mode == am::IMMSCALAR) std::swap(a, b);
     return b.mode == am::IMMSCALAR && logic_in_place(cx, width, row->instruction, d, a, uint32_t(b.value));
   }

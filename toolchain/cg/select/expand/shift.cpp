@@ -327,7 +327,10 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     call_routine(cx, r.routine);
     result_from_abc(cx, d);
   };
-  if (b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= bit_chain32(cx, r)) {
+  // For size a right shift by one bit, some ten bytes more than the call,
+  // while the routine is not worth linking in for the module.
+  if (b.mode == am::IMMSCALAR && b.value >= 1 &&
+      (b.value <= bit_chain32(cx, r) || (r.kind != SHL && b.value == 1 && inline_form(cx, r.routine, 10)))) {
     Op e = fixed(cx, reg::E);
     if (r.kind == SHL) {
       // E:HL: ADD HL,HL carries bit 23 into RL E.
@@ -364,7 +367,9 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     return;
   }
   const bool by24 = r.byteForm24 && imm_is(b, 24);
-  const bool shuffle = r.shuffle && optimise_for_speed(cx) && (imm_is(b, 8) || imm_is(b, 16));
+  // For size the shuffle (a few bytes more than LD L,n and the call) while
+  // the routine is not worth linking in for the module.
+  const bool shuffle = r.shuffle && (imm_is(b, 8) || imm_is(b, 16)) && inline_form(cx, r.routine, 4);
   if (!by24 && !shuffle) {
     by_routine();
     return;

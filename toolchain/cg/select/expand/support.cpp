@@ -3,6 +3,7 @@
 
 #include "printf.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -125,6 +126,8 @@ void call_routine(CgContext& cx, const char* name) {
   const CgOperand& target = *cx.runtimeRoutines[size_t(i)];
   gen_instr(cx, ins::CALL, {nullptr, &target});
   find_import(cx, target);
+  if (std::find(cx.routinesCalled.begin(), cx.routinesCalled.end(), name) == cx.routinesCalled.end())
+    cx.routinesCalled.emplace_back(name);
 }
 
 void report(CgContext& cx, const char* format, ...) {
@@ -149,5 +152,56 @@ void relate(CgContext& cx, int kind, const CgOperand& a, const CgOperand& b) { C
 bool allocation_done(CgContext& cx) { return machine(cx).coloringStarted; }
 bool optimise_for_size(CgContext& cx) { return cx.sw.optSize != 0; }
 bool optimise_for_speed(CgContext& cx) { return cx.sw.optSpeed != 0; }
+
+namespace {
+
+// The bytes a routine adds to a program when it is linked in, with the
+// routines it calls itself. Kept with toolchain/rt/support: a routine not
+// listed is never worth inlining for size.
+struct RoutineBytes {
+  const char* name;
+  const char* module;  // routines of one module share their bytes
+  int32_t bytes;
+};
+constexpr RoutineBytes kRoutineBytes[] = {
+    {"__frameset", "frame", 29}, {"__frameset0", "frame", 29}, {"__lshru", "shr32", 76},
+    {"__lshrs", "shr32", 76},    {"__lxor", "xor32", 37},      {"__ixor", "xor24", 28},
+    {"__sxor", "xor24", 28},     {"__land", "and32", 37},      {"__lor", "or32", 37},
+    {"__scmpzero", "cmpzero16", 13}, {"__icmpzero", "cmpzero24", 12},
+};
+
+const RoutineBytes* routine_bytes(const char* routine) {
+  for (const RoutineBytes& r : kRoutineBytes)
+    if (std::strcmp(r.name, routine) == 0) return &r;
+  return nullptr;
+}
+
+bool module_linked(CgContext& cx, const char* module) {
+  for (const std::string& n : cx.routinesCalled)
+    if (const RoutineBytes* r = routine_bytes(n.c_str()); r && std::strcmp(r->module, module) == 0) return true;
+  return false;
+}
+
+int32_t& spent_on(CgContext& cx, const char* module) {
+  for (auto& [m, n] : cx.inlineSpent)
+    if (m == module) return n;
+  return cx.inlineSpent.emplace_back(module, 0).second;
+}
+
+}  // namespace
+
+bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra) {
+  if (optimise_for_speed(cx)) return true;
+  const RoutineBytes* r = routine_bytes(routine);
+  if (!r || module_linked(cx, r->module)) return extra <= 0;
+  return spent_on(cx, r->module) + extra <= r->bytes;
+}
+
+bool inline_form(CgContext& cx, const char* routine, int32_t extra) {
+  if (!inline_form_affordable(cx, routine, extra)) return false;
+  if (!optimise_for_speed(cx))
+    if (const RoutineBytes* r = routine_bytes(routine)) spent_on(cx, r->module) += extra;
+  return true;
+}
 
 }  // namespace velmora::cg::expand

@@ -81,5 +81,12 @@ void relate(CgContext& cx, int kind, const CgOperand& a, const CgOperand& b);
 bool allocation_done(CgContext& cx);
 bool optimise_for_size(CgContext& cx);
 bool optimise_for_speed(CgContext& cx);
+// Whether a sequence takes its inline form rather than calling the run-time
+// routine: with speed always; for size while the routine is not linked into
+// the module yet and the inline forms' extra bytes so far, extra included,
+// stay within the routine's own bytes. inline_form charges extra when it
+// says yes; inline_form_affordable only asks.
+bool inline_form(CgContext& cx, const char* routine, int32_t extra);
+bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra);
 
 }  // namespace velmora::cg::expand

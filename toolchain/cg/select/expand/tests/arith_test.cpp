@@ -11,9 +11,13 @@ using testing::ExpandFixture;
 
 struct Arith : ExpandFixture {
   CgOperand label(const char* name) { return addr(symbol(name, ir::sk::LABEL)); }
+  // For size in a module that already calls the routines (so that their
+  // inline forms no longer pay; the first uses are Arith.SizeInlinesWhile...).
   void for_size() {
     cx.sw.optSize = 1;
     cx.sw.optSpeed = 0;
+    for (const char* r : {"__lshru", "__lshrs", "__lxor", "__ixor", "__land", "__lor", "__scmpzero", "__icmpzero"})
+      cx.routinesCalled.emplace_back(r);
   }
   // Memory at a symbol plus a register.
   CgOperand plus_symbol() {
@@ -394,6 +398,22 @@ TEST_F(Arith, FloatAndFractArithmetic) {
   EXPECT_EQ(expand("fractDIVU24", {r("DE"), r("BC"), r("DE")}),
             "LD PC_TEMP24_3,BC; LD HL,PC_TEMP24_3; LD BC,DE; CALL __idivu; LD PC_TEMP24_4,HL; LD DE,PC_TEMP24_4");
   EXPECT_EQ(expand("fractDIVS32", {r("E", 32), r("E", 32), r("A", 32)}), "CALL __ldivs");
+}
+
+TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
+  cx.sw.optSize = 1;
+  cx.sw.optSpeed = 0;
+  // A module's first compares with 0 (three bytes more than the call) stay
+  // inline while they cost less than the routine's thirteen bytes, then
+  // the routine; once it is called the rest call it too.
+  const char* inlined = "LD.LIS PC_TEMP16_0,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_0";
+  EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), inlined);
+  for (int i = 0; i < 3; ++i) expand("scalarCMP16", {r("BC"), imm(0)});
+  EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; CALL __scmpzero");
+  EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; CALL __scmpzero");
+  // A right shift by one bit inline at first; an unlisted routine never.
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("E", 32), imm(1)}).find("CALL"), std::string::npos);
+  EXPECT_NE(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}).find("CALL __ior"), std::string::npos);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ TEST_F(Frames, PrologueAndEpilogueOfOrdinaryFunctions) {
   EXPECT_EQ(enter(6, 20, false), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFFEC; LD SP,HL | LD SP,IX; POP IX");
   cx.sw.optSpeed = 0;
   cx.sw.optSize = 1;
+  // A module's first frames inline while they cost less than the routine
+  // (five bytes more each against its 29), then the routine.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX") << i;
   EXPECT_EQ(enter(9, 0, false), "CALL __frameset0 | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 20, false), "LD HL,-20; CALL __frameset | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 0, true), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX");
