@@ -91,6 +91,7 @@ std::unique_ptr<XtTarget> XtTarget::createLike(const std::string& name, const st
 bool XtTarget::load(const std::string& filePath) {
     XuMutexLock lock(&m_lock);
     m_boundCpu = nullptr;
+    m_edited = false;
     m_document.clear();
     m_name = modelpath::baseNameOf(filePath);
     m_valid = m_document.load(filePath) == 0;
@@ -128,7 +129,7 @@ bool XtTarget::save(bool force) {
                                    "Unable to target file '" + m_filePath + "' for writing.\n");
         return false;
     }
-    m_isNew = m_changed = false;
+    m_isNew = m_changed = m_edited = false;
     return true;
 }
 
@@ -141,11 +142,12 @@ bool XtTarget::saveIn(const std::string& folder) {
 bool XtTarget::saveCopyIn(const std::string& folder) {
     XuMutexLock lock(&m_lock);
     const std::string own = m_filePath;
-    const bool isNew = m_isNew, changed = m_changed;
+    const bool isNew = m_isNew, changed = m_changed, edited = m_edited;
     const bool written = saveIn(folder);
     m_filePath = own;
     m_isNew = isNew;
     m_changed = changed;
+    m_edited = edited;
     return written;
 }
 
@@ -284,7 +286,10 @@ bool XtTarget::getBoolValue(int id, bool& out) {
     }
     XCpu* cpu = getCpu();
     if (cpu == nullptr || !cpu->getBoolValue(id, out)) return false;
-    if (id >= 2000 && id <= 2402) setBoolValue(id, out, true);
+    if (id >= 2000 && id <= 2402) {
+        m_document.setText(path, out ? "true" : "false", true);
+        m_changed = true;
+    }
     return true;
 }
 
@@ -314,9 +319,10 @@ bool XtTarget::isSettableId(int id) {
     return false;
 }
 
-bool XtTarget::storeText(const std::string& path, const std::string& text, bool create) {
+bool XtTarget::storeText(const std::string& path, const std::string& text, bool create, bool edit) {
     bool ok = m_document.setText(path, text, create);
     if (ok) m_changed = true;
+    if (ok && edit) m_edited = true;
     return ok;
 }
 
@@ -334,8 +340,16 @@ bool XtTarget::setStringValue(int id, const std::string& text, bool create) {
         return false;
     }
     std::string present;
-    if (m_document.getText(path, present) && present == text) return true;
-    return storeText(path, text, create);
+    if (m_document.getText(path, present)) {
+        if (present == text) return true;
+        return storeText(path, text, create, true);
+    }
+    // Absent from the file: the value as read is the CPU's, or empty where
+    // the CPU has none either.
+    std::string fromCpu;
+    XCpu* cpu = getCpu();
+    const bool same = cpu && cpu->getStringValue(id, fromCpu) ? XuString::trimmed(fromCpu, "\"") == text : text.empty();
+    return storeText(path, text, create, !same);
 }
 
 bool XtTarget::setValue(int id, const XuInt96& value, bool create) {
@@ -354,8 +368,12 @@ bool XtTarget::setValue(int id, const XuInt96& value, bool create) {
         XuInt96 old;
         parseValueText(present, type, old);
         if (old == value) return true;
+        return storeText(path, valueText(value, type), create, true);
     }
-    return storeText(path, valueText(value, type), create);
+    XuInt96 fromCpu;
+    XCpu* cpu = getCpu();
+    const bool same = cpu && cpu->getValue(id, fromCpu) ? fromCpu == value : value == XuInt96(0);
+    return storeText(path, valueText(value, type), create, !same);
 }
 
 bool XtTarget::setBoolValue(int id, bool value, bool create) {
@@ -368,8 +386,14 @@ bool XtTarget::setBoolValue(int id, bool value, bool create) {
         return false;
     }
     std::string present;
-    if (m_document.getText(path, present) && flagFromText(present) == value) return true;
-    return storeText(path, value ? "true" : "false", create);
+    if (m_document.getText(path, present)) {
+        if (flagFromText(present) == value) return true;
+        return storeText(path, value ? "true" : "false", create, true);
+    }
+    bool fromCpu = false;
+    XCpu* cpu = getCpu();
+    const bool same = cpu && cpu->getBoolValue(id, fromCpu) ? fromCpu == value : !value;
+    return storeText(path, value ? "true" : "false", create, !same);
 }
 
 bool XtTarget::isEquivalent(XtTarget* other) { return other && isEquivalentAt(other, ""); }

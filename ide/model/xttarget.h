@@ -71,6 +71,13 @@ public:
     bool isValid() const { return m_valid; }
     bool isNew() const { return m_isNew; }
     bool isChanged() const { return m_changed; }
+    // Whether a setter changed a value from what it read as (the CPU's value
+    // for one the file lacks) since the target was loaded or saved. Values
+    // merely copied in from the CPU by reading do not count.
+    bool isEdited() const { return m_edited; }
+    // For a dialog whose write only normalised what it showed (a frequency
+    // rounded to the megahertz it displays): puts the flag back as it was.
+    void setEdited(bool edited) { m_edited = edited; }
     XtTargetComm& getComm() { return *m_comm; }
     const XtTargetData& getDocument() const { return m_document; }
 
@@ -121,8 +128,9 @@ private:
     bool isEquivalentAt(XtTarget* other, const std::string& path);
     // Only target values (2000 to 2402) are set; any other id is reported.
     bool isSettableId(int id);
-    // Writes a value's text; a stored change marks the target changed.
-    bool storeText(const std::string& path, const std::string& text, bool create);
+    // Writes a value's text; a stored change marks the target changed, and
+    // edited when edit says the text differs from the value as read.
+    bool storeText(const std::string& path, const std::string& text, bool create, bool edit);
     template <class F>
     bool cpuQuestion(F question);
 
@@ -136,5 +144,6 @@ private:
     std::unique_ptr<XtTargetComm> m_comm;
     bool m_isNew = false;
     bool m_changed = false;
+    bool m_edited = false;
     XuMutex m_lock;
 };

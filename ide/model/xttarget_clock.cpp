@@ -74,10 +74,14 @@ bool XtTarget::setClockType(int number, bool /*create*/) {
         int present = -1;
         std::string text;
         clockTypeName(number, name);
-        if (!m_document.getText("/Clock/clockType", text) || !clockTypeFromName(text, present) ||
-            present != number) {
+        const bool inFile = m_document.getText("/Clock/clockType", text);
+        if (!inFile || !clockTypeFromName(text, present) || present != number) {
             m_document.setText("/Clock/clockType", name, true);
             m_changed = true;
+            // Absent from the file, the clock type as read is the CPU's.
+            int cpuType = -1;
+            XCpu* cpu = getCpu();
+            if (inFile || !cpu || !cpu->getIntValue(2090, cpuType) || cpuType != number) m_edited = true;
         }
         return true;
     }
@@ -102,7 +106,7 @@ bool XtTarget::setExternalBusSelect(int bus) {
     int present = 0;
     if (!getExternalBusSelect(present)) return false;
     XuMutexLock lock(&m_lock);
-    if (bus != present) m_changed = true;
+    if (bus != present) m_changed = m_edited = true;
     return m_document.setText("/Memory/externalBusSelect", bus == 2 ? "16bit" : bus == 1 ? "8bit" : "none", true);
 }
 

@@ -259,8 +259,10 @@ std::string XtTargetRegistry::getDefaultTargetDirectory() {
 
 void XtTargetRegistry::saveAll(bool force) {
     XuMutexLock lock(&m_mutex);
+    // The installation's targets are read-only: whatever reading copied into
+    // them stays in memory (a change goes into a copy elsewhere).
     for (auto& [key, e] : m_entries)
-        if (e.target) e.target->save(force);
+        if (e.target && !isInstalledTarget(*e.target)) e.target->save(force);
 }
 
 bool XtTargetRegistry::isInstalledTarget(const XtTarget& target) {

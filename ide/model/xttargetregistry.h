@@ -58,6 +58,8 @@ public:
     bool getSearchPathsFiltered(std::vector<std::string>& out, bool nonDefault, const std::string& familyGroup);
     std::string getDefaultTargetDirectory();
 
+    // Saves the targets that are new or (unless force) changed; an installed
+    // target is never written.
     void saveAll(bool force);
     // A target loaded from the installation's targets folder (not one just
     // created there): its file is never written by a copy.

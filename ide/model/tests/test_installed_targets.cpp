@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "model_fixture.h"
+#include "xcpu.h"
 #include "xcpuregistry.h"
 #include "xttargetregistry.h"
 
@@ -145,4 +146,50 @@ TEST_F(InstalledTargets, CopyingAProjectTargetFileStillSavesItInPlace) {
     ASSERT_TRUE(targets->copyTargetFile(project.path + "Mine.ttgt", other.path, false));
     EXPECT_NE(contentOf(project.path + "Mine.ttgt").find("<frequency>"), std::string::npos);
     EXPECT_NE(contentOf(other.path + "Mine.ttgt").find("<frequency>"), std::string::npos);
+}
+
+TEST_F(InstalledTargets, NothingThatSavesTargetsWritesAnInstalledOne) {
+    struct Case {
+        const char* trigger;
+        void (*run)(XtTargetRegistry&, const std::string& project);
+    };
+    const Case cases[] = {
+        {"project opened", [](XtTargetRegistry& r, const std::string& p) { r.addSearchPath(p, "", true, false); }},
+        {"saveAll(false)", [](XtTargetRegistry& r, const std::string&) { r.saveAll(false); }},
+        {"saveAll(true)", [](XtTargetRegistry& r, const std::string&) { r.saveAll(true); }},
+        {"clear(true)", [](XtTargetRegistry& r, const std::string&) { r.clear(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        TempFolder folder;
+        targets->rescan();
+        readCpuValue("Board");
+        ASSERT_TRUE(targets->getTarget("Board")->setStringValue(2004, "9.99", true));
+        c.run(*targets, folder.path);
+        EXPECT_EQ(contentOf(board), kBoardFile);
+        if (targets->hasTarget("Board")) targets->removeSearchPath(folder.path);
+        targets->reloadAll(true);
+    }
+}
+
+TEST_F(InstalledTargets, OnlyASetThatChangesTheValueAsReadCountsAsAnEdit) {
+    XtTarget* t = targets->getTarget("Board");
+    ASSERT_NE(t, nullptr);
+    int frequency = 0;
+    ASSERT_TRUE(t->getIntValue(2091, frequency));
+    EXPECT_TRUE(t->isChanged());
+    EXPECT_FALSE(t->isEdited()) << "reads copy the CPU's values in";
+    EXPECT_TRUE(t->setIntValue(2091, frequency, true));
+    EXPECT_FALSE(t->isEdited()) << "the value it already had";
+    // Never read: compared with the CPU's value.
+    bool internalRam = false;
+    if (XCpu* cpu = t->getCpu(); cpu && cpu->getBoolValue(2150, internalRam)) {
+        EXPECT_TRUE(t->setBoolValue(2150, internalRam, true));
+        EXPECT_FALSE(t->isEdited()) << "the CPU's own value";
+    }
+    EXPECT_TRUE(t->setIntValue(2091, frequency + 1, true));
+    EXPECT_TRUE(t->isEdited());
+    // Loading afresh forgets the edit.
+    ASSERT_TRUE(t->load(board));
+    EXPECT_FALSE(t->isEdited());
 }

@@ -154,7 +154,14 @@ bool MorvaClockSettings::onOK() {
                 break;
             }
     if (m_target) {
-        m_target->setIntValue(kFrequency, static_cast<int>(megahertzTextToHertz(megahertz)), true);
+        // The megahertz shown at opening, written back rounded to their five
+        // decimals, are not an edit of the target.
+        const bool edited = m_target->isEdited();
+        int before = 0;
+        m_target->getIntValue(kFrequency, before);
+        const int hertz = static_cast<int>(megahertzTextToHertz(megahertz));
+        m_target->setIntValue(kFrequency, hertz, true);
+        if (mhz(before) == mhz(hertz)) m_target->setEdited(edited);
         m_target->setClockType(source, true);
     }
     return true;

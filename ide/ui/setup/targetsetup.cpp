@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <vector>
 
 #include "clockdlgs.h"
@@ -218,11 +217,10 @@ bool setupIntoTarget(ISetupWindow* window, Project* project, XtTarget* target,
     std::string cpuName;
     if (XCpu* cpu = target->getCpu()) cpu->getStringValue(kTargetCpuName, cpuName);
     scratch.bindCpu(cpuName);
-    std::map<std::string, std::string> before, after;
-    scratch.collectValues(before);
+    // Only a real edit counts: reading copies the CPU's values into the
+    // scratch, and a dialog writes back what it showed.
     if (!setup(&scratch)) return false;
-    scratch.collectValues(after);
-    if (after == before) return true;
+    if (!scratch.isEdited()) return true;
     CoreRef core;
     XtTargetRegistry* targets = core->getTargetRegistry();
     std::string folder;

@@ -2,6 +2,9 @@
 // copy-back and its rebuild level, OK's question, a refusing page, Cancel,
 // the message area's blink.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "generalpage.h"
 #include "xttarget.h"
@@ -305,20 +308,34 @@ TEST_F(SettingsTest, AChangedCurrentTargetAloneAsksForARebuildAndIsSaved) {
     Project* p = create();
     ASSERT_NE(p, nullptr);
     p->selectTargetAndDebugTool();
-    XtTarget* target = ide->config()->getTargetRegistry()->getCurrentTarget();
-    if (!target) GTEST_SKIP() << "the installation has no target for the CPU";
+    XtTargetRegistry* targets = ide->config()->getTargetRegistry();
+    XtTarget* installed = targets->getCurrentTarget();
+    if (!installed) GTEST_SKIP() << "the installation has no target for the CPU";
+    // An installed target is never changed in place: the set-up works on a
+    // copy in the project, which becomes the current target.
+    ASSERT_TRUE(targets->copyTarget("MyBoard", p->getDirectory(true), installed, false));
+    XtTarget* target = targets->getTarget("MyBoard");
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->save(true));
+    ASSERT_TRUE(targets->setCurrentTarget("MyBoard"));
     ToolSettings dialog;
     int posted = -1;
     dialog.postRebuild = [&](int level) { posted = level; };
     prompts.questionAnswer = XPROMPT_ANSWER_YES;
     ASSERT_TRUE(dialog.OnInitDialog());
     // What the Debugger page's set-up dialogs do to a target.
-    ASSERT_TRUE(target->setStringValue(2004, "changed by a set-up dialog", true));
+    int frequency = 0;
+    ASSERT_TRUE(target->getIntValue(2091, frequency));
+    const std::string changed = std::to_string(frequency + 1000);
+    ASSERT_TRUE(target->setIntValue(2091, frequency + 1000, true));
     ASSERT_TRUE(target->isChanged());
     dialog.OnOK();
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(posted, CHANGE_REBUILD);
-    EXPECT_FALSE(ide->config()->getTargetRegistry()->getCurrentTarget()->isChanged());
+    EXPECT_FALSE(targets->getCurrentTarget()->isChanged());
+    std::ifstream saved(target->getFilePath());
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(changed), std::string::npos);
 }
 
 }  // namespace
