@@ -276,7 +276,18 @@ void FlashLoaderDlg::refresh() {
         XFlashLoader inspector;
         inspector.quiet = true;
         inspector.gatherTargetInfo(autoDetect);
+        // Each chip of a multi-unit device reports its identity; the same
+        // line once per unit says nothing more and reads like a fault.
+        const size_t first = messages.size();
         takeMessages();
+        for (size_t i = first + 1; i < messages.size();) {
+            if (std::find(messages.begin() + static_cast<std::ptrdiff_t>(first),
+                          messages.begin() + static_cast<std::ptrdiff_t>(i), messages[i]) !=
+                messages.begin() + static_cast<std::ptrdiff_t>(i))
+                messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
         if (autoDetect) autoSelectDevice();
         d->setPageListValid(true);
         operations.flushMessages(true);

@@ -70,6 +70,13 @@ protected:
 TEST_F(FlashExternalWindowTest, TheTreeTicksTheStoredDeviceAndAClickTicksAnother) {
     FlashLoaderDlg d;
     ASSERT_TRUE(d.initDialog());
+    // Both units answer with the same identity: the status log says so once.
+    {
+        const std::string log = d.operations.log(), found = "Found Manuf 0x01 Device ID 0xA4 (Acme AX29)";
+        const size_t at = log.find(found);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(found, at + 1), std::string::npos) << log;
+    }
     bool opened = false, clicked = false, labelsWhole = false, committed = false, stillOpen = false, typed = false;
     std::string seen;  // what the window showed, for a failure's message
     wxString base, units;
