@@ -8,6 +8,7 @@
 
 #include "debugger.h"
 #include "guarded.h"
+#include "model_services.h"
 #include "project.h"
 #include "valuenames.h"
 #include "xcoreconfig.h"
@@ -289,8 +290,15 @@ void cmdTargetSave(const char* nameText, const char* flag) {
     const std::string name = textOf(nameText);
     XtTarget* target = name.empty() ? targets(core)->getCurrentTarget() : targets(core)->getTarget(name);
     if (!target) return refuse("Unable to find target to save");
-    target->save(true);
-    if (flag) targets(core)->copyTarget(target->getName(), targetFolder(core, flag), target, false);
+    // An installed target is only ever copied, into a folder outside the
+    // installation.
+    const bool installed = XtTargetRegistry::isInstalledTarget(*target);
+    const std::string folder = flag ? targetFolder(core, flag) : std::string();
+    if (installed && (folder.empty() || modelpath::isInstalledTargetFolder(folder)))
+        return refuse(XuString::format("The default target, \"%s\" is read-only and cannot be saved.",
+                                       target->getName().c_str()));
+    if (!installed) target->save(true);
+    if (flag) targets(core)->copyTarget(target->getName(), folder, target, false);
 }
 
 void cmdTargetCopy(const char* newNameText, const char* sourceText, const char* flag) {
@@ -344,8 +352,23 @@ void cmdTargetCreate(const char* nameText, const char* cpuText, const char* flag
     CommandsRunningGuard guard;
     CoreRef core;
     XtTargetRegistry* registry = targets(core);
-    XtTarget* made = registry->createTargetIn(name, cpu, targetFolder(core, flag), true);
-    if (!made) made = registry->createTarget(name, cpu, true);
+    const std::string folder = targetFolder(core, flag);
+    // Replacing is allowed, but never of an installed target's file.
+    auto replacesInstalled = [&](const std::string& destination) {
+        XtTarget* existing = registry->hasTarget(name) ? registry->getTarget(name) : nullptr;
+        if (!existing || !XtTargetRegistry::isInstalledTarget(*existing) || destination.empty() ||
+            !modelpath::isSameFile(modelpath::directoryOf(existing->getFilePath()), modelpath::folder(destination)))
+            return false;
+        refuse(XuString::format("The default target, \"%s\" is read-only and cannot be replaced.",
+                                existing->getName().c_str()));
+        return true;
+    };
+    if (replacesInstalled(folder)) return;
+    XtTarget* made = registry->createTargetIn(name, cpu, folder, true);
+    if (!made) {
+        if (replacesInstalled(registry->getDefaultTargetDirectory())) return;
+        made = registry->createTarget(name, cpu, true);
+    }
     if (!made) return refuse("Unable to create target");
     made->save(false);
     result("Target Created");

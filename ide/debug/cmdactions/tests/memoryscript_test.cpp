@@ -211,10 +211,11 @@ TEST_F(MemoryScript, FlashOptionsAndTheFbdsSizeOfTheProject) {
           "FBDSSIZE = 1234\nCould not set the Norb FBDS size.\nFBDSSIZE\nNorb FBDS disabled.\n",
           "OTP SETUP\nOTP not available for current CPU selection.\n"})
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
-    // EXTMEM took the internal flash out of use in the installation's own
-    // target; the build's, which the other tests start from, keeps it.
-    EXPECT_NE(readText(home / "targets" / "VexaR26_Eval.ttgt").find("<usingInternal>false</usingInternal>"),
-              std::string::npos);
+    // EXTMEM took the internal flash out of use for the run (FLASH SETUP shows
+    // no flash memory); the installation's targets are read-only, so neither
+    // its own target file nor the build's, which the other tests start from,
+    // changed.
+    EXPECT_EQ(readText(home / "targets" / "VexaR26_Eval.ttgt"), before);
     EXPECT_EQ(readText(built), before);
 }
 

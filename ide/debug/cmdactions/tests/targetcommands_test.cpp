@@ -226,6 +226,26 @@ TEST_F(Targets, CopiesFromAFileOutsideTheRegistryAndSavesByFlag) {
     refused("TARGET SAVE NAME = \"nosuch\"", "Unable to find target to save");
 }
 
+TEST_F(Targets, AnInstalledTargetIsNeverSavedOrReplacedInPlace) {
+    const fs::path installed = install / "targets" / "VexaR26_Eval.ttgt";
+    const std::string original = coretest::readFile(installed.string());
+    // Reading copies CPU values into the target: nothing may write them back.
+    EXPECT_EQ(posted("TARGET GET \"frequency\"").size(), 1u);
+    const std::string saved = "The default target, \"VexaR26_Eval\" is read-only and cannot be saved.";
+    const std::string replaced = "The default target, \"VexaR26_Eval\" is read-only and cannot be replaced.";
+    for (const auto& [line, message] : std::vector<std::pair<std::string, std::string>>{
+             {"TARGET SAVE NAME = \"VexaR26_Eval\"", saved},
+             {"TARGET SAVE NAME = \"VexaR26_Eval\" \"false\"", saved},
+             {"TARGET CREATE NAME = \"VexaR26_Eval\" CPU = \"VexaR26\"", replaced},
+             {"TARGET CREATE NAME = \"vexar26_eval\" CPU = \"VexaR26\" \"false\"", replaced}})
+        refused(line, message);
+    // Saved for the project: a copy there, the installed file as it was.
+    EXPECT_EQ(posted("TARGET SAVE NAME = \"VexaR26_Eval\" \"t\""), Posted{});
+    EXPECT_TRUE(fs::exists(work / "VexaR26_Eval.ttgt"));
+    saveAll();
+    EXPECT_EQ(coretest::readFile(installed.string()), original);
+}
+
 TEST_F(Targets, DebugToolsByValueWord) {
     const std::vector<std::pair<std::string, Posted>> cases = {
         {"DEBUGTOOL GET \"commType\"", {{"commType = simulator", kPlain}}},
