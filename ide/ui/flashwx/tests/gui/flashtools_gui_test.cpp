@@ -154,8 +154,12 @@ protected:
     std::string toolsCommand(const std::string& window, const std::string& key, const std::string& title,
                              int timeoutMs = 60000) {
         if (!openMenu(window, "alt+t")) return std::string();
-        settle(200);
-        sendKeys(window, {key});
+        // A menu just mapped may not take keys yet: the key again while the
+        // menu stays and the window has not come.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            sendKeys(window, {key});
+            if (!findWindow(title, 2000).empty() || windowGone("^velmoraide$", 0)) break;
+        }
         return findWindow(title, timeoutMs);
     }
     // What the cable's flash holds at the image's addresses, read with the
