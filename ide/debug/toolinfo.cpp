@@ -122,7 +122,9 @@ bool Debugger::saveDisassembly(uint32_t start, uint32_t end, const std::string& 
     // neither wraps nor divides by zero.
     uint64_t current = start;
     const uint64_t last = end;
-    while (current < last) {
+    // The end address belongs to the range: an instruction starting there is
+    // written, also when a chunk of the listing ends just before it.
+    while (current <= last) {
         const uint64_t passStart = current;
         const uint64_t count = std::min<uint64_t>((last - current + 1) / 128 + 2, 80);
         std::string listing;

@@ -175,6 +175,13 @@ TEST_F(ToolInfo, TheDisassemblySavedToAFile) {
     // A file that cannot be made: the message, false.
     EXPECT_FALSE(d().saveDisassembly(0x0E, 0x1C, (work / "no" / "such" / "x.txt").string(), false));
     EXPECT_TRUE(has("Unable to open file, " + (work / "no" / "such" / "x.txt").string() + "."));
+    // The end address is part of the range, also when an instruction starts
+    // there just as a chunk of the listing ends, and a range of one address
+    // holds its instruction.
+    ASSERT_TRUE(d().saveDisassembly(0x0E, 0x16, plain.string(), false));
+    EXPECT_EQ(coretest::readFile(plain.string()), "   LD   HL,%15\n   CALL %1B\n   LD   (%FFA000),HL\n");
+    ASSERT_TRUE(d().saveDisassembly(0x1B, 0x1B, plain.string(), false));
+    EXPECT_EQ(coretest::readFile(plain.string()), "   ADD  HL,HL\n");
     // A range at the top of memory ends.
     ASSERT_TRUE(d().saveDisassembly(0xFFFFF0, 0xFFFFFFFF, plain.string(), false));
 }

@@ -336,6 +336,8 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
         EXPECT_EQ(wordsOf(withoutOpcodes[i]), std::vector<std::string>(words.begin() + 2, words.end()))
             << withoutOpcodes[i];
     }
+    // The end of the range is an instruction's address: that one is saved too.
+    EXPECT_EQ(previous, hex(atMain)) << coretest::readFile(full.string());
 
     // Edit > Manage Breakpoints, Disable All, OK: both breakpoints in the
     // listing turn from red to white.
