@@ -112,6 +112,23 @@ protected:
         });
         return e;
     }
+    // The "Other:" choice with its free entry, the last row of a frequency box.
+    template <class Dlg>
+    void addOtherRow(wxStaticBoxSizer* box, Dlg& d, wxRadioButton*& other, wxTextCtrl*& edit) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        other = radio(box->GetStaticBox(), IDC_CLOCK_OTHER, "Other:", [&d] { d.onOther(); });
+        edit = entry(box->GetStaticBox(), IDC_CLOCK_EDIT, d.editText, [&d] { d.onEditKillFocus(); });
+        row->Add(other, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+        row->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
+        box->Add(row, 0, wxEXPAND | wxALL, 4);
+    }
+    // OK through the presenter; a refused entry takes the keyboard back.
+    template <class Dlg>
+    static bool acceptWithEntry(Dlg& d, wxTextCtrl* edit) {
+        if (d.onOK()) return true;
+        if (d.focusInEdit) edit->SetFocus();
+        return false;
+    }
     static void showRadio(wxRadioButton* r, const PresetRadio& state) {
         r->SetLabel(wx(state.caption));
         r->Show(state.shown);
@@ -272,23 +289,14 @@ public:
             grid->Add(m_presets[row + 4]);
         }
         frequency->Add(grid, 0, wxALL, 4);
-        auto* other = new wxBoxSizer(wxHORIZONTAL);
-        m_other = radio(frequency->GetStaticBox(), IDC_CLOCK_OTHER, "Other:", [this] { m_d.onOther(); });
-        m_edit = entry(frequency->GetStaticBox(), IDC_CLOCK_EDIT, m_d.editText, [this] { m_d.onEditKillFocus(); });
-        other->Add(m_other, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-        other->Add(m_edit, 1, wxALIGN_CENTER_VERTICAL);
-        frequency->Add(other, 0, wxEXPAND | wxALL, 4);
+        addOtherRow(frequency, m_d, m_other, m_edit);
         m_column->Add(frequency, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
         finish();
     }
 
 private:
     void gather() override { m_d.editText = std8(m_edit->GetValue()); }
-    bool accept() override {
-        if (m_d.onOK()) return true;
-        if (m_d.focusInEdit) m_edit->SetFocus();
-        return false;
-    }
+    bool accept() override { return acceptWithEntry(m_d, m_edit); }
     void show() override {
         m_busy = true;
         m_internal->Enable(m_d.internalEnabled);
@@ -322,12 +330,7 @@ public:
             m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.000", [this, i] { m_d.onPreset(i); }, i == 0);
             frequency->Add(m_presets[i], 0, wxALL, 4);
         }
-        auto* other = new wxBoxSizer(wxHORIZONTAL);
-        m_other = radio(frequency->GetStaticBox(), IDC_CLOCK_OTHER, "Other:", [this] { m_d.onOther(); });
-        m_edit = entry(frequency->GetStaticBox(), IDC_CLOCK_EDIT, m_d.editText, [this] { m_d.onEditKillFocus(); });
-        other->Add(m_other, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-        other->Add(m_edit, 1, wxALIGN_CENTER_VERTICAL);
-        frequency->Add(other, 0, wxEXPAND | wxALL, 4);
+        addOtherRow(frequency, m_d, m_other, m_edit);
         m_column->Add(frequency, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
         m_column->SetMinSize(wxSize(260, -1));
         finish();
@@ -335,11 +338,7 @@ public:
 
 private:
     void gather() override { m_d.editText = std8(m_edit->GetValue()); }
-    bool accept() override {
-        if (m_d.onOK()) return true;
-        if (m_d.focusInEdit) m_edit->SetFocus();
-        return false;
-    }
+    bool accept() override { return acceptWithEntry(m_d, m_edit); }
     void show() override {
         m_busy = true;
         for (int i = 0; i < ConfigureIceWFreq::kPresets; ++i) showRadio(m_presets[i], m_d.radios[i]);
@@ -411,11 +410,7 @@ private:
         if (m_d.packageListShown) m_d.packageSelected = m_packages->GetSelection();
         m_d.voltageSelected = m_voltages->GetSelection();
     }
-    bool accept() override {
-        if (m_d.onOK()) return true;
-        if (m_d.focusInEdit) m_edit->SetFocus();
-        return false;
-    }
+    bool accept() override { return acceptWithEntry(m_d, m_edit); }
     void show() override {
         m_busy = true;
         m_packages->Show(m_d.packageListShown);
@@ -509,11 +504,7 @@ private:
         for (unsigned j = 0; j < m_d.optionRows.size() && j < m_bits->GetCount(); ++j)
             m_d.optionRows[j].second = m_bits->IsChecked(j);
     }
-    bool accept() override {
-        if (m_d.onOK()) return true;
-        if (m_d.focusInEdit) m_edit->SetFocus();
-        return false;
-    }
+    bool accept() override { return acceptWithEntry(m_d, m_edit); }
     void show() override {
         m_busy = true;
         if (m_d.voltageSelected >= 0 && m_d.voltageSelected < int(m_voltages->GetCount()))
