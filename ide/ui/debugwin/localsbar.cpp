@@ -28,8 +28,28 @@ void LocalsBar::fetchData(bool) {
     setCommandOutputToWindow(true);
     syncLocals(text);
     // Values come from a session's target; without one there are names only.
-    if (debugwin::sessionActive()) m_control.evaluateAll();
+    const bool evaluated = debugwin::sessionActive();
+    if (evaluated) m_control.evaluateAll();
     DebugAccess::current().refreshCallStack();
+    // A value is changed only against the last display of the same
+    // function: the first display of a scope (after the session started,
+    // or in another frame or function) has nothing to compare with.
+    DebugAccess& access = DebugAccess::current();
+    const std::string context = evaluated ? frameFunction(access.callStackText(0), access.currentFrame()) : "";
+    if (context.empty() || context != m_context) m_control.clearChanges();
+    m_context = context;
+}
+
+std::string LocalsBar::frameFunction(const std::string& stackText, int frame) {
+    if (frame < 0) return "";
+    std::size_t from = 0;
+    for (int n = 0; n < frame; ++n) {
+        from = stackText.find('\n', from);
+        if (from == std::string::npos) return "";
+        ++from;
+    }
+    const std::size_t end = stackText.find_first_of("(\r\n", from);
+    return stackText.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
 bool LocalsBar::syncLocals(const std::string& text) {
@@ -101,6 +121,6 @@ void LocalsBar::showValuesInRadix(int radix) {
         Core::release();
     }
     std::lock_guard<std::recursive_mutex> lock(dataLock());
-    if (!debugwin::targetRunning() && m_locals) m_control.evaluateAll();
+    if (!debugwin::targetRunning() && m_locals) m_control.evaluateAll(false);
     invalidateWindow();
 }

@@ -32,6 +32,8 @@ public:
     void onFrameSelected(int index);
     // The radix the options page or the window's menu chose (16 or 10).
     void showValuesInRadix(int radix);
+    // The function of the call stack's current frame: its line up to "(".
+    static std::string frameFunction(const std::string& stackText, int frame);
 
     WatchCtrl& control() { return m_control; }
     WatchElementList* locals() const { return m_locals.get(); }
@@ -45,4 +47,7 @@ private:
     std::unique_ptr<WatchElementList> m_locals;
     std::vector<std::string> m_frames;
     int m_selectedFrame = -1;
+    // The function whose locals the last fetch read ("" before any):
+    // values are marked changed only against a fetch in the same one.
+    std::string m_context;
 };

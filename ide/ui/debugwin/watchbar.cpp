@@ -214,8 +214,13 @@ bool WatchCtrl::toggleExpanded(int row) {
     return true;
 }
 
-void WatchCtrl::evaluateAll() {
+void WatchCtrl::evaluateAll(bool markChanges) {
     if (!list) return;
+    if (!markChanges) {
+        list->evaluateAll(true);
+        list->countRows();
+        return;
+    }
     // A forced evaluation rebuilds every value, so what changed is told
     // here against the values of the last one.
     const int before = list->countRows();
@@ -293,6 +298,6 @@ void WatchBar::showValuesInRadix(int radix) {
         Core::release();
     }
     std::lock_guard<std::recursive_mutex> lock(dataLock());
-    if (!debugwin::targetRunning()) m_control.evaluateAll();
+    if (!debugwin::targetRunning()) m_control.evaluateAll(false);
     invalidateWindow();
 }

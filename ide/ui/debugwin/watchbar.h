@@ -43,7 +43,13 @@ public:
     bool deleteRow(int row);
     // The tree area of column 0 was clicked: expands or collapses.
     bool toggleExpanded(int row);
-    void evaluateAll();
+    // Every value read again. markChanges: the rows whose value differs
+    // from the last evaluation become red; without, the marks stay as they
+    // were (the values were only read again, e.g. in another radix, whose
+    // texts differ though the values do not).
+    void evaluateAll(bool markChanges = true);
+    // No row marked (the values shown are not comparable with the last).
+    void clearChanges() { m_changed.clear(); }
     void sortByExpression(int direction);
     bool isFixedList() const { return m_fixedList; }
     // Called after the list changed shape or values (the view repaints),

@@ -102,4 +102,46 @@ TEST_F(LocalsSession, MainsLocalsShowWithTheirValuesAndTheSfrGroupsAreOffered) {
     EXPECT_FALSE(sfr->currentGroup().empty());
 }
 
+// A value is red only against what the window showed before in the same
+// function: the first display after the stop is all black, however the
+// values were read before the session reached it; a step that changes a
+// local marks it, the one that stays the same stays black.
+TEST_F(LocalsSession, TheFirstDisplayOfAStopIsBlackAndAStepMarksOnlyWhatChanged) {
+    ASSERT_NE(makeProject("count", "Standard", "count.c", kCountC), nullptr);
+    f.manager.onDebugStart();
+    for (const char* title : {"Locals", "Special Function Registers"}) f.manager.showBar(f.manager.findBar(title), true);
+    ASSERT_TRUE(d().reset());
+    ASSERT_TRUE(waitStopped());
+    refresh();
+    ASSERT_NE(local("main"), nullptr);
+    for (const char* name : {"main", "i", "sum"})
+        EXPECT_FALSE(locals->control().isValueChanged(*local(name))) << name << " at " << stopLine();
+    for (int n = 0; n < 6 && stopLine() != "count.c:10"; ++n) {
+        ASSERT_TRUE(step(Debugger::kStepOver));
+        if (n == 0) {
+            refresh();
+            ASSERT_NE(local("main"), nullptr);
+            for (const char* name : {"main", "i", "sum"})
+                EXPECT_FALSE(locals->control().isValueChanged(*local(name))) << name << " at " << stopLine();
+        }
+    }
+    ASSERT_EQ(stopLine(), "count.c:10");
+    refresh();
+    ASSERT_NE(local("i"), nullptr);
+    // Round the loop to its end: i and sum new, main's address the same.
+    for (int n = 0; n < 20 && stopLine() != "count.c:11"; ++n) ASSERT_TRUE(step(Debugger::kStepOver));
+    refresh();
+    ASSERT_EQ(targetValue("i"), 4);
+    EXPECT_TRUE(locals->control().isValueChanged(*local("i")));
+    EXPECT_TRUE(locals->control().isValueChanged(*local("sum")));
+    EXPECT_FALSE(locals->control().isValueChanged(*local("main")));
+    // Read again in the other radix: the texts differ, the values do not,
+    // so the marks stay as the step left them.
+    locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
+    EXPECT_TRUE(locals->control().isValueChanged(*local("i")));
+    EXPECT_FALSE(locals->control().isValueChanged(*local("main")));
+    locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
+}
+
+
 }  // namespace
