@@ -226,6 +226,24 @@ struct CgContext {
   // cost so far beyond the calls they stand for.
   std::vector<std::pair<std::string, int32_t>> inlineSpent;
   std::vector<std::string> routinesCalled;
+  // Optimising for size the choice between a routine and its inline forms
+  // is made once for the whole module: a first, silent run through the
+  // module (sizeRehearsal set, its output thrown away) tallies per routine
+  // module the inline forms' extra bytes and whether some sequence calls it
+  // anyway; planInlineForms, set by the program, makes that run when the
+  // first choice comes up. Without it the choice is made as the uses come.
+  struct InlineTally {
+    std::string module;
+    int32_t extra = 0;    // the bytes of every inline form beyond its call
+    bool called = false;  // a sequence with no inline form calls it
+  };
+  bool sizeRehearsal = false;
+  std::vector<InlineTally> inlineTallies;
+  std::vector<InlineTally> (*planInlineForms)(int argc, char** argv) = nullptr;
+  int planArgc = 0;
+  char** planArgv = nullptr;
+  bool inlinePlanned = false;
+  std::vector<InlineTally> inlinePlan;
   uint8_t used_registers[7] = {};
   // The function being generated, as its optimisation and allocation phases
   // read it: the frame size (the negative offset below IX at which its

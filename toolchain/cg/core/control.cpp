@@ -140,9 +140,14 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     cx.irName = strip_quotes(args[0]);
     if (args.size() < 2) internal_error(cx, 5, 5);
     cx.outName = strip_quotes(args[1]);
-    cx.out = cx.outName.empty() ? nullptr : std::fopen(cx.outName.c_str(), "w");
+    // The size rehearsal writes to a scratch file: the real run has the
+    // output open.
+    if (cx.sizeRehearsal)
+      cx.out = std::tmpfile();
+    else
+      cx.out = cx.outName.empty() ? nullptr : std::fopen(cx.outName.c_str(), "w");
     if (!cx.out) diagnostic(cx, 29, 2, cx.outName.c_str());
-    set_interrupt_files(cx.outName, "");
+    if (!cx.sizeRehearsal) set_interrupt_files(cx.outName, "");
     if (args.size() < 3) internal_error(cx, 5, 7);
     int warnings = 0;
     if (scan_decimal(args[2], warnings)) cx.warnings = warnings;
@@ -175,7 +180,7 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     cx.out = nullptr;
   }
   std::fflush(cx.console);
-  set_interrupt_files("", "");
+  if (!cx.sizeRehearsal) set_interrupt_files("", "");
   return status == -1 ? 255 : status & 0xff;
 }
 

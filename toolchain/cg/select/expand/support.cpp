@@ -128,6 +128,7 @@ void call_routine(CgContext& cx, const char* name) {
   find_import(cx, target);
   if (std::find(cx.routinesCalled.begin(), cx.routinesCalled.end(), name) == cx.routinesCalled.end())
     cx.routinesCalled.emplace_back(name);
+  if (cx.sizeRehearsal) note_call_in_rehearsal(cx, name);
 }
 
 void report(CgContext& cx, const char* format, ...) {
@@ -188,19 +189,52 @@ int32_t& spent_on(CgContext& cx, const char* module) {
   return cx.inlineSpent.emplace_back(module, 0).second;
 }
 
+CgContext::InlineTally& tally_of(std::vector<CgContext::InlineTally>& tallies, const char* module) {
+  for (CgContext::InlineTally& t : tallies)
+    if (t.module == module) return t;
+  return tallies.emplace_back(CgContext::InlineTally{module});
+}
+
+// Whether the module's plan, when there is one, leaves the routine's
+// inline forms open: not when the whole module's inline forms would cost
+// more than the routine, nor when some sequence links the routine in
+// anyway. The plan only ever closes them; the running budget still holds
+// where the real run strays from the rehearsal.
+bool plan_allows(CgContext& cx, const RoutineBytes& r) {
+  if (!cx.inlinePlanned && cx.planInlineForms) {
+    cx.inlinePlanned = true;
+    cx.inlinePlan = cx.planInlineForms(cx.planArgc, cx.planArgv);
+  }
+  if (!cx.inlinePlanned) return true;
+  for (const CgContext::InlineTally& t : cx.inlinePlan)
+    if (t.module == r.module) return !t.called && t.extra <= r.bytes;
+  // Not seen in the rehearsal: the budget decides.
+  return true;
+}
+
 }  // namespace
+
+void note_call_in_rehearsal(CgContext& cx, const char* routine) {
+  if (const RoutineBytes* r = routine_bytes(routine)) tally_of(cx.inlineTallies, r->module).called = true;
+}
 
 bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra) {
   if (optimise_for_speed(cx)) return true;
   const RoutineBytes* r = routine_bytes(routine);
-  if (!r || module_linked(cx, r->module)) return extra <= 0;
+  if (!r) return extra <= 0;
+  // The rehearsal takes every inline form there is, to count them all.
+  if (cx.sizeRehearsal) return true;
+  if (module_linked(cx, r->module) || !plan_allows(cx, *r)) return extra <= 0;
   return spent_on(cx, r->module) + extra <= r->bytes;
 }
 
 bool inline_form(CgContext& cx, const char* routine, int32_t extra) {
   if (!inline_form_affordable(cx, routine, extra)) return false;
   if (!optimise_for_speed(cx))
-    if (const RoutineBytes* r = routine_bytes(routine)) spent_on(cx, r->module) += extra;
+    if (const RoutineBytes* r = routine_bytes(routine)) {
+      if (cx.sizeRehearsal) tally_of(cx.inlineTallies, r->module).extra += extra;
+      spent_on(cx, r->module) += extra;
+    }
   return true;
 }
 

@@ -88,5 +88,7 @@ bool optimise_for_speed(CgContext& cx);
 // says yes; inline_form_affordable only asks.
 bool inline_form(CgContext& cx, const char* routine, int32_t extra);
 bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra);
+// In the size rehearsal: a sequence called the routine.
+void note_call_in_rehearsal(CgContext& cx, const char* routine);
 
 }  // namespace velmora::cg::expand
