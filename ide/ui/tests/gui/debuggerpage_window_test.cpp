@@ -24,6 +24,7 @@
 #include "debuggerpage.h"
 #include "driverinitdlg.h"
 #include "fileregistry.h"
+#include "dialog_driver.h"
 #include "guitest.h"
 #include "headless.h"
 #include "project.h"
@@ -41,19 +42,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using wintest::Quiet;
+using wintest::press;
 
-class Quiet : public XPromptQuietHandler {
-public:
-    bool showMessage(const std::string& text, int) override {
-        messages.push_back(text);
-        return true;
-    }
-    bool askQuestion(const std::string&, int, int* answer, bool) override {
-        if (answer) *answer = XPROMPT_ANSWER_NO;
-        return true;
-    }
-    std::vector<std::string> messages;
-};
+// The dialogs here are driven once they have settled a moment after showing.
+void whenShown(const std::string& title, std::function<void(wxDialog*)> action) {
+    wintest::whenShown(title, std::move(action), 200);
+}
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path);
@@ -63,43 +58,6 @@ std::string slurp(const fs::path& path) {
 }
 
 std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
-
-// Runs the action on the shown dialog of that title once it is up. The
-// check is posted again until then, so the loop that will show the dialog
-// keeps running (a modal dialog that is closing must get back to its
-// caller before the next one can open).
-void whenShown(const std::string& title, std::function<void(wxDialog*)> action, int triesLeft = 200) {
-    // A timer, not a posted call: posted calls run until none is left, so
-    // re-posting would keep the loop from ever closing a dialog.
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [=](wxTimerEvent&) {
-        // The timer (and this handler) goes once the loop runs again.
-        const std::string wanted = title;
-        const std::function<void(wxDialog*)> act = action;
-        const int left = triesLeft;
-        wxTheApp->CallAfter([timer] { delete timer; });
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && std8(d->GetTitle()) == wanted) {
-                guitest::settle(200);
-                act(d);
-                return;
-            }
-        if (left == 0) {
-            ADD_FAILURE() << "no window " << wanted;
-            return;
-        }
-        whenShown(wanted, act, left - 1);
-    });
-    timer->StartOnce(50);
-}
-
-void press(wxWindow* parent, int id) {
-    auto* button = parent ? dynamic_cast<wxButton*>(parent->FindWindow(id)) : nullptr;
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(button);
-    button->ProcessWindowEvent(e);
-}
 
 std::vector<std::string> choiceEntries(wxChoice* c) {
     std::vector<std::string> out;

@@ -25,6 +25,7 @@
 #include "composer.h"
 #include "configuration.h"
 #include "debuggerpage.h"
+#include "dialog_driver.h"
 #include "guitest.h"
 #include "headless.h"
 #include "project.h"
@@ -46,61 +47,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class Quiet : public XPromptQuietHandler {
-public:
-    bool showMessage(const std::string& text, int) override {
-        messages.push_back(text);
-        return true;
-    }
-    bool askQuestion(const std::string&, int, int* answer, bool) override {
-        if (answer) *answer = XPROMPT_ANSWER_NO;
-        return true;
-    }
-    std::vector<std::string> messages;
-};
+using wintest::Quiet;
+using wintest::whenShown;
+using wintest::control;
+using wintest::press;
 
 std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
-
-// Runs the action on the shown dialog of that title once it is up, from a
-// timer, so the modal loop that shows it keeps running meanwhile.
-void whenShown(const std::string& title, std::function<void(wxDialog*)> action, int triesLeft = 400) {
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [=](wxTimerEvent&) {
-        // The timer and this handler go once the loop runs again, which the
-        // action may do while it waits: it runs from copies.
-        const std::string wanted = title;
-        const std::function<void(wxDialog*)> act = action;
-        const int left = triesLeft;
-        wxTheApp->CallAfter([timer] { delete timer; });
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->IsModal() && std8(d->GetTitle()) == wanted) {
-                act(d);
-                return;
-            }
-        if (left == 0) {
-            ADD_FAILURE() << "no window " << wanted;
-            return;
-        }
-        whenShown(wanted, act, left - 1);
-    });
-    timer->StartOnce(50);
-}
-
-template <typename W>
-W* control(wxWindow* parent, int id) {
-    W* w = parent ? dynamic_cast<W*>(parent->FindWindow(id)) : nullptr;
-    EXPECT_NE(w, nullptr) << id;
-    return w;
-}
-
-void press(wxWindow* parent, int id) {
-    auto* button = control<wxButton>(parent, id);
-    if (!button) return;
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(button);
-    button->ProcessWindowEvent(e);
-}
 
 void click(wxWindow* parent, int id) {
     auto* radio = control<wxRadioButton>(parent, id);

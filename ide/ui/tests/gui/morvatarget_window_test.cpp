@@ -23,6 +23,7 @@
 #include "composer.h"
 #include "configuration.h"
 #include "debuggerpage.h"
+#include "dialog_driver.h"
 #include "guitest.h"
 #include "headless.h"
 #include "morvatargetdlg.h"
@@ -43,59 +44,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class Quiet : public XPromptQuietHandler {
-public:
-    bool showMessage(const std::string& text, int) override {
-        messages.push_back(text);
-        return true;
-    }
-    bool askQuestion(const std::string&, int, int* answer, bool) override {
-        if (answer) *answer = XPROMPT_ANSWER_NO;
-        return true;
-    }
-    std::vector<std::string> messages;
-};
+using wintest::Quiet;
+using wintest::whenShown;
+using wintest::control;
+using wintest::press;
 
 std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
-
-// Runs the action on the shown dialog of that title once it is up, checking
-// again on a timer so that the loop that shows the dialog keeps running.
-void whenShown(const std::string& title, std::function<void(wxDialog*)> action, int triesLeft = 400) {
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [=](wxTimerEvent&) {
-        // The timer and this handler go once the loop runs again, which the
-        // action may do: it runs on copies.
-        const std::string wanted = title;
-        const std::function<void(wxDialog*)> act = action;
-        const int left = triesLeft;
-        wxTheApp->CallAfter([timer] { delete timer; });
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && std8(d->GetTitle()) == wanted) {
-                act(d);
-                return;
-            }
-        if (left == 0) {
-            ADD_FAILURE() << "no window " << wanted;
-            return;
-        }
-        whenShown(wanted, act, left - 1);
-    });
-    timer->StartOnce(50);
-}
-
-template <typename Control>
-Control* control(wxWindow* parent, int id) {
-    return parent ? dynamic_cast<Control*>(parent->FindWindow(id)) : nullptr;
-}
-
-void press(wxWindow* parent, int id) {
-    auto* button = control<wxButton>(parent, id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(button);
-    button->ProcessWindowEvent(e);
-}
 
 void choose(wxWindow* parent, int id) {
     auto* radio = control<wxRadioButton>(parent, id);

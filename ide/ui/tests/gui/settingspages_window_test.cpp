@@ -18,6 +18,7 @@
 #include "configuration.h"
 #include "featurepages.h"
 #include "fileregistry.h"
+#include "dialog_driver.h"
 #include "guitest.h"
 #include "headless.h"
 #include "linkerpages.h"
@@ -36,19 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class Quiet : public XPromptQuietHandler {
-public:
-    bool showMessage(const std::string& text, int) override {
-        messages.push_back(text);
-        return true;
-    }
-    bool askQuestion(const std::string&, int, int* answer, bool) override {
-        if (answer) *answer = XPROMPT_ANSWER_NO;
-        return true;
-    }
-    std::vector<std::string> messages;
-};
+using wintest::Quiet;
 
 // Answers the kernel's own message boxes with Yes.
 class YesToolkit : public WxToolkit {

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "composer.h"
+#include "dialog_driver.h"
 #include "guitest.h"
 #include "headless.h"
 #include "project.h"
@@ -32,49 +33,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using wintest::control;
+using wintest::press;
+
+// The dialogs here are driven once they have settled a moment after showing.
+void whenShown(const std::string& title, std::function<void(wxDialog*)> action) {
+    wintest::whenShown(title, std::move(action), 200);
+}
 
 std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
-
-// The action on the shown dialog of that title, from a timer of the loop
-// that shows it.
-void whenShown(const std::string& title, std::function<void(wxDialog*)> action, int triesLeft = 200) {
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [=](wxTimerEvent&) {
-        // Copies first: the timer and this handler go once the loop runs,
-        // which the action's own waits let it do.
-        const std::string wanted = title;
-        const std::function<void(wxDialog*)> act = action;
-        const int left = triesLeft;
-        wxTheApp->CallAfter([timer] { delete timer; });
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && std8(d->GetTitle()) == wanted) {
-                guitest::settle(200);
-                act(d);
-                return;
-            }
-        if (left == 0) {
-            ADD_FAILURE() << "no window " << wanted;
-            return;
-        }
-        whenShown(wanted, act, left - 1);
-    });
-    timer->StartOnce(50);
-}
-
-template <typename Control>
-Control* control(wxWindow* dialog, int id) {
-    auto* c = dynamic_cast<Control*>(dialog->FindWindow(id));
-    EXPECT_NE(c, nullptr) << id;
-    return c;
-}
-
-void press(wxWindow* dialog, int id) {
-    auto* button = control<wxButton>(dialog, id);
-    if (!button) return;
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(button);
-    button->ProcessWindowEvent(e);
-}
 
 void pick(wxWindow* dialog, int id) {
     auto* radio = control<wxRadioButton>(dialog, id);
