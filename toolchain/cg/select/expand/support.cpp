@@ -154,16 +154,9 @@ bool allocation_done(CgContext& cx) { return machine(cx).coloringStarted; }
 bool optimise_for_size(CgContext& cx) { return cx.sw.optSize != 0; }
 bool optimise_for_speed(CgContext& cx) { return cx.sw.optSpeed != 0; }
 
-namespace {
-
-// The bytes a routine adds to a program when it is linked in, with the
-// routines it calls itself. Kept with toolchain/rt/support: a routine not
-// listed is never worth inlining for size.
-struct RoutineBytes {
-  const char* name;
-  const char* module;  // routines of one module share their bytes
-  int32_t bytes;
-};
+// A routine's bytes as the library links them, with the routines it calls
+// itself (the test of the table links each one and reads the map). A
+// routine not listed is never worth inlining for size.
 constexpr RoutineBytes kRoutineBytes[] = {
     {"__frameset", "frame", 29}, {"__frameset0", "frame", 29}, {"__lshru", "shr32", 76},
     {"__lshrs", "shr32", 76},    {"__lxor", "xor32", 37},      {"__ixor", "xor24", 28},
@@ -171,11 +164,15 @@ constexpr RoutineBytes kRoutineBytes[] = {
     {"__scmpzero", "cmpzero16", 13}, {"__icmpzero", "cmpzero24", 12},
 };
 
+std::span<const RoutineBytes> routine_byte_table() { return kRoutineBytes; }
+
 const RoutineBytes* routine_bytes(const char* routine) {
   for (const RoutineBytes& r : kRoutineBytes)
     if (std::strcmp(r.name, routine) == 0) return &r;
   return nullptr;
 }
+
+namespace {
 
 bool module_linked(CgContext& cx, const char* module) {
   for (const std::string& n : cx.routinesCalled)

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "expand.h"
 
@@ -86,6 +87,16 @@ bool optimise_for_speed(CgContext& cx);
 // the module yet and the inline forms' extra bytes so far, extra included,
 // stay within the routine's own bytes. inline_form charges extra when it
 // says yes; inline_form_affordable only asks.
+// The bytes a run-time routine adds to a program when it is linked in, with
+// the routines it calls itself; routines of one module (the library's
+// toolchain/rt/support/<module>.asm) share them.
+struct RoutineBytes {
+  const char* name;
+  const char* module;
+  int32_t bytes;
+};
+std::span<const RoutineBytes> routine_byte_table();
+const RoutineBytes* routine_bytes(const char* routine);  // nullptr when not listed
 bool inline_form(CgContext& cx, const char* routine, int32_t extra);
 bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra);
 // In the size rehearsal: a sequence called the routine.

@@ -1,0 +1,149 @@
+// Optimising for size against the run-time library as it is built: the
+// byte table the choice between a routine and its inline forms reads must
+// hold each routine's bytes as vexalink links them, and a module's choice,
+// made once for the whole module by vexacc -optsize, must call the routine
+// at every use once the inline forms together would cost more than it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "support.h"
+
+namespace velmora::cg {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string text;
+};
+
+ToolRun run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+  platform::SpawnOptions o;
+  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / program).string()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.workDir = dir.string();
+  o.mergeErrors = true;
+  platform::RunResult r = platform::runProcess(o, 300000);
+  return ToolRun{r.status.exited ? r.status.code : -1, r.output + r.error};
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    std::string t = (fs::temp_directory_path() / "routine-bytes-XXXXXX").string();
+    if (mkdtemp(t.data())) dir = t;
+  }
+  ~Scratch() {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+};
+
+// What the library's modules add in a link map: per module's file name
+// (its source's stem), the bytes of all its segments.
+std::vector<std::pair<std::string, long>> library_modules(const std::string& map) {
+  std::vector<std::pair<std::string, long>> modules;
+  static const std::regex module(R"(^Module: (\S+) \((File|Library): [^)]*\))");
+  static const std::regex segment(R"(^\s+Segment: \S+\s+\S+\s+\S+\s+([0-9A-Fa-f]+)h)");
+  std::istringstream in(map.substr(std::min(map.size(), map.find("SEGMENTS WITHIN MODULES:"))));
+  bool library = false;
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, m, module)) {
+      library = m[2] == "Library";
+      if (library) modules.emplace_back(fs::path(m[1].str()).stem().string(), 0);
+    } else if (library && std::regex_search(line, m, segment)) {
+      modules.back().second += std::stol(m[1], nullptr, 16);
+    }
+  }
+  return modules;
+}
+
+TEST(RoutineBytes, EachRoutineOfTheTableAddsItsBytesWhenLinked) {
+  Scratch s;
+  ASSERT_FALSE(s.dir.empty());
+  const std::string library = (fs::path(VELMORA_BUILD_DIR) / "lib/std/crt.lib").string();
+  ASSERT_FALSE(expand::routine_byte_table().empty());
+  for (const expand::RoutineBytes& r : expand::routine_byte_table()) {
+    SCOPED_TRACE(r.name);
+    // A program that calls only this routine, linked against the library.
+    std::ofstream(s.dir / "r.asm") << "\tSEGMENT CODE\n\t.ASSUME ADL=1\n\tXREF " << r.name
+                                   << "\nstart:\tCALL\t" << r.name << "\n\tHALT\n\tEND\n";
+    std::ofstream(s.dir / "r.lnk") << "-FORMAT=INTEL\n-MAP\nRANGE ROM $000000 : $01FFFF\n"
+                                      "RANGE RAM $FFA000 : $FFBFFF\nLOCATE CODE AT $000000\n"
+                                      "r = r.obj, \"" << library << "\"\n";
+    fs::remove(s.dir / "r.map");
+    ToolRun a = run(s.dir, "vexaasm", {"-cpu:VexaR26", "-quiet", "r.asm"});
+    ASSERT_EQ(a.status, 0) << a.text;
+    ToolRun l = run(s.dir, "vexalink", {"@r.lnk"});
+    ASSERT_EQ(l.status, 0) << l.text;
+    const auto modules = library_modules(read(s.dir / "r.map"));
+    long bytes = 0;
+    bool own = false;
+    for (const auto& [name, n] : modules) {
+      bytes += n;
+      own = own || name == r.module;
+    }
+    EXPECT_TRUE(own) << "the routine is not in the library's " << r.module << " module";
+    EXPECT_EQ(bytes, r.bytes) << "bytes linked in for " << r.name;
+  }
+}
+
+// A module of `uses` ordered compares of 16-bit values with 0 (each one's
+// inline form costs three bytes more than its call of __scmpzero).
+std::string compares_with_zero(int uses) {
+  std::string text = "volatile short r;\n";
+  for (int i = 0; i < uses; ++i) text += "volatile short v" + std::to_string(i) + ";\n";
+  text += "int main(void) {\n";
+  for (int i = 0; i < uses; ++i)
+    text += "  if (v" + std::to_string(i) + " < 0) r = " + std::to_string(i + 1) + ";\n";
+  return text + "  return 0;\n}\n";
+}
+
+int count(const std::string& text, const std::regex& what) {
+  return int(std::distance(std::sregex_iterator(text.begin(), text.end(), what), std::sregex_iterator()));
+}
+
+TEST(RoutineBytes, DISABLED_OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCostMore) {
+  const expand::RoutineBytes* routine = expand::routine_bytes("__scmpzero");
+  ASSERT_NE(routine, nullptr);
+  // The most uses whose inline forms together cost no more than the routine.
+  const int inlineUses = routine->bytes / 3;
+  const struct {
+    int uses;
+    int calls;  // of __scmpzero
+  } cases[] = {{1, 0}, {inlineUses, 0}, {inlineUses + 1, inlineUses + 1}, {8, 8}};
+  static const std::regex call(R"(CALL\s+__scmpzero\b)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uses) + " compares");
+    Scratch s;
+    ASSERT_FALSE(s.dir.empty());
+    std::ofstream(s.dir / "m.c") << compares_with_zero(c.uses);
+    ToolRun cc = run(s.dir, "vexacc", {"-asm", "-link", "-map", "-keepasm", "-quiet", "-optsize", "m.c"});
+    ASSERT_TRUE(fs::exists(s.dir / "m.lod")) << cc.text;
+    const std::string source = read(s.dir / "m.src");
+    EXPECT_EQ(count(source, call), c.calls) << source;
+    bool linked = false;
+    for (const auto& [name, n] : library_modules(read(s.dir / "m.map"))) linked = linked || name == routine->module;
+    EXPECT_EQ(linked, c.calls > 0);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::cg
