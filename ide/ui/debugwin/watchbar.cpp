@@ -1,6 +1,7 @@
 // The Watch window and its list control.
 #include "watchbar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +238,24 @@ void WatchCtrl::evaluateAll(bool markChanges) {
             auto it = last.find(expression);
             if (it != last.end() && it->second != e->getValueText() && e->valueValid()) m_changed.insert(expression);
         }
+}
+
+std::vector<int> WatchCtrl::fitColumns(int total, const std::vector<int>& wanted) {
+    std::vector<int> widths(3, 0);
+    if (total <= 0) return widths;
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) sum += c < static_cast<int>(wanted.size()) ? std::max(0, wanted[c]) : 0;
+    if (sum <= total) {
+        const int share = (total - sum) / 3;
+        for (int c = 0; c < 3; ++c) widths[c] = (c < static_cast<int>(wanted.size()) ? std::max(0, wanted[c]) : 0) + share;
+        widths[2] += total - sum - 3 * share;
+        return widths;
+    }
+    const int value = wanted.size() > 1 ? std::clamp(wanted[1], total / 3, total / 2) : total / 3;
+    widths[1] = value;
+    widths[0] = (total - value) / 2;
+    widths[2] = total - value - widths[0];
+    return widths;
 }
 
 void WatchCtrl::sortByExpression(int direction) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "debugbar.h"
 
@@ -52,6 +53,11 @@ public:
     void clearChanges() { m_changed.clear(); }
     void sortByExpression(int direction);
     bool isFixedList() const { return m_fixedList; }
+    // The widths of the three columns in a list `total` pixels wide, each
+    // wanting the width of its widest text: when they all fit, each gets
+    // what it wants and an equal share of the rest; otherwise the values
+    // come first (up to half the width) and the other two share the rest.
+    static std::vector<int> fitColumns(int total, const std::vector<int>& wanted);
     // Called after the list changed shape or values (the view repaints),
     // and after a value was written (every debug window fetches again).
     std::function<void()> changed, afterWrite;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/aui/aui.h>
@@ -460,7 +461,36 @@ public:
 
 private:
     int rowHeight() const { return GetCharHeight() + 4; }
-    int columnWidth() const { return GetClientSize().x / 3; }
+    // The columns as wide as their widest texts when they fit (the header
+    // included), measured at each paint.
+    void layoutColumns(wxDC& dc) {
+        const char* headers[] = {"Expression", "Value", "Address"};
+        std::vector<int> wanted(3, 0);
+        for (int c = 0; c < 3; ++c) wanted[c] = dc.GetTextExtent(headers[c]).x + 10;
+        const bool hex = WatchBar::hexadecimalDisplay();
+        const int rows = m_control.rowCount();
+        for (int row = 0; row < rows && m_control.list; ++row) {
+            const WatchElement* e = m_control.list->findByRow(row);
+            if (!e) continue;
+            wanted[0] = std::max(wanted[0], 16 * e->getDepth() + 18 + dc.GetTextExtent(wxString::FromUTF8(e->getLabel())).x + 4);
+            wanted[1] = std::max(wanted[1], dc.GetTextExtent(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex))).x + 10);
+            wanted[2] = std::max(wanted[2], dc.GetTextExtent(wxString::FromUTF8(e->getLocationText())).x + 10);
+        }
+        m_widths = WatchCtrl::fitColumns(GetClientSize().x, wanted);
+    }
+    int columnLeft(int column) const {
+        int x = 0;
+        for (int c = 0; c < column && c < static_cast<int>(m_widths.size()); ++c) x += m_widths[c];
+        return x;
+    }
+    int columnWidth(int column) const {
+        return column < static_cast<int>(m_widths.size()) ? m_widths[column] : GetClientSize().x / 3;
+    }
+    int columnAt(int x) const {
+        for (int c = 0; c < 2; ++c)
+            if (x < columnLeft(c + 1)) return c;
+        return 2;
+    }
     int rowAt(const wxPoint& p) const {
         int x = 0, y = 0;
         CalcUnscrolledPosition(p.x, p.y, &x, &y);
@@ -472,13 +502,15 @@ private:
         dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
         dc.Clear();
         dc.SetFont(GetFont());
-        const int h = rowHeight(), w = columnWidth();
+        layoutColumns(dc);
+        const int h = rowHeight(), full = GetClientSize().x;
+        const int w0 = columnWidth(0), x1 = columnLeft(1), w1 = columnWidth(1), x2 = columnLeft(2), w2 = columnWidth(2);
         const char* headers[] = {"Expression", "Value", "Address"};
         dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
         for (int c = 0; c < 3; ++c) {
-            dc.DrawRectangle(c * w, 0, w, h);
-            dc.DrawText(headers[c], c * w + 4, 2);
+            dc.DrawRectangle(columnLeft(c), 0, columnWidth(c), h);
+            dc.DrawText(headers[c], columnLeft(c) + 4, 2);
         }
         WatchCtrl& ctrl = m_control;
         const bool hex = WatchBar::hexadecimalDisplay();
@@ -486,11 +518,11 @@ private:
         for (int row = 0; row < rows; ++row) {
             const int y = (row + 1) * h;
             dc.SetPen(wxPen(wxColour(220, 220, 220)));
-            dc.DrawLine(0, y + h - 1, 3 * w, y + h - 1);
+            dc.DrawLine(0, y + h - 1, full, y + h - 1);
             if (row == m_selected) {
                 dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
                 dc.SetPen(*wxTRANSPARENT_PEN);
-                dc.DrawRectangle(0, y, 3 * w, h - 1);
+                dc.DrawRectangle(0, y, full, h - 1);
             }
             const wxColour text = row == m_selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
@@ -513,19 +545,19 @@ private:
             }
             // Each text stays within its column.
             {
-                wxDCClipper clip(dc, wxRect(0, y, w - 1, h));
+                wxDCClipper clip(dc, wxRect(0, y, w0 - 1, h));
                 dc.DrawText(wxString::FromUTF8(e->getLabel()), x + 18, y + 2);
             }
             const uint32_t colour = ctrl.valueColour(*e);
             dc.SetTextForeground(colour && row != m_selected ? colourOf(colour) : text);
             {
-                wxDCClipper clip(dc, wxRect(w, y, w - 1, h));
-                dc.DrawText(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex)), w + 5, y + 2);
+                wxDCClipper clip(dc, wxRect(x1, y, w1 - 1, h));
+                dc.DrawText(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex)), x1 + 5, y + 2);
             }
             dc.SetTextForeground(text);
             {
-                wxDCClipper clip(dc, wxRect(2 * w, y, w - 1, h));
-                dc.DrawText(wxString::FromUTF8(e->getLocationText()), 2 * w + 5, y + 2);
+                wxDCClipper clip(dc, wxRect(x2, y, w2 - 1, h));
+                dc.DrawText(wxString::FromUTF8(e->getLocationText()), x2 + 5, y + 2);
             }
         }
     }
@@ -542,7 +574,9 @@ private:
     }
     void onDoubleClick(wxMouseEvent& e) {
         const int row = rowAt(e.GetPosition());
-        const int column = std::min(2, e.GetPosition().x / std::max(1, columnWidth()));
+        int ux = 0, uy = 0;
+        CalcUnscrolledPosition(e.GetPosition().x, e.GetPosition().y, &ux, &uy);
+        const int column = columnAt(ux);
         openEditor(row, m_control.isNewWatchRow(row) ? 0 : column);
     }
     void onKey(wxKeyEvent& e) {
@@ -561,10 +595,10 @@ private:
         if (row < 0 || !ctrl.canEdit(row, column)) return;
         closeEditor();
         int x = 0, y = 0;
-        CalcScrolledPosition(column * columnWidth(), (row + 1) * rowHeight(), &x, &y);
+        CalcScrolledPosition(columnLeft(column), (row + 1) * rowHeight(), &x, &y);
         m_editor = new wxTextCtrl(this, 4100, wxString::FromUTF8(ctrl.editText(row, column, WatchBar::hexadecimalDisplay())),
                                   wxPoint(x + (column == 0 ? 18 : 0), y - 1),
-                                  wxSize(columnWidth() - (column == 0 ? 18 : 0), rowHeight() + 2), wxTE_PROCESS_ENTER);
+                                  wxSize(columnWidth(column) - (column == 0 ? 18 : 0), rowHeight() + 2), wxTE_PROCESS_ENTER);
         m_editRow = row;
         m_editColumn = column;
         m_editor->SetFocus();
@@ -592,6 +626,7 @@ private:
     }
 
     WatchCtrl& m_control;
+    std::vector<int> m_widths;
     int m_selected = -1;
     wxTextCtrl* m_editor = nullptr;
     int m_editRow = -1, m_editColumn = -1;
