@@ -262,6 +262,9 @@ FrameConditions readFrameConditions(MainFrame* frame, const FrameConditions& wan
 // The frame's answers
 
 bool MainFrame::isCommandEnabled(int command) {
+    // Copy goes to the Disassembly window while it holds the focus (its
+    // pane copies its selection), whatever the active view could copy.
+    if (command == ID_EDIT_COPY && isDisassemblyFocused()) return true;
     // The active view and document, and the document manager, come first.
     bool enabled = false, checked = false;
     if (documentHost()->commandState(command, enabled, checked)) return enabled;

@@ -648,6 +648,9 @@ bool DisasmEditController::onCommand(int command) {
         if (t.canUseBreakpoints()) t.clearAllBreakpoints();
         markBreakpoints();
         return true;
+    case CMD_COPY:
+        if (copySelection) copySelection();
+        return true;
     case CMD_EDIT_BREAKPOINTS:
         if (editBreakpoints) editBreakpoints();
         markBreakpoints();

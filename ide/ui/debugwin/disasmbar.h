@@ -197,6 +197,9 @@ public:
     // Edit Breakpoints: runs the dialog; Save to File: runs the dialog
     // with the proposed values and answers whether it ended with OK.
     std::function<void()> editBreakpoints;
+    // Edit > Copy (Ctrl+C) while the window has the focus: the view puts
+    // the pane's selected text on the clipboard.
+    std::function<void()> copySelection;
     struct SaveChoice {
         std::string start, end, fileName;
         bool opcodes = false;

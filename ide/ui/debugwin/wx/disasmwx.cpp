@@ -246,6 +246,7 @@ public:
             return runSaveDialog(m_pane, choice);
         };
         m_controller.editBreakpoints = [this] { runBreakpointsDialog(m_pane); };
+        m_controller.copySelection = [this] { m_pane->Copy(); };
         wxWeakRef<wxStyledTextCtrl> pane(m_pane);
         m_bar.focusView = [pane] {
             if (pane) pane->SetFocus();
@@ -392,6 +393,7 @@ void fillDisasmBar(wxPanel* panel, DisasmBar& bar, std::function<void()>& render
         bar.focusView = nullptr;
         bar.controller().askSaveRange = nullptr;
         bar.controller().editBreakpoints = nullptr;
+        bar.controller().copySelection = nullptr;
         delete view;
     });
     render = [view] { view->render(); };

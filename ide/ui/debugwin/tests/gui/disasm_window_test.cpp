@@ -7,10 +7,13 @@
 // single click does not. Pictures of each.
 #include <gtest/gtest.h>
 
+#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
+#include <wx/clipbrd.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
@@ -112,6 +115,47 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         EXPECT_TRUE(guitest::waitFor([&] { return target.marks.count(0x106) == 1; }, 5000));
         EXPECT_TRUE(guitest::waitFor([&] { return (pane->MarkerGet(7) & 1) == 1; }, 5000));
         guitest::saveScreenshot("disasm-04-margin-double-click");
+
+        // Ctrl+C is the frame's (its Edit > Copy accelerator takes the key
+        // before the pane sees it); the frame hands Copy to the window
+        // while it has the focus, which puts the selected line on the
+        // clipboard.
+        auto* menus = new wxMenuBar;
+        auto* edit = new wxMenu;
+        // The toolkit's id for the command, as the frame maps its own.
+        edit->Append(wxID_COPY, "&Copy\tCtrl+C");
+        menus->Append(edit, "&Edit");
+        frame->SetMenuBar(menus);
+        wxAcceleratorEntry copyKey(wxACCEL_CTRL, 'C', wxID_COPY);
+        frame->SetAcceleratorTable(wxAcceleratorTable(1, &copyKey));
+        int copies = 0;
+        frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) {
+            ++copies;
+            if (manager.disassemblyOwnsFocus()) manager.sendDisassemblyCommand(57634);
+        }, wxID_COPY);
+        auto clipboardText = [] {
+            std::string text;
+            if (wxTheClipboard->Open()) {
+                wxTextDataObject data;
+                if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+                    text = data.GetText().utf8_string();
+                wxTheClipboard->Close();
+            }
+            return text;
+        };
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->SetData(new wxTextDataObject("before"));
+            wxTheClipboard->Close();
+        }
+        pane->SetFocus();
+        ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == pane; }, 5000));
+        const std::string line = pane->GetLine(6).utf8_string();
+        pane->SetSelection(pane->PositionFromLine(6), pane->GetLineEndPosition(6));
+        sim.Char('c', wxMOD_CONTROL);
+        EXPECT_TRUE(guitest::waitFor([&] { return copies > 0; }, 5000)) << "the frame never saw Ctrl+C";
+        std::string copied;
+        EXPECT_TRUE(guitest::waitFor([&] { return (copied = clipboardText()) != "before"; }, 5000));
+        EXPECT_EQ(copied + "\n", line);
 
         aui.UnInit();
         frame->Destroy();
