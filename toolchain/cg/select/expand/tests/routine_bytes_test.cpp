@@ -105,11 +105,13 @@ TEST(RoutineBytes, EachRoutineOfTheTableAddsItsBytesWhenLinked) {
   }
 }
 
-// A module of `uses` ordered compares of 16-bit values with 0 (each one's
-// inline form costs three bytes more than its call of __scmpzero).
+// A module of `uses` ordered compares of 24-bit values with 0 (each one's
+// inline form costs three bytes more than its call of __icmpzero).
 std::string compares_with_zero(int uses) {
   std::string text = "volatile short r;\n";
-  for (int i = 0; i < uses; ++i) text += "volatile short v" + std::to_string(i) + ";\n";
+  // int, not short: a short is widened before its compare and meets the
+  // 24-bit routine all the same.
+  for (int i = 0; i < uses; ++i) text += "volatile int v" + std::to_string(i) + ";\n";
   text += "int main(void) {\n";
   for (int i = 0; i < uses; ++i)
     text += "  if (v" + std::to_string(i) + " < 0) r = " + std::to_string(i + 1) + ";\n";
@@ -120,16 +122,16 @@ int count(const std::string& text, const std::regex& what) {
   return int(std::distance(std::sregex_iterator(text.begin(), text.end(), what), std::sregex_iterator()));
 }
 
-TEST(RoutineBytes, DISABLED_OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCostMore) {
-  const expand::RoutineBytes* routine = expand::routine_bytes("__scmpzero");
+TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCostMore) {
+  const expand::RoutineBytes* routine = expand::routine_bytes("__icmpzero");
   ASSERT_NE(routine, nullptr);
   // The most uses whose inline forms together cost no more than the routine.
   const int inlineUses = routine->bytes / 3;
   const struct {
     int uses;
-    int calls;  // of __scmpzero
+    int calls;  // of __icmpzero
   } cases[] = {{1, 0}, {inlineUses, 0}, {inlineUses + 1, inlineUses + 1}, {8, 8}};
-  static const std::regex call(R"(CALL\s+__scmpzero\b)");
+  static const std::regex call(R"(CALL\s+__icmpzero\b)");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.uses) + " compares");
     Scratch s;
