@@ -85,7 +85,9 @@ std::string megahertzText(double hertz, const char* format) {
 }
 
 long long megahertzTextToHertz(const std::string& text) {
-    return static_cast<long long>(std::strtod(text.c_str(), nullptr) * 1000000.0);
+    // Rounded, not cut: most decimal megahertz have no exact binary form, and
+    // cutting turned a typed 0.062843 into 62842 Hz.
+    return std::llround(std::strtod(text.c_str(), nullptr) * 1000000.0);
 }
 
 std::string normaliseMegahertzEntry(const std::string& text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "xdebugtoolregistry.h"
 
 namespace {
@@ -70,6 +72,19 @@ TEST(SetupChecks, MegahertzTexts) {
     EXPECT_EQ(megahertzTextToHertz("18.432"), 18432000);
     EXPECT_EQ(megahertzTextToHertz("18.43200"), 18432000);
     EXPECT_EQ(megahertzTextToHertz(""), 0);
+}
+
+// Every whole frequency in hertz written with six decimals of megahertz (as
+// the entries keep it) reads back as the same hertz.
+TEST(SetupChecks, MegahertzTextsReadBackAsTheHertzTheyShow) {
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<long long> hertz(32, 20000000);
+    for (int i = 0; i < 20000; ++i) {
+        const long long h = i < 2 ? (i == 0 ? 62843 : 8008) : hertz(random);
+        const std::string text = megahertzText(static_cast<double>(h), "%.6f");
+        ASSERT_EQ(megahertzTextToHertz(text), h) << text;
+        ASSERT_EQ(megahertzTextToHertz(normaliseMegahertzEntry(text)), h) << text;
+    }
 }
 
 TEST(SetupChecks, FreeFrequencyEntryIsNormalisedAndRangeChecked) {
