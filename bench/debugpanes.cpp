@@ -136,6 +136,34 @@ void BM_UartOutputShown(benchmark::State& state) {
 }
 BENCHMARK(BM_UartOutputShown)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// The simulator driver delivers a character a call; the window redisplays
+// after every 64 of them (a busy user-interface thread).
+void BM_UartOutputACharacterACall(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+    DebugBarManager manager;
+    UartBar::simulatorSession = [] { return true; };
+    UartBar bar(manager);
+    CountingPane pane;
+    bar.setPane(&pane);
+    for (auto _ : state) {
+        bar.clearData();
+        char one[2] = {0, 0};
+        for (std::size_t i = 0; i < bytes; ++i) {
+            one[0] = static_cast<char>('a' + i % 26);
+            UartBar::receive(0, one);
+            if (i % 64 == 63) bar.redisplay();
+        }
+        bar.redisplay();
+        benchmark::DoNotOptimize(pane.size);
+    }
+    bar.resetData();
+    bar.setPane(nullptr);
+    UartBar::simulatorSession = nullptr;
+    state.counters["pane_sets"] = bar.paneReplacements();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_UartOutputACharacterACall)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -33,6 +33,7 @@
 #include "memoryviewwx.h"
 #include "optionbitswx.h"
 #include "outputbar.h"
+#include "statuslog.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
 #include "xappoptions.h"
@@ -42,14 +43,6 @@ namespace {
 
 wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 std::string utf8(const wxString& text) { return text.utf8_string(); }
-
-// The log's "\r\n" line ends as the text control shows them.
-wxString logText(const std::string& text) {
-    std::string shown;
-    for (char c : text)
-        if (c != '\r') shown += c;
-    return wx(shown);
-}
 
 enum { kSelectAll = 1051, kDeselectAll = 1052 };
 

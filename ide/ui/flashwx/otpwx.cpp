@@ -24,6 +24,7 @@
 #include "otpcore.h"
 #include "otpwx.h"
 #include "upperedit.h"
+#include "statuslog.h"
 #include "uiseams.h"
 #include "uitoolkit.h"
 
@@ -31,13 +32,6 @@ namespace {
 
 wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 std::string utf8(const wxString& text) { return text.utf8_string(); }
-
-wxString logText(const std::string& text) {
-    std::string shown;
-    for (char c : text)
-        if (c != '\r') shown += c;
-    return wx(shown);
-}
 
 // The option bits read from the part, unchangeable.
 void showDeviceOptions(wxWindow* parent, const std::vector<std::string>& items, uint32_t bits) {

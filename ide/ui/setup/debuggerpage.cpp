@@ -24,6 +24,7 @@
 #include "xttarget.h"
 #include "xttargetregistry.h"
 #include "xupath.h"
+#include "xustring.h"
 
 const char* const kVelmoraDefaultLocation = "Velmora Default";
 const char* const kProjectLocation = "Project";
@@ -36,12 +37,6 @@ namespace {
 
 const char* const kDebugger = "Debugger";
 const int kCommTypesAvailable = 61;
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A folder text without its trailing separators, for comparing folders.
 std::string folderKey(std::string folder) {
@@ -168,7 +163,7 @@ std::string DebuggerPage::getSelectedTargetName() const {
 int DebuggerPage::findTargetRow(const std::string& name) const {
     if (name.empty()) return -1;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (sameNoCase(rows[i].name, name)) return static_cast<int>(i);
+        if (XuString::equalsNoCase(rows[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -200,7 +195,7 @@ void DebuggerPage::fillTargetList() {
         row.name = name;
         row.location = folderKey(folder) == installed ? kVelmoraDefaultLocation : kProjectLocation;
         rows.push_back(row);
-        if (sameNoCase(name, projectTargetName)) remembered = static_cast<int>(rows.size()) - 1;
+        if (XuString::equalsNoCase(name, projectTargetName)) remembered = static_cast<int>(rows.size()) - 1;
     }
     if (remembered >= 0) {
         setRowCheck(remembered, true);
@@ -239,7 +234,7 @@ void DebuggerPage::fillDebugToolCombo() {
             for (const std::string& name : names) {
                 if (first.empty()) first = name;
                 if (tools.findExact(name) < 0) tools.add(name);
-                if (sameNoCase(name, debugToolName)) offered = true;
+                if (XuString::equalsNoCase(name, debugToolName)) offered = true;
             }
         }
         if (!offered) debugToolName = first;
@@ -277,10 +272,10 @@ void DebuggerPage::onTargetListNotify(int row, int checkState, bool selected) {
         const std::string old = projectTargetName;
         rows[row].checked = true;
         projectTargetName = name;
-        if (!old.empty() && !sameNoCase(old, name)) setRowCheck(findTargetRow(old), false);
+        if (!old.empty() && !XuString::equalsNoCase(old, name)) setRowCheck(findTargetRow(old), false);
     } else if (checkState == 1) {
         rows[row].checked = false;
-        if (sameNoCase(name, projectTargetName)) projectTargetName.clear();
+        if (XuString::equalsNoCase(name, projectTargetName)) projectTargetName.clear();
     }
     if (selected) {
         highlightedTargetName = name;
@@ -421,7 +416,7 @@ void DebuggerPage::onDeleteTarget() {
             CoreRef core;
             core->getTargetRegistry()->deleteTarget(name, true);
         }
-        if (sameNoCase(name, projectTargetName)) projectTargetName.clear();
+        if (XuString::equalsNoCase(name, projectTargetName)) projectTargetName.clear();
         highlightedTargetName.clear();
         fillTargetList();
         updateButtons();

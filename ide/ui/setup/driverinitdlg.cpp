@@ -12,6 +12,7 @@
 #include "xtcsdata.h"
 #include "xttarget.h"
 #include "xuint96.h"
+#include "xustring.h"
 
 namespace {
 
@@ -65,14 +66,6 @@ unsigned readDecimal(const std::string& text) {
     int n = 0;
     return std::sscanf(text.c_str(), "%d", &n) == 1 ? static_cast<unsigned>(n) : 0;
 }
-bool equalNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool readUnsigned(XtTarget* target, int id, unsigned& out) {
     XuInt96 value;
     if (!target->getValue(id, value)) return false;
@@ -289,7 +282,7 @@ void DriverInitializationDlg::saveChipSelectEdits(const std::string& name) {
     if (name.empty()) return;
     CsText& entry = working[name];
     auto copy = [this](std::string& stored, const std::string& typed) {
-        if (m_copyAll || !equalNoCase(stored, typed)) {
+        if (m_copyAll || !XuString::equalsNoCase(stored, typed)) {
             if (!m_copyAll && stored != typed) m_copyAll = true;
             stored = typed;
         }

@@ -6,6 +6,7 @@
 
 #include "setupchecks.h"
 #include "xdebugtool.h"
+#include "xustring.h"
 
 const char* const kInvalidBroadcastAddress =
     "An invalid broadcast address has been specified.\n\rSuggested entries are 255.255.255.255 or "
@@ -14,13 +15,6 @@ const char* const kInvalidBroadcastAddress =
 
 namespace {
 enum : int { kUseAltFreq = 6001, kIpAddress = 6090, kPort = 6091, kMac = 6092, kBroadcast = 6093 };
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 }  // namespace
 
 ConfigureEthernetVeylDlg::ConfigureEthernetVeylDlg(std::string title, XDebugTool* tool,
@@ -65,7 +59,7 @@ void ConfigureEthernetVeylDlg::refreshCableList() {
     std::replace(macText.begin(), macText.end(), ':', '-');
     for (const auto& reply : replies) {
         Row row{reply.ipAddress, std::to_string(reply.port), reply.macAddress, reply.name, false};
-        if (equalNoCase(reply.macAddress, macText)) {
+        if (XuString::equalsNoCase(reply.macAddress, macText)) {
             row.ticked = true;
             ipText = reply.ipAddress;
         }
@@ -78,7 +72,7 @@ void ConfigureEthernetVeylDlg::refreshCableList() {
 int ConfigureEthernetVeylDlg::findCableRow(const std::string& text) const {
     if (text.empty()) return -1;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (equalNoCase(rows[i].ip, text)) return static_cast<int>(i);
+        if (XuString::equalsNoCase(rows[i].ip, text)) return static_cast<int>(i);
     return -1;
 }
 

@@ -6,16 +6,9 @@
 #include "xcoreconfig.h"
 #include "xflashdata.h"
 #include "xpromptrouter.h"
+#include "xustring.h"
 
 namespace {
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Hexadecimal digits; anything else gives 0.
 unsigned readHex(const std::string& text) {
@@ -84,8 +77,8 @@ void TargetFlashDialog::onInitDialog() {
             m.name = maker;
             flash->getFlashDevices(maker, m.devices);
             for (std::size_t d = 0; d < m.devices.size(); ++d)
-                if (m_usingExternal && chosenDevice < 0 && sameNoCase(maker, m_manufacturer) &&
-                    sameNoCase(m.devices[d], m_device)) {
+                if (m_usingExternal && chosenDevice < 0 && XuString::equalsNoCase(maker, m_manufacturer) &&
+                    XuString::equalsNoCase(m.devices[d], m_device)) {
                     chosenManufacturer = int(tree.size());
                     chosenDevice = int(d);
                     m.expanded = true;

@@ -321,6 +321,17 @@ public:
         if (m_hadConfig) ::setenv("VELMORA_CONFIG_HOME", m_config.c_str(), 1);
         else ::unsetenv("VELMORA_CONFIG_HOME");
     }
+    // The targets and debug tools as copies of the installation's own, so
+    // that what a test saves there never reaches the build's files.
+    void ownTargetsAndTools() const {
+        for (const char* sub : {"targets", "debugTools"}) {
+            const fs::path link = root / sub;
+            if (!fs::is_symlink(link)) continue;
+            const fs::path from = fs::read_symlink(link);
+            fs::remove(link);
+            fs::copy(from, link, fs::copy_options::recursive);
+        }
+    }
     // A copy of the bundled example project "sum" in a folder of the test.
     fs::path copySum() const {
         const fs::path to = fs::path(dir.path()) / "work" / "sum";

@@ -60,13 +60,7 @@ protected:
     void SetUp() override {
         setUiToolkit(&toolkit);
         // Targets and debug tools of the test's own: OK saves changed ones.
-        for (const char* sub : {"targets", "debugTools"}) {
-            const fs::path link = install.root / sub;
-            if (!fs::is_symlink(link)) continue;
-            const fs::path from = fs::read_symlink(link);
-            fs::remove(link);
-            fs::copy(from, link, fs::copy_options::recursive);
-        }
+        install.ownTargetsAndTools();
         ide = std::make_unique<HeadlessIde>(true);
         ide->config()->getPromptRouter()->addHandler(&answers);
         folder = fs::path(install.dir.path()) / "work" / "blinky";
