@@ -11,10 +11,9 @@ __atexit_hook:
         SEGMENT CODE
 
 ; void exit(int status)
-_exit:  LD      HL,3
-        ADD     HL,SP
-        LD      HL,(HL)                 ; the status
-        PUSH    HL
+_exit:  POP     BC                      ; the return address: exit does not return
+        POP     HL                      ; the status
+        PUSH    HL                      ; kept while the atexit functions run
         LD      HL,(__atexit_hook)
         LD      BC,0
         OR      A,A
