@@ -35,15 +35,37 @@ void repeat(CgContext& cx, int instruction, const Op& o, int64_t times) {
 
 using Move = void (*)(CgContext&, Op, Op);
 
+// Memory the byte forms of INC and DEC reach where it lies: a byte at a
+// symbol (through HL), at a register or at a register plus a displacement;
+// two bytes at a symbol or at IX or IY plus displacements within the signed
+// byte. Not an I/O object, which takes its own instructions.
+bool changeable_in_place(CgContext& cx, const Op& o, int bytes) {
+  if (ISINTIO(cx, o) || ISEXTIO(cx, o)) return false;
+  if (o.mode == am::ABSADDR) return true;
+  if (bytes == 1) return o.mode == am::INDEXED || o.mode == am::REGIND;
+  return o.mode == am::INDEXED && is_index_base(o.reg) && fits8(o.value) && fits8(int64_t(o.value) + 1);
+}
+
 // INC or DEC, times, in place when the destination is the source's
 // reference (and, for 8 bits, a register or memory the instructions
-// reach), else through a new temporary.
+// reach), else through a new temporary. A volatile byte changed in place
+// is read and written once, as through a register: more than one step
+// goes through the temporary.
 void chain(CgContext& cx, Move move, int selector, int instruction, const Op& d, const Op& a, int64_t times,
            bool memoryInPlace) {
   Op r{};
   REFER(cx, r, a);
-  const bool reachable = !memoryInPlace ? true : d.mode == am::REGDIR || d.mode == am::REGIND || d.mode == am::INDEXED;
+  const bool once = times == 1 || !(is_volatile_operand(d) || is_volatile_operand(a));
+  const bool reachable = !memoryInPlace ? true
+                         : d.mode == am::REGDIR ? true
+                                                : is_memory(d) && once && changeable_in_place(cx, d, 1);
   if (same_operand(d, r) && reachable) {
+    if (d.mode == am::ABSADDR) {
+      Op hl = fixed(cx, reg::HL), address = with_mode(d, am::SYMADDR), at = fixed(cx, reg::HL, am::REGIND);
+      emit(cx, ins::LD, {&hl, &address});
+      repeat(cx, instruction, at, times);
+      return;
+    }
     repeat(cx, instruction, d, times);
     return;
   }
@@ -72,6 +94,46 @@ void through_a(CgContext& cx, int instruction, const Op& d, const Op& a, const O
     emit(cx, instruction, {&areg, &rb});
   }
   move8(cx, d, areg);
+}
+
+// d := d + 1 or d := d - 1 of a 16-bit variable in memory, changed where
+// it lies a byte at a time: the high byte takes the carry only when the low
+// byte wrapped to 0 on the way up, or the borrow only when it was 0 before
+// the way down. The decrement tests the old low byte in A, which pays only
+// at a symbol (a frame variable is as short through a register). A volatile
+// variable keeps the whole load and store: the byte forms would read and
+// write its two bytes in another order and number.
+bool step_in_place16(CgContext& cx, const Op& d, const Op& a, bool up) {
+  if (!same_operand(d, a) || is_volatile_operand(d) || is_volatile_operand(a) || !changeable_in_place(cx, d, 2))
+    return false;
+  if (!up && d.mode != am::ABSADDR) return false;
+  Op low = d, high{};
+  Op hl = fixed(cx, reg::HL);
+  if (d.mode == am::ABSADDR) {
+    Op address = with_mode(d, am::SYMADDR);
+    emit(cx, ins::LD, {&hl, &address});
+    low = fixed(cx, reg::HL, am::REGIND);
+    high = low;
+  } else {
+    REFERNEXT(cx, high, d);
+  }
+  // Each step changes one byte.
+  low.type = high.type = cx.int8_type;
+  const int instruction = up ? ins::INC : ins::DEC;
+  Op done = new_label(cx), nz = condition(NZ);
+  if (!up) {
+    Op areg = fixed(cx, reg::A);
+    emit(cx, ins::LD, {&areg, &low});
+    emit(cx, instruction, {&low});
+    emit(cx, ins::OR, {&areg, &areg});
+  } else {
+    emit(cx, instruction, {&low});
+  }
+  emit(cx, ins::JR, {&nz, &done});
+  if (d.mode == am::ABSADDR) emit(cx, ins::INC, {&hl});
+  emit(cx, instruction, {&high});
+  define_label(cx, done);
+  return true;
 }
 
 void add_or_sub8(CgContext& cx, bool add, Op d, Op a, Op b) {
@@ -112,6 +174,7 @@ void scalarADD16(CgContext& cx, Op d, Op a, Op b) {
   IOCHECK16(cx, b);
   if (a.mode == am::IMMSCALAR) std::swap(a, b);
   const int32_t v = b.value;
+  if ((imm_value(b, 1) || imm_value(b, -1)) && step_in_place16(cx, d, a, v == 1)) return;
   if (a.mode == am::REGDIR && small_imm(b, 1, kBounds.chain)) {
     chain(cx, move16, PC_TEMP16, ins::INC, d, a, v, false);
   } else if (a.mode == am::REGDIR && small_imm(b, -kBounds.chain, -1)) {
@@ -150,6 +213,7 @@ void scalarSUB16(CgContext& cx, Op d, Op a, Op b) {
   IOCHECK16(cx, a);
   IOCHECK16(cx, b);
   const int32_t v = b.value;
+  if ((imm_value(b, 1) || imm_value(b, -1)) && step_in_place16(cx, d, a, v == -1)) return;
   if (a.mode == am::REGDIR && small_imm(b, 1, kBounds.chain)) {
     chain(cx, move16, PC_TEMP16, ins::DEC, d, a, v, false);
   } else if (a.mode == am::REGDIR && small_imm(b, -kBounds.chain, -1)) {

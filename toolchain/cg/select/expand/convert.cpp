@@ -50,7 +50,13 @@ void sign_byte(CgContext& cx) {
 }  // namespace
 
 void scalarU8TOscalar16(CgContext& cx, Op d, Op s) {
-  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), zero = imm(cx, 0);
+  // A destination pair with byte registers of its own (the returned value
+  // in HL, an argument in DE) takes the byte and the zero itself; anything
+  // else is made in BC and moved.
+  int high = reg::B, low = reg::C;
+  if (is_regdir(d, reg::HL)) high = reg::H, low = reg::L;
+  if (is_regdir(d, reg::DE)) high = reg::D, low = reg::E;
+  Op a = fixed(cx, reg::A), b = fixed(cx, high), c = fixed(cx, low), zero = imm(cx, 0);
   if (s.mode == am::ABSADDR) {
     move8(cx, a, s);
     emit(cx, ins::LD, {&c, &a});
@@ -58,7 +64,7 @@ void scalarU8TOscalar16(CgContext& cx, Op d, Op s) {
     move8(cx, c, s);
   }
   emit(cx, ins::LD, {&b, &zero});
-  move16(cx, d, fixed(cx, reg::BC));
+  if (high == reg::B) move16(cx, d, fixed(cx, reg::BC));
 }
 
 void scalarS8TOscalar16(CgContext& cx, Op d, Op s) {

@@ -82,6 +82,42 @@ TEST_F(Arith, AddAndSubtract) {
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
 }
 
+TEST_F(Arith, StepsOfOneChangeMemoryWhereItLies) {
+  ir::IrSymbol* x = symbol("x");
+  ir::IrSymbol* v = symbol("v");
+  v->flags |= ir::vf::VOLATILE;
+  const struct {
+    const char* op;
+    CgOperand d, a;
+    int32_t b;
+    const char* expected;
+  } cases[] = {
+      // Before: LD BC,(x); INC BC; LD HL,x; LD (HL),C; INC HL; LD (HL),B.
+      {"scalarADD16", mem(x), mem(x), 1, "LD HL,x; INC (HL); JR NZ,L__0; INC HL; INC (HL); L__0:"},
+      {"scalarSUB16", mem(x), mem(x), -1, "LD HL,x; INC (HL); JR NZ,L__1; INC HL; INC (HL); L__1:"},
+      // Before: LD HL,(IX+4); INC HL; LD (IX+4),L; LD (IX+5),H.
+      {"scalarADD16", idx("IX", 4), idx("IX", 4), 1, "INC (IX+%4); JR NZ,L__2; INC (IX+%5); L__2:"},
+      {"scalarADD16", idx("IY", -1), idx("IY", -1), 1, "INC (IY+%FFFFFFFF); JR NZ,L__3; INC (IY+%0); L__3:"},
+      // The borrow reaches the high byte when the old low byte was 0.
+      {"scalarADD16", mem(x), mem(x), -1, "LD HL,x; LD A,(HL); DEC (HL); OR A,A; JR NZ,L__4; INC HL; DEC (HL); L__4:"},
+      // Before: LD A,(x); INC A; LD (x),A.
+      {"scalarADD8", mem(x), mem(x), 1, "LD HL,x; INC (HL)"},
+      {"scalarSUB8", mem(x), mem(x), 1, "LD HL,x; DEC (HL)"},
+      // One read and one write of a volatile byte either way.
+      {"scalarADD8", mem(v), mem(v), 1, "LD HL,v; INC (HL)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, imm(c.b)}), c.expected) << c.op << " " << c.expected;
+  // What stays as it was: a frame variable counted down (as short through
+  // a register), a displacement whose high byte leaves the signed byte, a
+  // volatile variable (its bytes keep one load and one store each, in
+  // order), and a volatile byte stepped twice.
+  EXPECT_EQ(expand("scalarSUB16", {idx("IX", 4), idx("IX", 4), imm(1)}).find("DEC (IX"), std::string::npos);
+  EXPECT_EQ(expand("scalarADD16", {idx("IX", 127), idx("IX", 127), imm(1)}).find("INC (IX"), std::string::npos);
+  EXPECT_EQ(expand("scalarADD16", {mem(v), mem(v), imm(1)}).find("INC (HL)"), std::string::npos);
+  EXPECT_EQ(expand("scalarADD8", {mem(v), mem(v), imm(2)}).find("INC (HL)"), std::string::npos);
+  EXPECT_EQ(expand("scalarADD16", {mem(x), mem(v), imm(1)}).find("INC (HL)"), std::string::npos);
+}
+
 TEST_F(Arith, AStackReservationOfAStructureArgumentIsShort) {
   // A 300-byte argument: SP - 300 through HL, not a hundred pushes.
   EXPECT_EQ(expand("scalarSUB24", {r("SP"), r("SP"), imm(300)}),

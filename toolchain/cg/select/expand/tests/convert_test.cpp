@@ -16,8 +16,13 @@ TEST_F(Convert, Widening) {
     const char* expected;
   } cases[] = {
       {"scalarS8TOscalar16", r("DE", 16), r("B"), "LD A,B; LD PC_TEMP8_0,A; SEXT HL; LD L,PC_TEMP8_0; LD DE,HL"},
-      {"scalarU8TOscalar16", r("DE", 16), mem(x), "LD A,(x); LD C,A; LD B,%0; LD DE,BC"},
-      {"scalarU8TOscalar16", r("DE", 16), r("D"), "LD C,D; LD B,%0; LD DE,BC"},
+      // A pair with byte registers takes the byte itself: before, through
+      // BC (LD C,(IX+%6); LD B,%0; LD HL,BC).
+      {"scalarU8TOscalar16", r("DE", 16), mem(x), "LD A,(x); LD E,A; LD D,%0"},
+      {"scalarU8TOscalar16", r("DE", 16), r("D"), "LD E,D; LD D,%0"},
+      {"scalarU8TOscalar16", r("HL", 16), idx("IX", 6), "LD L,(IX+%6); LD H,%0"},
+      {"scalarU8TOscalar16", r("HL", 16), ind("HL"), "LD L,(HL); LD H,%0"},
+      {"scalarU8TOscalar16", r("IY", 16), r("D"), "LD C,D; LD B,%0; LD IY,BC"},
       {"scalarU8TOscalar24", r("DE"), mem(x),
        "LD A,(x); UEXT HL; LD L,A; LD PC_TEMP24_0,HL; LD DE,PC_TEMP24_0"},
       {"scalarS8TOscalar24", r("DE"), idx("IX", 3),

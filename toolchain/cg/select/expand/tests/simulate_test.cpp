@@ -183,6 +183,18 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
       unary(c.op, c.from, c.to, a, c.model);
     }
 
+  // A byte widened straight into a pair with byte registers of its own,
+  // whatever register or memory the byte comes from.
+  for (const char* pair : {"HL", "DE", "BC"})
+    for (Where w : {REG, MEM, PTR, IND})
+      attempt(std::string("U8TO16 into ") + pair, [&, pair, w](bool) {
+        const uint32_t a = random(8) | 0x80;
+        begin_case(std::string("scalarU8TOscalar16 into ") + pair + " from " + where_name(w));
+        CgOperand x = input(8, w, a, 0), d = r(pair, 16);
+        expand("scalarU8TOscalar16", {d, x});
+        return end_case(d, 16, a);
+      });
+
   // Shifts by the counts that take chains, byte moves and stack shuffles.
   struct Shift {
     const char* op;
@@ -234,6 +246,37 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
         return w == REG ? end_case(x, 8, want) : finish_case({{0, want}});
       });
     }
+  // Steps of one changed where they lie, at a symbol too (a name for the
+  // case's block), across the byte boundary both ways; the 16-bit ones
+  // jump over the high byte, the decrement after testing the old low byte.
+  int symbols = 0;
+  for (int bits : {8, 16})
+    for (const char* name : {"ADD", "SUB"})
+      for (int32_t step : {1, -1})
+        for (Where w : {MEM, PTR, IND, IMM})
+          for (uint32_t a : {0x00FFu, 0xFFFFu, 0x0000u, 0x0100u, 0x1234u, random(16)}) {
+            const std::string op = std::string("scalar") + name + std::to_string(bits);
+            const uint32_t sum = name[0] == 'A' ? a + uint32_t(step) : a - uint32_t(step);
+            const std::string what = op + " in place " + (w == IMM ? "sym" : where_name(w)) + " " + std::to_string(a) +
+                                     " " + std::to_string(step);
+            attempt(what, [&](bool) {
+              begin_case(what);
+              CgOperand x{};
+              if (w == IMM) {
+                // Memory at a symbol equated to the case's block.
+                const std::string label = "inplace" + std::to_string(symbols++);
+                raw(label + "\tEQU\t" + std::to_string(current_block()));
+                x = typed(mem(symbol(label.c_str())), bits == 8 ? cx.int8_type : cx.int16_type);
+                for (int i = 0; i < bits / 8; ++i) init[size_t(i)] = uint8_t(a >> (8 * i));
+              } else {
+                x = input(bits, w, a, 0);
+              }
+              expand(op.c_str(), {x, x, imm(step)});
+              std::vector<std::pair<int, uint8_t>> bytes = {{0, uint8_t(sum)}};
+              bytes.emplace_back(1, bits == 16 ? uint8_t(sum >> 8) : init[1]);
+              return finish_case(bytes);
+            });
+          }
 
   // Compares and branches.
   struct Relation {
