@@ -1059,9 +1059,174 @@ CgInstr* xor_with_zero(CgContext& cx, CgInstr* clear) {
   return nullptr;
 }
 
+// LD DE, HL and LD HL, DE go through the stack (two bytes, two memory
+// accesses). EX DE, HL (one byte, no flags) gives the destination the same
+// value and leaves the source holding the destination's old value, which
+// is as good wherever the source's old value is read nowhere after: not
+// before a full write of the source on every way on, across branches and
+// calls. This runs last, over the list as it is finally laid out (the
+// saves around calls in place), on a liveness of its own of the two pairs:
+// done inside the block pass, the EX would read the destination and make
+// it look live across the calls above, which would then save it.
+struct PairGroup {
+  int pair;
+  RegisterSet own;  // the pair, its bytes and the registers holding it
+};
+
+// A write of the whole pair, not of a byte of it only.
+bool writes_whole(CgContext& cx, const RegisterSet& written, int pair) {
+  if (!written.test(pair)) return false;
+  for (const CgRelation* rel = cx.registers[pair].relations; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target && !written.test(register_number(rel->target))) return false;
+  return true;
+}
+
+enum class PairEvent { None, Read, Written };
+
+// What e does to the pair's value: reads it, replaces it whole, or neither.
+// Unknown code (inline assembly) reads everything.
+PairEvent pair_event(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet& read, RegisterSet& written) {
+  if (!is_machine_instruction(e)) return PairEvent::None;
+  if (e->kind != CgInstr::Instruction) return PairEvent::Read;
+  if (instruction_flags(e) & iflag::CALL) {
+    CgInstr* call = instruction_of(e);
+    read.zero();
+    written.zero();
+    if (call->callRecord)
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (bitset_test(static_cast<const uint8_t*>(call->callRecord), n)) mark_register_set(cx, &read, &cx.registers[n], false);
+    uint8_t results[kFixedSetBytes] = {};
+    int k = runtime_routine_of_call(cx, call);
+    if (k >= 0) {
+      const CgOptimizer::RoutineSets& sets = routine_sets(cx, k);
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (bitset_test(sets.reads, n)) mark_register_set(cx, &read, &cx.registers[n], false);
+      if (!call->flags[0])
+        for (int n = 1; n < kFixedRegisters; ++n)
+          if (bitset_test(sets.writes, n)) written.set(n);
+    }
+    if (k < 0 || call->flags[0]) {
+      const IrSymbol* callee = call_target(e);
+      if (call->flags[0] && call->operandCount > 1 && call->operands[1])
+        return_registers_of_type(cx, callee_result_type(call->operands[1]->type), results);
+      else if (callee && !call->flags[0])
+        return_registers_of_type(cx, callee->symbolKind == ir::sk::PROCEDURE ? callee->type : callee_result_type(callee->type),
+                                 results);
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (bitset_test(results, n)) mark_register_sons(cx, &written, &cx.registers[n], false);
+    }
+  } else {
+    register_sets(cx, e, &read, &written, nullptr);
+    if (instruction_flags(e) & iflag::RETURN) {
+      uint8_t results[kFixedSetBytes] = {};
+      if (cx.functionResultType) return_registers_of_type(cx, cx.functionResultType, results);
+      for (int n = 1; n < kFixedRegisters; ++n)
+        if (bitset_test(results, n)) mark_register_set(cx, &read, &cx.registers[n], false);
+    }
+  }
+  if (!read.disjoint(g.own)) return PairEvent::Read;
+  return writes_whole(cx, written, g.pair) ? PairEvent::Written : PairEvent::None;
+}
+
+// Whether the value the pair holds at the end of b may be read: through a
+// successor, or anywhere when b ends where the graph does not follow.
+bool live_out_of(const CgBlock* b, const std::vector<uint8_t>& liveIn, CgBlock* graph) {
+  // A jump whose target lies outside the graph may lead anywhere.
+  if (!b->successor1 && !b->endsInComputedJump && (instruction_flags(b->last) & iflag::JUMP) &&
+      !(instruction_flags(b->last) & iflag::RETURN))
+    return true;
+  bool live = false, any = false;
+  auto from = [&](const CgBlock* s) {
+    any = true;
+    live = live || liveIn[size_t(s->id)];
+  };
+  if (b->successor1) from(b->successor1);
+  if (b->successor2) from(b->successor2);
+  if (b->endsInComputedJump)
+    for (CgBlock* p = graph; p; p = p->next)
+      for (const CgBlock* q : p->predecessors)
+        if (q == b) from(p);
+  if (any) return live;
+  CgInstr* e = b->last;
+  if (!is_machine_instruction(e) || e->kind != CgInstr::Instruction) return true;
+  bool plainReturn = (instruction_flags(e) & iflag::RETURN) && !(instruction_flags(e) & iflag::JUMP) &&
+                     !(instruction_of(e)->operandCount > 0 && instruction_of(e)->operands[0] &&
+                       am::is_condition(instruction_of(e)->operands[0]->mode));
+  return !plainReturn;
+}
+
+bool is_pair_copy(CgInstr* e) {
+  if (!is(e, ins::LD) || !both_registers(e)) return false;
+  int to = reg_at(e, 0), from = reg_at(e, 1);
+  return (to == reg::DE && from == reg::HL) || (to == reg::HL && from == reg::DE);
+}
+
+void exchange_dead_pair_copies(CgContext& cx, int section) {
+  bool any = false;
+  for (CgInstr* e = cx.sections[section].first; e && !any; e = e->next) any = is_pair_copy(e);
+  if (!any) return;
+  CgBlock* graph = build_flow_graph(cx, section);
+  if (!graph) return;
+  int blocks = 0;
+  for (CgBlock* b = graph; b; b = b->next) b->id = blocks++;
+  const int bytes = machine(cx).setBytes;
+  RegisterSet read(bytes), written(bytes);
+  PairGroup groups[2] = {{reg::HL, RegisterSet(bytes)}, {reg::DE, RegisterSet(bytes)}};
+  std::vector<uint8_t> liveIn[2];
+  for (int k = 0; k < 2; ++k) {
+    PairGroup& g = groups[k];
+    mark_register_set(cx, &g.own, &cx.registers[g.pair], true);
+    mark_register_parents(cx, &g.own, &cx.registers[g.pair], true);
+    // Each block's first event for the pair, then the liveness at block
+    // entries to a fixed point.
+    std::vector<PairEvent> first(size_t(blocks), PairEvent::None);
+    for (CgBlock* b = graph; b; b = b->next)
+      for (CgInstr* e = b->first; e; e = e->next) {
+        PairEvent v = pair_event(cx, e, g, read, written);
+        if (v != PairEvent::None) {
+          first[size_t(b->id)] = v;
+          break;
+        }
+        if (e == b->last) break;
+      }
+    liveIn[k].assign(size_t(blocks), 0);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (CgBlock* b = graph; b; b = b->next) {
+        PairEvent v = first[size_t(b->id)];
+        uint8_t live = v == PairEvent::Read || (v == PairEvent::None && b->first && live_out_of(b, liveIn[k], graph));
+        if (!b->first) live = live_out_of(b, liveIn[k], graph);
+        if (live != liveIn[k][size_t(b->id)]) {
+          liveIn[k][size_t(b->id)] = live;
+          changed = true;
+        }
+      }
+    }
+  }
+  for (CgBlock* b = graph; b; b = b->next)
+    for (CgInstr* e = b->first; e; e = e->next) {
+      if (is_pair_copy(e)) {
+        const int k = reg_at(e, 1) == reg::HL ? 0 : 1;
+        PairEvent v = PairEvent::None;
+        for (CgInstr* j = e; j != b->last && v == PairEvent::None;) {
+          j = j->next;
+          v = pair_event(cx, j, groups[k], read, written);
+        }
+        if (v == PairEvent::Written || (v == PairEvent::None && !live_out_of(b, liveIn[k], graph))) {
+          CgOperandImage de = fixed_register_operand(cx, reg::DE), hl = fixed_register_operand(cx, reg::HL);
+          reshape_instruction(cx, e, ins::EX, {&de, &hl});
+          rebuild_instruction(cx, e, 1);
+        }
+      }
+      if (e == b->last) break;
+    }
+  free_flow_graph(graph);
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
+  exchange_dead_pair_copies(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;

@@ -1,0 +1,75 @@
+/* Register-pair copies at their edges: a source read again on one way of a
+   branch only, run-time routines taking their arguments in HL, DE and BC,
+   results coming back in HL and E:HL, and recursion keeping a first result
+   while a second call is made. main leaves its figures in `out`; the host
+   computes them from this same file. */
+#include <stdint.h>
+
+volatile uint32_t out[12];
+
+static uint16_t mix(uint16_t h, uint16_t v) {
+    return (uint16_t)((uint16_t)((uint16_t)(h << 5) | (uint16_t)(h >> 11)) + v);
+}
+
+uint16_t branchy(uint16_t a, uint16_t b, uint8_t c) {
+    uint16_t x = (uint16_t)(a << 3);
+    uint16_t y = (uint16_t)(x + b);
+    if (c & 1)
+        y = (uint16_t)(y ^ x);
+    else
+        y = (uint16_t)(y + 7);
+    return (uint16_t)(y + x);
+}
+
+uint32_t routines(uint32_t a, uint16_t b, uint16_t c) {
+    uint16_t q = (uint16_t)(b / c);
+    uint16_t r = (uint16_t)(b % c);
+    uint32_t p = a * b;
+    return p + q + ((uint32_t)r << 16) + a / (uint32_t)(c | 1u);
+}
+
+uint16_t fib(uint8_t n) {
+    if (n < 2)
+        return n;
+    return (uint16_t)(fib((uint8_t)(n - 1)) + fib((uint8_t)(n - 2)));
+}
+
+uint32_t longs(uint32_t a, uint32_t b) {
+    uint32_t s = a + b;
+    if (s & 0x100u)
+        return s ^ (a >> 3);
+    return s - b;
+}
+
+uint16_t walk(uint16_t n) {
+    uint16_t h = 0, i;
+    for (i = 0; i < n; ++i)
+        h = mix(h, (uint16_t)(i ^ (uint16_t)(h >> 2)));
+    return h;
+}
+
+uint16_t swap2(uint16_t a, uint16_t b, uint8_t k) {
+    uint16_t t;
+    while (k--) {
+        t = a;
+        a = (uint16_t)(b + 1);
+        b = (uint16_t)(t ^ a);
+    }
+    return (uint16_t)(a - b);
+}
+
+int main(void) {
+    out[0] = mix(0x1234, 0x5678);
+    out[1] = branchy(0x0321, 0x4444, 1);
+    out[2] = branchy(0x0321, 0x4444, 2);
+    out[3] = routines(0x12345u, 1000, 7);
+    out[4] = routines(0xFFFFFFu, 65535, 255);
+    out[5] = fib(12);
+    out[6] = longs(0x000F0u, 0x10u);
+    out[7] = longs(0x123456u, 0x654321u);
+    out[8] = walk(40);
+    out[9] = swap2(3, 11, 9);
+    out[10] = swap2(0xFFFF, 0, 4);
+    out[11] = mix(walk(5), fib(7));
+    return 0;
+}
