@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 846, 297193, 849, 308457},
     {"strings", 61639, 1317, 122219, 2043, 233102, 2021, 242976},
-    {"recurse", 37477, 768, 231251, 1110, 362989, 1110, 362989},
+    {"recurse", 37477, 768, 231251, 1212, 315887, 1212, 315887},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

@@ -269,6 +269,63 @@ TEST_F(Bench, MultiplyDivideAndRemainder) {
   }
 }
 
+// Dividends made from a divisor, a quotient and a remainder, so that every
+// size of quotient meets every size of divisor: the short paths of small
+// quotients end at 255, dividends with leading zero bytes skip steps, and
+// a divisor's doubling may pass 32 bits.
+TEST_F(Bench, DivisionsOfEveryQuotientSize) {
+  const uint32_t quotients[] = {0, 1, 2, 3, 127, 128, 254, 255, 256, 257, 511, 65535, 65536, 0xFFFFFF, 0x1000000};
+  const int divisorBits[] = {1, 2, 5, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32};
+  for (int bits : {16, 24, 32}) {
+    const uint32_t m = maskOf(bits);
+    const char* const names[] = {bits == 16 ? "__sdivu" : bits == 24 ? "__idivu" : "__ldivu",
+                                 bits == 16 ? "__sremu" : bits == 24 ? "__iremu" : "__lremu",
+                                 bits == 16 ? "__sdivs" : bits == 24 ? "__idivs" : "__ldivs",
+                                 bits == 16 ? "__srems" : bits == 24 ? "__irems" : "__lrems"};
+    for (int db : divisorBits) {
+      if (db > bits) continue;
+      for (uint32_t q : quotients)
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t top = 1u << (db - 1);
+          const uint32_t d = k == 0 ? top : k == 1 ? (top | (top - 1)) : (top | any(top - 1));
+          const uint32_t r = k == 0 ? 0 : k == 1 ? d - 1 : any(0xFFFFFFFF) % d;
+          const uint64_t n64 = uint64_t(d) * q + r;
+          if (n64 > m) continue;
+          const uint32_t n = uint32_t(n64);
+          for (int i = 0; i < 4; ++i) {
+            const bool isSigned = i >= 2, rem = i % 2;
+            const uint32_t want = rem ? remainder(n, d, bits, isSigned) : quotient(n, d, bits, isSigned);
+            uint32_t got;
+            if (bits == 32)
+              got = fromEHL(bench.call(names[i], join(inEHL(n), inABC(d))));
+            else
+              got = bench.call(names[i], {{rHL, n}, {rBC, d}})[rHL] & m;
+            EXPECT_EQ(got, want) << names[i] << " " << hex(n) << ", " << hex(d);
+          }
+        }
+    }
+  }
+}
+
+// The short ways through the 32-bit division stay short: a small quotient
+// (gcd's remainders), a dividend with leading zero bytes (printing a
+// value), against the full loop of a large one. The ceilings stand well
+// above today's cycles and well below the full loop's.
+TEST_F(Bench, ThirtyTwoBitDivisionTakesItsShortWays) {
+  const struct Row {
+    const char* name;
+    uint32_t a, b, ceiling;
+  } rows[] = {
+      {"__lrems", 1134903170, 701408733, 400}, {"__lrems", 3932160, 1474560, 450}, {"__lremu", 55, 34, 400},
+      {"__ldivu", 1234, 10, 700},              {"__ldivu", 0xFFFFFFFF, 10, 1200},
+  };
+  for (const Row& r : rows) {
+    uint32_t cycles = 0;
+    bench.call(r.name, join(inEHL(r.a), inABC(r.b)), &cycles);
+    EXPECT_LE(cycles, r.ceiling) << r.name << " " << r.a << ", " << r.b;
+  }
+}
+
 // --- compares
 
 TEST_F(Bench, ComparesLeaveTheFlagsOfTheSubtraction) {
