@@ -213,9 +213,9 @@ TEST_F(Arith, Logic) {
       {"scalarOR8", r("B"), r("C"), imm(0), "LD A,C; OR A,%0; LD B,A"},
       {"scalarOR8", r("B"), r("C"), imm(3), "LD A,C; OR A,%3; LD B,A"},
       {"scalarXOR8", r("B"), imm(3), r("C"), "LD A,%3; XOR A,C; LD B,A"},
-      {"scalarAND16", r("DE"), r("BC"), imm(0xFF), "LD HL,BC; LD PC_TEMP8_0,L; LD C,PC_TEMP8_0; LD B,%0; LD DE,BC"},
+      {"scalarAND16", r("DE"), r("BC"), imm(0xFF), "LD HL,BC; LD PC_TEMP8_0,L; LD E,PC_TEMP8_0; LD D,%0"},
       {"scalarAND16", r("DE"), r("BC"), imm(0x0F),
-       "LD HL,BC; LD PC_TEMP8_1,L; LD A,PC_TEMP8_1; AND A,%F; LD PC_TEMP8_1,A; LD C,PC_TEMP8_1; LD B,%0; LD DE,BC"},
+       "LD HL,BC; LD PC_TEMP8_1,L; LD A,PC_TEMP8_1; AND A,%F; LD PC_TEMP8_1,A; LD E,PC_TEMP8_1; LD D,%0"},
       {"scalarAND16", r("DE"), r("BC"), imm(0xFFFF), "LD DE,BC"},
       // With speed 16 bits go through A a byte at a time (the routine's
       // call with -optsize, below).
