@@ -55,7 +55,8 @@ bool narrow_operations(PassContext& cx);
 // LOCALOPT / GLOBALOPT: x++ and x-- of a local without the copy of the old
 // value, the increment after the last read of it.
 bool late_increments(PassContext& cx);
-// GLOBALOPT without DEBUG: local scalars whose address is never taken
+// LOCALOPT or GLOBALOPT without DEBUG: local scalars (and parameters named
+// often) whose address is never taken
 // become temporaries.
 bool promote_locals(PassContext& cx);
 // A constant condition decides a branch; a constant selector a CASE.

@@ -62,10 +62,14 @@ void open_procedure(CgSelector& s, IrSymbol* p) {
 }
 
 // A compiler temporary of a scalar type lives in pseudo registers of the
-// first class that takes it; false when no class does.
+// first class that takes it; false when no class does. A pointer temporary
+// takes a register pair only when the optimiser asked for one (OPT_SPEED):
+// it does so where a walked pointer has the pairs to itself, while a pointer
+// in a function full of calls and helpers would be spilled and reloaded
+// around each of them at more cost than its frame slot.
 bool place_in_registers(CgSelector& s, IrSymbol* v) {
   CgContext& cx = s.cx;
-  if (is_kind(v->type, tk::POINTER)) return false;
+  if (is_kind(v->type, tk::POINTER) && !(v->flags & vf::OPT_SPEED)) return false;
   IrType* t = past_qualifiers(v->type);
   if (!is_kind(t, tk::INTEGER) && !is_kind(t, tk::FIXED_POINT) && !is_kind(t, tk::FLOAT_POINT) &&
       !is_kind(t, tk::POINTER))

@@ -149,7 +149,9 @@ TEST(Optimiser, DecidesKnownBranchesAndSelectors) {
 // --- copies, expressions, dead code, jumps
 
 TEST(Optimiser, ReadsACopyAsItsSource) {
-  Optimised o = optimise("int f(int a, int b) { int t = a; b = t + b; return t * b; }", "");
+  // With DEBUG t stays in the frame: a local kept in a register is read
+  // there, which is cheaper than reading the parameter.
+  Optimised o = optimise("int f(int a, int b) { int t = a; b = t + b; return t * b; }", "48,");
   EXPECT_NE(o.trace.find("LOCALCOPY f(1): t read as a"), std::string::npos) << o.trace;
   EXPECT_EQ(count(o.after, "t"), 1) << o.after;  // only the copy itself is left
 }
@@ -285,6 +287,11 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
       {"long f(long a) { long x = a * 3; return x + x; }", nullptr, "x kept"},
       {"float f(float a) { float x = a * 3; return x + x; }", nullptr, "x kept"},
       {"char f(char a) { char x = a + 1; return x + x; }", "x kept", nullptr},
+      // Parameters walked in a loop are copied into registers; not where a
+      // helper (the remainder) wants the pairs.
+      {"int f(const char *s) { int n = 0; while (*s) { if (*s == 'a') n++; s++; } return n; }",
+       "s kept in a register as _o", nullptr},
+      {"int f(int a, int b) { while (b != 0) { int t = a % b; a = b; b = t; } return a; }", nullptr, "a kept"},
       // Three live together: the two named most often get the registers.
       {"int f(int a) { int i, s = 0, t = 1, u = 2; for (i = 0; i < a; i++) { s += i; t += s; } u += a;"
        " return s + t + u + i; }",
