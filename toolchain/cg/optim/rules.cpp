@@ -1155,6 +1155,36 @@ bool live_out_of(const CgBlock* b, const std::vector<uint8_t>& liveIn, CgBlock* 
   return !plainReturn;
 }
 
+// LD BC, HL; POP HL (PUSH HL; POP BC; POP HL, three bytes) is EX (SP), HL;
+// POP BC (two): BC takes HL's value and HL the value on the stack either
+// way, and the flags stay. Only the freed slot below the stack pointer
+// holds another value afterwards. Answers the POP, or null.
+CgInstr* copy_before_pop(CgContext& cx, CgInstr* ld) {
+  if (!is(ld, ins::LD) || !is_register(ld, 0, reg::BC) || !is_register(ld, 1, reg::HL)) return nullptr;
+  CgInstr* pop = ld->next;
+  while (pop && !is_item(pop)) pop = pop->next;
+  if (!is(pop, ins::POP) || !is_register(pop, 0, reg::HL)) return nullptr;
+  CgOperandImage top = fixed_register_operand(cx, reg::SP), hl = fixed_register_operand(cx, reg::HL);
+  top.mode = am::REGIND;
+  CgInstr probe = *ld;
+  probe.instruction = instruction_descriptor(ins::EX);
+  probe.operandCount = probe.instruction->operandCount;
+  probe.operands[0] = &top;
+  probe.operands[1] = &hl;
+  probe.form = nullptr;
+  return match_instr_form(cx, &probe) ? pop : nullptr;
+}
+
+void exchange_with_stack(CgContext& cx, CgInstr* ld, CgInstr* pop) {
+  CgOperandImage top = fixed_register_operand(cx, reg::SP), hl = fixed_register_operand(cx, reg::HL),
+                 bc = fixed_register_operand(cx, reg::BC);
+  top.mode = am::REGIND;
+  reshape_instruction(cx, ld, ins::EX, {&top, &hl});
+  rebuild_instruction(cx, ld, 1);
+  reshape_instruction(cx, pop, ins::POP, {&bc});
+  rebuild_instruction(cx, pop, 1);
+}
+
 bool is_pair_copy(CgInstr* e) {
   if (!is(e, ins::LD) || !both_registers(e)) return false;
   int to = reg_at(e, 0), from = reg_at(e, 1);
@@ -1231,6 +1261,11 @@ void peephole(CgContext& cx, int section) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;
     int id = instruction_id(e);
+    if (CgInstr* pop = copy_before_pop(cx, e)) {
+      exchange_with_stack(cx, e, pop);
+      next = pop->next;
+      continue;
+    }
     if (id == ins::CLRA) {
       if (CgInstr* ld = xor_with_zero(cx, e)) {
         CgInstr* x = ld->prev;

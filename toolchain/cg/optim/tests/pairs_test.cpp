@@ -1,7 +1,8 @@
 // Register-pair copies end to end: tests/pairs/pairs.c built as a user
 // builds it (vexacc -asm -link -map) at each optimisation level and run to
 // its HALT on the simulator leaves in `out` what the host computes from the
-// same file, and the defaults exchange DE and HL where a copy's source dies.
+// same file; the defaults exchange DE and HL where a copy's source dies,
+// and HL with the stack where a copy to BC meets the POP of HL.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,16 +40,17 @@ TEST_P(PairCopies, GiveTheHostsResults) {
   std::smatch at;
   const std::string map = folder.read("pairs.map");
   ASSERT_TRUE(std::regex_search(map, at, std::regex("\n_out\\s+D:([0-9A-F]+)"))) << map;
-  platform::RunResult run = folder.run("simrun", {"-dump", at[1].str() + ",30", "pairs.lod"});
+  platform::RunResult run = folder.run("simrun", {"-dump", at[1].str() + ",34", "pairs.lod"});
   ASSERT_EQ(run.status.code, 0) << run.output;
   std::vector<uint8_t> got = testing::ToolFolder::dumped_bytes(run.output);
-  ASSERT_EQ(got.size(), 48u) << run.output;
-  for (size_t k = 0; k < 12; ++k) {
+  ASSERT_EQ(got.size(), 52u) << run.output;
+  for (size_t k = 0; k < 13; ++k) {
     uint32_t value = got[4 * k] | got[4 * k + 1] << 8 | got[4 * k + 2] << 16 | uint32_t(got[4 * k + 3]) << 24;
     EXPECT_EQ(value, host::out[k]) << "out[" << k << "] with \"" << GetParam() << "\"\n" << folder.read("pairs.src");
   }
   if (!*GetParam()) {
     EXPECT_NE(folder.read("pairs.src").find("\tEX\tDE,HL\n"), std::string::npos);
+    EXPECT_NE(folder.read("pairs.src").find("\tEX\t(SP),HL\n\tPOP\tBC\n"), std::string::npos);
   }
 }
 

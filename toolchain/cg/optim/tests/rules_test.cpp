@@ -122,6 +122,11 @@ const RuleCase kCases[] = {
     {"the copy is exchanged when the source is dead on both ways of a branch", Late,
      "LD DE, HL\nINC DE\nLD (IX+3), DE\nJR Z, L1\nLD HL, 0\nLD (IX+9), HL\nL1:\nLD HL, 2\nLD (IX+6), HL\nRET",
      "EX\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nLD\tHL,0\nLD\t(IX+%9),HL\nL1:\nLD\tHL,2\nLD\t(IX+%6),HL\nRET\n"},
+    {"bc copied from hl before hl is popped exchanges hl with the stack", Late,
+     "PUSH DE\nLD BC, HL\nPOP HL\nADD HL, BC\nLD (IX+3), HL\nRET", "PUSH\tDE\nEX\t(SP),HL\nPOP\tBC\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
+    {"the copy to bc stays when the pop is not next", Late,
+     "PUSH DE\nLD BC, HL\nINC BC\nPOP HL\nADD HL, BC\nLD (IX+3), HL\nRET",
+     "PUSH\tDE\nLD\tBC,HL\nINC\tBC\nPOP\tHL\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };

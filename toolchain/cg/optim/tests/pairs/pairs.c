@@ -1,11 +1,12 @@
 /* Register-pair copies at their edges: a source read again on one way of a
    branch only, run-time routines taking their arguments in HL, DE and BC,
-   results coming back in HL and E:HL, and recursion keeping a first result
-   while a second call is made. main leaves its figures in `out`; the host
-   computes them from this same file. */
+   results coming back in HL and E:HL, recursion keeping a first result
+   while a second call is made, and locals beyond the frame pointer's reach
+   loaded while HL waits on the stack. main leaves its figures in `out`; the
+   host computes them from this same file. */
 #include <stdint.h>
 
-volatile uint32_t out[12];
+volatile uint32_t out[13];
 
 static uint16_t mix(uint16_t h, uint16_t v) {
     return (uint16_t)((uint16_t)((uint16_t)(h << 5) | (uint16_t)(h >> 11)) + v);
@@ -58,6 +59,19 @@ uint16_t swap2(uint16_t a, uint16_t b, uint8_t k) {
     return (uint16_t)(a - b);
 }
 
+uint16_t far(uint8_t k) {
+    uint8_t pad[140];
+    uint16_t a = k, b = (uint16_t)(k * 3u), c = 7, i;
+    for (i = 0; i < 140; ++i)
+        pad[i] = (uint8_t)(i + k);
+    for (i = 0; i < 140; i += 7) {
+        a = (uint16_t)(a + pad[i] * b);
+        b = (uint16_t)(b ^ (uint16_t)(a + c));
+        c = (uint16_t)(c + pad[139 - i]);
+    }
+    return (uint16_t)(a + b + c);
+}
+
 int main(void) {
     out[0] = mix(0x1234, 0x5678);
     out[1] = branchy(0x0321, 0x4444, 1);
@@ -71,5 +85,6 @@ int main(void) {
     out[9] = swap2(3, 11, 9);
     out[10] = swap2(0xFFFF, 0, 4);
     out[11] = mix(walk(5), fib(7));
+    out[12] = far(9);
     return 0;
 }
