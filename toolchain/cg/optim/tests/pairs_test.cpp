@@ -1,8 +1,9 @@
 // Register-pair copies end to end: tests/pairs/pairs.c built as a user
-// builds it (vexacc -asm -link -map) at each optimisation level and run to
-// its HALT on the simulator leaves in `out` what the host computes from the
-// same file; the defaults exchange DE and HL where a copy's source dies,
-// and HL with the stack where a copy to BC meets the POP of HL.
+// builds it (vexacc -asm -link -map) at each optimisation level and with
+// arguments in registers, and run to its HALT on the simulator, leaves in
+// `out` what the host computes from the same file; the defaults exchange DE
+// and HL where a copy's source dies, and HL with the stack where a copy to
+// BC meets the POP of HL.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,9 +55,9 @@ TEST_P(PairCopies, GiveTheHostsResults) {
   }
 }
 
-const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt"};
+const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
 
-INSTANTIATE_TEST_SUITE_P(Levels, PairCopies, ::testing::Values("", "-optsize", "-globalopt", "-noopt"),
+INSTANTIATE_TEST_SUITE_P(Levels, PairCopies, ::testing::Values("", "-optsize", "-globalopt", "-noopt", "-fastcall"),
                          [](const auto& info) { return std::string(kLevelNames[info.index]); });
 
 }  // namespace
