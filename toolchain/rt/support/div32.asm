@@ -45,103 +45,40 @@ done:   POP     IY
         POP     AF
         RET
 
-; The quotient in E:IY, the remainder in A:HL; BC and IX change, D and
-; the upper byte of DE come back.
+; Restoring division, one quotient bit a step: the dividend E:IY takes
+; the quotient's bits from the right; A:HL is the partial remainder; the
+; divisor is IXH:BC; IXL counts. The quotient in E:IY, the remainder in
+; A:HL; BC and IX change.
 ;
-; A quotient below 256 (gcd and most remainders of values of like size)
-; takes few steps: the multiples d, 2d, 4d, ... up to the dividend go on
-; the stack (eight at most), then come back largest first, each
-; subtracted where it fits. Any other quotient (and division by 0) takes
-; the long loop: d shifted up a byte is at most the dividend, which the
-; test on the dividend shifted down a byte decides.
-udiv32: PUSH    DE
-        OR      A,A
-        JR      NZ,ds0                  ; d of 25 bits or more: 256d is above any dividend
+; A quotient below 256 (n >> 8 below d: gcd and most remainders of values
+; of like size) has 24 leading zero bits, whose steps would only shift the
+; dividend's top three bytes into the remainder: the remainder starts as
+; n >> 8 and the low byte takes the last eight steps. Any other quotient,
+; and division by 0, takes all 32.
+udiv32: LD      IXH,A
         PUSH    HL
         PUSH    DE
         PUSH    HL
         INC     SP
-        POP     HL                      ; the dividend shifted down a byte: E, HLU, H
+        POP     HL                      ; n >> 8: E, HLU, H
         INC     SP
         INC     SP
+        OR      A,A
+        JR      NZ,us1                  ; d of 25 bits or more: above n >> 8
         SBC     HL,BC                   ; carry clear from the OR
-        POP     HL
-        JR      NC,long                 ; 256d fits: a quotient of 9 bits or more
-ds0:    PUSH    BC
-        LD      C,E                     ; C:DE: the dividend
-        EX      DE,HL
-        POP     HL                      ; A:HL: d, then its doublings
-        LD      B,0                     ; the multiples stacked
-ds1:    PUSH    HL
-        LD      IXH,A
-        SCF
-        SBC     HL,DE
-        SBC     A,C                     ; borrow: the multiple is at most the dividend
-        LD      A,IXH
-        POP     HL
-        JR      NC,ds2
-        PUSH    HL
-        PUSH    AF                      ; its top byte as the pushed word's middle byte
-        INC     B
-        ADD     HL,HL
-        ADC     A,A
-        JR      NC,ds1                  ; a carry: beyond 32 bits, above the dividend
-ds2:    LD      IY,0
-        EX      DE,HL
-        LD      A,B
-        OR      A,A
-        LD      IXL,A
-        LD      A,C                     ; A:HL: the remainder
-        JR      Z,ds5                   ; d above the dividend: quotient 0
-ds3:    POP     DE                      ; the multiple's top byte in D
-        POP     BC
-        ADD     IY,IY
-        OR      A,A
-        SBC     HL,BC
-        LD      E,A
-        SBC     A,D
-        JR      NC,ds4
+        JR      NC,long
         ADD     HL,BC
-        LD      A,E
-        DEC     IY                      ; undone below: the bit stays 0
-ds4:    INC     IY
-        DEC     IXL
-        JR      NZ,ds3
-ds5:    POP     DE
-        LD      E,0
-        RET
-
-; Restoring division, one quotient bit a step. The dividend E:IY takes the
-; quotient's bits from the right; A:HL is the partial remainder; the
-; divisor is IXH:BC; IXL counts.
-; A dividend's leading zero bytes give zero bits and leave the remainder 0:
-; they are shifted out eight steps at a time, the last byte always
-; stepped. Division by 0 (this path has d's top byte 0) takes every step:
-; its quotient all ones.
-long:   POP     DE
-        LD      IXH,A
-        LD      IXL,32
+us1:    POP     IY
+        LD      E,IYL                   ; the low byte, the last eight steps
+        LD      IY,0
+        LD      IXL,8
+        XOR     A,A
+        JR      ud1
+long:   POP     HL
         PUSH    HL
         POP     IY
-        OR      A,A
-        SBC     HL,HL
-        ADC     HL,BC
-        JR      Z,lz3
-lz1:    LD      A,E
-        OR      A,A
-        JR      NZ,lz3
-        LD      A,IXL
-        CP      A,9
-        JR      C,lz3
-        SUB     A,8
-        LD      IXL,A
-        LD      A,8
-lz2:    ADD     IY,IY
-        RL      E
-        DEC     A
-        JR      NZ,lz2
-        JR      lz1
-lz3:    XOR     A,A
+        LD      IXL,32
+        XOR     A,A
         SBC     HL,HL
 ud1:    ADD     IY,IY
         RL      E
@@ -151,14 +88,16 @@ ud1:    ADD     IY,IY
         SBC     HL,BC
         SBC     A,IXH
         JR      NC,ud3
-        ADD     HL,BC
+        ADD     HL,BC                   ; d does not fit: the bit stays 0
         ADC     A,IXH
-        JR      ud4
+        DEC     IXL
+        JR      NZ,ud1
+        RET
 ud2:    OR      A,A
         SBC     HL,BC
         SBC     A,IXH
 ud3:    INC     IY
-ud4:    DEC     IXL
+        DEC     IXL
         JR      NZ,ud1
         RET
 

@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 810, 275725, 840, 308457},
     {"strings", 61639, 1317, 122219, 1950, 206446, 1918, 215566},
-    {"recurse", 37477, 768, 231251, 1212, 315887, 1212, 315887},
+    {"recurse", 37477, 768, 231251, 1118, 315887, 1118, 315887},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

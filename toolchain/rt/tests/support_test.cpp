@@ -307,17 +307,17 @@ TEST_F(Bench, DivisionsOfEveryQuotientSize) {
   }
 }
 
-// The short ways through the 32-bit division stay short: a small quotient
-// (gcd's remainders), a dividend with leading zero bytes (printing a
-// value), against the full loop of a large one. The ceilings stand well
-// above today's cycles and well below the full loop's.
+// The short way through the 32-bit division stays short: a quotient below
+// 256 (gcd's remainders, a small value printed) takes eight steps, and a
+// large one all 32 but no more than that. The ceilings stand above today's
+// cycles and well below the full loop's.
 TEST_F(Bench, ThirtyTwoBitDivisionTakesItsShortWays) {
   const struct Row {
     const char* name;
     uint32_t a, b, ceiling;
   } rows[] = {
-      {"__lrems", 1134903170, 701408733, 400}, {"__lrems", 3932160, 1474560, 450}, {"__lremu", 55, 34, 400},
-      {"__ldivu", 1234, 10, 700},              {"__ldivu", 0xFFFFFFFF, 10, 1200},
+      {"__lrems", 1134903170, 701408733, 450}, {"__lrems", 3932160, 1474560, 450}, {"__lremu", 55, 34, 400},
+      {"__ldivu", 1234, 10, 400},              {"__ldivu", 0xFFFFFFFF, 10, 1000},
   };
   for (const Row& r : rows) {
     uint32_t cycles = 0;
