@@ -2,15 +2,18 @@
 // arithmetic, structures, pointers, recursion, switch, long arithmetic,
 // floating point, the string functions and printf, and values at the edge
 // of large frames. Each is built as a new user builds it, `vexacc -asm
-// -link -of:intel -fplib b.c`, and again with -noopt and with -globalopt
-// (the frame program also with -optsize and -optspeed), runs with simrun
+// -link -of:intel -fplib b.c`, and again with -noopt, -globalopt and
+// -optsize (the frame program also with -optspeed), runs with simrun
 // (UART0 to its standard output) and must print its .expected and exit
-// with 0. The .expected files are what the host's compiler and C library
+// with 0. Built with -optsize each program takes no more bytes than with
+// -noopt, counted over the whole image the user flashes (its own code and
+// every run-time routine linked in, without the start-up). The .expected files are what the host's compiler and C library
 // make of the same program, which one test checks, so printf's table of
 // formats is measured against the host's printf and snprintf.
 //
-// Each program's cycles and image bytes under the three builds are written
-// to the test's output as a table row. Cycles depend a little on the pace
+// Each program's cycles and image bytes under the first three builds, and
+// its whole-program bytes with -noopt and -optsize, are written to the
+// test's output as a table row. Cycles depend a little on the pace
 // of the UART model, which runs beside the CPU, so they are reported only.
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "program_figures.h"
 
 namespace velmora::rt::test {
 namespace {
@@ -67,16 +71,16 @@ TEST_P(BenchmarkSet, PrintsItsLinesOnTheSimulatorWithEveryOptimisation) {
   if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
   const std::string expected = readText(programDir() / (name + ".expected"));
   ASSERT_FALSE(expected.empty());
-  std::vector<const char*> builds = {"", "-noopt", "-globalopt"};
+  std::vector<const char*> builds = {"", "-noopt", "-globalopt", "-optsize"};
   for (const char* p : kEveryLevel)
-    if (name == p) builds.insert(builds.end(), {"-optsize", "-optspeed"});
-  long cycles[5], bytes[5];
+    if (name == p) builds.push_back("-optspeed");
+  long cycles[5], bytes[5], rom[5];
   for (size_t i = 0; i < builds.size(); ++i) {
     SCOPED_TRACE(*builds[i] ? builds[i] : "default switches");
     fs::path dir = scratch.dir / (*builds[i] ? builds[i] + 1 : "default");
     fs::create_directories(dir);
     fs::copy_file(programDir() / (name + ".c"), dir / "b.c");
-    std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-fplib"};
+    std::vector<std::string> args = {"-asm", "-link", "-map", "-of:intel", "-fplib"};
     if (*builds[i]) args.push_back(builds[i]);
     args.push_back("b.c");
     ToolRun cc = runTool(dir, "vexacc", args);
@@ -86,9 +90,11 @@ TEST_P(BenchmarkSet, PrintsItsLinesOnTheSimulatorWithEveryOptimisation) {
     EXPECT_EQ(uartText(run.output), expected) << run.output;
     cycles[i] = number(run.output, "Cycles: ([0-9]+)");
     bytes[i] = number(run.output, "^Loaded ([0-9]+) bytes");
+    rom[i] = figures::rom_bytes(readText(dir / "b.map"));
   }
-  std::printf("| %s | %ld | %ld | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], cycles[2], bytes[0],
-              bytes[1], bytes[2]);
+  EXPECT_LE(rom[3], rom[1]) << name << ": more bytes with -optsize than with -noopt";
+  std::printf("| %s | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], cycles[2],
+              bytes[0], bytes[1], bytes[2], rom[1], rom[3]);
 }
 
 // Without the float library, printf's float conversions come from the stub

@@ -8,9 +8,13 @@
 //
 // The case routines and the table values hold at most 24 bits, so a 32-bit
 // selector never reaches CASE: it is compared with each case in turn.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "pipeline.h"
+#include "support.h"
 
 namespace velmora::cg {
 
@@ -401,6 +405,81 @@ void table_form(CgPipeline& p, const CgOperand& selector, IrSymbol* defaultLabel
   table_slot(cx, defaultLabel);
 }
 
+// ---------------------------------------------------------------- the size choice
+
+// Optimising for size, the table form calls a search routine that the
+// program then links in (some eighty to two hundred bytes), while the
+// compare tree calls none. The tree is the routine's inline form: a module
+// takes it while its trees together cost fewer extra bytes than the routine
+// would add. The bytes of both forms are estimated here from the cases, as
+// the two forms above lay them out.
+
+// A compare of the selector with a constant and its conditional JP.
+int32_t tree_compare_bytes(int bits) { return bits <= 8 ? 7 : 12; }
+
+int32_t tree_bytes(const std::vector<std::pair<uint32_t, uint32_t>>& ranges, size_t first, size_t n, int bits) {
+  if (n == 0) return 0;
+  const size_t at = first + n / 2;
+  const size_t before = n - 1 - (n - 1) / 2, after = (n - 1) / 2;
+  const auto [lo, hi] = ranges[at];
+  int32_t bytes = 0;
+  if (lo == hi) {
+    bytes += tree_compare_bytes(bits);
+    if (n > 1 && lo != 0xFFFFFFFFu) bytes += tree_compare_bytes(bits);
+  } else {
+    if (lo != 0) bytes += tree_compare_bytes(bits);
+    if (hi != 0xFFFFFFFFu) bytes += tree_compare_bytes(bits);
+    // Widen, times three, add the table's address, load and jump; then the
+    // table of 24-bit targets.
+    bytes += 13 + 3 * int32_t(hi - lo + 1);
+  }
+  return bytes + tree_bytes(ranges, first, before, bits) + tree_bytes(ranges, at + 1, after, bits);
+}
+
+bool tree_pays_for_size(CgContext& cx, const CgOperand& selector, CgCaseEntry* cases) {
+  if (!cx.sw.optSize || is_int32_type(selector)) return false;
+  std::vector<uint32_t> values;
+  for (CgCaseEntry* c = cases; c; c = c->next) values.push_back(uint32_t(c->value));
+  // One case or none: the table form calls no routine either.
+  if (values.size() < 2) return false;
+  // The table form's layout (see table_form): the cases arrive sorted.
+  const uint32_t n = uint32_t(values.size()), min = values.front(), max = values.back();
+  const uint32_t w = max < 256 ? 1 : max > 65535 ? 3 : 2;
+  const bool dense = max != 0xFFFFFFFFu && max - min + 1 <= (w + 3) * n / 3 - 1;
+  const bool debug = cx.sw.debug != 0;
+  const char* routine = dense ? (debug ? "__seqcaseD" : "__seqcase")
+                        : w == 1 ? (debug ? "__case8D" : "__case8")
+                        : w == 2 ? (debug ? "__case16D" : "__case16")
+                                 : (debug ? "__case24D" : "__case24");
+  // The selector into HL, the call, the count, the minimum or the values,
+  // the targets and the default.
+  const int32_t table = 2 + 4 + (debug ? 1 : 0) + 2 + (dense ? 3 + 3 * int32_t(max - min + 1) : int32_t(n * (w + 3))) + 3;
+  // The tree form's ranges (see build_ranges), in unsigned order.
+  std::sort(values.begin(), values.end());
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  for (uint32_t v : values) {
+    if (!ranges.empty() && (v == ranges.back().second || v == ranges.back().second + 1))
+      ranges.back().second = v;
+    else
+      ranges.emplace_back(v, v);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> merged;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    auto r = ranges[i];
+    while (i + 1 < ranges.size()) {
+      const auto nx = ranges[i + 1];
+      if (nx.second == 0xFFFFFFFFu && r.first == 0) break;
+      const uint32_t span = r.second - r.first + 1, nextSpan = nx.second - nx.first + 1;
+      if ((span + nextSpan) * 100u / (nx.second - r.first + 1) < 66u) break;
+      r.second = nx.second;
+      ++i;
+    }
+    merged.push_back(r);
+  }
+  const int32_t tree = 2 + tree_bytes(merged, 0, merged.size(), selector_bits(selector));
+  return expand::inline_form(cx, routine, tree - table);
+}
+
 }  // namespace
 
 int convert_op_for_widths(int to, int from, bool extendSign) {
@@ -425,7 +504,7 @@ int convert_op_for_widths(int to, int from, bool extendSign) {
 }
 
 void gen_case_dispatch(CgPipeline& p, const CgOperand& selector, const CgOperand& defaultLabel, CgCaseEntry* cases) {
-  if (!is_int32_type(selector) && (p.cx.sw.optSpeed || is_const_operand(selector)))
+  if (!is_int32_type(selector) && (p.cx.sw.optSpeed || is_const_operand(selector) || tree_pays_for_size(p.cx, selector, cases)))
     tree_form(p, selector, defaultLabel.symbol, cases);
   else
     table_form(p, selector, defaultLabel.symbol, cases);

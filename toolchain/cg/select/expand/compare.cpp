@@ -54,14 +54,19 @@ constexpr BranchRow kBranches[] = {
     {"floatBRANCHGE", P, M, -1},    {"floatBRANCHLT", M, Z, P},
 };
 
+// The bytes the inline signed branch (JP, JP, JR, JP: 14) takes beyond the
+// call of __setflag and one JP (8).
+constexpr int32_t kSignedBranchExtra = 6;
+
 // A signed branch to a label: the sign alone after an 8-bit compare with 0,
 // else the sign and overflow flags together.
 void signed_branch(CgContext& cx, bool greaterOrEqual, const Op& target) {
   const int sign = greaterOrEqual ? P : M;
   if (swap_zero_test_flag(cx, 0)) {
     jump_if(cx, sign, target);
-  } else if (optimise_for_speed(cx)) {
-    // GE: taken when S = V; LT: when S != V.
+  } else if (optimise_for_speed(cx) || inline_form(cx, "__setflag", kSignedBranchExtra)) {
+    // GE: taken when S = V; LT: when S != V. For size while it costs less
+    // than linking the routine in.
     Op l1 = new_label(cx), l2 = new_label(cx);
     jump_if(cx, greaterOrEqual ? P : M, l1);
     jump_if(cx, PE, target);

@@ -162,6 +162,12 @@ constexpr RoutineBytes kRoutineBytes[] = {
     {"__lshrs", "shr32", 76},    {"__lxor", "xor32", 37},      {"__ixor", "xor24", 28},
     {"__sxor", "xor24", 28},     {"__land", "and32", 37},      {"__lor", "or32", 37},
     {"__scmpzero", "cmpzero16", 13}, {"__icmpzero", "cmpzero24", 12},
+    {"__iand", "and24", 28},     {"__ior", "or24", 28},        {"__setflag", "setflag", 10},
+    // The switch search routines: the compare tree of a switch is their
+    // inline form.
+    {"__case8", "case", 178},    {"__case16", "case", 178},    {"__case24", "case", 178},
+    {"__case8D", "case", 178},   {"__case16D", "case", 178},   {"__case24D", "case", 178},
+    {"__seqcase", "seqcase", 80}, {"__seqcaseD", "seqcase", 80},
 };
 
 std::span<const RoutineBytes> routine_byte_table() { return kRoutineBytes; }

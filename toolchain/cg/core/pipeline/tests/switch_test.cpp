@@ -26,11 +26,16 @@ struct SwitchLowering : SelectFixture {
   std::unique_ptr<CgPipeline> pipeline;
   std::vector<std::string> lists;
   std::function<void()> atEnd;  // runs at each function's end, while its records live
+  // The module links the search routines anyway: for size a switch of two
+  // cases or more then takes the table form.
+  bool searchLinked = false;
 
   // Selects the module with the lowering in place; the function lists as
   // they stand at each function's end.
   std::string lower(const ir::IrModule& m, const std::string& options = "") {
     prepare = [&](CgContext& cx) {
+      if (searchLinked)
+        for (const char* r : {"__case8", "__case16", "__case24", "__seqcase"}) cx.routinesCalled.emplace_back(r);
       CgSelector& s = selector(cx);
       pipeline = std::make_unique<CgPipeline>(cx, s);
       s.on_function_end = [&](CgSelector&, CgOperation* head) {
@@ -148,7 +153,15 @@ TEST_F(SwitchLowering, OneCaseForSizeIsACompareNotACaseCall) {
   EXPECT_EQ(lower(sw.b.m, "13,"), ": &_f\nscalarCMP16 [_x], #7\nscalarBRANCHEQ &L7\nJUMP &D\n: &L7\n: &D\n");
 }
 
+TEST_F(SwitchLowering, ForSizeASmallSwitchTakesItsTreeWhileTheSearchRoutineIsNotLinked) {
+  OneSwitch sw(24, {0, 1, 2, 3});
+  const std::string text = lower(sw.b.m, "13,");
+  EXPECT_EQ(text.find("CASE "), std::string::npos) << text;
+  EXPECT_NE(text.find("SWBRANCH &L0\nSWBRANCH &L1\nSWBRANCH &L2\nSWBRANCH &L3\n"), std::string::npos) << text;
+}
+
 TEST_F(SwitchLowering, ADenseTableForSizeHoldsItsMinimumAndLabelsAlone) {
+  searchLinked = true;
   OneSwitch sw(24, {0, 1, 2, 3});
   EXPECT_EQ(lower(sw.b.m, "13,"),
             ": &_f\n"
@@ -161,6 +174,7 @@ TEST_F(SwitchLowering, ADenseTableForSizeHoldsItsMinimumAndLabelsAlone) {
 }
 
 TEST_F(SwitchLowering, ASparseTableForSizePairsValuesOfItsWidthWithLabels) {
+  searchLinked = true;
   OneSwitch sw(24, {1, 300});
   // The table is known by its label to the flow analysis.
   atEnd = [&] {
@@ -197,6 +211,7 @@ TEST_F(SwitchLowering, ALongSelectorIsComparedCaseByCaseInBothForms) {
 }
 
 TEST_F(SwitchLowering, ATableLabelLosesItsDollarSignsEverywhere) {
+  searchLinked = true;
   OneSwitch sw(24, {1, 2}, "L$");
   const std::string text = lower(sw.b.m, "13,");
   EXPECT_EQ(text.find('$'), std::string::npos) << text;

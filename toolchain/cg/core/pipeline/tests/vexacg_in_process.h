@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "expand.h"
 #include "optim.h"
@@ -16,9 +17,12 @@
 
 namespace velmora::cg::testing {
 
-// The exit status and the messages of the run.
+// The exit status and the messages of the run. `linked`: run-time routines
+// the module is to take as linked in already (the size choice then calls
+// them rather than take their inline forms).
 inline std::pair<int, std::string> vexacg_in_process(const std::filesystem::path& folder, const std::string& ir,
-                                                      const std::string& src, const std::string& options = "") {
+                                                      const std::string& src, const std::string& options = "",
+                                                      const std::vector<std::string>& linked = {}) {
   char* text = nullptr;
   size_t size = 0;
   std::FILE* console = open_memstream(&text, &size);
@@ -32,6 +36,7 @@ inline std::pair<int, std::string> vexacg_in_process(const std::filesystem::path
     CgSelector selection(cx);
     CgPipeline pipeline(cx, selection);
     cx.programDir = folder.string();
+    cx.routinesCalled = linked;
     std::string irName = ir, srcName = src, list = options;
     char program[] = "vexacg", count[] = "0";
     char* argv[] = {program, irName.data(), srcName.data(), count, list.data(), nullptr};

@@ -13,9 +13,9 @@ namespace nk = ir::nk;
 
 struct VexacgSwitches : SelectFixture {
   // vexacg t.ir2 t.src 0 [options]: the exit status, the messages.
-  std::pair<int, std::string> vexacg(const std::string& options = "") {
+  std::pair<int, std::string> vexacg(const std::string& options = "", const std::vector<std::string>& linked = {}) {
     std::ofstream(dir / "Vexa.ini") << read_text(fs::path(VELMORA_SOURCE_DIR) / "toolchain/cg/Vexa.ini");
-    return vexacg_in_process(dir, "t.ir2", "t.src", options);
+    return vexacg_in_process(dir, "t.ir2", "t.src", options, linked);
   }
 
   platform::RunResult run_tool(const char* tool, std::vector<std::string> args) {
@@ -91,9 +91,24 @@ TEST_F(VexacgSwitches, TheFunctionIsWrittenWholeAndAssembles) {
   EXPECT_NE(r.output.find("Errors: 0"), std::string::npos) << r.output;
 }
 
-TEST_F(VexacgSwitches, ForSizeADenseSwitchCallsTheSequentialSearchOverItsTable) {
+// For size two small switches take their compare trees: together they cost
+// fewer bytes than the search routines would add to the program.
+TEST_F(VexacgSwitches, ForSizeSmallSwitchesTakeTheirTreesAndLinkNoSearchRoutine) {
   write_module();
   auto [status, messages] = vexacg("13,");
+  ASSERT_EQ(status, 0) << messages;
+  const std::string src = read_text(dir / "t.src");
+  EXPECT_EQ(src.find("__case"), std::string::npos) << src;
+  EXPECT_EQ(src.find("__seqcase"), std::string::npos) << src;
+  EXPECT_NE(src.find("\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n"), std::string::npos) << src;
+  platform::RunResult r = run_tool("vexaasm", {"t.src"});
+  EXPECT_EQ(r.status.code, 0) << r.output;
+}
+
+// In a module that links the search routines anyway, the switches call them.
+TEST_F(VexacgSwitches, ForSizeADenseSwitchCallsTheSequentialSearchOverItsTable) {
+  write_module();
+  auto [status, messages] = vexacg("13,", {"__case8", "__seqcase"});
   ASSERT_EQ(status, 0) << messages;
   const std::string src = read_text(dir / "t.src");
   // The count as a word, the minimum in 24 bits, four slots, the default.

@@ -16,7 +16,8 @@ struct Arith : ExpandFixture {
   void for_size() {
     cx.sw.optSize = 1;
     cx.sw.optSpeed = 0;
-    for (const char* r : {"__lshru", "__lshrs", "__lxor", "__ixor", "__land", "__lor", "__scmpzero", "__icmpzero"})
+    for (const char* r : {"__lshru", "__lshrs", "__lxor", "__ixor", "__land", "__lor", "__scmpzero", "__icmpzero",
+                          "__iand", "__ior", "__setflag"})
       cx.routinesCalled.emplace_back(r);
   }
   // Memory at a symbol plus a register.
@@ -449,7 +450,18 @@ TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
   EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; CALL __scmpzero");
   // A right shift by one bit inline at first; an unlisted routine never.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("E", 32), imm(1)}).find("CALL"), std::string::npos);
+  EXPECT_NE(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(8)}).find("CALL __lshl"), std::string::npos);
+  // Two 24-bit ORs inline (twelve bytes more each, 28 the routine), the
+  // third calls it; one signed branch inline (six bytes more, 10 the
+  // routine), the next calls __setflag.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}).find("CALL"), std::string::npos) << i;
   EXPECT_NE(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}).find("CALL __ior"), std::string::npos);
+  CgOperand target = label("L9");
+  expand("scalarCMP8", {r("B"), imm(5)});
+  EXPECT_EQ(expand("scalarBRANCHGE", {target}), "JP P,L__0; JP PE,L9; JR L__1; L__0:; JP PO,L9; L__1:");
+  expand("scalarCMP8", {r("B"), imm(5)});
+  EXPECT_EQ(expand("scalarBRANCHLT", {target}), "CALL __setflag; JP M,L9");
 }
 
 }  // namespace

@@ -149,3 +149,57 @@ TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCo
 
 }  // namespace
 }  // namespace velmora::cg
+
+namespace velmora::cg {
+namespace {
+
+// A module of `switches` functions, each a switch of an int over `cases`
+// values `step` apart from 1 (a step of 1: a dense run).
+std::string switches_of(int switches, int cases, int step) {
+  std::string text = "volatile int v, r;\n";
+  for (int s = 0; s < switches; ++s) {
+    text += "void f" + std::to_string(s) + "(void) {\n  switch (v) {\n";
+    for (int i = 0; i < cases; ++i)
+      text += "  case " + std::to_string(1 + i * step) + ": r = " + std::to_string(s * 100 + i) + "; break;\n";
+    text += "  default: r = 0;\n  }\n}\n";
+  }
+  text += "int main(void) {\n";
+  for (int s = 0; s < switches; ++s) text += "  f" + std::to_string(s) + "();\n";
+  return text + "  return 0;\n}\n";
+}
+
+// Optimising for size a switch takes its compare tree, which links no
+// routine, while the module's trees together cost fewer bytes than the
+// search routine it would call; else every switch calls the routine.
+TEST(RoutineBytes, OptsizeSwitchesCallTheSearchRoutineOnlyWhereTheirTreesWouldCostMore) {
+  const struct {
+    int switches, cases, step;
+    const char* routine;  // the routine the table form calls
+    int calls;
+  } cases[] = {
+      {1, 4, 7, "__case8", 0},    // a few sparse cases: the tree is smaller than the routine
+      {1, 8, 1, "__seqcase", 0},  // a dense run: the tree's jump table costs little more
+      {1, 6, 7, "__case8", 0},
+      {3, 6, 7, "__case8", 3},    // each tree alone pays, the three together not
+      {1, 20, 7, "__case8", 1},   // one large sparse switch
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.switches) + " switches of " + std::to_string(c.cases) + " cases " +
+                 std::to_string(c.step) + " apart");
+    const expand::RoutineBytes* routine = expand::routine_bytes(c.routine);
+    ASSERT_NE(routine, nullptr);
+    Scratch s;
+    ASSERT_FALSE(s.dir.empty());
+    std::ofstream(s.dir / "m.c") << switches_of(c.switches, c.cases, c.step);
+    ToolRun cc = run(s.dir, "vexacc", {"-asm", "-link", "-map", "-keepasm", "-quiet", "-optsize", "m.c"});
+    ASSERT_TRUE(fs::exists(s.dir / "m.lod")) << cc.text;
+    const std::string source = read(s.dir / "m.src");
+    EXPECT_EQ(count(source, std::regex(std::string(R"(CALL\s+)") + c.routine + R"(\b)")), c.calls) << source;
+    bool linked = false;
+    for (const auto& [name, n] : library_modules(read(s.dir / "m.map"))) linked = linked || name == routine->module;
+    EXPECT_EQ(linked, c.calls > 0);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::cg
