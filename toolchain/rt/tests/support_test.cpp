@@ -307,21 +307,24 @@ TEST_F(Bench, DivisionsOfEveryQuotientSize) {
   }
 }
 
-// The short way through the 32-bit division stays short: a quotient below
-// 256 (gcd's remainders, a small value printed) takes eight steps, and a
-// large one all 32 but no more than that. The ceilings stand above today's
-// cycles and well below the full loop's.
-TEST_F(Bench, ThirtyTwoBitDivisionTakesItsShortWays) {
+// The short ways through the divisions stay short. 32 bits: a quotient
+// below 256 (gcd's remainders, a small value printed) takes eight steps,
+// and a large one all 32 but no more than that. 16 and 24 bits: a divisor
+// below 128 takes byte steps, and a 16-bit dividend skips its upper byte.
+// The ceilings stand above today's cycles and well below the slower ways'.
+TEST_F(Bench, DivisionsTakeTheirShortWays) {
   const struct Row {
     const char* name;
     uint32_t a, b, ceiling;
   } rows[] = {
       {"__lrems", 1134903170, 701408733, 450}, {"__lrems", 3932160, 1474560, 450}, {"__lremu", 55, 34, 400},
-      {"__ldivu", 1234, 10, 400},              {"__ldivu", 0xFFFFFFFF, 10, 1000},
+      {"__ldivu", 1234, 10, 400},              {"__ldivu", 0xFFFFFFFF, 10, 1000}, {"__iremu", 60000, 26, 350},
+      {"__irems", 13, 6, 420},                 {"__sremu", 60000, 26, 400},       {"__idivu", 0xFFFFFF, 10, 450},
+      {"__idivu", 0xFFFFFF, 1000, 700},        {"__sdivu", 65535, 300, 560},
   };
   for (const Row& r : rows) {
     uint32_t cycles = 0;
-    bench.call(r.name, join(inEHL(r.a), inABC(r.b)), &cycles);
+    bench.call(r.name, r.name[2] == 'l' ? join(inEHL(r.a), inABC(r.b)) : Values{{rHL, r.a}, {rBC, r.b}}, &cycles);
     EXPECT_LE(cycles, r.ceiling) << r.name << " " << r.a << ", " << r.b;
   }
 }
