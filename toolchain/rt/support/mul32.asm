@@ -9,7 +9,8 @@
 ;   + m1 << 8  with m1 = a0b1 + a1b0,
 ;   + m2 << 16 with m2 = a0b2 + a1b1 + a2b0,
 ;   + m3 << 24 with m3 = the low byte of a0b3 + a1b2 + a2b1 + a3b0.
-; The frame: (IY+0..2) a0-a2, (IY+3..5) b0-b2, (IY+6) a3, (IY+10) b3.
+; The frame: (IY+0..2) a0-a2, (IY+3..5) b0-b2, (IY+6) a3, (IY+10) b3; the
+; bytes still in L, H, C, B and A are taken from there while they last.
 __lmulu:
 __lmuls:
         PUSH    IY
@@ -19,31 +20,31 @@ __lmuls:
         PUSH    HL
         LD      IY,0
         ADD     IY,SP
-        LD      D,(IY+0)
-        LD      E,(IY+10)
+        LD      D,L
+        LD      E,A
         MLT     DE                      ; a0 b3
         LD      A,E
-        LD      D,(IY+1)
+        LD      D,H
         LD      E,(IY+5)
         MLT     DE                      ; a1 b2
         ADD     A,E
         LD      D,(IY+2)
-        LD      E,(IY+4)
+        LD      E,B
         MLT     DE                      ; a2 b1
         ADD     A,E
         LD      D,(IY+6)
-        LD      E,(IY+3)
+        LD      E,C
         MLT     DE                      ; a3 b0
         ADD     A,E                     ; A: the top byte so far
-        LD      H,(IY+0)
+        LD      D,H
+        LD      E,B
+        MLT     DE                      ; a1 b1
+        LD      H,L
         LD      L,(IY+5)
         MLT     HL                      ; a0 b2
-        LD      D,(IY+1)
-        LD      E,(IY+4)
-        MLT     DE                      ; a1 b1
         ADD     HL,DE
         LD      D,(IY+2)
-        LD      E,(IY+3)
+        LD      E,C
         MLT     DE                      ; a2 b0
         ADD     HL,DE                   ; m2; its bits 16 and up fall off the top
         ADD     A,H
@@ -52,7 +53,7 @@ __lmuls:
         LD      L,(IY+4)
         MLT     HL                      ; a0 b1
         LD      D,(IY+1)
-        LD      E,(IY+3)
+        LD      E,C
         MLT     DE                      ; a1 b0
         ADD.SIS HL,DE                   ; m1; its bit 16 in the carry
         ADC     A,0
