@@ -192,13 +192,15 @@ bool into_place32(CgSelector& s, const CgOperand& destination, const CgOperand& 
     *last->operands[0] = destination;
     return true;
   }
-  // The shifted value stays in registers for the logic's call without
-  // speed: shifted in place it would be loaded again.
-  if (!cx.sw.optSpeed) return false;
   CgOperation* shift = last_operation(last->prev);
   if (!defines(shift, *x) || !is_right_shift32(shift) || !shift->operands[1] || !shift->operands[2] ||
       !same_operand(*shift->operands[1], destination) || shift->operands[2]->mode != am::IMMSCALAR)
     return false;
+  // Without speed only a shift by one bit, the one shifted in place: its
+  // four bytes in the frame take fewer bytes than the value's trip through
+  // registers, even where the logic's call then loads it again. A longer
+  // shift goes through registers, where the logic takes it.
+  if (!cx.sw.optSpeed && shift->operands[2]->value != 1) return false;
   const CgOperand k = *y;
   *shift->operands[0] = destination;
   *last->operands[0] = destination;

@@ -219,8 +219,12 @@ bool logic_in_place(CgContext& cx, int width, int instruction, const Op& d, cons
   if (!(d.mode == am::INDEXED && is_index_base(d.reg) && fits8(d.value) && fits8(int64_t(d.value) + bytes - 1) &&
         same_operand(d, a)))
     return false;
-  if (!optimise_for_speed(cx) && in_place_bytes(width, instruction, v) > 16 &&
-      !inline_form(cx, wide_routine(width, instruction), in_place_bytes(width, instruction, v) - 16))
+  // The call's own bytes: the value loaded from the frame and stored back
+  // (LD HL,(IX+d) and LD (IX+d),HL, with LD E,(IX+d+3) and LD (IX+d+3),E for
+  // 32 bits), the constant loaded (LD BC,n, and LD A,n) and the CALL.
+  const int32_t call = width == 32 ? 22 : 14;
+  if (!optimise_for_speed(cx) && in_place_bytes(width, instruction, v) > call &&
+      !inline_form(cx, wide_routine(width, instruction), in_place_bytes(width, instruction, v) - call))
     return false;
   for (int i = 0; i < bytes; ++i) logic_byte_imm(cx, instruction, plus(d, i), (v >> (8 * i)) & 0xFF);
   return true;
@@ -288,12 +292,17 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
   for (const InlineRow& r : kInlineWide)
     if (std::string_view(r.routine) == routine) row = &r;
   if (!row) return false;
+  // A frame variable and a constant into itself first: the form in place
+  // weighs its own bytes against the call's, and is not charged again as a
+  // form through registers.
+  {
+    Op x = a, k = b;
+    if (x.mode == am::IMMSCALAR) std::swap(x, k);
+    if (k.mode == am::IMMSCALAR && logic_in_place(cx, width, row->instruction, d, x, uint32_t(k.value))) return true;
+  }
   // For size the calls, but for the first uses in a module while their
   // inline forms (some twelve bytes more each) cost less than the routine.
-  if (!inline_form(cx, routine, 12)) {
-    if (a.mode == am::IMMSCALAR) std::swap(a, b);
-    return b.mode == am::IMMSCALAR && logic_in_place(cx, width, row->instruction, d, a, uint32_t(b.value));
-  }
+  if (!inline_form(cx, routine, 12)) return false;
   if (logic_wide_imm(cx, width, row->instruction, d, a, b)) return true;
   Op hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC), sp = fixed(cx, reg::SP), areg = fixed(cx, reg::A),
      h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B), lo = fixed(cx, reg::C),

@@ -383,7 +383,8 @@ TEST_F(Arith, Shifts) {
   // stores), by two the call.
   EXPECT_EQ(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(1)}), "SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3)");
   EXPECT_NE(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(2)}).find("CALL __lshru"), std::string::npos);
-  // A logic in place when it takes no more than 16 bytes, else the call.
+  // A logic in place when it takes no more bytes than the call with its
+  // loads and stores (22 for 32 bits), else the call once it is linked.
   EXPECT_EQ(expand("scalarOR32", {idx("IX", 3), idx("IX", 3), imm(0x80000001)}),
             "LD A,(IX+%3); OR A,%1; LD (IX+%3),A; LD A,(IX+%6); OR A,%80; LD (IX+%6),A");
   EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"), std::string::npos);
@@ -457,6 +458,15 @@ TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}).find("CALL"), std::string::npos) << i;
   EXPECT_NE(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}).find("CALL __ior"), std::string::npos);
+  // A 32-bit XOR of a frame variable in place with a constant changing
+  // every byte (32 bytes, ten more than the call and its loads and stores):
+  // three of them together cost less than __lxor's 37 bytes, the fourth
+  // calls it.
+  const std::string inPlace = expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)});
+  EXPECT_EQ(inPlace.substr(0, 40), "LD A,(IX+%3); XOR A,%1; LD (IX+%3),A; LD") << inPlace;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL"), std::string::npos) << i;
+  EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"), std::string::npos);
   CgOperand target = label("L9");
   expand("scalarCMP8", {r("B"), imm(5)});
   EXPECT_EQ(expand("scalarBRANCHGE", {target}), "JP P,L__0; JP PE,L9; JR L__1; L__0:; JP PO,L9; L__1:");
