@@ -1,10 +1,17 @@
 // The call-save pass: every register that is live across a call and that
-// the callee may change is stored to a frame slot before the call and
-// loaded back after it. Calls of the run-time routines keep their registers
-// by contract and need nothing. The frame grows by the largest save area
-// any one call needed; the slots lie below the locals and the spill slots.
+// the callee may change is saved before the call and restored after it.
+// Calls of the run-time routines keep their registers by contract and need
+// nothing. A register pair goes on the stack, pushed before the call's
+// stack arguments and popped after they are taken off again (two bytes
+// and fewer cycles than a frame slot's store and load), wherever the
+// instructions between are plain enough to show where that is; any other
+// register is stored to a frame slot right before the call and loaded back
+// right after it. The frame grows by the largest slot area any one call
+// needed; the slots lie below the locals and the spill slots.
 #include <cstring>
+#include <vector>
 
+#include "dataflow.h"
 #include "phases.h"
 
 namespace velmora::cg {
@@ -105,6 +112,119 @@ CgInstr* save_register(CgContext& cx, int n, CgInstr* call, CgInstr* save, CgIns
   return last;
 }
 
+// Where a pair live across `call` can be pushed and popped instead of
+// stored in a slot: the push goes before `*pushBefore` (the call's first
+// stack argument, or the call itself when it has none) and the pop after
+// `*popAfter` (the last instruction that takes the arguments off, or the
+// call). Between the push and the call only pushes may move the stack
+// pointer, and after the call only POP and INC SP until the arguments are
+// off, so that the pop finds the pushed value on top. Decided before any
+// save is placed around the call.
+bool stack_save_points(CgContext& cx, CgInstr* call, CgInstr** pushBefore, CgInstr** popAfter) {
+  const int slot = width_of(&cx.registers[reg::SP]) / unit_bits(cx, sec::DATA_SECT);
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  auto pushes = [](int id, const CgOperandImage* o) {
+    return id == ins::PEA || (id == ins::PUSH && is_register_operand(o) && register_of(o) != reg::AF);
+  };
+  int32_t taken = 0;
+  CgInstr* last = call;
+  for (CgInstr* e = call->next; e; e = e->next) {
+    if (is_label(e) || e->kind == CgInstr::AsmInstruction) break;
+    if (e->kind != CgInstr::Instruction) continue;
+    const int id = instruction_id(e);
+    const CgOperandImage* o = instruction_of(e)->operands[0];
+    if (id == ins::POP && is_register_operand(o) && register_of(o) != reg::AF)
+      taken += slot;
+    else if (id == ins::INC && is_register_operand(o) && register_of(o) == reg::SP)
+      taken += 1;
+    else
+      break;
+    last = e;
+  }
+  // The arguments may also come off another way (an addition to SP after a
+  // structure argument): then what follows moves or reads the stack
+  // pointer before it pushes anything of its own, and the count above is
+  // short. Up to the block's end, only pushes and the pops that take them
+  // back may come.
+  int32_t depth = 0;
+  for (CgInstr* e = last->next; e && !is_label(e); e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction) return false;
+    if (e->kind != CgInstr::Instruction) continue;
+    if (instruction_flags(e) & (iflag::CALL | iflag::JUMP | iflag::RETURN)) break;
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!r.test(reg::SP) && !w.test(reg::SP)) continue;
+    const int id = instruction_id(e);
+    const CgOperandImage* o = instruction_of(e)->operands[0];
+    if (pushes(id, o))
+      depth += slot;
+    else if (id == ins::POP && is_register_operand(o) && register_of(o) != reg::AF)
+      depth -= slot;
+    else
+      return false;
+    if (depth < 0) return false;
+  }
+  int32_t pushed = 0;
+  CgInstr* first = call;
+  for (CgInstr* e = call->prev; pushed < taken; e = e->prev) {
+    if (!e || is_label(e) || e->kind == CgInstr::AsmInstruction) return false;
+    if (e->kind != CgInstr::Instruction) continue;
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!r.test(reg::SP) && !w.test(reg::SP)) continue;
+    if (!pushes(instruction_id(e), instruction_of(e)->operands[0])) return false;
+    pushed += slot;
+    first = e;
+  }
+  if (pushed != taken) return false;
+  *pushBefore = first;
+  *popAfter = last;
+  return true;
+}
+
+// Whether the pair keeps its value from `pushBefore` to the call and is
+// not read again before `popAfter` is done.
+bool pair_can_be_stacked(CgContext& cx, int pair, CgInstr* pushBefore, CgInstr* call, CgInstr* popAfter) {
+  if (pair != reg::BC && pair != reg::DE && pair != reg::HL && pair != reg::IY) return false;
+  RegisterSet related(machine(cx).setBytes), r(machine(cx).setBytes), w(machine(cx).setBytes);
+  mark_register_sons(cx, &related, &cx.registers[pair], false);
+  related.set(pair);
+  for (CgInstr* e = pushBefore; e && e != call; e = e->next) {
+    if (e->kind != CgInstr::Instruction) continue;
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!w.disjoint(related)) return false;
+  }
+  for (CgInstr* e = call->next; e && e != popAfter->next; e = e->next) {
+    if (e->kind != CgInstr::Instruction) continue;
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!r.disjoint(related)) return false;
+  }
+  return true;
+}
+
+// A PUSH or POP of the pair, made in the call's image, linked before
+// `before` or after `after`.
+void link_push_or_pop(CgContext& cx, int instruction, int pair, CgInstr* call, CgInstr* before, CgInstr* after) {
+  Section& s = cx.sections[cx.current];
+  auto* e = cx.pools.make<CgInstr>(ir::IrPool::Main);
+  *e = *call;
+  e->flags[0] = e->flags[1] = 0;
+  e->callRecord = nullptr;
+  CgOperandImage op = fixed_register_operand(cx, pair);
+  reshape_instruction(cx, e, instruction, {&op});
+  rebuild_instruction(cx, e, 1);
+  if (before)
+    link_chain(s, e, e, before->prev, before);
+  else
+    link_chain(s, e, e, after, after->next);
+}
+
 }  // namespace
 
 void allocate_spill_locations(CgContext& cx, CgBlock* firstBlock) {
@@ -144,6 +264,9 @@ void allocate_spill_locations(CgContext& cx, CgBlock* firstBlock) {
 
     CgInstr* position = c->prev;
     CgInstr* restore = c;
+    std::vector<int> stacked;
+    CgInstr *pushBefore = nullptr, *popAfter = nullptr;
+    const bool stackable = stack_save_points(cx, c, &pushBefore, &popAfter);
     for (int k = 0; k < kRegisterClasses; ++k) {
       const uint8_t* allowed = o.classes[k].allowed;
       for (int n = 0; n < kFixedRegisters; ++n) {
@@ -151,9 +274,18 @@ void allocate_spill_locations(CgContext& cx, CgBlock* firstBlock) {
         // The slot of a pair holds its bytes too: D is saved on its own
         // only when DE is not (E returns part of a 32-bit result).
         unmark_register_set(cx, &save, &cx.registers[n], false);
+        if (stackable && pair_can_be_stacked(cx, n, pushBefore, c, popAfter)) {
+          stacked.push_back(n);
+          continue;
+        }
         restore = save_register(cx, n, c, position, restore, &counter);
       }
     }
+    // Pushed in order, popped last first; the slot loads right after the
+    // call come before the pops.
+    for (int n : stacked) link_push_or_pop(cx, ins::PUSH, n, c, pushBefore, nullptr);
+    if (popAfter == c) popAfter = restore;
+    for (int n : stacked) link_push_or_pop(cx, ins::POP, n, c, nullptr, popAfter);
     if (counter > largest) largest = counter;
   }
   if (largest) cx.frameSize -= largest;

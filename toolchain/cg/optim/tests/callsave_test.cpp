@@ -1,7 +1,11 @@
 // The call-save pass: registers live across a call that the callee may
-// change are stored before it and loaded after it, in the class order, and
-// the frame grows by the largest save area.
+// change are saved before it and restored after it, in the class order: a
+// pair on the stack around the call and its stack arguments, anything else
+// (or a pair where the code between gives no safe place) in a frame slot,
+// and the frame grows by the largest slot area.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "optim_fixture.h"
 
@@ -39,29 +43,82 @@ TEST_F(CallSave, NothingLiveAcrossACallAddsNothing) {
 TEST_F(CallSave, RegistersAreSavedInClassOrderAndRestoredInTheOrderOfTheSaves) {
   callee("_f", cx.int24_type);
   // BC (class PC_BC_DE_IY) comes before A (PC_TEMP32); HL holds the result.
+  // A takes a slot, BC the stack: pushed before the call, popped after the
+  // slot's load.
   EXPECT_EQ(saved("LD A, (IX+1)\nLD BC, (IX+3)\nCALL _f\nLD (IX+1), A\nLD (IX+3), BC\nLD (IX+6), HL\nRET"),
             "LD\tA,(IX+%1)\nLD\tBC,(IX+%3)\n"
-            "LD\t(IX+%FFFFFFFC),A\nLD\t(IX+%FFFFFFFD),BC\n"
+            "LD\t(IX+%FFFFFFFF),A\nPUSH\tBC\n"
             "CALL\t_f\n"
-            "LD\tBC,(IX+%FFFFFFFD)\nLD\tA,(IX+%FFFFFFFC)\n"
+            "LD\tA,(IX+%FFFFFFFF)\nPOP\tBC\n"
             "LD\t(IX+%1),A\nLD\t(IX+%3),BC\nLD\t(IX+%6),HL\nRET\n");
-  EXPECT_EQ(cx.frameSize, -4);
+  EXPECT_EQ(cx.frameSize, -1);
 }
 
 TEST_F(CallSave, TheFrameGrowsByTheLargestArea) {
   callee("_f", nullptr);
   saved(
-      "LD BC, (IX+3)\nCALL _f\nLD (IX+3), BC\n"
-      "LD HL, (IX+6)\nCALL _f\nLD (IX+3), BC\nLD (IX+6), HL\nRET",
+      "LD A, (IX+1)\nCALL _f\nLD (IX+1), A\n"
+      "LD BC, (IX+3)\nLD A, (IX+1)\nPEA IX+9\nLD HL, 0\nADD HL, SP\nLD (IX+6), HL\nCALL _f\nINC SP\nINC SP\nINC SP\n"
+      "LD (IX+1), A\nLD (IX+3), BC\nRET",
       -10);
-  EXPECT_EQ(cx.frameSize, -16);
+  // A alone, then BC (no place on the stack: SP is read between the
+  // argument's push and the call) and A.
+  EXPECT_EQ(cx.frameSize, -14);
 }
 
 TEST_F(CallSave, AByteIsSavedWithItsPair) {
   callee("_f", nullptr);
   EXPECT_EQ(saved("LD B, (IX+1)\nCALL _f\nLD (IX+1), B\nRET"),
-            "LD\tB,(IX+%1)\nLD\t(IX+%FFFFFFFD),BC\nCALL\t_f\nLD\tBC,(IX+%FFFFFFFD)\nLD\t(IX+%1),B\nRET\n");
+            "LD\tB,(IX+%1)\nPUSH\tBC\nCALL\t_f\nPOP\tBC\nLD\t(IX+%1),B\nRET\n");
 }
+
+// A pair goes on the stack before the call's first stack argument and
+// comes off after the arguments are taken off, so that the callee finds
+// its arguments where they were; pairs come off last first. Where the
+// pair changes after the first argument is pushed, or something between
+// reads the stack pointer other than a push, or the arguments come off
+// otherwise than by POP and INC SP, the pair takes a slot.
+struct StackCase {
+  const char* code;
+  const char* listing;
+  int32_t frame;
+};
+struct CallSaveOnTheStack : CallSave, ::testing::WithParamInterface<StackCase> {};
+
+TEST_P(CallSaveOnTheStack, APairGoesOnTheStackOutsideTheCallsArguments) {
+  callee("_f", nullptr);
+  EXPECT_EQ(saved(GetParam().code), GetParam().listing) << GetParam().code;
+  EXPECT_EQ(cx.frameSize, GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CallSaveOnTheStack, ::testing::ValuesIn(std::vector<StackCase>{
+      {"LD DE, (IX+3)\nLD HL, (IX+6)\nLD BC, 1\nPUSH BC\nLD C, (IX+9)\nPUSH BC\nCALL _f\nPOP BC\nPOP BC\n"
+       "LD (IX+3), DE\nLD (IX+6), HL\nRET",
+       "LD\tDE,(IX+%3)\nLD\tHL,(IX+%6)\nLD\tBC,1\nPUSH\tDE\nPUSH\tHL\nPUSH\tBC\nLD\tC,(IX+%9)\nPUSH\tBC\n"
+       "CALL\t_f\nPOP\tBC\nPOP\tBC\nPOP\tHL\nPOP\tDE\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n",
+       0},
+      // A byte argument's slot taken off a byte at a time.
+      {"LD DE, (IX+3)\nPEA IX+9\nCALL _f\nINC SP\nINC SP\nINC SP\nLD (IX+3), DE\nRET",
+       "LD\tDE,(IX+%3)\nPUSH\tDE\nPEA\tIX+%9\nCALL\t_f\nINC\tSP\nINC\tSP\nINC\tSP\nPOP\tDE\nLD\t(IX+%3),DE\nRET\n",
+       0},
+      // DE is written after the argument's push: its value at the call is
+      // not the one a push before the argument would save.
+      {"LD BC, (IX+9)\nPUSH BC\nLD DE, (IX+3)\nCALL _f\nPOP BC\nLD (IX+3), DE\nRET",
+       "LD\tBC,(IX+%9)\nPUSH\tBC\nLD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\nLD\tDE,(IX+%FFFFFFFD)\nPOP\tBC\n"
+       "LD\t(IX+%3),DE\nRET\n",
+       -3},
+      // The stack pointer read between the push and the call.
+      {"LD DE, (IX+3)\nLD BC, (IX+9)\nPUSH BC\nLD HL, 0\nADD HL, SP\nLD (IX+6), HL\nCALL _f\nPOP BC\nLD (IX+3), DE\nRET",
+       "LD\tDE,(IX+%3)\nLD\tBC,(IX+%9)\nPUSH\tBC\nLD\tHL,0\nADD\tHL,SP\nLD\t(IX+%6),HL\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\n"
+       "LD\tDE,(IX+%FFFFFFFD)\nPOP\tBC\nLD\t(IX+%3),DE\nRET\n",
+       -3},
+    // The arguments taken off by an addition to SP (a structure argument):
+    // the pops' count says nothing of them.
+    {"LD DE, (IX+3)\nLD IY, (IX+6)\nLD SP, IY\nCALL _f\nLD IY, 6\nADD IY, SP\nLD SP, IY\nLD (IX+3), DE\nRET",
+     "LD\tDE,(IX+%3)\nLD\tIY,(IX+%6)\nLD\tSP,IY\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\nLD\tDE,(IX+%FFFFFFFD)\n"
+     "LD\tIY,6\nADD\tIY,SP\nLD\tSP,IY\nLD\t(IX+%3),DE\nRET\n",
+     -3},
+}));
 
 // E returns the high byte of a 32-bit result: its pair DE is not saved, D
 // (kept across calls itself) is.
@@ -76,19 +133,16 @@ TEST_F(CallSave, AThirtyTwoBitResultTakesDeWithIt) {
 TEST_F(CallSave, AStructureResultLeavesDeAlone) {
   callee("_s", record_type());
   EXPECT_EQ(saved("LD DE, (IX+3)\nCALL _s\nLD (IX+3), DE\nRET"),
-            "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_s\n"
-            "LD\tDE,(IX+%FFFFFFFD)\nLD\t(IX+%3),DE\nRET\n");
+            "LD\tDE,(IX+%3)\nPUSH\tDE\nCALL\t_s\nPOP\tDE\nLD\t(IX+%3),DE\nRET\n");
 }
 
 // D is kept across calls on its own (for a 32-bit result in E:HL), but a
-// saved DE holds it already: DE alone goes to the slot, and the frame grows
-// by its three bytes.
+// saved DE holds it already: DE alone is saved, and needs no slot.
 TEST_F(CallSave, ASavedPairCoversItsBytes) {
   callee("_f", cx.int24_type);
   EXPECT_EQ(saved("LD DE, (IX+3)\nCALL _f\nLD (IX+3), DE\nLD (IX+6), HL\nRET"),
-            "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\n"
-            "LD\tDE,(IX+%FFFFFFFD)\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n");
-  EXPECT_EQ(cx.frameSize, -3);
+            "LD\tDE,(IX+%3)\nPUSH\tDE\nCALL\t_f\nPOP\tDE\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n");
+  EXPECT_EQ(cx.frameSize, 0);
 }
 
 // After the call IY is loaded afresh, and rule 35 folds its load and the
