@@ -1191,58 +1191,79 @@ bool is_pair_copy(CgInstr* e) {
   return (to == reg::DE && from == reg::HL) || (to == reg::HL && from == reg::DE);
 }
 
+// Whether each block's entry may read the value the group's pair holds
+// there (by block id), solved to a fixed point from each block's first
+// event for the pair.
+std::vector<uint8_t> pair_live_in(CgContext& cx, CgBlock* graph, int blocks, const PairGroup& g, RegisterSet& read,
+                                  RegisterSet& written) {
+  std::vector<PairEvent> first(size_t(blocks), PairEvent::None);
+  for (CgBlock* b = graph; b; b = b->next)
+    for (CgInstr* e = b->first; e; e = e->next) {
+      PairEvent v = pair_event(cx, e, g, read, written);
+      if (v != PairEvent::None) {
+        first[size_t(b->id)] = v;
+        break;
+      }
+      if (e == b->last) break;
+    }
+  std::vector<uint8_t> liveIn(size_t(blocks), 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (CgBlock* b = graph; b; b = b->next) {
+      PairEvent v = first[size_t(b->id)];
+      uint8_t live = v == PairEvent::Read || (v == PairEvent::None && b->first && live_out_of(b, liveIn, graph));
+      if (!b->first) live = live_out_of(b, liveIn, graph);
+      if (live != liveIn[size_t(b->id)]) {
+        liveIn[size_t(b->id)] = live;
+        changed = true;
+      }
+    }
+  }
+  return liveIn;
+}
+
+// Whether the pair's value after e (in b) is read nowhere on.
+bool pair_dead_after(CgContext& cx, CgInstr* e, CgBlock* b, CgBlock* graph, const std::vector<uint8_t>& liveIn,
+                     const PairGroup& g, RegisterSet& read, RegisterSet& written) {
+  PairEvent v = PairEvent::None;
+  for (CgInstr* j = e; j != b->last && v == PairEvent::None;) {
+    j = j->next;
+    v = pair_event(cx, j, g, read, written);
+  }
+  return v == PairEvent::Written || (v == PairEvent::None && !live_out_of(b, liveIn, graph));
+}
+
+PairGroup pair_group(CgContext& cx, int pair) {
+  PairGroup g{pair, RegisterSet(machine(cx).setBytes)};
+  mark_register_set(cx, &g.own, &cx.registers[pair], true);
+  mark_register_parents(cx, &g.own, &cx.registers[pair], true);
+  return g;
+}
+
+CgBlock* numbered_graph(CgContext& cx, int section, int* blocks) {
+  CgBlock* graph = build_flow_graph(cx, section);
+  *blocks = 0;
+  for (CgBlock* b = graph; b; b = b->next) b->id = (*blocks)++;
+  return graph;
+}
+
 void exchange_dead_pair_copies(CgContext& cx, int section) {
   bool any = false;
   for (CgInstr* e = cx.sections[section].first; e && !any; e = e->next) any = is_pair_copy(e);
   if (!any) return;
-  CgBlock* graph = build_flow_graph(cx, section);
-  if (!graph) return;
   int blocks = 0;
-  for (CgBlock* b = graph; b; b = b->next) b->id = blocks++;
+  CgBlock* graph = numbered_graph(cx, section, &blocks);
+  if (!graph) return;
   const int bytes = machine(cx).setBytes;
   RegisterSet read(bytes), written(bytes);
-  PairGroup groups[2] = {{reg::HL, RegisterSet(bytes)}, {reg::DE, RegisterSet(bytes)}};
+  PairGroup groups[2] = {pair_group(cx, reg::HL), pair_group(cx, reg::DE)};
   std::vector<uint8_t> liveIn[2];
-  for (int k = 0; k < 2; ++k) {
-    PairGroup& g = groups[k];
-    mark_register_set(cx, &g.own, &cx.registers[g.pair], true);
-    mark_register_parents(cx, &g.own, &cx.registers[g.pair], true);
-    // Each block's first event for the pair, then the liveness at block
-    // entries to a fixed point.
-    std::vector<PairEvent> first(size_t(blocks), PairEvent::None);
-    for (CgBlock* b = graph; b; b = b->next)
-      for (CgInstr* e = b->first; e; e = e->next) {
-        PairEvent v = pair_event(cx, e, g, read, written);
-        if (v != PairEvent::None) {
-          first[size_t(b->id)] = v;
-          break;
-        }
-        if (e == b->last) break;
-      }
-    liveIn[k].assign(size_t(blocks), 0);
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (CgBlock* b = graph; b; b = b->next) {
-        PairEvent v = first[size_t(b->id)];
-        uint8_t live = v == PairEvent::Read || (v == PairEvent::None && b->first && live_out_of(b, liveIn[k], graph));
-        if (!b->first) live = live_out_of(b, liveIn[k], graph);
-        if (live != liveIn[k][size_t(b->id)]) {
-          liveIn[k][size_t(b->id)] = live;
-          changed = true;
-        }
-      }
-    }
-  }
+  for (int k = 0; k < 2; ++k) liveIn[k] = pair_live_in(cx, graph, blocks, groups[k], read, written);
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e; e = e->next) {
       if (is_pair_copy(e)) {
         const int k = reg_at(e, 1) == reg::HL ? 0 : 1;
-        PairEvent v = PairEvent::None;
-        for (CgInstr* j = e; j != b->last && v == PairEvent::None;) {
-          j = j->next;
-          v = pair_event(cx, j, groups[k], read, written);
-        }
-        if (v == PairEvent::Written || (v == PairEvent::None && !live_out_of(b, liveIn[k], graph))) {
+        if (pair_dead_after(cx, e, b, graph, liveIn[k], groups[k], read, written)) {
           CgOperandImage de = fixed_register_operand(cx, reg::DE), hl = fixed_register_operand(cx, reg::HL);
           reshape_instruction(cx, e, ins::EX, {&de, &hl});
           rebuild_instruction(cx, e, 1);
@@ -1253,9 +1274,78 @@ void exchange_dead_pair_copies(CgContext& cx, int section) {
   free_flow_graph(graph);
 }
 
+// LD IY, rr (PUSH rr; POP IY) and then an access at (IY): where IY's new
+// value is read nowhere after the access, the access takes (rr) itself
+// (LD A,(HL) for LD IY,HL; LD A,(IY)), if the instruction has that form:
+// any access for HL, A's loads and stores for BC and DE. The pair still
+// holds the address at the access, which is the instruction right after the
+// copy.
+bool is_copy_into_iy(CgInstr* e) {
+  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::IY)) return false;
+  const int from = reg_at(e, 1);
+  return from == reg::HL || from == reg::BC || from == reg::DE;
+}
+
+// The operand of e that addresses (IY) with no displacement, when it is
+// the only one that names IY.
+int iy_address_operand(CgInstr* e) {
+  int found = -1;
+  CgInstr* x = instruction_of(e);
+  for (int k = 0; k < x->operandCount; ++k) {
+    const CgOperandImage* o = x->operands[k];
+    if (!o || o->mode == 0) continue;
+    const bool names = ((o->mode & am::REGDIR) && o->reg && register_of(o) == reg::IY) ||
+                       (o->indexReg && register_number(o->indexReg) == reg::IY);
+    if (!names) continue;
+    const bool plain = o->mode == am::REGIND || (o->mode == am::INDEXED && o->value == 0);
+    if (!plain || found >= 0) return -1;
+    found = k;
+  }
+  return found;
+}
+
+void address_through_source_pair(CgContext& cx, int section) {
+  bool any = false;
+  for (CgInstr* e = cx.sections[section].first; e && !any; e = e->next) any = is_copy_into_iy(e);
+  if (!any) return;
+  int blocks = 0;
+  CgBlock* graph = numbered_graph(cx, section, &blocks);
+  if (!graph) return;
+  const int bytes = machine(cx).setBytes;
+  RegisterSet read(bytes), written(bytes);
+  const PairGroup iy = pair_group(cx, reg::IY);
+  const std::vector<uint8_t> liveIn = pair_live_in(cx, graph, blocks, iy, read, written);
+  std::vector<std::pair<CgInstr*, CgBlock*>> copies;
+  for (CgBlock* b = graph; b; b = b->next)
+    for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
+      if (!is_copy_into_iy(e)) continue;
+      CgInstr* use = e->next;
+      if (!use || use->kind != CgInstr::Instruction || instruction_flags(use) & (iflag::CALL | iflag::JUMP | iflag::RETURN))
+        continue;
+      const int k = iy_address_operand(use);
+      if (k < 0 || !pair_dead_after(cx, use, b, graph, liveIn, iy, read, written)) continue;
+      CgOperandImage at = fixed_register_operand(cx, reg_at(e, 1));
+      at.mode = am::REGIND;
+      at.type = instruction_of(use)->operands[k]->type;
+      CgInstr probe = *instruction_of(use);
+      CgOperandImage* kept = probe.operands[k];
+      probe.operands[k] = &at;
+      probe.form = nullptr;
+      const bool fits = match_instr_form(cx, &probe) != nullptr;
+      probe.operands[k] = kept;
+      if (!fits) continue;
+      set_operand(cx, instruction_of(use), k, at);
+      rebuild_instruction(cx, use, 1);
+      copies.push_back({e, b});
+    }
+  for (auto [e, b] : copies) delete_instruction(cx, e, b);
+  free_flow_graph(graph);
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
+  address_through_source_pair(cx, section);
   exchange_dead_pair_copies(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
