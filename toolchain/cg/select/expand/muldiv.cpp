@@ -106,6 +106,22 @@ void multiply8(CgContext& cx, bool fract, Op d, Op a, Op b) {
 void scalarMUL16(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   IOCHECK16(cx, a);
   IOCHECK16(cx, b);
+  Op value = a, byte = b;
+  if (value.mode == am::IMMSCALAR) std::swap(value, byte);
+  // For size a factor of one byte takes the 24-bit multiply by a byte where
+  // the module links that routine anyway (the product's low 16 bits are the
+  // same whatever HL's upper byte holds, signed or not): the 16-bit routine
+  // stays out of the program, and LD A,n is shorter than LD HL,n.
+  if (!optimise_for_speed(cx) && byte.mode == am::IMMSCALAR && (byte.value & 0xFFFF) >= kByteFactorLow &&
+      (byte.value & 0xFFFF) <= kByteFactorHigh && module_linked_anyway(cx, "__imul_b")) {
+    Op t = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL), areg = fixed(cx, reg::A), factor = imm(cx, byte.value & 0xFF);
+    move16(cx, t, value);
+    move16(cx, hl, t);
+    emit(cx, ins::LD, {&areg, &factor});
+    call_routine(cx, "__imul_b");
+    move16(cx, d, hl);
+    return;
+  }
   Op t1 = temp(cx, PC_TEMP16), t2 = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL);
   move16(cx, t1, a);
   move16(cx, t2, b);

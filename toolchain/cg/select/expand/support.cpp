@@ -168,6 +168,8 @@ constexpr RoutineBytes kRoutineBytes[] = {
     {"__case8", "case", 178},    {"__case16", "case", 178},    {"__case24", "case", 178},
     {"__case8D", "case", 178},   {"__case16D", "case", 178},   {"__case24D", "case", 178},
     {"__seqcase", "seqcase", 80}, {"__seqcaseD", "seqcase", 80},
+    // The 24-bit multiply, which a 16-bit product by a byte may share.
+    {"__imulu", "mul24", 145},   {"__imuls", "mul24", 145},    {"__imul_b", "mul24", 145},
 };
 
 std::span<const RoutineBytes> routine_byte_table() { return kRoutineBytes; }
@@ -216,6 +218,17 @@ bool plan_allows(CgContext& cx, const RoutineBytes& r) {
 }
 
 }  // namespace
+
+bool module_linked_anyway(CgContext& cx, const char* routine) {
+  const RoutineBytes* r = routine_bytes(routine);
+  if (!r) return false;
+  if (module_linked(cx, r->module)) return true;
+  if (cx.sizeRehearsal || !optimise_for_size(cx)) return false;
+  plan_allows(cx, *r);  // makes the plan when there is none yet
+  for (const CgContext::InlineTally& t : cx.inlinePlan)
+    if (t.module == r->module) return t.called;
+  return false;
+}
 
 void note_call_in_rehearsal(CgContext& cx, const char* routine) {
   if (const RoutineBytes* r = routine_bytes(routine)) tally_of(cx.inlineTallies, r->module).called = true;

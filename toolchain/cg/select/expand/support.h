@@ -99,6 +99,10 @@ std::span<const RoutineBytes> routine_byte_table();
 const RoutineBytes* routine_bytes(const char* routine);  // nullptr when not listed
 bool inline_form(CgContext& cx, const char* routine, int32_t extra);
 bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra);
+// Whether the module links the routine's library module in anyway: some
+// sequence has called it, or, optimising for size, the rehearsal saw one
+// call it.
+bool module_linked_anyway(CgContext& cx, const char* routine);
 // In the size rehearsal: a sequence called the routine.
 void note_call_in_rehearsal(CgContext& cx, const char* routine);
 

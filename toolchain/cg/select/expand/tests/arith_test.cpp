@@ -476,3 +476,31 @@ TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
 
 }  // namespace
 }  // namespace velmora::cg
+
+namespace velmora::cg {
+namespace {
+
+TEST_F(Arith, SizeMultipliesAShortByAByteWithTheByteRoutineOnlyWhereItIsLinkedAnyway) {
+  cx.sw.optSize = 1;
+  cx.sw.optSpeed = 0;
+  // Nothing calls the 24-bit routines yet: the 16-bit routine.
+  const std::string first = expand("scalarMULU16", {r("DE"), r("BC"), imm(75)});
+  EXPECT_NE(first.find("CALL __smulu"), std::string::npos) << first;
+  EXPECT_EQ(first.find("__imul_b"), std::string::npos) << first;
+  // Once the module calls __imul_b, a factor of one byte (either operand,
+  // signed or not) takes it; a wider factor still the 16-bit routine.
+  expand("scalarMULU24", {r("DE"), r("BC"), imm(5)});
+  EXPECT_EQ(expand("scalarMULU16", {r("DE"), r("BC"), imm(75)}),
+            "LD PC_TEMP16_2,BC; LD HL,PC_TEMP16_2; LD A,%4B; CALL __imul_b; LD DE,HL");
+  EXPECT_EQ(expand("scalarMULS16", {r("DE"), imm(255), r("DE")}),
+            "LD PC_TEMP16_3,DE; LD HL,PC_TEMP16_3; LD A,%FF; CALL __imul_b; LD DE,HL");
+  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(256)}).find("CALL __smulu"), std::string::npos);
+  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(0)}).find("CALL __smulu"), std::string::npos);
+  // With speed always the 16-bit routine.
+  cx.sw.optSize = 0;
+  cx.sw.optSpeed = 1;
+  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(75)}).find("CALL __smulu"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::cg
