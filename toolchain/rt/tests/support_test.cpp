@@ -270,12 +270,13 @@ TEST_F(Bench, MultiplyDivideAndRemainder) {
 }
 
 // Dividends made from a divisor, a quotient and a remainder, so that every
-// size of quotient meets every size of divisor: the short paths of small
-// quotients end at 255, dividends with leading zero bytes skip steps, and
-// a divisor's doubling may pass 32 bits.
+// size of quotient meets every size of divisor: the late start of small
+// quotients ends at 255, byte steps end at a divisor of 127, 16-bit
+// dividends skip their upper byte, and a shifted remainder may pass the
+// width.
 TEST_F(Bench, DivisionsOfEveryQuotientSize) {
   const uint32_t quotients[] = {0, 1, 2, 3, 127, 128, 254, 255, 256, 257, 511, 65535, 65536, 0xFFFFFF, 0x1000000};
-  const int divisorBits[] = {1, 2, 5, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32};
+  const int divisorBits[] = {1, 2, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32};
   for (int bits : {16, 24, 32}) {
     const uint32_t m = maskOf(bits);
     const char* const names[] = {bits == 16 ? "__sdivu" : bits == 24 ? "__idivu" : "__ldivu",
