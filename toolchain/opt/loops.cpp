@@ -7,7 +7,8 @@
 // (with ALIAS) store through a pointer where it reads exposed variables, no
 // store at all where it reads memory. Such an expression that cannot trap
 // is computed once into a temporary (unless it is cheap and the loop
-// calls: see Fact::cheap) at the end of that block, before its
+// calls or the function has many loops: see Fact::cheap) at the end of
+// that block, before its
 // branch to the header; the loop reads the temporary. A loop that shares a
 // block with one changed in the same run waits for the next.
 #include <unordered_map>
@@ -19,6 +20,11 @@
 namespace velmora::opt {
 
 namespace {
+
+// Cheap invariants are hoisted only in functions of at most this many
+// loops (measured on the random programs: fewer programs slower than
+// without the optimiser, and fewer cycles over all).
+constexpr size_t kCheapHoistLoops = 3;
 
 class LoopInvariants {
  public:
@@ -34,7 +40,9 @@ class LoopInvariants {
     const std::vector<StmtEffects>& effects = ff.effects;
     std::vector<bool> touched(g.blocks.size(), false);
     bool changed = false;
-    for (const Loop& loop : find_loops(g)) {
+    const std::vector<Loop> loops = find_loops(g);
+    loopCount = loops.size();
+    for (const Loop& loop : loops) {
       bool busy = false;
       for (int b : loop.blocks) busy |= touched[size_t(b)];
       if (busy) continue;
@@ -86,7 +94,11 @@ class LoopInvariants {
       if (f.memory && memoryChanges) return false;
       // Kept in a register across the loop's calls, a cheap expression
       // costs a store and a reload per call: more than computing it.
-      if (f.cheap && calls) return false;
+      // So is one in a function of many loops: their hoisted values and
+      // the loops' own values then want more pairs than there are, and the
+      // spills (often beyond the index register's reach) cost more than
+      // the computations saved.
+      if (f.cheap && (calls || loopCount > kCheapHoistLoops)) return false;
       return !may_trap(n);
     };
     // Groups of equal invariant trees, in the order met.
@@ -142,6 +154,7 @@ class LoopInvariants {
   }
 
   PassContext& cx_;
+  size_t loopCount = 0;
 };
 
 }  // namespace

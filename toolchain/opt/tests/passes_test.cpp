@@ -325,6 +325,14 @@ TEST(Optimiser, CheapExpressionsAreNotKeptAcrossCalls) {
       {"void g(int); void f(int a, int b) { int i; for (i = 0; i < 9; i++) g(a ^ b); }", "XOR", 1, false},
       {"void g(int); void f(int a, int b) { int i; for (i = 0; i < 9; i++) g(a * b); }", "MUL", 1, true},
       {"int f(int a, int b, int *p) { int i; for (i = 0; i < 9; i++) p[i] = a ^ b; return 0; }", "XOR", 1, true},
+      // In a function of many loops a cheap invariant stays in its loop (the
+      // other loops' values want the registers), a product still leaves.
+      {"int f(int a, int b, int *p) { int i; for (i = 0; i < 9; i++) p[i] = a ^ b; for (i = 0; i < 9; i++) p[i]++;"
+       " for (i = 0; i < 9; i++) p[i]--; for (i = 0; i < 9; i++) p[i] += i; return 0; }",
+       "XOR", 1, false},
+      {"int f(int a, int b, int *p) { int i; for (i = 0; i < 9; i++) p[i] = a * b; for (i = 0; i < 9; i++) p[i]++;"
+       " for (i = 0; i < 9; i++) p[i]--; for (i = 0; i < 9; i++) p[i] += i; return 0; }",
+       "MUL", 5, true},  // the product and the four loops' index scaling
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.c);
