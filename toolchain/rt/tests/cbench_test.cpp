@@ -38,8 +38,8 @@ struct CodeQualityProgram {
 
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 810, 275725, 810, 275725},
-    {"strings", 61639, 1317, 122219, 1938, 190900, 1906, 200020},
-    {"recurse", 37477, 768, 231251, 1118, 315887, 1118, 315887},
+    {"strings", 61639, 1317, 122219, 1926, 166052, 1897, 175775},
+    {"recurse", 37477, 768, 231251, 1113, 291919, 1113, 291919},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
