@@ -1240,7 +1240,12 @@ PairGroup pair_group(CgContext& cx, int pair) {
   return g;
 }
 
-CgBlock* numbered_graph(CgContext& cx, int section, int* blocks) {
+// The section's flow graph with its blocks numbered, when some instruction
+// is one the pass rewrites; null otherwise.
+CgBlock* numbered_graph(CgContext& cx, int section, bool (*rewritten)(CgInstr*), int* blocks) {
+  bool any = false;
+  for (CgInstr* e = cx.sections[section].first; e && !any; e = e->next) any = rewritten(e);
+  if (!any) return nullptr;
   CgBlock* graph = build_flow_graph(cx, section);
   *blocks = 0;
   for (CgBlock* b = graph; b; b = b->next) b->id = (*blocks)++;
@@ -1248,11 +1253,8 @@ CgBlock* numbered_graph(CgContext& cx, int section, int* blocks) {
 }
 
 void exchange_dead_pair_copies(CgContext& cx, int section) {
-  bool any = false;
-  for (CgInstr* e = cx.sections[section].first; e && !any; e = e->next) any = is_pair_copy(e);
-  if (!any) return;
   int blocks = 0;
-  CgBlock* graph = numbered_graph(cx, section, &blocks);
+  CgBlock* graph = numbered_graph(cx, section, is_pair_copy, &blocks);
   if (!graph) return;
   const int bytes = machine(cx).setBytes;
   RegisterSet read(bytes), written(bytes);
@@ -1305,11 +1307,8 @@ int iy_address_operand(CgInstr* e) {
 }
 
 void address_through_source_pair(CgContext& cx, int section) {
-  bool any = false;
-  for (CgInstr* e = cx.sections[section].first; e && !any; e = e->next) any = is_copy_into_iy(e);
-  if (!any) return;
   int blocks = 0;
-  CgBlock* graph = numbered_graph(cx, section, &blocks);
+  CgBlock* graph = numbered_graph(cx, section, is_copy_into_iy, &blocks);
   if (!graph) return;
   const int bytes = machine(cx).setBytes;
   RegisterSet read(bytes), written(bytes);
