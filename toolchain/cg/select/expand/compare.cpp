@@ -118,6 +118,16 @@ bool next_branch_reads_zero_or_carry(CgContext& cx) {
   return false;
 }
 
+// Whether the operation after the one being expanded is a branch on equal
+// or not equal.
+bool next_branch_reads_zero(CgContext& cx) {
+  const CgOperation* o = machine(cx).head;
+  const CgOperation* n = o ? o->next : nullptr;
+  if (!n || n->number < 0) return false;
+  const std::string_view name = operation_rows()[n->number].name;
+  return name == "scalarBRANCHEQ" || name == "scalarBRANCHNE";
+}
+
 // 16 and 24 bits: HL - b with the carry clear, or the run-time test of a
 // value against 0 when optimising for size. A 16-bit value against 0 for
 // a branch on the zero or carry flag is LD A,H; OR A,L: Z when it is 0,
@@ -132,6 +142,19 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
     move(cx, hl, a);
     emit(cx, ins::LD, {&areg, &h});
     emit(cx, ins::OR, {&areg, &l});
+    return;
+  }
+  // 24 bits against 0 for an equal or not-equal branch: ADD HL,SP; OR A,A;
+  // SBC HL,SP gives HL back and Z exactly when it is 0, with no second
+  // register (where a 0 in a pair would push a value kept there out to the
+  // frame). The carry is the addition's, so a branch that reads it takes
+  // the subtraction below.
+  if (width == 24 && is_immediate_value(b, 0) && next_branch_reads_zero(cx)) {
+    Op sp = fixed(cx, reg::SP);
+    move(cx, hl, a);
+    emit(cx, ins::ADD, {&hl, &sp});
+    emit(cx, ins::RCF);
+    emit(cx, ins::SBC, {&hl, &sp});
     return;
   }
   // For size the routine, unless the module's compares with 0 inline (LD

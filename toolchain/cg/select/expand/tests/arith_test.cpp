@@ -156,13 +156,20 @@ TEST_F(Arith, CompareAndBranch) {
     EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; LD A,H; OR A,L");
     branchOp.number = op_number("scalarBRANCHLT");
     EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_1,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_1");
+    // 24 bits before an equal or not-equal branch: HL plus and minus SP,
+    // which needs no register for the 0; before a branch on the carry a
+    // subtraction of 0.
+    branchOp.number = op_number("scalarBRANCHEQ");
+    EXPECT_EQ(expand("scalarCMP24", {r("BC"), imm(0)}), "LD HL,BC; ADD HL,SP; RCF; SBC HL,SP");
+    branchOp.number = op_number("scalarBRANCHUGE");
+    EXPECT_EQ(expand("scalarCMP24", {r("BC"), imm(0)}), "LD PC_TEMP24_0,0; LD HL,BC; RCF; SBC HL,PC_TEMP24_0");
     // 32 bits: the four bytes, the upper byte of HL through the stack.
     branchOp.number = op_number("scalarBRANCHEQ");
     EXPECT_EQ(expand("scalarCMP32", {r("E", 32), imm(0)}),
               "LD A,E; OR A,L; PUSH HL; INC SP; POP HL; DEC SP; OR A,L; OR A,H");
     m.head = nullptr;
   }
-  EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}), "LD PC_TEMP24_0,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_0");
+  EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}), "LD PC_TEMP24_1,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_1");
   EXPECT_EQ(expand("scalarCMP8", {r("B"), mem(symbol("x"))}), "LD A,B; LD HL,x; CP A,(HL)");
   // The first operand's type tells signed from unsigned.
   CgOperand isSigned = typed(r("A", 32), cx.int32_type), isUnsigned = typed(r("C", 32), cx.uint32_type);

@@ -293,11 +293,15 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
   };
   for (int bits : {8, 16, 24})
     for (const Relation& r : relations)
-      for (int round = 0; round < 5; ++round) {
-        // Rounds 2 to 4 compare with 0: 0 itself, and values with only
-        // their low or only their second byte set.
+      for (int round = 0; round < 6; ++round) {
+        // Rounds 2 to 5 compare with 0: 0 itself, and values with only
+        // their low, only their second or only their third byte set.
         const uint32_t low = random(8) | 1;
-        uint32_t a = round == 2 ? 0 : round == 3 ? low : round == 4 && bits > 8 ? low << 8 : random(bits);
+        uint32_t a = round == 2                 ? 0
+                     : round == 3               ? low
+                     : round == 4 && bits > 8   ? low << 8
+                     : round == 5 && bits > 16  ? low << 16
+                                                : random(bits);
         uint32_t b = round == 0 ? a : random(bits);
         std::vector<Where> bPlaces = {REG, MEM, IMM};
         if (round >= 2) {
