@@ -109,30 +109,41 @@ public:
     std::size_t size = 0;
 };
 
+// The UART window of a simulator session over a counting pane, for one
+// benchmark; left as it was found.
+struct UartWindow {
+    UartWindow() {
+        UartBar::simulatorSession = [] { return true; };
+        bar.setPane(&pane);
+    }
+    ~UartWindow() {
+        bar.resetData();
+        bar.setPane(nullptr);
+        UartBar::simulatorSession = nullptr;
+    }
+    DebugBarManager manager;
+    UartBar bar{manager};
+    CountingPane pane;
+};
+
 // The output arrives a line at a time; the window redisplays after each
 // burst of 64 lines, as its posted redisplays come.
 void BM_UartOutputShown(benchmark::State& state) {
     const std::size_t total = static_cast<std::size_t>(state.range(0));
     const std::string line = "sum of 3i+1 for i = 1..10: 175 and some more text to fill a line\n";
-    DebugBarManager manager;
-    UartBar::simulatorSession = [] { return true; };
-    UartBar bar(manager);
-    CountingPane pane;
-    bar.setPane(&pane);
+    UartWindow w;
     for (auto _ : state) {
-        bar.clearData();
+        w.bar.clearData();
         std::size_t sent = 0;
         int lines = 0;
         while (sent < total) {
             UartBar::receive(0, line.c_str());
             sent += line.size();
-            if (++lines % 64 == 0) bar.redisplay();
+            if (++lines % 64 == 0) w.bar.redisplay();
         }
-        bar.redisplay();
-        benchmark::DoNotOptimize(pane.size);
+        w.bar.redisplay();
+        benchmark::DoNotOptimize(w.pane.size);
     }
-    bar.resetData();
-    bar.setPane(nullptr);
 }
 BENCHMARK(BM_UartOutputShown)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -140,26 +151,19 @@ BENCHMARK(BM_UartOutputShown)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMil
 // after every 64 of them (a busy user-interface thread).
 void BM_UartOutputACharacterACall(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0));
-    DebugBarManager manager;
-    UartBar::simulatorSession = [] { return true; };
-    UartBar bar(manager);
-    CountingPane pane;
-    bar.setPane(&pane);
+    UartWindow w;
     for (auto _ : state) {
-        bar.clearData();
+        w.bar.clearData();
         char one[2] = {0, 0};
         for (std::size_t i = 0; i < bytes; ++i) {
             one[0] = static_cast<char>('a' + i % 26);
             UartBar::receive(0, one);
-            if (i % 64 == 63) bar.redisplay();
+            if (i % 64 == 63) w.bar.redisplay();
         }
-        bar.redisplay();
-        benchmark::DoNotOptimize(pane.size);
+        w.bar.redisplay();
+        benchmark::DoNotOptimize(w.pane.size);
     }
-    bar.resetData();
-    bar.setPane(nullptr);
-    UartBar::simulatorSession = nullptr;
-    state.counters["pane_sets"] = bar.paneReplacements();
+    state.counters["pane_sets"] = w.bar.paneReplacements();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_UartOutputACharacterACall)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -52,6 +54,17 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
         if (std::chrono::steady_clock::now() >= end) return condition();
         settle(20);
     }
+}
+
+std::string clipboardText() {
+    std::string text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText().utf8_string();
+        wxTheClipboard->Close();
+    }
+    return text;
 }
 
 std::string saveScreenshot(const std::string& name) {

@@ -22,6 +22,9 @@ void settle(int milliseconds = 200);
 // Runs the window loop until the condition holds or the time is up; the
 // condition's last answer.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+// The text on the display's clipboard ("" when there is none). Call on the
+// user-interface thread.
+std::string clipboardText();
 
 // A program the test starts on the same display (the IDE), and xdotool
 // commands against its windows.

@@ -177,6 +177,23 @@ bool setupDebugToolComm(ISetupWindow* window, XDebugTool* tool) {
     }
 }
 
+// The name the user gives the project's copy of an installed target in the
+// Save settings dialog, which opens on the project's folder (the target's
+// own without a project; that folder is left in `folder`); "" when the
+// dialog is cancelled or left without a name.
+namespace {
+std::string askCopyName(ISetupWindow* window, Project* project, XtTarget* target, XtTargetRegistry* targets,
+                        std::string& folder) {
+    if (project)
+        folder = project->getDirectory(true);
+    else
+        targets->getTargetDirectory(target->getName(), folder);
+    TargetSaveDlg save(folder, target->getName());
+    if (!run(setupDialogHost().targetSave, save, window)) return "";
+    return save.getTargetName();
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------
 bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
     if (!window || !target) return false;
@@ -191,14 +208,9 @@ bool setupVexaTarget(ISetupWindow* window, Project* project, XtTarget* target) {
     CoreRef core;
     XtTargetRegistry* targets = core->getTargetRegistry();
     std::string folder;
-    if (project)
-        folder = project->getDirectory(true);
-    else
-        targets->getTargetDirectory(target->getName(), folder);
-    TargetSaveDlg save(folder, target->getName());
-    if (!run(setupDialogHost().targetSave, save, window) || save.getTargetName().empty()) return true;
+    const std::string name = askCopyName(window, project, target, targets, folder);
+    if (name.empty()) return true;
     if (!project) return false;
-    const std::string name = save.getTargetName();
     const bool copied = targets->copyTarget(name, folder, target, false);
     if (XtTarget* copy = copied ? targets->getTarget(name) : nullptr) {
         dlg.storeToTarget(copy);
@@ -224,13 +236,8 @@ bool setupIntoTarget(ISetupWindow* window, Project* project, XtTarget* target,
     CoreRef core;
     XtTargetRegistry* targets = core->getTargetRegistry();
     std::string folder;
-    if (project)
-        folder = project->getDirectory(true);
-    else
-        targets->getTargetDirectory(target->getName(), folder);
-    TargetSaveDlg save(folder, target->getName());
-    if (!run(setupDialogHost().targetSave, save, window) || save.getTargetName().empty() || !project) return false;
-    const std::string name = save.getTargetName();
+    const std::string name = askCopyName(window, project, target, targets, folder);
+    if (name.empty() || !project) return false;
     bool copied = false;
     if (XuString::equalsNoCase(name, target->getName())) {
         // The copy keeps the default's name: the registry moves the name to

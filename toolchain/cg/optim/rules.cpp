@@ -1327,12 +1327,9 @@ void address_through_source_pair(CgContext& cx, int section) {
       at.mode = am::REGIND;
       at.type = instruction_of(use)->operands[k]->type;
       CgInstr probe = *instruction_of(use);
-      CgOperandImage* kept = probe.operands[k];
       probe.operands[k] = &at;
       probe.form = nullptr;
-      const bool fits = match_instr_form(cx, &probe) != nullptr;
-      probe.operands[k] = kept;
-      if (!fits) continue;
+      if (!match_instr_form(cx, &probe)) continue;
       set_operand(cx, instruction_of(use), k, at);
       rebuild_instruction(cx, use, 1);
       copies.push_back({e, b});

@@ -147,6 +147,18 @@ void sort_cases(CgCaseEntry*& cases) {
   }
 }
 
+// Cases of value v join the range ending at hi when v continues it.
+bool continues_range(uint32_t hi, uint32_t v) { return v == hi || v == hi + 1; }
+
+// Neighbouring ranges merge while the cases fill at least 66 percent of
+// the span they would cover together (a merged span counts its holes);
+// the range at 0 never takes one ending at all ones.
+bool ranges_merge(uint32_t lo, uint32_t hi, uint32_t nextLo, uint32_t nextHi) {
+  if (nextHi == 0xFFFFFFFFu && lo == 0) return false;
+  const uint32_t span = hi - lo + 1, nextSpan = nextHi - nextLo + 1;
+  return (span + nextSpan) * 100u / (nextHi - lo + 1) >= 66u;
+}
+
 Range* build_ranges(CgContext& cx, std::vector<Range>& store, CgCaseEntry* cases, IrSymbol* defaultLabel) {
   if (defaultLabel) defaultLabel->flags |= kReferencedFromSwitch;
   for (CgCaseEntry* c = cases; c; c = c->next)
@@ -158,7 +170,7 @@ Range* build_ranges(CgContext& cx, std::vector<Range>& store, CgCaseEntry* cases
   Range* last = nullptr;
   for (CgCaseEntry* c = cases; c; c = c->next) {
     const uint32_t v = uint32_t(c->value);
-    if (last && (v == last->hi || v == last->hi + 1)) {
+    if (last && continues_range(last->hi, v)) {
       last->hi = v;
       continue;
     }
@@ -168,13 +180,9 @@ Range* build_ranges(CgContext& cx, std::vector<Range>& store, CgCaseEntry* cases
     (last ? last->next : head) = &r;
     last = &r;
   }
-  // Neighbouring ranges merge while the cases fill at least 66 percent of
-  // the span they would cover together (a merged span counts its holes).
   for (Range* r = head; r; r = r->next) {
     while (Range* n = r->next) {
-      if (n->hi == 0xFFFFFFFFu && r->lo == 0) break;
-      const uint32_t span = r->hi - r->lo + 1, nextSpan = n->hi - n->lo + 1;
-      if ((span + nextSpan) * 100u / (n->hi - r->lo + 1) < 66u) break;
+      if (!ranges_merge(r->lo, r->hi, n->lo, n->hi)) break;
       r->hi = n->hi;
       r->next = n->next;
     }
@@ -458,7 +466,7 @@ bool tree_pays_for_size(CgContext& cx, const CgOperand& selector, CgCaseEntry* c
   std::sort(values.begin(), values.end());
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   for (uint32_t v : values) {
-    if (!ranges.empty() && (v == ranges.back().second || v == ranges.back().second + 1))
+    if (!ranges.empty() && continues_range(ranges.back().second, v))
       ranges.back().second = v;
     else
       ranges.emplace_back(v, v);
@@ -466,12 +474,8 @@ bool tree_pays_for_size(CgContext& cx, const CgOperand& selector, CgCaseEntry* c
   std::vector<std::pair<uint32_t, uint32_t>> merged;
   for (size_t i = 0; i < ranges.size(); ++i) {
     auto r = ranges[i];
-    while (i + 1 < ranges.size()) {
-      const auto nx = ranges[i + 1];
-      if (nx.second == 0xFFFFFFFFu && r.first == 0) break;
-      const uint32_t span = r.second - r.first + 1, nextSpan = nx.second - nx.first + 1;
-      if ((span + nextSpan) * 100u / (nx.second - r.first + 1) < 66u) break;
-      r.second = nx.second;
+    while (i + 1 < ranges.size() && ranges_merge(r.first, r.second, ranges[i + 1].first, ranges[i + 1].second)) {
+      r.second = ranges[i + 1].second;
       ++i;
     }
     merged.push_back(r);

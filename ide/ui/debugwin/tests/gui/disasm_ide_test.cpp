@@ -8,8 +8,6 @@
 // from the target. Pictures of each.
 #include <gtest/gtest.h>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -42,18 +40,6 @@ int pixelsOf(const std::string& png, int x0, int y0, int x1, int y1, unsigned ch
         for (int x = std::max(0, x0); x < std::min(x1, image.GetWidth()); ++x)
             if (image.GetRed(x, y) == r && image.GetGreen(x, y) == g && image.GetBlue(x, y) == b) ++count;
     return count;
-}
-
-// The text on the clipboard of the display ("" when there is none).
-std::string clipboardText() {
-    std::string text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-            text = data.GetText().utf8_string();
-        wxTheClipboard->Close();
-    }
-    return text;
 }
 
 // A line's words, split at blanks.
@@ -278,7 +264,7 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     guitest::xdotool({"key", "c"});
     guitest::xdotool({"key", "Return"});
     ASSERT_TRUE(guitest::waitFor([&] {
-        pane = clipboardText();
+        pane = guitest::clipboardText();
         return pane.rfind("------------ ", 0) == 0;
     }, 20000)) << pane;
     const std::string header = pane.substr(0, pane.find('\n'));

@@ -133,16 +133,6 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
             ++copies;
             if (manager.disassemblyOwnsFocus()) manager.sendDisassemblyCommand(57634);
         }, wxID_COPY);
-        auto clipboardText = [] {
-            std::string text;
-            if (wxTheClipboard->Open()) {
-                wxTextDataObject data;
-                if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-                    text = data.GetText().utf8_string();
-                wxTheClipboard->Close();
-            }
-            return text;
-        };
         if (wxTheClipboard->Open()) {
             wxTheClipboard->SetData(new wxTextDataObject("before"));
             wxTheClipboard->Close();
@@ -154,7 +144,7 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         sim.Char('c', wxMOD_CONTROL);
         EXPECT_TRUE(guitest::waitFor([&] { return copies > 0; }, 5000)) << "the frame never saw Ctrl+C";
         std::string copied;
-        EXPECT_TRUE(guitest::waitFor([&] { return (copied = clipboardText()) != "before"; }, 5000));
+        EXPECT_TRUE(guitest::waitFor([&] { return (copied = guitest::clipboardText()) != "before"; }, 5000));
         EXPECT_EQ(copied + "\n", line);
 
         aui.UnInit();
