@@ -283,6 +283,14 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
     const char* stays;   // left in the frame
   } cases[] = {
       {"int g(int); int f(int a) { int x = a + 1; return g(x) + x; }", nullptr, "x kept"},
+      // Where no call comes between a local's value and its reads.
+      {"int g(int); int f(int a) { int x = a + 1; g(x); return 0; }", "x kept in a register\n", nullptr},
+      // A counter set afresh for a loop without calls, and again for one with.
+      {"int g(int); int f(int *p) { int i; for (i = 0; i < 9; i++) p[i] = i; for (i = 0; i < 4; i++) g(i);"
+       " return 0; }",
+       "i kept in a register as _o", "i kept in a register\n"},
+      // A value read twice where a run-time routine runs between the reads.
+      {"int g(int); int f(int a) { int y = g(a) + 1; return y % 7 + y / 5; }", nullptr, "y kept"},
       {"int f(int a) { int r = 0; switch (a) { case 1: r = 4; break; case 9: r = 2; } return r; }", nullptr, "r kept"},
       {"long f(long a) { long x = a * 3; return x + x; }", nullptr, "x kept"},
       {"float f(float a) { float x = a * 3; return x + x; }", nullptr, "x kept"},

@@ -18,6 +18,12 @@
 namespace velmora::opt::test {
 namespace {
 
+namespace host {
+#define main webs_main
+#include "webs/webs.c"
+#undef main
+}  // namespace host
+
 
 
 class ConformanceSet : public ::testing::TestWithParam<std::string> {};
@@ -108,6 +114,28 @@ TEST_P(RandomPrograms, GiveTheHostsResultsBeforeAndAfterOptimisation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPrograms, ::testing::Range(uint32_t(0), kSeedBlocks));
+
+// A local set afresh between calls is split into values of its own, some
+// kept in registers and some in the frame, with a statement that reads one
+// and makes the other: the host's result at every setting.
+TEST(LocalsSplitBetweenCalls, GiveTheHostsResult) {
+  const int expected = host::webs_main();
+  TestFolder dir("webs");
+  auto ir1 = compile_c(dir, read_file(fs::path(VELMORA_SOURCE_DIR) / "toolchain/opt/tests/webs/webs.c"), "w");
+  ASSERT_TRUE(ir1);
+  Outcome before = run_module(*ir1);
+  ASSERT_TRUE(before.run.ok) << before.run.error;
+  EXPECT_EQ(before.run.value, expected);
+  for (const char* options : {"", kAllOn, "116,40,"}) {
+    SCOPED_TRACE(std::string("options ") + options);
+    auto ir2 = optimise_file(dir / "w.ir1", dir / "w.ir2", options);
+    ASSERT_TRUE(ir2);
+    for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
+    Outcome after = run_module(*ir2);
+    ASSERT_TRUE(after.run.ok) << after.run.error;
+    EXPECT_EQ(after.run.value, expected);
+  }
+}
 
 // The wider shapes of random_c.h (structures, pointers, the comma operator,
 // qualified results), small programs, through the front end and every
