@@ -15,6 +15,7 @@
 //
 // The late rule set (peephole) runs once over the finished list.
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "dataflow.h"
@@ -1338,9 +1339,90 @@ void address_through_source_pair(CgContext& cx, int section) {
   free_flow_graph(graph);
 }
 
+// LD BC, DE; CALL __stoiu (the run-time routine: LD HL, 0; LD H, B; LD L, C;
+// RET) widens a 16-bit value to 24 bits in six bytes and some twenty
+// cycles. Where the routine's BC is read nowhere after, LD HL, 0; LD H, D;
+// LD L, E does it in place in the same six bytes (five once the LD HL, 0
+// becomes OR A,A; SBC HL,HL) and a third of the time, leaving the flags
+// alone as the routine does. From HL itself it goes through DE where DE is
+// dead too: EX DE, HL and the same three.
+bool is_widening_copy(CgInstr* e) {
+  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC)) return false;
+  if (!is_register(e, 1, reg::DE) && !is_register(e, 1, reg::HL)) return false;
+  CgInstr* call = e->next;
+  while (call && !is_item(call)) call = call->next;
+  if (!is(call, ins::CALL)) return false;
+  const CgInstr* x = instruction_of(call);
+  if (x->operandCount > 0 && x->operands[0] && am::is_condition(x->operands[0]->mode)) return false;
+  const IrSymbol* callee = call_target(call);
+  return callee && callee->name && std::string_view(callee->name) == "__stoiu";
+}
+
+// A copy of the instruction, put right after it, for reshaping.
+CgInstr* insert_copy_after(CgContext& cx, CgInstr* at) {
+  auto* e = cx.pools.make<CgInstr>(ir::IrPool::Main);
+  *e = *at;
+  e->prev = at;
+  e->next = at->next;
+  if (at->next) at->next->prev = e;
+  at->next = e;
+  return e;
+}
+
+void widen_in_place(CgContext& cx, int section) {
+  int blocks = 0;
+  CgBlock* graph = numbered_graph(cx, section, is_widening_copy, &blocks);
+  if (!graph) return;
+  const int bytes = machine(cx).setBytes;
+  RegisterSet read(bytes), written(bytes);
+  const PairGroup bc = pair_group(cx, reg::BC), de = pair_group(cx, reg::DE);
+  const std::vector<uint8_t> bcLive = pair_live_in(cx, graph, blocks, bc, read, written);
+  const std::vector<uint8_t> deLive = pair_live_in(cx, graph, blocks, de, read, written);
+  struct Site {
+    CgInstr *copy, *call;
+    bool fromHL;
+  };
+  std::vector<Site> sites;
+  for (CgBlock* b = graph; b; b = b->next)
+    for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
+      if (!is_widening_copy(e)) continue;
+      CgInstr* call = e->next;
+      while (!is_item(call)) call = call->next;
+      if (!pair_dead_after(cx, call, b, graph, bcLive, bc, read, written)) continue;
+      const bool fromHL = is_register(e, 1, reg::HL);
+      if (fromHL && !pair_dead_after(cx, call, b, graph, deLive, de, read, written)) continue;
+      sites.push_back({e, call, fromHL});
+    }
+  free_flow_graph(graph);
+  for (const Site& w : sites) {
+    CgOperandImage hl = fixed_register_operand(cx, reg::HL), de = fixed_register_operand(cx, reg::DE);
+    CgOperandImage h = fixed_register_operand(cx, reg::H), l = fixed_register_operand(cx, reg::L);
+    CgOperandImage d = fixed_register_operand(cx, reg::D), e = fixed_register_operand(cx, reg::E);
+    CgOperandImage zero{};
+    zero.mode = am::IMMSCALAR;
+    zero.type = cx.int24_type;
+    CgInstr* at = w.copy;
+    if (w.fromHL) {
+      reshape_instruction(cx, at, ins::EX, {&de, &hl});
+      rebuild_instruction(cx, at, 1);
+      at = insert_copy_after(cx, at);
+    }
+    reshape_instruction(cx, at, ins::LD, {&hl, &zero});
+    rebuild_instruction(cx, at, 1);
+    CgInstr* high = insert_copy_after(cx, at);
+    reshape_instruction(cx, high, ins::LD, {&h, &d});
+    rebuild_instruction(cx, high, 1);
+    CgInstr* low = insert_copy_after(cx, high);
+    reshape_instruction(cx, low, ins::LD, {&l, &e});
+    rebuild_instruction(cx, low, 1);
+    delete_instruction(cx, w.call, nullptr);
+  }
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
+  widen_in_place(cx, section);
   address_through_source_pair(cx, section);
   exchange_dead_pair_copies(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {

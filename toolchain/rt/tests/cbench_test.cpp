@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 810, 275725, 810, 275725},
-    {"strings", 61639, 1317, 122219, 1923, 166022, 1894, 175745},
-    {"recurse", 37477, 768, 231251, 1113, 291919, 1113, 291919},
+    {"crc32", 50914, 508, 247481, 776, 261721, 776, 261721},
+    {"strings", 61639, 1317, 122219, 1907, 164385, 1879, 174116},
+    {"recurse", 37477, 768, 231251, 1106, 291913, 1106, 291913},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

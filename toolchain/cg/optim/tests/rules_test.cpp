@@ -142,6 +142,16 @@ const RuleCase kCases[] = {
     {"the copy into iy stays when iy is read past a branch", Late,
      "LD IY, HL\nLD A, (IY)\nJR Z, L1\nLD IY, 0\nL1:\nLD (IY), A\nRET",
      "LD\tIY,HL\nLD\tA,(IY)\nJR\tZ,L1\nLD\tIY,0\nL1:\nLD\t(IY),A\nRET\n"},
+    {"a word widened by the routine from de is widened in place", Late,
+     "LD BC, DE\nCALL __stoiu\nLD (IX+3), HL\nLD BC, 1\nLD (IX+6), BC\nRET",
+     "OR\tA,A\nSBC\tHL,HL\nLD\tH,D\nLD\tL,E\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
+    {"and from hl through de", Late, "LD BC, HL\nCALL __stoiu\nLD (IX+3), HL\nLD DE, 1\nLD (IX+6), DE\nRET",
+     "EX\tDE,HL\nOR\tA,A\nSBC\tHL,HL\nLD\tH,D\nLD\tL,E\nLD\t(IX+%3),HL\nLD\tDE,1\nLD\t(IX+%6),DE\nRET\n"},
+    {"the routine stays when its bc is read after", Late, "LD BC, DE\nCALL __stoiu\nADD HL, BC\nLD (IX+3), HL\nRET",
+     "LD\tBC,DE\nCALL\t__stoiu\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
+    {"the routine stays for hl when de is read after", Late,
+     "LD BC, HL\nCALL __stoiu\nADD HL, DE\nLD (IX+3), HL\nLD BC, 1\nLD (IX+6), BC\nRET",
+     "LD\tBC,HL\nCALL\t__stoiu\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
@@ -152,6 +162,7 @@ struct Rules : OptimFixture, ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(Rules, Rewrite) {
   const RuleCase& c = GetParam();
+  list_runtime_routines();
   emit(c.code);
   m.coloringStarted = c.phase != Before;
   number();
