@@ -1419,10 +1419,259 @@ void widen_in_place(CgContext& cx, int section) {
   }
 }
 
+// A loop counted up in B from a constant to a constant, its count read
+// nowhere in the body:
+//       LD B, c0             LD B, n - c0
+//       JR Lc
+//   Lb: ...body...       Lb: ...body...
+//       INC B                DJNZ Lb
+//   Lc: LD A, B
+//       CP A, n
+//       JR C, Lb
+// counts down instead (the body runs at least once, c0 < n): four bytes and
+// some five cycles a turn fewer, eight with the entry jump. The body
+// neither reads nor writes B, calls nothing and jumps only to its own
+// labels, which nothing outside it names; after the loop B, A and the
+// flags (which now hold other values) are read nowhere before they are
+// written. The assembler makes DEC B; JP NZ of a DJNZ out of reach.
+struct CountedLoop {
+  CgInstr *init, *entry, *body, *inc, *cond, *load, *compare, *branch;
+  int turns;
+};
+
+CgInstr* next_item(CgInstr* e) {
+  for (e = e ? e->next : nullptr; e && !is_item(e); e = e->next) {}
+  return e;
+}
+CgInstr* previous_item(CgInstr* e) {
+  for (e = e ? e->prev : nullptr; e && !is_item(e); e = e->prev) {}
+  return e;
+}
+const IrSymbol* label_target(CgInstr* e) {
+  if (e->kind != CgInstr::Instruction || !(instruction_flags(e) & iflag::JUMP)) return nullptr;
+  const int t = target_operand_index(instruction_of(e));
+  const CgOperandImage* o = t >= 0 ? instruction_of(e)->operands[t] : nullptr;
+  return o && o->mode == am::SYMADDR ? o->symbol : nullptr;
+}
+bool is_plain_jump_to(CgInstr* e, const IrSymbol* label) {
+  if (!is(e, ins::JR) && !is(e, ins::JP)) return false;
+  const CgInstr* x = instruction_of(e);
+  if (x->operandCount > 0 && x->operands[0] && am::is_condition(x->operands[0]->mode)) return false;
+  return label_target(e) == label;
+}
+bool is_b_register(CgInstr* e, int k) { return is_register(e, k, reg::B); }
+
+// Whether B's, A's or the flags' value after e may be read before each is
+// written again. The walk follows plain jumps to their labels (a few dozen
+// steps at most); any other jump, a call, a return or the end of the list
+// counts as a read.
+bool loop_registers_read_after(CgContext& cx, int section, CgInstr* e) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  bool a = true, b = true, flags = true;
+  CgInstr* j = e->next;
+  for (int steps = 0; j && (a || b || flags) && steps < 64; ++steps, j = j->next) {
+    if (is_inline_asm(j)) return true;
+    if (!is_machine_instruction(j)) continue;
+    if (const IrSymbol* to = label_target(j); to && is_plain_jump_to(j, to)) {
+      CgInstr* there = nullptr;
+      for (CgInstr* k = cx.sections[section].first; k && !there; k = k->next)
+        if (is_label(k) && k->extra.label == to) there = k;
+      if (!there) return true;
+      j = there;
+      continue;
+    }
+    if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) return true;
+    register_sets(cx, j, &r, &w, nullptr);
+    if ((a && (r.test(reg::A) || r.test(reg::AF))) || (b && (r.test(reg::B) || r.test(reg::BC)))) return true;
+    for (int f : kFlagRegisters)
+      if (flags && r.test(f)) return true;
+    if (w.test(reg::A)) a = false;
+    if (w.test(reg::B)) b = false;
+    // The flags a compare or an operation of A sets, as the other rewrites
+    // count them.
+    bool all = true;
+    for (int n : {12, 13, 14, 15, 16}) all = all && w.test(n);
+    if (all) flags = false;
+  }
+  return a || b || flags;
+}
+
+bool counted_loop(CgContext& cx, int section, CgInstr* inc, CountedLoop* loop) {
+  if (!is(inc, ins::INC) || !is_b_register(inc, 0)) return false;
+  CountedLoop l{};
+  l.inc = inc;
+  l.cond = next_item(inc);
+  if (!is_label(l.cond) || !l.cond->extra.label) return false;
+  l.load = next_item(l.cond);
+  if (!is(l.load, ins::LD) || !is_register(l.load, 0, reg::A) || !is_b_register(l.load, 1)) return false;
+  l.compare = next_item(l.load);
+  if (!is(l.compare, ins::CP) || !is_register(l.compare, 0, reg::A) || !is_number(opnd(l.compare, 1))) return false;
+  l.branch = next_item(l.compare);
+  if ((!is(l.branch, ins::JR) && !is(l.branch, ins::JP)) || instruction_of(l.branch)->operandCount < 2 ||
+      !instruction_of(l.branch)->operands[0] || instruction_of(l.branch)->operands[0]->mode != am::condition(3))
+    return false;
+  const IrSymbol* bodyLabel = label_target(l.branch);
+  if (!bodyLabel) return false;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup b = pair_group(cx, reg::B);
+  std::vector<const IrSymbol*> own;
+  for (CgInstr* j = previous_item(inc); j; j = previous_item(j)) {
+    if (is_label(j)) {
+      own.push_back(j->extra.label);
+      if (j->extra.label == bodyLabel) {
+        l.body = j;
+        break;
+      }
+      continue;
+    }
+    if (j->kind != CgInstr::Instruction) return false;
+    if (instruction_flags(j) & (iflag::CALL | iflag::RETURN)) return false;
+    register_sets(cx, j, &r, &w, nullptr);
+    if (!r.disjoint(b.own) || !w.disjoint(b.own)) return false;
+  }
+  if (!l.body) return false;
+  l.entry = previous_item(l.body);
+  if (!is_plain_jump_to(l.entry, l.cond->extra.label)) return false;
+  l.init = previous_item(l.entry);
+  if (!is(l.init, ins::LD) || !is_b_register(l.init, 0) || !is_number(opnd(l.init, 1))) return false;
+  const int from = opnd(l.init, 1)->value & 0xFF, to = opnd(l.compare, 1)->value & 0xFF;
+  if (from >= to) return false;
+  l.turns = to - from;
+  // Jumps in the body stay in it; nothing else names its labels or the
+  // condition's, but the loop's own jumps.
+  for (CgInstr* j = l.body; j != l.inc; j = j->next)
+    if (j->kind == CgInstr::Instruction && (instruction_flags(j) & iflag::JUMP)) {
+      const IrSymbol* t = label_target(j);
+      if (!t || std::find(own.begin(), own.end(), t) == own.end()) return false;
+    }
+  bool inside = false;
+  for (CgInstr* j = cx.sections[section].first; j; j = j->next) {
+    if (j == l.body) inside = true;
+    if (j == l.inc) inside = false;
+    if (j->kind != CgInstr::Instruction) {
+      if (!is_label(j) && j->text && std::strstr(j->text, "DW24")) return false;  // a case table names labels
+      continue;
+    }
+    if (inside || j == l.entry || j == l.branch) continue;
+    const IrSymbol* t = label_target(j);
+    if (t && (t == l.cond->extra.label || std::find(own.begin(), own.end(), t) != own.end())) return false;
+  }
+  if (loop_registers_read_after(cx, section, l.branch)) return false;
+  *loop = l;
+  return true;
+}
+
+void count_down_loops(CgContext& cx, int section) {
+  std::vector<CountedLoop> loops;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    CountedLoop l;
+    if (counted_loop(cx, section, e, &l)) loops.push_back(l);
+  }
+  for (CountedLoop& l : loops) {
+    CgOperandImage turns = *opnd(l.init, 1);
+    turns.value = l.turns;
+    set_operand(cx, instruction_of(l.init), 1, turns);
+    rebuild_instruction(cx, l.init, 1);
+    CgOperandImage target = *instruction_of(l.branch)->operands[1];
+    reshape_instruction(cx, l.inc, ins::DJNZ, {&target});
+    rebuild_instruction(cx, l.inc, 1);
+    if (target.symbol) ++target.symbol->uses;
+    for (CgInstr* gone : {l.entry, l.load, l.compare, l.branch, l.cond}) delete_instruction(cx, gone, nullptr);
+  }
+}
+
+// LD A, m; AND A, 2^k; JR Z|NZ, L tests one bit of a byte in memory
+// through A. BIT k, m sets Z the same way, in one instruction (a byte and
+// two cycles fewer), where A's value is read nowhere after and no flag but
+// Z is read on either way on before the flags are set again (BIT leaves
+// the carry, which the AND cleared).
+bool is_bit_test(CgInstr* ld) {
+  if (!is(ld, ins::LD) || !is_register(ld, 0, reg::A)) return false;
+  const CgOperandImage* m = opnd(ld, 1);
+  if (!(m->mode == am::REGIND && register_of(m) == reg::HL) && !is_indexed(m, reg::IX) && !is_indexed(m, reg::IY))
+    return false;
+  CgInstr* test = next_item(ld);
+  if (!is(test, ins::AND) || !is_register(test, 0, reg::A) || !is_number(opnd(test, 1))) return false;
+  const int32_t bit = opnd(test, 1)->value & 0xFF;
+  if (bit == 0 || (bit & (bit - 1)) != 0) return false;
+  CgInstr* jump = next_item(test);
+  if ((!is(jump, ins::JR) && !is(jump, ins::JP)) || instruction_of(jump)->operandCount < 2) return false;
+  const CgOperandImage* c = instruction_of(jump)->operands[0];
+  return c && (c->mode == am::condition(0) || c->mode == am::condition(1)) && label_target(jump);
+}
+
+// Whether, going on from e, the first instruction that touches a flag sets
+// all of S, Z, H, P/V, N and C from its own result without reading any:
+// an 8-bit AND, OR, XOR, CP, ADD or SUB of A, or SRL. Labels
+// are passed; a jump, call or return ends the search unanswered.
+bool flags_set_again(CgContext& cx, CgInstr* e) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_inline_asm(j)) return false;
+    if (!is_machine_instruction(j)) continue;
+    if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) return false;
+    register_sets(cx, j, &r, &w, nullptr);
+    bool touches = false;
+    for (int f : kFlagRegisters) touches = touches || r.test(f) || w.test(f);
+    if (!touches) continue;
+    for (int f : kFlagRegisters)
+      if (r.test(f)) return false;
+    const int id = instruction_id(j);
+    if (id == ins::SRL) return true;
+    const bool ofA = is_register(j, 0, reg::A) || opnd(j, 0)->mode == 0;
+    return ofA && (id == ins::AND || id == ins::OR || id == ins::XOR || id == ins::CP || id == ins::ADD ||
+                   id == ins::SUB);
+  }
+  return false;
+}
+
+void test_bits_in_place(CgContext& cx, int section) {
+  int blocks = 0;
+  CgBlock* graph = numbered_graph(cx, section, is_bit_test, &blocks);
+  if (!graph) return;
+  const int bytes = machine(cx).setBytes;
+  RegisterSet read(bytes), written(bytes);
+  const PairGroup a = pair_group(cx, reg::A);
+  const std::vector<uint8_t> aLive = pair_live_in(cx, graph, blocks, a, read, written);
+  std::vector<CgInstr*> tests;
+  for (CgBlock* b = graph; b; b = b->next)
+    for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
+      if (!is_bit_test(e)) continue;
+      CgInstr* jump = next_item(next_item(e));
+      if (jump != b->last || !pair_dead_after(cx, jump, b, graph, aLive, a, read, written)) continue;
+      const IrSymbol* to = label_target(jump);
+      CgInstr* there = nullptr;
+      for (CgInstr* j = cx.sections[section].first; j && !there; j = j->next)
+        if (is_label(j) && j->extra.label == to) there = j;
+      if (!there || !flags_set_again(cx, jump) || !flags_set_again(cx, there)) continue;
+      tests.push_back(e);
+    }
+  free_flow_graph(graph);
+  for (CgInstr* ld : tests) {
+    CgInstr* test = next_item(ld);
+    CgOperandImage bit{}, m = *opnd(ld, 1);
+    bit.mode = am::IMMSCALAR;
+    bit.type = cx.int8_type;
+    bit.value = __builtin_ctz(uint32_t(opnd(test, 1)->value & 0xFF));
+    CgInstr probe = *instruction_of(test);
+    probe.instruction = instruction_descriptor(ins::BIT);
+    probe.operandCount = probe.instruction->operandCount;
+    probe.operands[0] = &bit;
+    probe.operands[1] = &m;
+    probe.form = nullptr;
+    if (!match_instr_form(cx, &probe)) continue;
+    reshape_instruction(cx, test, ins::BIT, {&bit, &m});
+    rebuild_instruction(cx, test, 1);
+    delete_instruction(cx, ld, nullptr);
+  }
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
   widen_in_place(cx, section);
+  test_bits_in_place(cx, section);
+  count_down_loops(cx, section);
   address_through_source_pair(cx, section);
   exchange_dead_pair_copies(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {

@@ -3,7 +3,8 @@
 // arguments in registers, and run to its HALT on the simulator, leaves in
 // `out` what the host computes from the same file; the defaults exchange DE
 // and HL where a copy's source dies, and HL with the stack where a copy to
-// BC meets the POP of HL.
+// BC meets the POP of HL, count loops down in B and test frame bits in
+// place.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,17 +42,20 @@ TEST_P(PairCopies, GiveTheHostsResults) {
   std::smatch at;
   const std::string map = folder.read("pairs.map");
   ASSERT_TRUE(std::regex_search(map, at, std::regex("\n_out\\s+D:([0-9A-F]+)"))) << map;
-  platform::RunResult run = folder.run("simrun", {"-dump", at[1].str() + ",34", "pairs.lod"});
+  platform::RunResult run = folder.run("simrun", {"-dump", at[1].str() + ",40", "pairs.lod"});
   ASSERT_EQ(run.status.code, 0) << run.output;
   std::vector<uint8_t> got = testing::ToolFolder::dumped_bytes(run.output);
-  ASSERT_EQ(got.size(), 52u) << run.output;
-  for (size_t k = 0; k < 13; ++k) {
+  ASSERT_EQ(got.size(), 64u) << run.output;
+  for (size_t k = 0; k < 16; ++k) {
     uint32_t value = got[4 * k] | got[4 * k + 1] << 8 | got[4 * k + 2] << 16 | uint32_t(got[4 * k + 3]) << 24;
     EXPECT_EQ(value, host::out[k]) << "out[" << k << "] with \"" << GetParam() << "\"\n" << folder.read("pairs.src");
   }
   if (!*GetParam()) {
     EXPECT_NE(folder.read("pairs.src").find("\tEX\tDE,HL\n"), std::string::npos);
     EXPECT_NE(folder.read("pairs.src").find("\tEX\t(SP),HL\n\tPOP\tBC\n"), std::string::npos);
+    EXPECT_NE(folder.read("pairs.src").find("\tLD\tB,%FF\n"), std::string::npos);
+    EXPECT_NE(folder.read("pairs.src").find("\tDJNZ\t"), std::string::npos);
+    EXPECT_NE(folder.read("pairs.src").find("\tBIT\t%0,(IX+"), std::string::npos);
   }
 }
 

@@ -2,11 +2,13 @@
    branch only, run-time routines taking their arguments in HL, DE and BC,
    results coming back in HL and E:HL, recursion keeping a first result
    while a second call is made, and locals beyond the frame pointer's reach
-   loaded while HL waits on the stack. main leaves its figures in `out`; the
-   host computes them from this same file. */
+   loaded while HL waits on the stack, byte counters of loops that need not
+   be read, bits tested in the frame, 16-bit values widened for an index.
+   main leaves its figures in `out`; the host computes them from this same
+   file. */
 #include <stdint.h>
 
-volatile uint32_t out[13];
+volatile uint32_t out[16];
 
 static uint16_t mix(uint16_t h, uint16_t v) {
     return (uint16_t)((uint16_t)((uint16_t)(h << 5) | (uint16_t)(h >> 11)) + v);
@@ -72,6 +74,37 @@ uint16_t far(uint8_t k) {
     return (uint16_t)(a + b + c);
 }
 
+/* Counted loops: from 3 to 7, the full 255 turns, one turn, and one whose
+   counter is read after it; a bit of a frame byte decides each turn. */
+static uint8_t seen[300];
+
+uint32_t counted(uint16_t start) {
+    uint8_t k, n;
+    uint16_t i;
+    uint32_t c = start;
+    for (k = 3; k < 7; k++) {
+        if (c & 4u)
+            c = 0xA001u ^ (c >> 1);
+        else
+            c = c >> 1;
+    }
+    for (k = 0; k < 255; k++) {
+        if (c & 1u)
+            c = 0xEDB88320UL ^ (c >> 1);
+        else
+            c = c >> 1;
+    }
+    for (k = 9; k < 10; k++)
+        c += 3;
+    for (n = 0; n < 5; n++)
+        c ^= c >> 3;
+    for (i = 0; i < 300; i++)
+        seen[i] = (uint8_t)(i ^ n);
+    for (i = 0; i < 300; i += 37)
+        c += seen[i];
+    return c + n;
+}
+
 int main(void) {
     out[0] = mix(0x1234, 0x5678);
     out[1] = branchy(0x0321, 0x4444, 1);
@@ -86,5 +119,8 @@ int main(void) {
     out[10] = swap2(0xFFFF, 0, 4);
     out[11] = mix(walk(5), fib(7));
     out[12] = far(9);
+    out[13] = counted(0x5678u);
+    out[14] = counted(0);
+    out[15] = counted(0xFFFFu);
     return 0;
 }
