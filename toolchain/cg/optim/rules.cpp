@@ -1561,6 +1561,62 @@ bool counted_loop(CgContext& cx, int section, CgInstr* inc, CountedLoop* loop) {
   return true;
 }
 
+// A new label right after e.
+const IrSymbol* label_after(CgContext& cx, int section, CgInstr* e) {
+  if (CgInstr* n = next_item(e); n && is_label(n) && n->extra.label) return n->extra.label;
+  Section& s = cx.sections[section];
+  CgOperand item{};
+  make_local_label(cx, item);
+  sync_label_number(item);
+  EMIT(cx, ".DEFINE_LABEL", {item.labelName, &item});
+  CgInstr* label = s.last;
+  item.symbol->definingItem = label;
+  s.last = label->prev;
+  if (s.last)
+    s.last->next = nullptr;
+  else
+    s.first = nullptr;
+  label->line = e->line;
+  label->prev = e;
+  label->next = e->next;
+  if (e->next)
+    e->next->prev = label;
+  else
+    s.last = label;
+  e->next = label;
+  return item.symbol;
+}
+
+// A plain jump to the DJNZ (the end of one way through the body) takes the
+// DJNZ itself and then jumps past it: the same turn without the jump, and
+// one jump when the loop ends, for two bytes.
+void jumps_take_the_count(CgContext& cx, int section, CgInstr* djnz) {
+  std::vector<const IrSymbol*> labels;
+  for (CgInstr* j = previous_item(djnz); j && is_label(j); j = previous_item(j)) labels.push_back(j->extra.label);
+  if (labels.empty()) return;
+  std::vector<CgInstr*> jumps;
+  for (CgInstr* j = cx.sections[section].first; j; j = j->next) {
+    const IrSymbol* to = j->kind == CgInstr::Instruction ? label_target(j) : nullptr;
+    if (to && std::find(labels.begin(), labels.end(), to) != labels.end() && is_plain_jump_to(j, to) && is(j, ins::JR))
+      jumps.push_back(j);
+  }
+  if (jumps.empty()) return;
+  IrSymbol* after = const_cast<IrSymbol*>(label_after(cx, section, djnz));
+  CgOperandImage count = *instruction_of(djnz)->operands[0];
+  for (CgInstr* j : jumps) {
+    CgInstr* on = insert_copy_after(cx, j);
+    CgOperandImage past = *instruction_of(j)->operands[instruction_of(j)->operandCount - 1];
+    release_label_reference(j);
+    reshape_instruction(cx, j, ins::DJNZ, {&count});
+    rebuild_instruction(cx, j, 1);
+    if (count.symbol) ++count.symbol->uses;
+    past.symbol = after;
+    reshape_instruction(cx, on, ins::JR, {nullptr, &past});
+    rebuild_instruction(cx, on, 1);
+    ++after->uses;
+  }
+}
+
 void count_down_loops(CgContext& cx, int section) {
   std::vector<CountedLoop> loops;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
@@ -1577,6 +1633,7 @@ void count_down_loops(CgContext& cx, int section) {
     rebuild_instruction(cx, l.inc, 1);
     if (target.symbol) ++target.symbol->uses;
     for (CgInstr* gone : {l.entry, l.load, l.compare, l.branch, l.cond}) delete_instruction(cx, gone, nullptr);
+    if (l.turns >= 4) jumps_take_the_count(cx, section, l.inc);
   }
 }
 

@@ -167,6 +167,11 @@ const RuleCase kCases[] = {
      "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nL3:\nLD A, 5\nLD B, 1\n"
      "OR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
      "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nL3:\nLD\tA,%5\nLD\tB,%1\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+    {"a jump to the djnz takes it and jumps past it", Late,
+     "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nSRL (IX+2)\nJR L4\nL3:\nSRL (IX+3)\nL4:\nINC B\nL2:\nLD A, B\n"
+     "CP A, 8\nJR C, L1\nLD A, 5\nLD B, 1\nOR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
+     "LD\tB,%8\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nSRL\t(IX+%2)\nDJNZ\tL1\nJR\tL__0\nL3:\nSRL\t(IX+%3)\nL4:\nDJNZ\tL1\n"
+     "L__0:\nLD\tA,%5\nLD\tB,%1\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"a bit of a byte tested through a is tested in place", Late,
      "LD A, (IX+4)\nAND A, 4\nJR Z, L1\nSRL (IX+5)\nL1:\nSRL (IX+6)\nLD A, 1\nLD (IX+3), A\nRET",
      "BIT\t%2,(IX+%4)\nJR\tZ,L1\nSRL\t(IX+%5)\nL1:\nSRL\t(IX+%6)\nLD\tA,%1\nLD\t(IX+%3),A\nRET\n"},
