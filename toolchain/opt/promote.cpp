@@ -38,6 +38,7 @@ constexpr int kRegisterBudget = 2;
 // In a function with calls the values kept for after the calls take their
 // share of the pairs as well: one web at a time gets a register.
 constexpr int kWebBudget = 1;
+constexpr int kWebFrameScalars = 16;
 constexpr int kWidestPromoted = 24;
 constexpr int kParameterNamings = 3;
 
@@ -155,6 +156,19 @@ bool promote_webs(PassContext& cx, const FunctionFacts& ff) {
   OptFunction& fn = cx.fn;
   const VarTable& vars = ff.vars;
   const size_t n = fn.code.size();
+  // A web that loses its register for a while takes a spill slot of its
+  // own; in a large frame the slots push the frame's other values past the
+  // index register's reach, where each access costs a routine call. So
+  // not in a frame holding an array or a record, nor one of many scalars.
+  int frameScalars = 0;
+  for (const Stmt& s : fn.code) {
+    const IrNode* d = s.node;
+    if (d->nodeClass != nk::DECLARATION || !d->symbol || d->symbol->staticLevel < 1) continue;
+    if (d->symbol->flags & (vf::IMPORT | vf::IN_PARAMETER | vf::OUT_PARAMETER | vf::REF_PARAMETER)) continue;
+    if (is_record_or_array(d->symbol->type)) return false;
+    ++frameScalars;
+  }
+  if (frameScalars > kWebFrameScalars) return false;
   std::vector<int> candidate(vars.size(), -1);  // variable -> its index among the candidates
   std::vector<int> candidates;
   for (const Stmt& s : fn.code) {

@@ -291,6 +291,10 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
        "i kept in a register as _o", "i kept in a register\n"},
       // A value read twice where a run-time routine runs between the reads.
       {"int g(int); int f(int a) { int y = g(a) + 1; return y % 7 + y / 5; }", nullptr, "y kept"},
+      // Not in a frame with an array: a spill slot more may push it past
+      // the index register's reach.
+      {"int g(int); int f(int *p) { char b[8]; int i; for (i = 0; i < 8; i++) b[i] = p[i]; return g(b[1]); }",
+       nullptr, "i kept"},
       {"int f(int a) { int r = 0; switch (a) { case 1: r = 4; break; case 9: r = 2; } return r; }", nullptr, "r kept"},
       {"long f(long a) { long x = a * 3; return x + x; }", nullptr, "x kept"},
       {"float f(float a) { float x = a * 3; return x + x; }", nullptr, "x kept"},
