@@ -138,6 +138,24 @@ void copy_parameters(PassContext& cx, const std::vector<IrSymbol*>& parameters, 
 
 constexpr uint32_t kTemporary = vf::TEMPORARY | vf::GENERATED;
 
+// The locals live before (in) and after (out) each statement; statements
+// of unreachable blocks have none.
+void statement_liveness(const OptFunction& fn, const FunctionFacts& ff, std::vector<BitSet>& in,
+                        std::vector<BitSet>& out) {
+  Liveness live(fn, ff.graph, ff.vars, ff.effects);
+  in.assign(fn.code.size(), BitSet(ff.vars.size()));
+  out.assign(fn.code.size(), BitSet(ff.vars.size()));
+  for (size_t b = 0; b < ff.graph.blocks.size(); ++b) {
+    const BasicBlock& bb = ff.graph.blocks[b];
+    BitSet state = live.at_block_end(int(b));
+    for (size_t s = bb.last; s-- > bb.first;) {
+      out[s] = state;
+      live.transfer(state, s);
+      in[s] = state;
+    }
+  }
+}
+
 // A user's local (or parameter) of a type some register holds.
 bool local_candidate(const IrSymbol* v) {
   if ((v->flags & kTemporary) == kTemporary) return false;
@@ -183,17 +201,8 @@ bool promote_webs(PassContext& cx, const FunctionFacts& ff) {
   if (candidates.empty()) return false;
 
   ReachingDefinitions rd(fn, ff.graph, vars, ff.effects, cx.options.alias);
-  Liveness live(fn, ff.graph, vars, ff.effects);
-  std::vector<BitSet> liveIn(n, BitSet(vars.size())), liveOut(n, BitSet(vars.size()));
-  for (size_t b = 0; b < ff.graph.blocks.size(); ++b) {
-    const BasicBlock& bb = ff.graph.blocks[b];
-    BitSet state = live.at_block_end(int(b));
-    for (size_t s = bb.last; s-- > bb.first;) {
-      liveOut[s] = state;
-      live.transfer(state, s);
-      liveIn[s] = state;
-    }
-  }
+  std::vector<BitSet> liveIn, liveOut;
+  statement_liveness(fn, ff, liveIn, liveOut);
 
   // Webs: union-find over the definitions; a read joins every definition
   // that reaches it. The unknown value at the entry is a definition too.
@@ -362,19 +371,13 @@ bool promote_locals(PassContext& cx) {
 
   // The locals live at each statement (before or after it), and how often
   // each variable is named.
-  Liveness live(fn, ff.graph, vars, ff.effects);
-  std::vector<BitSet> liveAt(fn.code.size(), BitSet(vars.size()));
+  std::vector<BitSet> liveAt, liveOut;
+  statement_liveness(fn, ff, liveAt, liveOut);
   std::vector<int> named(vars.size(), 0);
-  for (size_t b = 0; b < ff.graph.blocks.size(); ++b) {
-    const BasicBlock& bb = ff.graph.blocks[b];
-    BitSet state = live.at_block_end(int(b));
-    for (size_t s = bb.last; s-- > bb.first;) {
-      liveAt[s] = state;
-      live.transfer(state, s);
-      liveAt[s] |= state;
-      for (int r : ff.effects[s].reads) ++named[size_t(r)];
-      if (ff.effects[s].def >= 0) ++named[size_t(ff.effects[s].def)];
-    }
+  for (size_t s = 0; s < fn.code.size(); ++s) {
+    liveAt[s] |= liveOut[s];
+    for (int r : ff.effects[s].reads) ++named[size_t(r)];
+    if (ff.effects[s].def >= 0) ++named[size_t(ff.effects[s].def)];
   }
 
   std::vector<const IrNode*> declaration(vars.size(), nullptr);

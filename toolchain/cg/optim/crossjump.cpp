@@ -62,6 +62,31 @@ bool lies_between(const CgInstr* e, const CgInstr* from, const CgInstr* to) {
 
 }  // namespace
 
+IrSymbol* new_label_after(CgContext& cx, int section, CgInstr* at) {
+  Section& s = cx.sections[section];
+  CgOperand item{};
+  make_local_label(cx, item);
+  sync_label_number(item);
+  EMIT(cx, ".DEFINE_LABEL", {item.labelName, &item});
+  // EMIT appended it to the section's end: it moves to its place.
+  CgInstr* label = s.last;
+  item.symbol->definingItem = label;
+  s.last = label->prev;
+  if (s.last)
+    s.last->next = nullptr;
+  else
+    s.first = nullptr;
+  label->line = at->line;
+  label->prev = at;
+  label->next = at->next;
+  if (at->next)
+    at->next->prev = label;
+  else
+    s.last = label;
+  at->next = label;
+  return item.symbol;
+}
+
 int compare_tails(CgInstr*& x, CgInstr*& y) {
   int count = 0;
   CgInstr* px = x;
@@ -94,7 +119,6 @@ int cross_jump(CgContext& cx, CgBlock* first) {
   if (cx.keys[key::DebugInfo] != 0 && cx.keys[key::ReduceOptimization] != 0) return 0;
   int shared = 0;
   const int code = select_space(cx, sec::CODE_SECT);
-  Section& s = cx.sections[code];
   for (CgBlock* b = first; b; b = b->next) {
     if (b->predecessors.size() < 2) continue;
     CgBlock* p = b->predecessors[0];
@@ -126,28 +150,9 @@ int cross_jump(CgContext& cx, CgBlock* first) {
     if (firstCut) jumping->first = jump;
 
     // A new label before the other copy.
-    CgOperand item{};
-    make_local_label(cx, item);
-    sync_label_number(item);
-    EMIT(cx, ".DEFINE_LABEL", {item.labelName, &item});
-    CgInstr* label = s.last;
-    item.symbol->definingItem = label;
-    item.symbol->uses = 1;
-    s.last = label->prev;
-    if (s.last)
-      s.last->next = nullptr;
-    else
-      s.first = nullptr;
-    label->line = y->line;
-    label->prev = y;
-    label->next = y->next;
-    if (y->next)
-      y->next->prev = label;
-    else
-      s.last = label;
-    y->next = label;
-
-    jump->operands[jump->operandCount - 1]->symbol = item.symbol;
+    IrSymbol* label = new_label_after(cx, code, y);
+    label->uses = 1;
+    jump->operands[jump->operandCount - 1]->symbol = label;
     jump->line = x->line;
     ++shared;
   }

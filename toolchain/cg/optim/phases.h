@@ -26,6 +26,8 @@ bool is_block_ending_call(CgContext& cx, CgInstr* e);
 const CgOptimizer::RoutineSets& routine_sets(CgContext& cx, int k);
 // The name of the symbol a call calls, or null.
 const IrSymbol* call_target(CgInstr* e);
+// A new local label (no uses yet) placed right after `at` in the section.
+IrSymbol* new_label_after(CgContext& cx, int section, CgInstr* at);
 
 // instruction_register_sets, answered from the optimiser's memo of the
 // instructions last asked about while nothing the answer depends on has

@@ -1564,27 +1564,7 @@ bool counted_loop(CgContext& cx, int section, CgInstr* inc, CountedLoop* loop) {
 // A new label right after e.
 const IrSymbol* label_after(CgContext& cx, int section, CgInstr* e) {
   if (CgInstr* n = next_item(e); n && is_label(n) && n->extra.label) return n->extra.label;
-  Section& s = cx.sections[section];
-  CgOperand item{};
-  make_local_label(cx, item);
-  sync_label_number(item);
-  EMIT(cx, ".DEFINE_LABEL", {item.labelName, &item});
-  CgInstr* label = s.last;
-  item.symbol->definingItem = label;
-  s.last = label->prev;
-  if (s.last)
-    s.last->next = nullptr;
-  else
-    s.first = nullptr;
-  label->line = e->line;
-  label->prev = e;
-  label->next = e->next;
-  if (e->next)
-    e->next->prev = label;
-  else
-    s.last = label;
-  e->next = label;
-  return item.symbol;
+  return new_label_after(cx, section, e);
 }
 
 // A plain jump to the DJNZ (the end of one way through the body) takes the
