@@ -179,23 +179,20 @@ bool promote_webs(PassContext& cx, const FunctionFacts& ff) {
   // index register's reach, where each access costs a routine call. So
   // not in a frame holding an array or a record, nor one of many scalars.
   int frameScalars = 0;
-  for (const Stmt& s : fn.code) {
-    const IrNode* d = s.node;
-    if (d->nodeClass != nk::DECLARATION || !d->symbol || d->symbol->staticLevel < 1) continue;
-    if (d->symbol->flags & (vf::IMPORT | vf::IN_PARAMETER | vf::OUT_PARAMETER | vf::REF_PARAMETER)) continue;
-    if (is_record_or_array(d->symbol->type)) return false;
-    ++frameScalars;
-  }
-  if (frameScalars > kWebFrameScalars) return false;
-  std::vector<int> candidate(vars.size(), -1);  // variable -> its index among the candidates
+  std::vector<bool> seen(vars.size(), false);
   std::vector<int> candidates;
   for (const Stmt& s : fn.code) {
     const IrNode* d = s.node;
     if (d->nodeClass != nk::DECLARATION || !d->symbol) continue;
+    const bool parameter = d->symbol->flags & (vf::IN_PARAMETER | vf::OUT_PARAMETER | vf::REF_PARAMETER);
+    if (d->symbol->staticLevel >= 1 && !(d->symbol->flags & vf::IMPORT) && !parameter) {
+      if (is_record_or_array(d->symbol->type)) return false;
+      if (++frameScalars > kWebFrameScalars) return false;
+    }
     int i = vars.index(d->symbol);
-    if (i < 0 || vars.cls(i) != VarClass::Local || candidate[size_t(i)] >= 0) continue;
-    if (!local_candidate(d->symbol) || (d->symbol->flags & vf::IN_PARAMETER)) continue;
-    candidate[size_t(i)] = int(candidates.size());
+    if (i < 0 || vars.cls(i) != VarClass::Local || seen[size_t(i)]) continue;
+    if (!local_candidate(d->symbol) || parameter) continue;
+    seen[size_t(i)] = true;
     candidates.push_back(i);
   }
   if (candidates.empty()) return false;

@@ -246,5 +246,8 @@ void reshape_instruction(CgContext& cx, CgInstr* instr, int number, std::initial
 // True when none of the flag registers the instruction would define is
 // read before being defined again, scanning forward from e.
 bool flags_dead_after(CgContext& cx, CgInstr* e);
+// Whether a written set holds every flag a compare or an operation of A
+// defines (Z, V, H, N, C): the flags before it are then dead.
+bool sets_compare_flags(const RegisterSet& written);
 
 }  // namespace velmora::cg

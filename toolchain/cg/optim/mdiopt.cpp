@@ -512,11 +512,14 @@ bool flags_dead_after(CgContext& cx, CgInstr* e) {
       if (r.test(n)) return false;
     if (f & iflag::RETURN) return true;
     if (f & iflag::JUMP) return false;
-    bool all = true;
-    for (int n : {12, 13, 14, 15, 16})  // Z V HC N CF: what the rewrites define
-      all = all && w.test(n);
-    if (all) return true;
+    if (sets_compare_flags(w)) return true;
   }
+  return true;
+}
+
+bool sets_compare_flags(const RegisterSet& written) {
+  for (int n : {12, 13, 14, 15, 16})  // Z V HC N CF: what the rewrites define
+    if (!written.test(n)) return false;
   return true;
 }
 

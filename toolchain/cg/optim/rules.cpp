@@ -1011,6 +1011,42 @@ bool is_zero(const CgOperandImage* o) {
 
 constexpr int kFlagRegisters[] = {11, 12, 13, 14, 15, 16, 24, 42};  // S Z V HC N CF P F
 
+// The next and the previous label or machine instruction.
+CgInstr* next_item(CgInstr* e) {
+  for (e = e ? e->next : nullptr; e && !is_item(e); e = e->next) {}
+  return e;
+}
+CgInstr* previous_item(CgInstr* e) {
+  for (e = e ? e->prev : nullptr; e && !is_item(e); e = e->prev) {}
+  return e;
+}
+
+// The condition (0 NZ ... 7 M) a jump, call or return carries; -1 for none.
+int condition_of(CgInstr* e) {
+  const CgInstr* x = instruction_of(e);
+  if (x->operandCount < 1 || !x->operands[0] || !am::is_condition(x->operands[0]->mode)) return -1;
+  return int((x->operands[0]->mode >> 24) & 7);
+}
+
+// The label of the section that defines the symbol, or null.
+CgInstr* label_item(CgContext& cx, int section, const IrSymbol* label) {
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next)
+    if (is_label(e) && e->extra.label == label) return e;
+  return nullptr;
+}
+
+// Whether the instruction would have a form as another instruction with
+// these operands (the operands stay the caller's).
+bool has_form_as(CgContext& cx, CgInstr* like, int number, std::initializer_list<CgOperandImage*> ops) {
+  CgInstr probe = *instruction_of(like);
+  probe.instruction = instruction_descriptor(number);
+  probe.operandCount = probe.instruction->operandCount;
+  int k = 0;
+  for (CgOperandImage* o : ops) probe.operands[k++] = o;
+  probe.form = nullptr;
+  return match_instr_form(cx, &probe) != nullptr;
+}
+
 // Whether A's value after e is read again: false at a write of A, true at
 // anything that is not followed (a label, a jump, a call, a return).
 bool a_read_after(CgContext& cx, CgInstr* e) {
@@ -1150,9 +1186,8 @@ bool live_out_of(const CgBlock* b, const std::vector<uint8_t>& liveIn, CgBlock* 
   if (any) return live;
   CgInstr* e = b->last;
   if (!is_machine_instruction(e) || e->kind != CgInstr::Instruction) return true;
-  bool plainReturn = (instruction_flags(e) & iflag::RETURN) && !(instruction_flags(e) & iflag::JUMP) &&
-                     !(instruction_of(e)->operandCount > 0 && instruction_of(e)->operands[0] &&
-                       am::is_condition(instruction_of(e)->operands[0]->mode));
+  bool plainReturn =
+      (instruction_flags(e) & iflag::RETURN) && !(instruction_flags(e) & iflag::JUMP) && condition_of(e) < 0;
   return !plainReturn;
 }
 
@@ -1162,18 +1197,11 @@ bool live_out_of(const CgBlock* b, const std::vector<uint8_t>& liveIn, CgBlock* 
 // holds another value afterwards. Answers the POP, or null.
 CgInstr* copy_before_pop(CgContext& cx, CgInstr* ld) {
   if (!is(ld, ins::LD) || !is_register(ld, 0, reg::BC) || !is_register(ld, 1, reg::HL)) return nullptr;
-  CgInstr* pop = ld->next;
-  while (pop && !is_item(pop)) pop = pop->next;
+  CgInstr* pop = next_item(ld);
   if (!is(pop, ins::POP) || !is_register(pop, 0, reg::HL)) return nullptr;
   CgOperandImage top = fixed_register_operand(cx, reg::SP), hl = fixed_register_operand(cx, reg::HL);
   top.mode = am::REGIND;
-  CgInstr probe = *ld;
-  probe.instruction = instruction_descriptor(ins::EX);
-  probe.operandCount = probe.instruction->operandCount;
-  probe.operands[0] = &top;
-  probe.operands[1] = &hl;
-  probe.form = nullptr;
-  return match_instr_form(cx, &probe) ? pop : nullptr;
+  return has_form_as(cx, ld, ins::EX, {&top, &hl}) ? pop : nullptr;
 }
 
 void exchange_with_stack(CgContext& cx, CgInstr* ld, CgInstr* pop) {
@@ -1327,10 +1355,7 @@ void address_through_source_pair(CgContext& cx, int section) {
       CgOperandImage at = fixed_register_operand(cx, reg_at(e, 1));
       at.mode = am::REGIND;
       at.type = instruction_of(use)->operands[k]->type;
-      CgInstr probe = *instruction_of(use);
-      probe.operands[k] = &at;
-      probe.form = nullptr;
-      if (!match_instr_form(cx, &probe)) continue;
+      if (!fits_with(cx, use, k, at)) continue;
       set_operand(cx, instruction_of(use), k, at);
       rebuild_instruction(cx, use, 1);
       copies.push_back({e, b});
@@ -1349,11 +1374,8 @@ void address_through_source_pair(CgContext& cx, int section) {
 bool is_widening_copy(CgInstr* e) {
   if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC)) return false;
   if (!is_register(e, 1, reg::DE) && !is_register(e, 1, reg::HL)) return false;
-  CgInstr* call = e->next;
-  while (call && !is_item(call)) call = call->next;
-  if (!is(call, ins::CALL)) return false;
-  const CgInstr* x = instruction_of(call);
-  if (x->operandCount > 0 && x->operands[0] && am::is_condition(x->operands[0]->mode)) return false;
+  CgInstr* call = next_item(e);
+  if (!is(call, ins::CALL) || condition_of(call) >= 0) return false;
   const IrSymbol* callee = call_target(call);
   return callee && callee->name && std::string_view(callee->name) == "__stoiu";
 }
@@ -1386,8 +1408,7 @@ void widen_in_place(CgContext& cx, int section) {
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       if (!is_widening_copy(e)) continue;
-      CgInstr* call = e->next;
-      while (!is_item(call)) call = call->next;
+      CgInstr* call = next_item(e);
       if (!pair_dead_after(cx, call, b, graph, bcLive, bc, read, written)) continue;
       const bool fromHL = is_register(e, 1, reg::HL);
       if (fromHL && !pair_dead_after(cx, call, b, graph, deLive, de, read, written)) continue;
@@ -1439,14 +1460,6 @@ struct CountedLoop {
   int turns;
 };
 
-CgInstr* next_item(CgInstr* e) {
-  for (e = e ? e->next : nullptr; e && !is_item(e); e = e->next) {}
-  return e;
-}
-CgInstr* previous_item(CgInstr* e) {
-  for (e = e ? e->prev : nullptr; e && !is_item(e); e = e->prev) {}
-  return e;
-}
 const IrSymbol* label_target(CgInstr* e) {
   if (e->kind != CgInstr::Instruction || !(instruction_flags(e) & iflag::JUMP)) return nullptr;
   const int t = target_operand_index(instruction_of(e));
@@ -1454,12 +1467,8 @@ const IrSymbol* label_target(CgInstr* e) {
   return o && o->mode == am::SYMADDR ? o->symbol : nullptr;
 }
 bool is_plain_jump_to(CgInstr* e, const IrSymbol* label) {
-  if (!is(e, ins::JR) && !is(e, ins::JP)) return false;
-  const CgInstr* x = instruction_of(e);
-  if (x->operandCount > 0 && x->operands[0] && am::is_condition(x->operands[0]->mode)) return false;
-  return label_target(e) == label;
+  return (is(e, ins::JR) || is(e, ins::JP)) && condition_of(e) < 0 && label_target(e) == label;
 }
-bool is_b_register(CgInstr* e, int k) { return is_register(e, k, reg::B); }
 
 // Whether B's, A's or the flags' value after e may be read before each is
 // written again. The walk follows plain jumps to their labels (a few dozen
@@ -1473,9 +1482,7 @@ bool loop_registers_read_after(CgContext& cx, int section, CgInstr* e) {
     if (is_inline_asm(j)) return true;
     if (!is_machine_instruction(j)) continue;
     if (const IrSymbol* to = label_target(j); to && is_plain_jump_to(j, to)) {
-      CgInstr* there = nullptr;
-      for (CgInstr* k = cx.sections[section].first; k && !there; k = k->next)
-        if (is_label(k) && k->extra.label == to) there = k;
+      CgInstr* there = label_item(cx, section, to);
       if (!there) return true;
       j = there;
       continue;
@@ -1487,29 +1494,23 @@ bool loop_registers_read_after(CgContext& cx, int section, CgInstr* e) {
       if (flags && r.test(f)) return true;
     if (w.test(reg::A)) a = false;
     if (w.test(reg::B)) b = false;
-    // The flags a compare or an operation of A sets, as the other rewrites
-    // count them.
-    bool all = true;
-    for (int n : {12, 13, 14, 15, 16}) all = all && w.test(n);
-    if (all) flags = false;
+    if (sets_compare_flags(w)) flags = false;
   }
   return a || b || flags;
 }
 
 bool counted_loop(CgContext& cx, int section, CgInstr* inc, CountedLoop* loop) {
-  if (!is(inc, ins::INC) || !is_b_register(inc, 0)) return false;
+  if (!is(inc, ins::INC) || !is_register(inc, 0, reg::B)) return false;
   CountedLoop l{};
   l.inc = inc;
   l.cond = next_item(inc);
   if (!is_label(l.cond) || !l.cond->extra.label) return false;
   l.load = next_item(l.cond);
-  if (!is(l.load, ins::LD) || !is_register(l.load, 0, reg::A) || !is_b_register(l.load, 1)) return false;
+  if (!is(l.load, ins::LD) || !is_register(l.load, 0, reg::A) || !is_register(l.load, 1, reg::B)) return false;
   l.compare = next_item(l.load);
   if (!is(l.compare, ins::CP) || !is_register(l.compare, 0, reg::A) || !is_number(opnd(l.compare, 1))) return false;
   l.branch = next_item(l.compare);
-  if ((!is(l.branch, ins::JR) && !is(l.branch, ins::JP)) || instruction_of(l.branch)->operandCount < 2 ||
-      !instruction_of(l.branch)->operands[0] || instruction_of(l.branch)->operands[0]->mode != am::condition(3))
-    return false;
+  if ((!is(l.branch, ins::JR) && !is(l.branch, ins::JP)) || condition_of(l.branch) != 3) return false;  // C
   const IrSymbol* bodyLabel = label_target(l.branch);
   if (!bodyLabel) return false;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
@@ -1533,7 +1534,7 @@ bool counted_loop(CgContext& cx, int section, CgInstr* inc, CountedLoop* loop) {
   l.entry = previous_item(l.body);
   if (!is_plain_jump_to(l.entry, l.cond->extra.label)) return false;
   l.init = previous_item(l.entry);
-  if (!is(l.init, ins::LD) || !is_b_register(l.init, 0) || !is_number(opnd(l.init, 1))) return false;
+  if (!is(l.init, ins::LD) || !is_register(l.init, 0, reg::B) || !is_number(opnd(l.init, 1))) return false;
   const int from = opnd(l.init, 1)->value & 0xFF, to = opnd(l.compare, 1)->value & 0xFF;
   if (from >= to) return false;
   l.turns = to - from;
@@ -1632,9 +1633,8 @@ bool is_bit_test(CgInstr* ld) {
   const int32_t bit = opnd(test, 1)->value & 0xFF;
   if (bit == 0 || (bit & (bit - 1)) != 0) return false;
   CgInstr* jump = next_item(test);
-  if ((!is(jump, ins::JR) && !is(jump, ins::JP)) || instruction_of(jump)->operandCount < 2) return false;
-  const CgOperandImage* c = instruction_of(jump)->operands[0];
-  return c && (c->mode == am::condition(0) || c->mode == am::condition(1)) && label_target(jump);
+  const int c = condition_of(jump);
+  return (is(jump, ins::JR) || is(jump, ins::JP)) && (c == 0 || c == 1) && label_target(jump);  // NZ, Z
 }
 
 // Whether, going on from e, the first instruction that touches a flag sets
@@ -1676,10 +1676,7 @@ void test_bits_in_place(CgContext& cx, int section) {
       if (!is_bit_test(e)) continue;
       CgInstr* jump = next_item(next_item(e));
       if (jump != b->last || !pair_dead_after(cx, jump, b, graph, aLive, a, read, written)) continue;
-      const IrSymbol* to = label_target(jump);
-      CgInstr* there = nullptr;
-      for (CgInstr* j = cx.sections[section].first; j && !there; j = j->next)
-        if (is_label(j) && j->extra.label == to) there = j;
+      CgInstr* there = label_item(cx, section, label_target(jump));
       if (!there || !flags_set_again(cx, jump) || !flags_set_again(cx, there)) continue;
       tests.push_back(e);
     }
@@ -1690,13 +1687,7 @@ void test_bits_in_place(CgContext& cx, int section) {
     bit.mode = am::IMMSCALAR;
     bit.type = cx.int8_type;
     bit.value = __builtin_ctz(uint32_t(opnd(test, 1)->value & 0xFF));
-    CgInstr probe = *instruction_of(test);
-    probe.instruction = instruction_descriptor(ins::BIT);
-    probe.operandCount = probe.instruction->operandCount;
-    probe.operands[0] = &bit;
-    probe.operands[1] = &m;
-    probe.form = nullptr;
-    if (!match_instr_form(cx, &probe)) continue;
+    if (!has_form_as(cx, test, ins::BIT, {&bit, &m})) continue;
     reshape_instruction(cx, test, ins::BIT, {&bit, &m});
     rebuild_instruction(cx, test, 1);
     delete_instruction(cx, ld, nullptr);

@@ -10,6 +10,7 @@
 //   computes on the host: the same results from the .ir1 and from the .ir2
 //   with every switch on.
 #include <algorithm>
+#include <optional>
 
 #include "ir_machine.h"
 #include "opt_test_util.h"
@@ -83,6 +84,17 @@ Outcome run_module(const ir::IrModule& m) {
   return o;
 }
 
+// <stem>.ir1 optimised with the options, checked against the selection
+// grammar's shapes (and, given the module before, its line order), and run.
+std::optional<Outcome> run_optimised(const TestFolder& dir, const std::string& stem, const char* options,
+                                     const ir::IrModule* before = nullptr) {
+  auto ir2 = optimise_file(dir / (stem + ".ir1"), dir / (stem + ".ir2"), options);
+  if (!ir2) return std::nullopt;
+  for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
+  if (before) EXPECT_TRUE(lines_kept_in_order(*before, *ir2));
+  return run_module(*ir2);
+}
+
 // Seeds in blocks, so that CTest runs the blocks side by side.
 constexpr uint32_t kSeedBlock = 10, kSeedBlocks = 12;
 
@@ -101,14 +113,11 @@ TEST_P(RandomPrograms, GiveTheHostsResultsBeforeAndAfterOptimisation) {
     ASSERT_EQ(before.checksum, p.checksum);
     for (const char* options : {"", kAllOn, "116,40,"}) {
       SCOPED_TRACE(std::string("options ") + options);
-      auto ir2 = optimise_file(dir / "r.ir1", dir / "r.ir2", options);
-      ASSERT_TRUE(ir2);
-      for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
-      EXPECT_TRUE(lines_kept_in_order(*ir1, *ir2));
-      Outcome after = run_module(*ir2);
-      ASSERT_TRUE(after.run.ok) << after.run.error;
-      ASSERT_EQ(after.run.value, p.result);
-      ASSERT_EQ(after.checksum, p.checksum);
+      std::optional<Outcome> after = run_optimised(dir, "r", options, ir1.get());
+      ASSERT_TRUE(after);
+      ASSERT_TRUE(after->run.ok) << after->run.error;
+      ASSERT_EQ(after->run.value, p.result);
+      ASSERT_EQ(after->checksum, p.checksum);
     }
   }
 }
@@ -128,12 +137,10 @@ TEST(LocalsSplitBetweenCalls, GiveTheHostsResult) {
   EXPECT_EQ(before.run.value, expected);
   for (const char* options : {"", kAllOn, "116,40,"}) {
     SCOPED_TRACE(std::string("options ") + options);
-    auto ir2 = optimise_file(dir / "w.ir1", dir / "w.ir2", options);
-    ASSERT_TRUE(ir2);
-    for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
-    Outcome after = run_module(*ir2);
-    ASSERT_TRUE(after.run.ok) << after.run.error;
-    EXPECT_EQ(after.run.value, expected);
+    std::optional<Outcome> after = run_optimised(dir, "w", options);
+    ASSERT_TRUE(after);
+    ASSERT_TRUE(after->run.ok) << after->run.error;
+    EXPECT_EQ(after->run.value, expected);
   }
 }
 
@@ -158,13 +165,11 @@ TEST_P(RandomShapePrograms, GiveTheHostsResultsBeforeAndAfterOptimisation) {
     // Not NOALIAS: these programs write through pointers to named objects.
     for (const char* options : {"", kAllOn, "116,"}) {
       SCOPED_TRACE(std::string("options ") + options);
-      auto ir2 = optimise_file(dir / "r.ir1", dir / "r.ir2", options);
-      ASSERT_TRUE(ir2);
-      for (const std::string& problem : shape_problems(*ir2)) ADD_FAILURE() << problem;
-      Outcome after = run_module(*ir2);
-      ASSERT_TRUE(after.run.ok) << after.run.error;
-      ASSERT_EQ(after.run.value, p.result);
-      ASSERT_EQ(after.checksum, p.checksum);
+      std::optional<Outcome> after = run_optimised(dir, "r", options);
+      ASSERT_TRUE(after);
+      ASSERT_TRUE(after->run.ok) << after->run.error;
+      ASSERT_EQ(after->run.value, p.result);
+      ASSERT_EQ(after->checksum, p.checksum);
     }
   }
 }
