@@ -569,6 +569,7 @@ bool check_holds(const CheckStep& s, const CgInstr* instr) {
   const CgOperandImage* o = s.position < instr->operandCount ? operand_at(instr, s.position) : nullptr;
   int32_t v = o ? o->value : 0;
   uint32_t mode = o ? o->mode : 0;
+  static const int kA = fixed_register_number("A");
   switch (s.check) {
     case Check::Disp: return mode != am::INDEXED || vexa_isa::fits_displacement(v);
     case Check::Imm: return vexa_isa::fits_byte(v);
@@ -577,10 +578,12 @@ bool check_holds(const CheckStep& s, const CgInstr* instr) {
     case Check::Mode: return vexa_isa::is_interrupt_mode(v);
     case Check::Offset: return vexa_isa::fits_displacement(v);
     case Check::Restart: return vexa_isa::is_restart_vector(v);
+    // By the register's number, not its encoding: a working copy of a
+    // register keeps the encoding of the register it was made from.
     case Check::IsA:
-      return o && o->reg && o->reg->kind != 3 && o->reg->index == vexa_isa::register_code("A");
+      return o && o->reg && o->reg->kind != 3 && o->reg->number == kA;
     case Check::RegIsA:
-      return mode != am::REGDIR || (o->reg && o->reg->kind != 3 && o->reg->index == vexa_isa::register_code("A"));
+      return mode != am::REGDIR || (o->reg && o->reg->kind != 3 && o->reg->number == kA);
     case Check::Pair: {
       // ADD HL,rr and ADD IY,rr: HL adds HL, IY adds IY, never each other.
       const CgOperandImage* other = s.position + 1 < instr->operandCount ? operand_at(instr, s.position + 1) : nullptr;

@@ -216,6 +216,20 @@ TEST_F(Forms, AFailedCheckEndsTheRoutineAndLeavesTheFormNumber) {
   EXPECT_EQ(names(d), "B,BC");  // the accumulator's register was written before its check failed
 }
 
+// LD A,(BC) takes A alone. A register that stands for B but carries A's
+// encoding (a working copy made from A) is B to the check: the text
+// printed, LD B,(BC), has no form on the machine.
+TEST_F(Forms, TheAccumulatorCheckGoesByTheRegisterNotItsEncoding) {
+  CgRegister copy = *R("B");
+  copy.kind = 5;
+  copy.index = R("A")->index;
+  CgOperand b = reg(&copy), at = ind("BC");
+  int form = -1;
+  EXPECT_EQ(semantic_routine(cx, probe(ins::LD, {&b, &at}), nullptr, nullptr, nullptr, &form), 1);
+  CgOperand a = reg("A");
+  EXPECT_EQ(semantic_routine(cx, probe(ins::LD, {&a, &at}), nullptr, nullptr, nullptr, &form), 0);
+}
+
 TEST_F(Forms, DefaultSetsAreCopiedAsPlainBits) {
   RegisterSet uses(m.setBytes), defs(m.setBytes);
   uses.set(reg::IX);

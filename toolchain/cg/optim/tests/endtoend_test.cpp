@@ -1,0 +1,101 @@
+// Programs end to end, each built as a user builds it (vexacc -asm -link
+// -map) at each optimisation level and with arguments in registers, and
+// run to its HALT on the simulator: each leaves in `out` what the host
+// computes from the same file.
+// - tests/pairs/pairs.c, register-pair copies: the defaults exchange DE and
+//   HL where a copy's source dies, and HL with the stack where a copy to BC
+//   meets the POP of HL, count loops down in B and test frame bits in place.
+// - tests/compares/compares.c, signed byte compares with constants and
+//   16-bit frame values beside bytes: the defaults compare signed bytes as
+//   unsigned ones with their sign bits flipped, and store a 16-bit value
+//   with one instruction.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tool_folder.h"
+
+namespace velmora::cg {
+namespace {
+
+namespace host {
+#define main pairs_main
+#include "pairs/pairs.c"
+#undef main
+}  // namespace host
+
+namespace compares {
+#define main compares_main
+#include "compares/compares.c"
+#undef main
+}  // namespace compares
+
+struct Program {
+  const char* name;
+  int (*host_main)();
+  volatile uint32_t* out;
+  std::vector<const char*> defaultsShow;  // text the defaults' assembly holds
+};
+
+const Program kPrograms[] = {
+    {"pairs", host::pairs_main, host::out,
+     {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%0,(IX+"}},
+    {"compares", compares::compares_main, compares::out,
+     {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
+};
+
+namespace fs = std::filesystem;
+
+struct EndToEnd : ::testing::TestWithParam<std::tuple<const Program*, const char*>> {};
+
+TEST_P(EndToEnd, GiveTheHostsResults) {
+  const auto [program, level] = GetParam();
+  for (const char* tool : {"vexacc", "vexafe", "vexacg", "vexaasm", "vexalink", "simrun"})
+    if (!testing::ToolFolder::has_tool(tool)) GTEST_SKIP() << "the tree has no " << tool;
+  if (!fs::exists(testing::ToolFolder::build_path("lib/std/crt.lib"))) GTEST_SKIP() << "no run-time library yet";
+  program->host_main();
+
+  const std::string name = program->name, source = name + ".c";
+  testing::ToolFolder folder(name.c_str());
+  fs::copy_file(fs::path(VELMORA_TEST_DATA) / "tests" / name / source, folder.dir / source);
+  std::vector<std::string> args = {"-asm", "-link", "-map", "-keepasm"};
+  if (*level) args.push_back(level);
+  args.push_back(source);
+  platform::RunResult cc = folder.run("vexacc", args);
+  ASSERT_TRUE(fs::exists(folder.dir / (name + ".lod"))) << cc.output;
+  std::smatch at;
+  const std::string map = folder.read(name + ".map");
+  ASSERT_TRUE(std::regex_search(map, at, std::regex("\n_out\\s+D:([0-9A-F]+)"))) << map;
+  platform::RunResult run = folder.run("simrun", {"-dump", at[1].str() + ",40", name + ".lod"});
+  ASSERT_EQ(run.status.code, 0) << run.output;
+  std::vector<uint8_t> got = testing::ToolFolder::dumped_bytes(run.output);
+  ASSERT_EQ(got.size(), 64u) << run.output;
+  const std::string assembly = folder.read(name + ".src");
+  for (size_t k = 0; k < 16; ++k) {
+    uint32_t value = got[4 * k] | got[4 * k + 1] << 8 | got[4 * k + 2] << 16 | uint32_t(got[4 * k + 3]) << 24;
+    EXPECT_EQ(value, program->out[k]) << "out[" << k << "] with \"" << level << "\"\n" << assembly;
+  }
+  if (!*level)
+    for (const char* text : program->defaultsShow) EXPECT_NE(assembly.find(text), std::string::npos) << text;
+}
+
+const char* const kLevels[] = {"", "-optsize", "-globalopt", "-noopt", "-fastcall"};
+const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
+                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1]),
+                                            ::testing::ValuesIn(kLevels)),
+                         [](const auto& info) {
+                           const char* level = std::get<1>(info.param);
+                           size_t k = 0;
+                           while (std::string_view(kLevels[k]) != level) ++k;
+                           return std::string(std::get<0>(info.param)->name) + "_" + kLevelNames[k];
+                         });
+
+}  // namespace
+}  // namespace velmora::cg
