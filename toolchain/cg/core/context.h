@@ -13,6 +13,7 @@
 // A run ends by throwing CgExit with its status (-1 for a failure); main
 // turns it into the process's exit status.
 #pragma once
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <list>
@@ -251,6 +252,14 @@ struct CgContext {
   // type (null or void for none).
   int32_t frameSize = 0;
   IrType* functionResultType = nullptr;
+  // The frame bytes (offsets from IX) that belong to no object: the rest of
+  // a parameter's 3-byte stack word and the byte above a 16-bit local.
+  // A 16-bit store may write a whole register pair where the byte after it
+  // is one of these.
+  std::vector<int32_t> framePadding;
+  bool frame_padding_at(int32_t offset) const {
+    return std::find(framePadding.begin(), framePadding.end(), offset) != framePadding.end();
+  }
 
   // --- module names and source interleave
   std::string moduleName;

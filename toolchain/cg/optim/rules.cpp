@@ -1694,9 +1694,34 @@ void test_bits_in_place(CgContext& cx, int section) {
   }
 }
 
+// LD (IX+d), lo; LD (IX+d+1), hi with lo and hi the bytes of BC, DE or HL
+// becomes LD (IX+d), pair where the byte at d+2 belongs to no object (the
+// rest of a parameter's stack word, the byte above a 16-bit local): three
+// bytes and some cycles fewer.
+void store_pairs_whole(CgContext& cx, int section) {
+  if (cx.framePadding.empty()) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || !is_register_operand(opnd(e, 1))) continue;
+    CgInstr* high = next_item(e);
+    if (!is(high, ins::LD) || !is_indexed(opnd(high, 0), reg::IX) || !is_register_operand(opnd(high, 1))) continue;
+    const int32_t d = opnd(e, 0)->value;
+    if (opnd(high, 0)->value != d + 1 || !cx.frame_padding_at(d + 2)) continue;
+    const PairBytes* pair = nullptr;
+    for (const PairBytes& p : kPairBytes)
+      if (p.low == reg_at(e, 1) && p.high == reg_at(high, 1)) pair = &p;
+    if (!pair) continue;
+    CgOperandImage slot = *opnd(e, 0), whole = fixed_register_operand(cx, pair->pair);
+    if (!has_form_as(cx, e, ins::LD, {&slot, &whole})) continue;
+    reshape_instruction(cx, e, ins::LD, {&slot, &whole});
+    rebuild_instruction(cx, e, 1);
+    delete_instruction(cx, high, nullptr);
+  }
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
+  store_pairs_whole(cx, section);
   widen_in_place(cx, section);
   test_bits_in_place(cx, section);
   count_down_loops(cx, section);

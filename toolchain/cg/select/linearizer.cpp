@@ -40,6 +40,7 @@ void open_procedure(CgSelector& s, IrSymbol* p) {
   CgContext& cx = s.cx;
   ++s.procedureCount;
   cx.functionVariables.clear();
+  cx.framePadding.clear();
   if (cx.sw.watch) std::fprintf(cx.console, "----- %s\n", p->name ? p->name : "");
   refresh_register_classes(cx);
   std::memset(s.parameterRegisters, 0, sizeof s.parameterRegisters);
@@ -87,9 +88,14 @@ void place_local(CgSelector& s, IrSymbol* v) {
   if (temporary && place_in_registers(s, v)) return;
   int32_t size = cx.layout.type_bits(v->type) / unit_bits(cx, {sec::DATA_SECT, sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT});
   if (size < 1) size = 1;
-  s.localOffset -= size;
+  // A 16-bit scalar gets a third byte above it, so that it is stored with
+  // one LD (IX+d),rr rather than a byte at a time: three bytes of code
+  // fewer a store for one of stack. Debug builds keep the frame packed.
+  const bool padded = size == 2 && !cx.sw.debug && is_int16_type(typed_operand(v->type));
+  s.localOffset -= padded ? 3 : size;
   v->frameOffset = s.localOffset;
-  if (temporary) s.temporaryArea += size;
+  if (padded) cx.framePadding.push_back(v->frameOffset + 2);
+  if (temporary) s.temporaryArea += padded ? 3 : size;
 }
 
 void place_parameter(CgSelector& s, IrSymbol* v) {
@@ -112,6 +118,7 @@ void place_parameter(CgSelector& s, IrSymbol* v) {
     size += 2;
   else if (size % 3 == 2)
     size += 1;
+  for (int32_t at = bits / unit; at < size; ++at) cx.framePadding.push_back(v->frameOffset + at);
   s.parameterOffset += size;
 }
 

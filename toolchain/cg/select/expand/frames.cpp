@@ -179,7 +179,20 @@ void ENTER(CgContext& cx) {
 
 void LEAVE(CgContext& cx) {
   const CgMachine::Frame& f = machine(cx).frame;
-  if (f.paramOffset != 6 || f.localOffset != 0 || debug_on(cx)) drop_frame(cx);
+  if (f.paramOffset == 6 && f.localOffset == 0 && !debug_on(cx)) return;
+  // Without locals the stack pointer is back at IX when the function
+  // returns (every push of its code has its pop), so only IX is restored;
+  // inline assembly may leave it anywhere, and a debug build keeps the
+  // frame the debugger expects.
+  bool inlineAssembly = false;
+  for (const CgInstr* e = cx.sections[cx.current].first; e && !inlineAssembly; e = e->next)
+    inlineAssembly = is_inline_asm(e);
+  if (f.localOffset == 0 && !debug_on(cx) && !inlineAssembly) {
+    Op ix = fixed(cx, reg::IX);
+    emit(cx, ins::POP, {&ix});
+    return;
+  }
+  drop_frame(cx);
 }
 
 void IENTER(CgContext& cx, int saving) {

@@ -114,8 +114,9 @@ TEST_F(Pipeline, AFunctionIsWrittenWithItsFrameAndSymbols) {
   one_function(b);
   const std::string src = compile(b.m, "16,");
   // The prologue after the entry label (inline, as with speed), the
-  // epilogue before the RET.
-  EXPECT_NE(src.find("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n\tPUSH\tBC\n\tDEC\tSP\n\tDEC\tSP\n"),
+  // epilogue before the RET. The short takes three bytes, the third above
+  // it free, so that it is stored with one instruction.
+  EXPECT_NE(src.find("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n\tPUSH\tBC\n\tPUSH\tBC\n"),
             std::string::npos)
       << src;
   EXPECT_NE(src.find("\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
@@ -125,9 +126,9 @@ TEST_F(Pipeline, AFunctionIsWrittenWithItsFrameAndSymbols) {
             ";c                                     IX+6      1   parameter\n"
             ";i                                     IX+9      3   parameter\n"
             ";k                                     IX-3      3   variable\n"
-            ";s                                     IX-5      2   variable\n"
+            ";s                                     IX-6      2   variable\n"
             "\n"
-            "; Stack Frame Size: 11 (bytes)\n")
+            "; Stack Frame Size: 12 (bytes)\n")
       << src;
   EXPECT_NE(src.find(";       Spill Code: 0 (instruction)\n"), std::string::npos);
 }

@@ -80,7 +80,7 @@ TEST_F(VexacgSwitches, TheFunctionIsWrittenWholeAndAssembles) {
   const size_t table = at("\tDW24\tA1\t\n\tDW24\tA2\t\n\tDW24\tA3\t\n");
   ASSERT_NE(table, std::string::npos) << src;
   EXPECT_NE(at("\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n"), std::string::npos) << src;
-  EXPECT_NE(at("\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
+  EXPECT_NE(at("\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
   EXPECT_LT(at("\tRET\t\n"), at(";Name                         Addr/Register   Size   Type\n"));
   EXPECT_NE(at(";c                                     IX+6      1   parameter\n"), std::string::npos) << src;
   EXPECT_NE(at("; Stack Frame Size: "), std::string::npos) << src;

@@ -28,14 +28,16 @@ TEST_F(Frames, PrologueAndEpilogueOfOrdinaryFunctions) {
   // With speed the frame is built inline as with debug information, with
   // size by the routines.
   cx.sw.optSpeed = 1;
-  EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX");
+  // Without locals the stack pointer is back at IX at the return: only IX
+  // is restored.
+  EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | POP IX");
   EXPECT_EQ(enter(6, 20, false), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFFEC; LD SP,HL | LD SP,IX; POP IX");
   cx.sw.optSpeed = 0;
   cx.sw.optSize = 1;
   // A module's first frames inline while they cost less than the routine
   // (five bytes more each against its 29), then the routine.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX") << i;
-  EXPECT_EQ(enter(9, 0, false), "CALL __frameset0 | LD SP,IX; POP IX");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | POP IX") << i;
+  EXPECT_EQ(enter(9, 0, false), "CALL __frameset0 | POP IX");
   EXPECT_EQ(enter(6, 20, false), "LD HL,-20; CALL __frameset | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 0, true), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX");
   // The local area by its size: PUSH BC and DEC SP up to 10 bytes, LEA up
