@@ -6,8 +6,14 @@
 //
 // An 8-bit compare with 0 is OR A,A, which leaves the parity in the
 // overflow flag: the zero-test flag tells the next signed branch to test the
-// sign alone. Every compare sets it, to 1 only for that form, so a branch
-// always reads what its own compare left.
+// sign alone. A signed 8-bit compare with another constant for a signed
+// branch flips the sign bit of both sides (XOR A,80h; CP A,n^80h), which
+// orders them as unsigned bytes: the flag (2) tells the branch to test the
+// carry alone. A constant n below 127 on the left is the same compare the
+// other way round, b against n+1 (n >= b is b < n+1): the flag (3) tells
+// the branch that the carry means greater or equal. Every compare sets it,
+// to 1, 2 or 3 only for those forms, so a branch always reads what its own
+// compare left.
 #include <string_view>
 
 #include "routines.h"
@@ -15,6 +21,12 @@
 namespace velmora::cg::expand {
 
 namespace {
+
+// The zero-test flag's value after a compare whose sides had their sign
+// bits flipped.
+constexpr int32_t kBiasedCompare = 2;
+// And after one that compared the right side with the left one plus 1.
+constexpr int32_t kBiasedSwapped = 3;
 
 int32_t swap_zero_test_flag(CgContext& cx, int32_t value) {
   int32_t& flag = machine(cx).zeroTestFlag;
@@ -58,11 +70,23 @@ constexpr BranchRow kBranches[] = {
 // call of __setflag and one JP (8).
 constexpr int32_t kSignedBranchExtra = 6;
 
+// Whether the operation after the one being expanded is a signed branch.
+bool next_branch_is_signed(CgContext& cx) {
+  const CgOperation* o = machine(cx).head;
+  const CgOperation* n = o ? o->next : nullptr;
+  if (!n || n->number < 0) return false;
+  const std::string_view name = operation_rows()[n->number].name;
+  return name == "scalarBRANCHGE" || name == "scalarBRANCHLT";
+}
+
 // A signed branch to a label: the sign alone after an 8-bit compare with 0,
 // else the sign and overflow flags together.
 void signed_branch(CgContext& cx, bool greaterOrEqual, const Op& target) {
   const int sign = greaterOrEqual ? P : M;
-  if (swap_zero_test_flag(cx, 0)) {
+  const int32_t form = swap_zero_test_flag(cx, 0);
+  if (form == kBiasedCompare || form == kBiasedSwapped) {
+    jump_if(cx, greaterOrEqual == (form == kBiasedCompare) ? NC : CY, target);
+  } else if (form) {
     jump_if(cx, sign, target);
   } else if (optimise_for_speed(cx) || inline_form(cx, "__setflag", kSignedBranchExtra)) {
     // GE: taken when S = V; LT: when S != V. For size while it costs less
@@ -86,6 +110,16 @@ void scalarCMP8(CgContext& cx, Op a, Op b) {
   IOCHECK8(cx, a);
   IOCHECK8(cx, b);
   Op areg = fixed(cx, reg::A);
+  auto is_constant = [](const Op& o) { return ((o.mode & 0xFFFF) & ~am::BITFIELD) == am::IMMSCALAR; };
+  if (is_constant(a) && !is_constant(b) && int8_t(a.value & 0xFF) < 127 && is_signed_type(b) &&
+      next_branch_is_signed(cx)) {
+    Op bit7 = imm(cx, 0x80), biased = imm(cx, ((a.value + 1) ^ 0x80) & 0xFF);
+    swap_zero_test_flag(cx, kBiasedSwapped);
+    move8(cx, areg, b);
+    emit(cx, ins::XOR, {&areg, &bit7});
+    emit(cx, ins::CP, {&areg, &biased});
+    return;
+  }
   move8(cx, areg, a);
   if (is_immediate_value(b, 0)) {
     emit(cx, ins::OR, {&areg, &areg});
@@ -93,6 +127,13 @@ void scalarCMP8(CgContext& cx, Op a, Op b) {
     return;
   }
   swap_zero_test_flag(cx, 0);
+  if (is_constant(b) && is_signed_type(a) && next_branch_is_signed(cx)) {
+    Op bit7 = imm(cx, 0x80), biased = imm(cx, (b.value ^ 0x80) & 0xFF);
+    emit(cx, ins::XOR, {&areg, &bit7});
+    emit(cx, ins::CP, {&areg, &biased});
+    swap_zero_test_flag(cx, kBiasedCompare);
+    return;
+  }
   Op r{};
   REFER(cx, r, b);
   if (b.mode == am::ABSADDR) {
@@ -116,6 +157,16 @@ bool next_branch_reads_zero_or_carry(CgContext& cx) {
   for (const char* b : {"scalarBRANCHEQ", "scalarBRANCHNE", "scalarBRANCHUGE", "scalarBRANCHULT"})
     if (name == b) return true;
   return false;
+}
+
+// Whether the operation after the one being expanded is an unsigned
+// branch, which reads the carry alone.
+bool next_branch_reads_carry(CgContext& cx) {
+  const CgOperation* o = machine(cx).head;
+  const CgOperation* n = o ? o->next : nullptr;
+  if (!n || n->number < 0) return false;
+  const std::string_view name = operation_rows()[n->number].name;
+  return name == "scalarBRANCHUGE" || name == "scalarBRANCHULT";
 }
 
 // Whether the operation after the one being expanded is a branch on equal
@@ -142,6 +193,16 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
     move(cx, hl, a);
     emit(cx, ins::LD, {&areg, &h});
     emit(cx, ins::OR, {&areg, &l});
+    return;
+  }
+  // 16 bits against a multiple of 256 for an unsigned branch: the high byte
+  // alone decides (x < k*256 exactly when x>>8 < k), LD A,H; CP A,k.
+  if (width == 16 && ((b.mode & 0xFFFF) & ~am::BITFIELD) == am::IMMSCALAR && (b.value & 0xFF) == 0 &&
+      (b.value & 0xFFFF) != 0 && next_branch_reads_carry(cx)) {
+    Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), high = imm(cx, (b.value >> 8) & 0xFF);
+    move(cx, hl, a);
+    emit(cx, ins::LD, {&areg, &h});
+    emit(cx, ins::CP, {&areg, &high});
     return;
   }
   // 24 bits against 0 for an equal or not-equal branch: ADD HL,SP; OR A,A;
@@ -233,7 +294,10 @@ void branch(CgContext& cx, int operation, const Op& target) {
     }
     // The sign alone skips the jump (GE); Z or P (LT).
     Op l = new_label(cx);
-    if (ge) {
+    const int32_t form = swap_zero_test_flag(cx, 0);
+    if (form == kBiasedCompare || form == kBiasedSwapped) {
+      jump_if(cx, ge == (form == kBiasedCompare) ? CY : NC, l);
+    } else if (ge) {
       jump_if(cx, M, l);
     } else {
       jump_if(cx, Z, l);

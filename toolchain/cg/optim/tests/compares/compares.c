@@ -1,0 +1,107 @@
+/* Signed byte compares with constants on either side, at the ends of the
+   range and in between, for every value of a signed char; unsigned 16-bit
+   compares with multiples of 256 about their edges; a character
+   class loop of the kind string code writes; and 16-bit locals and
+   parameters stored beside byte locals across calls, which must keep their
+   neighbours. main leaves its figures in `out`; the host computes them from
+   this same file. */
+#include <stdint.h>
+
+volatile uint32_t out[16];
+
+static uint16_t mix(uint16_t h, uint16_t v) {
+    return (uint16_t)((uint16_t)((uint16_t)(h << 5) | (uint16_t)(h >> 11)) + v);
+}
+
+#define RELATIONS(c)                    \
+    do {                                \
+        if (v < (c)) n += 1u;           \
+        if (v >= (c)) n += 3u;          \
+        if ((c) >= v) n += 7u;          \
+        if ((c) < v) n += 11u;          \
+        if (v > (c)) n += 13u;          \
+        if ((c) <= v) n += 17u;         \
+        n = (uint16_t)(n * 3u);         \
+    } while (0)
+
+uint16_t relations(signed char v) {
+    uint16_t n = 0;
+    RELATIONS(-128);
+    RELATIONS(-127);
+    RELATIONS(-1);
+    RELATIONS(1);
+    RELATIONS(97);
+    RELATIONS(122);
+    RELATIONS(126);
+    RELATIONS(127);
+    return n;
+}
+
+uint16_t wide(uint16_t x) {
+    uint16_t n = 0;
+    if (x < 256u) n += 1u;
+    if (x >= 512u) n += 2u;
+    if (x < 0xFF00u) n += 4u;
+    if (x >= 0x8000u) n += 8u;
+    if (x < 0x0100u && x >= 0x00FFu) n += 16u;
+    return n;
+}
+
+uint16_t upper(signed char *s, uint16_t len) {
+    uint16_t n = 0;
+    while (len--) {
+        if (*s >= 'a' && *s <= 'z') {
+            *s = (signed char)(*s - ('a' - 'A'));
+            n++;
+        }
+        s++;
+    }
+    return n;
+}
+
+uint16_t words(uint16_t n, uint16_t k) {
+    uint8_t before = 0x5A;
+    uint16_t a = 1, b = 2;
+    uint8_t between = 0xA5;
+    uint16_t c = 3;
+    uint8_t after = 0x3C;
+    while (n--) {
+        a = mix(a, b);
+        b = mix(b, c);
+        c = (uint16_t)(c + k);
+        k = (uint16_t)(k ^ a);
+        before = (uint8_t)(before + 1u);
+        between = (uint8_t)(between ^ before);
+        after = (uint8_t)(after - between);
+    }
+    return (uint16_t)(a ^ b ^ c ^ k ^ before ^ (uint16_t)(between << 4) ^ (uint16_t)(after << 8));
+}
+
+int main(void) {
+    signed char text[256];
+    uint16_t h = 0, i;
+    for (i = 0; i < 256; i++) {
+        h = mix(h, relations((signed char)i));
+        text[i] = (signed char)i;
+    }
+    out[0] = h;
+    out[1] = upper(text, 256);
+    h = 0;
+    for (i = 0; i < 256; i++)
+        h = mix(h, (uint16_t)(uint8_t)text[i]);
+    out[2] = h;
+    out[3] = words(0, 9);
+    out[4] = words(1, 0xFFFF);
+    out[5] = words(40, 0x1234);
+    out[6] = relations(-128);
+    out[7] = relations(127);
+    out[8] = relations(0);
+    {
+        static const uint16_t edges[] = {0, 1, 255, 256, 257, 511, 512, 513, 0x7FFF, 0x8000, 0xFEFF, 0xFF00, 0xFFFF};
+        h = 0;
+        for (i = 0; i < sizeof edges / sizeof edges[0]; i++)
+            h = mix(h, wide(edges[i]));
+        out[9] = h;
+    }
+    return 0;
+}
