@@ -6,6 +6,10 @@
 // I/O access), goes; the walk then goes on without it, so a chain of dead
 // assignments in one block goes at once. A temporary that no statement
 // names any more loses its declaration.
+//
+// Without the global optimisations the same walk starts from every
+// variable live at each block's end: a store goes only where the block
+// itself writes the variable again before anything reads it.
 #include <unordered_map>
 
 #include "dataflow.h"
@@ -17,7 +21,7 @@ namespace {
 
 class DeadStores {
  public:
-  explicit DeadStores(PassContext& cx) : cx_(cx) {}
+  DeadStores(PassContext& cx, bool global) : cx_(cx), global_(global) {}
 
   bool run() {
     OptFunction& fn = cx_.fn;
@@ -30,10 +34,10 @@ class DeadStores {
     bool changed = false;
     for (int b : g.order) {
       const BasicBlock& bb = g.blocks[size_t(b)];
-      BitSet state = live.at_block_end(b);
+      BitSet state = global_ ? live.at_block_end(b) : BitSet(vars.vars().size(), true);
       for (size_t s = bb.last; s-- > bb.first;) {
         if (dead(fn.code[s].node, effects[s], vars, state)) {
-          cx_.trace.note("GLOBALDEAD", fn.code[s].node,
+          cx_.trace.note(global_ ? "GLOBALDEAD" : "LOCALDEAD", fn.code[s].node,
                          std::string("store to ") + vars.vars()[size_t(effects[s].def)].symbol->name + " never read");
           fn.code[s].node = nullptr;
           changed = true;
@@ -72,7 +76,7 @@ class DeadStores {
       constexpr uint32_t kTemporary = vf::TEMPORARY | vf::GENERATED;
       if ((v->flags & kTemporary) != kTemporary || (v->flags & vf::INITIALISED) || v->staticLevel < 1) continue;
       if (named.count(v) || fn.hasAsm || fn.promoted.count(v)) continue;
-      cx_.trace.note("GLOBALDEAD", n, std::string("unused temporary ") + (v->name ? v->name : "?") + " removed");
+      cx_.trace.note(global_ ? "GLOBALDEAD" : "LOCALDEAD", n, std::string("unused temporary ") + (v->name ? v->name : "?") + " removed");
       s.node = nullptr;
       changed = true;
     }
@@ -81,10 +85,11 @@ class DeadStores {
   }
 
   PassContext& cx_;
+  bool global_;
 };
 
 }  // namespace
 
-bool remove_dead_stores(PassContext& cx) { return DeadStores(cx).run(); }
+bool remove_dead_stores(PassContext& cx, bool global) { return DeadStores(cx, global).run(); }
 
 }  // namespace velmora::opt

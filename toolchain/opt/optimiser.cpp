@@ -47,7 +47,10 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
     // so that one temporary serves both.
     if (global && o.loopopt) changed |= hoist_loop_invariants(cx);
     if (o.cse()) changed |= eliminate_common_expressions(cx, global && o.globalcse);
-    if (global && o.globaldead) changed |= remove_dead_stores(cx);
+    if (global && o.globaldead)
+      changed |= remove_dead_stores(cx, true);
+    else if (!global && o.copy() && !o.debug)
+      changed |= remove_dead_stores(cx, false);
     any |= changed;
     if (!changed) break;
   }

@@ -43,8 +43,9 @@ bool propagate_copies(PassContext& cx, bool global);
 // changed is read from a temporary.
 bool eliminate_common_expressions(PassContext& cx, bool global);
 // GLOBALDEAD: assignments to local variables never read again, and
-// temporaries nothing names any more.
-bool remove_dead_stores(PassContext& cx);
+// temporaries nothing names any more; LOCALDEAD (global false): only those
+// that their own block writes again before reading.
+bool remove_dead_stores(PassContext& cx, bool global);
 // LOOPOPT: expressions whose operands a loop does not change are computed
 // once in the loop's preheader.
 bool hoist_loop_invariants(PassContext& cx);

@@ -85,6 +85,21 @@ TEST(Optimiser, StoreOverwrittenBeforeAnyReadGoes) {
   EXPECT_NE(o.trace.find("GLOBALDEAD main(1): store to x never read"), std::string::npos) << o.trace;
 }
 
+// Without the global passes a store goes only where its own block writes
+// the variable again first: x = 1 goes, x = 2 (read on one way of the
+// branch after the block) stays.
+TEST(Optimiser, StoreOverwrittenInItsOwnBlockGoesWithTheLocalPasses) {
+  Optimised o = optimise(
+      "int g; int f(int a) { int x; x = 1; g = a; x = 2; if (g > 4) x = x + 1; return x; }\n"
+      "int main(void) { return f(5); }",
+      "");
+  EXPECT_EQ(o.value2, 3);
+  EXPECT_NE(o.trace.find("LOCALDEAD f(1): store to x never read"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("GLOBALDEAD"), std::string::npos) << o.trace;
+  const size_t first = o.trace.find("store to x never read");
+  EXPECT_EQ(o.trace.find("store to x never read", first + 1), std::string::npos) << o.trace;
+}
+
 // --- folding
 
 TEST(Optimiser, FoldsIntegersAtTheirTypesWidth) {
