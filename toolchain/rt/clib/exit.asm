@@ -15,9 +15,9 @@ _exit:  POP     BC                      ; the return address: exit does not retu
         POP     HL                      ; the status
         PUSH    HL                      ; kept while the atexit functions run
         LD      HL,(__atexit_hook)
-        LD      BC,0
+        ADD     HL,SP                   ; Z below exactly when HL is 0
         OR      A,A
-        SBC     HL,BC
+        SBC     HL,SP
         JR      Z,ex1
         CALL    jphl
 ex1:    POP     HL

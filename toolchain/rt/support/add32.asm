@@ -1,7 +1,8 @@
-; 32-bit add and subtract: E:HL + A:BC, E:HL - A:BC and E:HL + A (A an
-; unsigned byte), the result in E:HL. Only E, HL and the flags change.
+; 32-bit add: E:HL + A:BC, the result in E:HL. Only E, HL and the flags
+; change. The subtraction and the addition of a byte are modules of their
+; own (sub32, addb32): a program links only what it calls.
         .ASSUME ADL=1
-        XDEF    __ladd, __lsub, __ladd_b
+        XDEF    __ladd
         SEGMENT CODE
 
 __ladd: ADD     HL,BC
@@ -12,26 +13,5 @@ __ladd: ADD     HL,BC
         LD      E,A
         LD      A,C
         POP     BC
-        RET
-
-__lsub: OR      A,A
-        SBC     HL,BC
-        PUSH    BC
-        LD      C,A
-        LD      A,E
-        SBC     A,C
-        LD      E,A
-        LD      A,C
-        POP     BC
-        RET
-
-__ladd_b:
-        PUSH    BC
-        LD      BC,0
-        LD      C,A
-        ADD     HL,BC
-        POP     BC
-        RET     NC
-        INC     E
         RET
         END
