@@ -370,11 +370,24 @@ bool promote_locals(PassContext& cx) {
   // each variable is named.
   std::vector<BitSet> liveAt, liveOut;
   statement_liveness(fn, ff, liveAt, liveOut);
+  // A parameter that a loop steps along (written inside it: a pointer
+  // walked, a count run down) is worth its copy at the entry however few
+  // its namings; one only read there shares the pairs with the loop's own
+  // values and would be spilled.
+  FlowGraph g = ff.graph;
+  g.compute_dominators();
+  std::vector<bool> inLoop(g.blocks.size(), false);
+  for (const Loop& l : find_loops(g))
+    for (int b : l.blocks) inLoop[size_t(b)] = true;
   std::vector<int> named(vars.size(), 0);
+  std::vector<bool> steppedInLoop(vars.size(), false);
   for (size_t s = 0; s < fn.code.size(); ++s) {
     liveAt[s] |= liveOut[s];
     for (int r : ff.effects[s].reads) ++named[size_t(r)];
-    if (ff.effects[s].def >= 0) ++named[size_t(ff.effects[s].def)];
+    if (const int d = ff.effects[s].def; d >= 0) {
+      ++named[size_t(d)];
+      if (inLoop[size_t(g.stmtBlock[s])]) steppedInLoop[size_t(d)] = true;
+    }
   }
 
   std::vector<const IrNode*> declaration(vars.size(), nullptr);
@@ -387,7 +400,9 @@ bool promote_locals(PassContext& cx) {
     int i = vars.index(v);
     if (i < 0 || vars.cls(i) != VarClass::Local) continue;
     if (!local_candidate(v)) continue;
-    if ((v->flags & vf::IN_PARAMETER) && (!parametersToo || named[size_t(i)] < kParameterNamings)) continue;
+    if ((v->flags & vf::IN_PARAMETER) &&
+        (!parametersToo || (named[size_t(i)] < kParameterNamings && !steppedInLoop[size_t(i)])))
+      continue;
     declaration[size_t(i)] = n;
     candidates.push_back(i);
   }

@@ -319,6 +319,11 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
       {"int f(const char *s) { int n = 0; while (*s) { if (*s == 'a') n++; s++; } return n; }",
        "s kept in a register as _o", nullptr},
       {"int f(int a, int b) { while (b != 0) { int t = a % b; a = b; b = t; } return a; }", nullptr, "a kept"},
+      // Stepped in its loop, a parameter named only twice still is; one
+      // only read there (an array base beside the counter) is not.
+      {"void f(char *s) { while ((*s++ = 0) != 0) { } }", "s kept in a register as _o", nullptr},
+      {"int f(const char *x) { int i; for (i = 0; i < 9; i++) if (x[i]) return i; return -1; }", nullptr,
+       "x kept"},
       // Three live together: the two named most often get the registers.
       {"int f(int a) { int i, s = 0, t = 1, u = 2; for (i = 0; i < a; i++) { s += i; t += s; } u += a;"
        " return s + t + u + i; }",
