@@ -205,6 +205,22 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
     emit(cx, ins::CP, {&areg, &high});
     return;
   }
+  // Against 0 for a signed branch the sign bit alone decides: into the
+  // carry (LD A,H; RLA for 16 bits, ADD HL,HL for 24), which the branch
+  // reads as after a compare with the sign bits flipped (carry: less).
+  if (is_immediate_value(b, 0) && next_branch_is_signed(cx)) {
+    move(cx, hl, a);
+    if (width == 16) {
+      Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H);
+      emit(cx, ins::LD, {&areg, &h});
+      emit(cx, xins::RLA(), {nullptr});
+    } else {
+      Op hl2 = fixed(cx, reg::HL);
+      emit(cx, ins::ADD, {&hl, &hl2});
+    }
+    swap_zero_test_flag(cx, kBiasedCompare);
+    return;
+  }
   // 24 bits against 0 for an equal or not-equal branch: ADD HL,SP; OR A,A;
   // SBC HL,SP gives HL back and Z exactly when it is 0, with no second
   // register (where a 0 in a pair would push a value kept there out to the

@@ -1,6 +1,7 @@
 /* Signed byte compares with constants on either side, at the ends of the
    range and in between, for every value of a signed char; unsigned 16-bit
-   compares with multiples of 256 about their edges; a character
+   compares with multiples of 256 about their edges; signed 16- and 24-bit
+   values against 0; a character
    class loop of the kind string code writes; and 16-bit locals and
    parameters stored beside byte locals across calls, which must keep their
    neighbours. main leaves its figures in `out`; the host computes them from
@@ -44,6 +45,18 @@ uint16_t wide(uint16_t x) {
     if (x < 0xFF00u) n += 4u;
     if (x >= 0x8000u) n += 8u;
     if (x < 0x0100u && x >= 0x00FFu) n += 16u;
+    return n;
+}
+
+uint16_t signs(int16_t s, long l) {
+    int i = (int)l;
+    uint16_t n = 0;
+    if (s < 0) n += 1u;
+    if (s >= 0) n += 2u;
+    if (i < 0) n += 4u;
+    if (i >= 0) n += 8u;
+    if (0 > s) n += 16u;
+    if (0 <= i) n += 32u;
     return n;
 }
 
@@ -102,6 +115,16 @@ int main(void) {
         for (i = 0; i < sizeof edges / sizeof edges[0]; i++)
             h = mix(h, wide(edges[i]));
         out[9] = h;
+    }
+    {
+        static const int16_t shorts[] = {-32768, -32767, -256, -1, 0, 1, 255, 256, 32767};
+        static const long ints[] = {-8388608L, -65536L, -1L, 0L, 1L, 65535L, 65536L, 8388607L};
+        uint16_t j;
+        h = 0;
+        for (i = 0; i < sizeof shorts / sizeof shorts[0]; i++)
+            for (j = 0; j < sizeof ints / sizeof ints[0]; j++)
+                h = mix(h, signs(shorts[i], ints[j]));
+        out[10] = h;
     }
     return 0;
 }

@@ -147,7 +147,8 @@ TEST_F(Arith, CompareAndBranch) {
   cx.sw.optSpeed = 1;
   EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_0,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_0");
   // With a branch on Z or the carry next, a 16-bit compare with 0 is an OR
-  // of the bytes (any size); before a signed branch it stays a subtraction.
+  // of the bytes (any size); before a signed branch the sign bit goes to
+  // the carry, which the branch tests.
   {
     CgOperation compareOp, branchOp;
     compareOp.next = &branchOp;
@@ -155,7 +156,10 @@ TEST_F(Arith, CompareAndBranch) {
     branchOp.number = op_number("scalarBRANCHNE");
     EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; LD A,H; OR A,L");
     branchOp.number = op_number("scalarBRANCHLT");
-    EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD.LIS PC_TEMP16_1,0; LD HL,BC; RCF; SBC.SIS HL,PC_TEMP16_1");
+    EXPECT_EQ(expand("scalarCMP16", {r("BC"), imm(0)}), "LD HL,BC; LD A,H; RLA");
+    EXPECT_EQ(expand("scalarBRANCHLT", {target}), "JR C,L9");
+    EXPECT_EQ(expand("scalarCMP24", {r("BC"), imm(0)}), "LD HL,BC; ADD HL,HL");
+    EXPECT_EQ(expand("scalarBRANCHGE", {target}), "JR NC,L9");
     // 24 bits before an equal or not-equal branch: HL plus and minus SP,
     // which needs no register for the 0; before a branch on the carry a
     // subtraction of 0.

@@ -105,16 +105,15 @@ TEST(RoutineBytes, EachRoutineOfTheTableAddsItsBytesWhenLinked) {
   }
 }
 
-// A module of `uses` ordered compares of 24-bit values with 0 (each one's
-// inline form costs three bytes more than its call of __icmpzero).
-std::string compares_with_zero(int uses) {
+// A module of `uses` signed compares of shorts with a constant other than
+// 0 (each one's inline branch costs six bytes more than its call of
+// __setflag; against 0 the sign bit alone decides, with no routine).
+std::string signed_compares(int uses) {
   std::string text = "volatile short r;\n";
-  // int, not short: a short is widened before its compare and meets the
-  // 24-bit routine all the same.
-  for (int i = 0; i < uses; ++i) text += "volatile int v" + std::to_string(i) + ";\n";
+  for (int i = 0; i < uses; ++i) text += "volatile short v" + std::to_string(i) + ";\n";
   text += "int main(void) {\n";
   for (int i = 0; i < uses; ++i)
-    text += "  if (v" + std::to_string(i) + " < 0) r = " + std::to_string(i + 1) + ";\n";
+    text += "  if (v" + std::to_string(i) + " < 5) r = " + std::to_string(i + 1) + ";\n";
   return text + "  return 0;\n}\n";
 }
 
@@ -123,20 +122,20 @@ int count(const std::string& text, const std::regex& what) {
 }
 
 TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCostMore) {
-  const expand::RoutineBytes* routine = expand::routine_bytes("__icmpzero");
+  const expand::RoutineBytes* routine = expand::routine_bytes("__setflag");
   ASSERT_NE(routine, nullptr);
   // The most uses whose inline forms together cost no more than the routine.
-  const int inlineUses = routine->bytes / 3;
+  const int inlineUses = routine->bytes / 6;
   const struct {
     int uses;
-    int calls;  // of __icmpzero
+    int calls;  // of __setflag
   } cases[] = {{1, 0}, {inlineUses, 0}, {inlineUses + 1, inlineUses + 1}, {8, 8}};
-  static const std::regex call(R"(CALL\s+__icmpzero\b)");
+  static const std::regex call(R"(CALL\s+__setflag\b)");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.uses) + " compares");
     Scratch s;
     ASSERT_FALSE(s.dir.empty());
-    std::ofstream(s.dir / "m.c") << compares_with_zero(c.uses);
+    std::ofstream(s.dir / "m.c") << signed_compares(c.uses);
     ToolRun cc = run(s.dir, "vexacc", {"-asm", "-link", "-map", "-keepasm", "-quiet", "-optsize", "m.c"});
     ASSERT_TRUE(fs::exists(s.dir / "m.lod")) << cc.text;
     const std::string source = read(s.dir / "m.src");
