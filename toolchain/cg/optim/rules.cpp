@@ -1364,6 +1364,69 @@ void address_through_source_pair(CgContext& cx, int section) {
   free_flow_graph(graph);
 }
 
+// LD BC, HL; EX DE, HL; LD A, L; op A, C; LD L, A; LD A, H; op A, B; LD H, A
+// (op AND, OR or XOR) is the 16-bit operation of the values in HL and DE,
+// brought to HL and BC first. Where BC and DE are read nowhere after, the
+// same operation with E and D does it in place: the result and the flags
+// are the same (the operations commute); DE keeps its own value and BC its
+// old one. Three bytes and some ten cycles fewer.
+struct LogicThroughBC {
+  CgInstr *copy, *exchange, *low, *high;
+};
+bool logic_through_bc(CgInstr* e, LogicThroughBC* m = nullptr) {
+  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC) || !is_register(e, 1, reg::HL))
+    return false;
+  CgInstr* x = next_item(e);
+  if (!is(x, ins::EX) || !is_register(x, 0, reg::DE) || !is_register(x, 1, reg::HL)) return false;
+  CgInstr* at[6];
+  CgInstr* j = x;
+  for (CgInstr*& k : at) k = j = next_item(j);
+  const int op = at[1] && at[1]->kind == CgInstr::Instruction ? instruction_id(at[1]) : -1;
+  if (op != ins::AND && op != ins::OR && op != ins::XOR) return false;
+  const int expect[6][2] = {{reg::A, reg::L}, {reg::A, reg::C}, {reg::L, reg::A},
+                            {reg::A, reg::H}, {reg::A, reg::B}, {reg::H, reg::A}};
+  for (int k = 0; k < 6; ++k) {
+    if (!is(at[k], k == 1 || k == 4 ? op : ins::LD) || !both_registers(at[k])) return false;
+    if (!is_register(at[k], 0, expect[k][0]) || !is_register(at[k], 1, expect[k][1])) return false;
+  }
+  if (m) *m = {e, x, at[1], at[4]};
+  return true;
+}
+
+void logic_with_de(CgContext& cx, int section) {
+  int blocks = 0;
+  CgBlock* graph = numbered_graph(cx, section, [](CgInstr* e) { return logic_through_bc(e); }, &blocks);
+  if (!graph) return;
+  const int bytes = machine(cx).setBytes;
+  RegisterSet read(bytes), written(bytes);
+  const PairGroup bc = pair_group(cx, reg::BC), de = pair_group(cx, reg::DE);
+  const std::vector<uint8_t> bcLive = pair_live_in(cx, graph, blocks, bc, read, written);
+  const std::vector<uint8_t> deLive = pair_live_in(cx, graph, blocks, de, read, written);
+  std::vector<std::pair<LogicThroughBC, CgBlock*>> sites;
+  for (CgBlock* b = graph; b; b = b->next)
+    for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
+      LogicThroughBC m;
+      if (!logic_through_bc(e, &m)) continue;
+      CgInstr* last = next_item(m.high);
+      if (!pair_dead_after(cx, last, b, graph, bcLive, bc, read, written) ||
+          !pair_dead_after(cx, last, b, graph, deLive, de, read, written))
+        continue;
+      sites.push_back({m, b});
+    }
+  free_flow_graph(graph);
+  for (const auto& [m, b] : sites) {
+    CgOperandImage a = a_register(cx), e = fixed_register_operand(cx, reg::E), d = fixed_register_operand(cx, reg::D);
+    const int op = instruction_id(m.low);
+    reshape_instruction(cx, m.low, op, {&a, &e});
+    rebuild_instruction(cx, m.low, 1);
+    CgOperandImage a2 = a_register(cx);
+    reshape_instruction(cx, m.high, op, {&a2, &d});
+    rebuild_instruction(cx, m.high, 1);
+    delete_instruction(cx, m.exchange, nullptr);
+    delete_instruction(cx, m.copy, nullptr);
+  }
+}
+
 // LD BC, DE; CALL __stoiu (the run-time routine: LD HL, 0; LD H, B; LD L, C;
 // RET) widens a 16-bit value to 24 bits in six bytes and some twenty
 // cycles. Where the routine's BC is read nowhere after, LD HL, 0; LD H, D;
@@ -1718,15 +1781,69 @@ void store_pairs_whole(CgContext& cx, int section) {
   }
 }
 
+// A store to a local's bytes below IX that no instruction of the function
+// reads goes (a value kept for a return that the function returns from a
+// register anyway, a spill never reloaded). Where no access below IX is
+// left, the function needs no local area at all. Any other use of IX (an
+// address in the frame, IX as a value) or inline assembly leaves the
+// function as it is; debug builds keep every store, which the debugger
+// may read.
+void drop_dead_frame_stores(CgContext& cx, int section) {
+  if (cx.sw.debug) return;
+  struct Access {
+    CgInstr* e;
+    int32_t from, to;  // the bytes [from, to) below IX
+    bool store;
+  };
+  std::vector<Access> accesses;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return;
+    if (e->kind != CgInstr::Instruction) continue;
+    CgInstr* x = instruction_of(e);
+    for (int k = 0; k < x->operandCount; ++k) {
+      const CgOperandImage* o = x->operands[k];
+      if (!o || o->mode == 0 || !o->reg || register_of(o) != reg::IX) continue;
+      if (o->mode != am::INDEXED) return;  // IX as a value or an address
+      if (o->value >= 0) continue;
+      const bool store = k == 0 && is(e, ins::LD) && x->operandCount == 2;
+      int32_t width = 3;
+      if (store && is_register_operand(opnd(e, 1)))
+        width = cx.registers[size_t(reg_at(e, 1))].width > 8 ? 3 : 1;
+      else if (store)
+        width = 1;
+      accesses.push_back({e, o->value, o->value + width, store});
+    }
+  }
+  if (accesses.empty()) return;
+  size_t kept = 0;
+  for (const Access& w : accesses) {
+    if (!w.store) {
+      ++kept;
+      continue;
+    }
+    bool read = false;
+    for (const Access& r : accesses)
+      read = read || (!r.store && r.from < w.to && w.from < r.to);
+    if (read) {
+      ++kept;
+      continue;
+    }
+    delete_instruction(cx, w.e, nullptr);
+  }
+  if (kept == 0) cx.frameSize = 0;
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
+  drop_dead_frame_stores(cx, section);
   store_pairs_whole(cx, section);
   widen_in_place(cx, section);
   test_bits_in_place(cx, section);
   count_down_loops(cx, section);
   address_through_source_pair(cx, section);
   exchange_dead_pair_copies(cx, section);
+  logic_with_de(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;

@@ -173,11 +173,11 @@ TEST_F(Gcolor, AColouredByteKeepsItsPairFromAWiderNeighbour) {
 
 TEST_F(Gcolor, AFunctionWithoutPseudoRegistersKeepsItsFrame) {
   cx.frameSize = -6;
-  emit("LD A, (IX-1)\nLD (IX-2), A\nRET");
+  emit("LD A, (IX-1)\nLD (IX+6), A\nRET");
   all_phases();
   EXPECT_EQ(cx.frameSize, -6);
   EXPECT_EQ(m.spillInstructions, 0);
-  EXPECT_EQ(listing(), "LD\tA,(IX+%FFFFFFFF)\nLD\t(IX+%FFFFFFFE),A\nRET\n");
+  EXPECT_EQ(listing(), "LD\tA,(IX+%FFFFFFFF)\nLD\t(IX+%6),A\nRET\n");
 }
 
 TEST_F(Gcolor, APairOfWideRegistersWithoutANeighbourStops) {

@@ -152,6 +152,25 @@ const RuleCase kCases[] = {
     {"the routine stays for hl when de is read after", Late,
      "LD BC, HL\nCALL __stoiu\nADD HL, DE\nLD (IX+3), HL\nLD BC, 1\nLD (IX+6), BC\nRET",
      "LD\tBC,HL\nCALL\t__stoiu\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
+    {"a store below ix that nothing reads goes", Late, "LD (IX-3), BC\nLD (IX+3), BC\nRET",
+     "LD\t(IX+%3),BC\nRET\n"},
+    {"the store below ix stays when a load reads a byte of it", Late,
+     "LD (IX-3), BC\nLD A, (IX-1)\nLD (IX+3), A\nRET",
+     "LD\t(IX+%FFFFFFFD),BC\nLD\tA,(IX+%FFFFFFFF)\nLD\t(IX+%3),A\nRET\n"},
+    {"and when the frame's address is taken", Late, "LD (IX-3), BC\nLEA HL, IX-6\nLD (IX+3), HL\nRET",
+     "LD\t(IX+%FFFFFFFD),BC\nLEA\tHL,IX+%FFFFFFFA\nLD\t(IX+%3),HL\nRET\n"},
+    {"a 16-bit or of hl and de through bc is done with de where bc and de are dead", Late,
+     "LD BC, HL\nEX DE, HL\nLD A, L\nOR A, C\nLD L, A\nLD A, H\nOR A, B\nLD H, A\nLD (IX+3), HL\nLD BC, 1\n"
+     "LD DE, 2\nLD (IX+6), BC\nLD (IX+9), DE\nRET",
+     "LD\tA,L\nOR\tA,E\nLD\tL,A\nLD\tA,H\nOR\tA,D\nLD\tH,A\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\tDE,2\nLD\t(IX+%6),BC\n"
+     "LD\t(IX+%9),DE\nRET\n"},
+    {"the xor through bc stays when de is read after", Late,
+     "LD BC, HL\nEX DE, HL\nLD A, L\nXOR A, C\nLD L, A\nLD A, H\nXOR A, B\nLD H, A\nADD HL, DE\nLD (IX+3), HL\nRET",
+     "LD\tBC,HL\nEX\tDE,HL\nLD\tA,L\nXOR\tA,C\nLD\tL,A\nLD\tA,H\nXOR\tA,B\nLD\tH,A\nADD\tHL,DE\nLD\t(IX+%3),HL\nRET\n"},
+    {"the and through bc stays when bc is read after", Late,
+     "LD BC, HL\nEX DE, HL\nLD A, L\nAND A, C\nLD L, A\nLD A, H\nAND A, B\nLD H, A\nLD (IX+3), HL\nLD (IX+6), BC\nRET",
+     "LD\tBC,HL\nEX\tDE,HL\nLD\tA,L\nAND\tA,C\nLD\tL,A\nLD\tA,H\nAND\tA,B\nLD\tH,A\nLD\t(IX+%3),HL\nLD\t(IX+%6),BC\n"
+     "RET\n"},
     {"a loop counted up in b to a constant counts down with djnz", Late,
      "LD B, 2\nJR L2\nL1:\nSRL (IX+1)\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD A, 5\nLD B, 1\nOR A, A\n"
      "LD (IX+3), A\nLD (IX+4), B\nRET",
