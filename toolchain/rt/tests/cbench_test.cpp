@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 771, 245977, 771, 245977},
-    {"strings", 61639, 1317, 122219, 1911, 164419, 1883, 174150},
-    {"recurse", 37477, 768, 231251, 1106, 291913, 1106, 291913},
+    {"crc32", 50914, 508, 247481, 713, 237632, 713, 237632},
+    {"strings", 61639, 1317, 122219, 1682, 152825, 1664, 161104},
+    {"recurse", 37477, 768, 231251, 922, 284517, 922, 284517},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
