@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 713, 237632, 713, 237632},
     {"strings", 61639, 1317, 122219, 1682, 152825, 1664, 161104},
-    {"recurse", 37477, 768, 231251, 922, 284517, 922, 284517},
+    {"recurse", 37477, 768, 231251, 921, 284181, 921, 284181},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

@@ -70,13 +70,30 @@ constexpr BranchRow kBranches[] = {
 // call of __setflag and one JP (8).
 constexpr int32_t kSignedBranchExtra = 6;
 
-// Whether the operation after the one being expanded is a signed branch.
-bool next_branch_is_signed(CgContext& cx) {
+// The name of the operation after the one being expanded, empty when
+// there is none.
+std::string_view next_operation(CgContext& cx) {
   const CgOperation* o = machine(cx).head;
   const CgOperation* n = o ? o->next : nullptr;
-  if (!n || n->number < 0) return false;
-  const std::string_view name = operation_rows()[n->number].name;
-  return name == "scalarBRANCHGE" || name == "scalarBRANCHLT";
+  return n && n->number >= 0 ? std::string_view(operation_rows()[n->number].name) : std::string_view();
+}
+
+// Whether the next operation is a branch on equal or not equal, an unsigned
+// branch (the carry alone), or a signed one.
+bool next_branch_reads_zero(CgContext& cx) {
+  const std::string_view n = next_operation(cx);
+  return n == "scalarBRANCHEQ" || n == "scalarBRANCHNE";
+}
+bool next_branch_reads_carry(CgContext& cx) {
+  const std::string_view n = next_operation(cx);
+  return n == "scalarBRANCHUGE" || n == "scalarBRANCHULT";
+}
+bool next_branch_reads_zero_or_carry(CgContext& cx) {
+  return next_branch_reads_zero(cx) || next_branch_reads_carry(cx);
+}
+bool next_branch_is_signed(CgContext& cx) {
+  const std::string_view n = next_operation(cx);
+  return n == "scalarBRANCHGE" || n == "scalarBRANCHLT";
 }
 
 // A signed branch to a label: the sign alone after an 8-bit compare with 0,
@@ -146,39 +163,6 @@ void scalarCMP8(CgContext& cx, Op a, Op b) {
 }
 
 namespace {
-// Whether the operation after the one being expanded is a branch that
-// reads only the zero or the carry flag: equal, not equal, or an unsigned
-// relation.
-bool next_branch_reads_zero_or_carry(CgContext& cx) {
-  const CgOperation* o = machine(cx).head;
-  const CgOperation* n = o ? o->next : nullptr;
-  if (!n || n->number < 0) return false;
-  const std::string_view name = operation_rows()[n->number].name;
-  for (const char* b : {"scalarBRANCHEQ", "scalarBRANCHNE", "scalarBRANCHUGE", "scalarBRANCHULT"})
-    if (name == b) return true;
-  return false;
-}
-
-// Whether the operation after the one being expanded is an unsigned
-// branch, which reads the carry alone.
-bool next_branch_reads_carry(CgContext& cx) {
-  const CgOperation* o = machine(cx).head;
-  const CgOperation* n = o ? o->next : nullptr;
-  if (!n || n->number < 0) return false;
-  const std::string_view name = operation_rows()[n->number].name;
-  return name == "scalarBRANCHUGE" || name == "scalarBRANCHULT";
-}
-
-// Whether the operation after the one being expanded is a branch on equal
-// or not equal.
-bool next_branch_reads_zero(CgContext& cx) {
-  const CgOperation* o = machine(cx).head;
-  const CgOperation* n = o ? o->next : nullptr;
-  if (!n || n->number < 0) return false;
-  const std::string_view name = operation_rows()[n->number].name;
-  return name == "scalarBRANCHEQ" || name == "scalarBRANCHNE";
-}
-
 // 16 and 24 bits: HL - b with the carry clear, or the run-time test of a
 // value against 0 when optimising for size. A 16-bit value against 0 for
 // a branch on the zero or carry flag is LD A,H; OR A,L: Z when it is 0,
@@ -266,11 +250,38 @@ void scalarCMP32(CgContext& cx, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
   swap_zero_test_flag(cx, 0);
+  Op areg = fixed(cx, reg::A);
+  // A value in the frame or behind IY, its four bytes within reach.
+  const bool inReach = a.mode == am::INDEXED && is_index_base(a.reg) && fits8(a.value) && fits8(int64_t(a.value) + 3);
+  // Against 0 for a signed branch the sign bit alone decides (as for 16
+  // and 24 bits): the top byte's bit 7 into the carry.
+  if (is_immediate_value(b, 0) && next_branch_is_signed(cx)) {
+    if (inReach) {
+      Op top = plus(a, 3);
+      emit(cx, ins::LD, {&areg, &top});
+    } else {
+      Op e = fixed(cx, reg::E);
+      move32(cx, e, a);
+      emit(cx, ins::LD, {&areg, &e});
+    }
+    emit(cx, xins::RLA(), {nullptr});
+    swap_zero_test_flag(cx, kBiasedCompare);
+    return;
+  }
+  // In memory, the OR of its bytes where they lie.
+  if (is_immediate_value(b, 0) && inReach && next_branch_reads_zero_or_carry(cx)) {
+    emit(cx, ins::LD, {&areg, &a});
+    for (int k = 1; k < 4; ++k) {
+      Op next = plus(a, k);
+      emit(cx, ins::OR, {&areg, &next});
+    }
+    return;
+  }
   if (is_immediate_value(b, 0) && next_branch_reads_zero_or_carry(cx)) {
     // The OR of the four bytes: E with L, then, with the upper byte of HL
     // brought into H through the stack (the middle one into L), with both.
-    Op e = fixed(cx, reg::E), areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
-       hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP);
+    Op e = fixed(cx, reg::E), h = fixed(cx, reg::H), l = fixed(cx, reg::L), hl = fixed(cx, reg::HL),
+       sp = fixed(cx, reg::SP);
     move32(cx, e, a);
     emit(cx, ins::LD, {&areg, &e});
     emit(cx, ins::OR, {&areg, &l});

@@ -1,7 +1,7 @@
 /* Signed byte compares with constants on either side, at the ends of the
    range and in between, for every value of a signed char; unsigned 16-bit
-   compares with multiples of 256 about their edges; signed 16- and 24-bit
-   values against 0; a character
+   compares with multiples of 256 about their edges; signed 16-, 24- and
+   32-bit values against 0, in the frame and computed; a character
    class loop of the kind string code writes; and 16-bit locals and
    parameters stored beside byte locals across calls, which must keep their
    neighbours. main leaves its figures in `out`; the host computes them from
@@ -48,8 +48,8 @@ uint16_t wide(uint16_t x) {
     return n;
 }
 
-uint16_t signs(int16_t s, long l) {
-    int i = (int)l;
+uint16_t signs(int16_t s, int32_t l) {
+    int i = (int)(l & 0xFFFFFFL) - (int)((l & 0x800000L) << 1);
     uint16_t n = 0;
     if (s < 0) n += 1u;
     if (s >= 0) n += 2u;
@@ -57,6 +57,12 @@ uint16_t signs(int16_t s, long l) {
     if (i >= 0) n += 8u;
     if (0 > s) n += 16u;
     if (0 <= i) n += 32u;
+    if (l < 0) n += 64u;
+    if (l >= 0) n += 128u;
+    if (l == 0) n += 256u;
+    if (l != 0) n += 512u;
+    if ((int32_t)((uint32_t)l + 65536UL) < 0) n += 1024u;
+    if ((int32_t)(l ^ 0x40000000L) >= 0) n += 2048u;
     return n;
 }
 
@@ -118,7 +124,8 @@ int main(void) {
     }
     {
         static const int16_t shorts[] = {-32768, -32767, -256, -1, 0, 1, 255, 256, 32767};
-        static const long ints[] = {-8388608L, -65536L, -1L, 0L, 1L, 65535L, 65536L, 8388607L};
+        static const int32_t ints[] = {-8388608L, -65536L, -1L, 0L, 1L, 65535L, 65536L, 8388607L,
+                                       -2147483647L - 1L, 0x7FFFFFFFL, 0x40000000L, -65537L};
         uint16_t j;
         h = 0;
         for (i = 0; i < sizeof shorts / sizeof shorts[0]; i++)
