@@ -76,7 +76,8 @@ class DeadStores {
       constexpr uint32_t kTemporary = vf::TEMPORARY | vf::GENERATED;
       if ((v->flags & kTemporary) != kTemporary || (v->flags & vf::INITIALISED) || v->staticLevel < 1) continue;
       if (named.count(v) || fn.hasAsm || fn.promoted.count(v)) continue;
-      cx_.trace.note(global_ ? "GLOBALDEAD" : "LOCALDEAD", n, std::string("unused temporary ") + (v->name ? v->name : "?") + " removed");
+      cx_.trace.note(global_ ? "GLOBALDEAD" : "LOCALDEAD", n,
+                     std::string("unused temporary ") + (v->name ? v->name : "?") + " removed");
       s.node = nullptr;
       changed = true;
     }

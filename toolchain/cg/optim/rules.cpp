@@ -1364,6 +1364,24 @@ void address_through_source_pair(CgContext& cx, int section) {
   free_flow_graph(graph);
 }
 
+// The liveness of BC and DE over a section's flow graph, for the rewrites
+// that leave one or both holding other values.
+struct BcDeLiveness {
+  BcDeLiveness(CgContext& cx, CgBlock* graph, int blocks)
+      : cx(cx), graph(graph), read(machine(cx).setBytes), written(machine(cx).setBytes),
+        bc(pair_group(cx, reg::BC)), de(pair_group(cx, reg::DE)),
+        bcLive(pair_live_in(cx, graph, blocks, bc, read, written)),
+        deLive(pair_live_in(cx, graph, blocks, de, read, written)) {}
+  bool bc_dead_after(CgInstr* e, CgBlock* b) { return pair_dead_after(cx, e, b, graph, bcLive, bc, read, written); }
+  bool de_dead_after(CgInstr* e, CgBlock* b) { return pair_dead_after(cx, e, b, graph, deLive, de, read, written); }
+
+  CgContext& cx;
+  CgBlock* graph;
+  RegisterSet read, written;
+  PairGroup bc, de;
+  std::vector<uint8_t> bcLive, deLive;
+};
+
 // LD BC, HL; EX DE, HL; LD A, L; op A, C; LD L, A; LD A, H; op A, B; LD H, A
 // (op AND, OR or XOR) is the 16-bit operation of the values in HL and DE,
 // brought to HL and BC first. Where BC and DE are read nowhere after, the
@@ -1397,24 +1415,17 @@ void logic_with_de(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, [](CgInstr* e) { return logic_through_bc(e); }, &blocks);
   if (!graph) return;
-  const int bytes = machine(cx).setBytes;
-  RegisterSet read(bytes), written(bytes);
-  const PairGroup bc = pair_group(cx, reg::BC), de = pair_group(cx, reg::DE);
-  const std::vector<uint8_t> bcLive = pair_live_in(cx, graph, blocks, bc, read, written);
-  const std::vector<uint8_t> deLive = pair_live_in(cx, graph, blocks, de, read, written);
-  std::vector<std::pair<LogicThroughBC, CgBlock*>> sites;
+  BcDeLiveness pairs(cx, graph, blocks);
+  std::vector<LogicThroughBC> sites;
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       LogicThroughBC m;
       if (!logic_through_bc(e, &m)) continue;
       CgInstr* last = next_item(m.high);
-      if (!pair_dead_after(cx, last, b, graph, bcLive, bc, read, written) ||
-          !pair_dead_after(cx, last, b, graph, deLive, de, read, written))
-        continue;
-      sites.push_back({m, b});
+      if (pairs.bc_dead_after(last, b) && pairs.de_dead_after(last, b)) sites.push_back(m);
     }
   free_flow_graph(graph);
-  for (const auto& [m, b] : sites) {
+  for (const LogicThroughBC& m : sites) {
     CgOperandImage a = a_register(cx), e = fixed_register_operand(cx, reg::E), d = fixed_register_operand(cx, reg::D);
     const int op = instruction_id(m.low);
     reshape_instruction(cx, m.low, op, {&a, &e});
@@ -1458,11 +1469,7 @@ void widen_in_place(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_widening_copy, &blocks);
   if (!graph) return;
-  const int bytes = machine(cx).setBytes;
-  RegisterSet read(bytes), written(bytes);
-  const PairGroup bc = pair_group(cx, reg::BC), de = pair_group(cx, reg::DE);
-  const std::vector<uint8_t> bcLive = pair_live_in(cx, graph, blocks, bc, read, written);
-  const std::vector<uint8_t> deLive = pair_live_in(cx, graph, blocks, de, read, written);
+  BcDeLiveness pairs(cx, graph, blocks);
   struct Site {
     CgInstr *copy, *call;
     bool fromHL;
@@ -1472,9 +1479,9 @@ void widen_in_place(CgContext& cx, int section) {
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       if (!is_widening_copy(e)) continue;
       CgInstr* call = next_item(e);
-      if (!pair_dead_after(cx, call, b, graph, bcLive, bc, read, written)) continue;
+      if (!pairs.bc_dead_after(call, b)) continue;
       const bool fromHL = is_register(e, 1, reg::HL);
-      if (fromHL && !pair_dead_after(cx, call, b, graph, deLive, de, read, written)) continue;
+      if (fromHL && !pairs.de_dead_after(call, b)) continue;
       sites.push_back({e, call, fromHL});
     }
   free_flow_graph(graph);
