@@ -240,13 +240,10 @@ class Narrowing {
     if (low_bits_only(c) && n->operandCount == 2) {
       // A byte's arithmetic goes through A: worth it where the operands
       // are bytes already, not where each must be cut out of a wider
-      // register (24-bit addition is one instruction), but for a short
-      // and a constant (the short would be widened to 24 bits first).
-      // Bitwise operations on bytes always beat the run-time call a wider
-      // one takes.
+      // register (24-bit addition is one instruction). Bitwise operations
+      // on bytes always beat the run-time call a wider one takes.
       const bool arithmetic = c == nk::ADD || c == nk::SUB || c == nk::MUL;
-      if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1])) &&
-          !short_and_constant(n->child[0], n->child[1]))
+      if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1])))
         return as_int(n, width, isSigned);
       IrNode* a = narrow_to(n->child[0], width, isSigned, did, depth + 1);
       IrNode* b = narrow_to(n->child[1], width, isSigned, did, depth + 1);
@@ -279,16 +276,6 @@ class Narrowing {
       return as_int(n, width, isSigned);
     }
     return as_int(n, width, isSigned);
-  }
-
-  // One operand a constant, the other a short or a widened short.
-  static bool short_and_constant(const IrNode* a, const IrNode* b) {
-    auto is_short = [](const IrNode* n) {
-      const IrNode* x = n->nodeClass == nk::CONVERT ? n->child[0] : n;
-      const Scalar s = value_scalar(x);
-      return is_int(s) && s.width == 16;
-    };
-    return (constant_of(a) && is_short(b)) || (constant_of(b) && is_short(a));
   }
 
   // A constant, a byte, a byte widened, or bytes combined by the operations
