@@ -373,12 +373,16 @@ bool promote_locals(PassContext& cx) {
   // A parameter that a loop steps along (written inside it: a pointer
   // walked, a count run down) is worth its copy at the entry however few
   // its namings; one only read there shares the pairs with the loop's own
-  // values and would be spilled.
-  FlowGraph g = ff.graph;
-  g.compute_dominators();
-  std::vector<bool> inLoop(g.blocks.size(), false);
-  for (const Loop& l : find_loops(g))
-    for (int b : l.blocks) inLoop[size_t(b)] = true;
+  // values and would be spilled. (Parameters are candidates only in a
+  // function without run-time helpers: only then are the loops wanted.)
+  const bool parametersToo = !uses_helpers(fn);
+  std::vector<bool> inLoop(ff.graph.blocks.size(), false);
+  if (parametersToo) {
+    FlowGraph g = ff.graph;
+    g.compute_dominators();
+    for (const Loop& l : find_loops(g))
+      for (int b : l.blocks) inLoop[size_t(b)] = true;
+  }
   std::vector<int> named(vars.size(), 0);
   std::vector<bool> steppedInLoop(vars.size(), false);
   for (size_t s = 0; s < fn.code.size(); ++s) {
@@ -386,13 +390,12 @@ bool promote_locals(PassContext& cx) {
     for (int r : ff.effects[s].reads) ++named[size_t(r)];
     if (const int d = ff.effects[s].def; d >= 0) {
       ++named[size_t(d)];
-      if (inLoop[size_t(g.stmtBlock[s])]) steppedInLoop[size_t(d)] = true;
+      if (inLoop[size_t(ff.graph.stmtBlock[s])]) steppedInLoop[size_t(d)] = true;
     }
   }
 
   std::vector<const IrNode*> declaration(vars.size(), nullptr);
   std::vector<int> candidates;
-  const bool parametersToo = !uses_helpers(fn);
   for (const Stmt& s : fn.code) {
     const IrNode* n = s.node;
     if (n->nodeClass != nk::DECLARATION || !n->symbol) continue;

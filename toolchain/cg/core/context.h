@@ -375,6 +375,8 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* entry);
 IrType* value_type(const CgOperand& op);
 int is_const_operand(const CgOperand& op);
 int is_address_operand(const CgOperand& op);
+// An integer immediate (not a float, not a symbol's address), and one of the value n.
+int is_integer_immediate(const CgOperand& op);
 int is_immediate_value(const CgOperand& op, int32_t n);
 int is_float_immediate(const CgOperand& op);
 int is_float_immediate_value(const CgOperand& op, const char* text);

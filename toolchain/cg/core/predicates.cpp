@@ -108,9 +108,8 @@ int is_const_operand(const CgOperand& op) {
   return m == am::IMMSCALAR || m == am::FLOAT_IMM || m == am::SYMADDR;
 }
 int is_address_operand(const CgOperand& op) { return (op.mode & am::SYMADDR) == am::SYMADDR; }
-int is_immediate_value(const CgOperand& op, int32_t n) {
-  return ((op.mode & 0xFFFF) & ~am::BITFIELD) == am::IMMSCALAR && op.value == n;
-}
+int is_integer_immediate(const CgOperand& op) { return ((op.mode & 0xFFFF) & ~am::BITFIELD) == am::IMMSCALAR; }
+int is_immediate_value(const CgOperand& op, int32_t n) { return is_integer_immediate(op) && op.value == n; }
 int is_float_immediate(const CgOperand& op) { return op.mode == am::FLOAT_IMM; }
 int is_float_immediate_value(const CgOperand& op, const char* text) {
   if (op.mode != am::FLOAT_IMM) return 0;

@@ -1281,20 +1281,36 @@ CgBlock* numbered_graph(CgContext& cx, int section, bool (*rewritten)(CgInstr*),
   return graph;
 }
 
+// Whether a register's (or a pair's) value after an instruction is read on
+// any way on, over a section's numbered flow graph: the liveness of one
+// group, solved once, asked at each site.
+class PairLiveness {
+ public:
+  PairLiveness(CgContext& cx, CgBlock* graph, int blocks, int pair)
+      : cx_(cx), graph_(graph), read_(machine(cx).setBytes), written_(machine(cx).setBytes),
+        group_(pair_group(cx, pair)), liveIn_(pair_live_in(cx, graph, blocks, group_, read_, written_)) {}
+  bool dead_after(CgInstr* e, CgBlock* b) {
+    return pair_dead_after(cx_, e, b, graph_, liveIn_, group_, read_, written_);
+  }
+
+ private:
+  CgContext& cx_;
+  CgBlock* graph_;
+  RegisterSet read_, written_;
+  PairGroup group_;
+  std::vector<uint8_t> liveIn_;
+};
+
 void exchange_dead_pair_copies(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_pair_copy, &blocks);
   if (!graph) return;
-  const int bytes = machine(cx).setBytes;
-  RegisterSet read(bytes), written(bytes);
-  PairGroup groups[2] = {pair_group(cx, reg::HL), pair_group(cx, reg::DE)};
-  std::vector<uint8_t> liveIn[2];
-  for (int k = 0; k < 2; ++k) liveIn[k] = pair_live_in(cx, graph, blocks, groups[k], read, written);
+  PairLiveness hl(cx, graph, blocks, reg::HL), de(cx, graph, blocks, reg::DE);
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e; e = e->next) {
       if (is_pair_copy(e)) {
-        const int k = reg_at(e, 1) == reg::HL ? 0 : 1;
-        if (pair_dead_after(cx, e, b, graph, liveIn[k], groups[k], read, written)) {
+        PairLiveness& source = reg_at(e, 1) == reg::HL ? hl : de;
+        if (source.dead_after(e, b)) {
           CgOperandImage de = fixed_register_operand(cx, reg::DE), hl = fixed_register_operand(cx, reg::HL);
           reshape_instruction(cx, e, ins::EX, {&de, &hl});
           rebuild_instruction(cx, e, 1);
@@ -1339,10 +1355,7 @@ void address_through_source_pair(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_copy_into_iy, &blocks);
   if (!graph) return;
-  const int bytes = machine(cx).setBytes;
-  RegisterSet read(bytes), written(bytes);
-  const PairGroup iy = pair_group(cx, reg::IY);
-  const std::vector<uint8_t> liveIn = pair_live_in(cx, graph, blocks, iy, read, written);
+  PairLiveness iy(cx, graph, blocks, reg::IY);
   std::vector<std::pair<CgInstr*, CgBlock*>> copies;
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
@@ -1351,7 +1364,7 @@ void address_through_source_pair(CgContext& cx, int section) {
       if (!use || use->kind != CgInstr::Instruction || instruction_flags(use) & (iflag::CALL | iflag::JUMP | iflag::RETURN))
         continue;
       const int k = iy_address_operand(use);
-      if (k < 0 || !pair_dead_after(cx, use, b, graph, liveIn, iy, read, written)) continue;
+      if (k < 0 || !iy.dead_after(use, b)) continue;
       CgOperandImage at = fixed_register_operand(cx, reg_at(e, 1));
       at.mode = am::REGIND;
       at.type = instruction_of(use)->operands[k]->type;
@@ -1363,24 +1376,6 @@ void address_through_source_pair(CgContext& cx, int section) {
   for (auto [e, b] : copies) delete_instruction(cx, e, b);
   free_flow_graph(graph);
 }
-
-// The liveness of BC and DE over a section's flow graph, for the rewrites
-// that leave one or both holding other values.
-struct BcDeLiveness {
-  BcDeLiveness(CgContext& cx, CgBlock* graph, int blocks)
-      : cx(cx), graph(graph), read(machine(cx).setBytes), written(machine(cx).setBytes),
-        bc(pair_group(cx, reg::BC)), de(pair_group(cx, reg::DE)),
-        bcLive(pair_live_in(cx, graph, blocks, bc, read, written)),
-        deLive(pair_live_in(cx, graph, blocks, de, read, written)) {}
-  bool bc_dead_after(CgInstr* e, CgBlock* b) { return pair_dead_after(cx, e, b, graph, bcLive, bc, read, written); }
-  bool de_dead_after(CgInstr* e, CgBlock* b) { return pair_dead_after(cx, e, b, graph, deLive, de, read, written); }
-
-  CgContext& cx;
-  CgBlock* graph;
-  RegisterSet read, written;
-  PairGroup bc, de;
-  std::vector<uint8_t> bcLive, deLive;
-};
 
 // LD BC, HL; EX DE, HL; LD A, L; op A, C; LD L, A; LD A, H; op A, B; LD H, A
 // (op AND, OR or XOR) is the 16-bit operation of the values in HL and DE,
@@ -1415,14 +1410,14 @@ void logic_with_de(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, [](CgInstr* e) { return logic_through_bc(e); }, &blocks);
   if (!graph) return;
-  BcDeLiveness pairs(cx, graph, blocks);
+  PairLiveness bc(cx, graph, blocks, reg::BC), de(cx, graph, blocks, reg::DE);
   std::vector<LogicThroughBC> sites;
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       LogicThroughBC m;
       if (!logic_through_bc(e, &m)) continue;
       CgInstr* last = next_item(m.high);
-      if (pairs.bc_dead_after(last, b) && pairs.de_dead_after(last, b)) sites.push_back(m);
+      if (bc.dead_after(last, b) && de.dead_after(last, b)) sites.push_back(m);
     }
   free_flow_graph(graph);
   for (const LogicThroughBC& m : sites) {
@@ -1469,7 +1464,7 @@ void widen_in_place(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_widening_copy, &blocks);
   if (!graph) return;
-  BcDeLiveness pairs(cx, graph, blocks);
+  PairLiveness bc(cx, graph, blocks, reg::BC), de(cx, graph, blocks, reg::DE);
   struct Site {
     CgInstr *copy, *call;
     bool fromHL;
@@ -1479,9 +1474,9 @@ void widen_in_place(CgContext& cx, int section) {
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       if (!is_widening_copy(e)) continue;
       CgInstr* call = next_item(e);
-      if (!pairs.bc_dead_after(call, b)) continue;
+      if (!bc.dead_after(call, b)) continue;
       const bool fromHL = is_register(e, 1, reg::HL);
-      if (fromHL && !pairs.de_dead_after(call, b)) continue;
+      if (fromHL && !de.dead_after(call, b)) continue;
       sites.push_back({e, call, fromHL});
     }
   free_flow_graph(graph);
@@ -1736,16 +1731,13 @@ void test_bits_in_place(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_bit_test, &blocks);
   if (!graph) return;
-  const int bytes = machine(cx).setBytes;
-  RegisterSet read(bytes), written(bytes);
-  const PairGroup a = pair_group(cx, reg::A);
-  const std::vector<uint8_t> aLive = pair_live_in(cx, graph, blocks, a, read, written);
+  PairLiveness a(cx, graph, blocks, reg::A);
   std::vector<CgInstr*> tests;
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       if (!is_bit_test(e)) continue;
       CgInstr* jump = next_item(next_item(e));
-      if (jump != b->last || !pair_dead_after(cx, jump, b, graph, aLive, a, read, written)) continue;
+      if (jump != b->last || !a.dead_after(jump, b)) continue;
       CgInstr* there = label_item(cx, section, label_target(jump));
       if (!there || !flags_set_again(cx, jump) || !flags_set_again(cx, there)) continue;
       tests.push_back(e);
@@ -1792,17 +1784,20 @@ void store_pairs_whole(CgContext& cx, int section) {
 // reads goes (a value kept for a return that the function returns from a
 // register anyway, a spill never reloaded). Where no access below IX is
 // left, the function needs no local area at all. Any other use of IX (an
-// address in the frame, IX as a value) or inline assembly leaves the
-// function as it is; debug builds keep every store, which the debugger
-// may read.
+// address in the frame, IX as a value), inline assembly or a frame past
+// the displacement's reach (whose far bytes the run-time routines read
+// through IX plus BC, unseen here) leaves the function as it is; debug
+// builds keep every store, which the debugger may read.
 void drop_dead_frame_stores(CgContext& cx, int section) {
-  if (cx.sw.debug) return;
-  struct Access {
+  constexpr int32_t kReach = 128;
+  if (cx.sw.debug || cx.frameSize < -kReach) return;
+  struct Store {
     CgInstr* e;
     int32_t from, to;  // the bytes [from, to) below IX
-    bool store;
   };
-  std::vector<Access> accesses;
+  std::vector<Store> stores;
+  bool read[kReach] = {};  // by byte, -1 first
+  bool anyRead = false;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return;
     if (e->kind != CgInstr::Instruction) continue;
@@ -1812,32 +1807,22 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
       if (!o || o->mode == 0 || !o->reg || register_of(o) != reg::IX) continue;
       if (o->mode != am::INDEXED) return;  // IX as a value or an address
       if (o->value >= 0) continue;
-      const bool store = k == 0 && is(e, ins::LD) && x->operandCount == 2;
-      int32_t width = 3;
-      if (store && is_register_operand(opnd(e, 1)))
-        width = cx.registers[size_t(reg_at(e, 1))].width > 8 ? 3 : 1;
-      else if (store)
-        width = 1;
-      accesses.push_back({e, o->value, o->value + width, store});
+      if (k == 0 && is(e, ins::LD) && x->operandCount == 2) {
+        const bool pair = is_register_operand(opnd(e, 1)) && cx.registers[size_t(reg_at(e, 1))].width > 8;
+        stores.push_back({e, o->value, o->value + (pair ? 3 : 1)});
+        continue;
+      }
+      for (int32_t at = o->value; at < o->value + 3 && at < 0; ++at) read[-1 - at] = true;
+      anyRead = true;
     }
   }
-  if (accesses.empty()) return;
-  size_t kept = 0;
-  for (const Access& w : accesses) {
-    if (!w.store) {
-      ++kept;
-      continue;
-    }
-    bool read = false;
-    for (const Access& r : accesses)
-      read = read || (!r.store && r.from < w.to && w.from < r.to);
-    if (read) {
-      ++kept;
-      continue;
-    }
+  for (const Store& w : stores) {
+    bool used = false;
+    for (int32_t at = w.from; at < w.to && at < 0; ++at) used = used || read[-1 - at];
+    if (used) continue;
     delete_instruction(cx, w.e, nullptr);
   }
-  if (kept == 0) cx.frameSize = 0;
+  if (!anyRead && !stores.empty()) cx.frameSize = 0;  // every store went
 }
 
 }  // namespace

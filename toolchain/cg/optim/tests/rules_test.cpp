@@ -228,5 +228,35 @@ INSTANTIATE_TEST_SUITE_P(Peephole, Rules, ::testing::ValuesIn(kCases), [](const 
   return name;
 });
 
+// In a frame past the displacement's reach the far bytes are read through
+// run-time routines (IX plus BC), which the late pass does not see: a
+// store that looks unread there stays, and so does the frame.
+struct FrameStores : OptimFixture {
+  // The late pass over an unread store below IX in a frame of the size.
+  std::string late(int32_t frame) {
+    list_runtime_routines();
+    cx.frameSize = frame;
+    emit("LD (IX-3), BC\nLD (IX+3), BC\nRET");
+    m.coloringStarted = true;
+    number();
+    int status = exit_status([&] {
+      velmora::cg::mdiopt(cx, code);
+      velmora::cg::peephole(cx, code);
+    });
+    EXPECT_EQ(status, -999) << console();
+    return listing();
+  }
+};
+
+TEST_F(FrameStores, AnUnreadStoreGoesWithTheFrameWithinReach) {
+  EXPECT_EQ(late(-128), "LD\t(IX+%3),BC\nRET\n");
+  EXPECT_EQ(cx.frameSize, 0);
+}
+
+TEST_F(FrameStores, AFramePastTheReachKeepsItsStoresAndItsSize) {
+  EXPECT_EQ(late(-200), "LD\t(IX+%FFFFFFFD),BC\nLD\t(IX+%3),BC\nRET\n");
+  EXPECT_EQ(cx.frameSize, -200);
+}
+
 }  // namespace
 }  // namespace velmora::cg

@@ -127,14 +127,21 @@ void scalarCMP8(CgContext& cx, Op a, Op b) {
   IOCHECK8(cx, a);
   IOCHECK8(cx, b);
   Op areg = fixed(cx, reg::A);
-  auto is_constant = [](const Op& o) { return ((o.mode & 0xFFFF) & ~am::BITFIELD) == am::IMMSCALAR; };
-  if (is_constant(a) && !is_constant(b) && int8_t(a.value & 0xFF) < 127 && is_signed_type(b) &&
-      next_branch_is_signed(cx)) {
-    Op bit7 = imm(cx, 0x80), biased = imm(cx, ((a.value + 1) ^ 0x80) & 0xFF);
-    swap_zero_test_flag(cx, kBiasedSwapped);
-    move8(cx, areg, b);
+  // A (the value) against the constant k with both sign bits flipped.
+  auto biased_compare = [&](const Op& value, int32_t k, int32_t form) {
+    Op bit7 = imm(cx, 0x80), biased = imm(cx, (k ^ 0x80) & 0xFF);
+    move8(cx, areg, value);
     emit(cx, ins::XOR, {&areg, &bit7});
     emit(cx, ins::CP, {&areg, &biased});
+    swap_zero_test_flag(cx, form);
+  };
+  if (is_integer_immediate(a) && !is_integer_immediate(b) && int8_t(a.value & 0xFF) < 127 && is_signed_type(b) &&
+      next_branch_is_signed(cx)) {
+    biased_compare(b, a.value + 1, kBiasedSwapped);
+    return;
+  }
+  if (is_integer_immediate(b) && !is_immediate_value(b, 0) && is_signed_type(a) && next_branch_is_signed(cx)) {
+    biased_compare(a, b.value, kBiasedCompare);
     return;
   }
   move8(cx, areg, a);
@@ -144,13 +151,6 @@ void scalarCMP8(CgContext& cx, Op a, Op b) {
     return;
   }
   swap_zero_test_flag(cx, 0);
-  if (is_constant(b) && is_signed_type(a) && next_branch_is_signed(cx)) {
-    Op bit7 = imm(cx, 0x80), biased = imm(cx, (b.value ^ 0x80) & 0xFF);
-    emit(cx, ins::XOR, {&areg, &bit7});
-    emit(cx, ins::CP, {&areg, &biased});
-    swap_zero_test_flag(cx, kBiasedCompare);
-    return;
-  }
   Op r{};
   REFER(cx, r, b);
   if (b.mode == am::ABSADDR) {
@@ -181,7 +181,7 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
   }
   // 16 bits against a multiple of 256 for an unsigned branch: the high byte
   // alone decides (x < k*256 exactly when x>>8 < k), LD A,H; CP A,k.
-  if (width == 16 && ((b.mode & 0xFFFF) & ~am::BITFIELD) == am::IMMSCALAR && (b.value & 0xFF) == 0 &&
+  if (width == 16 && is_integer_immediate(b) && (b.value & 0xFF) == 0 &&
       (b.value & 0xFFFF) != 0 && next_branch_reads_carry(cx)) {
     Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), high = imm(cx, (b.value >> 8) & 0xFF);
     move(cx, hl, a);
