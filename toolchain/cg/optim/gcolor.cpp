@@ -407,10 +407,16 @@ bool is_machine_register_record(const CgRegisterUse* u) { return is_fixed_record
 // A slot for u's value in register n's width while p takes a register
 // through spill code: all of that code stands at p's instructions, so the
 // slot is busy over p's ranges and u's own. A machine register keeps the
-// slot it got first, for the whole function.
+// slot it got first, for the whole function, while that slot is wide
+// enough: C's one-byte slot cannot take all of BC when a later p takes the
+// pair, and BC stored there would run past the frame's end into the stack.
+// Each store and reload of its value lie at one instruction, so a wider
+// slot taken from then on leaves the code already placed right.
 void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n, const CgRegisterUse* p) {
-  if (is_machine_register_record(u) && u->spillSlot != -1) return;
   const int32_t width = width_of(&k.cx.registers[n]) / unit(k.cx);
+  if (is_machine_register_record(u) && u->spillSlot != -1)
+    for (const Colouring::Slot& s : k.slots)
+      if (s.offset == u->spillSlot && s.width >= width) return;
   Spans spans;
   add_spans(spans, u);
   add_spans(spans, p);

@@ -397,12 +397,17 @@ INSTANTIATE_TEST_SUITE_P(Shards, ChainRandomPrograms, ::testing::Range(uint32_t(
 // first 50 also with -noopt, each giving the host's result with no
 // internal error and within the cycle bound. A larger sweep of the same
 // programs runs outside the suite: VELMORA_SHAPE_SEEDS=n takes seeds 1 to n,
-// every one at -noopt, the default level and -globalopt.
+// every one at -noopt, the default level and -globalopt. Programs of the
+// large shapes (not `small`) that once went wrong run too: seed 147 at
+// -globalopt took an access through BC for one through A; seed 1144 at the
+// defaults spilled all of BC to a slot made for C alone, at the frame's
+// end, where the stack then overwrote it.
 constexpr uint32_t kShapeSeeds = 500, kShapeNooptSeeds = 50, kShapeShards = 24;
 
 struct ShapeBuild {
   uint32_t seed;
   const char* level;
+  bool large = false;
 };
 std::vector<ShapeBuild> chain_shape_builds() {
   std::vector<ShapeBuild> builds;
@@ -415,6 +420,7 @@ std::vector<ShapeBuild> chain_shape_builds() {
     builds.push_back({seed, "-globalopt"});
     if (seed <= kShapeNooptSeeds) builds.push_back({seed, "-noopt"});
   }
+  for (const ShapeBuild& b : {ShapeBuild{147, "-globalopt", true}, ShapeBuild{1144, "", true}}) builds.push_back(b);
   return builds;
 }
 
@@ -427,13 +433,14 @@ TEST_P(ChainShapePrograms, GiveTheHostsResultOnTheSimulator) {
   std::vector<ShapeBuild> builds;
   for (size_t k = GetParam(); k < all.size(); k += kShapeShards) builds.push_back(all[k]);
   std::vector<std::string> failures(builds.size());
-  RandomShapes shapes;
-  shapes.aggregates = shapes.small = true;
   on_two_workers("chain_shapes", builds.size(), [&](const TestFolder& dir, size_t k) {
     const ShapeBuild& b = builds[k];
+    RandomShapes shapes;
+    shapes.aggregates = true;
+    shapes.small = !b.large;
     RandomProgram p = random_program(b.seed, shapes);
     write_file(dir / "r.c", p.source);
-    std::string out, what = "seed " + std::to_string(b.seed) + " " + b.level;
+    std::string out, what = "seed " + std::to_string(b.seed) + (b.large ? " (large) " : " ") + b.level;
     std::string& failure = failures[k];
     std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
     if (*b.level) args.push_back(b.level);
