@@ -227,10 +227,20 @@ struct FlowState {
   CgInstr* sole_reader(int r, CgInstr* from, int* operand);
   bool memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i);
   bool slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool exact);
+  // Whether some instruction of the section takes IX as a value (an address
+  // in the frame), which a store through a pointer may then reach; asked
+  // once per run.
+  bool frame_addressed();
+  int frameAddressed = -1;
   // The registers live just below the current point.
   bool live_below(int r);
   CgInstr* next_item(CgInstr* q);
 };
+
+// Whether some instruction of the section takes IX as a value: an address
+// in the frame (LEA r, IX+d; PEA; LD r, IX), through which a pointer may
+// reach a local. Without one, no store through a pointer reaches the frame.
+bool frame_address_taken(CgContext& cx, int section);
 
 // The main rule set, tried on q before its bookkeeping.
 RuleResult peephole_rules(FlowState& st, CgInstr* q);

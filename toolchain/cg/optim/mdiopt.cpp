@@ -427,6 +427,15 @@ namespace {
 
 bool ix_based(const CgOperandImage* o) { return o && (o->mode & 0x1) && o->reg && register_number(o->reg) == reg::IX; }
 
+// The bytes an instruction moves through its memory operand: the width of
+// the register it loads or stores, a byte for the rest (LD (IX+d),n, the
+// shifts and increments in memory).
+int32_t memory_bytes(CgInstr* e) {
+  for (int k = 0; k < e->operandCount && k < 3; ++k)
+    if (is_register_operand(e->operands[k])) return std::max(1, width_of(e->operands[k]->reg) / 8);
+  return 1;
+}
+
 // An instruction that may store to memory without naming where.
 bool stores_somewhere(CgContext& cx, CgInstr* j, uint32_t access) {
   if (!stores_to_memory(cx, j, access)) return false;
@@ -472,9 +481,29 @@ bool FlowState::memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i) {
   return false;
 }
 
+bool frame_address_taken(CgContext& cx, int section) {
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is_machine_instruction(e)) continue;
+    if (e->kind != CgInstr::Instruction || is_inline_asm(e)) return true;
+    for (int k = 0; k < e->operandCount && k < 3; ++k) {
+      const CgOperandImage* o = e->operands[k];
+      if (!o || o->mode == 0) continue;
+      if (o->indexReg && register_number(o->indexReg) == reg::IX) return true;
+      if (o->reg && register_number(o->reg) == reg::IX && o->mode != am::INDEXED) return true;
+    }
+  }
+  return false;
+}
+
+bool FlowState::frame_addressed() {
+  if (frameAddressed < 0) frameAddressed = frame_address_taken(cx, section) ? 1 : 0;
+  return frameAddressed != 0;
+}
+
 bool FlowState::slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool exact) {
   if (x->mode != am::INDEXED) return false;
   if (!exact) return true;
+  const int32_t xBytes = memory_bytes(instruction_of(q));
   for (CgInstr* j = q->next; j && j != i; j = j->next) {
     if (!is_machine_instruction(j)) continue;
     uint32_t access = 0;
@@ -484,8 +513,15 @@ bool FlowState::slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool
     uint32_t a = access;
     for (int k = 0; k < ji->operandCount && k < 3; ++k, a <<= 4) {
       const CgOperandImage* w = ji->operands[k];
-      if (((a >> 28) & 2) && w->mode == am::INDEXED && register_of(w) == register_of(x) && w->value == x->value)
+      if (!((a >> 28) & 2) || w->mode == am::ABSADDR) continue;
+      // A store through a pointer may reach a local whose address was
+      // taken (a union's byte written through its address); one at the same
+      // base reaches the slot where any of its bytes meet the slot's.
+      if (w->mode != am::INDEXED || register_of(w) != register_of(x)) {
+        if (register_of(x) == reg::IX && !frame_addressed()) continue;
         return true;
+      }
+      if (w->value < x->value + xBytes && x->value < w->value + memory_bytes(ji)) return true;
     }
   }
   return false;

@@ -1780,6 +1780,106 @@ void store_pairs_whole(CgContext& cx, int section) {
   }
 }
 
+// Whether the pair's value after e is read nowhere before a whole write of
+// it, looking only along the straight run of code from e: a label, a jump
+// or the end of the list leaves the answer open (false).
+bool pair_dead_in_run(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet& read, RegisterSet& written) {
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_label(j)) return false;
+    if (!is_machine_instruction(j)) continue;
+    const PairEvent v = pair_event(cx, j, g, read, written);
+    if (v != PairEvent::None) return v == PairEvent::Written;
+    if (j->kind != CgInstr::Instruction) return false;
+    const uint32_t f = instruction_flags(j);
+    if (f & iflag::JUMP) return false;
+    if (f & iflag::RETURN) return condition_of(j) < 0;
+  }
+  return false;
+}
+
+// Whether e, met between a store to the frame bytes [d, d+3) and a load of
+// them, leaves those bytes as they are: it stores nowhere, only to other
+// bytes of the frame or below the stack pointer, or through a pointer in a
+// function that takes no address in its frame.
+bool keeps_frame_bytes(CgContext& cx, CgInstr* e, int32_t d, uint32_t access, bool frameAddressed) {
+  if (!stores_to_memory(cx, e, access)) return true;
+  const int id = instruction_id(e);
+  if (id == ins::PUSH || id == ins::PEA) return true;
+  CgInstr* x = instruction_of(e);
+  bool placed = false;
+  for (int k = 0; k < x->operandCount && k < 3; ++k) {
+    const CgOperandImage* o = x->operands[k];
+    if (!o || o->mode != am::INDEXED || !o->reg || register_of(o) != reg::IX) continue;
+    if (o->value < d + 3 && d < o->value + 3) return false;
+    placed = true;
+  }
+  return placed || !frameAddressed;
+}
+
+// LD (IX+d), rr and, further on in the same straight run, LD ss, (IX+d):
+// the three bytes read back are the ones rr wrote, so where nothing between
+// writes rr or those bytes, ss can take rr's value without the load. The
+// load goes where ss is rr (three bytes); LD ss, (IX+d); PUSH ss with ss
+// read nowhere after becomes PUSH rr (four bytes become one); DE and HL
+// are exchanged where the source is read nowhere after (EX DE, HL, one
+// byte); with optimise for size any other pair is copied (LD ss, rr, a
+// byte fewer and two cycles more). A call, a jump, a label, inline
+// assembly or a store that may reach the bytes ends the run. Debug builds
+// keep their loads: the debugger may change a local in the frame between
+// two lines.
+void forward_frame_reloads(CgContext& cx, int section) {
+  if (cx.sw.debug) return;
+  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
+  auto is_pair = [](int r) { return r == reg::BC || r == reg::DE || r == reg::HL; };
+  const bool frameAddressed = frame_address_taken(cx, section);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || !is_pair(reg_at(e, 1))) continue;
+    const int rr = reg_at(e, 1);
+    const int32_t d = opnd(e, 0)->value;
+    const PairGroup source = pair_group(cx, rr);
+    for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
+      next = j->next;
+      if (is_label(j)) break;
+      if (!is_machine_instruction(j)) continue;
+      if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
+      if (instruction_flags(j) & (iflag::CALL | iflag::JUMP | iflag::RETURN)) break;
+      const int ss = reg_at(j, 0);
+      if (is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
+        CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
+        if (ss == rr) {
+          delete_instruction(cx, j, nullptr);
+          continue;
+        }
+        CgInstr* push = next_item(j);
+        if (is(push, ins::PUSH) && is_register(push, 0, ss) && has_form_as(cx, push, ins::PUSH, {&from}) &&
+            pair_dead_in_run(cx, push, pair_group(cx, ss), read, written)) {
+          reshape_instruction(cx, push, ins::PUSH, {&from});
+          rebuild_instruction(cx, push, 1);
+          next = push;
+          delete_instruction(cx, j, nullptr);
+          continue;
+        }
+        if (ss + rr == reg::DE + reg::HL && pair_dead_in_run(cx, j, source, read, written)) {
+          CgOperandImage de = fixed_register_operand(cx, reg::DE), hl = fixed_register_operand(cx, reg::HL);
+          reshape_instruction(cx, j, ins::EX, {&de, &hl});
+          rebuild_instruction(cx, j, 1);
+          break;  // rr now holds what ss held
+        }
+        if (cx.sw.optSize && has_form_as(cx, j, ins::LD, {&to, &from})) {
+          reshape_instruction(cx, j, ins::LD, {&to, &from});
+          rebuild_instruction(cx, j, 1);
+        }
+        continue;
+      }
+      uint32_t access = 0;
+      read.zero();
+      written.zero();
+      register_sets(cx, j, &read, &written, &access);
+      if (!written.disjoint(source.own) || written.test(reg::IX) || !keeps_frame_bytes(cx, j, d, access, frameAddressed)) break;
+    }
+  }
+}
+
 // A store to a local's bytes below IX that no instruction of the function
 // reads goes (a value kept for a return that the function returns from a
 // register anyway, a spill never reloaded). Where no access below IX is
@@ -1828,8 +1928,9 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
-  drop_dead_frame_stores(cx, section);
   store_pairs_whole(cx, section);
+  forward_frame_reloads(cx, section);
+  drop_dead_frame_stores(cx, section);
   widen_in_place(cx, section);
   test_bits_in_place(cx, section);
   count_down_loops(cx, section);

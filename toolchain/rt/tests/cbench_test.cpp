@@ -38,8 +38,8 @@ struct CodeQualityProgram {
 
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 722, 237767, 722, 237767},
-    {"strings", 61639, 1317, 122219, 1682, 152825, 1664, 161104},
-    {"recurse", 37477, 768, 231251, 921, 284181, 921, 284181},
+    {"strings", 61639, 1317, 122219, 1673, 152663, 1655, 160942},
+    {"recurse", 37477, 768, 231251, 909, 284157, 909, 284157},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

@@ -9,6 +9,10 @@
 //   16-bit frame values beside bytes: the defaults compare signed bytes as
 //   unsigned ones with their sign bits flipped, and store a 16-bit value
 //   with one instruction.
+// - tests/frames/frames.c, frame values written through their address
+//   (a union's bytes) between a store of the whole and its reload, and
+//   values stored and at once passed on: the defaults push the pair that
+//   holds such a value instead of loading it back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,6 +39,12 @@ namespace compares {
 #undef main
 }  // namespace compares
 
+namespace frames {
+#define main frames_main
+#include "frames/frames.c"
+#undef main
+}  // namespace frames
+
 struct Program {
   const char* name;
   int (*host_main)();
@@ -47,6 +57,7 @@ const Program kPrograms[] = {
      {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%0,(IX+"}},
     {"compares", compares::compares_main, compares::out,
      {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
+    {"frames", frames::frames_main, frames::out, {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n"}},
 };
 
 namespace fs = std::filesystem;
@@ -88,7 +99,7 @@ const char* const kLevels[] = {"", "-optsize", "-globalopt", "-noopt", "-fastcal
 const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
-                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1]),
+                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);
