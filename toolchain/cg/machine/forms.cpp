@@ -1,7 +1,7 @@
 // The machine instructions and their forms, and the one interpreter that
 // runs them.
 //
-// instructions.tab gives the 125 descriptors, forms.tab the 747 forms in
+// instructions.tab gives the 125 descriptors, forms.tab the 749 forms in
 // the notation of the instruction set's description ({BC,DE,HL}, (IX+d),
 // imm8, nn ...), each instruction's forms in the order its semantic routine
 // tries them, with the registers each form reads and writes, its access word

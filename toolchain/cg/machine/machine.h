@@ -1,6 +1,6 @@
 // The machine description of the code generator: the abstract operations
 // that code selection lists, the Vexa machine instructions with their 125
-// descriptors and 747 forms, the semantic routines that tell an
+// descriptors and 749 forms, the semantic routines that tell an
 // instruction's form, registers and operand access, the register model
 // (fixed registers, pseudo-register classes, relations and register bit
 // sets), the operation dispatcher and the small operation and operand
@@ -193,7 +193,7 @@ enum : int {
   POP = 120, PUSH = 121, RCF = 122, CLRA = 123, LD = 124,
 };
 inline constexpr int kCount = 125;
-inline constexpr int kForms = 747;
+inline constexpr int kForms = 749;
 }  // namespace ins
 
 // Descriptor flag bits.

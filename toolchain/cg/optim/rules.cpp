@@ -1782,19 +1782,40 @@ void store_pairs_whole(CgContext& cx, int section) {
 
 // Whether the pair's value after e is read nowhere before a whole write of
 // it, looking only along the straight run of code from e: a label, a jump
-// or the end of the list leaves the answer open (false).
-bool pair_dead_in_run(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet& read, RegisterSet& written) {
+// or the end of the list leaves the answer open (false), unless the pair
+// never carries a value out of a run (`deadPastRun`).
+bool pair_dead_in_run(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet& read, RegisterSet& written,
+                      bool deadPastRun = false) {
   for (CgInstr* j = e->next; j; j = j->next) {
-    if (is_label(j)) return false;
+    if (is_label(j)) return deadPastRun;
     if (!is_machine_instruction(j)) continue;
     const PairEvent v = pair_event(cx, j, g, read, written);
     if (v != PairEvent::None) return v == PairEvent::Written;
     if (j->kind != CgInstr::Instruction) return false;
     const uint32_t f = instruction_flags(j);
-    if (f & iflag::JUMP) return false;
-    if (f & iflag::RETURN) return condition_of(j) < 0;
+    if (f & iflag::JUMP) return deadPastRun;
+    if (f & iflag::RETURN) return condition_of(j) < 0 || deadPastRun;
   }
-  return false;
+  return deadPastRun;
+}
+
+// Whether every read of the pair in the section follows a whole write of it
+// in the same straight run (no value of it crosses a label, a jump or a
+// call): the pair is then dead wherever a run ends.
+bool pair_kept_within_runs(CgContext& cx, int section, int pair) {
+  const PairGroup g = pair_group(cx, pair);
+  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
+  bool defined = false;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (is_label(e)) defined = false;
+    if (!is_machine_instruction(e)) continue;
+    const PairEvent v = pair_event(cx, e, g, read, written);
+    if (v == PairEvent::Read && !defined) return false;
+    if (v == PairEvent::Written) defined = true;
+    if (e->kind != CgInstr::Instruction || (instruction_flags(e) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
+      defined = false;
+  }
+  return true;
 }
 
 // Whether e, met between a store to the frame bytes [d, d+3) and a load of
@@ -1816,6 +1837,38 @@ bool keeps_frame_bytes(CgContext& cx, CgInstr* e, int32_t d, uint32_t access, bo
   return placed || !frameAddressed;
 }
 
+// LD IY, (IX+d) loaded back from the bytes rr was stored to, and then an
+// access at (IY) with IY read nowhere after: where neither IY nor rr
+// changes in between, the access goes through (rr) itself, if it has that
+// form, and the load is not wanted (three bytes).
+bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read, RegisterSet& written,
+                         bool iyWithinRuns) {
+  const PairGroup iy = pair_group(cx, reg::IY), pair = pair_group(cx, rr);
+  for (CgInstr* u = load->next; u; u = u->next) {
+    if (is_label(u)) return false;
+    if (!is_machine_instruction(u)) continue;
+    if (u->kind != CgInstr::Instruction || (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
+      return false;
+    read.zero();
+    written.zero();
+    register_sets(cx, u, &read, &written, nullptr);
+    if (read.disjoint(iy.own) && written.disjoint(iy.own)) {
+      if (!written.disjoint(pair.own)) return false;
+      continue;
+    }
+    const int k = iy_address_operand(u);
+    if (k < 0 || !pair_dead_in_run(cx, u, iy, read, written, iyWithinRuns)) return false;
+    CgOperandImage at = fixed_register_operand(cx, rr);
+    at.mode = am::REGIND;
+    at.type = instruction_of(u)->operands[k]->type;
+    if (!fits_with(cx, u, k, at)) return false;
+    set_operand(cx, instruction_of(u), k, at);
+    rebuild_instruction(cx, u, 1);
+    return true;
+  }
+  return false;
+}
+
 // LD (IX+d), rr and, further on in the same straight run, LD ss, (IX+d):
 // the three bytes read back are the ones rr wrote, so where nothing between
 // writes rr or those bytes, ss can take rr's value without the load. The
@@ -1823,7 +1876,8 @@ bool keeps_frame_bytes(CgContext& cx, CgInstr* e, int32_t d, uint32_t access, bo
 // read nowhere after becomes PUSH rr (four bytes become one); DE and HL
 // are exchanged where the source is read nowhere after (EX DE, HL, one
 // byte); with optimise for size any other pair is copied (LD ss, rr, a
-// byte fewer and two cycles more). A call, a jump, a label, inline
+// byte fewer and two cycles more). IY loaded back for an access through
+// it makes the access through rr. A call, a jump, a label, inline
 // assembly or a store that may reach the bytes ends the run. Debug builds
 // keep their loads: the debugger may change a local in the frame between
 // two lines.
@@ -1832,6 +1886,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
   RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
   auto is_pair = [](int r) { return r == reg::BC || r == reg::DE || r == reg::HL; };
   const bool frameAddressed = frame_address_taken(cx, section);
+  int iyWithinRuns = -1;  // asked when an IY load is met
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || !is_pair(reg_at(e, 1))) continue;
     const int rr = reg_at(e, 1);
@@ -1870,6 +1925,13 @@ void forward_frame_reloads(CgContext& cx, int section) {
           rebuild_instruction(cx, j, 1);
         }
         continue;
+      }
+      if (is(j, ins::LD) && ss == reg::IY && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
+        if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
+        if (access_through_pair(cx, j, rr, read, written, iyWithinRuns != 0)) {
+          delete_instruction(cx, j, nullptr);
+          continue;
+        }
       }
       uint32_t access = 0;
       read.zero();

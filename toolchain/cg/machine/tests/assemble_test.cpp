@@ -1,4 +1,4 @@
-// Every form against the real assembler: for each of the 747 forms an
+// Every form against the real assembler: for each of the 749 forms an
 // instruction whose operands take it is built with gen_instr and printed
 // with print_instr; the file assembles with "vexaasm -cpu:VexaR26 -list"
 // without an error, in ADL mode as the code generator's 24-bit calls and
