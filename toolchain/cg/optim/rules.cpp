@@ -1321,50 +1321,125 @@ void exchange_dead_pair_copies(CgContext& cx, int section) {
   free_flow_graph(graph);
 }
 
-// LD IY, rr (PUSH rr; POP IY) and then an access at (IY): where IY's new
-// value is read nowhere after the access, the access takes (rr) itself
-// (LD A,(HL) for LD IY,HL; LD A,(IY)), if the instruction has that form:
-// any access for HL, A's loads and stores for BC and DE. The pair still
-// holds the address at the access, which is the instruction right after the
-// copy.
-bool is_copy_into_iy(CgInstr* e) {
-  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::IY)) return false;
-  const int from = reg_at(e, 1);
-  return from == reg::HL || from == reg::BC || from == reg::DE;
+// LD IY, rr or LD HL, rr (PUSH rr; POP p) and then an access at (IY) or
+// (HL): where the pointer's new value is read nowhere after the access,
+// the access takes (rr) itself (LD A,(HL) for LD IY,HL; LD A,(IY), LD
+// A,(BC) for LD HL,BC; LD A,(HL)), if the instruction has that form: any
+// access for HL, A's loads and stores for BC and DE. Between the copy and
+// the access nothing may name the pointer or change rr, which still holds
+// the address there.
+bool is_copy_into_pointer(CgInstr* e) {
+  if (!is(e, ins::LD) || !both_registers(e)) return false;
+  const int to = reg_at(e, 0), from = reg_at(e, 1);
+  if (to != reg::IY && to != reg::HL) return false;
+  return from != to && (from == reg::HL || from == reg::BC || from == reg::DE);
 }
 
-// The operand of e that addresses (IY) with no displacement, when it is
-// the only one that names IY.
-int iy_address_operand(CgInstr* e) {
+// The operand of e that addresses (p) with no displacement, when no other
+// operand names p or a byte of it.
+int pointer_address_operand(CgInstr* e, const RegisterSet& p, int pointer) {
   int found = -1;
   CgInstr* x = instruction_of(e);
   for (int k = 0; k < x->operandCount; ++k) {
     const CgOperandImage* o = x->operands[k];
     if (!o || o->mode == 0) continue;
-    const bool names = ((o->mode & am::REGDIR) && o->reg && register_of(o) == reg::IY) ||
-                       (o->indexReg && register_number(o->indexReg) == reg::IY);
+    const bool names = ((o->mode & am::REGDIR) && o->reg && p.test(register_of(o))) ||
+                       (o->indexReg && p.test(register_number(o->indexReg)));
     if (!names) continue;
-    const bool plain = o->mode == am::REGIND || (o->mode == am::INDEXED && o->value == 0);
+    const bool plain = register_of(o) == pointer && (o->mode == am::REGIND || (o->mode == am::INDEXED && o->value == 0));
     if (!plain || found >= 0) return -1;
     found = k;
   }
   return found;
 }
 
+// The first instruction after the copy that names the pointer, when it
+// comes in the same straight run and nothing before it changes rr.
+CgInstr* pointer_use(CgContext& cx, CgInstr* copy, const PairGroup& pointer, const PairGroup& source,
+                     RegisterSet& read, RegisterSet& written) {
+  for (CgInstr* u = copy->next; u; u = u->next) {
+    if (is_label(u)) return nullptr;
+    if (!is_machine_instruction(u)) continue;
+    if (u->kind != CgInstr::Instruction || (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
+      return nullptr;
+    read.zero();
+    written.zero();
+    register_sets(cx, u, &read, &written, nullptr);
+    if (!read.disjoint(pointer.own) || !written.disjoint(pointer.own)) return u;
+    if (!written.disjoint(source.own)) return nullptr;
+  }
+  return nullptr;
+}
+
+// LD HL, rr and then only reads of H and L (LD A, H; OR A, L, the test of
+// a 16-bit count) until HL dies: the reads take rr's bytes instead and the
+// copy goes (two bytes and eight cycles). Nothing between may write HL, its
+// bytes or rr, and each reader must have its form with the other byte.
+bool bytes_from_source_pair(CgContext& cx, CgInstr* copy, CgBlock* b, PairLiveness& hl, const PairGroup& hlGroup,
+                            RegisterSet& read, RegisterSet& written) {
+  const PairBytes* from = pair_bytes(reg_at(copy, 1));
+  if (!from) return false;
+  const PairGroup source = pair_group(cx, from->pair);
+  std::vector<std::pair<CgInstr*, int>> readers;  // the instruction and the operand
+  for (CgInstr* u = copy->next; u; u = u->next) {
+    if (is_label(u)) return false;
+    if (!is_machine_instruction(u)) continue;
+    if (u->kind != CgInstr::Instruction || (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
+      return false;
+    read.zero();
+    written.zero();
+    register_sets(cx, u, &read, &written, nullptr);
+    if (!written.disjoint(source.own)) return false;
+    if (read.disjoint(hlGroup.own) && written.disjoint(hlGroup.own)) continue;
+    if (!written.disjoint(hlGroup.own) || read.test(reg::HL)) return false;
+    CgInstr* x = instruction_of(u);
+    int byte = -1;
+    for (int k = 0; k < x->operandCount; ++k) {
+      const CgOperandImage* o = x->operands[k];
+      if (!o || o->mode == 0 || !o->reg) continue;
+      const int r = register_of(o);
+      if (!hlGroup.own.test(r) && !(o->indexReg && hlGroup.own.test(register_number(o->indexReg)))) continue;
+      if (o->mode != am::REGDIR || (r != reg::H && r != reg::L) || byte >= 0) return false;
+      byte = k;
+    }
+    if (byte < 0) return false;
+    readers.push_back({u, byte});
+    if (hl.dead_after(u, b)) {
+      for (auto [r, k] : readers) {
+        CgOperandImage other = fixed_register_operand(cx, register_of(instruction_of(r)->operands[k]) == reg::H ? from->high : from->low);
+        if (!fits_with(cx, r, k, other)) return false;
+      }
+      for (auto [r, k] : readers) {
+        CgOperandImage other = fixed_register_operand(cx, register_of(instruction_of(r)->operands[k]) == reg::H ? from->high : from->low);
+        set_operand(cx, instruction_of(r), k, other);
+        rebuild_instruction(cx, r, 1);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
 void address_through_source_pair(CgContext& cx, int section) {
   int blocks = 0;
-  CgBlock* graph = numbered_graph(cx, section, is_copy_into_iy, &blocks);
+  CgBlock* graph = numbered_graph(cx, section, is_copy_into_pointer, &blocks);
   if (!graph) return;
-  PairLiveness iy(cx, graph, blocks, reg::IY);
+  PairLiveness iy(cx, graph, blocks, reg::IY), hl(cx, graph, blocks, reg::HL);
+  const PairGroup iyGroup = pair_group(cx, reg::IY), hlGroup = pair_group(cx, reg::HL);
+  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
   std::vector<std::pair<CgInstr*, CgBlock*>> copies;
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
-      if (!is_copy_into_iy(e)) continue;
-      CgInstr* use = e->next;
-      if (!use || use->kind != CgInstr::Instruction || instruction_flags(use) & (iflag::CALL | iflag::JUMP | iflag::RETURN))
+      if (!is_copy_into_pointer(e)) continue;
+      const int to = reg_at(e, 0);
+      const PairGroup& pointer = to == reg::IY ? iyGroup : hlGroup;
+      CgInstr* use = pointer_use(cx, e, pointer, pair_group(cx, reg_at(e, 1)), read, written);
+      if (!use) continue;
+      const int k = pointer_address_operand(use, pointer.own, to);
+      if (k < 0 || !(to == reg::IY ? iy : hl).dead_after(use, b)) {
+        if (to == reg::HL && bytes_from_source_pair(cx, e, b, hl, hlGroup, read, written)) copies.push_back({e, b});
         continue;
-      const int k = iy_address_operand(use);
-      if (k < 0 || !iy.dead_after(use, b)) continue;
+      }
       CgOperandImage at = fixed_register_operand(cx, reg_at(e, 1));
       at.mode = am::REGIND;
       at.type = instruction_of(use)->operands[k]->type;
@@ -1856,7 +1931,7 @@ bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read
       if (!written.disjoint(pair.own)) return false;
       continue;
     }
-    const int k = iy_address_operand(u);
+    const int k = pointer_address_operand(u, iy.own, reg::IY);
     if (k < 0 || !pair_dead_in_run(cx, u, iy, read, written, iyWithinRuns)) return false;
     CgOperandImage at = fixed_register_operand(cx, rr);
     at.mode = am::REGIND;
