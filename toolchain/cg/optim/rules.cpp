@@ -1452,6 +1452,74 @@ void address_through_source_pair(CgContext& cx, int section) {
   free_flow_graph(graph);
 }
 
+// Whether two operands name the same memory: the same mode, registers,
+// displacement and symbol.
+bool same_memory(const CgOperandImage* a, const CgOperandImage* b) {
+  if (!a || !b || a->mode != b->mode || a->value != b->value || a->symbol != b->symbol) return false;
+  auto number = [](const CgRegister* r) { return r ? register_number(r) : -1; };
+  return number(a->reg) == number(b->reg) && number(a->indexReg) == number(b->indexReg);
+}
+
+bool is_memory_operand(const CgOperandImage* o) {
+  return o && (o->mode == am::REGIND || o->mode == am::INDEXED || o->mode == am::ABSADDR);
+}
+
+// LD r, m and, further on in the same straight run, LD s, m: where nothing
+// between writes r, memory, or the registers that address m, s would load
+// the value r holds. The load goes where s is r; a byte register takes it
+// from r (LD s, r: a byte and a cycle in place of up to three and four).
+// Volatile memory is read each time it is named; a call, a jump that always
+// jumps, a label or inline assembly ends the run, and so does any store.
+void reuse_loaded_values(CgContext& cx, int section) {
+  if (cx.sw.debug) return;
+  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes), address(machine(cx).setBytes);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || !is_register_operand(opnd(e, 0)) || !is_memory_operand(opnd(e, 1))) continue;
+    const CgOperandImage* m = opnd(e, 1);
+    if (is_volatile_operand(*m)) continue;
+    const int r = reg_at(e, 0);
+    const bool byte = cx.registers[size_t(r)].width == 8;
+    const PairGroup value = pair_group(cx, r);
+    address.zero();
+    for (const CgRegister* base : {static_cast<const CgRegister*>(m->reg), static_cast<const CgRegister*>(m->indexReg)})
+      if (base && m->mode != am::ABSADDR) {
+        const PairGroup g = pair_group(cx, register_number(base));
+        address.or_with(g.own);
+      }
+    if (!address.disjoint(value.own)) continue;  // LD HL, (HL) moves its own address
+    for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
+      next = j->next;
+      if (is_label(j)) break;
+      if (!is_machine_instruction(j)) continue;
+      if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
+      const uint32_t f = instruction_flags(j);
+      if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ))) break;
+      if (is(j, ins::LD) && is_register_operand(opnd(j, 0)) && same_memory(opnd(j, 1), m)) {
+        const int s = reg_at(j, 0);
+        if (s == r) {
+          delete_instruction(cx, j, nullptr);
+          continue;
+        }
+        CgOperandImage to = fixed_register_operand(cx, s), from = fixed_register_operand(cx, r);
+        if (byte && cx.registers[size_t(s)].width == 8 && has_form_as(cx, j, ins::LD, {&to, &from})) {
+          reshape_instruction(cx, j, ins::LD, {&to, &from});
+          rebuild_instruction(cx, j, 1);
+        }
+      }
+      uint32_t access = 0;
+      read.zero();
+      written.zero();
+      register_sets(cx, j, &read, &written, &access);
+      const int id = instruction_id(j);
+      // OR A, A and AND A, A set the flags and leave A as it is.
+      if ((id == ins::OR || id == ins::AND) && is_register(j, 0, reg::A) && is_register(j, 1, reg::A))
+        written.clear(reg::A), written.clear(reg::AF);
+      if (!written.disjoint(value.own) || !written.disjoint(address)) break;
+      if (stores_to_memory(cx, j, access) && id != ins::PUSH && id != ins::PEA) break;
+    }
+  }
+}
+
 // LD BC, HL; EX DE, HL; LD A, L; op A, C; LD L, A; LD A, H; op A, B; LD H, A
 // (op AND, OR or XOR) is the 16-bit operation of the values in HL and DE,
 // brought to HL and BC first. Where BC and DE are read nowhere after, the
@@ -1952,8 +2020,8 @@ bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read
 // are exchanged where the source is read nowhere after (EX DE, HL, one
 // byte); with optimise for size any other pair is copied (LD ss, rr, a
 // byte fewer and two cycles more). IY loaded back for an access through
-// it makes the access through rr. A call, a jump, a label, inline
-// assembly or a store that may reach the bytes ends the run. Debug builds
+// it makes the access through rr. A call, a jump that always jumps, a
+// label, inline assembly or a store that may reach the bytes ends the run. Debug builds
 // keep their loads: the debugger may change a local in the frame between
 // two lines.
 void forward_frame_reloads(CgContext& cx, int section) {
@@ -1972,7 +2040,9 @@ void forward_frame_reloads(CgContext& cx, int section) {
       if (is_label(j)) break;
       if (!is_machine_instruction(j)) continue;
       if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
-      if (instruction_flags(j) & (iflag::CALL | iflag::JUMP | iflag::RETURN)) break;
+      // A conditional jump leaves the run going on where it does not jump.
+      const uint32_t f = instruction_flags(j);
+      if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ))) break;
       const int ss = reg_at(j, 0);
       if (is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
@@ -2072,6 +2142,7 @@ void peephole(CgContext& cx, int section) {
   test_bits_in_place(cx, section);
   count_down_loops(cx, section);
   address_through_source_pair(cx, section);
+  reuse_loaded_values(cx, section);
   exchange_dead_pair_copies(cx, section);
   logic_with_de(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
