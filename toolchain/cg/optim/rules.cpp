@@ -16,6 +16,9 @@
 // The late rule set (peephole) runs once over the finished list.
 #include <cstring>
 #include <string_view>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dataflow.h"
@@ -1464,59 +1467,134 @@ bool is_memory_operand(const CgOperandImage* o) {
   return o && (o->mode == am::REGIND || o->mode == am::INDEXED || o->mode == am::ABSADDR);
 }
 
+const IrSymbol* label_target(CgInstr* e);
+
+// The labels of a section that only one jump of it reaches and that no
+// code falls into (the code before each always jumps or returns): there
+// the registers and memory are as they were at that jump.
+class SoleEntries {
+ public:
+  SoleEntries(CgContext& cx, int section) : cx_(cx), section_(section) {}
+  // The label the conditional jump e goes to, when e is its only way in.
+  CgInstr* after(CgInstr* e) {
+    const IrSymbol* target = label_target(e);
+    if (!target) return nullptr;
+    if (!built_) build();
+    auto it = labels_.find(target);
+    if (it == labels_.end() || it->second.jumps != 1 || !it->second.label) return nullptr;
+    return target->name && tabled_.count(target->name) ? nullptr : it->second.label;
+  }
+
+ private:
+  struct Entry {
+    CgInstr* label = nullptr;
+    int jumps = 0;
+  };
+  void build() {
+    built_ = true;
+    for (CgInstr* e = cx_.sections[section_].first; e; e = e->next) {
+      if (is_label(e)) {
+        CgInstr* before = previous_item(e);
+        const uint32_t f = before && before->kind == CgInstr::Instruction ? instruction_flags(before) : 0;
+        const bool fallsIn = !before || !(f & (iflag::JUMP | iflag::RETURN)) || condition_of(before) >= 0 ||
+                             is(before, ins::DJNZ) || before->kind != CgInstr::Instruction;
+        if (!fallsIn) labels_[e->extra.label].label = e;
+      } else if (const IrSymbol* t = e->kind == CgInstr::Instruction ? label_target(e) : nullptr) {
+        ++labels_[t].jumps;
+      } else if (e->kind == CgInstr::Directive && e->text) {
+        // A case table's word names a label the dispatch reaches.
+        const char* x = std::strstr(e->text, "DW24");
+        if (!x) continue;
+        x += 4;
+        while (*x == ' ' || *x == '\t') ++x;
+        const char* end = x;
+        while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != ',') ++end;
+        tabled_.emplace(x, end);
+      }
+    }
+  }
+  CgContext& cx_;
+  int section_;
+  bool built_ = false;
+  std::unordered_map<const IrSymbol*, Entry> labels_;
+  std::unordered_set<std::string> tabled_;
+};
+
+// A load, LD r, m, whose value the run after it may take from r.
+struct LoadedValue {
+  CgInstr* load;
+  int r;
+  const CgOperandImage* memory;
+  PairGroup value;    // r, its bytes and the registers holding it
+  RegisterSet address;  // the registers that address m
+};
+
+// The walks of one load: past a conditional jump, and at the label of one
+// that is the only way there. Four at most.
+constexpr size_t kSoleEntryWalks = 4;
+
+// One straight run from `from` (the load itself or a label it reaches).
+void reuse_in_run(CgContext& cx, const LoadedValue& v, CgInstr* from, SoleEntries& entries,
+                  std::vector<CgInstr*>& starts, RegisterSet& read, RegisterSet& written) {
+  const bool byte = cx.registers[size_t(v.r)].width == 8;
+  for (CgInstr *j = from->next, *next = nullptr; j; j = next) {
+    next = j->next;
+    if (is_label(j)) return;
+    if (!is_machine_instruction(j)) continue;
+    if (j->kind != CgInstr::Instruction || is_inline_asm(j)) return;
+    const uint32_t f = instruction_flags(j);
+    if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ))) return;
+    if (is(j, ins::LD) && is_register_operand(opnd(j, 0)) && same_memory(opnd(j, 1), v.memory)) {
+      const int s = reg_at(j, 0);
+      if (s == v.r) {
+        delete_instruction(cx, j, nullptr);
+        continue;
+      }
+      CgOperandImage to = fixed_register_operand(cx, s), value = fixed_register_operand(cx, v.r);
+      if (byte && cx.registers[size_t(s)].width == 8 && has_form_as(cx, j, ins::LD, {&to, &value})) {
+        reshape_instruction(cx, j, ins::LD, {&to, &value});
+        rebuild_instruction(cx, j, 1);
+      }
+    }
+    uint32_t access = 0;
+    read.zero();
+    written.zero();
+    register_sets(cx, j, &read, &written, &access);
+    const int id = instruction_id(j);
+    // OR A, A and AND A, A set the flags and leave A as it is.
+    if ((id == ins::OR || id == ins::AND) && is_register(j, 0, reg::A) && is_register(j, 1, reg::A))
+      written.clear(reg::A), written.clear(reg::AF);
+    if (!written.disjoint(v.value.own) || !written.disjoint(v.address)) return;
+    if (stores_to_memory(cx, j, access) && id != ins::PUSH && id != ins::PEA) return;
+    if ((f & iflag::JUMP) && !is(j, ins::DJNZ))
+      if (CgInstr* label = entries.after(j)) starts.push_back(label);
+  }
+}
+
 // LD r, m and, further on in the same straight run, LD s, m: where nothing
 // between writes r, memory, or the registers that address m, s would load
 // the value r holds. The load goes where s is r; a byte register takes it
 // from r (LD s, r: a byte and a cycle in place of up to three and four).
-// Volatile memory is read each time it is named; a call, a jump that always
-// jumps, a label or inline assembly ends the run, and so does any store.
+// The run goes on past a conditional jump, and on at its label where that
+// jump is the only way there. Volatile memory is read each time it is
+// named; a call, a jump that always jumps, a label or inline assembly ends
+// the run, and so does any store.
 void reuse_loaded_values(CgContext& cx, int section) {
   if (cx.sw.debug) return;
-  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes), address(machine(cx).setBytes);
+  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
+  SoleEntries entries(cx, section);
+  std::vector<CgInstr*> starts;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || !is_register_operand(opnd(e, 0)) || !is_memory_operand(opnd(e, 1))) continue;
     const CgOperandImage* m = opnd(e, 1);
     if (is_volatile_operand(*m)) continue;
-    const int r = reg_at(e, 0);
-    const bool byte = cx.registers[size_t(r)].width == 8;
-    const PairGroup value = pair_group(cx, r);
-    address.zero();
+    LoadedValue v{e, reg_at(e, 0), m, pair_group(cx, reg_at(e, 0)), RegisterSet(machine(cx).setBytes)};
     for (const CgRegister* base : {static_cast<const CgRegister*>(m->reg), static_cast<const CgRegister*>(m->indexReg)})
-      if (base && m->mode != am::ABSADDR) {
-        const PairGroup g = pair_group(cx, register_number(base));
-        address.or_with(g.own);
-      }
-    if (!address.disjoint(value.own)) continue;  // LD HL, (HL) moves its own address
-    for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
-      next = j->next;
-      if (is_label(j)) break;
-      if (!is_machine_instruction(j)) continue;
-      if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
-      const uint32_t f = instruction_flags(j);
-      if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ))) break;
-      if (is(j, ins::LD) && is_register_operand(opnd(j, 0)) && same_memory(opnd(j, 1), m)) {
-        const int s = reg_at(j, 0);
-        if (s == r) {
-          delete_instruction(cx, j, nullptr);
-          continue;
-        }
-        CgOperandImage to = fixed_register_operand(cx, s), from = fixed_register_operand(cx, r);
-        if (byte && cx.registers[size_t(s)].width == 8 && has_form_as(cx, j, ins::LD, {&to, &from})) {
-          reshape_instruction(cx, j, ins::LD, {&to, &from});
-          rebuild_instruction(cx, j, 1);
-        }
-      }
-      uint32_t access = 0;
-      read.zero();
-      written.zero();
-      register_sets(cx, j, &read, &written, &access);
-      const int id = instruction_id(j);
-      // OR A, A and AND A, A set the flags and leave A as it is.
-      if ((id == ins::OR || id == ins::AND) && is_register(j, 0, reg::A) && is_register(j, 1, reg::A))
-        written.clear(reg::A), written.clear(reg::AF);
-      if (!written.disjoint(value.own) || !written.disjoint(address)) break;
-      if (stores_to_memory(cx, j, access) && id != ins::PUSH && id != ins::PEA) break;
-    }
+      if (base && m->mode != am::ABSADDR) v.address.or_with(pair_group(cx, register_number(base)).own);
+    if (!v.address.disjoint(v.value.own)) continue;  // LD HL, (HL) moves its own address
+    starts.assign(1, e);
+    for (size_t w = 0; w < starts.size() && w < kSoleEntryWalks; ++w)
+      reuse_in_run(cx, v, starts[w], entries, starts, read, written);
   }
 }
 

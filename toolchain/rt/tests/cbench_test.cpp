@@ -38,8 +38,8 @@ struct CodeQualityProgram {
 
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 722, 237767, 722, 237767},
-    {"strings", 61639, 1317, 122219, 1621, 137889, 1601, 146167},
-    {"recurse", 37477, 768, 231251, 905, 280815, 905, 280815},
+    {"strings", 61639, 1317, 122219, 1616, 137497, 1596, 145775},
+    {"recurse", 37477, 768, 231251, 903, 277857, 903, 277857},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

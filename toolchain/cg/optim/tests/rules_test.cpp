@@ -265,6 +265,13 @@ const RuleCase kCases[] = {
     {"and when its address changes between", Late,
      "LD A, (HL)\nINC HL\nLD C, (HL)\nLD (IX+1), C\nLD (IX+2), A\nLD (IX+3), HL\nRET",
      "LD\tA,(HL)\nINC\tHL\nLD\tC,(HL)\nLD\t(IX+%1),C\nLD\t(IX+%2),A\nLD\t(IX+%3),HL\nRET\n"},
+    {"the loaded byte is taken at the label of a jump that is the only way there", Late,
+     "LD A, (IX+6)\nCP A, 2\nJR NC, L1\nLD (IX+1), A\nJR L2\nL1:\nLD C, (IX+6)\nLD (IX+2), C\nL2:\nRET",
+     "LD\tA,(IX+%6)\nCP\tA,%2\nJR\tNC,L1\nLD\t(IX+%1),A\nJR\tL2\nL1:\nLD\tC,A\nLD\t(IX+%2),C\nL2:\nRET\n"},
+    {"but loaded again at a label that code falls into", Late,
+     "LD A, (IX+6)\nCP A, 2\nJR NC, L1\nLD (IX+1), A\nLD A, 0\nL1:\nLD C, (IX+6)\nLD (IX+2), C\nLD (IX+3), A\nRET",
+     "LD\tA,(IX+%6)\nCP\tA,%2\nJR\tNC,L1\nLD\t(IX+%1),A\nXOR\tA,A\nL1:\nLD\tC,(IX+%6)\nLD\t(IX+%2),C\n"
+     "LD\t(IX+%3),A\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
