@@ -2006,13 +2006,17 @@ void store_pairs_whole(CgContext& cx, int section) {
 // or the end of the list leaves the answer open (false), unless the pair
 // never carries a value out of a run (`deadPastRun`).
 bool pair_dead_in_run(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet& read, RegisterSet& written,
-                      bool deadPastRun = false) {
+                      bool deadPastRun = false, bool deadAtCalls = false) {
   for (CgInstr* j = e->next; j; j = j->next) {
     if (is_label(j)) return deadPastRun;
     if (!is_machine_instruction(j)) continue;
     const PairEvent v = pair_event(cx, j, g, read, written);
     if (v != PairEvent::None) return v == PairEvent::Written;
     if (j->kind != CgInstr::Instruction) return false;
+    // A function may change any register that is not its argument: what the
+    // pair held before the call is not read after it (`deadAtCalls`, for a
+    // register the call save pass does not keep).
+    if (deadAtCalls && (instruction_flags(j) & iflag::CALL) && runtime_routine_of_call(cx, j) < 0) return true;
     const uint32_t f = instruction_flags(j);
     if (f & iflag::JUMP) return deadPastRun;
     if (f & iflag::RETURN) return condition_of(j) < 0 || deadPastRun;
@@ -2056,6 +2060,81 @@ bool keeps_frame_bytes(CgContext& cx, CgInstr* e, int32_t d, uint32_t access, bo
     placed = true;
   }
   return placed || !frameAddressed;
+}
+
+// The next machine instruction after e, or null at a label.
+CgInstr* next_in_run(CgInstr* e) {
+  for (e = e->next; e && !is_label(e); e = e->next)
+    if (is_machine_instruction(e)) return e;
+  return nullptr;
+}
+
+// LD ss, rr; PUSH ss with ss read nowhere after: PUSH rr (the copy goes
+// through the stack itself, two bytes and eight cycles).
+void push_copied_pairs(CgContext& cx, int section) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  auto pushable = [](int n) { return n == reg::BC || n == reg::DE || n == reg::HL || n == reg::IY; };
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !both_registers(e) || !pushable(reg_at(e, 0)) || !pushable(reg_at(e, 1))) continue;
+    CgInstr* push = next_in_run(e);
+    if (!is(push, ins::PUSH) || !is_register(push, 0, reg_at(e, 0))) continue;
+    CgOperandImage from = fixed_register_operand(cx, reg_at(e, 1));
+    if (!has_form_as(cx, push, ins::PUSH, {&from}) ||
+        !pair_dead_in_run(cx, push, pair_group(cx, reg_at(e, 0)), r, w, false, true))
+      continue;
+    reshape_instruction(cx, push, ins::PUSH, {&from});
+    rebuild_instruction(cx, push, 1);
+    delete_instruction(cx, e, nullptr);
+  }
+}
+
+// LD z, 0 and further on in the same run LD A, x; OR|XOR A, z; LD x, A
+// with z still 0 (the high byte of a zero-extended byte in a 16-bit OR):
+// x keeps its value, so where A and the flags are read nowhere after, the
+// three go.
+void drop_logic_with_zero(CgContext& cx, int section) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  auto byte_register = [](int n) { return n >= reg::B && n <= reg::L; };
+  const PairGroup aGroup = pair_group(cx, reg::A);
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !byte_register(reg_at(e, 0)) || !is_zero(opnd(e, 1))) continue;
+    const int z = reg_at(e, 0);
+    bool dropped = false;
+    for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
+      next = j->next;
+      if (is_label(j)) break;
+      if (!is_machine_instruction(j)) continue;
+      if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
+      if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) break;
+      CgInstr* logic = is(j, ins::LD) && is_register(j, 0, reg::A) && byte_register(reg_at(j, 1)) ? next_in_run(j) : nullptr;
+      CgInstr* back = logic ? next_in_run(logic) : nullptr;
+      const int x = reg_at(j, 1);
+      if (back && (is(logic, ins::OR) || is(logic, ins::XOR)) && is_register(logic, 1, z) && x != z &&
+          (opnd(logic, 0)->mode == 0 || is_register(logic, 0, reg::A)) && is(back, ins::LD) &&
+          is_register(back, 0, x) && is_register(back, 1, reg::A) && flags_dead_after(cx, back) &&
+          pair_dead_in_run(cx, back, aGroup, r, w, false, true)) {
+        next = back->next;
+        delete_instruction(cx, j, nullptr);
+        delete_instruction(cx, logic, nullptr);
+        delete_instruction(cx, back, nullptr);
+        dropped = true;
+        continue;
+      }
+      r.zero();
+      w.zero();
+      register_sets(cx, j, &r, &w, nullptr);
+      if (w.test(z)) break;
+      bool pair = false;  // a write of the pair z is a byte of
+      for (const CgRelation* rel = cx.registers[size_t(z)].relations; rel; rel = rel->next)
+        if (rel->kind == PARENT && rel->target && w.test(register_number(rel->target))) pair = true;
+      if (pair) break;
+    }
+    // The zero may have been wanted only there.
+    following = e->next;
+    if (dropped && pair_dead_in_run(cx, e, pair_group(cx, z), r, w, false, true)) delete_instruction(cx, e, nullptr);
+  }
 }
 
 // LD IY, (IX+d) loaded back from the bytes rr was stored to, and then an
@@ -2165,6 +2244,36 @@ void forward_frame_reloads(CgContext& cx, int section) {
   }
 }
 
+// LD (IX+d), 0; LD (IX+d+1), 0 with the byte at d+2 no object's (a 16-bit
+// local set to 0): where HL and the flags are read nowhere after, OR A, A;
+// SBC HL, HL; LD (IX+d), HL stores the zero in six bytes instead of eight.
+void store_zero_words(CgContext& cx, int section) {
+  if (cx.framePadding.empty()) return;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup hl = pair_group(cx, reg::HL);
+  auto zero_store = [](CgInstr* e) {
+    return is(e, ins::LD) && is_indexed(opnd(e, 0), reg::IX) && is_zero(opnd(e, 1)) && !is_register_operand(opnd(e, 1));
+  };
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!zero_store(e)) continue;
+    CgInstr* high = next_item(e);
+    const int32_t d = opnd(e, 0)->value;
+    if (!zero_store(high) || opnd(high, 0)->value != d + 1 || !cx.frame_padding_at(d + 2)) continue;
+    if (!flags_dead_after(cx, high) || !pair_dead_in_run(cx, high, hl, r, w, false, true)) continue;
+    CgOperandImage slot = *opnd(e, 0), whole = fixed_register_operand(cx, reg::HL), zero = whole;
+    if (!has_form_as(cx, e, ins::LD, {&slot, &whole})) continue;
+    // HL := 0 first; the finishing pass makes it OR A, A; SBC HL, HL.
+    CgOperandImage n = *opnd(e, 1);
+    n.type = whole.type;
+    reshape_instruction(cx, e, ins::LD, {&zero, &n});
+    rebuild_instruction(cx, e, 1);
+    reshape_instruction(cx, high, ins::LD, {&slot, &whole});
+    rebuild_instruction(cx, high, 1);
+    following = high->next;
+  }
+}
+
 // A store to a local's bytes below IX that no instruction of the function
 // reads goes (a value kept for a return that the function returns from a
 // register anyway, a spill never reloaded). Where no access below IX is
@@ -2214,6 +2323,7 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
 
 void peephole(CgContext& cx, int section) {
   store_pairs_whole(cx, section);
+  store_zero_words(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
   widen_in_place(cx, section);
@@ -2221,6 +2331,8 @@ void peephole(CgContext& cx, int section) {
   count_down_loops(cx, section);
   address_through_source_pair(cx, section);
   reuse_loaded_values(cx, section);
+  drop_logic_with_zero(cx, section);
+  push_copied_pairs(cx, section);
   exchange_dead_pair_copies(cx, section);
   logic_with_de(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {

@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 722, 237767, 722, 237767},
-    {"strings", 61639, 1317, 122219, 1616, 137497, 1596, 145775},
-    {"recurse", 37477, 768, 231251, 903, 277857, 903, 277857},
+    {"crc32", 50914, 508, 247481, 716, 237750, 716, 237750},
+    {"strings", 61639, 1317, 122219, 1614, 137496, 1594, 145774},
+    {"recurse", 37477, 768, 231251, 898, 277222, 898, 277222},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

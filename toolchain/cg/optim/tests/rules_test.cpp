@@ -272,6 +272,20 @@ const RuleCase kCases[] = {
      "LD A, (IX+6)\nCP A, 2\nJR NC, L1\nLD (IX+1), A\nLD A, 0\nL1:\nLD C, (IX+6)\nLD (IX+2), C\nLD (IX+3), A\nRET",
      "LD\tA,(IX+%6)\nCP\tA,%2\nJR\tNC,L1\nLD\t(IX+%1),A\nXOR\tA,A\nL1:\nLD\tC,(IX+%6)\nLD\t(IX+%2),C\n"
      "LD\t(IX+%3),A\nRET\n"},
+    {"a 16-bit or with a zero-extended byte leaves the high byte as it is", Late,
+     "LD C, (IX+6)\nLD B, 0\nLD A, L\nOR A, C\nLD L, A\nLD A, H\nOR A, B\nLD H, A\nLD (IX+3), HL\nLD BC, 1\n"
+     "LD (IX+9), BC\nRET",
+     "LD\tC,(IX+%6)\nLD\tA,L\nOR\tA,C\nLD\tL,A\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%9),BC\nRET\n"},
+    {"the or with the zero byte stays while its flags are read", Late,
+     "LD C, (IX+6)\nLD B, 0\nLD A, L\nOR A, C\nLD L, A\nLD A, H\nOR A, B\nLD H, A\nJR Z, L1\nLD (IX+3), HL\n"
+     "L1:\nLD (IX+6), BC\nRET",
+     "LD\tC,(IX+%6)\nLD\tB,%0\nLD\tA,L\nOR\tA,C\nLD\tL,A\nLD\tA,H\nOR\tA,B\nLD\tH,A\nJR\tZ,L1\n"
+     "LD\t(IX+%3),HL\nL1:\nLD\t(IX+%6),BC\nRET\n"},
+    {"a pair copied only to be pushed is pushed itself", Late, "LD BC, HL\nPUSH BC\nCALL @g\nPOP BC\nRET",
+     "PUSH\tHL\nCALL\tg\nPOP\tBC\nRET\n"},
+    {"the copy stays when the pushed pair is read after", Late,
+     "LD BC, HL\nPUSH BC\nLD (IX+3), BC\nCALL @g\nPOP BC\nRET",
+     "LD\tBC,HL\nPUSH\tBC\nLD\t(IX+%3),BC\nCALL\tg\nPOP\tBC\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
@@ -319,6 +333,41 @@ struct FrameStores : OptimFixture {
     return listing();
   }
 };
+
+// A 16-bit local set to 0 beside the pad byte above it takes one store of
+// HL, cleared first, where HL and the flags are free.
+struct ZeroWords : OptimFixture {
+  std::string late(const char* text) {
+    list_runtime_routines();
+    cx.frameSize = -6;
+    cx.framePadding = {-4};
+    emit(text);
+    m.coloringStarted = true;
+    number();
+    int status = exit_status([&] {
+      velmora::cg::mdiopt(cx, code);
+      velmora::cg::peephole(cx, code);
+    });
+    EXPECT_EQ(status, -999) << console();
+    return listing();
+  }
+};
+
+TEST_F(ZeroWords, AZeroWordBesideItsPadByteIsOneStoreOfHl) {
+  EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nLD A, (IX-6)\nLD (IX+3), A\nRET"),
+            "OR\tA,A\nSBC\tHL,HL\nLD\t(IX+%FFFFFFFA),HL\nLD\tA,(IX+%FFFFFFFA)\nLD\t(IX+%3),A\nRET\n");
+}
+
+TEST_F(ZeroWords, TheBytesStayWhereHlIsReadAfter) {
+  EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nLD A, (IX-6)\nLD (IX+3), A\nLD (IX+6), HL\nRET"),
+            "LD\t(IX+%FFFFFFFA),%0\nLD\t(IX+%FFFFFFFB),%0\nLD\tA,(IX+%FFFFFFFA)\nLD\t(IX+%3),A\n"
+            "LD\t(IX+%6),HL\nRET\n");
+}
+
+TEST_F(ZeroWords, TheBytesStayWhereNoPadByteFollows) {
+  EXPECT_EQ(late("LD (IX-5), 0\nLD (IX-4), 0\nLD A, (IX-5)\nLD (IX+3), A\nRET"),
+            "LD\t(IX+%FFFFFFFB),%0\nLD\t(IX+%FFFFFFFC),%0\nLD\tA,(IX+%FFFFFFFB)\nLD\t(IX+%3),A\nRET\n");
+}
 
 TEST_F(FrameStores, AnUnreadStoreGoesWithTheFrameWithinReach) {
   EXPECT_EQ(late(-128), "LD\t(IX+%3),BC\nRET\n");
