@@ -1356,18 +1356,29 @@ int pointer_address_operand(CgInstr* e, const RegisterSet& p, int pointer) {
   return found;
 }
 
-// The first instruction after the copy that names the pointer, when it
-// comes in the same straight run and nothing before it changes rr.
-CgInstr* pointer_use(CgContext& cx, CgInstr* copy, const PairGroup& pointer, const PairGroup& source,
-                     RegisterSet& read, RegisterSet& written) {
-  for (CgInstr* u = copy->next; u; u = u->next) {
+// The next machine instruction of the straight run after e, with the
+// registers it reads and writes, or null where the run ends: at a label,
+// inline assembly, a call, a jump or a return.
+CgInstr* next_plain_in_run(CgContext& cx, CgInstr* e, RegisterSet& read, RegisterSet& written) {
+  for (CgInstr* u = e->next; u; u = u->next) {
     if (is_label(u)) return nullptr;
     if (!is_machine_instruction(u)) continue;
-    if (u->kind != CgInstr::Instruction || (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
+    if (u->kind != CgInstr::Instruction || is_inline_asm(u) ||
+        (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
       return nullptr;
     read.zero();
     written.zero();
     register_sets(cx, u, &read, &written, nullptr);
+    return u;
+  }
+  return nullptr;
+}
+
+// The first instruction after the copy that names the pointer, when it
+// comes in the same straight run and nothing before it changes rr.
+CgInstr* pointer_use(CgContext& cx, CgInstr* copy, const PairGroup& pointer, const PairGroup& source,
+                     RegisterSet& read, RegisterSet& written) {
+  for (CgInstr* u = copy; (u = next_plain_in_run(cx, u, read, written));) {
     if (!read.disjoint(pointer.own) || !written.disjoint(pointer.own)) return u;
     if (!written.disjoint(source.own)) return nullptr;
   }
@@ -1384,14 +1395,7 @@ bool bytes_from_source_pair(CgContext& cx, CgInstr* copy, CgBlock* b, PairLivene
   if (!from) return false;
   const PairGroup source = pair_group(cx, from->pair);
   std::vector<std::pair<CgInstr*, int>> readers;  // the instruction and the operand
-  for (CgInstr* u = copy->next; u; u = u->next) {
-    if (is_label(u)) return false;
-    if (!is_machine_instruction(u)) continue;
-    if (u->kind != CgInstr::Instruction || (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
-      return false;
-    read.zero();
-    written.zero();
-    register_sets(cx, u, &read, &written, nullptr);
+  for (CgInstr* u = copy; (u = next_plain_in_run(cx, u, read, written));) {
     if (!written.disjoint(source.own)) return false;
     if (read.disjoint(hlGroup.own) && written.disjoint(hlGroup.own)) continue;
     if (!written.disjoint(hlGroup.own) || read.test(reg::HL)) return false;
@@ -2144,14 +2148,7 @@ void drop_logic_with_zero(CgContext& cx, int section) {
 bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read, RegisterSet& written,
                          bool iyWithinRuns) {
   const PairGroup iy = pair_group(cx, reg::IY), pair = pair_group(cx, rr);
-  for (CgInstr* u = load->next; u; u = u->next) {
-    if (is_label(u)) return false;
-    if (!is_machine_instruction(u)) continue;
-    if (u->kind != CgInstr::Instruction || (instruction_flags(u) & (iflag::CALL | iflag::JUMP | iflag::RETURN)))
-      return false;
-    read.zero();
-    written.zero();
-    register_sets(cx, u, &read, &written, nullptr);
+  for (CgInstr* u = load; (u = next_plain_in_run(cx, u, read, written));) {
     if (read.disjoint(iy.own) && written.disjoint(iy.own)) {
       if (!written.disjoint(pair.own)) return false;
       continue;

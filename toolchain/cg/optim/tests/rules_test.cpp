@@ -314,15 +314,14 @@ INSTANTIATE_TEST_SUITE_P(Peephole, Rules, ::testing::ValuesIn(kCases), [](const 
   return name;
 });
 
-// In a frame past the displacement's reach the far bytes are read through
-// run-time routines (IX plus BC), which the late pass does not see: a
-// store that looks unread there stays, and so does the frame.
-struct FrameStores : OptimFixture {
-  // The late pass over an unread store below IX in a frame of the size.
-  std::string late(int32_t frame) {
+// The late pass over code in a frame of the given size, after allocation,
+// with the frame's pad bytes.
+struct LatePass : OptimFixture {
+  std::string late(const char* text, int32_t frame, std::vector<int32_t> padding = {}) {
     list_runtime_routines();
     cx.frameSize = frame;
-    emit("LD (IX-3), BC\nLD (IX+3), BC\nRET");
+    cx.framePadding = std::move(padding);
+    emit(text);
     m.coloringStarted = true;
     number();
     int status = exit_status([&] {
@@ -334,23 +333,18 @@ struct FrameStores : OptimFixture {
   }
 };
 
+// In a frame past the displacement's reach the far bytes are read through
+// run-time routines (IX plus BC), which the late pass does not see: a
+// store that looks unread there stays, and so does the frame.
+struct FrameStores : LatePass {
+  // The late pass over an unread store below IX in a frame of the size.
+  std::string late(int32_t frame) { return LatePass::late("LD (IX-3), BC\nLD (IX+3), BC\nRET", frame); }
+};
+
 // A 16-bit local set to 0 beside the pad byte above it takes one store of
 // HL, cleared first, where HL and the flags are free.
-struct ZeroWords : OptimFixture {
-  std::string late(const char* text) {
-    list_runtime_routines();
-    cx.frameSize = -6;
-    cx.framePadding = {-4};
-    emit(text);
-    m.coloringStarted = true;
-    number();
-    int status = exit_status([&] {
-      velmora::cg::mdiopt(cx, code);
-      velmora::cg::peephole(cx, code);
-    });
-    EXPECT_EQ(status, -999) << console();
-    return listing();
-  }
+struct ZeroWords : LatePass {
+  std::string late(const char* text) { return LatePass::late(text, -6, {-4}); }
 };
 
 TEST_F(ZeroWords, AZeroWordBesideItsPadByteIsOneStoreOfHl) {
