@@ -1374,6 +1374,14 @@ CgInstr* next_plain_in_run(CgContext& cx, CgInstr* e, RegisterSet& read, Registe
   return nullptr;
 }
 
+// Whether j ends a straight run that goes on past conditional jumps: inline
+// assembly, a call, a return or a jump that always jumps.
+bool ends_run_past_branches(CgInstr* j) {
+  if (j->kind != CgInstr::Instruction || is_inline_asm(j)) return true;
+  const uint32_t f = instruction_flags(j);
+  return (f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ));
+}
+
 // The first instruction after the copy that names the pointer, when it
 // comes in the same straight run and nothing before it changes rr.
 CgInstr* pointer_use(CgContext& cx, CgInstr* copy, const PairGroup& pointer, const PairGroup& source,
@@ -1545,9 +1553,8 @@ void reuse_in_run(CgContext& cx, const LoadedValue& v, CgInstr* from, SoleEntrie
     next = j->next;
     if (is_label(j)) return;
     if (!is_machine_instruction(j)) continue;
-    if (j->kind != CgInstr::Instruction || is_inline_asm(j)) return;
+    if (ends_run_past_branches(j)) return;
     const uint32_t f = instruction_flags(j);
-    if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ))) return;
     if (is(j, ins::LD) && is_register_operand(opnd(j, 0)) && same_memory(opnd(j, 1), v.memory)) {
       const int s = reg_at(j, 0);
       if (s == v.r) {
@@ -2193,10 +2200,8 @@ void forward_frame_reloads(CgContext& cx, int section) {
       next = j->next;
       if (is_label(j)) break;
       if (!is_machine_instruction(j)) continue;
-      if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
       // A conditional jump leaves the run going on where it does not jump.
-      const uint32_t f = instruction_flags(j);
-      if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(j) < 0 && !is(j, ins::DJNZ))) break;
+      if (ends_run_past_branches(j)) break;
       const int ss = reg_at(j, 0);
       if (is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
