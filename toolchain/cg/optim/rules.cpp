@@ -2100,6 +2100,45 @@ void push_copied_pairs(CgContext& cx, int section) {
   }
 }
 
+// LD IY, m; LEA rr, IY+k with IY read nowhere after and k within two of
+// zero (a count or a pointer stepped by one, the loop's n--): LD rr, m and
+// k increments or decrements, two bytes and some cycles fewer. Neither
+// form touches the flags.
+void step_without_iy(CgContext& cx, int section) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup iy = pair_group(cx, reg::IY);
+  int iyWithinRuns = -1;  // asked at the first candidate
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !is_register(e, 0, reg::IY) || !is_memory_operand(opnd(e, 1))) continue;
+    CgInstr* lea = next_in_run(e);
+    if (!is(lea, ins::LEA) || !is_reg_plus(opnd(lea, 1), reg::IY)) continue;
+    const int rr = reg_at(lea, 0), k = int(opnd(lea, 1)->value);
+    if ((rr != reg::HL && rr != reg::BC && rr != reg::DE) || k < -2 || k > 2) continue;
+    CgOperandImage to = fixed_register_operand(cx, rr), from = *opnd(e, 1);
+    if (!has_form_as(cx, e, ins::LD, {&to, &from})) continue;
+    if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
+    if (!pair_dead_in_run(cx, lea, iy, r, w, iyWithinRuns != 0)) continue;
+    reshape_instruction(cx, e, ins::LD, {&to, &from});
+    rebuild_instruction(cx, e, 1);
+    // The LEA becomes the first step, or goes; the other step follows it.
+    if (k == 0) {
+      delete_instruction(cx, lea, nullptr);
+      continue;
+    }
+    CgOperandImage pair = to;
+    reshape_instruction(cx, lea, k > 0 ? ins::INC : ins::DEC, {&pair});
+    rebuild_instruction(cx, lea, 1);
+    if (k == 2 || k == -2) {
+      CgInstr* again = insert_copy_after(cx, lea);
+      CgOperandImage same = to;
+      reshape_instruction(cx, again, k > 0 ? ins::INC : ins::DEC, {&same});
+      rebuild_instruction(cx, again, 1);
+    }
+    following = lea->next;
+  }
+}
+
 // LD z, 0 and further on in the same run LD A, x; OR|XOR A, z; LD x, A
 // with z still 0 (the high byte of a zero-extended byte in a 16-bit OR):
 // x keeps its value, so where A and the flags are read nowhere after, the
@@ -2335,6 +2374,7 @@ void peephole(CgContext& cx, int section) {
   reuse_loaded_values(cx, section);
   drop_logic_with_zero(cx, section);
   push_copied_pairs(cx, section);
+  step_without_iy(cx, section);
   exchange_dead_pair_copies(cx, section);
   logic_with_de(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {

@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 716, 237750, 716, 237750},
-    {"strings", 61639, 1317, 122219, 1614, 137496, 1594, 145774},
-    {"recurse", 37477, 768, 231251, 898, 277222, 898, 277222},
+    {"crc32", 50914, 508, 247481, 714, 236708, 714, 236708},
+    {"strings", 61639, 1317, 122219, 1612, 137416, 1592, 145694},
+    {"recurse", 37477, 768, 231251, 892, 276056, 892, 276056},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

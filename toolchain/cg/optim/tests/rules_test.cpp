@@ -286,6 +286,13 @@ const RuleCase kCases[] = {
     {"the copy stays when the pushed pair is read after", Late,
      "LD BC, HL\nPUSH BC\nLD (IX+3), BC\nCALL @g\nPOP BC\nRET",
      "LD\tBC,HL\nPUSH\tBC\nLD\t(IX+%3),BC\nCALL\tg\nPOP\tBC\nRET\n"},
+    {"a count stepped through iy is stepped in its own pair", Late, "LD IY, (IX+9)\nLEA HL, IY-1\nLD (IX+9), HL\nRET",
+     "LD\tHL,(IX+%9)\nDEC\tHL\nLD\t(IX+%9),HL\nRET\n"},
+    {"and by two", Late, "LD IY, (IX+9)\nLEA BC, IY+2\nLD (IX+9), BC\nRET",
+     "LD\tBC,(IX+%9)\nINC\tBC\nINC\tBC\nLD\t(IX+%9),BC\nRET\n"},
+    {"the step through iy stays when iy is read after", Late,
+     "LD IY, (IX+9)\nLEA HL, IY-1\nLD (IX+9), HL\nLD A, (IY)\nLD (IX+1), A\nRET",
+     "LD\tIY,(IX+%9)\nLEA\tHL,IY+%FFFFFFFF\nLD\t(IX+%9),HL\nLD\tA,(IY)\nLD\t(IX+%1),A\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
