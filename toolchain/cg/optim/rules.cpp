@@ -2075,9 +2075,8 @@ bool keeps_frame_bytes(CgContext& cx, CgInstr* e, int32_t d, uint32_t access, bo
 
 // The next machine instruction after e, or null at a label.
 CgInstr* next_in_run(CgInstr* e) {
-  for (e = e->next; e && !is_label(e); e = e->next)
-    if (is_machine_instruction(e)) return e;
-  return nullptr;
+  CgInstr* x = next_item(e);
+  return is_label(x) ? nullptr : x;
 }
 
 // LD ss, rr; PUSH ss with ss read nowhere after: PUSH rr (the copy goes
