@@ -73,9 +73,14 @@ std::string saveScreenshot(const std::string& name) {
     // screen.
     settle(150);
     const std::string path = screenshotFolder() + "/" + name + ".png";
-    Program shot;
-    if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/tests/guishot", {path})) return std::string();
-    return shot.wait(30000) == 0 ? path : std::string();
+    // A window that goes while the screen is read makes the X server refuse
+    // the read: the picture is taken again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Program shot;
+        if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/tests/guishot", {path})) return std::string();
+        if (shot.wait(30000) == 0) return path;
+    }
+    return std::string();
 }
 
 Program::~Program() { kill(); }

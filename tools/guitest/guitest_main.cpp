@@ -5,14 +5,57 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/debug.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// A case that waits on a window nobody closes (a box it did not expect)
+// would sit until the test runner kills it, with its output lost. Well
+// before that, this reports the case and the windows shown, and ends the
+// program. The longest cases drive the whole IDE for a few minutes.
+class HangWatch : public ::testing::EmptyTestEventListener {
+public:
+    static constexpr auto kLongest = std::chrono::seconds(540);
+    HangWatch() {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { check(); });
+        m_timer.Start(2000);
+    }
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        m_name = std::string(test.test_suite_name()) + "." + test.name();
+        m_started = std::chrono::steady_clock::now();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_name.clear(); }
+
+private:
+    void check() {
+        if (m_name.empty() || std::chrono::steady_clock::now() - m_started < kLongest) return;
+        std::fprintf(stderr, "%s is still waiting after %lld s; windows shown:\n", m_name.c_str(),
+                     static_cast<long long>(kLongest.count()));
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w->IsShown())
+                std::fprintf(stderr, "  \"%s\"%s\n", static_cast<const char*>(w->GetLabel().utf8_str()),
+                             dynamic_cast<wxDialog*>(w) && static_cast<wxDialog*>(w)->IsModal() ? " (modal)" : "");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    wxTimer m_timer;
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_started;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("VELMORA_HOME", VELMORA_BUILD_DIR, 0);
@@ -41,7 +84,11 @@ int main(int argc, char** argv) {
     // The tests' own waits run the windows' events: an active loop takes them.
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
+    // The listeners own what is appended; the watch goes before wx does.
+    auto* watch = new HangWatch;
+    ::testing::UnitTest::GetInstance()->listeners().Append(watch);
     const int result = RUN_ALL_TESTS();
+    delete ::testing::UnitTest::GetInstance()->listeners().Release(watch);
     wxEntryCleanup();
     return result;
 }

@@ -54,6 +54,11 @@ inline void whenShown(const std::string& title, std::function<void(wxDialog*)> a
                 d && d->IsShown() && std::string(d->GetTitle().utf8_str()) == wanted) {
                 if (pause > 0) guitest::settle(pause);
                 act(d);
+                // An assertion that failed left the action early: the dialog
+                // is closed, so the case reports it instead of waiting on it.
+                if (::testing::Test::HasFatalFailure())
+                    for (wxWindow* still : wxTopLevelWindows)
+                        if (still == d && d->IsModal()) d->EndModal(wxID_CANCEL);
                 return;
             }
         if (left == 0) {

@@ -246,7 +246,12 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
                      press(d, 1017);  // add: a new row with its editor open
                      wxTextCtrl* editor = nullptr;
                      ASSERT_TRUE(guitest::waitFor([&] { return (editor = list->GetEditControl()) != nullptr; }, 20000));
-                     guitest::saveScreenshot("icesetup-01-system-clocks-adding");
+                     // The editor ends its edit, accepting the text, when the
+                     // dialog loses the keyboard; a late focus event of the
+                     // window closed before can do that on a loaded display.
+                     // So the text is typed before the window loop runs
+                     // again, and the refusal is awaited from then on: an edit
+                     // ended that way is refused as the Return key's is.
                      whenShown("Frequency Input Error", [&](wxDialog* box) {
                          for (wxWindow* child : box->GetChildren())
                              if (auto* text = dynamic_cast<wxStaticText*>(child)) boxes.push_back(std8(text->GetLabel()));
@@ -254,10 +259,13 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
                          press(box, wxID_OK);
                      });
                      editor->SetValue("25000001");
-                     wxKeyEvent enter(wxEVT_CHAR);
-                     enter.m_keyCode = WXK_RETURN;
-                     enter.SetEventObject(editor);
-                     editor->ProcessWindowEvent(enter);
+                     guitest::saveScreenshot("icesetup-01-system-clocks-adding");
+                     if ((editor = list->GetEditControl()) != nullptr) {
+                         wxKeyEvent enter(wxEVT_CHAR);
+                         enter.m_keyCode = WXK_RETURN;
+                         enter.SetEventObject(editor);
+                         editor->ProcessWindowEvent(enter);
+                     }
                      ASSERT_TRUE(guitest::waitFor([&] { return !list->GetEditControl() && list->GetItemCount() == 2; }, 20000));
                      afterRefusal = listRows(list);
                      press(d, wxID_OK);
