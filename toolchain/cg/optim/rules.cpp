@@ -1959,6 +1959,34 @@ bool flags_set_again(CgContext& cx, CgInstr* e) {
   return false;
 }
 
+// Whether no flag that e leaves is read: going on from e, past labels, each
+// flag is written before any instruction reads it. A function reads none of
+// its caller's flags (a run-time routine may); a jump ends the search
+// unanswered.
+bool flags_free_after(CgContext& cx, CgInstr* e) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  std::vector<bool> written(std::size(kFlagRegisters), false);
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_inline_asm(j)) return false;
+    if (!is_machine_instruction(j)) continue;
+    const uint32_t f = instruction_flags(j);
+    if (f & iflag::CALL) return listed_routine_of_call(cx, j) < 0;
+    if (f & iflag::RETURN) return true;
+    register_sets(cx, j, &r, &w, nullptr);
+    // The flag register as a whole (42) is read by PUSH AF and the like and
+    // written by none of the arithmetic: the search ends once the others are.
+    bool all = true;
+    for (std::size_t k = 0; k < std::size(kFlagRegisters); ++k) {
+      if (r.test(kFlagRegisters[k]) && !written[k]) return false;
+      if (w.test(kFlagRegisters[k])) written[k] = true;
+      all = all && (written[k] || kFlagRegisters[k] == 42);
+    }
+    if (all) return true;
+    if (f & iflag::JUMP) return false;
+  }
+  return true;
+}
+
 void test_bits_in_place(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_bit_test, &blocks);
@@ -2138,13 +2166,70 @@ void step_without_iy(CgContext& cx, int section) {
   }
 }
 
+bool byte_register(int n) { return n >= reg::B && n <= reg::L; }
+
+// LD IY, HL; LEA HL, IY+k; LD A, L with HL and IY read nowhere after and
+// the flags free: only the low byte of the sum is wanted (a byte computed
+// from a wider value plus a constant), so LD A, L; ADD A, k (INC A or
+// DEC A for one), three or four bytes fewer.
+void add_to_low_byte(CgContext& cx, int section) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup hl = pair_group(cx, reg::HL), iy = pair_group(cx, reg::IY);
+  int iyWithinRuns = -1;  // asked at the first candidate
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !is_register(e, 0, reg::IY) || !is_register(e, 1, reg::HL)) continue;
+    CgInstr* lea = next_in_run(e);
+
+    if (!is(lea, ins::LEA) || !is_register(lea, 0, reg::HL) || !is_reg_plus(opnd(lea, 1), reg::IY) ||
+        opnd(lea, 1)->symbol)
+      continue;
+    CgInstr* take = next_in_run(lea);
+    if (!is(take, ins::LD) || !is_register(take, 0, reg::A) || !is_register(take, 1, reg::L)) continue;
+    if (!flags_free_after(cx, take) || !pair_dead_in_run(cx, take, hl, r, w)) continue;
+    if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
+    if (!pair_dead_in_run(cx, take, iy, r, w, iyWithinRuns != 0)) continue;
+    CgOperandImage a = a_register(cx), l = fixed_register_operand(cx, reg::L), k{};
+    k.mode = am::IMMSCALAR;
+    k.type = cx.int8_type;
+    k.value = int32_t(opnd(lea, 1)->value & 0xFF);
+    if (!has_form_as(cx, lea, ins::ADD, {&a, &k})) continue;
+    // HL built from a byte pair just before (LD HL,0; LD H,x; LD L,y, a
+    // 16-bit value zero-extended) is read for its low byte alone: y.
+    CgInstr* low = previous_item(e);
+    CgInstr* high = is(low, ins::LD) && is_register(low, 0, reg::L) && byte_register(reg_at(low, 1)) ? previous_item(low) : nullptr;
+    CgInstr* zero = is(high, ins::LD) && is_register(high, 0, reg::H) && byte_register(reg_at(high, 1)) ? previous_item(high) : nullptr;
+    if ((is(zero, ins::LD) || is(zero, ins::LD_LIS)) && is_register(zero, 0, reg::HL) && is_zero(opnd(zero, 1)) &&
+        reg_at(low, 1) != reg::H && reg_at(low, 1) != reg::L) {
+      l = fixed_register_operand(cx, reg_at(low, 1));
+      delete_instruction(cx, zero, nullptr);
+      delete_instruction(cx, high, nullptr);
+      delete_instruction(cx, low, nullptr);
+    }
+    reshape_instruction(cx, e, ins::LD, {&a, &l});
+    rebuild_instruction(cx, e, 1);
+    delete_instruction(cx, take, nullptr);
+    if (k.value == 0) {
+      following = lea->next;
+      delete_instruction(cx, lea, nullptr);
+      continue;
+    }
+    CgOperandImage a2 = a_register(cx);
+    if (k.value == 1 || k.value == 0xFF)
+      reshape_instruction(cx, lea, k.value == 1 ? ins::INC : ins::DEC, {&a2});
+    else
+      reshape_instruction(cx, lea, ins::ADD, {&a2, &k});
+    rebuild_instruction(cx, lea, 1);
+    following = lea->next;
+  }
+}
+
 // LD z, 0 and further on in the same run LD A, x; OR|XOR A, z; LD x, A
 // with z still 0 (the high byte of a zero-extended byte in a 16-bit OR):
 // x keeps its value, so where A and the flags are read nowhere after, the
 // three go.
 void drop_logic_with_zero(CgContext& cx, int section) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  auto byte_register = [](int n) { return n >= reg::B && n <= reg::L; };
   const PairGroup aGroup = pair_group(cx, reg::A);
   for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
     following = e->next;
@@ -2374,6 +2459,7 @@ void peephole(CgContext& cx, int section) {
   drop_logic_with_zero(cx, section);
   push_copied_pairs(cx, section);
   step_without_iy(cx, section);
+  add_to_low_byte(cx, section);
   exchange_dead_pair_copies(cx, section);
   logic_with_de(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
