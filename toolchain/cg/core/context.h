@@ -260,6 +260,14 @@ struct CgContext {
   bool frame_padding_at(int32_t offset) const {
     return std::find(framePadding.begin(), framePadding.end(), offset) != framePadding.end();
   }
+  // The frame bytes [first, second) of the volatile locals and parameters:
+  // every access to them is made as written.
+  std::vector<std::pair<int32_t, int32_t>> frameVolatile;
+  bool frame_volatile_within(int32_t from, int32_t to) const {
+    for (const auto& [first, end] : frameVolatile)
+      if (from < end && first < to) return true;
+    return false;
+  }
 
   // --- module names and source interleave
   std::string moduleName;
@@ -338,6 +346,11 @@ void make_case_entry(CgContext& cx, CgOperand& result, const CgOperand& value, c
 ImportEntry* find_import(CgContext& cx, const CgOperand& op);
 int is_power_of_two_immediate(const CgOperand& op, int low, int high);
 int is_volatile_operand(const CgOperandImage& op);
+// Whether a type is volatile, or an array of volatile elements.
+bool is_volatile_type(IrType* t);
+// is_volatile_operand, and for an access at IX+d one that may meet a
+// volatile object of the frame (three bytes from d).
+bool is_volatile_memory(const CgContext& cx, const CgOperandImage& op);
 void strip_volatile(CgContext& cx, CgOperand& op);
 int same_operand(const CgOperand& a, const CgOperand& b);
 // A pseudo register's number: it follows the registers of every class

@@ -111,6 +111,23 @@ int is_volatile_operand(const CgOperandImage& op) {
   return volatile_at_front(op.type) ? 1 : 0;
 }
 
+bool is_volatile_type(IrType* t) {
+  for (int guard = 0; t && guard < 256; ++guard) {
+    if (volatile_at_front(t)) return true;
+    while (t && t->typeKind == ir::tk::AUX_TYPE) t = t->aux_qualified();
+    if (!t || t->typeKind != ir::tk::ARRAY) return false;
+    t = t->ref[3];
+  }
+  return false;
+}
+
+bool is_volatile_memory(const CgContext& cx, const CgOperandImage& op) {
+  if (is_volatile_operand(op)) return true;
+  const bool framed = (op.mode == am::INDEXED || op.mode == am::REGIND) && op.reg && register_number(op.reg) == reg::IX;
+  const int32_t d = op.mode == am::INDEXED ? op.value : 0;
+  return framed && cx.frame_volatile_within(d, d + 3);
+}
+
 void strip_volatile(CgContext& cx, CgOperand& op) {
   if (!op.type || op.type->typeKind != ir::tk::AUX_TYPE || !is_volatile_operand(op)) return;
   IrType* t = op.type;

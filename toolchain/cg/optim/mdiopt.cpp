@@ -449,7 +449,7 @@ bool stores_somewhere(CgContext& cx, CgInstr* j, uint32_t access) {
 
 bool FlowState::memory_check(const CgOperandImage* x, CgInstr* q, CgInstr* i) {
   if (x->mode == am::IMMSCALAR || x->mode == am::SYMADDR) return false;
-  if (is_volatile_operand(*x) || x->mode == am::REGDIR) return true;
+  if (is_volatile_memory(cx, *x) || x->mode == am::REGDIR) return true;
   for (CgRegister* base : {x->reg, x->indexReg})
     if (base && (x->mode & 0x4)) {
       int n = register_number(base);
@@ -502,6 +502,7 @@ bool FlowState::frame_addressed() {
 
 bool FlowState::slot_check(const CgOperandImage* x, CgInstr* q, CgInstr* i, bool exact) {
   if (x->mode != am::INDEXED) return false;
+  if (is_volatile_memory(cx, *x)) return true;  // each access to a volatile local stays
   if (!exact) return true;
   const int32_t xBytes = memory_bytes(instruction_of(q));
   for (CgInstr* j = q->next; j && j != i; j = j->next) {

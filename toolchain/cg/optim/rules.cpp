@@ -1598,7 +1598,7 @@ void reuse_loaded_values(CgContext& cx, int section) {
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || !is_register_operand(opnd(e, 0)) || !is_memory_operand(opnd(e, 1))) continue;
     const CgOperandImage* m = opnd(e, 1);
-    if (is_volatile_operand(*m)) continue;
+    if (is_volatile_memory(cx, *m)) continue;
     LoadedValue v{e, reg_at(e, 0), m, pair_group(cx, reg_at(e, 0)), RegisterSet(machine(cx).setBytes)};
     for (const CgRegister* base : {static_cast<const CgRegister*>(m->reg), static_cast<const CgRegister*>(m->indexReg)})
       if (base && m->mode != am::ABSADDR) v.address.or_with(pair_group(cx, register_number(base)).own);
@@ -2304,7 +2304,8 @@ bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read
 // are exchanged where the source is read nowhere after (EX DE, HL, one
 // byte); with optimise for size any other pair is copied (LD ss, rr, a
 // byte fewer and two cycles more). IY loaded back for an access through
-// it makes the access through rr. A call, a jump that always jumps, a
+// it makes the access through rr. A byte register stored is taken the same
+// way by a byte load of its slot. A call, a jump that always jumps, a
 // label, inline assembly or a store that may reach the bytes ends the run. Debug builds
 // keep their loads: the debugger may change a local in the frame between
 // two lines.
@@ -2315,8 +2316,10 @@ void forward_frame_reloads(CgContext& cx, int section) {
   const bool frameAddressed = frame_address_taken(cx, section);
   int iyWithinRuns = -1;  // asked when an IY load is met
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
-    if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || !is_pair(reg_at(e, 1))) continue;
+    if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || is_volatile_memory(cx, *opnd(e, 0))) continue;
     const int rr = reg_at(e, 1);
+    const bool byte = byte_register(rr) || rr == reg::A;
+    if (!is_pair(rr) && !byte) continue;
     const int32_t d = opnd(e, 0)->value;
     const PairGroup source = pair_group(cx, rr);
     for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
@@ -2326,7 +2329,21 @@ void forward_frame_reloads(CgContext& cx, int section) {
       // A conditional jump leaves the run going on where it does not jump.
       if (ends_run_past_branches(j)) break;
       const int ss = reg_at(j, 0);
-      if (is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
+      // A byte stored and read back: the load goes, or copies the register
+      // (one byte instead of three).
+      if (byte && is(j, ins::LD) && (byte_register(ss) || ss == reg::A) && is_indexed(opnd(j, 1), reg::IX) &&
+          opnd(j, 1)->value == d) {
+        CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
+        if (ss == rr) {
+          delete_instruction(cx, j, nullptr);
+          continue;
+        }
+        if (!has_form_as(cx, j, ins::LD, {&to, &from})) break;
+        reshape_instruction(cx, j, ins::LD, {&to, &from});
+        rebuild_instruction(cx, j, 1);
+        continue;
+      }
+      if (!byte && is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
         if (ss == rr) {
           delete_instruction(cx, j, nullptr);
@@ -2353,7 +2370,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
         }
         continue;
       }
-      if (is(j, ins::LD) && ss == reg::IY && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
+      if (!byte && is(j, ins::LD) && ss == reg::IY && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
         if (access_through_pair(cx, j, rr, read, written, iyWithinRuns != 0)) {
           delete_instruction(cx, j, nullptr);
@@ -2364,7 +2381,10 @@ void forward_frame_reloads(CgContext& cx, int section) {
       read.zero();
       written.zero();
       register_sets(cx, j, &read, &written, &access);
-      if (!written.disjoint(source.own) || written.test(reg::IX) || !keeps_frame_bytes(cx, j, d, access, frameAddressed)) break;
+      // A byte's pair (AF for A) changes with the flags: only the byte counts.
+      if ((byte ? written.test(rr) : !written.disjoint(source.own)) || written.test(reg::IX) ||
+          !keeps_frame_bytes(cx, j, d, access, frameAddressed))
+        break;
     }
   }
 }
@@ -2426,7 +2446,7 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
       if (!o || o->mode == 0 || !o->reg || register_of(o) != reg::IX) continue;
       if (o->mode != am::INDEXED) return;  // IX as a value or an address
       if (o->value >= 0) continue;
-      if (k == 0 && is(e, ins::LD) && x->operandCount == 2) {
+      if (k == 0 && is(e, ins::LD) && x->operandCount == 2 && !is_volatile_memory(cx, *o)) {
         const bool pair = is_register_operand(opnd(e, 1)) && cx.registers[size_t(reg_at(e, 1))].width > 8;
         stores.push_back({e, o->value, o->value + (pair ? 3 : 1)});
         continue;
@@ -2449,9 +2469,11 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
 void peephole(CgContext& cx, int section) {
   store_pairs_whole(cx, section);
   store_zero_words(cx, section);
+  // Widening in place first leaves the runs the forwarding walks unbroken
+  // by the routine's call.
+  widen_in_place(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
-  widen_in_place(cx, section);
   test_bits_in_place(cx, section);
   count_down_loops(cx, section);
   address_through_source_pair(cx, section);

@@ -461,6 +461,7 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
     if (size < 1) size = 1;
     s.localOffset -= size;
     v->frameOffset = s.localOffset;
+    if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
     CgOperand slot = cx.registerOperands[reg::IX];
     slot.mode = am::INDEXED;
     slot.value = v->frameOffset;

@@ -41,6 +41,7 @@ void open_procedure(CgSelector& s, IrSymbol* p) {
   ++s.procedureCount;
   cx.functionVariables.clear();
   cx.framePadding.clear();
+  cx.frameVolatile.clear();
   if (cx.sw.watch) std::fprintf(cx.console, "----- %s\n", p->name ? p->name : "");
   refresh_register_classes(cx);
   std::memset(s.parameterRegisters, 0, sizeof s.parameterRegisters);
@@ -95,6 +96,7 @@ void place_local(CgSelector& s, IrSymbol* v) {
   s.localOffset -= padded ? 3 : size;
   v->frameOffset = s.localOffset;
   if (padded) cx.framePadding.push_back(v->frameOffset + 2);
+  if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
   if (temporary) s.temporaryArea += padded ? 3 : size;
 }
 
@@ -119,6 +121,7 @@ void place_parameter(CgSelector& s, IrSymbol* v) {
   else if (size % 3 == 2)
     size += 1;
   for (int32_t at = bits / unit; at < size; ++at) cx.framePadding.push_back(v->frameOffset + at);
+  if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
   s.parameterOffset += size;
 }
 

@@ -95,6 +95,38 @@ TEST_P(EndToEnd, GiveTheHostsResults) {
     for (const char* text : program->defaultsShow) EXPECT_NE(assembly.find(text), std::string::npos) << text;
 }
 
+// The accesses of a function's assembly to one frame byte, as the listing
+// writes its displacement.
+int accesses(const std::string& assembly, const std::string& function, const std::string& slot) {
+  const size_t from = assembly.find("\n_" + function + ":");
+  if (from == std::string::npos) return -1;
+  const size_t to = assembly.find("\tRET", from);
+  int n = 0;
+  for (size_t at = assembly.find(slot, from); at < to; at = assembly.find(slot, at + 1)) ++n;
+  return n;
+}
+
+// The optimisers leave every access of a volatile local or parameter in the
+// frame: one store and two loads of each local, two loads of each parameter.
+TEST(VolatileFrame, EachAccessIsMadeAtEveryLevel) {
+  for (const char* tool : {"vexacc", "vexafe", "vexacg", "vexaasm"})
+    if (!testing::ToolFolder::has_tool(tool)) GTEST_SKIP() << "the tree has no " << tool;
+  testing::ToolFolder folder("volatile");
+  fs::copy_file(fs::path(VELMORA_TEST_DATA) / "tests" / "volatile" / "volatile.c", folder.dir / "volatile.c");
+  for (const char* level : {"", "-optsize", "-optspeed", "-globalopt", "-noopt"}) {
+    std::vector<std::string> args = {"-asm", "-nolink", "-keepasm"};
+    if (*level) args.push_back(level);
+    args.push_back("volatile.c");
+    platform::RunResult cc = folder.run("vexacc", args);
+    const std::string assembly = folder.read("volatile.src");
+    ASSERT_FALSE(assembly.empty()) << cc.output;
+    EXPECT_EQ(accesses(assembly, "locals", "(IX+%FFFFFFFF)"), 3) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "locals", "(IX+%FFFFFFFC)"), 3) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "parameters", "(IX+%6)"), 2) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "parameters", "(IX+%9)"), 2) << level << "\n" << assembly;
+  }
+}
+
 const char* const kLevels[] = {"", "-optsize", "-globalopt", "-noopt", "-fastcall"};
 const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
 

@@ -308,6 +308,21 @@ const RuleCase kCases[] = {
     {"the sum goes where no flag is read", Late,
      "LD IY, HL\nLEA HL, IY+1\nLD A, L\nLD HL, (IX+3)\nLD (IX+1), A\nLD (IX+6), HL\nRET",
      "LD\tA,L\nINC\tA\nLD\tHL,(IX+%3)\nLD\t(IX+%1),A\nLD\t(IX+%6),HL\nRET\n"},
+    {"a byte stored and read back into its register is not loaded again", Late,
+     "LD (IX-7), A\nLD HL, (IX+3)\nLD (HL), A\nLD A, (IX-7)\nLD (IX+6), A\nRET",
+     "LD\tHL,(IX+%3)\nLD\t(HL),A\nLD\t(IX+%6),A\nRET\n"},
+    {"read into another register it is copied", Late,
+     "LD (IX-7), A\nLD HL, (IX+3)\nLD C, (IX-7)\nLD (HL), C\nLD (IX+6), A\nRET",
+     "LD\tHL,(IX+%3)\nLD\tC,A\nLD\t(HL),C\nLD\t(IX+%6),A\nRET\n"},
+    {"the byte is loaded while its register changed between", Late,
+     "LD (IX-7), A\nINC A\nLD C, (IX-7)\nLD (IX+6), C\nLD (IX+3), A\nRET",
+     "LD\t(IX+%FFFFFFF9),A\nINC\tA\nLD\tC,(IX+%FFFFFFF9)\nLD\t(IX+%6),C\nLD\t(IX+%3),A\nRET\n"},
+    {"and the second of two stores is the one taken", Late,
+     "LD (IX-7), A\nLD (IX-7), B\nLD C, (IX-7)\nLD (IX+6), C\nLD (IX+3), A\nRET",
+     "LD\tC,B\nLD\t(IX+%6),C\nLD\t(IX+%3),A\nRET\n"},
+    {"a byte of the pair written is no byte register's value", Late,
+     "LD (IX-7), L\nLD HL, (IX+3)\nLD C, (IX-7)\nLD (HL), C\nRET",
+     "LD\t(IX+%FFFFFFF9),L\nLD\tHL,(IX+%3)\nLD\tC,(IX+%FFFFFFF9)\nLD\t(HL),C\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
@@ -354,6 +369,18 @@ struct LatePass : OptimFixture {
     return listing();
   }
 };
+
+// A volatile local is written and read as the source says: its stores and
+// loads stay, whole pairs and single bytes alike.
+TEST_F(LatePass, VolatileFrameBytesAreAccessedAsWritten) {
+  cx.frameVolatile = {{-7, -6}, {-4, -1}};
+  const char* code =
+      "LD (IX-7), A\nLD C, (IX-7)\nLD (IX+6), C\nLD A, (IX-7)\nLD (IX-4), HL\nLD BC, (IX-4)\n"
+      "LD (IX+9), BC\nLD (IX+3), A\nRET";
+  EXPECT_EQ(late(code, -7),
+            "LD\t(IX+%FFFFFFF9),A\nLD\tC,(IX+%FFFFFFF9)\nLD\t(IX+%6),C\nLD\tA,(IX+%FFFFFFF9)\n"
+            "LD\t(IX+%FFFFFFFC),HL\nLD\tBC,(IX+%FFFFFFFC)\nLD\t(IX+%9),BC\nLD\t(IX+%3),A\nRET\n");
+}
 
 // In a frame past the displacement's reach the far bytes are read through
 // run-time routines (IX plus BC), which the late pass does not see: a
