@@ -2343,6 +2343,24 @@ void forward_frame_reloads(CgContext& cx, int section) {
         rebuild_instruction(cx, j, 1);
         continue;
       }
+      // A byte of the pair read back: its low or middle byte register.
+      if (!byte && is(j, ins::LD) && (byte_register(ss) || ss == reg::A) && is_indexed(opnd(j, 1), reg::IX) &&
+          (opnd(j, 1)->value == d || opnd(j, 1)->value == d + 1)) {
+        const bool low = opnd(j, 1)->value == d;
+        const int part = rr == reg::BC ? (low ? reg::C : reg::B)
+                         : rr == reg::DE ? (low ? reg::E : reg::D)
+                                         : (low ? reg::L : reg::H);
+        CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, part);
+        if (ss == part) {
+          delete_instruction(cx, j, nullptr);
+          continue;
+        }
+        if (has_form_as(cx, j, ins::LD, {&to, &from})) {
+          reshape_instruction(cx, j, ins::LD, {&to, &from});
+          rebuild_instruction(cx, j, 1);
+          continue;
+        }
+      }
       if (!byte && is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
         if (ss == rr) {

@@ -323,6 +323,11 @@ const RuleCase kCases[] = {
     {"a byte of the pair written is no byte register's value", Late,
      "LD (IX-7), L\nLD HL, (IX+3)\nLD C, (IX-7)\nLD (HL), C\nRET",
      "LD\t(IX+%FFFFFFF9),L\nLD\tHL,(IX+%3)\nLD\tC,(IX+%FFFFFFF9)\nLD\t(HL),C\nRET\n"},
+    {"a byte of a pair stored is read back from the pair, the top byte from the frame", Late,
+     "LD (IX-6), HL\nLD BC, (IX+3)\nLD A, (IX-6)\nLD (BC), A\nLD E, (IX-5)\nLD (IX+6), E\nLD D, (IX-4)\n"
+     "LD (IX+9), D\nLD (IX+12), HL\nRET",
+     "LD\t(IX+%FFFFFFFA),HL\nLD\tBC,(IX+%3)\nLD\tA,L\nLD\t(BC),A\nLD\tE,H\nLD\t(IX+%6),E\n"
+     "LD\tD,(IX+%FFFFFFFC)\nLD\t(IX+%9),D\nLD\t(IX+%C),HL\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
 };
@@ -397,8 +402,13 @@ struct ZeroWords : LatePass {
 };
 
 TEST_F(ZeroWords, AZeroWordBesideItsPadByteIsOneStoreOfHl) {
+  EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nCALL @g\nLD A, (IX-6)\nLD (IX+3), A\nRET"),
+            "OR\tA,A\nSBC\tHL,HL\nLD\t(IX+%FFFFFFFA),HL\nCALL\tg\nLD\tA,(IX+%FFFFFFFA)\nLD\t(IX+%3),A\nRET\n");
+}
+
+TEST_F(ZeroWords, ReadBackAtOnceItsByteComesFromHl) {
   EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nLD A, (IX-6)\nLD (IX+3), A\nRET"),
-            "OR\tA,A\nSBC\tHL,HL\nLD\t(IX+%FFFFFFFA),HL\nLD\tA,(IX+%FFFFFFFA)\nLD\t(IX+%3),A\nRET\n");
+            "OR\tA,A\nSBC\tHL,HL\nLD\tA,L\nLD\t(IX+%3),A\nRET\n");
 }
 
 TEST_F(ZeroWords, TheBytesStayWhereHlIsReadAfter) {
