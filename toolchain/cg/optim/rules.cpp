@@ -2224,10 +2224,31 @@ void add_to_low_byte(CgContext& cx, int section) {
   }
 }
 
+// Whether byte register z's value after e is read nowhere: further on in
+// the same run, z is written before anything reads it or the pair it is a
+// byte of.
+bool byte_dead_in_run(CgContext& cx, CgInstr* e, int z) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* j = e->next; j; j = j->next) {
+    if (is_label(j)) return false;
+    if (!is_machine_instruction(j)) continue;
+    if (j->kind != CgInstr::Instruction || is_inline_asm(j)) return false;
+    r.zero();
+    w.zero();
+    register_sets(cx, j, &r, &w, nullptr);
+    if (r.test(z)) return false;
+    for (const CgRelation* rel = cx.registers[size_t(z)].relations; rel; rel = rel->next)
+      if (rel->kind == PARENT && rel->target && r.test(register_number(rel->target))) return false;
+    if (w.test(z)) return true;
+    if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) return false;
+  }
+  return false;
+}
+
 // LD z, 0 and further on in the same run LD A, x; OR|XOR A, z; LD x, A
 // with z still 0 (the high byte of a zero-extended byte in a 16-bit OR):
 // x keeps its value, so where A and the flags are read nowhere after, the
-// three go.
+// three go. LD A, z; OR|XOR A, y; LD z, A with z still 0 is LD z, y.
 void drop_logic_with_zero(CgContext& cx, int section) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   const PairGroup aGroup = pair_group(cx, reg::A);
@@ -2256,13 +2277,39 @@ void drop_logic_with_zero(CgContext& cx, int section) {
         dropped = true;
         continue;
       }
+      // The zero itself or'ed with y (the high byte of a zero-extended
+      // byte or'ed with a 16-bit value): z becomes y, LD z, y.
+      const int y = logic ? reg_at(logic, 1) : -1;
+      if (back && (is(logic, ins::OR) || is(logic, ins::XOR)) && x == z && byte_register(y) && y != z &&
+          (opnd(logic, 0)->mode == 0 || is_register(logic, 0, reg::A)) && is(back, ins::LD) &&
+          is_register(back, 0, z) && is_register(back, 1, reg::A) && flags_dead_after(cx, back) &&
+          pair_dead_in_run(cx, back, aGroup, r, w, false, true)) {
+        CgOperandImage to = fixed_register_operand(cx, z), from = fixed_register_operand(cx, y);
+        if (!has_form_as(cx, back, ins::LD, {&to, &from})) break;
+        reshape_instruction(cx, back, ins::LD, {&to, &from});
+        rebuild_instruction(cx, back, 1);
+        delete_instruction(cx, j, nullptr);
+        delete_instruction(cx, logic, nullptr);
+        following = e->next;
+        if (byte_dead_in_run(cx, e, z)) delete_instruction(cx, e, nullptr);
+        dropped = false;
+        break;
+      }
       r.zero();
       w.zero();
       register_sets(cx, j, &r, &w, nullptr);
       if (w.test(z)) break;
-      bool pair = false;  // a write of the pair z is a byte of
-      for (const CgRelation* rel = cx.registers[size_t(z)].relations; rel; rel = rel->next)
-        if (rel->kind == PARENT && rel->target && w.test(register_number(rel->target))) pair = true;
+      // A write of the pair z is a byte of, unless it is the write of
+      // another of its bytes alone (SRL L leaves H as it was).
+      bool pair = false;
+      for (const CgRelation* rel = cx.registers[size_t(z)].relations; rel; rel = rel->next) {
+        if (rel->kind != PARENT || !rel->target || !w.test(register_number(rel->target))) continue;
+        bool sibling = false;
+        for (const CgRelation* son = rel->target->relations; son; son = son->next)
+          if (son->kind == SON && son->target && register_number(son->target) != z && w.test(register_number(son->target)))
+            sibling = true;
+        if (!sibling) pair = true;
+      }
       if (pair) break;
     }
     // The zero may have been wanted only there.
@@ -2496,12 +2543,13 @@ void peephole(CgContext& cx, int section) {
   count_down_loops(cx, section);
   address_through_source_pair(cx, section);
   reuse_loaded_values(cx, section);
-  drop_logic_with_zero(cx, section);
   push_copied_pairs(cx, section);
   step_without_iy(cx, section);
   add_to_low_byte(cx, section);
   exchange_dead_pair_copies(cx, section);
   logic_with_de(cx, section);
+  // After the logic through DE, whose bytes it reads.
+  drop_logic_with_zero(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;

@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 702, 235549, 702, 235549},
-    {"strings", 61639, 1317, 122219, 1612, 137416, 1592, 145694},
-    {"recurse", 37477, 768, 231251, 892, 276056, 892, 276056},
+    {"crc32", 50914, 508, 247481, 698, 235501, 698, 235501},
+    {"strings", 61639, 1317, 122219, 1608, 136680, 1588, 144958},
+    {"recurse", 37477, 768, 231251, 888, 275508, 888, 275508},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
