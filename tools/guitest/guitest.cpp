@@ -83,13 +83,18 @@ std::string saveScreenshot(const std::string& name) {
     return std::string();
 }
 
-Program::~Program() { kill(); }
+// The output file goes with the program: a test run starts hundreds.
+Program::~Program() {
+    kill();
+    if (!m_outputPath.empty()) ::unlink(m_outputPath.c_str());
+}
 
 bool Program::start(const std::string& path, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& environment) {
     char pattern[] = "/tmp/guitest-output.XXXXXX";
     const int fd = mkstemp(pattern);
     if (fd < 0) return false;
+    if (!m_outputPath.empty()) ::unlink(m_outputPath.c_str());
     m_outputPath = pattern;
     std::vector<std::string> args = {path};
     args.insert(args.end(), arguments.begin(), arguments.end());
