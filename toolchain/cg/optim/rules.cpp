@@ -1970,8 +1970,12 @@ bool flags_free_after(CgContext& cx, CgInstr* e) {
     if (is_inline_asm(j)) return false;
     if (!is_machine_instruction(j)) continue;
     const uint32_t f = instruction_flags(j);
+    // A conditional jump, call or return reads its flag.
+    if (condition_of(j) >= 0) return false;
     if (f & iflag::CALL) return listed_routine_of_call(cx, j) < 0;
     if (f & iflag::RETURN) return true;
+    r.zero();
+    w.zero();
     register_sets(cx, j, &r, &w, nullptr);
     // The flag register as a whole (42) is read by PUSH AF and the like and
     // written by none of the arithmetic: the search ends once the others are.
