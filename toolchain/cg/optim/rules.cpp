@@ -1532,6 +1532,20 @@ class SoleEntries {
   std::unordered_set<std::string> tabled_;
 };
 
+// The load j of s, whose value register v holds: it goes where s is v, or
+// copies v. False where that copy has no form.
+bool load_from_register(CgContext& cx, CgInstr* j, int s, int v) {
+  if (s == v) {
+    delete_instruction(cx, j, nullptr);
+    return true;
+  }
+  CgOperandImage to = fixed_register_operand(cx, s), from = fixed_register_operand(cx, v);
+  if (!has_form_as(cx, j, ins::LD, {&to, &from})) return false;
+  reshape_instruction(cx, j, ins::LD, {&to, &from});
+  rebuild_instruction(cx, j, 1);
+  return true;
+}
+
 // A load, LD r, m, whose value the run after it may take from r.
 struct LoadedValue {
   CgInstr* load;
@@ -1561,11 +1575,7 @@ void reuse_in_run(CgContext& cx, const LoadedValue& v, CgInstr* from, SoleEntrie
         delete_instruction(cx, j, nullptr);
         continue;
       }
-      CgOperandImage to = fixed_register_operand(cx, s), value = fixed_register_operand(cx, v.r);
-      if (byte && cx.registers[size_t(s)].width == 8 && has_form_as(cx, j, ins::LD, {&to, &value})) {
-        reshape_instruction(cx, j, ins::LD, {&to, &value});
-        rebuild_instruction(cx, j, 1);
-      }
+      if (byte && cx.registers[size_t(s)].width == 8) load_from_register(cx, j, s, v.r);
     }
     uint32_t access = 0;
     read.zero();
@@ -2184,7 +2194,6 @@ void add_to_low_byte(CgContext& cx, int section) {
     following = e->next;
     if (!is(e, ins::LD) || !is_register(e, 0, reg::IY) || !is_register(e, 1, reg::HL)) continue;
     CgInstr* lea = next_in_run(e);
-
     if (!is(lea, ins::LEA) || !is_register(lea, 0, reg::HL) || !is_reg_plus(opnd(lea, 1), reg::IY) ||
         opnd(lea, 1)->symbol)
       continue;
@@ -2249,6 +2258,19 @@ bool byte_dead_in_run(CgContext& cx, CgInstr* e, int z) {
   return false;
 }
 
+// Whether w writes the pair byte register z belongs to as more than
+// another of its bytes alone (SRL L writes HL through L and leaves H).
+bool writes_pair_of(CgContext& cx, const RegisterSet& w, int z) {
+  for (const CgRelation* rel = cx.registers[size_t(z)].relations; rel; rel = rel->next) {
+    if (rel->kind != PARENT || !rel->target || !w.test(register_number(rel->target))) continue;
+    bool sibling = false;
+    for (const CgRelation* son = rel->target->relations; son && !sibling; son = son->next)
+      sibling = son->kind == SON && son->target && register_number(son->target) != z && w.test(register_number(son->target));
+    if (!sibling) return true;
+  }
+  return false;
+}
+
 // LD z, 0 and further on in the same run LD A, x; OR|XOR A, z; LD x, A
 // with z still 0 (the high byte of a zero-extended byte in a 16-bit OR):
 // x keeps its value, so where A and the flags are read nowhere after, the
@@ -2260,20 +2282,22 @@ void drop_logic_with_zero(CgContext& cx, int section) {
     following = e->next;
     if (!is(e, ins::LD) || !byte_register(reg_at(e, 0)) || !is_zero(opnd(e, 1))) continue;
     const int z = reg_at(e, 0);
-    bool dropped = false;
+    bool dropped = false, replaced = false;
     for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
       next = j->next;
       if (is_label(j)) break;
       if (!is_machine_instruction(j)) continue;
       if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
       if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) break;
+      // LD A, x; OR|XOR A, y; LD x, A with A and the flags read nowhere after.
       CgInstr* logic = is(j, ins::LD) && is_register(j, 0, reg::A) && byte_register(reg_at(j, 1)) ? next_in_run(j) : nullptr;
       CgInstr* back = logic ? next_in_run(logic) : nullptr;
-      const int x = reg_at(j, 1);
-      if (back && (is(logic, ins::OR) || is(logic, ins::XOR)) && is_register(logic, 1, z) && x != z &&
-          (opnd(logic, 0)->mode == 0 || is_register(logic, 0, reg::A)) && is(back, ins::LD) &&
-          is_register(back, 0, x) && is_register(back, 1, reg::A) && flags_dead_after(cx, back) &&
-          pair_dead_in_run(cx, back, aGroup, r, w, false, true)) {
+      const int x = reg_at(j, 1), y = logic ? reg_at(logic, 1) : -1;
+      const bool shaped = back && (is(logic, ins::OR) || is(logic, ins::XOR)) &&
+                          (opnd(logic, 0)->mode == 0 || is_register(logic, 0, reg::A)) && is(back, ins::LD) &&
+                          is_register(back, 0, x) && is_register(back, 1, reg::A) && flags_dead_after(cx, back) &&
+                          pair_dead_in_run(cx, back, aGroup, r, w, false, true);
+      if (shaped && y == z && x != z) {
         next = back->next;
         delete_instruction(cx, j, nullptr);
         delete_instruction(cx, logic, nullptr);
@@ -2283,42 +2307,26 @@ void drop_logic_with_zero(CgContext& cx, int section) {
       }
       // The zero itself or'ed with y (the high byte of a zero-extended
       // byte or'ed with a 16-bit value): z becomes y, LD z, y.
-      const int y = logic ? reg_at(logic, 1) : -1;
-      if (back && (is(logic, ins::OR) || is(logic, ins::XOR)) && x == z && byte_register(y) && y != z &&
-          (opnd(logic, 0)->mode == 0 || is_register(logic, 0, reg::A)) && is(back, ins::LD) &&
-          is_register(back, 0, z) && is_register(back, 1, reg::A) && flags_dead_after(cx, back) &&
-          pair_dead_in_run(cx, back, aGroup, r, w, false, true)) {
+      if (shaped && x == z && byte_register(y) && y != z) {
         CgOperandImage to = fixed_register_operand(cx, z), from = fixed_register_operand(cx, y);
         if (!has_form_as(cx, back, ins::LD, {&to, &from})) break;
         reshape_instruction(cx, back, ins::LD, {&to, &from});
         rebuild_instruction(cx, back, 1);
         delete_instruction(cx, j, nullptr);
         delete_instruction(cx, logic, nullptr);
-        following = e->next;
-        if (byte_dead_in_run(cx, e, z)) delete_instruction(cx, e, nullptr);
-        dropped = false;
+        replaced = true;
         break;
       }
       r.zero();
       w.zero();
       register_sets(cx, j, &r, &w, nullptr);
-      if (w.test(z)) break;
-      // A write of the pair z is a byte of, unless it is the write of
-      // another of its bytes alone (SRL L leaves H as it was).
-      bool pair = false;
-      for (const CgRelation* rel = cx.registers[size_t(z)].relations; rel; rel = rel->next) {
-        if (rel->kind != PARENT || !rel->target || !w.test(register_number(rel->target))) continue;
-        bool sibling = false;
-        for (const CgRelation* son = rel->target->relations; son; son = son->next)
-          if (son->kind == SON && son->target && register_number(son->target) != z && w.test(register_number(son->target)))
-            sibling = true;
-        if (!sibling) pair = true;
-      }
-      if (pair) break;
+      if (w.test(z) || writes_pair_of(cx, w, z)) break;
     }
     // The zero may have been wanted only there.
     following = e->next;
-    if (dropped && pair_dead_in_run(cx, e, pair_group(cx, z), r, w, false, true)) delete_instruction(cx, e, nullptr);
+    if ((replaced && byte_dead_in_run(cx, e, z)) ||
+        (dropped && !replaced && pair_dead_in_run(cx, e, pair_group(cx, z), r, w, false, true)))
+      delete_instruction(cx, e, nullptr);
   }
 }
 
@@ -2347,6 +2355,9 @@ bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read
   return false;
 }
 
+// A byte register or A.
+bool holds_byte(int n) { return byte_register(n) || n == reg::A; }
+
 // LD (IX+d), rr and, further on in the same straight run, LD ss, (IX+d):
 // the three bytes read back are the ones rr wrote, so where nothing between
 // writes rr or those bytes, ss can take rr's value without the load. The
@@ -2369,7 +2380,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || is_volatile_memory(cx, *opnd(e, 0))) continue;
     const int rr = reg_at(e, 1);
-    const bool byte = byte_register(rr) || rr == reg::A;
+    const bool byte = holds_byte(rr);
     if (!is_pair(rr) && !byte) continue;
     const int32_t d = opnd(e, 0)->value;
     const PairGroup source = pair_group(cx, rr);
@@ -2380,37 +2391,17 @@ void forward_frame_reloads(CgContext& cx, int section) {
       // A conditional jump leaves the run going on where it does not jump.
       if (ends_run_past_branches(j)) break;
       const int ss = reg_at(j, 0);
+      const bool byteLoad = is(j, ins::LD) && holds_byte(ss) && is_indexed(opnd(j, 1), reg::IX);
       // A byte stored and read back: the load goes, or copies the register
       // (one byte instead of three).
-      if (byte && is(j, ins::LD) && (byte_register(ss) || ss == reg::A) && is_indexed(opnd(j, 1), reg::IX) &&
-          opnd(j, 1)->value == d) {
-        CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
-        if (ss == rr) {
-          delete_instruction(cx, j, nullptr);
-          continue;
-        }
-        if (!has_form_as(cx, j, ins::LD, {&to, &from})) break;
-        reshape_instruction(cx, j, ins::LD, {&to, &from});
-        rebuild_instruction(cx, j, 1);
+      if (byte && byteLoad && opnd(j, 1)->value == d) {
+        if (!load_from_register(cx, j, ss, rr)) break;
         continue;
       }
       // A byte of the pair read back: its low or middle byte register.
-      if (!byte && is(j, ins::LD) && (byte_register(ss) || ss == reg::A) && is_indexed(opnd(j, 1), reg::IX) &&
-          (opnd(j, 1)->value == d || opnd(j, 1)->value == d + 1)) {
-        const bool low = opnd(j, 1)->value == d;
-        const int part = rr == reg::BC ? (low ? reg::C : reg::B)
-                         : rr == reg::DE ? (low ? reg::E : reg::D)
-                                         : (low ? reg::L : reg::H);
-        CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, part);
-        if (ss == part) {
-          delete_instruction(cx, j, nullptr);
-          continue;
-        }
-        if (has_form_as(cx, j, ins::LD, {&to, &from})) {
-          reshape_instruction(cx, j, ins::LD, {&to, &from});
-          rebuild_instruction(cx, j, 1);
-          continue;
-        }
+      if (!byte && byteLoad && (opnd(j, 1)->value == d || opnd(j, 1)->value == d + 1)) {
+        const PairBytes* bytes = pair_bytes(rr);
+        if (load_from_register(cx, j, ss, opnd(j, 1)->value == d ? bytes->low : bytes->high)) continue;
       }
       if (!byte && is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);

@@ -56,9 +56,8 @@ inline void whenShown(const std::string& title, std::function<void(wxDialog*)> a
                 act(d);
                 // An assertion that failed left the action early: the dialog
                 // is closed, so the case reports it instead of waiting on it.
-                if (::testing::Test::HasFatalFailure())
-                    for (wxWindow* still : wxTopLevelWindows)
-                        if (still == d && d->IsModal()) d->EndModal(wxID_CANCEL);
+                if (::testing::Test::HasFatalFailure() && wxTopLevelWindows.Find(d) && d->IsModal())
+                    d->EndModal(wxID_CANCEL);
                 return;
             }
         if (left == 0) {
