@@ -14,6 +14,8 @@
 //   width are zeros or copies of its sign bit (a widened char or short):
 //   the shift at T's width, logical or arithmetic as those bits are;
 //   (T)(U)x with U at least as wide as T: (T)x.
+// A quotient or remainder of a zero extension by a constant byte that has a
+// 16-bit reciprocal is computed at the extension's width.
 // A comparison of two values that are extensions of narrower ones (or of
 // one and a constant that fits) compares the narrow values: unsigned when
 // both are zero extensions, else with the comparison's own signedness at a
@@ -29,6 +31,7 @@
 #include "fold.h"
 #include "layout.h"
 #include "passes.h"
+#include "reciprocal.h"
 
 namespace velmora::opt {
 
@@ -85,6 +88,8 @@ class Narrowing {
             after = narrow_relation(before);
           else if (before->nodeClass == nk::CONVERT && place == Place::Value)
             after = narrow_conversion(before);
+          else if (before->nodeClass == nk::DIV || before->nodeClass == nk::REM)
+            after = narrow_division(before);
           else if (place == Place::Condition)
             after = narrow_condition(before);
         }
@@ -305,6 +310,28 @@ class Narrowing {
     bool did = false;
     IrNode* r = narrow_to(e, t.width, t.isSigned, &did);
     return did ? r : nullptr;
+  }
+
+  // a / k or a % k, a a zero extension and k a constant byte with a 16-bit
+  // reciprocal: both fit the narrower width, where the quotient and the
+  // remainder are the same and the code generator multiplies by the
+  // reciprocal. Other divisors keep the width: a narrower division would be
+  // one more routine to link.
+  IrNode* narrow_division(IrNode* n) {
+    if (n->operandCount != 2) return nullptr;
+    const Scalar s = value_scalar(n);
+    if (!is_int(s)) return nullptr;
+    auto k = constant_of(n->child[1]);
+    if (!k || k->kind != Const::Int) return nullptr;
+    const int64_t d = normalize(k->v, s.width, s.isSigned);
+    if (!ir::reciprocal16(d)) return nullptr;
+    const Ext e = ext_of(n->child[0]);
+    if (e.sign || e.width >= s.width) return nullptr;
+    const int w = round_width(std::max(e.width, bits_needed(uint32_t(d))));
+    if (w >= s.width) return nullptr;
+    bool did = false;
+    IrNode* a = narrow_to(n->child[0], w, false, &did);
+    return as_int(b_.binary(n->nodeClass, a, constant(d, w, false)), s.width, s.isSigned);
   }
 
   // A comparison of two extensions of narrower values.

@@ -1682,13 +1682,16 @@ void logic_with_de(CgContext& cx, int section) {
 // becomes OR A,A; SBC HL,HL) and a third of the time, leaving the flags
 // alone as the routine does. From HL itself it goes through DE where DE is
 // dead too: EX DE, HL and the same three.
-bool is_widening_copy(CgInstr* e) {
-  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC)) return false;
-  if (!is_register(e, 1, reg::DE) && !is_register(e, 1, reg::HL)) return false;
-  CgInstr* call = next_item(e);
+bool is_widening_call(CgInstr* call) {
   if (!is(call, ins::CALL) || condition_of(call) >= 0) return false;
   const IrSymbol* callee = call_target(call);
   return callee && callee->name && std::string_view(callee->name) == "__stoiu";
+}
+
+bool is_widening_copy(CgInstr* e) {
+  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC)) return false;
+  if (!is_register(e, 1, reg::DE) && !is_register(e, 1, reg::HL)) return false;
+  return is_widening_call(next_item(e));
 }
 
 // A copy of the instruction, put right after it, for reshaping.
@@ -1702,10 +1705,46 @@ CgInstr* insert_copy_after(CgContext& cx, CgInstr* at) {
   return e;
 }
 
+// Any other call of the routine becomes the routine's own LD HL, 0;
+// LD H, B; LD L, C: two bytes more than the call and a quarter of its
+// cycles (a 16-bit index widened in a loop). For size only where the
+// module's calls are so few that their two bytes each stay below the
+// routine's seven, which the program then need not link.
+constexpr int kWideningRoutineBytes = 7;
+
+void inline_widening_calls(CgContext& cx, int section) {
+  if (cx.sw.noOpt) return;
+  int calls = 0;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next)
+    if (e->kind == CgInstr::Instruction && is_widening_call(e)) ++calls;
+  if (cx.sw.optSize && 2 * calls >= kWideningRoutineBytes) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (e->kind != CgInstr::Instruction || !is_widening_call(e)) continue;
+    CgOperandImage hl = fixed_register_operand(cx, reg::HL), h = fixed_register_operand(cx, reg::H),
+                   l = fixed_register_operand(cx, reg::L), b = fixed_register_operand(cx, reg::B),
+                   c = fixed_register_operand(cx, reg::C);
+    CgOperandImage zero{};
+    zero.mode = am::IMMSCALAR;
+    zero.type = cx.int24_type;
+    reshape_instruction(cx, e, ins::LD, {&hl, &zero});
+    rebuild_instruction(cx, e, 1);
+    CgInstr* high = insert_copy_after(cx, e);
+    reshape_instruction(cx, high, ins::LD, {&h, &b});
+    rebuild_instruction(cx, high, 1);
+    CgInstr* low = insert_copy_after(cx, high);
+    reshape_instruction(cx, low, ins::LD, {&l, &c});
+    rebuild_instruction(cx, low, 1);
+    e = low;
+  }
+}
+
 void widen_in_place(CgContext& cx, int section) {
   int blocks = 0;
   CgBlock* graph = numbered_graph(cx, section, is_widening_copy, &blocks);
-  if (!graph) return;
+  if (!graph) {
+    inline_widening_calls(cx, section);
+    return;
+  }
   PairLiveness bc(cx, graph, blocks, reg::BC), de(cx, graph, blocks, reg::DE);
   struct Site {
     CgInstr *copy, *call;
@@ -1745,6 +1784,7 @@ void widen_in_place(CgContext& cx, int section) {
     rebuild_instruction(cx, low, 1);
     delete_instruction(cx, w.call, nullptr);
   }
+  inline_widening_calls(cx, section);
 }
 
 // A loop counted up in B from a constant to a constant, its count read

@@ -341,14 +341,14 @@ namespace {
 
 constexpr uint32_t kStubBase = 0x2000;  // stub i at kStubBase + 8 i; the stop after the last
 
-// Extra routines of the library that the tests call besides the 129.
+// Extra routines of the library that the tests call besides the 131.
 const char* const kExtraRoutines[] = {"_setjmp", "_longjmp"};
 
 // The routines with a loop that calls them over a table of inputs.
 const char* const kBulkRoutines[] = {"__fadd",   "__fsub",   "__fmul",    "__fdiv",    "__fcmp",    "__fneg",
                                      "__ftol",   "__ltof",   "__ultof",   "__fritof",  "__frstof",  "__frbtof",
                                      "__fruitof", "__frustof", "__frubtof", "__frftoi", "__frftos",  "__frftob",
-                                     "__frftoui", "__frftous", "__frftoub"};
+                                     "__frftoui", "__frftous", "__frftoub", "__sdivu_k", "__sremu_k"};
 constexpr uint32_t kBulkCount = 0x040000;  // the loop's count of calls left
 constexpr uint32_t kBulkIn = 0x100000, kBulkOut = 0x800000;
 constexpr uint32_t kBulkInSize = 10, kBulkOutSize = 12;

@@ -295,7 +295,7 @@ TEST(Libraries, EveryRoutineLinksFromCrtAndCrtd) {
                              "all = all.obj, \"" + buildDir() + "/lib/std/" + lib + "\"\n";
     std::string log;
     ASSERT_TRUE(buildProgram(scratch.dir, {{"all.asm", src.str()}}, "all", link, &log)) << log;
-    EXPECT_EQ(contracts().size(), 129u);
+    EXPECT_EQ(contracts().size(), 131u);
     EXPECT_EQ(log.find("not defined"), std::string::npos) << lib << "\n" << log;
     EXPECT_EQ(log.find("contains errors or warnings"), std::string::npos) << lib << "\n" << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << lib << "\n" << log;

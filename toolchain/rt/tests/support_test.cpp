@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "reciprocal.h"
 
 namespace velmora::rt::test {
 namespace {
@@ -328,6 +329,47 @@ TEST_F(Bench, DivisionsTakeTheirShortWays) {
     bench.call(r.name, r.name[2] == 'l' ? join(inEHL(r.a), inABC(r.b)) : Values{{rHL, r.a}, {rBC, r.b}}, &cycles);
     EXPECT_LE(cycles, r.ceiling) << r.name << " " << r.a << ", " << r.b;
   }
+}
+
+// Quotients and remainders by a constant byte through its reciprocal, as the
+// compiler calls them (x in HL, the multiplier in BC, the divisor and the
+// shift in D and E), against the host's division: every 16-bit value by
+// 26, every ninth by 255, the edges and random values for every divisor
+// that has a reciprocal. HL's upper byte comes back 0, and A, BC and DE unchanged.
+TEST_F(Bench, DivisionsByAConstantByteThroughItsReciprocal) {
+  int divisors = 0;
+  for (uint32_t d = 3; d < 256; ++d) {
+    const auto k = ir::reciprocal16(d);
+    if (!k) continue;
+    ++divisors;
+    std::vector<uint32_t> xs;
+    if (d == 26 || d == 255) {
+      for (uint32_t x = 0; x < 0x10000; x += d == 26 ? 1 : 9) xs.push_back(x);
+    } else {
+      for (uint32_t x : {0u, 1u, d - 1, d, d + 1, 0xFFFFu, 0xFFFEu, 0x8000u, 0xFFFFu / d * d, 0xFFFFu / d * d - 1})
+        xs.push_back(x);
+      for (int i = 0; i < 60; ++i) xs.push_back(any(0xFFFF));
+    }
+    std::vector<RoutineBench::BulkIn> in;
+    for (uint32_t x : xs) in.push_back({any(0xFF), k->multiplier | any(0xFF0000), d << 8 | uint32_t(k->shift) | any(0xFF0000), x | any(0xFF0000)});
+    for (const char* name : {"__sdivu_k", "__sremu_k"}) {
+      const bool rem = name[3] == 'r';
+      const std::vector<RoutineBench::BulkOut> out = bench.bulk(name, in);
+      ASSERT_EQ(out.size(), in.size()) << name;
+      int wrong = 0;
+      for (size_t i = 0; i < in.size() && wrong < 5; ++i) {
+        const uint32_t x = in[i].hl & 0xFFFF, want = rem ? x % d : x / d;
+        const bool kept = out[i].a == in[i].a && out[i].bc == in[i].bc && out[i].de == in[i].de;
+        if (out[i].hl != want || !kept) {
+          ++wrong;
+          ADD_FAILURE() << name << " " << x << " by " << d << ": HL " << hex(out[i].hl) << " for " << want
+                        << (kept ? "" : ", A, BC or DE changed");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(divisors, 155);
+  for (int64_t d : {7, 100, 1, 2, 64, 256}) EXPECT_FALSE(ir::reciprocal16(d)) << d;
 }
 
 // --- compares

@@ -29,7 +29,7 @@ std::span<const RuntimeRoutine> routines() {
 }
 
 TEST(RuntimeContract, EveryRoutineOnceWithKnownRegisters) {
-  ASSERT_EQ(routines().size(), 129u);
+  ASSERT_EQ(routines().size(), 131u);
   std::set<std::string> names;
   for (const RuntimeRoutine& r : routines()) {
     EXPECT_TRUE(names.insert(r.name).second) << r.name;

@@ -13,6 +13,9 @@
 //   (a union's bytes) between a store of the whole and its reload, and
 //   values stored and at once passed on: the defaults push the pair that
 //   holds such a value instead of loading it back.
+// - tests/divides/divides.c, quotients and remainders by constants, with
+//   and without a reciprocal, of values narrowed and not: the defaults
+//   multiply by the reciprocal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +48,12 @@ namespace frames {
 #undef main
 }  // namespace frames
 
+namespace divides {
+#define main divides_main
+#include "divides/divides.c"
+#undef main
+}  // namespace divides
+
 struct Program {
   const char* name;
   int (*host_main)();
@@ -58,6 +67,7 @@ const Program kPrograms[] = {
     {"compares", compares::compares_main, compares::out,
      {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
     {"frames", frames::frames_main, frames::out, {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n"}},
+    {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
 };
 
 namespace fs = std::filesystem;
@@ -131,7 +141,7 @@ const char* const kLevels[] = {"", "-optsize", "-globalopt", "-noopt", "-fastcal
 const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
-                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2]),
+                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);

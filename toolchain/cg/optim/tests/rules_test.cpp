@@ -147,11 +147,12 @@ const RuleCase kCases[] = {
      "OR\tA,A\nSBC\tHL,HL\nLD\tH,D\nLD\tL,E\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
     {"and from hl through de", Late, "LD BC, HL\nCALL __stoiu\nLD (IX+3), HL\nLD DE, 1\nLD (IX+6), DE\nRET",
      "EX\tDE,HL\nOR\tA,A\nSBC\tHL,HL\nLD\tH,D\nLD\tL,E\nLD\t(IX+%3),HL\nLD\tDE,1\nLD\t(IX+%6),DE\nRET\n"},
-    {"the routine stays when its bc is read after", Late, "LD BC, DE\nCALL __stoiu\nADD HL, BC\nLD (IX+3), HL\nRET",
-     "LD\tBC,DE\nCALL\t__stoiu\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
-    {"the routine stays for hl when de is read after", Late,
+    {"the routine's body replaces the call when its bc is read after", Late,
+     "LD BC, DE\nCALL __stoiu\nADD HL, BC\nLD (IX+3), HL\nRET",
+     "LD\tBC,DE\nOR\tA,A\nSBC\tHL,HL\nLD\tH,B\nLD\tL,C\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
+    {"and for hl when de is read after", Late,
      "LD BC, HL\nCALL __stoiu\nADD HL, DE\nLD (IX+3), HL\nLD BC, 1\nLD (IX+6), BC\nRET",
-     "LD\tBC,HL\nCALL\t__stoiu\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
+     "LD\tBC,HL\nOR\tA,A\nSBC\tHL,HL\nLD\tH,B\nLD\tL,C\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
     {"a store below ix that nothing reads goes", Late, "LD (IX-3), BC\nLD (IX+3), BC\nRET",
      "LD\t(IX+%3),BC\nRET\n"},
     {"the store below ix stays when a load reads a byte of it", Late,
@@ -432,6 +433,42 @@ TEST_F(ZeroWords, TheBytesStayWhereHlIsReadAfter) {
 TEST_F(ZeroWords, TheBytesStayWhereNoPadByteFollows) {
   EXPECT_EQ(late("LD (IX-5), 0\nLD (IX-4), 0\nLD A, (IX-5)\nLD (IX+3), A\nRET"),
             "LD\t(IX+%FFFFFFFB),%0\nLD\t(IX+%FFFFFFFC),%0\nLD\tA,(IX+%FFFFFFFB)\nLD\t(IX+%3),A\nRET\n");
+}
+
+// A widening call that stays a call (its BC read after) is the routine's
+// own three instructions at the defaults. For size only while the module's
+// calls cost less inline than the routine's seven bytes: four calls stay
+// calls, three do not.
+struct WideningCalls : LatePass {
+  std::string late(int calls) {
+    std::string code;
+    for (int k = 0; k < calls; ++k) code += "LD BC, (IX+6)\nCALL __stoiu\nADD HL, BC\nLD (IX+3), HL\n";
+    return LatePass::late((code + "RET").c_str(), 0);
+  }
+  static std::string expected(int calls, bool inlined) {
+    std::string text;
+    for (int k = 0; k < calls; ++k)
+      text += inlined ? "LD\tBC,(IX+%6)\nOR\tA,A\nSBC\tHL,HL\nLD\tH,B\nLD\tL,C\nADD\tHL,BC\nLD\t(IX+%3),HL\n"
+                      : "LD\tBC,(IX+%6)\nCALL\t__stoiu\nADD\tHL,BC\nLD\t(IX+%3),HL\n";
+    return text + "RET\n";
+  }
+};
+
+TEST_F(WideningCalls, AreInlineAtTheDefaults) { EXPECT_EQ(late(3), expected(3, true)); }
+
+TEST_F(WideningCalls, StayCallsForSizeWhenFourOrMore) {
+  cx.sw.optSize = 1;
+  EXPECT_EQ(late(4), expected(4, false));
+}
+
+TEST_F(WideningCalls, AreInlineForSizeWhenThree) {
+  cx.sw.optSize = 1;
+  EXPECT_EQ(late(3), expected(3, true));
+}
+
+TEST_F(WideningCalls, StayCallsWithoutOptimisation) {
+  cx.sw.noOpt = 1;
+  EXPECT_EQ(late(1), expected(1, false));
 }
 
 TEST_F(FrameStores, AnUnreadStoreGoesWithTheFrameWithinReach) {
