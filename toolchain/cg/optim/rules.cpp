@@ -1712,30 +1712,34 @@ CgInstr* insert_copy_after(CgContext& cx, CgInstr* at) {
 // routine's seven, which the program then need not link.
 constexpr int kWideningRoutineBytes = 7;
 
+// `at` becomes LD HL, 0, followed by LD H, high; LD L, low: the widening
+// routine's body from the pair of those bytes. Returns the last of the three.
+CgInstr* widen_into_hl(CgContext& cx, CgInstr* at, int high, int low) {
+  CgOperandImage hl = fixed_register_operand(cx, reg::HL), h = fixed_register_operand(cx, reg::H),
+                 l = fixed_register_operand(cx, reg::L), x = fixed_register_operand(cx, high),
+                 y = fixed_register_operand(cx, low);
+  CgOperandImage zero{};
+  zero.mode = am::IMMSCALAR;
+  zero.type = cx.int24_type;
+  reshape_instruction(cx, at, ins::LD, {&hl, &zero});
+  rebuild_instruction(cx, at, 1);
+  CgInstr* upper = insert_copy_after(cx, at);
+  reshape_instruction(cx, upper, ins::LD, {&h, &x});
+  rebuild_instruction(cx, upper, 1);
+  CgInstr* lower = insert_copy_after(cx, upper);
+  reshape_instruction(cx, lower, ins::LD, {&l, &y});
+  rebuild_instruction(cx, lower, 1);
+  return lower;
+}
+
 void inline_widening_calls(CgContext& cx, int section) {
   if (cx.sw.noOpt) return;
   int calls = 0;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next)
     if (e->kind == CgInstr::Instruction && is_widening_call(e)) ++calls;
   if (cx.sw.optSize && 2 * calls >= kWideningRoutineBytes) return;
-  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
-    if (e->kind != CgInstr::Instruction || !is_widening_call(e)) continue;
-    CgOperandImage hl = fixed_register_operand(cx, reg::HL), h = fixed_register_operand(cx, reg::H),
-                   l = fixed_register_operand(cx, reg::L), b = fixed_register_operand(cx, reg::B),
-                   c = fixed_register_operand(cx, reg::C);
-    CgOperandImage zero{};
-    zero.mode = am::IMMSCALAR;
-    zero.type = cx.int24_type;
-    reshape_instruction(cx, e, ins::LD, {&hl, &zero});
-    rebuild_instruction(cx, e, 1);
-    CgInstr* high = insert_copy_after(cx, e);
-    reshape_instruction(cx, high, ins::LD, {&h, &b});
-    rebuild_instruction(cx, high, 1);
-    CgInstr* low = insert_copy_after(cx, high);
-    reshape_instruction(cx, low, ins::LD, {&l, &c});
-    rebuild_instruction(cx, low, 1);
-    e = low;
-  }
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next)
+    if (e->kind == CgInstr::Instruction && is_widening_call(e)) e = widen_into_hl(cx, e, reg::B, reg::C);
 }
 
 void widen_in_place(CgContext& cx, int section) {
@@ -1762,26 +1766,14 @@ void widen_in_place(CgContext& cx, int section) {
     }
   free_flow_graph(graph);
   for (const Site& w : sites) {
-    CgOperandImage hl = fixed_register_operand(cx, reg::HL), de = fixed_register_operand(cx, reg::DE);
-    CgOperandImage h = fixed_register_operand(cx, reg::H), l = fixed_register_operand(cx, reg::L);
-    CgOperandImage d = fixed_register_operand(cx, reg::D), e = fixed_register_operand(cx, reg::E);
-    CgOperandImage zero{};
-    zero.mode = am::IMMSCALAR;
-    zero.type = cx.int24_type;
     CgInstr* at = w.copy;
     if (w.fromHL) {
+      CgOperandImage hl = fixed_register_operand(cx, reg::HL), de = fixed_register_operand(cx, reg::DE);
       reshape_instruction(cx, at, ins::EX, {&de, &hl});
       rebuild_instruction(cx, at, 1);
       at = insert_copy_after(cx, at);
     }
-    reshape_instruction(cx, at, ins::LD, {&hl, &zero});
-    rebuild_instruction(cx, at, 1);
-    CgInstr* high = insert_copy_after(cx, at);
-    reshape_instruction(cx, high, ins::LD, {&h, &d});
-    rebuild_instruction(cx, high, 1);
-    CgInstr* low = insert_copy_after(cx, high);
-    reshape_instruction(cx, low, ins::LD, {&l, &e});
-    rebuild_instruction(cx, low, 1);
+    widen_into_hl(cx, at, reg::D, reg::E);
     delete_instruction(cx, w.call, nullptr);
   }
   inline_widening_calls(cx, section);
