@@ -139,6 +139,27 @@ IrSymbol* OptFunction::new_temporary(IrType* type) {
   return t;
 }
 
+IrSymbol* OptFunction::new_label() {
+  IrSymbol* l = module.label("F__o" + std::to_string(++tempCounter_));
+  l->lexicalLevel = 1;
+  size_t at = body_start();
+  const IrNode* beside = at < code.size() ? code[at].node : code.front().node;
+  place(beside);
+  IrNode* decl = take(builder_.declare(scratch_, l));
+  insert(at, decl, at < code.size() ? code[at].owner : code.front().owner);
+  return l;
+}
+
+IrBlock* OptFunction::new_block_after(IrBlock* b) {
+  IrBlock* n = module.add_block(b->level);
+  module.blocks.pop_back();
+  auto it = std::find(module.blocks.begin(), module.blocks.end(), b);
+  module.blocks.insert(it == module.blocks.end() ? it : it + 1, n);
+  // Numbered in order, as the front end leaves them.
+  for (size_t i = 0; i < module.blocks.size(); ++i) module.blocks[i]->blockNumber = int32_t(i);
+  return n;
+}
+
 void OptFunction::insert(size_t before, IrNode* statement, IrBlock* owner) {
   pending_.push_back({before, seq_++, statement, owner});
 }

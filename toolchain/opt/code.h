@@ -70,6 +70,10 @@ class OptFunction {
   // A new temporary of the type (a scalar): declared temporary|generated in
   // the function's first block with the declarations, before BEGIN.
   IrSymbol* new_temporary(IrType* type);
+  // A new label of the function, declared beside its temporaries.
+  IrSymbol* new_label();
+  // A new block of the module, right after `b` in the module's order.
+  IrBlock* new_block_after(IrBlock* b);
   // Where BEGIN stands: the first statement of the body follows it.
   size_t body_start() const;
 

@@ -31,6 +31,9 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
   // The part routines' calls first: their arguments then take part in
   // every other pass.
   if (o.printf_parts()) any |= expand_printf_calls(cx, imports);
+  // Before the promotion, whose copies of the parameters then take the
+  // jump's assignments.
+  if (o.narrow() && !o.debug) any |= eliminate_tail_recursion(cx);
   if (o.narrow() && !o.debug) any |= promote_locals(cx);
   // Operations narrowed first, so that the other passes see the narrow ones.
   if (o.narrow()) any |= narrow_operations(cx);

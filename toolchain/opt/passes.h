@@ -60,6 +60,10 @@ bool late_increments(PassContext& cx);
 // often) whose address is never taken
 // become temporaries.
 bool promote_locals(PassContext& cx);
+// LOCALOPT or GLOBALOPT without DEBUG: a call of the function itself whose
+// result is returned at once becomes a jump back to the function's start
+// with the parameters set to its arguments.
+bool eliminate_tail_recursion(PassContext& cx);
 // A constant condition decides a branch; a constant selector a CASE.
 // Answers whether the statement was replaced (null: deleted).
 bool decide_branch(PassContext& cx, size_t stmt, const char* part);

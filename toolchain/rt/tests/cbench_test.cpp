@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 694, 232061, 694, 232061},
     {"strings", 61639, 1317, 122219, 1588, 121700, 1571, 133408},
-    {"recurse", 37477, 768, 231251, 888, 275508, 888, 275508},
+    {"recurse", 37477, 768, 231251, 885, 260252, 885, 260252},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
