@@ -52,6 +52,7 @@ class CgServices {
   virtual void gcolor(CgContext&) {}
   virtual void allocate_spill_locations(CgContext&) {}
   virtual void peephole(CgContext&, int /*section*/) {}
+  virtual bool frame_in_iy(CgContext&, int /*section*/) { return false; }
   virtual void cross_jump(CgContext&) {}
   virtual void reaching_definitions(CgContext&) {}
   virtual void size_register_sets(CgContext&) {}

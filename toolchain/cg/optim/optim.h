@@ -84,6 +84,9 @@ void number_instructions(CgContext& cx, int section);
 void mdiopt(CgContext& cx, int section);
 // The late peephole rewrites over the finished list.
 void peephole(CgContext& cx, int section);
+// After the prologue and epilogue: the frame of a function that calls
+// nothing moves from IX to IY; true when it did.
+bool frame_in_iy(CgContext& cx, int section);
 // Re-matches an instruction's form after a rewrite and recomputes its
 // length; no form is internal error 24/check.
 void rebuild_instruction(CgContext& cx, CgInstr* instr, int check);
@@ -157,6 +160,7 @@ class CgOptimizer : public CgMachine {
   void gcolor(CgContext& cx) override;
   void allocate_spill_locations(CgContext& cx) override;
   void peephole(CgContext& cx, int section) override;
+  bool frame_in_iy(CgContext& cx, int section) override;
   void cross_jump(CgContext& cx) override;
   void reaching_definitions(CgContext& cx) override;
   void size_register_sets(CgContext& cx) override;

@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 694, 232061, 694, 232061},
-    {"strings", 61639, 1317, 122219, 1588, 121700, 1571, 133408},
-    {"recurse", 37477, 768, 231251, 885, 260252, 885, 260252},
+    {"crc32", 50914, 508, 247481, 686, 231931, 686, 231931},
+    {"strings", 61639, 1317, 122219, 1560, 118570, 1571, 133408},
+    {"recurse", 37477, 768, 231251, 881, 258882, 881, 258882},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

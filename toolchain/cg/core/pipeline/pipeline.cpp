@@ -106,13 +106,16 @@ void place_epilogue(CgPipeline& p, bool interrupt) {
   if (e && is_return(e)) link_chain(s, epilogue, end, e->prev, e);
 }
 
-std::string frame_position(const IrSymbol* v) {
+// A frame in IY (a function that calls nothing) has its parameters three
+// bytes lower: no saved IX lies between them and the frame pointer.
+std::string frame_position(const IrSymbol* v, bool inIy) {
   char text[32];
-  std::snprintf(text, sizeof text, v->frameOffset < 0 ? "%s%ld" : "%s+%ld", "IX", long(v->frameOffset));
+  const long at = inIy && v->frameOffset >= 6 ? long(v->frameOffset) - 3 : long(v->frameOffset);
+  std::snprintf(text, sizeof text, at < 0 ? "%s%ld" : "%s+%ld", inIy ? "IY" : "IX", at);
   return text;
 }
 
-void symbol_table_comments(CgPipeline& p) {
+void symbol_table_comments(CgPipeline& p, bool frameInIy) {
   CgContext& cx = p.cx;
   const char* name = p.s.procedureName ? p.s.procedureName : "";
   char line[256];
@@ -156,7 +159,7 @@ void symbol_table_comments(CgPipeline& p) {
         text += line;
       }
     } else {
-      std::snprintf(line, sizeof line, "%12s", frame_position(v).c_str());
+      std::snprintf(line, sizeof line, "%12s", frame_position(v, frameInIy).c_str());
       text += line;
     }
     text += "  ";
@@ -300,6 +303,9 @@ void cg_function_pipeline(CgPipeline& p) {
   place_prologue(p, interrupt);
   if (p.s.padBranch && interrupt) place_pad_branch(p);
   place_epilogue(p, interrupt);
+  // The debugger reads a frame through IX.
+  const bool frameInIy =
+      optimise && !interrupt && !cx.sw.debug && !m.frame.callsFunctions && phases.frame_in_iy(cx, code);
 
   CgCalleeRecord record;
   std::memcpy(record.registers, cx.used_registers, kFixedSetBytes);
@@ -315,7 +321,7 @@ void cg_function_pipeline(CgPipeline& p) {
   }
   phases.free_instr_list(cx);
   free_switch_records(p);
-  symbol_table_comments(p);
+  symbol_table_comments(p, frameInIy);
   if (cx.sw.debug) {
     select_space(cx, sec::CODE_SECT);
     gen_endfunc_record(cx);

@@ -12,13 +12,16 @@
 // - tests/frames/frames.c, frame values written through their address
 //   (a union's bytes) between a store of the whole and its reload, and
 //   values stored and at once passed on: the defaults push the pair that
-//   holds such a value instead of loading it back.
+//   holds such a value instead of loading it back, and a function that
+//   calls nothing keeps its frame (a union written at a computed index) in
+//   IY.
 // - tests/divides/divides.c, quotients and remainders by constants, with
 //   and without a reciprocal, of values narrowed and not: the defaults
 //   multiply by the reciprocal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string_view>
@@ -66,7 +69,8 @@ const Program kPrograms[] = {
      {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%0,(IX+"}},
     {"compares", compares::compares_main, compares::out,
      {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
-    {"frames", frames::frames_main, frames::out, {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n"}},
+    {"frames", frames::frames_main, frames::out,
+     {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n", "_int_bytes:\n\tLD\tIY,0\n\tADD\tIY,SP\n"}},
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
 };
 
@@ -106,13 +110,20 @@ TEST_P(EndToEnd, GiveTheHostsResults) {
 }
 
 // The accesses of a function's assembly to one frame byte, as the listing
-// writes its displacement.
-int accesses(const std::string& assembly, const std::string& function, const std::string& slot) {
+// writes its displacement from IX: the same byte of a frame in IY (a
+// function that calls nothing) is 3 lower for a parameter.
+int accesses(const std::string& assembly, const std::string& function, int displacement) {
   const size_t from = assembly.find("\n_" + function + ":");
   if (from == std::string::npos) return -1;
   const size_t to = assembly.find("\tRET", from);
+  auto text = [](const char* r, int d) {
+    char t[32];
+    std::snprintf(t, sizeof t, "(%s+%%%X)", r, unsigned(d));
+    return std::string(t);
+  };
   int n = 0;
-  for (size_t at = assembly.find(slot, from); at < to; at = assembly.find(slot, at + 1)) ++n;
+  for (const std::string& slot : {text("IX", displacement), text("IY", displacement >= 6 ? displacement - 3 : displacement)})
+    for (size_t at = assembly.find(slot, from); at < to; at = assembly.find(slot, at + 1)) ++n;
   return n;
 }
 
@@ -130,10 +141,10 @@ TEST(VolatileFrame, EachAccessIsMadeAtEveryLevel) {
     platform::RunResult cc = folder.run("vexacc", args);
     const std::string assembly = folder.read("volatile.src");
     ASSERT_FALSE(assembly.empty()) << cc.output;
-    EXPECT_EQ(accesses(assembly, "locals", "(IX+%FFFFFFFF)"), 3) << level << "\n" << assembly;
-    EXPECT_EQ(accesses(assembly, "locals", "(IX+%FFFFFFFC)"), 3) << level << "\n" << assembly;
-    EXPECT_EQ(accesses(assembly, "parameters", "(IX+%6)"), 2) << level << "\n" << assembly;
-    EXPECT_EQ(accesses(assembly, "parameters", "(IX+%9)"), 2) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "locals", -1), 3) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "locals", -4), 3) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "parameters", 6), 2) << level << "\n" << assembly;
+    EXPECT_EQ(accesses(assembly, "parameters", 9), 2) << level << "\n" << assembly;
   }
 }
 

@@ -72,17 +72,18 @@ TEST_F(VexacgSwitches, TheFunctionIsWrittenWholeAndAssembles) {
   ASSERT_EQ(status, 0) << messages;
   const std::string src = read_text(dir / "t.src");
   auto at = [&](const std::string& text) { return src.find(text); };
-  // Entry label and prologue, the tree of the first switch with its inline
-  // table, the bounds check of the second, the epilogue before the RET,
-  // then the symbol table.
-  ASSERT_NE(at("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n"), std::string::npos) << src;
+  // Entry label and prologue (f calls nothing: its frame is in IY, with
+  // nothing to restore), the tree of the first switch with its inline
+  // table, the bounds check of the second, the RET, then the symbol table,
+  // which places the parameter in that frame.
+  ASSERT_NE(at("_f:\n\tLD\tIY,0\n\tADD\tIY,SP\n"), std::string::npos) << src;
   EXPECT_LT(at("_f:"), at("\tJP\t(HL)\n"));
   const size_t table = at("\tDW24\tA1\t\n\tDW24\tA2\t\n\tDW24\tA3\t\n");
   ASSERT_NE(table, std::string::npos) << src;
   EXPECT_NE(at("\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n"), std::string::npos) << src;
-  EXPECT_NE(at("\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
+  EXPECT_EQ(at("\tPOP\tIX\n"), std::string::npos) << src;
   EXPECT_LT(at("\tRET\t\n"), at(";Name                         Addr/Register   Size   Type\n"));
-  EXPECT_NE(at(";c                                     IX+6      1   parameter\n"), std::string::npos) << src;
+  EXPECT_NE(at(";c                                     IY+3      1   parameter\n"), std::string::npos) << src;
   EXPECT_NE(at("; Stack Frame Size: "), std::string::npos) << src;
   EXPECT_EQ(at("PC_"), std::string::npos) << "a pseudo register is left\n" << src;
 
