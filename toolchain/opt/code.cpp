@@ -131,23 +131,23 @@ IrSymbol* OptFunction::new_temporary(IrType* type) {
   IrSymbol* t = module.variable("_o" + std::to_string(++tempCounter_), type, flags);
   t->staticLevel = 1;
   t->lexicalLevel = 1;
-  size_t at = body_start();
-  const IrNode* beside = at < code.size() ? code[at].node : code.front().node;
-  place(beside);
-  IrNode* decl = take(builder_.declare(scratch_, t));
-  insert(at, decl, at < code.size() ? code[at].owner : code.front().owner);
+  declare_at_body(t);
   return t;
 }
 
 IrSymbol* OptFunction::new_label() {
   IrSymbol* l = module.label("F__o" + std::to_string(++tempCounter_));
   l->lexicalLevel = 1;
+  declare_at_body(l);
+  return l;
+}
+
+void OptFunction::declare_at_body(IrSymbol* s) {
   size_t at = body_start();
   const IrNode* beside = at < code.size() ? code[at].node : code.front().node;
   place(beside);
-  IrNode* decl = take(builder_.declare(scratch_, l));
+  IrNode* decl = take(builder_.declare(scratch_, s));
   insert(at, decl, at < code.size() ? code[at].owner : code.front().owner);
-  return l;
 }
 
 IrBlock* OptFunction::new_block_after(IrBlock* b) {

@@ -82,6 +82,8 @@ class OptFunction {
   void compact();
 
  private:
+  // The symbol's DECLARATION, queued where the function's body starts.
+  void declare_at_body(IrSymbol* s);
   int& tempCounter_;
   IrBlock* scratch_;
   fe::IrBuilder builder_;
