@@ -53,6 +53,7 @@ class CgServices {
   virtual void allocate_spill_locations(CgContext&) {}
   virtual void peephole(CgContext&, int /*section*/) {}
   virtual bool frame_in_iy(CgContext&, int /*section*/) { return false; }
+  virtual bool frame_through_sp(CgContext&, int /*section*/) { return false; }
   virtual void cross_jump(CgContext&) {}
   virtual void reaching_definitions(CgContext&) {}
   virtual void size_register_sets(CgContext&) {}

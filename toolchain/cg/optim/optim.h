@@ -87,6 +87,11 @@ void peephole(CgContext& cx, int section);
 // After the prologue and epilogue: the frame of a function that calls
 // nothing moves from IX to IY; true when it did.
 bool frame_in_iy(CgContext& cx, int section);
+// After the prologue and epilogue: a function that calls others, whose
+// frame holds only its parameters, read a few times on a way without
+// loops, reads them from the stack pointer and keeps no frame pointer;
+// true when it did.
+bool frame_through_sp(CgContext& cx, int section);
 // Re-matches an instruction's form after a rewrite and recomputes its
 // length; no form is internal error 24/check.
 void rebuild_instruction(CgContext& cx, CgInstr* instr, int check);
@@ -161,6 +166,7 @@ class CgOptimizer : public CgMachine {
   void allocate_spill_locations(CgContext& cx) override;
   void peephole(CgContext& cx, int section) override;
   bool frame_in_iy(CgContext& cx, int section) override;
+  bool frame_through_sp(CgContext& cx, int section) override;
   void cross_jump(CgContext& cx) override;
   void reaching_definitions(CgContext& cx) override;
   void size_register_sets(CgContext& cx) override;

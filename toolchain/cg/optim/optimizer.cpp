@@ -39,6 +39,7 @@ void CgOptimizer::gcolor(CgContext& c) { velmora::cg::gcolor(c); }
 void CgOptimizer::allocate_spill_locations(CgContext& c) { velmora::cg::allocate_spill_locations(c, graph); }
 void CgOptimizer::peephole(CgContext& c, int section) { velmora::cg::peephole(c, section); }
 bool CgOptimizer::frame_in_iy(CgContext& c, int section) { return velmora::cg::frame_in_iy(c, section); }
+bool CgOptimizer::frame_through_sp(CgContext& c, int section) { return velmora::cg::frame_through_sp(c, section); }
 void CgOptimizer::cross_jump(CgContext& c) {
   if (velmora::cg::cross_jump(c, graph) == 0) return;
   // Blocks now jump into the middle of others: the removal of redundant

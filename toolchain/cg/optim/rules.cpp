@@ -15,6 +15,7 @@
 //
 // The late rule set (peephole) runs once over the finished list.
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <string>
 #include <unordered_map>
@@ -2005,9 +2006,9 @@ bool flags_set_again(CgContext& cx, CgInstr* e) {
 // flag is written before any instruction reads it. A function reads none of
 // its caller's flags (a run-time routine may); a jump ends the search
 // unanswered.
-bool flags_free_after(CgContext& cx, CgInstr* e) {
+bool flags_free_after(CgContext& cx, CgInstr* e, std::span<const int> flags = kFlagRegisters) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  std::vector<bool> written(std::size(kFlagRegisters), false);
+  std::vector<bool> written(flags.size(), false);
   for (CgInstr* j = e->next; j; j = j->next) {
     if (is_inline_asm(j)) return false;
     if (!is_machine_instruction(j)) continue;
@@ -2022,10 +2023,10 @@ bool flags_free_after(CgContext& cx, CgInstr* e) {
     // The flag register as a whole (42) is read by PUSH AF and the like and
     // written by none of the arithmetic: the search ends once the others are.
     bool all = true;
-    for (std::size_t k = 0; k < std::size(kFlagRegisters); ++k) {
-      if (r.test(kFlagRegisters[k]) && !written[k]) return false;
-      if (w.test(kFlagRegisters[k])) written[k] = true;
-      all = all && (written[k] || kFlagRegisters[k] == 42);
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+      if (r.test(flags[k]) && !written[k]) return false;
+      if (w.test(flags[k])) written[k] = true;
+      all = all && (written[k] || flags[k] == 42);
     }
     if (all) return true;
     if (f & iflag::JUMP) return false;
@@ -2151,6 +2152,90 @@ bool keeps_frame_bytes(CgContext& cx, CgInstr* e, int32_t d, uint32_t access, bo
 CgInstr* next_in_run(CgInstr* e) {
   CgInstr* x = next_item(e);
   return is_label(x) ? nullptr : x;
+}
+
+// LD C, x; LD B, 0; LD HL, BC (a byte widened to 16 bits in BC and moved:
+// a char returned as a short) with BC read nowhere after: LD L, x; LD H, 0,
+// two bytes and some four cycles fewer. The same through DE.
+bool is_widened_byte_copy(CgInstr* e) {
+  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::HL)) return false;
+  const int from = reg_at(e, 1);
+  if (from != reg::BC && from != reg::DE) return false;
+  CgInstr* zero = previous_item(e);
+  CgInstr* low = previous_item(zero);
+  return is(zero, ins::LD) && is_register(zero, 0, from == reg::BC ? reg::B : reg::D) && is_zero(opnd(zero, 1)) &&
+         is(low, ins::LD) && is_register(low, 0, from == reg::BC ? reg::C : reg::E);
+}
+
+// Whether neither byte of the pair is read from j on before it is written,
+// on every way: along plain and conditional jumps (both ways), to a return
+// or a call of a function (which reads no register of ours without fast
+// calls, and keeps none). A run-time routine's call, a computed jump, the
+// end of the code or a long way leaves the answer open (false).
+bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g, int high, int low,
+                     bool highWritten, bool lowWritten, int& budget) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (; j; j = j->next) {
+    if (is_inline_asm(j) || --budget < 0) return false;
+    if (!is_machine_instruction(j)) continue;
+    const uint32_t f = instruction_flags(j);
+    if (f & iflag::CALL) return condition_of(j) < 0 && !cx.sw.fastCalls && listed_routine_of_call(cx, j) < 0;
+    r.zero();
+    w.zero();
+    register_sets(cx, j, &r, &w, nullptr);
+    if (!r.disjoint(g.own) && ((r.test(high) && !highWritten) || (r.test(low) && !lowWritten) ||
+                               (!r.test(high) && !r.test(low))))
+      return false;
+    // A byte's write marks its pair as well: each byte counts only its own.
+    highWritten = highWritten || w.test(high);
+    lowWritten = lowWritten || w.test(low);
+    if (highWritten && lowWritten) return true;
+    if (f & iflag::RETURN) {
+      if (condition_of(j) < 0) return !(f & iflag::JUMP);
+      continue;
+    }
+    if (f & iflag::JUMP) {
+      const IrSymbol* t = label_target(j);
+      CgInstr* target = t ? label_item(cx, section, t) : nullptr;
+      if (!target) return false;
+      if (condition_of(j) < 0 && !is(j, ins::DJNZ)) {
+        j = target;
+        continue;
+      }
+      if (!pair_dead_along(cx, section, target, g, high, low, highWritten, lowWritten, budget)) return false;
+    }
+  }
+  return false;
+}
+
+bool pair_bytes_dead_after(CgContext& cx, int section, CgInstr* e, int pair) {
+  const int high = pair == reg::BC ? reg::B : pair == reg::DE ? reg::D : reg::H;
+  const int low = pair == reg::BC ? reg::C : pair == reg::DE ? reg::E : reg::L;
+  int budget = 96;
+  return pair_dead_along(cx, section, e->next, pair_group(cx, pair), high, low, false, false, budget);
+}
+
+void widen_byte_into_hl(CgContext& cx, int section) {
+  CgOperandImage h = fixed_register_operand(cx, reg::H), l = fixed_register_operand(cx, reg::L);
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is_widened_byte_copy(e) || !pair_bytes_dead_after(cx, section, e, reg_at(e, 1))) continue;
+    CgInstr* zero = previous_item(e);
+    CgInstr* low = previous_item(zero);
+    CgOperandImage x = *opnd(low, 1), nothing = *opnd(zero, 1);
+    // A byte already in L stays there (the CPU has no LD L,L).
+    const bool inL = is_register(low, 1, reg::L);
+    if (!inL && !has_form_as(cx, low, ins::LD, {&l, &x})) continue;
+    if (inL) {
+      delete_instruction(cx, low, nullptr);
+    } else {
+      reshape_instruction(cx, low, ins::LD, {&l, &x});
+      rebuild_instruction(cx, low, 1);
+    }
+    reshape_instruction(cx, zero, ins::LD, {&h, &nothing});
+    rebuild_instruction(cx, zero, 1);
+    delete_instruction(cx, e, nullptr);
+  }
 }
 
 // LD ss, rr; PUSH ss with ss read nowhere after: PUSH rr (the copy goes
@@ -2571,6 +2656,7 @@ void peephole(CgContext& cx, int section) {
   address_through_source_pair(cx, section);
   reuse_loaded_values(cx, section);
   push_copied_pairs(cx, section);
+  widen_byte_into_hl(cx, section);
   step_without_iy(cx, section);
   add_to_low_byte(cx, section);
   exchange_dead_pair_copies(cx, section);
@@ -2621,6 +2707,163 @@ void peephole(CgContext& cx, int section) {
       rebuild_instruction(cx, e, 1);
     }
   }
+}
+
+// A function that calls others but keeps nothing in its frame besides its
+// parameters, and reads them at most three times on a way without loops,
+// needs no frame pointer: each read takes its parameter's address from the
+// stack pointer (LD HL,n; ADD HL,SP and the access through HL) where HL and
+// the flags are free, and PUSH IX; LD IX,0; ADD IX,SP and POP IX go: eleven
+// bytes and some nineteen cycles a call, for three bytes and two cycles a
+// read. The stack pointer's distance from the frame is followed through
+// the pushes and pops of the code, and must agree at each label; a jump
+// back, any other change of SP, a local or a read of the saved IX or the
+// return address leaves the frame as it is.
+constexpr int kStackReadsAtMost = 3;
+constexpr int kAddFlags[] = {14, 15, 16, 42};  // HC N CF, and F as a whole: what ADD HL,SP writes
+
+bool frame_through_sp(CgContext& cx, int section) {
+  CgInstr* push = nullptr;
+  for (CgInstr* e = cx.sections[section].first; e && !push; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
+    if (e->kind == CgInstr::Instruction) push = e;
+  }
+  CgInstr* load = push ? next_item(push) : nullptr;
+  CgInstr* add = load ? next_item(load) : nullptr;
+  if (!is(push, ins::PUSH) || !is_register(push, 0, reg::IX) || !is(load, ins::LD) || !is_register(load, 0, reg::IX) ||
+      !is(add, ins::ADD) || !is_register(add, 0, reg::IX) || !is_register(add, 1, reg::SP))
+    return false;
+  const CgOperandImage* zero = opnd(load, 1);
+  if (!(zero->mode & am::IMMSCALAR) || zero->symbol || zero->value != 0) return false;
+  struct Read {
+    CgInstr* e;
+    int k;
+    int32_t offset;  // from the stack pointer at the read
+  };
+  std::vector<Read> reads;
+  CgInstr* pop = nullptr;
+  std::unordered_map<const IrSymbol*, int32_t> depthAt;  // bytes pushed since the frame, at each label
+  std::unordered_set<const IrSymbol*> passed;
+  int32_t depth = 0;
+  bool reached = true;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* e = add->next; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
+    if (is_label(e)) {
+      passed.insert(e->extra.label);
+      auto at = depthAt.find(e->extra.label);
+      if (at == depthAt.end()) {
+        if (!reached) return false;  // reached by no jump seen
+      } else {
+        if (reached && at->second != depth) return false;
+        depth = at->second;
+      }
+      reached = true;
+      continue;
+    }
+    if (e->kind != CgInstr::Instruction) continue;
+    if (!reached) return false;
+    const int id = instruction_id(e);
+    const uint32_t f = instruction_flags(e);
+    if (id == ins::RETI || id == ins::RETN || id == ins::RST) return false;
+    if (is(e, ins::POP) && is_register(e, 0, reg::IX)) {
+      if (pop || depth != 0) return false;
+      pop = e;
+      continue;
+    }
+    CgInstr* x = instruction_of(e);
+    int onFrame = 0;
+    for (int k = 0; k < x->operandCount; ++k) {
+      const CgOperandImage* o = x->operands[k];
+      const int n = o && o->mode ? register_of(o) : -1;
+      if (n != reg::IX && n != 26 && n != 27 && n != 34) continue;  // IX, IXH, IXL, IXU
+      if (n != reg::IX || o->mode != am::INDEXED || o->value < 6 || ++onFrame > 1) return false;
+      reads.push_back({e, k, depth + o->value - 3});
+    }
+    if (id == ins::PUSH) {
+      depth += 3;
+    } else if (id == ins::POP) {
+      depth -= 3;
+    } else if ((id == ins::INC || id == ins::DEC) && is_register(e, 0, reg::SP)) {
+      depth += id == ins::DEC ? 1 : -1;
+    } else if (!(f & (iflag::CALL | iflag::RETURN))) {
+      r.zero();
+      w.zero();
+      register_sets(cx, e, &r, &w, nullptr);
+      if (w.test(reg::SP)) return false;
+    }
+    if (f & iflag::JUMP) {
+      const IrSymbol* t = label_target(e);
+      if (!t || passed.count(t)) return false;  // a computed jump, or one back
+      auto [at, fresh] = depthAt.emplace(t, depth);
+      if (!fresh && at->second != depth) return false;
+      if (condition_of(e) < 0 && id != ins::DJNZ) reached = false;
+    }
+    if (f & iflag::RETURN) {
+      if (condition_of(e) >= 0) return false;
+      reached = false;
+    }
+  }
+  if (!pop || reads.size() > size_t(kStackReadsAtMost)) return false;
+
+  int blocks = 0;
+  CgBlock* graph = numbered_graph(cx, section, [](CgInstr*) { return true; }, &blocks);
+  if (!graph) return false;
+  bool free = true;
+  {
+    PairLiveness hl(cx, graph, blocks, reg::HL);
+    const PairGroup group = pair_group(cx, reg::HL);
+    for (const Read& read : reads) {
+      auto holds = [&](CgBlock* b) {
+        for (CgInstr* j = b->first; j; j = j->next) {
+          if (j == read.e) return true;
+          if (j == b->last) break;
+        }
+        return false;
+      };
+      CgBlock* b = graph;
+      while (b && !holds(b)) b = b->next;
+      CgOperandImage at = fixed_register_operand(cx, reg::HL);
+      at.mode = am::REGIND;
+      at.type = opnd(read.e, read.k)->type;
+      r.zero();
+      w.zero();
+      register_sets(cx, read.e, &r, &w, nullptr);
+      // HL is free where the read does not take it and nothing after reads
+      // it before it is written, or where the read fills it whole.
+      const bool fills = read.k == 0 && is_register(read.e, 0, reg::HL);
+      const bool hlFree =
+          b && (fills || (r.disjoint(group.own) &&
+                          (hl.dead_after(read.e, b) || pair_bytes_dead_after(cx, section, read.e, reg::HL))));
+      free = free && hlFree && fits_with(cx, read.e, read.k, at) && flags_free_after(cx, read.e->prev, kAddFlags);
+    }
+  }
+  free_flow_graph(graph);
+  if (!free) return false;
+
+  const CgOperandImage hl = fixed_register_operand(cx, reg::HL), sp = fixed_register_operand(cx, reg::SP);
+  for (const Read& read : reads) {
+    // The read moves two places on; its own place takes LD HL,n, then
+    // ADD HL,SP.
+    CgInstr* access = insert_copy_after(cx, read.e);
+    CgInstr* sum = insert_copy_after(cx, read.e);
+    CgOperandImage n{};
+    n.mode = am::IMMSCALAR;
+    n.type = cx.int24_type;
+    n.value = read.offset;
+    reshape_instruction(cx, read.e, ins::LD, {&hl, &n});
+    rebuild_instruction(cx, read.e, 1);
+    reshape_instruction(cx, sum, ins::ADD, {&hl, &sp});
+    rebuild_instruction(cx, sum, 1);
+    CgOperandImage at = hl;
+    at.mode = am::REGIND;
+    at.type = opnd(access, read.k)->type;
+    set_operand(cx, instruction_of(access), read.k, at);
+    rebuild_instruction(cx, access, 1);
+  }
+  for (CgInstr* e : {pop, add, load, push}) delete_instruction(cx, e, nullptr);
+  for (int n : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, n);
+  return true;
 }
 
 }  // namespace velmora::cg

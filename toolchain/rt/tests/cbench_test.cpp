@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 686, 231931, 686, 231931},
     {"strings", 61639, 1317, 122219, 1560, 118570, 1571, 133408},
-    {"recurse", 37477, 768, 231251, 881, 258882, 881, 258882},
+    {"recurse", 37477, 768, 231251, 874, 226322, 874, 226322},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

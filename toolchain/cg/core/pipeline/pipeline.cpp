@@ -106,16 +106,21 @@ void place_epilogue(CgPipeline& p, bool interrupt) {
   if (e && is_return(e)) link_chain(s, epilogue, end, e->prev, e);
 }
 
-// A frame in IY (a function that calls nothing) has its parameters three
-// bytes lower: no saved IX lies between them and the frame pointer.
-std::string frame_position(const IrSymbol* v, bool inIy) {
+// Where a function keeps its frame: IX; IY (a function that calls
+// nothing), whose parameters lie three bytes lower with no saved IX
+// between; or nowhere (parameters read from the stack pointer), where the
+// table gives their place from SP at the entry.
+enum class FramePlace : uint8_t { IX, IY, SP };
+
+std::string frame_position(const IrSymbol* v, FramePlace place) {
   char text[32];
-  const long at = inIy && v->frameOffset >= 6 ? long(v->frameOffset) - 3 : long(v->frameOffset);
-  std::snprintf(text, sizeof text, at < 0 ? "%s%ld" : "%s+%ld", inIy ? "IY" : "IX", at);
+  const long at = place != FramePlace::IX && v->frameOffset >= 6 ? long(v->frameOffset) - 3 : long(v->frameOffset);
+  const char* base = place == FramePlace::IX ? "IX" : place == FramePlace::IY ? "IY" : "SP";
+  std::snprintf(text, sizeof text, at < 0 ? "%s%ld" : "%s+%ld", base, at);
   return text;
 }
 
-void symbol_table_comments(CgPipeline& p, bool frameInIy) {
+void symbol_table_comments(CgPipeline& p, FramePlace framePlace) {
   CgContext& cx = p.cx;
   const char* name = p.s.procedureName ? p.s.procedureName : "";
   char line[256];
@@ -159,7 +164,7 @@ void symbol_table_comments(CgPipeline& p, bool frameInIy) {
         text += line;
       }
     } else {
-      std::snprintf(line, sizeof line, "%12s", frame_position(v, frameInIy).c_str());
+      std::snprintf(line, sizeof line, "%12s", frame_position(v, framePlace).c_str());
       text += line;
     }
     text += "  ";
@@ -304,8 +309,13 @@ void cg_function_pipeline(CgPipeline& p) {
   if (p.s.padBranch && interrupt) place_pad_branch(p);
   place_epilogue(p, interrupt);
   // The debugger reads a frame through IX.
-  const bool frameInIy =
-      optimise && !interrupt && !cx.sw.debug && !m.frame.callsFunctions && phases.frame_in_iy(cx, code);
+  FramePlace framePlace = FramePlace::IX;
+  if (optimise && !interrupt && !cx.sw.debug) {
+    if (!m.frame.callsFunctions && phases.frame_in_iy(cx, code))
+      framePlace = FramePlace::IY;
+    else if (m.frame.callsFunctions && phases.frame_through_sp(cx, code))
+      framePlace = FramePlace::SP;
+  }
 
   CgCalleeRecord record;
   std::memcpy(record.registers, cx.used_registers, kFixedSetBytes);
@@ -321,7 +331,7 @@ void cg_function_pipeline(CgPipeline& p) {
   }
   phases.free_instr_list(cx);
   free_switch_records(p);
-  symbol_table_comments(p, frameInIy);
+  symbol_table_comments(p, framePlace);
   if (cx.sw.debug) {
     select_space(cx, sec::CODE_SECT);
     gen_endfunc_record(cx);

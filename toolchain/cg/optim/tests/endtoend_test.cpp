@@ -4,7 +4,9 @@
 // computes from the same file.
 // - tests/pairs/pairs.c, register-pair copies: the defaults exchange DE and
 //   HL where a copy's source dies, and HL with the stack where a copy to BC
-//   meets the POP of HL, count loops down in B and test frame bits in place.
+//   meets the POP of HL, count loops down in B and test frame bits in place;
+//   fib reads its parameter from the stack pointer without a frame, and
+//   returns its byte widened in HL itself.
 // - tests/compares/compares.c, signed byte compares with constants and
 //   16-bit frame values beside bytes: the defaults compare signed bytes as
 //   unsigned ones with their sign bits flipped, and store a 16-bit value
@@ -66,7 +68,8 @@ struct Program {
 
 const Program kPrograms[] = {
     {"pairs", host::pairs_main, host::out,
-     {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%0,(IX+"}},
+     {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%0,(IX+",
+      "_fib:\n;   35\t    if (n < 2)\n\tLD\tHL,3\n\tADD\tHL,SP\n\tLD\tA,(HL)\n", "\tLD\tL,A\n\tLD\tH,%0\n"}},
     {"compares", compares::compares_main, compares::out,
      {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
     {"frames", frames::frames_main, frames::out,
