@@ -2641,6 +2641,31 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
   if (!anyRead && !stores.empty()) cx.frameSize = 0;  // every store went
 }
 
+// IX, IXH, IXL, IXU; IY, IYH, IYL, IYU.
+bool is_ix_register(int r) { return r == reg::IX || r == 26 || r == 27 || r == 34; }
+bool is_iy_register(int r) { return r == reg::IY || r == 28 || r == 29 || r == 35; }
+
+// The function's frame set-up, PUSH IX; LD IX,0; ADD IX,SP, as its first
+// instructions (the zero is an address without a symbol); false when the
+// code starts otherwise or holds inline assembly before it.
+struct FramePrologue {
+  CgInstr *push = nullptr, *load = nullptr, *add = nullptr;
+};
+bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
+  for (CgInstr* e = cx.sections[section].first; e && !f.push; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
+    if (e->kind == CgInstr::Instruction) f.push = e;
+  }
+  f.load = f.push ? next_item(f.push) : nullptr;
+  f.add = f.load ? next_item(f.load) : nullptr;
+  if (!is(f.push, ins::PUSH) || !is_register(f.push, 0, reg::IX) || !is(f.load, ins::LD) ||
+      !is_register(f.load, 0, reg::IX) || !is(f.add, ins::ADD) || !is_register(f.add, 0, reg::IX) ||
+      !is_register(f.add, 1, reg::SP))
+    return false;
+  const CgOperandImage* zero = opnd(f.load, 1);
+  return (zero->mode & am::IMMSCALAR) && !zero->symbol && zero->value == 0;
+}
+
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
@@ -2723,18 +2748,9 @@ constexpr int kStackReadsAtMost = 3;
 constexpr int kAddFlags[] = {14, 15, 16, 42};  // HC N CF, and F as a whole: what ADD HL,SP writes
 
 bool frame_through_sp(CgContext& cx, int section) {
-  CgInstr* push = nullptr;
-  for (CgInstr* e = cx.sections[section].first; e && !push; e = e->next) {
-    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
-    if (e->kind == CgInstr::Instruction) push = e;
-  }
-  CgInstr* load = push ? next_item(push) : nullptr;
-  CgInstr* add = load ? next_item(load) : nullptr;
-  if (!is(push, ins::PUSH) || !is_register(push, 0, reg::IX) || !is(load, ins::LD) || !is_register(load, 0, reg::IX) ||
-      !is(add, ins::ADD) || !is_register(add, 0, reg::IX) || !is_register(add, 1, reg::SP))
-    return false;
-  const CgOperandImage* zero = opnd(load, 1);
-  if (!(zero->mode & am::IMMSCALAR) || zero->symbol || zero->value != 0) return false;
+  FramePrologue prologue;
+  if (!frame_prologue(cx, section, prologue)) return false;
+  CgInstr *push = prologue.push, *load = prologue.load, *add = prologue.add;
   struct Read {
     CgInstr* e;
     int k;
@@ -2776,7 +2792,7 @@ bool frame_through_sp(CgContext& cx, int section) {
     for (int k = 0; k < x->operandCount; ++k) {
       const CgOperandImage* o = x->operands[k];
       const int n = o && o->mode ? register_of(o) : -1;
-      if (n != reg::IX && n != 26 && n != 27 && n != 34) continue;  // IX, IXH, IXL, IXU
+      if (!is_ix_register(n)) continue;
       if (n != reg::IX || o->mode != am::INDEXED || o->value < 6 || ++onFrame > 1) return false;
       reads.push_back({e, k, depth + o->value - 3});
     }
@@ -2863,6 +2879,78 @@ bool frame_through_sp(CgContext& cx, int section) {
   }
   for (CgInstr* e : {pop, add, load, push}) delete_instruction(cx, e, nullptr);
   for (int n : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, n);
+  return true;
+}
+
+// A function that calls nothing keeps its frame in IY, which every call may
+// change and so no caller keeps a value in across one: the prologue's
+// PUSH IX and the epilogue's POP IX go (four bytes and some ten cycles a
+// call), LD IX,0; ADD IX,SP becomes LD IY,0; ADD IY,SP, and each frame
+// access moves over to IY. IY then holds the stack pointer at entry, where
+// IX held it less the saved IX: a parameter at IX+d (d from 6) is at
+// IY+d-3, and the locals, reserved below the stack pointer as before, stay
+// at the same displacements below the new frame pointer.
+//
+// Only where the frame is IX's alone: the function uses IY nowhere else,
+// holds no inline assembly and no interrupt return, and names IX only in
+// the prologue and epilogue, in frame accesses and in LEA from the frame.
+// A frame access between IX+0 and IX+5 (the saved IX, the return address)
+// leaves the frame as it is.
+bool frame_in_iy(CgContext& cx, int section) {
+  FramePrologue prologue;
+  if (!frame_prologue(cx, section, prologue)) return false;
+  CgInstr *push = prologue.push, *load = prologue.load, *add = prologue.add;
+  const CgOperandImage* zero = opnd(load, 1);
+  std::vector<CgInstr*> pops, stackLoads;
+  std::vector<std::pair<CgInstr*, int>> accesses;  // instruction, operand
+  for (CgInstr* e = add->next; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
+    if (e->kind != CgInstr::Instruction) continue;
+    const int id = instruction_id(e);
+    if (id == ins::RETI || id == ins::RETN || id == ins::CALL || id == ins::RST) return false;
+    if (is(e, ins::POP) && is_register(e, 0, reg::IX)) {
+      pops.push_back(e);
+      continue;
+    }
+    if (id == ins::LD && register_of(opnd(e, 0)) == reg::SP && is_register_operand(opnd(e, 1)) &&
+        register_of(opnd(e, 1)) == reg::IX) {
+      stackLoads.push_back(e);
+      continue;
+    }
+    CgInstr* x = instruction_of(e);
+    for (int k = 0; k < x->operandCount; ++k) {
+      const CgOperandImage* o = x->operands[k];
+      if (!o || o->mode == 0) continue;
+      const int r = register_of(o);
+      if (is_iy_register(r)) return false;
+      if (!is_ix_register(r)) continue;
+      const bool frame = r == reg::IX && (o->mode == am::INDEXED || (o->mode == am::REG_PLUS && id == ins::LEA));
+      if (!frame || (o->value >= 0 && o->value < 6)) return false;
+      accesses.emplace_back(e, k);
+    }
+  }
+  if (pops.size() != 1) return false;
+
+  const CgOperandImage iy = fixed_register_operand(cx, reg::IY), sp = fixed_register_operand(cx, reg::SP);
+  const CgOperandImage start = *zero;
+  reshape_instruction(cx, load, ins::LD, {&iy, &start});
+  rebuild_instruction(cx, load, 1);
+  reshape_instruction(cx, add, ins::ADD, {&iy, &sp});
+  rebuild_instruction(cx, add, 1);
+  for (CgInstr* e : stackLoads) {
+    reshape_instruction(cx, e, ins::LD, {&sp, &iy});
+    rebuild_instruction(cx, e, 1);
+  }
+  for (auto [e, k] : accesses) {
+    CgOperandImage o = *opnd(e, k);
+    o.reg = iy.reg;
+    if (o.value >= 6) o.value -= 3;
+    set_operand(cx, e, k, o);
+    rebuild_instruction(cx, e, 1);
+  }
+  delete_instruction(cx, pops.front(), nullptr);
+  delete_instruction(cx, push, nullptr);
+  for (int r : {int(reg::IY), 28, 29, 35}) bitset_set(cx.used_registers, r);
   return true;
 }
 
