@@ -81,6 +81,22 @@ IrSymbol* datum_label(const IrNode* n) {
   return s && s->symbolKind == sk::LABEL ? s : nullptr;
 }
 
+IrSymbol* called_procedure(const IrNode* call) {
+  if (!call || (call->nodeClass != nk::FCALL && call->nodeClass != nk::CALL) || call->operandCount < 1) return nullptr;
+  const IrNode* c = call->child[0];
+  if (!c || c->nodeClass != nk::DATUM || !c->datum || c->datum->datumKind != dk::IDENTIFIER) return nullptr;
+  IrSymbol* s = c->datum->symbol;
+  return s && s->symbolKind == sk::PROCEDURE ? s : nullptr;
+}
+
+Scalar value_or_result_scalar(const IrNode* n) {
+  if (n && n->nodeClass == nk::FCALL) {
+    const IrSymbol* f = called_procedure(n);
+    return f ? scalar_of(f->type) : Scalar{};
+  }
+  return value_scalar(n);
+}
+
 namespace {
 
 IrType* member_value_type(IrSymbol* m) {

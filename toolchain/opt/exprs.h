@@ -54,6 +54,11 @@ Scalar value_scalar(const IrNode* n);
 IrSymbol* datum_variable(const IrNode* n);
 // The label a DATUM names, or null.
 IrSymbol* datum_label(const IrNode* n);
+// The function a call (FCALL or CALL) names directly, or null.
+IrSymbol* called_procedure(const IrNode* call);
+// value_scalar, and for a call of a named function that function's result
+// type (a call itself carries none).
+Scalar value_or_result_scalar(const IrNode* n);
 
 bool types_equal(const IrType* a, const IrType* b);
 bool trees_equal(const IrNode* a, const IrNode* b);

@@ -123,16 +123,7 @@ class Narrowing {
 
   // The scalar class of a value; a call of a named function has its
   // function's result type.
-  static Scalar value_scalar(const IrNode* n) {
-    if (n && n->nodeClass == nk::FCALL && n->operandCount > 0) {
-      const IrNode* c = n->child[0];
-      const IrSymbol* f =
-          c && c->nodeClass == nk::DATUM && c->datum && c->datum->datumKind == dk::IDENTIFIER ? c->datum->symbol : nullptr;
-      if (f && f->symbolKind == sk::PROCEDURE) return scalar_of(f->type);
-      return {};
-    }
-    return opt::value_scalar(n);
-  }
+  static Scalar value_scalar(const IrNode* n) { return value_or_result_scalar(n); }
 
   // The node as a value of exactly (width, isSigned). A call keeps its
   // conversion: the other passes see no type on a call itself.

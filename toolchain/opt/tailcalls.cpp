@@ -35,19 +35,12 @@ struct Function {
   std::unordered_map<const IrSymbol*, size_t> labelAt;  // label -> its LABEL_DEF
 };
 
-// The function a call names directly, or null.
-const IrSymbol* callee_of(const IrNode* call) {
-  if (!call || (call->nodeClass != nk::FCALL && call->nodeClass != nk::CALL) || call->operandCount != 2) return nullptr;
-  const IrNode* c = call->child[0];
-  if (!c || c->nodeClass != nk::DATUM || !c->datum || c->datum->datumKind != dk::IDENTIFIER) return nullptr;
-  const IrSymbol* s = c->datum->symbol;
-  return s && s->symbolKind == sk::PROCEDURE ? s : nullptr;
+bool calls_itself(const Function& f, const IrNode* call) {
+  return f.fn.proc && call && call->operandCount == 2 && called_procedure(call) == f.fn.proc;
 }
 
-bool calls_itself(const Function& f, const IrNode* call) { return f.fn.proc && callee_of(call) == f.fn.proc; }
-
 // The call's arguments in source order, or false when they do not match
-// the parameters.
+// the parameters (or a parameter's value has no type a temporary takes).
 bool arguments_of(const Function& f, IrNode* call, std::vector<IrNode*>& args) {
   args.clear();
   for (IrNode* l = call->child[1]; l && l->nodeClass != nk::EOA; l = l->child[1]) {
@@ -57,10 +50,8 @@ bool arguments_of(const Function& f, IrNode* call, std::vector<IrNode*>& args) {
   if (args.size() != f.parameters.size()) return false;
   for (size_t i = 0; i < args.size(); ++i) {
     const Scalar p = scalar_of(f.parameters[i]->type);
-    // A call's value has its function's result type.
-    const IrSymbol* callee = callee_of(args[i]);
-    const Scalar v = callee ? scalar_of(callee->type) : value_scalar(args[i]);
-    if (p.kind == Scalar::None || !(p == v)) return false;
+    if (p.kind == Scalar::None || !(p == value_or_result_scalar(args[i]))) return false;
+    if (!value_declaration_type(f.parameters[i]->type)) return false;
   }
   return true;
 }
@@ -99,7 +90,8 @@ bool returns_at_once(const Function& f, size_t next, const IrSymbol* result) {
   return false;
 }
 
-// Whether the function's frame may be shared by its activations.
+// Whether the function's frame may be shared by its activations; collects
+// its parameters, locals and labels on the way.
 bool frame_shareable(Function& f) {
   OptFunction& fn = f.fn;
   if (!fn.understood || fn.hasAsm || !fn.proc || is_record_or_array(fn.proc->type)) return false;
@@ -194,26 +186,18 @@ bool eliminate_tail_recursion(PassContext& cx) {
     for (size_t k = site.args.size(); k-- > 0;) {
       IrSymbol* p = f.parameters[k];
       if (site.args[k]->nodeClass == nk::DATUM && datum_variable(site.args[k]) == p) continue;
-      IrType* type = value_declaration_type(p->type);
-      if (!type) return false;
-      IrSymbol* t = fn.new_temporary(type);
+      IrSymbol* t = fn.new_temporary(value_declaration_type(p->type));
       fn.place(fn.code[s].node);
       steps.push_back(fn.take(b.assign(b.variable(t), site.args[k])));
       sets.emplace_back(p, t);
     }
     for (const auto& [p, t] : sets) steps.push_back(fn.take(b.assign(b.variable(p), b.variable(t))));
-    IrNode* back = fn.take(b.branch(top));
-    fn.code[s].node = steps.empty() ? back : steps.front();
+    steps.push_back(fn.take(b.branch(top)));
+    // The call's place takes the first; the jump that ended the block goes.
+    fn.code[s].node = steps.front();
     for (size_t k = 1; k < steps.size(); ++k) fn.insert(s + 1, steps[k], owner);
-    if (!steps.empty()) {
-      if (fn.code[s + 1].node->nodeClass == nk::BRANCH)
-        fn.code[s + 1].node = back;
-      else
-        fn.insert(s + 1, back, owner);
-    } else if (fn.code[s + 1].node->nodeClass == nk::BRANCH) {
-      fn.code[s + 1].node = nullptr;
-    }
-    cx.trace.note(part, back, "the call of " + fn.name + " itself is a jump back to its start");
+    if (fn.code[s + 1].node->nodeClass == nk::BRANCH) fn.code[s + 1].node = nullptr;
+    cx.trace.note(part, steps.back(), "the call of " + fn.name + " itself is a jump back to its start");
   }
   fn.compact();
   return true;

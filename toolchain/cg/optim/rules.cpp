@@ -2161,10 +2161,11 @@ bool is_widened_byte_copy(CgInstr* e) {
   if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::HL)) return false;
   const int from = reg_at(e, 1);
   if (from != reg::BC && from != reg::DE) return false;
+  const PairBytes* bytes = pair_bytes(from);
   CgInstr* zero = previous_item(e);
   CgInstr* low = previous_item(zero);
-  return is(zero, ins::LD) && is_register(zero, 0, from == reg::BC ? reg::B : reg::D) && is_zero(opnd(zero, 1)) &&
-         is(low, ins::LD) && is_register(low, 0, from == reg::BC ? reg::C : reg::E);
+  return is(zero, ins::LD) && is_register(zero, 0, bytes->high) && is_zero(opnd(zero, 1)) && is(low, ins::LD) &&
+         is_register(low, 0, bytes->low);
 }
 
 // Whether neither byte of the pair is read from j on before it is written,
@@ -2208,11 +2209,11 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
   return false;
 }
 
+// BC, DE or HL.
 bool pair_bytes_dead_after(CgContext& cx, int section, CgInstr* e, int pair) {
-  const int high = pair == reg::BC ? reg::B : pair == reg::DE ? reg::D : reg::H;
-  const int low = pair == reg::BC ? reg::C : pair == reg::DE ? reg::E : reg::L;
+  const PairBytes* bytes = pair_bytes(pair);
   int budget = 96;
-  return pair_dead_along(cx, section, e->next, pair_group(cx, pair), high, low, false, false, budget);
+  return pair_dead_along(cx, section, e->next, pair_group(cx, pair), bytes->high, bytes->low, false, false, budget);
 }
 
 void widen_byte_into_hl(CgContext& cx, int section) {
@@ -2900,7 +2901,6 @@ bool frame_in_iy(CgContext& cx, int section) {
   FramePrologue prologue;
   if (!frame_prologue(cx, section, prologue)) return false;
   CgInstr *push = prologue.push, *load = prologue.load, *add = prologue.add;
-  const CgOperandImage* zero = opnd(load, 1);
   std::vector<CgInstr*> pops, stackLoads;
   std::vector<std::pair<CgInstr*, int>> accesses;  // instruction, operand
   for (CgInstr* e = add->next; e; e = e->next) {
@@ -2932,7 +2932,7 @@ bool frame_in_iy(CgContext& cx, int section) {
   if (pops.size() != 1) return false;
 
   const CgOperandImage iy = fixed_register_operand(cx, reg::IY), sp = fixed_register_operand(cx, reg::SP);
-  const CgOperandImage start = *zero;
+  const CgOperandImage start = *opnd(load, 1);  // the zero
   reshape_instruction(cx, load, ins::LD, {&iy, &start});
   rebuild_instruction(cx, load, 1);
   reshape_instruction(cx, add, ins::ADD, {&iy, &sp});

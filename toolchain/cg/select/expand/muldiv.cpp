@@ -87,6 +87,34 @@ int width_of_name(const char* name) {
   return name[n - 1] == '8' && !(n >= 2 && name[n - 2] == '1') ? 8 : std::atoi(name + n - 2);
 }
 
+// An unsigned byte or 16-bit value by a constant byte: the reciprocal's
+// four byte products in place of eight or sixteen division steps (a byte
+// widened to 16 bits: one routine serves both widths).
+void divide_by_reciprocal(CgContext& cx, int width, bool remainder, const ir::Reciprocal16& k, int32_t divisor, Op d,
+                          Op a) {
+  Op hl = fixed(cx, reg::HL);
+  if (width == 8) {
+    Op t = temp(cx, PC_TEMP8);
+    move8(cx, t, a);
+    emit(cx, ins::UEXT, {&hl});
+    move8(cx, fixed(cx, reg::L), t);
+  } else {
+    Op t = temp(cx, PC_TEMP16);
+    move16(cx, t, a);
+    move16(cx, hl, t);
+  }
+  move16(cx, fixed(cx, reg::BC), imm(cx, int32_t(k.multiplier)));
+  move16(cx, fixed(cx, reg::DE), imm(cx, divisor << 8 | k.shift));
+  call_routine(cx, remainder ? "__sremu_k" : "__sdivu_k");
+  if (width == 8) {
+    Op t = temp(cx, PC_TEMP8);
+    move8(cx, t, fixed(cx, reg::L));
+    move8(cx, d, t);
+  } else {
+    move16(cx, d, hl);
+  }
+}
+
 }  // namespace
 
 void multiply8(CgContext& cx, bool fract, Op d, Op a, Op b) {
@@ -175,39 +203,16 @@ void divide(CgContext& cx, int operation, Op d, Op a, Op b) {
     through_e_hl(cx, r.routine, d, a, b);
     return;
   }
-  // An unsigned byte or 16-bit value by a constant byte: the reciprocal's
-  // four byte products in place of eight or sixteen division steps (a byte
-  // widened to 16 bits: one routine serves both widths).
-  if (!fract && width <= 16 && !cx.sw.noOpt && b.mode == am::IMMSCALAR && name[std::strlen(name) - (width == 8 ? 2 : 3)] == 'U')
+  // The operation's name ends in its signedness and its width.
+  const bool remainder = std::strncmp(name + 6, "REM", 3) == 0;
+  const bool isSigned = name[std::strlen(name) - (width == 8 ? 2 : 3)] == 'S';
+  if (!fract && !isSigned && width <= 16 && !cx.sw.noOpt && b.mode == am::IMMSCALAR)
     if (const auto k = ir::reciprocal16(b.value)) {
-      const bool remainder = std::strncmp(name + 6, "REM", 3) == 0;
-      Op hl = fixed(cx, reg::HL);
-      if (width == 8) {
-        Op t = temp(cx, PC_TEMP8);
-        move8(cx, t, a);
-        emit(cx, ins::UEXT, {&hl});
-        move8(cx, fixed(cx, reg::L), t);
-      } else {
-        Op t = temp(cx, PC_TEMP16);
-        move16(cx, t, a);
-        move16(cx, hl, t);
-      }
-      move16(cx, fixed(cx, reg::BC), imm(cx, int32_t(k->multiplier)));
-      move16(cx, fixed(cx, reg::DE), imm(cx, int32_t(b.value << 8 | k->shift)));
-      call_routine(cx, remainder ? "__sremu_k" : "__sdivu_k");
-      if (width == 8) {
-        Op t = temp(cx, PC_TEMP8);
-        move8(cx, t, fixed(cx, reg::L));
-        move8(cx, d, t);
-      } else {
-        move16(cx, d, hl);
-      }
+      divide_by_reciprocal(cx, width, remainder, *k, int32_t(b.value), d, a);
       return;
     }
   Op areg = fixed(cx, reg::A), breg = fixed(cx, reg::B), creg = fixed(cx, reg::C);
   if (width == 8) {
-    const bool remainder = std::strncmp(name + 6, "REM", 3) == 0;
-    const bool isSigned = name[std::strlen(name) - 2] == 'S';
     if (remainder) {
       move8(cx, creg, b);
       if (isSigned) {
