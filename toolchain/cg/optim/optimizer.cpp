@@ -37,7 +37,15 @@ void CgOptimizer::jmpopt(CgContext& c) { velmora::cg::jmpopt(c); }
 void CgOptimizer::mdiopt(CgContext& c, int section) { velmora::cg::mdiopt(c, section); }
 void CgOptimizer::gcolor(CgContext& c) { velmora::cg::gcolor(c); }
 void CgOptimizer::allocate_spill_locations(CgContext& c) { velmora::cg::allocate_spill_locations(c, graph); }
-void CgOptimizer::peephole(CgContext& c, int section) { velmora::cg::peephole(c, section); }
+void CgOptimizer::peephole(CgContext& c, int section) {
+  velmora::cg::peephole(c, section);
+  // The late rewrites delete instructions, a block's first or last among
+  // them: the cross jumps and the removal of redundant loads walk the
+  // blocks as the code now stands.
+  velmora::cg::number_instructions(c, section);
+  free_flow_graph(graph);
+  graph = build_flow_graph(c, section);
+}
 bool CgOptimizer::frame_in_iy(CgContext& c, int section) { return velmora::cg::frame_in_iy(c, section); }
 bool CgOptimizer::frame_through_sp(CgContext& c, int section) { return velmora::cg::frame_through_sp(c, section); }
 void CgOptimizer::cross_jump(CgContext& c) {

@@ -228,8 +228,45 @@ void retype_operand(CgContext& cx, CgOperand& value, const CgOperand& convert) {
 
 // --- comparisons
 
+// The value of a constant as the intermediate code writes it, an integer
+// DATUM under conversions, each conversion wrapping it to its type's width
+// and sign; false for any other tree. The operands the selection made of
+// it may hold it narrowed (-2 as a short is FFFEh) and typed narrower than
+// the other operand's value needs.
+bool tree_constant(const IrNode* n, int64_t& v) {
+  if (!n) return false;
+  if (n->nodeClass == nk::DATUM) {
+    if (!n->datum || n->datum->datumKind != dk::INTEGER) return false;
+    v = n->datum->intValue;
+    return true;
+  }
+  if (n->nodeClass != nk::CONVERT || n->operandCount < 1 || !tree_constant(n->child[0], v)) return false;
+  const IrType* t = past_qualifiers(n->type);
+  if (!is_kind(t, tk::INTEGER)) return false;
+  const int64_t low = int32_t(t->a());
+  const uint64_t high = uint32_t(t->b());
+  int bits = 1;
+  if (low < 0) {
+    while (bits < 32 && -(int64_t(1) << (bits - 1)) > low) ++bits;
+  } else {
+    while (bits < 32 && (uint64_t(1) << bits) <= high) ++bits;
+  }
+  const uint64_t m = bits >= 32 ? 0xFFFFFFFFull : (uint64_t(1) << bits) - 1;
+  uint64_t u = uint64_t(v) & m;
+  if (low < 0 && ((u >> (bits - 1)) & 1u)) u |= ~m;
+  v = int64_t(u);
+  return true;
+}
+
 void fold_int_compare(CgContext& cx, CgOperand& relation, const CgOperand& a, const CgOperand& b) {
-  const int32_t x = a.value, y = b.value;
+  int32_t x = a.value, y = b.value;
+  const IrNode* r = relation.node;
+  int64_t vx = 0, vy = 0;
+  if (r && r->operandCount == 2 && r->nodeClass == relation.block_size && tree_constant(r->child[0], vx) &&
+      tree_constant(r->child[1], vy)) {
+    x = int32_t(vx);
+    y = int32_t(vy);
+  }
   const uint32_t ux = uint32_t(x), uy = uint32_t(y);
   bool holds = false;
   switch (relation.block_size) {

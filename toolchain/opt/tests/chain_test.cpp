@@ -401,7 +401,11 @@ INSTANTIATE_TEST_SUITE_P(Shards, ChainRandomPrograms, ::testing::Range(uint32_t(
 // large shapes (not `small`) that once went wrong run too: seed 147 at
 // -globalopt took an access through BC for one through A; seed 1144 at the
 // defaults spilled all of BC to a slot made for C alone, at the frame's
-// end, where the stack then overwrote it.
+// end, where the stack then overwrote it; seed 4238 at -globalopt spilled
+// a byte beyond the index register's reach between a comparison and its
+// jump, with address arithmetic that changed the carry; seed 4150 at the
+// defaults lost a load to the removal of redundant loads, which walked
+// blocks whose first instruction a late rewrite had deleted.
 constexpr uint32_t kShapeSeeds = 500, kShapeNooptSeeds = 50, kShapeShards = 24;
 
 struct ShapeBuild {
@@ -420,7 +424,8 @@ std::vector<ShapeBuild> chain_shape_builds() {
     builds.push_back({seed, "-globalopt"});
     if (seed <= kShapeNooptSeeds) builds.push_back({seed, "-noopt"});
   }
-  for (const ShapeBuild& b : {ShapeBuild{147, "-globalopt", true}, ShapeBuild{1144, "", true}}) builds.push_back(b);
+  for (const ShapeBuild& b : {ShapeBuild{147, "-globalopt", true}, ShapeBuild{1144, "", true},
+                          ShapeBuild{4238, "-globalopt", true}, ShapeBuild{4150, "", true}}) builds.push_back(b);
   return builds;
 }
 

@@ -112,10 +112,14 @@ void move_width(CgContext& cx, int width, const CgOperand& d, const CgOperand& s
 }
 
 // After allocation: an 8- or 24-bit load or store with a register, every
-// register it uses saved around it.
+// register it uses saved around it, and the flags kept: spill code may
+// stand between a comparison and the jump that reads it. A byte within an
+// index walk's reach goes through it (LEA leaves the flags alone); one
+// beyond, in A, through the run-time routine, which keeps them; any other
+// byte keeps them on the stack around the address arithmetic.
 void saving_path(CgContext& cx, int width, bool load, const CgOperand& big, const CgOperand& other) {
   CgOperand iy = fixed(cx, reg::IY);
-  if (optimise_for_size(cx) && walkable(big) && !is_reg(other, reg::IY)) {
+  if ((optimise_for_size(cx) || width == 8) && walkable(big) && !is_reg(other, reg::IY)) {
     emit(cx, ins::PUSH, {&iy});
     CgOperand at = fixed(cx, reg::IY, am::INDEXED, index_walk(cx, big));
     if (load)
@@ -125,9 +129,19 @@ void saving_path(CgContext& cx, int width, bool load, const CgOperand& big, cons
     emit(cx, ins::POP, {&iy});
     return;
   }
+  if (width == 8 && is_reg(other, reg::A) && is_index_base(big.reg)) {
+    CgOperand bc = fixed(cx, reg::BC);
+    const RoutineRow& r = routines_of(8);
+    emit(cx, ins::PUSH, {&bc});
+    call_with_displacement(cx, big, load ? r.loadIx : r.storeIx, load ? r.loadIy : r.storeIy);
+    emit(cx, ins::POP, {&bc});
+    return;
+  }
   if (width == 8) {
     CgOperand q = fixed(cx, is_reg(other, reg::B) || is_reg(other, reg::C) ? reg::DE : reg::BC);
     CgOperand d = imm(cx, big.value), base = with_mode(big, am::REGDIR), at = fixed(cx, reg::IY, am::REGIND);
+    CgOperand af = fixed(cx, reg::AF);
+    emit(cx, ins::PUSH, {&af});
     emit(cx, ins::PUSH, {&iy});
     emit(cx, ins::PUSH, {&q});
     emit(cx, ins::LD, {&iy, &d});
@@ -139,6 +153,7 @@ void saving_path(CgContext& cx, int width, bool load, const CgOperand& big, cons
       emit(cx, ins::LD, {&at, &other});
     emit(cx, ins::POP, {&q});
     emit(cx, ins::POP, {&iy});
+    emit(cx, ins::POP, {&af});
     return;
   }
   CgOperand bc = fixed(cx, reg::BC), hl = fixed(cx, reg::HL), d = imm(cx, big.value);

@@ -2,7 +2,8 @@
    range and in between, for every value of a signed char; unsigned 16-bit
    compares with multiples of 256 about their edges; signed 16-, 24- and
    32-bit values against 0, in the frame and computed; a character
-   class loop of the kind string code writes; and 16-bit locals and
+   class loop of the kind string code writes; relations of two constants;
+   and 16-bit locals and
    parameters stored beside byte locals across calls, which must keep their
    neighbours. main leaves its figures in `out`; the host computes them from
    this same file. */
@@ -96,6 +97,21 @@ uint16_t words(uint16_t n, uint16_t k) {
     return (uint16_t)(a ^ b ^ c ^ k ^ before ^ (uint16_t)(between << 4) ^ (uint16_t)(after << 8));
 }
 
+/* Relations of two constants, which the compiler decides itself: a
+   negative constant narrowed to a short before the comparison is still
+   negative. */
+uint16_t constants(volatile int32_t *p) {
+    uint16_t n = 0;
+    if (((void)*p, 141L) >= -2L) n += 1u;
+    if (((void)*p, -2L) < 141L) n += 2u;
+    if (((void)*p, -70000L) < -69999L) n += 4u;
+    if (((void)*p, (int16_t)-2) < (int16_t)1) n += 8u;
+    if (((void)*p, (int32_t)(int8_t)-100) <= -100L) n += 16u;
+    if (((void)*p, 40000L) > 39999L) n += 32u;
+    if (((void)*p, 4294967294UL) > 5UL) n += 64u;
+    return n;
+}
+
 int main(void) {
     signed char text[256];
     uint16_t h = 0, i;
@@ -132,6 +148,10 @@ int main(void) {
             for (j = 0; j < sizeof ints / sizeof ints[0]; j++)
                 h = mix(h, signs(shorts[i], ints[j]));
         out[10] = h;
+    }
+    {
+        static volatile int32_t v = 1;
+        out[11] = constants(&v);
     }
     return 0;
 }

@@ -69,10 +69,13 @@ TEST_F(Moves, AfterAllocationEveryRegisterUsedIsSaved) {
             "PUSH BC; LD BC,-500; PUSH HL; CALL __ildix; LD DE,HL; POP HL; POP BC");
   EXPECT_EQ(expand("scalarMOVE24", {idx("IX", 300), r("DE")}),
             "PUSH BC; PUSH HL; LD HL,DE; LD BC,300; CALL __istix; POP HL; POP BC");
+  // Spill code may stand between a comparison and its jump: a byte's
+  // move keeps the flags, through the walk, the routine or the stack.
+  EXPECT_EQ(expand("scalarMOVE8", {r("C"), idx("IX", -200)}), "PUSH IY; LEA IY,IX+%FFFFFF80; LD C,(IY+%FFFFFFB8); POP IY");
   EXPECT_EQ(expand("scalarMOVE8", {r("C"), idx("IX", 300)}),
-            "PUSH IY; PUSH DE; LD IY,300; LD DE,IX; ADD IY,DE; LD C,(IY); POP DE; POP IY");
-  EXPECT_EQ(expand("scalarMOVE8", {idx("IX", -300), r("A")}),
-            "PUSH IY; PUSH BC; LD IY,-300; LD BC,IX; ADD IY,BC; LD (IY),A; POP BC; POP IY");
+            "PUSH AF; PUSH IY; PUSH DE; LD IY,300; LD DE,IX; ADD IY,DE; LD C,(IY); POP DE; POP IY; POP AF");
+  EXPECT_EQ(expand("scalarMOVE8", {idx("IX", -300), r("A")}), "PUSH BC; LD BC,-300; CALL __bstix; POP BC");
+  EXPECT_EQ(expand("scalarMOVE8", {r("A"), idx("IX", 300)}), "PUSH BC; LD BC,300; CALL __bldix; POP BC");
   for_size();
   EXPECT_EQ(expand("scalarMOVE8", {r("C"), idx("IX", 200)}), "PUSH IY; LEA IY,IX+%7F; LD C,(IY+%49); POP IY");
 }
