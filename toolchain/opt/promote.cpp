@@ -354,17 +354,58 @@ bool promote_webs(PassContext& cx, const FunctionFacts& ff) {
 
 }  // namespace
 
+// The front end returns through a temporary of its own, set on each way
+// out before the jump to the one RETURN. Such a pointer lives only from
+// its assignment to the return, where the value must be in a register
+// anyway: it asks for one rather than a frame slot of its own.
+bool request_result_registers(PassContext& cx) {
+  OptFunction& fn = cx.fn;
+  std::unordered_map<IrSymbol*, bool> onlyReturned;  // pointer temporary -> read by RETURNs alone
+  std::unordered_map<const IrSymbol*, const IrNode*> declaredAt;
+  for (const Stmt& s : fn.code) {
+    const IrNode* d = s.node;
+    if (d->nodeClass != nk::DECLARATION || !d->symbol || d->symbol->symbolKind != sk::VARIABLE) continue;
+    IrSymbol* v = d->symbol;
+    if ((v->flags & kTemporary) != kTemporary || (v->flags & (vf::INITIALISED | vf::OPT_SPEED)) || v->staticLevel < 1)
+      continue;
+    if (register_request(v) && worth_a_register(v)) onlyReturned[v] = true;
+    declaredAt[v] = d;
+  }
+  if (onlyReturned.empty()) return false;
+  for (const Stmt& s : fn.code) {
+    IrNode* n = s.node;
+    const bool ret = n->nodeClass == nk::RETURN && n->operandCount == 1 && n->child[0] &&
+                     n->child[0]->nodeClass == nk::DATUM;
+    visit_slots(n, [&](IrNode** slot, Place place, IrNode*) {
+      auto it = onlyReturned.find(datum_variable(*slot));
+      if (it == onlyReturned.end()) return;
+      if (place == Place::Destination && n->nodeClass == nk::ASSIGN && slot == &n->child[0]) return;
+      if (!(ret && slot == &n->child[0] && place == Place::Value)) it->second = false;
+    });
+  }
+  bool changed = false;
+  const char* part = cx.options.global() ? "GLOBALOPT" : "LOCALOPT";
+  for (auto& [v, only] : onlyReturned)
+    if (only) {
+      v->flags |= register_request(v);
+      cx.trace.note(part, declaredAt[v], std::string(v->name ? v->name : "?") + " returned from a register");
+      changed = true;
+    }
+  return changed;
+}
+
 bool promote_locals(PassContext& cx) {
   OptFunction& fn = cx.fn;
+  const bool results = request_result_registers(cx);
   FunctionFacts ff(fn);
   const VarTable& vars = ff.vars;
-  if (!ff.graph.valid()) return false;
+  if (!ff.graph.valid()) return results;
   bool calls = false;
   for (size_t s = 0; s < fn.code.size(); ++s) {
-    if (fn.code[s].node->nodeClass == nk::CASE) return false;
+    if (fn.code[s].node->nodeClass == nk::CASE) return results;
     calls |= ff.effects[s].call;
   }
-  if (calls) return promote_webs(cx, ff);
+  if (calls) return promote_webs(cx, ff) || results;
 
   // The locals live at each statement (before or after it), and how often
   // each variable is named.
@@ -434,7 +475,7 @@ bool promote_locals(PassContext& cx) {
     cx.trace.note(part, declaration[size_t(i)], std::string(v->name ? v->name : "?") + " kept in a register");
   }
   if (!parameters.empty()) copy_parameters(cx, parameters, part);
-  return changed;
+  return changed || results;
 }
 
 }  // namespace velmora::opt

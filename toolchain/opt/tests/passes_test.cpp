@@ -288,6 +288,20 @@ TEST(Optimiser, LocalsBecomeTemporariesOnlyWithoutDebug) {
   EXPECT_EQ(debug.trace.find("kept in a register"), std::string::npos) << debug.trace;
 }
 
+// The front end returns through a temporary set on each way out; a pointer
+// one asks for a register (a pointer temporary stays in the frame unless it
+// does), where the value must be for the return anyway.
+TEST(Optimiser, APointerReturnedThroughATemporaryIsReturnedFromARegister) {
+  Optimised o = optimise(
+      "const char *f(const char *s, char c) { while (*s) { if (*s == c) return s; s++; } return 0; }\n"
+      "int g(int n) { if (n) return 1; return 2; }",
+      kAllOn);
+  EXPECT_NE(o.trace.find("OPT f(1): _t1 returned from a register"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("OPT g(2): _t2 returned from a register"), std::string::npos) << o.trace;  // no pointer
+  Optimised debug = optimise("const char *f(const char *s) { if (*s) return s; return 0; }", std::string(kAllOn) + "48,");
+  EXPECT_EQ(debug.trace.find("returned from a register"), std::string::npos) << debug.trace;
+}
+
 // The code generator spills a register variable around every call, switch
 // compare and long helper that wants its register pair, which costs more
 // than the frame access: locals go to registers only where they keep them.
