@@ -57,6 +57,7 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
     any |= changed;
     if (!changed) break;
   }
+  if (o.narrow() && !o.debug) any |= read_words_in_place(cx);
   finish_function(fn, any);
   changes += trace.changes();
 }

@@ -64,6 +64,10 @@ bool promote_locals(PassContext& cx);
 // result is returned at once becomes a jump back to the function's start
 // with the parameters set to its arguments.
 bool eliminate_tail_recursion(PassContext& cx);
+// LOCALOPT or GLOBALOPT without DEBUG, after the other passes: a byte or
+// a word of a long variable in memory, (T)(x >> k) for k a multiple of 8,
+// read where it lies.
+bool read_words_in_place(PassContext& cx);
 // A constant condition decides a branch; a constant selector a CASE.
 // Answers whether the statement was replaced (null: deleted).
 bool decide_branch(PassContext& cx, size_t stmt, const char* part);

@@ -2239,6 +2239,125 @@ void widen_byte_into_hl(CgContext& cx, int section) {
   }
 }
 
+// LD P, sym+d or LEA P, IX|IY+d with P HL or IY, and the next instruction
+// loading or storing a register (or storing a constant) through P (at (HL)
+// after INC HL or DEC HL at most three times, or at (IY+e)), with P
+// read nowhere after (or loaded itself): the instruction addresses sym+d(+e)
+// or (IX|IY+d(+e)) itself. A word of a long read as ((uint16_t *)&x)[1]
+// costs three to five bytes rather than six or seven.
+void access_without_pointer(CgContext& cx, int section) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup iy = pair_group(cx, reg::IY);
+  int iyWithinRuns = -1;  // asked at the first candidate
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    const int p = reg_at(e, 0);
+    if ((p != reg::HL && p != reg::IY) || !(is(e, ins::LD) || is(e, ins::LEA))) continue;
+    const CgOperandImage* a = opnd(e, 1);
+    CgOperandImage place = *a;
+    if (is(e, ins::LD) && a->mode == am::SYMADDR && a->symbol) {
+      place.mode = am::ABSADDR;
+    } else if (is(e, ins::LEA) && (is_reg_plus(a, reg::IX) || (is_reg_plus(a, reg::IY) && p == reg::HL))) {
+      place.mode = am::INDEXED;
+    } else {
+      continue;
+    }
+    CgInstr* use = next_in_run(e);
+    // INC HL and DEC HL between (the next byte of an array) move the place.
+    int32_t offset = 0;
+    std::vector<CgInstr*> steps;
+    while (p == reg::HL && (is(use, ins::INC) || is(use, ins::DEC)) && is_register(use, 0, reg::HL) && steps.size() < 3) {
+      offset += is(use, ins::INC) ? 1 : -1;
+      steps.push_back(use);
+      use = next_in_run(use);
+    }
+    if (!is(use, ins::LD) || use->operandCount != 2) continue;
+    int k = -1;
+    for (int i = 0; i < 2; ++i) {
+      const CgOperandImage* o = opnd(use, i);
+      if (p == reg::HL && o->mode == am::REGIND && register_of(o) == reg::HL) k = i;
+      if (p == reg::IY && (o->mode == am::REGIND || o->mode == am::INDEXED) && o->reg && register_of(o) == reg::IY) {
+        k = i;
+        offset = o->mode == am::INDEXED ? o->value : 0;
+      }
+    }
+    if (k < 0 || !(is_register_operand(opnd(use, 1 - k)) || (k == 0 && is_number(opnd(use, 1))))) continue;
+    place.value += offset;
+    if (place.mode == am::INDEXED && !in_range(place.value)) continue;
+    const int other = reg_at(use, 1 - k);
+    const PairBytes* own = p == reg::HL ? pair_bytes(reg::HL) : nullptr;
+    // A store of the pointer's own register would store the address.
+    if (k == 0 && (other == p || (own && (other == own->high || other == own->low)))) continue;
+    if (p == reg::HL && !(k == 1 && other == reg::HL) && !pair_bytes_dead_after(cx, section, use, reg::HL)) continue;
+    if (p == reg::IY && !(k == 1 && other == reg::IY)) {
+      if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
+      if (!pair_dead_in_run(cx, use, iy, r, w, iyWithinRuns != 0)) continue;
+    }
+    CgOperandImage value = *opnd(use, 1 - k);
+    const bool fits = k == 1 ? has_form_as(cx, use, ins::LD, {&value, &place}) : has_form_as(cx, use, ins::LD, {&place, &value});
+    if (!fits) continue;
+    if (k == 1)
+      reshape_instruction(cx, use, ins::LD, {&value, &place});
+    else
+      reshape_instruction(cx, use, ins::LD, {&place, &value});
+    rebuild_instruction(cx, use, 1);
+    for (CgInstr* step : steps) delete_instruction(cx, step, nullptr);
+    delete_instruction(cx, e, nullptr);
+  }
+}
+
+// LD rr, n (BC, DE or HL) of which only the low byte is read before the
+// pair is written again, on every way on (a constant byte made in a pair,
+// the value of c ? 29 : 0 XORed into a byte): LD r, n's low byte, two
+// bytes and a cycle fewer. The upper bytes can only be read through the
+// whole pair, which the walk counts as a read of its high byte.
+// Whether from j on, on every way, the pair is read only through its low
+// byte until an instruction writes it whole. A call, a return (which may
+// hand the pair back), a computed jump or a long way leaves it open.
+bool only_low_byte_read(CgContext& cx, int section, CgInstr* j, const PairGroup& g, const PairBytes& bytes, int& budget) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (; j; j = j->next) {
+    if (is_inline_asm(j) || --budget < 0) return false;
+    if (!is_machine_instruction(j)) continue;
+    const uint32_t f = instruction_flags(j);
+    if (f & (iflag::CALL | iflag::RETURN)) return false;
+    r.zero();
+    w.zero();
+    register_sets(cx, j, &r, &w, nullptr);
+    // A read of the pair that names neither byte reads it whole.
+    if (!r.disjoint(g.own) && (r.test(bytes.high) || !r.test(bytes.low))) return false;
+    if (writes_whole(cx, w, g.pair)) return true;
+    if (f & iflag::JUMP) {
+      const IrSymbol* t = label_target(j);
+      CgInstr* target = t ? label_item(cx, section, t) : nullptr;
+      if (!target) return false;
+      if (condition_of(j) < 0 && !is(j, ins::DJNZ)) {
+        j = target;
+        continue;
+      }
+      if (!only_low_byte_read(cx, section, target, g, bytes, budget)) return false;
+    }
+  }
+  return false;
+}
+
+void load_constant_bytes(CgContext& cx, int section) {
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!(is(e, ins::LD) || is(e, ins::LD_LIS)) || !is_number(opnd(e, 1))) continue;
+    const int rr = reg_at(e, 0);
+    if (rr != reg::BC && rr != reg::DE && rr != reg::HL) continue;
+    const PairBytes* bytes = pair_bytes(rr);
+    int budget = 96;
+    if (!only_low_byte_read(cx, section, e->next, pair_group(cx, rr), *bytes, budget)) continue;
+    CgOperandImage low = fixed_register_operand(cx, bytes->low), value = *opnd(e, 1);
+    value.value &= 0xFF;
+    if (!has_form_as(cx, e, ins::LD, {&low, &value})) continue;
+    reshape_instruction(cx, e, ins::LD, {&low, &value});
+    rebuild_instruction(cx, e, 1);
+  }
+}
+
 // LD ss, rr; PUSH ss with ss read nowhere after: PUSH rr (the copy goes
 // through the stack itself, two bytes and eight cycles).
 void push_copied_pairs(CgContext& cx, int section) {
@@ -2670,6 +2789,7 @@ bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
 }  // namespace
 
 void peephole(CgContext& cx, int section) {
+  access_without_pointer(cx, section);
   store_pairs_whole(cx, section);
   store_zero_words(cx, section);
   // Widening in place first leaves the runs the forwarding walks unbroken
@@ -2682,6 +2802,7 @@ void peephole(CgContext& cx, int section) {
   address_through_source_pair(cx, section);
   reuse_loaded_values(cx, section);
   push_copied_pairs(cx, section);
+  load_constant_bytes(cx, section);
   widen_byte_into_hl(cx, section);
   step_without_iy(cx, section);
   add_to_low_byte(cx, section);
