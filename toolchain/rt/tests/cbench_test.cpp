@@ -38,8 +38,8 @@ struct CodeQualityProgram {
 
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 646, 231179, 646, 231179},
-    {"strings", 61639, 1317, 122219, 1532, 116255, 1541, 131239},
-    {"recurse", 37477, 768, 231251, 874, 226322, 874, 226322},
+    {"strings", 61639, 1317, 122219, 1521, 116255, 1530, 131239},
+    {"recurse", 37477, 768, 231251, 857, 226184, 857, 226184},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
