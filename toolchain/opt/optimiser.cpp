@@ -21,8 +21,10 @@ void apply_option_node(OptOptions& o, const IrNode* n) {
   });
 }
 
+// `again`: the rounds once more, over code the first run already went
+// through, with a function's code written into it.
 void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& imports, std::FILE* traceFile,
-                       int& changes) {
+                       int& changes, bool again = false) {
   if (!fn.understood || !FlowGraph(fn.code).valid()) return;
   Trace trace(o.trace ? traceFile : nullptr, fn.name);
   PassContext cx{fn, o, trace};
@@ -30,14 +32,18 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
   bool any = false;
   // The part routines' calls first: their arguments then take part in
   // every other pass.
-  if (o.printf_parts()) any |= expand_printf_calls(cx, imports);
-  // Before the promotion, whose copies of the parameters then take the
-  // jump's assignments.
-  if (o.narrow() && !o.debug) any |= eliminate_tail_recursion(cx);
-  if (o.narrow() && !o.debug) any |= promote_locals(cx);
-  // Operations narrowed first, so that the other passes see the narrow ones.
-  if (o.narrow()) any |= narrow_operations(cx);
-  if (o.narrow()) any |= late_increments(cx);
+  if (again) {
+    any = true;
+  } else {
+    if (o.printf_parts()) any |= expand_printf_calls(cx, imports);
+    // Before the promotion, whose copies of the parameters then take the
+    // jump's assignments.
+    if (o.narrow() && !o.debug) any |= eliminate_tail_recursion(cx);
+    if (o.narrow() && !o.debug) any |= promote_locals(cx);
+    // Operations narrowed first, so that the other passes see the narrow ones.
+    if (o.narrow()) any |= narrow_operations(cx);
+    if (o.narrow()) any |= late_increments(cx);
+  }
   // Each round can open the way for the next: a constant makes a branch
   // known, a removed branch joins two blocks, a copy leaves a dead store.
   int rounds = o.reduceopt ? 1 : 12;
@@ -66,9 +72,9 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
 
 int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
   ModuleCode mc(m);
+  int tempCounter = 0, changes = 0;
   ModuleImports imports(m, mc.stmts);
   OptOptions o = start;
-  int tempCounter = 0, changes = 0;
   std::vector<Stmt> out;
   out.reserve(mc.stmts.size());
   size_t next = 0;
@@ -94,6 +100,32 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
   imports.place(out);
   mc.stmts = std::move(out);
   mc.relink(m);
+  if (!start.narrow() || start.debug) return changes;
+  ModuleCode written(m);
+  const std::unordered_set<const IrSymbol*> callers =
+      inline_single_calls(m, written, tempCounter, start.trace ? trace : nullptr);
+  if (callers.empty()) return changes;
+  changes += int(callers.size());
+  std::vector<Stmt> again;
+  again.reserve(written.stmts.size());
+  size_t nextFunction = 0;
+  for (size_t i = 0; i < written.stmts.size();) {
+    if (nextFunction < written.functions.size() && written.functions[nextFunction].begin == i) {
+      const ModuleCode::Range r = written.functions[nextFunction++];
+      std::vector<Stmt> code(written.stmts.begin() + long(r.begin), written.stmts.begin() + long(r.end));
+      if (callers.count(code.front().node->symbol)) {
+        OptFunction fn(m, std::move(code), tempCounter);
+        optimise_function(fn, start, imports, trace, changes, true);
+        code = std::move(fn.code);
+      }
+      again.insert(again.end(), code.begin(), code.end());
+      i = r.end;
+      continue;
+    }
+    again.push_back(written.stmts[i++]);
+  }
+  written.stmts = std::move(again);
+  written.relink(m);
   return changes;
 }
 

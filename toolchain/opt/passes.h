@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "code.h"
 #include "opt.h"
@@ -56,6 +57,12 @@ bool narrow_operations(PassContext& cx);
 // LOCALOPT / GLOBALOPT: x++ and x-- of a local without the copy of the old
 // value, the increment after the last read of it.
 bool late_increments(PassContext& cx);
+// Whether some operation of the statement is done by a run-time routine
+// (multiply, divide, shifts by a count, and with longsToo long and float
+// arithmetic). With scalingInline, multiplications by 1 to 4 or a power of
+// two (an index scaled to its element's size: adds and shifts) are left
+// out.
+bool uses_helpers(IrNode* statement, bool scalingInline = false, bool longsToo = true);
 // LOCALOPT or GLOBALOPT without DEBUG: local scalars (and parameters named
 // often) whose address is never taken
 // become temporaries.
@@ -71,6 +78,14 @@ bool read_words_in_place(PassContext& cx);
 // A constant condition decides a branch; a constant selector a CASE.
 // Answers whether the statement was replaced (null: deleted).
 bool decide_branch(PassContext& cx, size_t stmt, const char* part);
+
+// LOCALOPT or GLOBALOPT without DEBUG, over the module after its
+// functions' passes: a static function called from one place only is
+// written out at its call, and goes. Answers the functions that now hold
+// such code, whose rounds are to run again. A module whose switches change
+// from one function to the next is left as it is.
+std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode& mc, int& tempCounter,
+                                                        std::FILE* trace);
 
 // After the passes: the next-use bits of every node, and (when the code
 // changed) the use counts of the function's own variables.

@@ -32,6 +32,43 @@
 
 namespace velmora::opt {
 
+// The constant second operand of an operator, or null.
+static const IrDatum* constant_operand(const IrNode* n) {
+  if (n->operandCount < 2 || !n->child[1] || n->child[1]->nodeClass != nk::CONVERT) return nullptr;
+  const IrNode* c = n->child[1]->child[0];
+  if (!c || c->nodeClass != nk::DATUM || !c->datum || c->datum->datumKind != dk::INTEGER) return nullptr;
+  return c->datum;
+}
+
+// Whether some operation of the statement is done by a run-time routine.
+// With scalingInline, multiplications by 1 to 4 or a power of two (an
+// index scaled to its element's size: adds and shifts) are left out.
+bool uses_helpers(IrNode* statement, bool scalingInline, bool longsToo) {
+  bool found = false;
+  visit_slots(statement, [&](IrNode** slot, Place, IrNode*) {
+    const IrNode* n = *slot;
+    switch (n->nodeClass) {
+      case nk::MUL:
+        if (const IrDatum* k = scalingInline ? constant_operand(n) : nullptr)
+          if (k->intValue > 0 && (k->intValue <= 4 || (k->intValue & (k->intValue - 1)) == 0)) return;
+        found = true;
+        return;
+      case nk::DIV: case nk::REM: case nk::MOD:
+        found = true;
+        return;
+      case nk::SHL: case nk::SHR:
+        if (!constant_operand(n)) found = true;
+        return;
+      default: {
+        Scalar sc = value_scalar(n);
+        if (longsToo && (sc.kind == Scalar::Float || (sc.kind != Scalar::None && sc.width > 24))) found = true;
+        return;
+      }
+    }
+  });
+  return found;
+}
+
 namespace {
 
 constexpr int kRegisterBudget = 2;
@@ -61,44 +98,7 @@ uint32_t register_request(const IrSymbol* v) {
   return t && t->typeKind == tk::POINTER ? uint32_t(vf::OPT_SPEED) : 0u;
 }
 
-// The constant second operand of an operator, or null.
-const IrDatum* constant_operand(const IrNode* n) {
-  if (n->operandCount < 2 || !n->child[1] || n->child[1]->nodeClass != nk::CONVERT) return nullptr;
-  const IrNode* c = n->child[1]->child[0];
-  if (!c || c->nodeClass != nk::DATUM || !c->datum || c->datum->datumKind != dk::INTEGER) return nullptr;
-  return c->datum;
-}
-
-// Whether some operation of the statement is done by a run-time routine.
-// With scalingInline, multiplications by 1 to 4 or a power of two (an
-// index scaled to its element's size: adds and shifts) are left out.
-bool uses_helpers(IrNode* statement, bool scalingInline = false) {
-  bool found = false;
-  visit_slots(statement, [&](IrNode** slot, Place, IrNode*) {
-    const IrNode* n = *slot;
-    switch (n->nodeClass) {
-      case nk::MUL:
-        if (const IrDatum* k = scalingInline ? constant_operand(n) : nullptr)
-          if (k->intValue > 0 && (k->intValue <= 4 || (k->intValue & (k->intValue - 1)) == 0)) return;
-        found = true;
-        return;
-      case nk::DIV: case nk::REM: case nk::MOD:
-        found = true;
-        return;
-      case nk::SHL: case nk::SHR:
-        if (!constant_operand(n)) found = true;
-        return;
-      default: {
-        Scalar sc = value_scalar(n);
-        if (sc.kind == Scalar::Float || (sc.kind != Scalar::None && sc.width > kWidestPromoted)) found = true;
-        return;
-      }
-    }
-  });
-  return found;
-}
-
-bool uses_helpers(const OptFunction& fn) {
+bool function_uses_helpers(const OptFunction& fn) {
   return std::any_of(fn.code.begin(), fn.code.end(), [](const Stmt& s) { return uses_helpers(s.node); });
 }
 
@@ -416,7 +416,7 @@ bool promote_locals(PassContext& cx) {
   // its namings; one only read there shares the pairs with the loop's own
   // values and would be spilled. (Parameters are candidates only in a
   // function without run-time helpers: only then are the loops wanted.)
-  const bool parametersToo = !uses_helpers(fn);
+  const bool parametersToo = !function_uses_helpers(fn);
   std::vector<bool> inLoop(ff.graph.blocks.size(), false);
   if (parametersToo) {
     FlowGraph g = ff.graph;
