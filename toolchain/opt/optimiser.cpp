@@ -70,11 +70,12 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
 
 }  // namespace
 
-int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
-  ModuleCode mc(m);
-  int tempCounter = 0, changes = 0;
-  ModuleImports imports(m, mc.stmts);
-  OptOptions o = start;
+namespace {
+
+// The module's statements again, each function's code as `function` leaves
+// it; `between` sees the statements outside the functions as they pass.
+template <class Function, class Between>
+void rewrite_functions(ModuleCode& mc, Function&& function, Between&& between) {
   std::vector<Stmt> out;
   out.reserve(mc.stmts.size());
   size_t next = 0;
@@ -82,23 +83,39 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
     if (next < mc.functions.size() && mc.functions[next].begin == i) {
       const ModuleCode::Range r = mc.functions[next++];
       std::vector<Stmt> code(mc.stmts.begin() + long(r.begin), mc.stmts.begin() + long(r.end));
-      // A function's own switches count from the function on.
-      for (const Stmt& s : code)
-        if (s.node->nodeClass == nk::OPTION) apply_option_node(o, s.node);
-      if (o.any()) {
-        OptFunction fn(m, std::move(code), tempCounter);
-        optimise_function(fn, o, imports, trace, changes);
-        code = std::move(fn.code);
-      }
+      function(code);
       out.insert(out.end(), code.begin(), code.end());
       i = r.end;
       continue;
     }
-    if (mc.stmts[i].node->nodeClass == nk::OPTION) apply_option_node(o, mc.stmts[i].node);
+    between(mc.stmts[i]);
     out.push_back(mc.stmts[i++]);
   }
-  imports.place(out);
   mc.stmts = std::move(out);
+}
+
+}  // namespace
+
+int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
+  ModuleCode mc(m);
+  int tempCounter = 0, changes = 0;
+  ModuleImports imports(m, mc.stmts);
+  OptOptions o = start;
+  rewrite_functions(
+      mc,
+      [&](std::vector<Stmt>& code) {
+        // A function's own switches count from the function on.
+        for (const Stmt& s : code)
+          if (s.node->nodeClass == nk::OPTION) apply_option_node(o, s.node);
+        if (!o.any()) return;
+        OptFunction fn(m, std::move(code), tempCounter);
+        optimise_function(fn, o, imports, trace, changes);
+        code = std::move(fn.code);
+      },
+      [&](const Stmt& s) {
+        if (s.node->nodeClass == nk::OPTION) apply_option_node(o, s.node);
+      });
+  imports.place(mc.stmts);
   mc.relink(m);
   if (!start.narrow() || start.debug) return changes;
   ModuleCode written(m);
@@ -106,25 +123,15 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
       inline_single_calls(m, written, tempCounter, start.trace ? trace : nullptr);
   if (callers.empty()) return changes;
   changes += int(callers.size());
-  std::vector<Stmt> again;
-  again.reserve(written.stmts.size());
-  size_t nextFunction = 0;
-  for (size_t i = 0; i < written.stmts.size();) {
-    if (nextFunction < written.functions.size() && written.functions[nextFunction].begin == i) {
-      const ModuleCode::Range r = written.functions[nextFunction++];
-      std::vector<Stmt> code(written.stmts.begin() + long(r.begin), written.stmts.begin() + long(r.end));
-      if (callers.count(code.front().node->symbol)) {
+  rewrite_functions(
+      written,
+      [&](std::vector<Stmt>& code) {
+        if (!callers.count(code.front().node->symbol)) return;
         OptFunction fn(m, std::move(code), tempCounter);
         optimise_function(fn, start, imports, trace, changes, true);
         code = std::move(fn.code);
-      }
-      again.insert(again.end(), code.begin(), code.end());
-      i = r.end;
-      continue;
-    }
-    again.push_back(written.stmts[i++]);
-  }
-  written.stmts = std::move(again);
+      },
+      [](const Stmt&) {});
   written.relink(m);
   return changes;
 }

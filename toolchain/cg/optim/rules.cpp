@@ -2168,6 +2168,34 @@ bool is_widened_byte_copy(CgInstr* e) {
          is_register(low, 0, bytes->low);
 }
 
+// What an instruction met on a walk says of the value followed.
+enum class Way { On, Dead, Live };
+
+// Walks every way on from j, plain jumps followed and conditional ones
+// both ways, for as long as `step` answers On; true when every way ends
+// Dead. `state` goes down each way by value. Inline assembly, a computed
+// jump, the end of the code or a long way leave the answer open (false).
+template <class State, class Step>
+bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& step, int& budget) {
+  for (; j; j = j->next) {
+    if (is_inline_asm(j) || --budget < 0) return false;
+    if (!is_machine_instruction(j)) continue;
+    const Way way = step(j, state);
+    if (way != Way::On) return way == Way::Dead;
+    const uint32_t f = instruction_flags(j);
+    if (!(f & iflag::JUMP) || (f & iflag::RETURN)) continue;
+    const IrSymbol* t = label_target(j);
+    CgInstr* target = t ? label_item(cx, section, t) : nullptr;
+    if (!target) return false;
+    if (condition_of(j) < 0 && !is(j, ins::DJNZ)) {
+      j = target;
+      continue;
+    }
+    if (!every_way(cx, section, target, state, step, budget)) return false;
+  }
+  return false;
+}
+
 // Whether neither byte of the pair is read from j on before it is written,
 // on every way: along plain and conditional jumps (both ways), to a return
 // or a call of a function (which reads no register of ours without fast
@@ -2175,38 +2203,28 @@ bool is_widened_byte_copy(CgInstr* e) {
 // end of the code or a long way leaves the answer open (false).
 bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g, int high, int low,
                      bool highWritten, bool lowWritten, int& budget) {
+  struct Written {
+    bool high, low;
+  };
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  for (; j; j = j->next) {
-    if (is_inline_asm(j) || --budget < 0) return false;
-    if (!is_machine_instruction(j)) continue;
-    const uint32_t f = instruction_flags(j);
-    if (f & iflag::CALL) return condition_of(j) < 0 && !cx.sw.fastCalls && listed_routine_of_call(cx, j) < 0;
+  auto step = [&](CgInstr* e, Written& written) {
+    const uint32_t f = instruction_flags(e);
+    if (f & iflag::CALL)
+      return condition_of(e) < 0 && !cx.sw.fastCalls && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
     r.zero();
     w.zero();
-    register_sets(cx, j, &r, &w, nullptr);
-    if (!r.disjoint(g.own) && ((r.test(high) && !highWritten) || (r.test(low) && !lowWritten) ||
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!r.disjoint(g.own) && ((r.test(high) && !written.high) || (r.test(low) && !written.low) ||
                                (!r.test(high) && !r.test(low))))
-      return false;
+      return Way::Live;
     // A byte's write marks its pair as well: each byte counts only its own.
-    highWritten = highWritten || w.test(high);
-    lowWritten = lowWritten || w.test(low);
-    if (highWritten && lowWritten) return true;
-    if (f & iflag::RETURN) {
-      if (condition_of(j) < 0) return !(f & iflag::JUMP);
-      continue;
-    }
-    if (f & iflag::JUMP) {
-      const IrSymbol* t = label_target(j);
-      CgInstr* target = t ? label_item(cx, section, t) : nullptr;
-      if (!target) return false;
-      if (condition_of(j) < 0 && !is(j, ins::DJNZ)) {
-        j = target;
-        continue;
-      }
-      if (!pair_dead_along(cx, section, target, g, high, low, highWritten, lowWritten, budget)) return false;
-    }
-  }
-  return false;
+    written.high = written.high || w.test(high);
+    written.low = written.low || w.test(low);
+    if (written.high && written.low) return Way::Dead;
+    if ((f & iflag::RETURN) && condition_of(e) < 0) return f & iflag::JUMP ? Way::Live : Way::Dead;
+    return Way::On;
+  };
+  return every_way(cx, section, j, Written{highWritten, lowWritten}, step, budget);
 }
 
 // BC, DE or HL.
@@ -2306,41 +2324,28 @@ void access_without_pointer(CgContext& cx, int section) {
   }
 }
 
-// LD rr, n (BC, DE or HL) of which only the low byte is read before the
-// pair is written again, on every way on (a constant byte made in a pair,
-// the value of c ? 29 : 0 XORed into a byte): LD r, n's low byte, two
-// bytes and a cycle fewer. The upper bytes can only be read through the
-// whole pair, which the walk counts as a read of its high byte.
 // Whether from j on, on every way, the pair is read only through its low
 // byte until an instruction writes it whole. A call, a return (which may
 // hand the pair back), a computed jump or a long way leaves it open.
 bool only_low_byte_read(CgContext& cx, int section, CgInstr* j, const PairGroup& g, const PairBytes& bytes, int& budget) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  for (; j; j = j->next) {
-    if (is_inline_asm(j) || --budget < 0) return false;
-    if (!is_machine_instruction(j)) continue;
-    const uint32_t f = instruction_flags(j);
-    if (f & (iflag::CALL | iflag::RETURN)) return false;
+  auto step = [&](CgInstr* e, bool&) {
+    if (instruction_flags(e) & (iflag::CALL | iflag::RETURN)) return Way::Live;
     r.zero();
     w.zero();
-    register_sets(cx, j, &r, &w, nullptr);
+    register_sets(cx, e, &r, &w, nullptr);
     // A read of the pair that names neither byte reads it whole.
-    if (!r.disjoint(g.own) && (r.test(bytes.high) || !r.test(bytes.low))) return false;
-    if (writes_whole(cx, w, g.pair)) return true;
-    if (f & iflag::JUMP) {
-      const IrSymbol* t = label_target(j);
-      CgInstr* target = t ? label_item(cx, section, t) : nullptr;
-      if (!target) return false;
-      if (condition_of(j) < 0 && !is(j, ins::DJNZ)) {
-        j = target;
-        continue;
-      }
-      if (!only_low_byte_read(cx, section, target, g, bytes, budget)) return false;
-    }
-  }
-  return false;
+    if (!r.disjoint(g.own) && (r.test(bytes.high) || !r.test(bytes.low))) return Way::Live;
+    return writes_whole(cx, w, g.pair) ? Way::Dead : Way::On;
+  };
+  return every_way(cx, section, j, false, step, budget);
 }
 
+// LD rr, n (BC, DE or HL) of which only the low byte is read before the
+// pair is written again, on every way on (a constant byte made in a pair,
+// the value of c ? 29 : 0 XORed into a byte): LD r, n's low byte, two
+// bytes and a cycle fewer. The upper bytes can only be read through the
+// whole pair, which the walk counts as a read of its high byte.
 void load_constant_bytes(CgContext& cx, int section) {
   for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
     following = e->next;

@@ -2,10 +2,7 @@
 // (inline.cpp). Each case is C through the front end and the optimiser with
 // its default switches, run on the test machine before and after (which
 // must agree), with the trace telling how many functions were written out.
-#include <regex>
-
-#include "ir_machine.h"
-#include "opt_test_util.h"
+#include "optimised_run.h"
 
 namespace velmora::opt::test {
 namespace {
@@ -20,21 +17,11 @@ class Inlining : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Inlining, WritesTheOnlyCallOutAndComputesTheSame) {
   const Case& c = GetParam();
-  TestFolder dir("inline");
-  auto ir1 = compile_c(dir, c.program);
-  ASSERT_TRUE(ir1);
-  std::string trace;
-  auto ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", "", &trace);
-  ASSERT_TRUE(ir2);
-  for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
-  MachineResult a = IrMachine(*ir1).run(), b = IrMachine(*ir2).run();
-  ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
-  EXPECT_EQ(a.value, b.value) << dump(*ir2);
-  EXPECT_EQ(a.console, b.console);
-  int written = 0;
-  const std::regex note("OPT [a-z_0-9]+\\([0-9]+\\): [a-z_0-9]+, called only here, written out at its call");
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), note); it != std::sregex_iterator(); ++it) ++written;
-  EXPECT_EQ(written, c.written) << trace << dump(*ir2);
+  const OptimisedRun r = run_before_and_after("inline", c.program);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(trace_lines(r.trace, "OPT [a-z_0-9]+\\([0-9]+\\): [a-z_0-9]+, called only here, written out at its call"),
+            c.written)
+      << r.trace << r.after;
 }
 
 const Case kCases[] = {

@@ -3,10 +3,7 @@
 // the successors of a branch that tests it. Each case is C through the
 // front end and the optimiser, at the default switches and with every part
 // on, and runs on the test machine before and after with the same result.
-#include <regex>
-
-#include "ir_machine.h"
-#include "opt_test_util.h"
+#include "optimised_run.h"
 
 namespace velmora::opt::test {
 namespace {
@@ -19,26 +16,15 @@ struct Case {
 
 class LateIncrement : public ::testing::TestWithParam<Case> {};
 
-int moved(const std::string& trace) {
-  std::regex r("LOCALOPT f\\([0-9]+\\): [^\\n]* read in place of [^\\n]*, its increment after the (reads|branch)");
-  return int(std::distance(std::sregex_iterator(trace.begin(), trace.end(), r), std::sregex_iterator()));
-}
-
 TEST_P(LateIncrement, MovesOnlyWhereNothingElseSeesTheVariable) {
   const Case& c = GetParam();
   for (const char* options : {"", kAllOn}) {
-    TestFolder dir("postinc");
-    auto ir1 = compile_c(dir, c.program);
-    ASSERT_TRUE(ir1);
-    std::string trace;
-    auto ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", options, &trace);
-    ASSERT_TRUE(ir2);
-    for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
-    MachineResult a = IrMachine(*ir1).run(), b = IrMachine(*ir2).run();
-    ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
-    EXPECT_EQ(a.value, b.value) << "options " << options << "\n" << dump(*ir2);
+    const OptimisedRun r = run_before_and_after("postinc", c.program, options);
+    ASSERT_TRUE(r.ok);
     if (!*options) {
-      EXPECT_EQ(moved(trace), c.rewritten) << trace << dump(*ir2);
+      EXPECT_EQ(trace_lines(r.trace, "LOCALOPT f\\([0-9]+\\): [^\\n]* read in place of [^\\n]*, its increment after the (reads|branch)"),
+                c.rewritten)
+          << r.trace << r.after;
     }
   }
 }

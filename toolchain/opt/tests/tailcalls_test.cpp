@@ -3,10 +3,7 @@
 // and the optimiser with its default switches, run on the test machine
 // before and after (which must agree), with the trace telling whether the
 // calls were turned into jumps, and how many.
-#include <regex>
-
-#include "ir_machine.h"
-#include "opt_test_util.h"
+#include "optimised_run.h"
 
 namespace velmora::opt::test {
 namespace {
@@ -21,20 +18,10 @@ class TailCalls : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TailCalls, BecomeJumpsWhereNoActivationCanTellAndComputeTheSame) {
   const Case& c = GetParam();
-  TestFolder dir("tailcalls");
-  auto ir1 = compile_c(dir, c.program);
-  ASSERT_TRUE(ir1);
-  std::string trace;
-  auto ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", "", &trace);
-  ASSERT_TRUE(ir2);
-  for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
-  MachineResult a = IrMachine(*ir1).run(), b = IrMachine(*ir2).run();
-  ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
-  EXPECT_EQ(a.value, b.value) << dump(*ir2);
-  int jumps = 0;
-  const std::regex note("OPT f\\([0-9]+\\): the call of f itself is a jump back to its start");
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), note); it != std::sregex_iterator(); ++it) ++jumps;
-  EXPECT_EQ(jumps, c.jumps) << trace << dump(*ir2);
+  const OptimisedRun r = run_before_and_after("tailcalls", c.program);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(trace_lines(r.trace, "OPT f\\([0-9]+\\): the call of f itself is a jump back to its start"), c.jumps)
+      << r.trace << r.after;
 }
 
 const Case kCases[] = {

@@ -3,10 +3,7 @@
 // case is C through the front end and the optimiser with its default
 // switches, run on the test machine before and after (which must agree),
 // with the trace telling how many such reads there are.
-#include <regex>
-
-#include "ir_machine.h"
-#include "opt_test_util.h"
+#include "optimised_run.h"
 
 namespace velmora::opt::test {
 namespace {
@@ -21,20 +18,9 @@ class Words : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Words, AreReadWhereTheyLieAndComputeTheSame) {
   const Case& c = GetParam();
-  TestFolder dir("words");
-  auto ir1 = compile_c(dir, c.program);
-  ASSERT_TRUE(ir1);
-  std::string trace;
-  auto ir2 = optimise_file(dir / "t.ir1", dir / "t.ir2", "", &trace);
-  ASSERT_TRUE(ir2);
-  for (const std::string& p : shape_problems(*ir2)) ADD_FAILURE() << p;
-  MachineResult a = IrMachine(*ir1).run(), b = IrMachine(*ir2).run();
-  ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
-  EXPECT_EQ(a.value, b.value) << dump(*ir2);
-  int reads = 0;
-  const std::regex note("OPT [a-z]+\\([0-9]+\\): .* read in place");
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), note); it != std::sregex_iterator(); ++it) ++reads;
-  EXPECT_EQ(reads, c.reads) << trace << dump(*ir2);
+  const OptimisedRun r = run_before_and_after("words", c.program);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(trace_lines(r.trace, "OPT [a-z]+\\([0-9]+\\): .* read in place"), c.reads) << r.trace << r.after;
 }
 
 const Case kCases[] = {
