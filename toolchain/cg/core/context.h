@@ -348,6 +348,9 @@ int is_power_of_two_immediate(const CgOperand& op, int low, int high);
 int is_volatile_operand(const CgOperandImage& op);
 // Whether a type is volatile, or an array of volatile elements.
 bool is_volatile_type(IrType* t);
+// Whether the module's 16-bit variable s has a third byte above it, which
+// a store of a whole register pair may overwrite (data.cpp).
+bool padded_word(const CgContext& cx, const IrSymbol* s);
 // is_volatile_operand, and for an access at IX+d one that may meet a
 // volatile object of the frame (three bytes from d).
 bool is_volatile_memory(const CgContext& cx, const CgOperandImage& op);

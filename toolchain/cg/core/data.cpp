@@ -101,7 +101,37 @@ void define_label(CgContext& cx, IrSymbol* s) {
   EMIT(cx, ".DEFINE_LABEL", {s->name ? s->name : "", op});
 }
 
-void reserve(CgContext& cx, IrType* type, int32_t bits, int32_t unitBits) {
+}  // namespace
+
+// A 16-bit scalar of the module's own, uninitialised and in no special
+// place, takes a third byte above it in optimised builds, as a 16-bit
+// local does: a store of the whole register pair (LD (sym),HL) then
+// overwrites nothing, three or more bytes of code fewer than a byte at a
+// time. Another module that names it stores its two bytes as before.
+bool padded_word(const CgContext& cx, const IrSymbol* s) {
+  if (!s || s->symbolKind != sk::VARIABLE || s->staticLevel != 0 || cx.sw.debug || cx.sw.noOpt) return false;
+  if (s->flags & (vf::IMPORT | vf::INITIALISED | vf::VOLATILE | vf::NEAR | vf::FAR | vf::NEAR2 | vf::PLACEMENT_MASK))
+    return false;
+  IrType* t = s->type;
+  if (!t || is_volatile_type(t)) return false;
+  // Only plain qualifiers on the way: a space or an alignment keeps its layout.
+  int guard = 0;
+  for (IrType* q = t; is_kind(q, tk::AUX_TYPE) && guard < 64; q = q->aux_qualified(), ++guard) {
+    const uint32_t a = q->aux_attribute();
+    if (a != qa::CONST && a != qa::ENUM && a != qa::TYPEDEF_NAME) return false;
+  }
+  IrType* b = base_of(resolve_forward(t));
+  if (!b || b->typeKind != tk::INTEGER) return false;
+  return is_int16_type(typed_operand(b));
+}
+
+namespace {
+
+void reserve(CgContext& cx, IrSymbol* s, IrType* type, int32_t bits, int32_t unitBits) {
+  if (padded_word(cx, s)) {
+    EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {3});
+    return;
+  }
   IrType* t = base_of(resolve_forward(type));
   if (is_kind(t, tk::FORWARD_REF)) t = base_of(resolve_forward(t));
   int64_t units = unitBits ? int64_t(uint32_t(bits) / uint32_t(unitBits)) : 0;
@@ -257,7 +287,7 @@ void emit_data_object(CgContext& cx, IrSymbol* s, const IrNode* initialiser) {
     placement_segment(cx, s);
     alignment(cx, s->type);
     define_label(cx, s);
-    reserve(cx, s->type, bits, unitBits);
+    reserve(cx, s, s->type, bits, unitBits);
   }
   if (cx.sw.debug) gen_symbol_records(cx, s);
   if (flush) {
@@ -265,8 +295,8 @@ void emit_data_object(CgContext& cx, IrSymbol* s, const IrNode* initialiser) {
     cx.pools.pool_release_to_mark();
     enter_all_sections(cx);
   }
-  s->frameOffset = unitBits ? int32_t(uint32_t(cx.sections[cx.current].location) - uint32_t(bits) / uint32_t(unitBits))
-                            : 0;
+  const uint32_t units = padded_word(cx, s) ? 3u : unitBits ? uint32_t(bits) / uint32_t(unitBits) : 0u;
+  s->frameOffset = unitBits ? int32_t(uint32_t(cx.sections[cx.current].location) - units) : 0;
   cx.current = saved;
 }
 

@@ -2087,6 +2087,67 @@ void store_pairs_whole(CgContext& cx, int section) {
   }
 }
 
+bool pair_bytes_dead_after(CgContext& cx, int section, CgInstr* e, int pair);
+CgInstr* next_in_run(CgInstr* e);
+
+// LD HL, sym; LD (HL), lo; INC HL; LD (HL), hi with lo and hi the bytes of
+// BC or DE, where the byte above the 16-bit variable sym is its own pad,
+// and HL read nowhere after: LD (sym), pair, four bytes fewer. The copy
+// LD pair, HL before it (HL freed for the address) goes as well where the
+// pair is read nowhere after: LD (sym), HL. Two zero bytes so stored are
+// LD HL, 0; LD (sym), HL.
+void store_words_whole(CgContext& cx, int section) {
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !is_register(e, 0, reg::HL) || opnd(e, 1)->mode != am::SYMADDR) continue;
+    const CgOperandImage* at = opnd(e, 1);
+    if (at->value != 0 || !padded_word(cx, at->symbol)) continue;
+    CgInstr* low = next_in_run(e);
+    CgInstr* step = low ? next_in_run(low) : nullptr;
+    CgInstr* high = step ? next_in_run(step) : nullptr;
+    if (!is(low, ins::LD) || !is(step, ins::INC) || !is_register(step, 0, reg::HL) || !is(high, ins::LD)) continue;
+    auto through_hl = [](CgInstr* x, bool zero) {
+      return opnd(x, 0)->mode == am::REGIND && register_of(opnd(x, 0)) == reg::HL &&
+             (zero ? is_zero(opnd(x, 1)) && !is_register_operand(opnd(x, 1)) : is_register_operand(opnd(x, 1)));
+    };
+    // Two zero bytes: HL := 0 takes the address's place, and is stored whole.
+    if (through_hl(low, true) && through_hl(high, true)) {
+      if (!pair_bytes_dead_after(cx, section, high, reg::HL)) continue;
+      CgOperandImage place = *at, hl = fixed_register_operand(cx, reg::HL), zero{};
+      place.mode = am::ABSADDR;
+      zero.mode = am::IMMSCALAR;
+      zero.type = cx.int24_type;
+      if (!has_form_as(cx, high, ins::LD, {&place, &hl})) continue;
+      reshape_instruction(cx, e, ins::LD, {&hl, &zero});
+      rebuild_instruction(cx, e, 1);
+      reshape_instruction(cx, high, ins::LD, {&place, &hl});
+      rebuild_instruction(cx, high, 1);
+      delete_instruction(cx, step, nullptr);
+      delete_instruction(cx, low, nullptr);
+      continue;
+    }
+    if (!through_hl(low, false) || !through_hl(high, false)) continue;
+    const PairBytes* pair = nullptr;
+    for (const PairBytes& p : kPairBytes)
+      if (p.pair != reg::HL && p.low == reg_at(low, 1) && p.high == reg_at(high, 1)) pair = &p;
+    if (!pair || !pair_bytes_dead_after(cx, section, high, reg::HL)) continue;
+    CgOperandImage place = *at, value = fixed_register_operand(cx, pair->pair);
+    place.mode = am::ABSADDR;
+    // The copy into the pair that freed HL goes where the pair dies here.
+    CgInstr* copy = previous_item(e);
+    const bool fromHl = is(copy, ins::LD) && both_registers(copy) && is_register(copy, 0, pair->pair) &&
+                        is_register(copy, 1, reg::HL) && pair_bytes_dead_after(cx, section, high, pair->pair);
+    if (fromHl) value = fixed_register_operand(cx, reg::HL);
+    if (!has_form_as(cx, high, ins::LD, {&place, &value})) continue;
+    reshape_instruction(cx, high, ins::LD, {&place, &value});
+    rebuild_instruction(cx, high, 1);
+    delete_instruction(cx, step, nullptr);
+    delete_instruction(cx, low, nullptr);
+    delete_instruction(cx, e, nullptr);
+    if (fromHl) delete_instruction(cx, copy, nullptr);
+  }
+}
+
 // Whether the pair's value after e is read nowhere before a whole write of
 // it, looking only along the straight run of code from e: a label, a jump
 // or the end of the list leaves the answer open (false), unless the pair
@@ -2225,6 +2286,55 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
     return Way::On;
   };
   return every_way(cx, section, j, Written{highWritten, lowWritten}, step, budget);
+}
+
+// Whether A's value is read nowhere from j on before it is written, on
+// every way: a call of a function reads no register of ours without fast
+// calls; a run-time routine's call or a return may read it.
+bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  auto step = [&](CgInstr* e, bool&) {
+    const uint32_t f = instruction_flags(e);
+    if (f & iflag::CALL)
+      return condition_of(e) < 0 && !cx.sw.fastCalls && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
+    if (f & iflag::RETURN) return Way::Live;
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (r.test(reg::A) || r.test(reg::AF)) return Way::Live;
+    return w.test(reg::A) ? Way::Dead : Way::On;
+  };
+  int budget = 96;
+  return every_way(cx, section, j, false, step, budget);
+}
+
+// XOR A, A; LD (sym), A; LD (sym+1), A with sym a padded 16-bit variable,
+// A and HL read nowhere after (a function's call reads neither without fast
+// calls): LD HL, 0; LD (sym), HL (which the finishing
+// pass makes OR A, A; SBC HL, HL where the flags are free), two bytes fewer.
+void store_zero_words_whole(CgContext& cx, int section) {
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::XOR) && !is(e, ins::CLRA)) continue;
+    if (is(e, ins::XOR) && !(is_register(e, 0, reg::A) && is_register(e, 1, reg::A))) continue;
+    CgInstr* low = next_in_run(e);
+    CgInstr* high = low ? next_in_run(low) : nullptr;
+    if (!is(low, ins::LD) || !is(high, ins::LD) || !is_register(low, 1, reg::A) || !is_register(high, 1, reg::A)) continue;
+    const CgOperandImage *a = opnd(low, 0), *b = opnd(high, 0);
+    if (a->mode != am::ABSADDR || b->mode != am::ABSADDR || a->symbol != b->symbol || a->value != 0 || b->value != 1 ||
+        !padded_word(cx, a->symbol))
+      continue;
+    if (!a_dead_along(cx, section, high->next) || !pair_bytes_dead_after(cx, section, high, reg::HL)) continue;
+    CgOperandImage hl = fixed_register_operand(cx, reg::HL), zero{}, place = *a;
+    zero.mode = am::IMMSCALAR;
+    zero.type = cx.int24_type;
+    if (!has_form_as(cx, high, ins::LD, {&place, &hl})) continue;
+    reshape_instruction(cx, e, ins::LD, {&hl, &zero});
+    rebuild_instruction(cx, e, 1);
+    reshape_instruction(cx, high, ins::LD, {&place, &hl});
+    rebuild_instruction(cx, high, 1);
+    delete_instruction(cx, low, nullptr);
+  }
 }
 
 // BC, DE or HL.
@@ -2795,6 +2905,8 @@ bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
 
 void peephole(CgContext& cx, int section) {
   access_without_pointer(cx, section);
+  store_words_whole(cx, section);
+  store_zero_words_whole(cx, section);
   store_pairs_whole(cx, section);
   store_zero_words(cx, section);
   // Widening in place first leaves the runs the forwarding walks unbroken

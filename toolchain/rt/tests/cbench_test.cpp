@@ -39,7 +39,7 @@ struct CodeQualityProgram {
 const CodeQualityProgram kPrograms[] = {
     {"crc32", 50914, 508, 247481, 632, 231153, 632, 231153},
     {"strings", 61639, 1317, 122219, 1481, 115309, 1492, 129952},
-    {"recurse", 37477, 768, 231251, 857, 226184, 857, 226184},
+    {"recurse", 37477, 768, 231251, 844, 224916, 844, 224916},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

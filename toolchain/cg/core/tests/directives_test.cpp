@@ -153,7 +153,7 @@ TEST_F(Directives, ReservationsAndSections) {
       {m.integer_type(INT32_MIN, INT32_MAX), "BSS", "\tDS\t4*1\n"},
       {m.integer_type(-8388608, 8388607), "BSS", "\tDS\t3\n"},
       {m.pointer_to(m.character_type()), "BSS", "\tDS\t3\n"},
-      {m.integer_type(0, 65535), "BSS", "\tDS\t2*1\n"},
+      {m.integer_type(0, 65535), "BSS", "\tDS\t3\n"},  // with the pad byte whole-pair stores may write
       {m.array_of(m.integer_type(0, 65535), 0, 9), "BSS", "\tDS\t20\n"},
       {m.float_type(6, kFloatOne, kFloatOne), "BSS", "\tDS 4*1\n"},
       {m.qualified(qa::CONST, m.integer_type(0, 255)), "TEXT", "\tDS\t1\n"},
@@ -165,6 +165,15 @@ TEST_F(Directives, ReservationsAndSections) {
         << output().substr(start);
     EXPECT_EQ(cx.spaces[cx.lastWritten].name, c.section);
   }
+  // Without optimisation, and for a volatile one, two bytes.
+  for (bool noOpt : {true, false}) {
+    cx.sw.noOpt = noOpt ? 1 : 0;
+    size_t start = output().size();
+    IrSymbol* v = m.variable("w", m.integer_type(0, 65535), noOpt ? 0u : uint32_t(vf::VOLATILE));
+    data_of(*this, v, nullptr);
+    EXPECT_NE(output().substr(start).find("w:\n\tDS\t2*1\n"), std::string::npos) << output().substr(start);
+  }
+  cx.sw.noOpt = 0;
   apply_option_list(cx, "155:RAM,", nullptr);
   size_t start = output().size();
   data_of(*this, m.variable("k", m.qualified(qa::CONST, m.integer_type(0, 255))), m.int_datum(9));

@@ -453,6 +453,49 @@ struct ZeroWords : LatePass {
   std::string late(const char* text) { return LatePass::late(text, -6, {-4}); }
 };
 
+// A 16-bit variable of the module's own has a pad byte above it: its
+// stores take the whole pair.
+struct PaddedWords : LatePass {
+  ir::IrSymbol* word(const char* name, uint32_t flags = 0) {
+    ir::IrSymbol* s = sym(name, ir::sk::VARIABLE);
+    s->type = cx.uint16_type;
+    s->staticLevel = 0;
+    s->flags = flags;
+    return s;
+  }
+};
+
+TEST_F(PaddedWords, AreStoredAsAWholePair) {
+  word("w");
+  EXPECT_EQ(late("LD HL, @w\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\t(w),BC\nRET\n");
+}
+TEST_F(PaddedWords, AreStoredFromHlWhereTheCopyThatFreedItDies) {
+  word("w");
+  EXPECT_EQ(late("LD BC, HL\nLD HL, @w\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\t(w),HL\nRET\n");
+}
+TEST_F(PaddedWords, AreClearedThroughHl) {
+  word("w");
+  EXPECT_EQ(late("LD HL, @w\nLD (HL), 0\nINC HL\nLD (HL), 0\nRET", 0), "OR\tA,A\nSBC\tHL,HL\nLD\t(w),HL\nRET\n");
+}
+TEST_F(PaddedWords, AreClearedThroughHlWhereAIsDeadAtACall) {
+  word("w");
+  EXPECT_EQ(late("XOR A, A\nLD (@w), A\nLD (@w+1), A\nCALL @g\nRET", 0),
+            "OR\tA,A\nSBC\tHL,HL\nLD\t(w),HL\nCALL\tg\nRET\n");
+}
+TEST_F(PaddedWords, KeepTheirBytesWhereNotTheModulesOwn) {
+  word("x", ir::vf::IMPORT);
+  EXPECT_EQ(late("LD HL, @x\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\tHL,x\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nRET\n");
+}
+TEST_F(PaddedWords, KeepTheirBytesWhereVolatile) {
+  word("v", ir::vf::VOLATILE);
+  EXPECT_EQ(late("LD HL, @v\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\tHL,v\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nRET\n");
+}
+TEST_F(PaddedWords, KeepTheirBytesWhereHlIsReadAfter) {
+  word("w");
+  EXPECT_EQ(late("LD HL, @w\nLD (HL), C\nINC HL\nLD (HL), B\nLD (IX+3), HL\nRET", 0),
+            "LD\tHL,w\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nLD\t(IX+%3),HL\nRET\n");
+}
+
 TEST_F(ZeroWords, AZeroWordBesideItsPadByteIsOneStoreOfHl) {
   EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nCALL @g\nLD A, (IX-6)\nLD (IX+3), A\nRET"),
             "OR\tA,A\nSBC\tHL,HL\nLD\t(IX+%FFFFFFFA),HL\nCALL\tg\nLD\tA,(IX+%FFFFFFFA)\nLD\t(IX+%3),A\nRET\n");
