@@ -737,7 +737,13 @@ class FakeHandle : public platform::UsbHandle {
   }
 
   void abort() override {
-    aborted_ = true;
+    {
+      // Under the pipe's lock: a reader between its test of the flag and
+      // its wait would otherwise miss the wake-up and wait for ever (a
+      // link closed while its reader waits for a packet).
+      std::lock_guard<std::mutex> g(f_.pipe);
+      aborted_ = true;
+    }
     f_.queued.notify_all();
   }
   platform::UsbResult setConfiguration(int) override { return platform::UsbResult::Ok; }
