@@ -2090,6 +2090,20 @@ void store_pairs_whole(CgContext& cx, int section) {
 bool pair_bytes_dead_after(CgContext& cx, int section, CgInstr* e, int pair);
 CgInstr* next_in_run(CgInstr* e);
 
+// `clear` becomes LD HL, 0 and `store` LD place, HL: a padded word cleared
+// whole. False, with nothing changed, where the machine has no such store.
+bool zero_word_through_hl(CgContext& cx, CgInstr* clear, CgInstr* store, const CgOperandImage& place) {
+  CgOperandImage hl = fixed_register_operand(cx, reg::HL), zero{}, at = place;
+  zero.mode = am::IMMSCALAR;
+  zero.type = cx.int24_type;
+  if (!has_form_as(cx, store, ins::LD, {&at, &hl})) return false;
+  reshape_instruction(cx, clear, ins::LD, {&hl, &zero});
+  rebuild_instruction(cx, clear, 1);
+  reshape_instruction(cx, store, ins::LD, {&at, &hl});
+  rebuild_instruction(cx, store, 1);
+  return true;
+}
+
 // LD HL, sym; LD (HL), lo; INC HL; LD (HL), hi with lo and hi the bytes of
 // BC or DE, where the byte above the 16-bit variable sym is its own pad,
 // and HL read nowhere after: LD (sym), pair, four bytes fewer. The copy
@@ -2112,16 +2126,9 @@ void store_words_whole(CgContext& cx, int section) {
     };
     // Two zero bytes: HL := 0 takes the address's place, and is stored whole.
     if (through_hl(low, true) && through_hl(high, true)) {
-      if (!pair_bytes_dead_after(cx, section, high, reg::HL)) continue;
-      CgOperandImage place = *at, hl = fixed_register_operand(cx, reg::HL), zero{};
+      CgOperandImage place = *at;
       place.mode = am::ABSADDR;
-      zero.mode = am::IMMSCALAR;
-      zero.type = cx.int24_type;
-      if (!has_form_as(cx, high, ins::LD, {&place, &hl})) continue;
-      reshape_instruction(cx, e, ins::LD, {&hl, &zero});
-      rebuild_instruction(cx, e, 1);
-      reshape_instruction(cx, high, ins::LD, {&place, &hl});
-      rebuild_instruction(cx, high, 1);
+      if (!pair_bytes_dead_after(cx, section, high, reg::HL) || !zero_word_through_hl(cx, e, high, place)) continue;
       delete_instruction(cx, step, nullptr);
       delete_instruction(cx, low, nullptr);
       continue;
@@ -2325,14 +2332,7 @@ void store_zero_words_whole(CgContext& cx, int section) {
         !padded_word(cx, a->symbol))
       continue;
     if (!a_dead_along(cx, section, high->next) || !pair_bytes_dead_after(cx, section, high, reg::HL)) continue;
-    CgOperandImage hl = fixed_register_operand(cx, reg::HL), zero{}, place = *a;
-    zero.mode = am::IMMSCALAR;
-    zero.type = cx.int24_type;
-    if (!has_form_as(cx, high, ins::LD, {&place, &hl})) continue;
-    reshape_instruction(cx, e, ins::LD, {&hl, &zero});
-    rebuild_instruction(cx, e, 1);
-    reshape_instruction(cx, high, ins::LD, {&place, &hl});
-    rebuild_instruction(cx, high, 1);
+    if (!zero_word_through_hl(cx, e, high, *a)) continue;
     delete_instruction(cx, low, nullptr);
   }
 }
