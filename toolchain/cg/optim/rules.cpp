@@ -2367,6 +2367,26 @@ void widen_byte_into_hl(CgContext& cx, int section) {
   }
 }
 
+// Whether IY's value after an instruction is read nowhere on, along its
+// straight run and past the run's end where no value of IY in the section
+// crosses a run (asked once, at the first question).
+class IyDeadness {
+ public:
+  IyDeadness(CgContext& cx, int section)
+      : cx_(cx), section_(section), iy_(pair_group(cx, reg::IY)), r_(machine(cx).setBytes), w_(machine(cx).setBytes) {}
+  bool after(CgInstr* e) {
+    if (withinRuns_ < 0) withinRuns_ = pair_kept_within_runs(cx_, section_, reg::IY) ? 1 : 0;
+    return pair_dead_in_run(cx_, e, iy_, r_, w_, withinRuns_ != 0);
+  }
+
+ private:
+  CgContext& cx_;
+  int section_;
+  PairGroup iy_;
+  RegisterSet r_, w_;
+  int withinRuns_ = -1;
+};
+
 // LD P, sym+d or LEA P, IX|IY+d with P HL or IY, and the next instruction
 // loading or storing a register (or storing a constant) through P (at (HL)
 // after INC HL or DEC HL at most three times, or at (IY+e)), with P
@@ -2374,9 +2394,7 @@ void widen_byte_into_hl(CgContext& cx, int section) {
 // or (IX|IY+d(+e)) itself. A word of a long read as ((uint16_t *)&x)[1]
 // costs three to five bytes rather than six or seven.
 void access_without_pointer(CgContext& cx, int section) {
-  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  const PairGroup iy = pair_group(cx, reg::IY);
-  int iyWithinRuns = -1;  // asked at the first candidate
+  IyDeadness iyDead(cx, section);
   for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
     following = e->next;
     const int p = reg_at(e, 0);
@@ -2417,10 +2435,7 @@ void access_without_pointer(CgContext& cx, int section) {
     // A store of the pointer's own register would store the address.
     if (k == 0 && (other == p || (own && (other == own->high || other == own->low)))) continue;
     if (p == reg::HL && !(k == 1 && other == reg::HL) && !pair_bytes_dead_after(cx, section, use, reg::HL)) continue;
-    if (p == reg::IY && !(k == 1 && other == reg::IY)) {
-      if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
-      if (!pair_dead_in_run(cx, use, iy, r, w, iyWithinRuns != 0)) continue;
-    }
+    if (p == reg::IY && !(k == 1 && other == reg::IY) && !iyDead.after(use)) continue;
     CgOperandImage value = *opnd(use, 1 - k);
     const bool fits = k == 1 ? has_form_as(cx, use, ins::LD, {&value, &place}) : has_form_as(cx, use, ins::LD, {&place, &value});
     if (!fits) continue;
@@ -2498,9 +2513,7 @@ void push_copied_pairs(CgContext& cx, int section) {
 // k increments or decrements, two bytes and some cycles fewer. Neither
 // form touches the flags.
 void step_without_iy(CgContext& cx, int section) {
-  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  const PairGroup iy = pair_group(cx, reg::IY);
-  int iyWithinRuns = -1;  // asked at the first candidate
+  IyDeadness iyDead(cx, section);
   for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
     following = e->next;
     if (!is(e, ins::LD) || !is_register(e, 0, reg::IY) || !is_memory_operand(opnd(e, 1))) continue;
@@ -2510,8 +2523,7 @@ void step_without_iy(CgContext& cx, int section) {
     if ((rr != reg::HL && rr != reg::BC && rr != reg::DE) || k < -2 || k > 2) continue;
     CgOperandImage to = fixed_register_operand(cx, rr), from = *opnd(e, 1);
     if (!has_form_as(cx, e, ins::LD, {&to, &from})) continue;
-    if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
-    if (!pair_dead_in_run(cx, lea, iy, r, w, iyWithinRuns != 0)) continue;
+    if (!iyDead.after(lea)) continue;
     reshape_instruction(cx, e, ins::LD, {&to, &from});
     rebuild_instruction(cx, e, 1);
     // The LEA becomes the first step, or goes; the other step follows it.
@@ -2540,8 +2552,8 @@ bool byte_register(int n) { return n >= reg::B && n <= reg::L; }
 // DEC A for one), three or four bytes fewer.
 void add_to_low_byte(CgContext& cx, int section) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  const PairGroup hl = pair_group(cx, reg::HL), iy = pair_group(cx, reg::IY);
-  int iyWithinRuns = -1;  // asked at the first candidate
+  const PairGroup hl = pair_group(cx, reg::HL);
+  IyDeadness iyDead(cx, section);
   for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
     following = e->next;
     if (!is(e, ins::LD) || !is_register(e, 0, reg::IY) || !is_register(e, 1, reg::HL)) continue;
@@ -2552,8 +2564,7 @@ void add_to_low_byte(CgContext& cx, int section) {
     CgInstr* take = next_in_run(lea);
     if (!is(take, ins::LD) || !is_register(take, 0, reg::A) || !is_register(take, 1, reg::L)) continue;
     if (!flags_free_after(cx, take) || !pair_dead_in_run(cx, take, hl, r, w)) continue;
-    if (iyWithinRuns < 0) iyWithinRuns = pair_kept_within_runs(cx, section, reg::IY) ? 1 : 0;
-    if (!pair_dead_in_run(cx, take, iy, r, w, iyWithinRuns != 0)) continue;
+    if (!iyDead.after(take)) continue;
     CgOperandImage a = a_register(cx), l = fixed_register_operand(cx, reg::L), k{};
     k.mode = am::IMMSCALAR;
     k.type = cx.int8_type;
