@@ -33,6 +33,9 @@ namespace velmora::opt {
 namespace {
 
 constexpr int kRounds = 16;
+constexpr uint32_t kSpecialProcedure = pf::IMPORT | pf::EXPORT | pf::VAR_ARGS | pf::INTERRUPT | pf::INTERRUPT2 |
+                                       pf::NMI | pf::REENTRANT | pf::CONCURRENT;
+
 constexpr uint32_t kTemporary = vf::TEMPORARY | vf::GENERATED;
 
 struct Site {
@@ -61,9 +64,7 @@ bool function_of(const ModuleCode& mc, size_t stmt, ModuleCode::Range* r) {
 // Whether the function's code is one the inlining may write elsewhere.
 bool plain_function(IrModule& m, const ModuleCode& mc, const ModuleCode::Range& r, Candidate& c) {
   const IrSymbol* proc = mc.stmts[r.begin].node->symbol;
-  constexpr uint32_t kSpecial = pf::IMPORT | pf::EXPORT | pf::VAR_ARGS | pf::INTERRUPT | pf::INTERRUPT2 | pf::NMI |
-                                pf::REENTRANT | pf::CONCURRENT;
-  if (!proc || (proc->flags & kSpecial) || is_record_or_array(proc->type)) return false;
+  if (!proc || (proc->flags & kSpecialProcedure) || is_record_or_array(proc->type)) return false;
   int tempCounter = 0;
   OptFunction fn(m, std::vector<Stmt>(mc.stmts.begin() + long(r.begin), mc.stmts.begin() + long(r.end)), tempCounter);
   if (!fn.understood || fn.hasAsm) return false;
@@ -138,6 +139,59 @@ bool arguments_of(const Candidate& c, IrNode* call, std::vector<IrNode*>& args) 
   return true;
 }
 
+// Every call of a procedure by name, and the procedures named otherwise
+// (their address taken, in code or in an initialiser).
+struct CallSites {
+  std::unordered_map<const IrSymbol*, std::vector<Site>> sites;
+  std::unordered_set<const IrSymbol*> named;
+};
+
+// The procedures an initialiser names (a table of functions).
+void names_in(const IrNode* n, std::unordered_set<const IrSymbol*>& named, int depth = 0) {
+  if (!n || depth > 4096) return;
+  if (n->nodeClass == nk::DATUM) {
+    if (n->datum && n->datum->datumKind == dk::IDENTIFIER && n->datum->symbol &&
+        n->datum->symbol->symbolKind == sk::PROCEDURE)
+      named.insert(n->datum->symbol);
+    return;
+  }
+  // An initialiser's lists keep their elements in children they do not
+  // count.
+  for (IrNode* c : n->child) names_in(c, named, depth + 1);
+}
+
+CallSites call_sites(ModuleCode& mc) {
+  CallSites calls;
+  for (size_t s = 0; s < mc.stmts.size(); ++s) {
+    IrNode* n = mc.stmts[s].node;
+    if (n->nodeClass == nk::DECLARATION) {
+      names_in(n->child[0], calls.named);
+      continue;
+    }
+    IrNode* whole = nullptr;
+    IrSymbol* result = nullptr;
+    if (n->nodeClass == nk::CALL) {
+      whole = n;
+    } else if (n->nodeClass == nk::ASSIGN && n->operandCount == 2 && n->child[1] &&
+               n->child[1]->nodeClass == nk::FCALL && n->child[0]->nodeClass == nk::DATUM) {
+      whole = n->child[1];
+      result = datum_variable(n->child[0]);
+    }
+    visit_slots(n, [&](IrNode** slot, Place place, IrNode* parent) {
+      const IrNode* x = *slot;
+      if (x->nodeClass != nk::DATUM || !x->datum || x->datum->datumKind != dk::IDENTIFIER) return;
+      const IrSymbol* f = x->datum->symbol;
+      if (!f || f->symbolKind != sk::PROCEDURE) return;
+      if (place != Place::Callee) {
+        calls.named.insert(f);
+        return;
+      }
+      calls.sites[f].push_back(Site{s, parent, result, parent == whole && (whole == n || result)});
+    });
+  }
+  return calls;
+}
+
 class Inliner {
  public:
   Inliner(IrModule& m, ModuleCode& mc, int& tempCounter, std::FILE* trace)
@@ -147,32 +201,9 @@ class Inliner {
   // own, for the next round): the function that calls it, or null when
   // none can be.
   const IrSymbol* once() {
-    std::unordered_map<const IrSymbol*, std::vector<Site>> sites;
-    std::unordered_set<const IrSymbol*> named;  // named otherwise than by a call
-    for (size_t s = 0; s < mc_.stmts.size(); ++s) {
-      IrNode* n = mc_.stmts[s].node;
-      IrNode* whole = nullptr;
-      IrSymbol* result = nullptr;
-      if (n->nodeClass == nk::CALL) {
-        whole = n;
-      } else if (n->nodeClass == nk::ASSIGN && n->operandCount == 2 && n->child[1] &&
-                 n->child[1]->nodeClass == nk::FCALL && n->child[0]->nodeClass == nk::DATUM) {
-        whole = n->child[1];
-        result = datum_variable(n->child[0]);
-      }
-      visit_slots(n, [&](IrNode** slot, Place place, IrNode* parent) {
-        const IrNode* x = *slot;
-        if (x->nodeClass != nk::DATUM || !x->datum || x->datum->datumKind != dk::IDENTIFIER) return;
-        const IrSymbol* f = x->datum->symbol;
-        if (!f || f->symbolKind != sk::PROCEDURE) return;
-        if (place != Place::Callee) {
-          named.insert(f);
-          return;
-        }
-        Site site{s, parent, result, parent == whole && (whole == n || result)};
-        sites[f].push_back(site);
-      });
-    }
+    CallSites calls = call_sites(mc_);
+    auto& sites = calls.sites;
+    auto& named = calls.named;
     for (const ModuleCode::Range& r : mc_.functions) {
       IrSymbol* proc = mc_.stmts[r.begin].node->symbol;
       auto it = sites.find(proc);
@@ -409,6 +440,30 @@ std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode&
     callers.insert(caller);
   }
   return callers;
+}
+
+void mark_local_calls(ModuleCode& mc) {
+  for (const Stmt& s : mc.stmts)
+    // Switches that change from one function to the next, and assembly
+    // that may call a function by its name.
+    if (s.node->nodeClass == nk::OPTION || s.node->nodeClass == nk::PASSTHRU) return;
+  const CallSites calls = call_sites(mc);
+  for (const ModuleCode::Range& r : mc.functions) {
+    IrSymbol* proc = mc.stmts[r.begin].node->symbol;
+    if (!proc || (proc->flags & kSpecialProcedure) || calls.named.count(proc) || !calls.sites.count(proc)) continue;
+    // Any call, by name or through a pointer.
+    bool calling = false;
+    for (size_t s = r.begin; s < r.end && !calling; ++s)
+      calling = mc.stmts[s].node->nodeClass == nk::CALL || tree_facts(mc.stmts[s].node).call;
+    // A run-time routine (a product, a quotient, a long or a float) takes
+    // its operands in the registers the arguments would hold.
+    for (size_t s = r.begin; s < r.end && !calling; ++s) calling = uses_helpers(mc.stmts[s].node, true, true);
+    if (calling) continue;
+    FlowGraph g(std::vector<Stmt>(mc.stmts.begin() + long(r.begin), mc.stmts.begin() + long(r.end)));
+    if (!g.valid()) continue;
+    g.compute_dominators();
+    proc->flags |= pf::LOCAL_CALLS | (find_loops(g).empty() ? 0 : pf::LOOPS);
+  }
 }
 
 }  // namespace velmora::opt

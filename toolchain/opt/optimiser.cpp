@@ -121,18 +121,21 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
   ModuleCode written(m);
   const std::unordered_set<const IrSymbol*> callers =
       inline_single_calls(m, written, tempCounter, start.trace ? trace : nullptr);
-  if (callers.empty()) return changes;
-  changes += int(callers.size());
-  rewrite_functions(
-      written,
-      [&](std::vector<Stmt>& code) {
-        if (!callers.count(code.front().node->symbol)) return;
-        OptFunction fn(m, std::move(code), tempCounter);
-        optimise_function(fn, start, imports, trace, changes, true);
-        code = std::move(fn.code);
-      },
-      [](const Stmt&) {});
-  written.relink(m);
+  if (!callers.empty()) {
+    changes += int(callers.size());
+    rewrite_functions(
+        written,
+        [&](std::vector<Stmt>& code) {
+          if (!callers.count(code.front().node->symbol)) return;
+          OptFunction fn(m, std::move(code), tempCounter);
+          optimise_function(fn, start, imports, trace, changes, true);
+          code = std::move(fn.code);
+        },
+        [](const Stmt&) {});
+    written.relink(m);
+  }
+  ModuleCode final(m);
+  mark_local_calls(final);
   return changes;
 }
 

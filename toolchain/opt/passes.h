@@ -84,6 +84,10 @@ bool decide_branch(PassContext& cx, size_t stmt, const char* part);
 // written out at its call, and goes. Answers the functions that now hold
 // such code, whose rounds are to run again. A module whose switches change
 // from one function to the next is left as it is.
+// Marks each static function called only by name, which calls nothing
+// itself, not even a run-time routine, as one whose arguments may travel
+// in registers (LOCAL_CALLS).
+void mark_local_calls(ModuleCode& mc);
 std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode& mc, int& tempCounter,
                                                         std::FILE* trace);
 

@@ -281,6 +281,7 @@ void procedure_attributes(IrViewContext& cx, const IrSymbol* s) {
   if (f & pf::VAR_ARGS) std::fputs("^var_args ", cx.out);
   if (f & pf::NEAR) std::fputs("^near ", cx.out);
   if (f & pf::FAR) std::fputs("^far ", cx.out);
+  if (f & pf::LOCAL_CALLS) std::fputs(f & pf::LOOPS ? "^local_calls ^loops " : "^local_calls ", cx.out);
   std::fprintf(cx.out, "^hints:%X^lexical_level %d ^arg_count %d ^returns ", s->hints, s->lexicalLevel,
                s->argumentCount);
   print_type(cx, s->type);

@@ -190,6 +190,7 @@ struct CgInstr {
     int32_t number;
   } extra;
   const void* callRecord;
+  int32_t stackArguments = -1;             // a call: the bytes of its pushed arguments; -1 not known
   CgInstr* next;
   CgInstr* prev;
   CgOperandImage* operands[3];

@@ -86,6 +86,7 @@ struct CgSwitches {
   int32_t noOpt = 0;
   int32_t optSize = 0;
   int32_t optSpeed = 1;
+  int32_t speedAsked = 0;  // -optspeed given, not only the default
   int32_t optLink = 0;
   int32_t intSrc = 1;
   std::string tempFolder;  // empty: none; else ends in '/'
@@ -386,6 +387,9 @@ OperandTextRoutine fixed_indirect(int number);
 }  // namespace text
 char* format_operand(char* buffer, const CgInstrForm* form, int position, const CgOperandImage* op);
 void print_instr(CgContext& cx, std::FILE* file, const CgInstr* entry);
+// A machine instruction's operands as the assembly output writes them,
+// separated by commas.
+std::string operands_text(const CgInstr* entry);
 
 // ---------------------------------------------------------------- IR queries
 IrType* value_type(const CgOperand& op);
@@ -426,6 +430,9 @@ int is_bank1_object(const CgOperand& op);
 int is_far_access(const CgContext& cx, const CgOperand& op);
 int is_near_access(const CgContext& cx, const CgOperand& op);
 int uses_stack_arguments(const CgContext& cx, const IrSymbol* symbol);
+// Whether calls of the procedure pass arguments in registers: all calls
+// with -fastcall, or one only its own module calls.
+bool takes_register_arguments(const CgContext& cx, const IrSymbol* procedure);
 int is_reserved_register(const CgContext& cx, int number);
 // An operand whose type is t, for the queries.
 CgOperand typed_operand(IrType* t);

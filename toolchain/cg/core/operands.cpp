@@ -339,6 +339,18 @@ bool print_inline_asm(CgContext& cx, std::FILE* file, const CgInstr* e) {
 
 }  // namespace
 
+std::string operands_text(const CgInstr* e) {
+  std::string text;
+  char buffer[256];
+  for (int i = 0; i < e->operandCount && i < 3; ++i) {
+    const CgOperandImage* op = e->operands[i];
+    if (!op || op->mode == 0) continue;
+    text += format_operand(buffer, e->form, i, op);
+    if (i != e->operandCount - 1) text += ',';
+  }
+  return text;
+}
+
 void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
   std::FILE* f = file ? file : cx.console;
   if (e->kind == CgInstr::Instruction) {
@@ -351,12 +363,10 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
       std::fprintf(f, "\t%d: %s\t", e->number, mnemonic);
     }
     bool spill = false, unspill = false;
-    char buffer[256];
+    std::fputs(operands_text(e).c_str(), f);
     for (int i = 0; i < e->operandCount && i < 3; ++i) {
       const CgOperandImage* op = e->operands[i];
       if (!op || op->mode == 0) continue;
-      std::fputs(format_operand(buffer, e->form, i, op), f);
-      if (i != e->operandCount - 1) std::fputc(',', f);
       spill = spill || (op->opFlags & 0x200);
       unspill = unspill || (op->opFlags & 0x400);
     }

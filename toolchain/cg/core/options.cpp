@@ -209,7 +209,7 @@ void cg_pass_option(CgContext& cx, int id, const std::string& value, std::string
     case 6: s.listInc = 1; break;
     case 12: s.noOpt = 1; break;
     case 13: s.optSize = 1; s.optSpeed = 0; break;
-    case 14: s.optSize = 0; s.optSpeed = 1; break;
+    case 14: s.optSize = 0; s.optSpeed = 1; s.speedAsked = 1; break;
     case 15: s.tempFolder = value + "/"; break;
     case 16: s.intSrc = 1; break;
     case 17: s.intSrc = 0; break;

@@ -239,8 +239,16 @@ int is_near_access(const CgContext& cx, const CgOperand& op) {
   return static_symbol_memory(op) && cx.sw.model == 0;
 }
 
+bool takes_register_arguments(const CgContext& cx, const IrSymbol* procedure) {
+  if (cx.sw.fastCalls) return true;
+  // Only its own module calls it: optimised code may pass its arguments in
+  // registers. Code built for the debugger keeps them where it reads them.
+  return procedure && procedure->symbolKind == sk::PROCEDURE && (procedure->flags & pf::LOCAL_CALLS) &&
+         !cx.sw.noOpt && !cx.sw.debug;
+}
+
 int uses_stack_arguments(const CgContext& cx, const IrSymbol* s) {
-  if (!cx.sw.fastCalls) return 1;
+  if (!takes_register_arguments(cx, s)) return 1;
   if (!s) return 0;
   IrType* result = nullptr;
   if (s->symbolKind == sk::PROCEDURE) {

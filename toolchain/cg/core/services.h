@@ -56,6 +56,7 @@ class CgServices {
   virtual bool frame_through_sp(CgContext&, int /*section*/) { return false; }
   virtual void cross_jump(CgContext&) {}
   virtual void reaching_definitions(CgContext&) {}
+  virtual void outline_repeats(CgContext&, int /*section*/, const ir::IrSymbol* /*function*/) {}
   virtual void size_register_sets(CgContext&) {}
   virtual void number_instructions(CgContext&, int /*section*/) {}
   virtual void free_instr_list(CgContext&) {}

@@ -98,6 +98,10 @@ enum : uint32_t {
   IMPORT = 0x1, EXPORT = 0x2, CONCURRENT = 0x4, VAR_ARGS = 0x8, NEAR = 0x10, FAR = 0x20,
   INTERRUPT = 0x40, INTERRUPT2 = 0x80, REENTRANT = 0x100, NMI = 0x1000,
   INTS_ENABLED = 0x2000, INTS_DISABLED = 0x4000,
+  // Set by the optimiser: called only by name, from this module, and
+  // calling nothing itself; its arguments may travel in registers. With
+  // LOOPS as well, its code holds a loop.
+  LOCAL_CALLS = 0x8000, LOOPS = 0x10000,
 };
 }  // namespace pf
 

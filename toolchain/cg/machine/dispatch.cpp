@@ -115,6 +115,7 @@ void dispatch_operation(CgContext& cx, CgOperation* o) {
   }
   const CgOperationDescriptor& d = *o->descriptor;
   if (!d.semantic_subroutine) internal_error(cx, 52, 1);
+  if (o->number == op::CALL) m.callStackBytes = o->stack_argument_bytes;
   if (o->number == op::CALL && o->argument_registers) {
     std::memcpy(m.callArguments, o->argument_registers, kFixedSetBytes);
     delete[] o->argument_registers;

@@ -787,7 +787,12 @@ void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*
   if (d->flags & iflag::CALL) {
     auto* set = static_cast<uint8_t*>(cx.pools.pool_alloc(kFixedSetBytes));
     std::memcpy(set, m.callArguments, kFixedSetBytes);
+    // The next call (a run-time routine's) passes none unless its
+    // operation says so.
+    std::memset(m.callArguments, 0, kFixedSetBytes);
     instr->callRecord = set;
+    instr->stackArguments = m.callStackBytes;
+    m.callStackBytes = -1;
     // A call through __indcall takes the type of what the instruction
     // before it loaded.
     int routine = runtime_routine_of_call(cx, instr);

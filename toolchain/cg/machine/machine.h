@@ -78,6 +78,7 @@ struct CgOperation {
   uint16_t line = 0;
   int32_t sequence = 0;
   uint8_t* argument_registers = nullptr;  // CALL: the call's register arguments (7 bytes), owned
+  int32_t stack_argument_bytes = -1;      // CALL: the bytes its pushed arguments take; -1 not known
   // The slots: operand copies (owned), or the numbers and text of the
   // operations that carry those instead.
   CgOperand* operands[4] = {};
@@ -430,6 +431,8 @@ class CgMachine : public CgServices {
   // call instruction takes a copy of.
   uint8_t callStackArguments[kFixedSetBytes] = {};
   uint8_t callArguments[kFixedSetBytes] = {};
+  // The stack argument bytes of the CALL operation being expanded; -1 none.
+  int32_t callStackBytes = -1;
   int32_t spillInstructions = 0;
 
   // --- the function being expanded, as code selection and the spill

@@ -804,7 +804,7 @@ void reset_block(FlowState& st, CgBlock* b) {
     // a result comes back in (E of a function returning a long). They end
     // at the call: nothing of them lives after it for the call-save pass
     // to keep.
-    if (cx.sw.fastCalls && call->callRecord) {
+    if (call->callRecord) {
       RegisterSet arguments(st.m.setBytes);
       for (int n = 1; n < kFixedRegisters; ++n)
         if (bitset_test(static_cast<const uint8_t*>(call->callRecord), n))

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "machine.h"
@@ -92,6 +94,29 @@ bool frame_in_iy(CgContext& cx, int section);
 // loops, reads them from the stack pointer and keeps no frame pointer;
 // true when it did.
 bool frame_through_sp(CgContext& cx, int section);
+// The instructions of the section that lie in a loop: between a label and
+// a jump back to it.
+std::unordered_set<const CgInstr*> loop_code(CgContext& cx, int section);
+// Whether code of the current function runs once, so that the defaults
+// build it for bytes rather than cycles: main's code outside its loops
+// (main calling itself runs nothing once), but with -optsize (all code is
+// built for bytes), -optspeed, -globalopt or -debug. Asked lazily.
+struct RunOnce {
+  RunOnce(CgContext& context, int codeSection) : cx(context), section(codeSection) {}
+  CgContext& cx;
+  int section;
+  bool holds(CgInstr* e);
+
+ private:
+  bool asked = false, open = false;
+  std::unordered_set<const CgInstr*> loops;
+};
+// After the last phase: straight runs the function repeats outside its
+// loops move into one routine at its end, called from each place; the
+// bytes saved by the estimate below. A function that calls itself is left.
+int outline_repeats(CgContext& cx, int section, const IrSymbol* function);
+// The bytes the assembler encodes an instruction in, from its text.
+int estimated_bytes(std::string_view mnemonic, std::string_view operands);
 // Re-matches an instruction's form after a rewrite and recomputes its
 // length; no form is internal error 24/check.
 void rebuild_instruction(CgContext& cx, CgInstr* instr, int check);
@@ -169,6 +194,7 @@ class CgOptimizer : public CgMachine {
   bool frame_through_sp(CgContext& cx, int section) override;
   void cross_jump(CgContext& cx) override;
   void reaching_definitions(CgContext& cx) override;
+  void outline_repeats(CgContext& cx, int section, const IrSymbol* function) override;
   void size_register_sets(CgContext& cx) override;
   void number_instructions(CgContext& cx, int section) override;
   void free_instr_list(CgContext& cx) override;

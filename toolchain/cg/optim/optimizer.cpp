@@ -58,6 +58,9 @@ void CgOptimizer::cross_jump(CgContext& c) {
   graph = build_flow_graph(c, code);
 }
 void CgOptimizer::reaching_definitions(CgContext& c) { velmora::cg::reaching_definitions(c, graph); }
+void CgOptimizer::outline_repeats(CgContext& c, int section, const IrSymbol* function) {
+  velmora::cg::outline_repeats(c, section, function);
+}
 void CgOptimizer::size_register_sets(CgContext& c) { velmora::cg::size_register_sets(c); }
 void CgOptimizer::number_instructions(CgContext& c, int section) { velmora::cg::number_instructions(c, section); }
 void CgOptimizer::free_instr_list(CgContext&) {

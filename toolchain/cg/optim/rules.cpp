@@ -60,6 +60,14 @@ struct Rule {
 
 CgOperandImage* opnd(CgInstr* e, int k) { return instruction_of(e)->operands[k]; }
 bool is(CgInstr* e, int number) { return e && e->kind == CgInstr::Instruction && instruction_id(e) == number; }
+// Whether a call passes any argument in a register.
+bool passes_registers_to(CgInstr* call) {
+  const auto* set = static_cast<const uint8_t*>(instruction_of(call)->callRecord);
+  if (!set) return false;
+  for (int i = 0; i < kFixedSetBytes; ++i)
+    if (set[i]) return true;
+  return false;
+}
 bool is_move(CgInstr* e) { return e && e->kind == CgInstr::Instruction && (instruction_flags(e) & iflag::MOVE); }
 int reg_at(CgInstr* e, int k) { return is_register_operand(opnd(e, k)) ? register_of(opnd(e, k)) : -1; }
 bool is_register(CgInstr* e, int k, int number) { return reg_at(e, k) == number; }
@@ -2278,7 +2286,7 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
   auto step = [&](CgInstr* e, Written& written) {
     const uint32_t f = instruction_flags(e);
     if (f & iflag::CALL)
-      return condition_of(e) < 0 && !cx.sw.fastCalls && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
+      return condition_of(e) < 0 && !passes_registers_to(e) && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
     r.zero();
     w.zero();
     register_sets(cx, e, &r, &w, nullptr);
@@ -2303,7 +2311,7 @@ bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
   auto step = [&](CgInstr* e, bool&) {
     const uint32_t f = instruction_flags(e);
     if (f & iflag::CALL)
-      return condition_of(e) < 0 && !cx.sw.fastCalls && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
+      return condition_of(e) < 0 && !passes_registers_to(e) && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
     if (f & iflag::RETURN) return Way::Live;
     r.zero();
     w.zero();
@@ -2728,7 +2736,7 @@ bool holds_byte(int n) { return byte_register(n) || n == reg::A; }
 // read nowhere after becomes PUSH rr (four bytes become one); DE and HL
 // are exchanged where the source is read nowhere after (EX DE, HL, one
 // byte); with optimise for size any other pair is copied (LD ss, rr, a
-// byte fewer and two cycles more). IY loaded back for an access through
+// byte fewer and two cycles more), and so is code that runs once. IY loaded back for an access through
 // it makes the access through rr. A byte register stored is taken the same
 // way by a byte load of its slot. A call, a jump that always jumps, a
 // label, inline assembly or a store that may reach the bytes ends the run. Debug builds
@@ -2739,6 +2747,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
   RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
   auto is_pair = [](int r) { return r == reg::BC || r == reg::DE || r == reg::HL; };
   const bool frameAddressed = frame_address_taken(cx, section);
+  RunOnce once{cx, section};
   int iyWithinRuns = -1;  // asked when an IY load is met
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || is_volatile_memory(cx, *opnd(e, 0))) continue;
@@ -2787,7 +2796,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
           rebuild_instruction(cx, j, 1);
           break;  // rr now holds what ss held
         }
-        if (cx.sw.optSize && has_form_as(cx, j, ins::LD, {&to, &from})) {
+        if ((cx.sw.optSize || once.holds(j)) && has_form_as(cx, j, ins::LD, {&to, &from})) {
           reshape_instruction(cx, j, ins::LD, {&to, &from});
           rebuild_instruction(cx, j, 1);
         }

@@ -352,8 +352,9 @@ void gen_call(CgSelector& s, const CgOperand& target) {
       if (inRegister[i]) position = insert_after(s, position, move_for(cx, values[i]), {&registers[i], &held[i]});
     if (call && call->argument_registers)
       std::memcpy(call->argument_registers, l.argumentRegisters, sizeof l.argumentRegisters);
+    const int32_t n = l.argumentSize / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
+    if (call) call->stack_argument_bytes = n;
     if (l.argumentSize != 0) {
-      const int32_t n = l.argumentSize / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
       CgOperand sp = cx.registerOperands[reg::SP];
       CgOperand count = immediate(cx, n);
       gen_op(cx, add_op_for_width(cx.registers[reg::SP].width), {&sp, &sp, &count});
@@ -396,7 +397,8 @@ void gen_return_block(CgSelector& s, const CgOperand& value) {
 int bind_parameter(CgSelector& s, IrSymbol* v) {
   CgContext& cx = s.cx;
   IrType* bare = past_qualifiers(v->type);
-  if (!cx.sw.fastCalls || (s.procedure && (s.procedure->flags & pf::VAR_ARGS)) || (v->flags & vf::REF_PARAMETER))
+  if (!takes_register_arguments(cx, s.procedure) || (s.procedure && (s.procedure->flags & pf::VAR_ARGS)) ||
+      (v->flags & vf::REF_PARAMETER))
     return 0;
   if (!is_kind(bare, tk::INTEGER) && !is_kind(bare, tk::FIXED_POINT) && !is_kind(bare, tk::FLOAT_POINT) &&
       !is_kind(bare, tk::POINTER))
@@ -470,7 +472,11 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
     v->flags &= ~vf::OPT_SPEED;
     v->registerBindings = nullptr;
   };
-  if (v->uses < 0) {
+  // Where the function loops, a parameter kept in a register all along
+  // would crowd the loop's own values: it goes to the frame on arrival and
+  // is read from there, as if it had come on the stack.
+  const bool inFrame = !cx.sw.fastCalls && s.procedure && (s.procedure->flags & pf::LOOPS);
+  if (v->uses < 0 || (v->uses > 0 && inFrame)) {
     to_memory();
   } else if (v->uses > 0) {
     for (CgOperand& p : parts) p.reg->state = 0;

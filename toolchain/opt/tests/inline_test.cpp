@@ -49,6 +49,11 @@ const Case kCases[] = {
      "static int viaPointer(int x) { return x * 5; }\n"
      "int main(void) { int (*f)(int) = viaPointer; int r = twice(1); r = r + twice(2); r = r + shown(9); return r + f(3); }",
      0},
+    {"not one whose address a table of functions holds",
+     "static int once(int x) { return x * 3 + 1; }\n"
+     "static int (*const table[1])(int) = {once};\n"
+     "int main(void) { int r; r = once(4); return r + table[0](5); }",
+     0},
     {"not one that calls itself, nor one that takes a parameter's address",
      "static int down(int n) { if (n == 0) return 0; return down(n - 1) + 2; }\n"
      "static int through(int x) { int *p = &x; *p = *p + 4; return x; }\n"

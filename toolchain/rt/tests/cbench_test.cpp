@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 632, 231153, 632, 231153},
-    {"strings", 61639, 1317, 122219, 1481, 115309, 1492, 129952},
-    {"recurse", 37477, 768, 231251, 844, 224916, 844, 224916},
+    {"crc32", 50914, 508, 247481, 597, 231193, 597, 231193},
+    {"strings", 61639, 1317, 122219, 1381, 115920, 1384, 119350},
+    {"recurse", 37477, 768, 231251, 768, 224132, 768, 224132},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
@@ -127,10 +127,14 @@ TEST_P(CodeQuality, GivesItsResultWithTheDefaultsAndWithOptsizeAndKeepsItsFigure
 }
 
 // The goal: with the defaults and with -optsize, each program within the
-// reference's bytes and cycles. Enabled once the code generator gets there.
-TEST_P(CodeQuality, DISABLED_StaysWithinTheReferenceFigures) {
+// reference's bytes and cycles. The programs that get there join the
+// first list; the others wait, disabled, in the second.
+struct ReferenceFigures : ::testing::TestWithParam<CodeQualityProgram> {};
+
+TEST_P(ReferenceFigures, AreReachedWithTheDefaultsAndWithOptsize) {
   const CodeQualityProgram& p = GetParam();
   Scratch scratch(std::string("cq_ref_") + p.name);
+  if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
   for (const char* level : {"", "-optsize"}) {
     SCOPED_TRACE(*level ? level : "default switches");
     Built b = build_and_run(scratch.dir / (*level ? level + 1 : "default"), p.name, level);
@@ -140,6 +144,11 @@ TEST_P(CodeQuality, DISABLED_StaysWithinTheReferenceFigures) {
     EXPECT_LE(b.cycles, p.referenceCycles);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reached, ReferenceFigures, ::testing::Values(kPrograms[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYet, ReferenceFigures, ::testing::Values(kPrograms[0], kPrograms[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Programs, CodeQuality, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -328,6 +328,8 @@ void cg_function_pipeline(CgPipeline& p) {
     trace_phase(cx, "-----> reaching definitions\n");
     phases.reaching_definitions(cx);
     trace_phase(cx, "<----- reaching definitions\n");
+    // Stepping by lines wants each line's code in its place.
+    if (!cx.sw.debug && !interrupt) phases.outline_repeats(cx, code, f);
   }
   phases.free_instr_list(cx);
   free_switch_records(p);

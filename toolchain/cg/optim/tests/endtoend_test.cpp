@@ -20,6 +20,11 @@
 // - tests/divides/divides.c, quotients and remainders by constants, with
 //   and without a reciprocal, of values narrowed and not: the defaults
 //   multiply by the reciprocal.
+// - tests/outline/outline.c, calls and stores main repeats: the defaults
+//   call one copy of each repeated run.
+// - tests/locals/locals.c, static functions only the file calls: the
+//   defaults pass the arguments of the leaves in registers, and push those
+//   of the function whose address is taken.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,6 +64,18 @@ namespace divides {
 #undef main
 }  // namespace divides
 
+namespace locals {
+#define main locals_main
+#include "locals/locals.c"
+#undef main
+}  // namespace locals
+
+namespace outline {
+#define main outline_main
+#include "outline/outline.c"
+#undef main
+}  // namespace outline
+
 struct Program {
   const char* name;
   int (*host_main)();
@@ -75,6 +92,8 @@ const Program kPrograms[] = {
     {"frames", frames::frames_main, frames::out,
      {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n", "_int_bytes:\n\tLD\tIY,0\n\tADD\tIY,SP\n"}},
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
+    {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
+    {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n"}},
 };
 
 namespace fs = std::filesystem;
@@ -155,7 +174,8 @@ const char* const kLevels[] = {"", "-optsize", "-globalopt", "-noopt", "-fastcal
 const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
-                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3]),
+                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3],
+                                                              &kPrograms[4], &kPrograms[5]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);

@@ -31,7 +31,8 @@ static uint32_t add(uint32_t a, uint32_t b) {
     return a + b;
 }
 
-static uint16_t mix(uint16_t h, uint16_t v) {
+/* Not static: its calls push their arguments. */
+uint16_t mix(uint16_t h, uint16_t v) {
     return (uint16_t)((uint16_t)(h << 3) ^ (uint16_t)(h >> 13) ^ v);
 }
 

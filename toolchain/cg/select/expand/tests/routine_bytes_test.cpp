@@ -121,6 +121,19 @@ int count(const std::string& text, const std::regex& what) {
   return int(std::distance(std::sregex_iterator(text.begin(), text.end(), what), std::sregex_iterator()));
 }
 
+// The places that reach `routine`: its calls, where a call stands in a
+// run the function repeats and calls once per place, those places.
+int places_calling(const std::string& text, const std::string& routine) {
+  const std::regex call("CALL\\s+" + routine + "\\b");
+  int places = count(text, call);
+  static const std::regex run(R"(\n(L__\d+):\n((?:\t[^\n]*\n)*?)\tRET\t?\n)");
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), run); m != std::sregex_iterator(); ++m) {
+    const int inside = count((*m)[2].str(), call);
+    if (inside) places += inside * (count(text, std::regex("CALL\\s+" + (*m)[1].str() + "\\b")) - 1);
+  }
+  return places;
+}
+
 TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCostMore) {
   const expand::RoutineBytes* routine = expand::routine_bytes("__setflag");
   ASSERT_NE(routine, nullptr);
@@ -130,7 +143,6 @@ TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCo
     int uses;
     int calls;  // of __setflag
   } cases[] = {{1, 0}, {inlineUses, 0}, {inlineUses + 1, inlineUses + 1}, {8, 8}};
-  static const std::regex call(R"(CALL\s+__setflag\b)");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.uses) + " compares");
     Scratch s;
@@ -139,7 +151,7 @@ TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCo
     ToolRun cc = run(s.dir, "vexacc", {"-asm", "-link", "-map", "-keepasm", "-quiet", "-optsize", "m.c"});
     ASSERT_TRUE(fs::exists(s.dir / "m.lod")) << cc.text;
     const std::string source = read(s.dir / "m.src");
-    EXPECT_EQ(count(source, call), c.calls) << source;
+    EXPECT_EQ(places_calling(source, "__setflag"), c.calls) << source;
     bool linked = false;
     for (const auto& [name, n] : library_modules(read(s.dir / "m.map"))) linked = linked || name == routine->module;
     EXPECT_EQ(linked, c.calls > 0);

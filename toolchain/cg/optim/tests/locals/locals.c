@@ -1,0 +1,53 @@
+/* Static functions that only this file calls: leaves called by name take
+   their arguments in registers; one whose address is taken, one that calls
+   another and one that divides keep them on the stack, as do the calls
+   through a pointer. */
+#include <stdint.h>
+
+volatile uint32_t out[16];
+
+static uint16_t twist(uint16_t h, uint16_t v)
+{
+    return (uint16_t)((uint16_t)((uint16_t)(h << 3) | (uint16_t)(h >> 13)) ^ v);
+}
+
+static uint8_t pick(const uint8_t *p, uint8_t k, uint16_t bias)
+{
+    return (uint8_t)(p[k & 7] + (uint8_t)bias);
+}
+
+static uint16_t through(uint16_t a, uint16_t b)
+{
+    return (uint16_t)(a * 3u + b);
+}
+
+static uint16_t outer(uint16_t a, uint16_t b)
+{
+    return twist(twist(a, b), (uint16_t)(a + 1u));
+}
+
+static uint16_t divides(uint16_t a, uint16_t b)
+{
+    return (uint16_t)(a / (uint16_t)(b | 1u));
+}
+
+static uint16_t (*const table[2])(uint16_t, uint16_t) = {through, divides};
+
+int main(void)
+{
+    static const uint8_t bytes[8] = {3, 1, 4, 1, 5, 9, 2, 6};
+    uint16_t h = 7, i;
+    for (i = 0; i < 12; i++) {
+        h = twist(h, i);
+        h = (uint16_t)(h + pick(bytes, (uint8_t)i, h));
+        h = table[i & 1](h, i);
+        h = outer(h, through(i, h));
+    }
+    out[0] = h;
+    out[1] = twist(0x1234, 0x5678);
+    out[2] = pick(bytes, 13, 0x1FF);
+    out[3] = through(100, 7);
+    out[4] = divides(1000, 6);
+    out[5] = outer(5, 9);
+    return 0;
+}
