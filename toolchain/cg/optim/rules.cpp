@@ -1717,7 +1717,7 @@ CgInstr* insert_copy_after(CgContext& cx, CgInstr* at) {
 // Any other call of the routine becomes the routine's own LD HL, 0;
 // LD H, B; LD L, C: two bytes more than the call and a quarter of its
 // cycles (a 16-bit index widened in a loop). For size only where the
-// module's calls are so few that their two bytes each stay below the
+// function's calls are so few that their bytes more stay below the
 // routine's seven, which the program then need not link.
 constexpr int kWideningRoutineBytes = 7;
 
@@ -1741,12 +1741,16 @@ CgInstr* widen_into_hl(CgContext& cx, CgInstr* at, int high, int low) {
   return lower;
 }
 
+bool flags_free_after(CgContext& cx, CgInstr* e, std::span<const int> flags = kFlagRegisters);
+
 void inline_widening_calls(CgContext& cx, int section) {
   if (cx.sw.noOpt) return;
-  int calls = 0;
+  // Where the flags are free after it, LD HL, 0 becomes OR A, A; SBC HL, HL
+  // later on: the inline form costs one byte more than the call, not two.
+  int extra = 0;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next)
-    if (e->kind == CgInstr::Instruction && is_widening_call(e)) ++calls;
-  if (cx.sw.optSize && 2 * calls >= kWideningRoutineBytes) return;
+    if (e->kind == CgInstr::Instruction && is_widening_call(e)) extra += flags_free_after(cx, e) ? 1 : 2;
+  if (cx.sw.optSize && extra >= kWideningRoutineBytes) return;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next)
     if (e->kind == CgInstr::Instruction && is_widening_call(e)) e = widen_into_hl(cx, e, reg::B, reg::C);
 }
@@ -2014,7 +2018,7 @@ bool flags_set_again(CgContext& cx, CgInstr* e) {
 // flag is written before any instruction reads it. A function reads none of
 // its caller's flags (a run-time routine may); a jump ends the search
 // unanswered.
-bool flags_free_after(CgContext& cx, CgInstr* e, std::span<const int> flags = kFlagRegisters) {
+bool flags_free_after(CgContext& cx, CgInstr* e, std::span<const int> flags) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   std::vector<bool> written(flags.size(), false);
   for (CgInstr* j = e->next; j; j = j->next) {
@@ -2883,7 +2887,11 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
         stores.push_back({e, o->value, o->value + (pair ? 3 : 1)});
         continue;
       }
-      for (int32_t at = o->value; at < o->value + 3 && at < 0; ++at) read[-1 - at] = true;
+      // An instruction with a pair reads three bytes; one of bytes, one.
+      bool pairLoad = false;
+      for (int j = 0; j < x->operandCount && j < 3; ++j)
+        pairLoad = pairLoad || (is_register_operand(x->operands[j]) && width_of(x->operands[j]->reg) > 8);
+      for (int32_t at = o->value; at < o->value + (pairLoad ? 3 : 1) && at < 0; ++at) read[-1 - at] = true;
       anyRead = true;
     }
   }
@@ -3155,6 +3163,109 @@ bool frame_through_sp(CgContext& cx, int section) {
 // the prologue and epilogue, in frame accesses and in LEA from the frame.
 // A frame access between IX+0 and IX+5 (the saved IX, the return address)
 // leaves the frame as it is.
+// A frame in IY that holds one value only, spilled at the entry and read
+// back once (a parameter that came in a register the code wanted, or kept
+// for the return): the value goes to the stack with PUSH and comes back
+// with POP, and the frame goes. Between the two nothing may touch SP or
+// IY, no way may leave or enter, and no way may come back to the read:
+// every jump there goes to a label there, and none after the read goes
+// back to it or before.
+void spill_through_stack(CgContext& cx, int section, CgInstr* load, CgInstr* add) {
+  // The frame's bytes: DEC SP, or PUSH of what a pair holds.
+  CgInstr* e = next_item(add);
+  std::vector<CgInstr*> reserve;
+  int k = 0;
+  for (; e; e = next_item(e)) {
+    if (is(e, ins::DEC) && is_register(e, 0, reg::SP))
+      k += 1;
+    else if (is(e, ins::PUSH) && (reg_at(e, 0) == reg::BC || reg_at(e, 0) == reg::DE || reg_at(e, 0) == reg::HL))
+      k += 3;
+    else
+      break;
+    reserve.push_back(e);
+  }
+  if (k < 2) return;
+  // The stores: a pair at IY+d, or the low and high bytes of a pair at
+  // IY+d and IY+d+1.
+  auto stored = [&](CgInstr* x) {
+    return is(x, ins::LD) && is_indexed(opnd(x, 0), reg::IY) && is_register_operand(opnd(x, 1)) &&
+           opnd(x, 0)->value < 0 && opnd(x, 0)->value >= -k;
+  };
+  if (!stored(e)) return;
+  const int32_t d = opnd(e, 0)->value;
+  std::vector<CgInstr*> stores = {e};
+  int pair = -1;
+  if (reg_at(e, 1) == reg::BC || reg_at(e, 1) == reg::DE || reg_at(e, 1) == reg::HL) {
+    pair = reg_at(e, 1);
+  } else if (CgInstr* high = next_item(e); stored(high) && opnd(high, 0)->value == d + 1) {
+    for (int p : {int(reg::BC), int(reg::DE), int(reg::HL)}) {
+      const PairBytes* b = pair_bytes(p);
+      if (b && reg_at(e, 1) == b->low && reg_at(high, 1) == b->high) pair = p;
+    }
+    stores.push_back(high);
+  }
+  if (pair < 0) return;
+  // Everything after the stores, in order, with the labels' places.
+  std::vector<CgInstr*> order;
+  std::unordered_map<const IrSymbol*, size_t> labels;
+  for (CgInstr* x = next_item(stores.back()); x; x = next_item(x)) {
+    if (is_label(x) && x->extra.label) labels[x->extra.label] = order.size();
+    order.push_back(x);
+  }
+  size_t read = order.size();
+  std::vector<CgInstr*> restores;
+  for (size_t n = 0; n < order.size(); ++n) {
+    CgInstr* x = order[n];
+    if (is_label(x)) continue;
+    if (x->kind != CgInstr::Instruction) return;
+    if (is(x, ins::LD) && is_register(x, 0, reg::SP) && is_register(x, 1, reg::IY)) {
+      restores.push_back(x);
+      continue;
+    }
+    const uint32_t f = instruction_flags(x);
+    if ((f & iflag::CALL) || is(x, ins::RST) || is(x, ins::PUSH) || is(x, ins::POP) || is(x, ins::PEA)) return;
+    if (f & (iflag::JUMP | iflag::CONDITIONAL_JUMP)) {
+      const IrSymbol* t = call_target(x);
+      auto at = t ? labels.find(t) : labels.end();
+      if (at == labels.end()) return;  // a computed jump, or one back before the stores
+      // After the read no way goes back to it or before it.
+      if (read != order.size() && at->second <= read) return;
+    }
+    if ((f & iflag::RETURN) && read == order.size()) return;
+    CgInstr* i = instruction_of(x);
+    bool touches = false, isRead = false;
+    for (int m = 0; m < i->operandCount && m < 3; ++m) {
+      const CgOperandImage* o = i->operands[m];
+      if (!o || o->mode == 0) continue;
+      const int q = register_of(o);
+      if (q == reg::SP || is_iy_register(q)) touches = true;
+      if (m == 1 && is(x, ins::LD) && is_indexed(o, reg::IY) && o->value == d) isRead = true;
+    }
+    if (!touches) continue;
+    const int to = reg_at(x, 0);
+    if (!isRead || read != order.size() || (to != reg::BC && to != reg::DE && to != reg::HL)) return;
+    read = n;
+  }
+  if (read == order.size() || restores.empty()) return;
+  // The ways before the read stay between the stores and the read.
+  for (size_t n = 0; n < read; ++n) {
+    if (!(instruction_flags(order[n]) & (iflag::JUMP | iflag::CONDITIONAL_JUMP))) continue;
+    auto at = labels.find(call_target(order[n]));
+    if (at->second >= read) return;
+  }
+  CgInstr* reader = order[read];
+  const CgOperandImage source = fixed_register_operand(cx, pair), target = fixed_register_operand(cx, reg_at(reader, 0));
+  reshape_instruction(cx, stores.front(), ins::PUSH, {&source});
+  rebuild_instruction(cx, stores.front(), 1);
+  reshape_instruction(cx, reader, ins::POP, {&target});
+  rebuild_instruction(cx, reader, 1);
+  for (size_t n = 1; n < stores.size(); ++n) delete_instruction(cx, stores[n], nullptr);
+  for (CgInstr* x : reserve) delete_instruction(cx, x, nullptr);
+  for (CgInstr* x : restores) delete_instruction(cx, x, nullptr);
+  delete_instruction(cx, add, nullptr);
+  delete_instruction(cx, load, nullptr);
+}
+
 bool frame_in_iy(CgContext& cx, int section) {
   FramePrologue prologue;
   if (!frame_prologue(cx, section, prologue)) return false;
@@ -3209,6 +3320,7 @@ bool frame_in_iy(CgContext& cx, int section) {
   delete_instruction(cx, pops.front(), nullptr);
   delete_instruction(cx, push, nullptr);
   for (int r : {int(reg::IY), 28, 29, 35}) bitset_set(cx.used_registers, r);
+  spill_through_stack(cx, section, load, add);
   return true;
 }
 

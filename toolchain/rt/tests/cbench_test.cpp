@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 597, 231193, 597, 231193},
-    {"strings", 61639, 1317, 122219, 1381, 115920, 1384, 119350},
-    {"recurse", 37477, 768, 231251, 768, 224132, 768, 224132},
+    {"crc32", 50914, 508, 247481, 579, 230989, 579, 230989},
+    {"strings", 61639, 1317, 122219, 1317, 110339, 1317, 110339},
+    {"recurse", 37477, 768, 231251, 750, 221803, 750, 221803},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
@@ -145,9 +145,9 @@ TEST_P(ReferenceFigures, AreReachedWithTheDefaultsAndWithOptsize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reached, ReferenceFigures, ::testing::Values(kPrograms[2]),
+INSTANTIATE_TEST_SUITE_P(Reached, ReferenceFigures, ::testing::Values(kPrograms[1], kPrograms[2]),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_NotYet, ReferenceFigures, ::testing::Values(kPrograms[0], kPrograms[1]),
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYet, ReferenceFigures, ::testing::Values(kPrograms[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Programs, CodeQuality, ::testing::ValuesIn(kPrograms),

@@ -24,7 +24,8 @@
 //   call one copy of each repeated run.
 // - tests/locals/locals.c, static functions only the file calls: the
 //   defaults pass the arguments of the leaves in registers, and push those
-//   of the function whose address is taken.
+//   of the function whose address is taken; a leaf that spills an argument
+//   keeps it on the stack, with no frame, across its loop too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -93,7 +94,7 @@ const Program kPrograms[] = {
      {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n", "_int_bytes:\n\tLD\tIY,0\n\tADD\tIY,SP\n"}},
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
     {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
-    {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n"}},
+    {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n"}},
 };
 
 namespace fs = std::filesystem;

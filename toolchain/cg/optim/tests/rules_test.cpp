@@ -507,14 +507,16 @@ TEST_F(ZeroWords, ReadBackAtOnceItsByteComesFromHl) {
 }
 
 TEST_F(ZeroWords, TheBytesStayWhereHlIsReadAfter) {
-  EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nLD A, (IX-6)\nLD (IX+3), A\nLD (IX+6), HL\nRET"),
+  EXPECT_EQ(late("LD (IX-6), 0\nLD (IX-5), 0\nLD A, (IX-6)\nLD (IX+3), A\nLD B, (IX-5)\nLD (IX+4), B\n"
+                 "LD (IX+6), HL\nRET"),
             "LD\t(IX+%FFFFFFFA),%0\nLD\t(IX+%FFFFFFFB),%0\nLD\tA,(IX+%FFFFFFFA)\nLD\t(IX+%3),A\n"
-            "LD\t(IX+%6),HL\nRET\n");
+            "LD\tB,(IX+%FFFFFFFB)\nLD\t(IX+%4),B\nLD\t(IX+%6),HL\nRET\n");
 }
 
 TEST_F(ZeroWords, TheBytesStayWhereNoPadByteFollows) {
-  EXPECT_EQ(late("LD (IX-5), 0\nLD (IX-4), 0\nLD A, (IX-5)\nLD (IX+3), A\nRET"),
-            "LD\t(IX+%FFFFFFFB),%0\nLD\t(IX+%FFFFFFFC),%0\nLD\tA,(IX+%FFFFFFFB)\nLD\t(IX+%3),A\nRET\n");
+  EXPECT_EQ(late("LD (IX-5), 0\nLD (IX-4), 0\nLD A, (IX-5)\nLD (IX+3), A\nLD B, (IX-4)\nLD (IX+4), B\nRET"),
+            "LD\t(IX+%FFFFFFFB),%0\nLD\t(IX+%FFFFFFFC),%0\nLD\tA,(IX+%FFFFFFFB)\nLD\t(IX+%3),A\n"
+            "LD\tB,(IX+%FFFFFFFC)\nLD\t(IX+%4),B\nRET\n");
 }
 
 // A widening call that stays a call (its BC read after) is the routine's
@@ -556,6 +558,18 @@ TEST_F(WideningCalls, StayCallsWithoutOptimisation) {
 TEST_F(FrameStores, AnUnreadStoreGoesWithTheFrameWithinReach) {
   EXPECT_EQ(late(-128), "LD\t(IX+%3),BC\nRET\n");
   EXPECT_EQ(cx.frameSize, 0);
+}
+
+// A byte's load reads its byte alone, a pair's three: a pair stored above
+// a byte read back stays only where a pair's load reaches it.
+TEST_F(LatePass, AByteLoadKeepsOnlyTheStoreOfItsByte) {
+  EXPECT_EQ(late("LD (IX-6), BC\nLD (IX-7), D\nCALL @g\nLD A, (IX-7)\nLD (IX+3), A\nRET", -7),
+            "LD\t(IX+%FFFFFFF9),D\nCALL\tg\nLD\tA,(IX+%FFFFFFF9)\nLD\t(IX+%3),A\nRET\n");
+}
+
+TEST_F(LatePass, APairLoadKeepsTheStoresItReaches) {
+  EXPECT_EQ(late("LD (IX-6), BC\nLD (IX-7), D\nCALL @g\nLD HL, (IX-7)\nLD (IX+3), HL\nRET", -7),
+            "LD\t(IX+%FFFFFFFA),BC\nLD\t(IX+%FFFFFFF9),D\nCALL\tg\nLD\tHL,(IX+%FFFFFFF9)\nLD\t(IX+%3),HL\nRET\n");
 }
 
 TEST_F(FrameStores, AFramePastTheReachKeepsItsStoresAndItsSize) {

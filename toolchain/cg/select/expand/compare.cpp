@@ -205,6 +205,23 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
     swap_zero_test_flag(cx, kBiasedCompare);
     return;
   }
+  // 0 against a 16-bit value for a signed branch: 0 < b exactly when 8000h
+  // is below b with its sign bit flipped, which the borrow of 8000h minus
+  // that tells (LD A,H; XOR A,80h; LD H,A; XOR A,A; SUB A,L; LD A,80h;
+  // SBC A,H), read as after a compare with the sign bits flipped.
+  if (width == 16 && is_immediate_value(a, 0) && next_branch_is_signed(cx)) {
+    Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L), bit7 = imm(cx, 0x80);
+    move(cx, hl, b);
+    emit(cx, ins::LD, {&areg, &h});
+    emit(cx, ins::XOR, {&areg, &bit7});
+    emit(cx, ins::LD, {&h, &areg});
+    emit(cx, ins::XOR, {&areg, &areg});
+    emit(cx, ins::SUB, {&areg, &l});
+    emit(cx, ins::LD, {&areg, &bit7});
+    emit(cx, ins::SBC, {&areg, &h});
+    swap_zero_test_flag(cx, kBiasedCompare);
+    return;
+  }
   // 24 bits against 0 for an equal or not-equal branch: ADD HL,SP; OR A,A;
   // SBC HL,SP gives HL back and Z exactly when it is 0, with no second
   // register (where a 0 in a pair would push a value kept there out to the

@@ -1,7 +1,7 @@
 /* Signed byte compares with constants on either side, at the ends of the
    range and in between, for every value of a signed char; unsigned 16-bit
    compares with multiples of 256 about their edges; signed 16-, 24- and
-   32-bit values against 0, in the frame and computed; a character
+   32-bit values against 0 on either side, in the frame and computed; a character
    class loop of the kind string code writes; relations of two constants;
    and 16-bit locals and
    parameters stored beside byte locals across calls, which must keep their
@@ -64,6 +64,10 @@ uint16_t signs(int16_t s, int32_t l) {
     if (l != 0) n += 512u;
     if ((int32_t)((uint32_t)l + 65536UL) < 0) n += 1024u;
     if ((int32_t)(l ^ 0x40000000L) >= 0) n += 2048u;
+    if (s > 0) n += 4096u;
+    if (0 >= s) n += 8192u;
+    if ((int16_t)(s + 1) > 0) n += 16384u;
+    if ((int16_t)(s - 1) <= 0) n += 32768u;
     return n;
 }
 

@@ -11,6 +11,21 @@ static uint16_t twist(uint16_t h, uint16_t v)
     return (uint16_t)((uint16_t)((uint16_t)(h << 3) | (uint16_t)(h >> 13)) ^ v);
 }
 
+/* Its second argument waits on the stack while the first is shifted. */
+static uint16_t spin(uint16_t h, uint16_t v)
+{
+    return (uint16_t)((uint16_t)((uint16_t)(h << 5) | (uint16_t)(h >> 11)) + v);
+}
+
+/* A leaf with a loop keeps its argument for the end, on the stack. */
+static uint16_t length(const uint8_t *s)
+{
+    const uint8_t *p = s;
+    while (*p != 9)
+        p++;
+    return (uint16_t)(p - s);
+}
+
 static uint8_t pick(const uint8_t *p, uint8_t k, uint16_t bias)
 {
     return (uint8_t)(p[k & 7] + (uint8_t)bias);
@@ -42,6 +57,7 @@ int main(void)
         h = (uint16_t)(h + pick(bytes, (uint8_t)i, h));
         h = table[i & 1](h, i);
         h = outer(h, through(i, h));
+        h = spin(h, i);
     }
     out[0] = h;
     out[1] = twist(0x1234, 0x5678);
@@ -49,5 +65,9 @@ int main(void)
     out[3] = through(100, 7);
     out[4] = divides(1000, 6);
     out[5] = outer(5, 9);
+    out[6] = spin(0x8421, 0x1111);
+    out[7] = spin(h, 0xFFFF);
+    out[8] = length(bytes);
+    out[9] = length(bytes + 2) + length(bytes + 5);
     return 0;
 }
