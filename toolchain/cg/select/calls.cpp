@@ -397,9 +397,9 @@ void gen_return_block(CgSelector& s, const CgOperand& value) {
 int bind_parameter(CgSelector& s, IrSymbol* v) {
   CgContext& cx = s.cx;
   IrType* bare = past_qualifiers(v->type);
-  if (!takes_register_arguments(cx, s.procedure) || (s.procedure && (s.procedure->flags & pf::VAR_ARGS)) ||
-      (v->flags & vf::REF_PARAMETER))
-    return 0;
+  // The callers' view: a function of variable arguments, or one declared
+  // to take them on the stack, reads every parameter from there.
+  if (uses_stack_arguments(cx, s.procedure) || (v->flags & vf::REF_PARAMETER)) return 0;
   if (!is_kind(bare, tk::INTEGER) && !is_kind(bare, tk::FIXED_POINT) && !is_kind(bare, tk::FLOAT_POINT) &&
       !is_kind(bare, tk::POINTER))
     return 0;

@@ -1,8 +1,12 @@
 /* Static functions that only this file calls: leaves called by name take
    their arguments in registers; one whose address is taken, one that calls
-   another and one that divides keep them on the stack, as do the calls
-   through a pointer. */
+   another, one that divides and one declared to take them on the stack
+   keep them there, as do the calls through a pointer. */
 #include <stdint.h>
+
+#ifndef __VEXA__
+#define __stackargs
+#endif
 
 volatile uint32_t out[16];
 
@@ -41,6 +45,12 @@ static uint16_t outer(uint16_t a, uint16_t b)
     return twist(twist(a, b), (uint16_t)(a + 1u));
 }
 
+/* Declared to take its arguments on the stack, whatever the calls. */
+static __stackargs uint16_t stacked(uint16_t a, uint16_t b)
+{
+    return (uint16_t)(a + b + 3u);
+}
+
 static uint16_t divides(uint16_t a, uint16_t b)
 {
     return (uint16_t)(a / (uint16_t)(b | 1u));
@@ -69,5 +79,7 @@ int main(void)
     out[7] = spin(h, 0xFFFF);
     out[8] = length(bytes);
     out[9] = length(bytes + 2) + length(bytes + 5);
+    out[10] = stacked(10, 20);
+    out[11] = stacked((uint16_t)out[10], 1);
     return 0;
 }
