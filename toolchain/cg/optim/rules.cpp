@@ -2931,6 +2931,61 @@ bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
 
 }  // namespace
 
+// BIT 0 of a value, then a jump on Z or NZ to an arm that, like the arm
+// that runs on, starts by shifting the value right down to that byte (the
+// step of a CRC or of a shift register): the shift goes before the test,
+// once, and the jump reads the bit where the shift left it, in the carry.
+// The jump must be its arm's only way in. The shifts overwrite every flag
+// BIT set, so nothing after them read BIT's flags.
+void shift_before_bit_test(CgContext& cx, int section) {
+  auto text = [](CgInstr* e) {
+    const char* m = e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
+    return std::string(m) + "\t" + operands_text(e);
+  };
+  auto shifts_right = [](CgInstr* e) {
+    if (!e || e->kind != CgInstr::Instruction || !e->instruction || !e->instruction->mnemonic) return false;
+    const std::string_view m = e->instruction->mnemonic;
+    return m == "SRL" || m == "SRA" || m == "RR";
+  };
+  SoleEntries entries(cx, section);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::BIT) || !is_number(opnd(e, 0)) || opnd(e, 0)->value != 0) continue;
+    CgInstr* jump = next_item(e);
+    if (!(is(jump, ins::JR) || is(jump, ins::JP)) || (condition_of(jump) != 0 && condition_of(jump) != 1)) continue;
+    CgInstr* label = entries.after(jump);
+    if (!label) continue;
+    const std::string tested = operands_text(e).substr(operands_text(e).find(',') + 1);
+    std::vector<CgInstr*> on, taken;
+    for (CgInstr *x = next_item(jump), *y = next_item(label); shifts_right(x) && shifts_right(y) && text(x) == text(y);
+         x = next_item(x), y = next_item(y)) {
+      on.push_back(x);
+      taken.push_back(y);
+      if (operands_text(x) == tested) break;
+    }
+    // The last shift is the tested byte's, and the only one of it.
+    if (on.empty() || operands_text(on.back()) != tested) continue;
+    Section& sec = cx.sections[section];
+    for (CgInstr* x : on) {
+      // Unlinked from the arm and linked in before the test.
+      if (x->prev) x->prev->next = x->next; else sec.first = x->next;
+      if (x->next) x->next->prev = x->prev; else sec.last = x->prev;
+      x->prev = e->prev;
+      x->next = e;
+      if (e->prev) e->prev->next = x; else sec.first = x;
+      e->prev = x;
+    }
+    for (CgInstr* y : taken) delete_instruction(cx, y, nullptr);
+    CgOperandImage carry = *opnd(jump, 0);
+    carry.mode = am::condition(condition_of(jump) == 1 ? 2 : 3);  // Z: bit clear, no carry; NZ: carry
+    set_operand(cx, jump, 0, carry);
+    rebuild_instruction(cx, jump, 1);
+    CgInstr* next = e->next;
+    delete_instruction(cx, e, nullptr);
+    e = next ? next->prev : nullptr;
+    if (!e) break;
+  }
+}
+
 void peephole(CgContext& cx, int section) {
   access_without_pointer(cx, section);
   store_words_whole(cx, section);
@@ -2943,6 +2998,7 @@ void peephole(CgContext& cx, int section) {
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
   test_bits_in_place(cx, section);
+  shift_before_bit_test(cx, section);
   count_down_loops(cx, section);
   address_through_source_pair(cx, section);
   reuse_loaded_values(cx, section);

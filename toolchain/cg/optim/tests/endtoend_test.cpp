@@ -25,7 +25,8 @@
 // - tests/locals/locals.c, static functions only the file calls: the
 //   defaults pass the arguments of the leaves in registers, and push those
 //   of the function whose address is taken; a leaf that spills an argument
-//   keeps it on the stack, with no frame, across its loop too.
+//   keeps it on the stack, with no frame, across its loop too; a CRC's
+//   step shifts before it branches on the bit the shift dropped.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -86,7 +87,7 @@ struct Program {
 
 const Program kPrograms[] = {
     {"pairs", host::pairs_main, host::out,
-     {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%0,(IX+",
+     {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%2,(IX+",
       "_fib:\n;   35\t    if (n < 2)\n\tLD\tHL,3\n\tADD\tHL,SP\n\tLD\tA,(HL)\n", "\tLD\tL,A\n\tLD\tH,%0\n"}},
     {"compares", compares::compares_main, compares::out,
      {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
@@ -94,7 +95,8 @@ const Program kPrograms[] = {
      {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n", "_int_bytes:\n\tLD\tIY,0\n\tADD\tIY,SP\n"}},
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
     {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
-    {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n"}},
+    {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n",
+                "\tRR\t(IX+%FFFFFFF6)\n\tJR\tNC,"}},
 };
 
 namespace fs = std::filesystem;

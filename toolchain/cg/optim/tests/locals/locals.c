@@ -81,5 +81,26 @@ int main(void)
     out[9] = length(bytes + 2) + length(bytes + 5);
     out[10] = stacked(10, 20);
     out[11] = stacked((uint16_t)out[10], 1);
+    {
+        /* Steps of a CRC and of a shift register: the bit tested is the
+           one the shift drops. */
+        uint32_t c = 0x12345678UL;
+        uint16_t r = 0xACE1u;
+        uint8_t k;
+        for (k = 0; k < 20; k++) {
+            if (c & 1UL)
+                c = 0xEDB88320UL ^ (c >> 1);
+            else
+                c = c >> 1;
+        }
+        for (k = 0; k < 30; k++) {
+            if (r & 1u)
+                r = (uint16_t)((uint16_t)(r >> 1) ^ 0xB400u);
+            else
+                r = (uint16_t)(r >> 1);
+        }
+        out[12] = c;
+        out[13] = r;
+    }
     return 0;
 }
