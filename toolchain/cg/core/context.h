@@ -390,6 +390,9 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* entry);
 // A machine instruction's operands as the assembly output writes them,
 // separated by commas.
 std::string operands_text(const CgInstr* entry);
+// The mnemonic, a tab and the operands: the instruction as the assembler
+// reads it, without a comment.
+std::string instruction_text(const CgInstr* entry);
 
 // ---------------------------------------------------------------- IR queries
 IrType* value_type(const CgOperand& op);

@@ -351,6 +351,12 @@ std::string operands_text(const CgInstr* e) {
   return text;
 }
 
+std::string instruction_text(const CgInstr* e) {
+  std::string text = e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
+  text += '\t';
+  return text + operands_text(e);
+}
+
 void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
   std::FILE* f = file ? file : cx.console;
   if (e->kind == CgInstr::Instruction) {

@@ -96,6 +96,12 @@ CgInstr* cut_appended(Section& s, CgInstr* tail, CgInstr** last) {
   return first;
 }
 
+void unlink_entry(Section& s, CgInstr* e) {
+  if (e->prev) e->prev->next = e->next; else s.first = e->next;
+  if (e->next) e->next->prev = e->prev; else s.last = e->prev;
+  e->prev = e->next = nullptr;
+}
+
 void link_chain(Section& s, CgInstr* first, CgInstr* last, CgInstr* after, CgInstr* before) {
   first->prev = after;
   last->next = before;

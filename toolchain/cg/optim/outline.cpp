@@ -129,13 +129,6 @@ struct Item {
   bool raised = false;   // SP stands above where the code keeps it: a byte below is still wanted
 };
 
-std::string instruction_text(const CgInstr* e) {
-  std::string t = e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
-  t += '\t';
-  t += operands_text(e);
-  return t;
-}
-
 const char* mnemonic_of(const CgInstr* e) {
   return e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
 }
@@ -250,19 +243,6 @@ Choice best_run(const std::vector<Item>& items, int longest) {
   return best;
 }
 
-void unlink(Section& s, CgInstr* e) {
-  if (e->prev) e->prev->next = e->next; else s.first = e->next;
-  if (e->next) e->next->prev = e->prev; else s.last = e->prev;
-  e->prev = e->next = nullptr;
-}
-
-void append(Section& s, CgInstr* e) {
-  e->prev = s.last;
-  e->next = nullptr;
-  if (s.last) s.last->next = e; else s.first = e;
-  s.last = e;
-}
-
 // The run's instructions at `start` (items), the directives between them
 // staying where they are.
 std::vector<CgInstr*> run_at(const std::vector<Item>& items, int start, int length) {
@@ -301,15 +281,16 @@ void move_out(CgContext& cx, int section, const Choice& c, std::vector<Item>& it
   make_call(cx, call, routine);
   call->line = body[0]->line;
   for (CgInstr* e : body) {
-    unlink(s, e);
-    append(s, e);
+    unlink_entry(s, e);
+    link_chain(s, e, e, s.last, nullptr);
   }
-  append(s, new_return(cx, s));
+  CgInstr* ret = new_return(cx, s);
+  link_chain(s, ret, ret, s.last, nullptr);
   link_chain(s, call, call, keep, keep ? keep->next : s.first);
   for (size_t k = 1; k < c.starts.size(); ++k) {
     std::vector<CgInstr*> run = run_at(items, c.starts[k], c.length);
     make_call(cx, run[0], routine);
-    for (size_t j = 1; j < run.size(); ++j) unlink(s, run[j]);
+    for (size_t j = 1; j < run.size(); ++j) unlink_entry(s, run[j]);
   }
   routine->uses += int(c.starts.size());
   for (int start : c.starts)

@@ -67,6 +67,8 @@ void for_each_register(const RegisterSet& set, F&& f) {
 // Takes the instructions appended to the section after `tail` (null: all of
 // them) off its end; the first of them (null: none), the last in *last.
 CgInstr* cut_appended(Section& s, CgInstr* tail, CgInstr** last);
+// Takes one entry out of the section's list (it is not freed).
+void unlink_entry(Section& s, CgInstr* e);
 // Links first..last, taken out of the list, in between the neighbours
 // `after` and `before` (null: the list's start or end).
 void link_chain(Section& s, CgInstr* first, CgInstr* last, CgInstr* after, CgInstr* before);

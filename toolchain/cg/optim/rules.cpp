@@ -60,6 +60,8 @@ struct Rule {
 
 CgOperandImage* opnd(CgInstr* e, int k) { return instruction_of(e)->operands[k]; }
 bool is(CgInstr* e, int number) { return e && e->kind == CgInstr::Instruction && instruction_id(e) == number; }
+// BC, DE or HL: a pair of byte registers.
+bool is_byte_pair(int r) { return r == reg::BC || r == reg::DE || r == reg::HL; }
 // Whether a call passes any argument in a register.
 bool passes_registers_to(CgInstr* call) {
   const auto* set = static_cast<const uint8_t*>(instruction_of(call)->callRecord);
@@ -2749,7 +2751,6 @@ bool holds_byte(int n) { return byte_register(n) || n == reg::A; }
 void forward_frame_reloads(CgContext& cx, int section) {
   if (cx.sw.debug) return;
   RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
-  auto is_pair = [](int r) { return r == reg::BC || r == reg::DE || r == reg::HL; };
   const bool frameAddressed = frame_address_taken(cx, section);
   RunOnce once{cx, section};
   int iyWithinRuns = -1;  // asked when an IY load is met
@@ -2757,7 +2758,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
     if (!is(e, ins::LD) || !is_indexed(opnd(e, 0), reg::IX) || is_volatile_memory(cx, *opnd(e, 0))) continue;
     const int rr = reg_at(e, 1);
     const bool byte = holds_byte(rr);
-    if (!is_pair(rr) && !byte) continue;
+    if (!is_byte_pair(rr) && !byte) continue;
     const int32_t d = opnd(e, 0)->value;
     const PairGroup source = pair_group(cx, rr);
     for (CgInstr *j = e->next, *next = nullptr; j; j = next) {
@@ -2779,7 +2780,7 @@ void forward_frame_reloads(CgContext& cx, int section) {
         const PairBytes* bytes = pair_bytes(rr);
         if (load_from_register(cx, j, ss, opnd(j, 1)->value == d ? bytes->low : bytes->high)) continue;
       }
-      if (!byte && is(j, ins::LD) && is_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
+      if (!byte && is(j, ins::LD) && is_byte_pair(ss) && is_indexed(opnd(j, 1), reg::IX) && opnd(j, 1)->value == d) {
         CgOperandImage to = fixed_register_operand(cx, ss), from = fixed_register_operand(cx, rr);
         if (ss == rr) {
           delete_instruction(cx, j, nullptr);
@@ -2938,10 +2939,6 @@ bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
 // The jump must be its arm's only way in. The shifts overwrite every flag
 // BIT set, so nothing after them read BIT's flags.
 void shift_before_bit_test(CgContext& cx, int section) {
-  auto text = [](CgInstr* e) {
-    const char* m = e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
-    return std::string(m) + "\t" + operands_text(e);
-  };
   auto shifts_right = [](CgInstr* e) {
     if (!e || e->kind != CgInstr::Instruction || !e->instruction || !e->instruction->mnemonic) return false;
     const std::string_view m = e->instruction->mnemonic;
@@ -2956,7 +2953,7 @@ void shift_before_bit_test(CgContext& cx, int section) {
     if (!label) continue;
     const std::string tested = operands_text(e).substr(operands_text(e).find(',') + 1);
     std::vector<CgInstr*> on, taken;
-    for (CgInstr *x = next_item(jump), *y = next_item(label); shifts_right(x) && shifts_right(y) && text(x) == text(y);
+    for (CgInstr *x = next_item(jump), *y = next_item(label); shifts_right(x) && shifts_right(y) && instruction_text(x) == instruction_text(y);
          x = next_item(x), y = next_item(y)) {
       on.push_back(x);
       taken.push_back(y);
@@ -2964,15 +2961,11 @@ void shift_before_bit_test(CgContext& cx, int section) {
     }
     // The last shift is the tested byte's, and the only one of it.
     if (on.empty() || operands_text(on.back()) != tested) continue;
+    // The arm's shifts go before the test.
     Section& sec = cx.sections[section];
     for (CgInstr* x : on) {
-      // Unlinked from the arm and linked in before the test.
-      if (x->prev) x->prev->next = x->next; else sec.first = x->next;
-      if (x->next) x->next->prev = x->prev; else sec.last = x->prev;
-      x->prev = e->prev;
-      x->next = e;
-      if (e->prev) e->prev->next = x; else sec.first = x;
-      e->prev = x;
+      unlink_entry(sec, x);
+      link_chain(sec, x, x, e->prev, e);
     }
     for (CgInstr* y : taken) delete_instruction(cx, y, nullptr);
     CgOperandImage carry = *opnd(jump, 0);
@@ -3234,7 +3227,7 @@ void spill_through_stack(CgContext& cx, int section, CgInstr* load, CgInstr* add
   for (; e; e = next_item(e)) {
     if (is(e, ins::DEC) && is_register(e, 0, reg::SP))
       k += 1;
-    else if (is(e, ins::PUSH) && (reg_at(e, 0) == reg::BC || reg_at(e, 0) == reg::DE || reg_at(e, 0) == reg::HL))
+    else if (is(e, ins::PUSH) && is_byte_pair(reg_at(e, 0)))
       k += 3;
     else
       break;
@@ -3251,7 +3244,7 @@ void spill_through_stack(CgContext& cx, int section, CgInstr* load, CgInstr* add
   const int32_t d = opnd(e, 0)->value;
   std::vector<CgInstr*> stores = {e};
   int pair = -1;
-  if (reg_at(e, 1) == reg::BC || reg_at(e, 1) == reg::DE || reg_at(e, 1) == reg::HL) {
+  if (is_byte_pair(reg_at(e, 1))) {
     pair = reg_at(e, 1);
   } else if (CgInstr* high = next_item(e); stored(high) && opnd(high, 0)->value == d + 1) {
     for (int p : {int(reg::BC), int(reg::DE), int(reg::HL)}) {
@@ -3299,7 +3292,7 @@ void spill_through_stack(CgContext& cx, int section, CgInstr* load, CgInstr* add
     }
     if (!touches) continue;
     const int to = reg_at(x, 0);
-    if (!isRead || read != order.size() || (to != reg::BC && to != reg::DE && to != reg::HL)) return;
+    if (!isRead || read != order.size() || !is_byte_pair(to)) return;
     read = n;
   }
   if (read == order.size() || restores.empty()) return;
