@@ -455,14 +455,22 @@ void mark_local_calls(ModuleCode& mc) {
     bool calling = false;
     for (size_t s = r.begin; s < r.end && !calling; ++s)
       calling = mc.stmts[s].node->nodeClass == nk::CALL || tree_facts(mc.stmts[s].node).call;
-    // A run-time routine (a product, a quotient, a long or a float) takes
-    // its operands in the registers the arguments would hold.
-    for (size_t s = r.begin; s < r.end && !calling; ++s) calling = uses_helpers(mc.stmts[s].node, true, true);
     if (calling) continue;
     FlowGraph g(std::vector<Stmt>(mc.stmts.begin() + long(r.begin), mc.stmts.begin() + long(r.end)));
     if (!g.valid()) continue;
     g.compute_dominators();
-    proc->flags |= pf::LOCAL_CALLS | (find_loops(g).empty() ? 0 : pf::LOOPS);
+    const bool loops = !find_loops(g).empty();
+    // A run-time routine (a product, a quotient, a long or a float) takes
+    // its operands in the registers the arguments would hold; a function
+    // that loops keeps its arguments in its frame from its first
+    // instruction on, and leaves those registers to the routines. With
+    // more arguments than the two pairs hold, the rest still come on the
+    // stack, and such a function is better left as it is.
+    const bool inFrame = loops && proc->argumentCount <= 2;
+    for (size_t s = r.begin; s < r.end && !calling && !inFrame; ++s)
+      calling = uses_helpers(mc.stmts[s].node, true, true);
+    if (calling) continue;
+    proc->flags |= pf::LOCAL_CALLS | (loops ? pf::LOOPS : 0);
   }
 }
 

@@ -54,6 +54,7 @@ class CgServices {
   virtual void peephole(CgContext&, int /*section*/) {}
   virtual bool frame_in_iy(CgContext&, int /*section*/) { return false; }
   virtual bool frame_through_sp(CgContext&, int /*section*/) { return false; }
+  virtual void frame_from_pushes(CgContext&, int /*section*/) {}
   virtual void cross_jump(CgContext&) {}
   virtual void reaching_definitions(CgContext&) {}
   virtual void outline_repeats(CgContext&, int /*section*/, const ir::IrSymbol* /*function*/) {}

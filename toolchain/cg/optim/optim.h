@@ -86,6 +86,10 @@ void number_instructions(CgContext& cx, int section);
 void mdiopt(CgContext& cx, int section);
 // The late peephole rewrites over the finished list.
 void peephole(CgContext& cx, int section);
+// After the prologue: where the frame's first bytes are made by pushes and
+// the code then stores registers there first, in their order, the pushes
+// push those registers and the stores go.
+void frame_from_pushes(CgContext& cx, int section);
 // After the prologue and epilogue: the frame of a function that calls
 // nothing moves from IX to IY; true when it did.
 bool frame_in_iy(CgContext& cx, int section);
@@ -192,6 +196,7 @@ class CgOptimizer : public CgMachine {
   void peephole(CgContext& cx, int section) override;
   bool frame_in_iy(CgContext& cx, int section) override;
   bool frame_through_sp(CgContext& cx, int section) override;
+  void frame_from_pushes(CgContext& cx, int section) override;
   void cross_jump(CgContext& cx) override;
   void reaching_definitions(CgContext& cx) override;
   void outline_repeats(CgContext& cx, int section, const IrSymbol* function) override;

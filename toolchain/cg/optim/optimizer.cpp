@@ -47,6 +47,7 @@ void CgOptimizer::peephole(CgContext& c, int section) {
   graph = build_flow_graph(c, section);
 }
 bool CgOptimizer::frame_in_iy(CgContext& c, int section) { return velmora::cg::frame_in_iy(c, section); }
+void CgOptimizer::frame_from_pushes(CgContext& c, int section) { velmora::cg::frame_from_pushes(c, section); }
 bool CgOptimizer::frame_through_sp(CgContext& c, int section) { return velmora::cg::frame_through_sp(c, section); }
 void CgOptimizer::cross_jump(CgContext& c) {
   if (velmora::cg::cross_jump(c, graph) == 0) return;

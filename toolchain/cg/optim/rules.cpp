@@ -14,6 +14,8 @@
 // would allow a wrong rewrite, the row's condition says what it adds.
 //
 // The late rule set (peephole) runs once over the finished list.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -62,13 +64,11 @@ CgOperandImage* opnd(CgInstr* e, int k) { return instruction_of(e)->operands[k];
 bool is(CgInstr* e, int number) { return e && e->kind == CgInstr::Instruction && instruction_id(e) == number; }
 // BC, DE or HL: a pair of byte registers.
 bool is_byte_pair(int r) { return r == reg::BC || r == reg::DE || r == reg::HL; }
-// Whether a call passes any argument in a register.
-bool passes_registers_to(CgInstr* call) {
+// Whether a call of a function (not of a run-time routine) may read any of
+// the registers: only those it takes its arguments in.
+bool call_reads_any(CgContext& cx, CgInstr* call, const RegisterSet& registers) {
   const auto* set = static_cast<const uint8_t*>(instruction_of(call)->callRecord);
-  if (!set) return false;
-  for (int i = 0; i < kFixedSetBytes; ++i)
-    if (set[i]) return true;
-  return false;
+  return set && !fixed_register_set(cx, set).disjoint(registers);
 }
 bool is_move(CgInstr* e) { return e && e->kind == CgInstr::Instruction && (instruction_flags(e) & iflag::MOVE); }
 int reg_at(CgInstr* e, int k) { return is_register_operand(opnd(e, k)) ? register_of(opnd(e, k)) : -1; }
@@ -674,7 +674,7 @@ bool c_bc_slot_to_hl(Match& m) {
   return true;
 }
 
-// 28: after allocation, LD r, n (or CLRA); then LD (HL)|(IY)|(IY+d), r —
+// 28: after allocation, LD r, n (or CLRA); then LD (HL)|(IY)|(IY+d)|(IX+d), r —
 // store the constant.
 bool c_store_constant(Match& m) {
   bool clra = m.is(ins::CLRA);
@@ -687,7 +687,7 @@ bool c_store_constant(Match& m) {
   if (!is(ld, ins::LD) || k != 1 || reg_at(ld, 1) != r) return false;
   const CgOperandImage* dst = opnd(ld, 0);
   bool target = (dst->mode == am::REGIND && (register_of(dst) == reg::HL || register_of(dst) == reg::IY)) ||
-                is_indexed(dst, reg::IY);
+                is_indexed(dst, reg::IY) || is_indexed(dst, reg::IX);
   if (!target || !m.st.dead_after(r) || !m.st.not_redefined_before(r, ld)) return false;
   CgOperandImage n{};
   if (clra) {
@@ -1745,6 +1745,8 @@ CgInstr* widen_into_hl(CgContext& cx, CgInstr* at, int high, int low) {
 
 bool flags_free_after(CgContext& cx, CgInstr* e, std::span<const int> flags = kFlagRegisters);
 
+bool pair_bytes_dead_after(CgContext& cx, int section, CgInstr* e, int pair);
+
 void inline_widening_calls(CgContext& cx, int section) {
   if (cx.sw.noOpt) return;
   // Where the flags are free after it, LD HL, 0 becomes OR A, A; SBC HL, HL
@@ -1753,8 +1755,16 @@ void inline_widening_calls(CgContext& cx, int section) {
   for (CgInstr* e = cx.sections[section].first; e; e = e->next)
     if (e->kind == CgInstr::Instruction && is_widening_call(e)) extra += flags_free_after(cx, e) ? 1 : 2;
   if (cx.sw.optSize && extra >= kWideningRoutineBytes) return;
-  for (CgInstr* e = cx.sections[section].first; e; e = e->next)
-    if (e->kind == CgInstr::Instruction && is_widening_call(e)) e = widen_into_hl(cx, e, reg::B, reg::C);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (e->kind != CgInstr::Instruction || !is_widening_call(e)) continue;
+    // A copy of DE into BC for the call, BC read nowhere after: the bytes
+    // come from DE itself.
+    CgInstr* copy = previous_item(e);
+    const bool fromDE = is(copy, ins::LD) && is_register(copy, 0, reg::BC) && is_register(copy, 1, reg::DE) &&
+                        pair_bytes_dead_after(cx, section, e, reg::BC);
+    e = widen_into_hl(cx, e, fromDE ? reg::D : reg::B, fromDE ? reg::E : reg::C);
+    if (fromDE) delete_instruction(cx, copy, nullptr);
+  }
 }
 
 void widen_in_place(CgContext& cx, int section) {
@@ -1935,6 +1945,15 @@ void jumps_take_the_count(CgContext& cx, int section, CgInstr* djnz) {
     if (to && std::find(labels.begin(), labels.end(), to) != labels.end() && is_plain_jump_to(j, to) && is(j, ins::JR))
       jumps.push_back(j);
   }
+  // A jump that only labels part from the DJNZ (an arm whose other arm
+  // went empty) just goes.
+  std::erase_if(jumps, [&](CgInstr* j) {
+    CgInstr* n = next_item(j);
+    while (n && is_label(n)) n = next_item(n);
+    if (n != djnz) return false;
+    delete_instruction(cx, j, nullptr);
+    return true;
+  });
   if (jumps.empty()) return;
   IrSymbol* after = const_cast<IrSymbol*>(label_after(cx, section, djnz));
   CgOperandImage count = *instruction_of(djnz)->operands[0];
@@ -2255,10 +2274,16 @@ enum class Way { On, Dead, Live };
 
 // Walks every way on from j, plain jumps followed and conditional ones
 // both ways, for as long as `step` answers On; true when every way ends
-// Dead. `state` goes down each way by value. Inline assembly, a computed
-// jump, the end of the code or a long way leave the answer open (false).
+// Dead. `state` goes down each way by value. A label reached again with the
+// same state adds nothing (a loop's way back): what lies past it is walked,
+// or being walked, on the way that reached it first. Inline assembly, a
+// computed jump, the end of the code or a long way leave the answer open
+// (false).
 template <class State, class Step>
-bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& step, int& budget) {
+bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& step, int& budget,
+               std::vector<std::pair<CgInstr*, State>>* seen = nullptr) {
+  std::vector<std::pair<CgInstr*, State>> own;
+  if (!seen) seen = &own;
   for (; j; j = j->next) {
     if (is_inline_asm(j) || --budget < 0) return false;
     if (!is_machine_instruction(j)) continue;
@@ -2269,11 +2294,14 @@ bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& 
     const IrSymbol* t = label_target(j);
     CgInstr* target = t ? label_item(cx, section, t) : nullptr;
     if (!target) return false;
+    const bool again = std::find(seen->begin(), seen->end(), std::pair<CgInstr*, State>{target, state}) != seen->end();
+    if (!again) seen->push_back({target, state});
     if (condition_of(j) < 0 && !is(j, ins::DJNZ)) {
+      if (again) return true;
       j = target;
       continue;
     }
-    if (!every_way(cx, section, target, state, step, budget)) return false;
+    if (!again && !every_way(cx, section, target, state, step, budget, seen)) return false;
   }
   return false;
 }
@@ -2287,12 +2315,22 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
                      bool highWritten, bool lowWritten, int& budget) {
   struct Written {
     bool high, low;
+    bool operator==(const Written&) const = default;
   };
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   auto step = [&](CgInstr* e, Written& written) {
     const uint32_t f = instruction_flags(e);
-    if (f & iflag::CALL)
-      return condition_of(e) < 0 && !passes_registers_to(e) && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
+    if (f & iflag::CALL) {
+      if (condition_of(e) >= 0) return Way::Live;
+      // A run-time routine reads and writes what its contract says.
+      if (const int k = listed_routine_of_call(cx, e); k >= 0) {
+        const auto& sets = routine_sets(cx, k);
+        for (int n : {g.pair, high, low})
+          if (bitset_test(sets.reads, n)) return Way::Live;
+        return bitset_test(sets.writes, g.pair) ? Way::Dead : Way::On;
+      }
+      return call_reads_any(cx, e, g.own) ? Way::Live : Way::Dead;
+    }
     r.zero();
     w.zero();
     register_sets(cx, e, &r, &w, nullptr);
@@ -2314,10 +2352,11 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
 // calls; a run-time routine's call or a return may read it.
 bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup a = pair_group(cx, reg::A);
   auto step = [&](CgInstr* e, bool&) {
     const uint32_t f = instruction_flags(e);
     if (f & iflag::CALL)
-      return condition_of(e) < 0 && !passes_registers_to(e) && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
+      return condition_of(e) < 0 && !call_reads_any(cx, e, a.own) && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
     if (f & iflag::RETURN) return Way::Live;
     r.zero();
     w.zero();
@@ -2349,6 +2388,28 @@ void store_zero_words_whole(CgContext& cx, int section) {
     if (!zero_word_through_hl(cx, e, high, *a)) continue;
     delete_instruction(cx, low, nullptr);
   }
+}
+
+// Whether no flag's value after e is read on any way on before it is
+// written again: a conditional jump, call or return reads its flag; a call
+// of a function reads none, a run-time routine's may.
+bool flags_dead_along(CgContext& cx, int section, CgInstr* e) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  auto step = [&](CgInstr* j, bool&) {
+    const uint32_t f = instruction_flags(j);
+    if (condition_of(j) >= 0) return Way::Live;
+    if (f & iflag::CALL) return listed_routine_of_call(cx, j) < 0 ? Way::Dead : Way::Live;
+    if (f & iflag::RETURN) return Way::Dead;
+    if (f & iflag::JUMP) return Way::On;  // a plain jump or DJNZ reads no flag
+    r.zero();
+    w.zero();
+    register_sets(cx, j, &r, &w, nullptr);
+    for (int n : kFlagRegisters)
+      if (r.test(n)) return Way::Live;
+    return sets_compare_flags(w) ? Way::Dead : Way::On;
+  };
+  int budget = 96;
+  return every_way(cx, section, e->next, false, step, budget);
 }
 
 // BC, DE or HL.
@@ -2842,7 +2903,9 @@ void store_zero_words(CgContext& cx, int section) {
     CgInstr* high = next_item(e);
     const int32_t d = opnd(e, 0)->value;
     if (!zero_store(high) || opnd(high, 0)->value != d + 1 || !cx.frame_padding_at(d + 2)) continue;
-    if (!flags_dead_after(cx, high) || !pair_dead_in_run(cx, high, hl, r, w, false, true)) continue;
+    if (!(flags_dead_after(cx, high) || flags_dead_along(cx, section, high)) ||
+        !(pair_dead_in_run(cx, high, hl, r, w, false, true) || pair_bytes_dead_after(cx, section, high, reg::HL)))
+      continue;
     CgOperandImage slot = *opnd(e, 0), whole = fixed_register_operand(cx, reg::HL), zero = whole;
     if (!has_form_as(cx, e, ins::LD, {&slot, &whole})) continue;
     // HL := 0 first; the finishing pass makes it OR A, A; SBC HL, HL.
@@ -2932,6 +2995,43 @@ bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
 
 }  // namespace
 
+// PUSH IX; LD IX,0; ADD IX,SP, then pushes that make the frame (of any
+// pair: their bytes are not read) and DEC SP: the first push writes the
+// three bytes below IX, the next the three below those. Where the code
+// then first stores pairs there, each in the bytes of the next push, in
+// order and with nothing between, the pushes push those pairs (unchanged
+// since the entry: only pushes and the other stores stand between) and the
+// stores go. Parameters that arrive in registers and live in the frame
+// thus cost nothing more to keep there.
+void frame_from_pushes(CgContext& cx, int section) {
+  FramePrologue f;
+  if (!frame_prologue(cx, section, f)) return;
+  std::vector<CgInstr*> pushes;
+  CgInstr* e = next_item(f.add);
+  for (; is(e, ins::PUSH) || (is(e, ins::DEC) && is_register(e, 0, reg::SP)); e = next_item(e))
+    if (is(e, ins::PUSH)) {
+      if (!is_byte_pair(reg_at(e, 0))) return;
+      pushes.push_back(e);
+    }
+  int32_t made = 0;
+  for (CgInstr* x = next_item(f.add); x != e; x = next_item(x)) made += is(x, ins::PUSH) ? 3 : 1;
+  // The pushes and steps make exactly the frame: nothing else was saved.
+  if (made != -cx.frameSize) return;
+  for (size_t k = 0; k < pushes.size() && is(e, ins::LD) && !is_label(e); ++k) {
+    const CgOperandImage* to = opnd(e, 0);
+    const int pair = reg_at(e, 1);
+    if (!is_indexed(to, reg::IX) || to->value != -3 * int32_t(k + 1) || !is_byte_pair(pair) ||
+        instruction_of(e)->operandCount != 2)
+      break;
+    CgOperandImage which = fixed_register_operand(cx, pair);
+    reshape_instruction(cx, pushes[k], ins::PUSH, {&which});
+    rebuild_instruction(cx, pushes[k], 1);
+    CgInstr* next = next_item(e);
+    delete_instruction(cx, e, nullptr);
+    e = next;
+  }
+}
+
 // BIT 0 of a value, then a jump on Z or NZ to an arm that, like the arm
 // that runs on, starts by shifting the value right down to that byte (the
 // step of a CRC or of a shift register): the shift goes before the test,
@@ -2979,6 +3079,244 @@ void shift_before_bit_test(CgContext& cx, int section) {
   }
 }
 
+namespace {
+
+// The operand of e that names one byte of the frame below or above IX, where
+// e reads or writes that byte alone (with A, a byte register, a constant or
+// nothing beside it); -1 for any other instruction.
+int frame_byte_operand(CgInstr* e) {
+  const CgInstr* x = instruction_of(e);
+  int k = -1;
+  for (int i = 0; i < x->operandCount; ++i) {
+    const CgOperandImage* o = x->operands[i];
+    if (!o || o->mode == 0) continue;
+    if (o->mode == am::INDEXED) {
+      if (k >= 0 || register_of(o) != reg::IX || !in_range(o->value)) return -1;
+      k = i;
+    } else if (is_register_operand(o)) {
+      if (width_of(o->reg) != 8) return -1;
+    } else if (!is_number(o)) {
+      return -1;
+    }
+  }
+  return k;
+}
+
+// A copy of the instruction, put right before it, for reshaping.
+CgInstr* insert_copy_before(CgContext& cx, Section& s, CgInstr* at) {
+  auto* e = cx.pools.make<CgInstr>(ir::IrPool::Main);
+  *e = *at;
+  e->prev = at->prev;
+  e->next = at;
+  if (at->prev)
+    at->prev->next = e;
+  else
+    s.first = e;
+  at->prev = e;
+  return e;
+}
+
+}  // namespace
+
+// Steps on neighbouring bytes of the frame in one straight run, such as the
+// bytes of a long shifted or changed one by one through A: each (IX+d)
+// becomes (HL), HL set once by LEA HL, IX+d and moved by INC HL or DEC HL
+// from byte to byte. An access through HL is two bytes and some cycles
+// shorter, the LEA costs three and each move one, so the run changes only
+// where it gains. LEA, INC HL and DEC HL leave the flags as they were (a
+// carry rotated from byte to byte passes). Nothing in the run may touch HL
+// or IX, and HL's value before the run must be read nowhere after, on every
+// way on, conditional jumps within the run included.
+void frame_bytes_through_hl(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  const PairGroup hl = pair_group(cx, reg::HL), ix = pair_group(cx, reg::IX);
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  Section& sec = cx.sections[section];
+  struct Access {
+    CgInstr* e;
+    int k;
+    int32_t d;
+    bool afterJump;  // a conditional jump of the run stands before it
+  };
+  std::vector<Access> run;
+  bool jumped = false;
+  auto finish = [&] {
+    // Bytes gained, in all and before the run's first conditional jump:
+    // unless the bytes count first, the accesses that run every time pay
+    // for the LEA and the moves (cycles follow bytes closely here).
+    int gain = -3, sure = -3;
+    for (size_t i = 0; i < run.size(); ++i) {
+      const int g = 2 - (i > 0 && run[i].d != run[i - 1].d);
+      gain += g;
+      if (!run[i].afterJump) sure += g;
+    }
+    if (gain > 0 && (cx.sw.optSize || sure >= 0) && pair_bytes_dead_after(cx, section, run.front().e, reg::HL) &&
+        std::all_of(run.begin(), run.end(), [&](const Access& a) {
+          CgOperandImage at = fixed_register_operand(cx, reg::HL);
+          at.mode = am::REGIND;
+          at.type = opnd(a.e, a.k)->type;
+          return fits_with(cx, a.e, a.k, at);
+        })) {
+      CgOperandImage pair = fixed_register_operand(cx, reg::HL), from = *opnd(run.front().e, run.front().k);
+      from.mode = am::REG_PLUS;
+      CgInstr* lea = insert_copy_before(cx, sec, run.front().e);
+      reshape_instruction(cx, lea, ins::LEA, {&pair, &from});
+      rebuild_instruction(cx, lea, 1);
+      for (size_t i = 0; i < run.size(); ++i) {
+        const Access& a = run[i];
+        if (i > 0 && a.d != run[i - 1].d) {
+          CgInstr* step = insert_copy_before(cx, sec, a.e);
+          CgOperandImage same = fixed_register_operand(cx, reg::HL);
+          reshape_instruction(cx, step, a.d > run[i - 1].d ? ins::INC : ins::DEC, {&same});
+          rebuild_instruction(cx, step, 1);
+        }
+        CgOperandImage at = fixed_register_operand(cx, reg::HL);
+        at.mode = am::REGIND;
+        at.type = opnd(a.e, a.k)->type;
+        set_operand(cx, instruction_of(a.e), a.k, at);
+        rebuild_instruction(cx, a.e, 1);
+      }
+    }
+    run.clear();
+    jumped = false;
+  };
+  for (CgInstr* e = sec.first; e; e = e->next) {
+    if (is_label(e)) {
+      finish();
+      continue;
+    }
+    if (!is_machine_instruction(e)) continue;
+    if (e->kind != CgInstr::Instruction || is_inline_asm(e)) {
+      finish();
+      continue;
+    }
+    const uint32_t f = instruction_flags(e);
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if ((f & (iflag::CALL | iflag::RETURN)) || ((f & iflag::JUMP) && condition_of(e) < 0 && !is(e, ins::DJNZ)) ||
+        !r.disjoint(hl.own) || !w.disjoint(hl.own) || !w.disjoint(ix.own)) {
+      finish();
+      continue;
+    }
+    if (f & iflag::JUMP) {
+      jumped = jumped || !run.empty();
+      continue;
+    }
+    const int k = frame_byte_operand(e);
+    // A volatile byte keeps its own access, as the debugger shows it.
+    if (k < 0 || is_volatile_memory(cx, *opnd(e, k))) continue;
+    const int32_t d = opnd(e, k)->value;
+    if (!run.empty() && std::abs(d - run.back().d) > 1) finish();
+    run.push_back({e, k, d, jumped});
+  }
+  finish();
+}
+
+// (x << 1) ^ (x & 80h ? k : 0) of a byte (a step of a shift register, a
+// product in a Galois field), made as
+//     LD A, x; AND A, 80h; JR Z, Lz; LD r, k; JR Lj; Lz: LD r, 0;
+//     Lj: LD A, x; ADD A, A; XOR A, r
+// with r and the flags read nowhere after: the doubling's carry is the
+// tested bit, so LD A, x; ADD A, A; JR NC, Lj; XOR A, k does it, ten bytes
+// and a branch fewer. OR takes the same form. x is read once instead of
+// twice, so a volatile x keeps its code; so does anything in which r
+// takes part in x, or a label another jump reaches.
+void combine_on_carry(CgContext& cx, int section) {
+  SoleEntries entries(cx, section);
+  auto only_jump_to = [&](CgInstr* label, CgInstr* jump) {
+    for (CgInstr* j = cx.sections[section].first; j; j = j->next) {
+      if (j->kind == CgInstr::Directive && !is_label(j) && j->text && label->extra.label->name &&
+          std::strstr(j->text, label->extra.label->name))
+        return false;  // a case table's word may name it
+      if (j != jump && j->kind == CgInstr::Instruction && label_target(j) == label->extra.label) return false;
+    }
+    return true;
+  };
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !is_register(e, 0, reg::A) || is_register(e, 1, reg::A)) continue;
+    const CgOperandImage* x = opnd(e, 1);
+    if (!(is_memory_operand(x) || is_register_operand(x)) || (is_memory_operand(x) && is_volatile_memory(cx, *x)))
+      continue;
+    CgInstr* test = next_in_run(e);
+    if (!is(test, ins::AND) || !is_number(opnd(test, 1)) || (opnd(test, 1)->value & 0xFF) != 0x80) continue;
+    CgInstr* jump = next_in_run(test);
+    if (!is(jump, ins::JR) || condition_of(jump) != 1) continue;  // JR Z
+    CgInstr* lz = entries.after(jump);
+    CgInstr* set = next_in_run(jump);
+    CgInstr* skip = set ? next_in_run(set) : nullptr;
+    // r, or the pair whose byte r is, set to k on one arm and to 0 on the
+    // other.
+    const int to = set ? reg_at(set, 0) : -1;
+    if (!lz || !is(set, ins::LD) || !(byte_register(to) || is_byte_pair(to)) || !is_number(opnd(set, 1)) ||
+        !is(skip, ins::JR) || condition_of(skip) >= 0 || next_item(skip) != lz)
+      continue;
+    CgInstr* clear = next_item(lz);
+    CgInstr* lj = next_item(clear);
+    if (!is(clear, ins::LD) || reg_at(clear, 0) != to || !is_zero(opnd(clear, 1)) || is_register_operand(opnd(clear, 1)) ||
+        !is_label(lj) || label_target(skip) != lj->extra.label || !only_jump_to(lj, skip))
+      continue;
+    CgInstr* again = next_in_run(lj);
+    CgInstr* twice = again ? next_in_run(again) : nullptr;
+    CgInstr* combine = twice ? next_in_run(twice) : nullptr;
+    if (!again || instruction_text(again) != instruction_text(e) || !is(twice, ins::ADD) ||
+        !is_register(twice, 0, reg::A) || !is_register(twice, 1, reg::A) ||
+        !(is(combine, ins::XOR) || is(combine, ins::OR)) || !is_register(combine, 0, reg::A))
+      continue;
+    const int b = reg_at(combine, 1);
+    int pair = -1, high = -1, low = -1;
+    for (const PairBytes& pb : kPairBytes)
+      if (pb.high == b || pb.low == b) pair = pb.pair, high = pb.high, low = pb.low;
+    if (pair < 0 || (to != b && to != pair)) continue;
+    const bool whole = to == pair;
+    // x must not involve what the arms write before it is read again.
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!r.disjoint(pair_group(cx, pair).own)) continue;
+    int budget = 96;
+    if (!pair_dead_along(cx, section, combine->next, pair_group(cx, pair), high, low, !whole && b != high,
+                         !whole && b != low, budget) ||
+        !(flags_dead_after(cx, combine) || flags_dead_along(cx, section, combine)))
+      continue;
+    CgOperandImage a = a_register(cx), a2 = a_register(cx), k = *opnd(set, 1);
+    k.value = whole && b == high ? (k.value >> 8) & 0xFF : k.value & 0xFF;
+    k.type = cx.int8_type;
+    reshape_instruction(cx, test, ins::ADD, {&a, &a2});
+    rebuild_instruction(cx, test, 1);
+    CgOperandImage nc = *opnd(jump, 0);
+    nc.mode = am::condition(2);  // NC
+    set_operand(cx, jump, 0, nc);
+    rebuild_instruction(cx, jump, 1);
+    const int op = is(combine, ins::XOR) ? ins::XOR : ins::OR;
+    reshape_instruction(cx, set, op, {&a, &k});
+    rebuild_instruction(cx, set, 1);
+    following = combine->next;
+    for (CgInstr* gone : {skip, clear, again, twice, combine}) delete_instruction(cx, gone, nullptr);
+  }
+}
+
+// LD HL, BC|DE; LD (IX+d), HL with HL read nowhere after: the pair is
+// stored itself, two bytes and a few cycles fewer.
+void store_pair_without_copy(CgContext& cx, int section) {
+  for (CgInstr *e = cx.sections[section].first, *following = nullptr; e; e = following) {
+    following = e->next;
+    if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::HL)) continue;
+    const int from = reg_at(e, 1);
+    CgInstr* store = next_in_run(e);
+    if ((from != reg::BC && from != reg::DE) || !is(store, ins::LD) || !is_indexed(opnd(store, 0), reg::IX) ||
+        !is_register(store, 1, reg::HL) || !pair_bytes_dead_after(cx, section, store, reg::HL))
+      continue;
+    CgOperandImage place = *opnd(store, 0), pair = fixed_register_operand(cx, from);
+    if (!has_form_as(cx, store, ins::LD, {&place, &pair})) continue;
+    reshape_instruction(cx, store, ins::LD, {&place, &pair});
+    rebuild_instruction(cx, store, 1);
+    delete_instruction(cx, e, nullptr);
+  }
+}
+
 void peephole(CgContext& cx, int section) {
   access_without_pointer(cx, section);
   store_words_whole(cx, section);
@@ -2990,6 +3328,7 @@ void peephole(CgContext& cx, int section) {
   widen_in_place(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
+  combine_on_carry(cx, section);
   test_bits_in_place(cx, section);
   shift_before_bit_test(cx, section);
   count_down_loops(cx, section);
@@ -3004,6 +3343,8 @@ void peephole(CgContext& cx, int section) {
   logic_with_de(cx, section);
   // After the logic through DE, whose bytes it reads.
   drop_logic_with_zero(cx, section);
+  store_pair_without_copy(cx, section);
+  frame_bytes_through_hl(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;
@@ -3029,7 +3370,7 @@ void peephole(CgContext& cx, int section) {
       reshape_instruction(cx, e, id == ins::RCF ? ins::OR : ins::XOR, {&a, &b});
       rebuild_instruction(cx, e, 1);
     } else if ((id == ins::LD || id == ins::LD_LIS) && is_register(e, 0, reg::HL) && is_zero(opnd(e, 1)) &&
-               flags_dead_after(cx, e)) {
+               (flags_dead_after(cx, e) || flags_dead_along(cx, section, e))) {
       // OR A,A; SBC HL,HL: HL := 0 in two bytes, with the carry cleared first.
       auto* clear = cx.pools.make<CgInstr>(ir::IrPool::Main);
       *clear = *e;
@@ -3219,7 +3560,7 @@ bool frame_through_sp(CgContext& cx, int section) {
 // IY, no way may leave or enter, and no way may come back to the read:
 // every jump there goes to a label there, and none after the read goes
 // back to it or before.
-void spill_through_stack(CgContext& cx, int section, CgInstr* load, CgInstr* add) {
+void spill_through_stack(CgContext& cx, CgInstr* load, CgInstr* add) {
   // The frame's bytes: DEC SP, or PUSH of what a pair holds.
   CgInstr* e = next_item(add);
   std::vector<CgInstr*> reserve;
@@ -3369,7 +3710,7 @@ bool frame_in_iy(CgContext& cx, int section) {
   delete_instruction(cx, pops.front(), nullptr);
   delete_instruction(cx, push, nullptr);
   for (int r : {int(reg::IY), 28, 29, 35}) bitset_set(cx.used_registers, r);
-  spill_through_stack(cx, section, load, add);
+  spill_through_stack(cx, load, add);
   return true;
 }
 

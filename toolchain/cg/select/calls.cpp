@@ -452,6 +452,10 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
   const int move = is_float_type(value)    ? opn::floating(opn::FMOVE, 32)
                    : is_double_type(value) ? opn::floating(opn::FMOVE, 64)
                                            : move_op_for_width(bits);
+  // Where the function loops, a parameter kept in a register all along
+  // would crowd the loop's own values: it goes to the frame on arrival and
+  // is read from there, as if it had come on the stack.
+  const bool inFrame = !cx.sw.fastCalls && s.procedure && (s.procedure->flags & pf::LOOPS);
   // The registers stay reserved for the parameter: a later parameter of the
   // same function arrived in other registers, whatever happens to this one.
   auto to_memory = [&] {
@@ -461,9 +465,13 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
     }
     int32_t size = bits / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
     if (size < 1) size = 1;
-    s.localOffset -= size;
-    v->frameOffset = s.localOffset;
-    if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
+    if (inFrame) {
+      place_in_frame(s, v, size);
+    } else {
+      s.localOffset -= size;
+      v->frameOffset = s.localOffset;
+      if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
+    }
     CgOperand slot = cx.registerOperands[reg::IX];
     slot.mode = am::INDEXED;
     slot.value = v->frameOffset;
@@ -472,10 +480,6 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
     v->flags &= ~vf::OPT_SPEED;
     v->registerBindings = nullptr;
   };
-  // Where the function loops, a parameter kept in a register all along
-  // would crowd the loop's own values: it goes to the frame on arrival and
-  // is read from there, as if it had come on the stack.
-  const bool inFrame = !cx.sw.fastCalls && s.procedure && (s.procedure->flags & pf::LOOPS);
   if (v->uses < 0 || (v->uses > 0 && inFrame)) {
     to_memory();
   } else if (v->uses > 0) {

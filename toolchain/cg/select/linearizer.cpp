@@ -89,6 +89,14 @@ void place_local(CgSelector& s, IrSymbol* v) {
   if (temporary && place_in_registers(s, v)) return;
   int32_t size = cx.layout.type_bits(v->type) / unit_bits(cx, {sec::DATA_SECT, sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT});
   if (size < 1) size = 1;
+  const int32_t taken = place_in_frame(s, v, size);
+  if (temporary) s.temporaryArea += taken;
+}
+
+}  // namespace
+
+int32_t place_in_frame(CgSelector& s, IrSymbol* v, int32_t size) {
+  CgContext& cx = s.cx;
   // A 16-bit scalar gets a third byte above it, so that it is stored with
   // one LD (IX+d),rr rather than a byte at a time: three bytes of code
   // fewer a store for one of stack. Debug builds keep the frame packed.
@@ -97,8 +105,10 @@ void place_local(CgSelector& s, IrSymbol* v) {
   v->frameOffset = s.localOffset;
   if (padded) cx.framePadding.push_back(v->frameOffset + 2);
   if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
-  if (temporary) s.temporaryArea += padded ? 3 : size;
+  return padded ? 3 : size;
 }
+
+namespace {
 
 void place_parameter(CgSelector& s, IrSymbol* v) {
   CgContext& cx = s.cx;

@@ -37,9 +37,9 @@ struct CodeQualityProgram {
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 559, 220749, 559, 220749},
-    {"strings", 61639, 1317, 122219, 1317, 110339, 1317, 110339},
-    {"recurse", 37477, 768, 231251, 750, 221803, 750, 221803},
+    {"crc32", 50914, 508, 247481, 498, 197847, 498, 197847},
+    {"strings", 61639, 1317, 122219, 1295, 110105, 1295, 110105},
+    {"recurse", 37477, 768, 231251, 738, 219497, 738, 219497},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
@@ -127,8 +127,7 @@ TEST_P(CodeQuality, GivesItsResultWithTheDefaultsAndWithOptsizeAndKeepsItsFigure
 }
 
 // The goal: with the defaults and with -optsize, each program within the
-// reference's bytes and cycles. The programs that get there join the
-// first list; the others wait, disabled, in the second.
+// reference's bytes and cycles.
 struct ReferenceFigures : ::testing::TestWithParam<CodeQualityProgram> {};
 
 TEST_P(ReferenceFigures, AreReachedWithTheDefaultsAndWithOptsize) {
@@ -145,9 +144,7 @@ TEST_P(ReferenceFigures, AreReachedWithTheDefaultsAndWithOptsize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reached, ReferenceFigures, ::testing::Values(kPrograms[1], kPrograms[2]),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_NotYet, ReferenceFigures, ::testing::Values(kPrograms[0]),
+INSTANTIATE_TEST_SUITE_P(Reached, ReferenceFigures, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Programs, CodeQuality, ::testing::ValuesIn(kPrograms),

@@ -185,6 +185,33 @@ put:    PUSH    HL
   EXPECT_NE(r.output.find("m321\nHALT at "), std::string::npos) << r.output;
 }
 
+TEST_F(Program, AbortEndsAtOnceWithStatusThreeAndLinksOnlyWhereCalled) {
+  ASSERT_TRUE(build(R"(
+        .ASSUME ADL=1
+        XDEF    _main
+        XREF    _atexit, _putch, _abort
+        SEGMENT CODE
+_main:  LD      HL,one
+        PUSH    HL
+        CALL    _atexit
+        POP     BC
+        CALL    _abort
+        LD      HL,9
+        RET
+one:    LD      HL,'1'
+        PUSH    HL
+        CALL    _putch
+        POP     BC
+        RET
+        END
+)")) << log;
+  ToolRun r = run(true);
+  EXPECT_EQ(r.status, 3) << r.output;
+  EXPECT_EQ(r.output.find("1\nHALT at "), std::string::npos) << r.output;  // the atexit function did not run
+  EXPECT_NE(r.output.find("HALT at "), std::string::npos) << r.output;
+  EXPECT_NE(readText(scratch.dir / "main.map").find("abort.asm"), std::string::npos);
+}
+
 TEST_F(Program, LongjmpReturnsToSetjmpWithItsValue) {
   // setjmp, a call two levels down that longjmps with 0 (setjmp gives 1),
   // then once more with 7; main returns the sum of the values seen, 8, and

@@ -315,6 +315,7 @@ void cg_function_pipeline(CgPipeline& p) {
       framePlace = FramePlace::IY;
     else if (m.frame.callsFunctions && phases.frame_through_sp(cx, code))
       framePlace = FramePlace::SP;
+    if (framePlace == FramePlace::IX) phases.frame_from_pushes(cx, code);
   }
 
   CgCalleeRecord record;

@@ -96,7 +96,7 @@ const Program kPrograms[] = {
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
     {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
     {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n",
-                "\tRR\t(IX+%FFFFFFF6)\n\tJR\tNC,"}},
+                "\tRR\t(HL)\n\tJR\tNC,", "\tADD\tA,A\n\tJR\tNC,"}},
 };
 
 namespace fs = std::filesystem;

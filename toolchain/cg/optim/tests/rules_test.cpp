@@ -27,7 +27,7 @@ const RuleCase kCases[] = {
     {"push and pop of one register go after allocation", After, "PUSH HL\nPOP HL\nRET", "RET\n"},
     {"push and pop of one register stay before allocation", Before, "PUSH HL\nPOP HL\nRET", "PUSH\tHL\nPOP\tHL\nRET\n"},
     {"a dead pop goes with its push", After, "PUSH BC\nLD A, 1\nPOP BC\nLD (IX+1), A\nRET",
-     "LD\tA,%1\nLD\t(IX+%1),A\nRET\n"},
+     "LD\t(IX+%1),%1\nRET\n"},
     {"a push before a call is the call's argument and stays", After, "LD BC, 2\nPUSH BC\nCALL @g\nPOP BC\nRET",
      "LD\tBC,2\nPUSH\tBC\nCALL\tg\nPOP\tBC\nRET\n"},
     {"pop and push back of a dead register", Before, "POP BC\nPUSH BC\nRET", "RET\n"},
@@ -103,8 +103,8 @@ const RuleCase kCases[] = {
     {"the move of the pair stays when its other byte is read", After,
      "LD HL, BC\nLD (IX+1), L\nLD (IX+2), H\nRET", "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%2),H\nRET\n"},
     {"the move of the pair stays when the byte is not read next", After,
-     "LD HL, BC\nLD A, 1\nLD (IX+1), L\nLD (IX+2), A\nRET",
-     "LD\tHL,BC\nLD\tA,%1\nLD\t(IX+%1),L\nLD\t(IX+%2),A\nRET\n"},
+     "LD HL, BC\nLD A, (IX+5)\nLD (IX+1), L\nLD (IX+2), A\nRET",
+     "LD\tHL,BC\nLD\tA,(IX+%5)\nLD\t(IX+%1),L\nLD\t(IX+%2),A\nRET\n"},
     {"hl copied to de and then overwritten is exchanged", Late, "LD DE, HL\nLD HL, (IX+6)\nADD HL, DE\nLD (IX+3), HL\nLD (IX+9), DE\nRET",
      "EX\tDE,HL\nLD\tHL,(IX+%6)\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\t(IX+%9),DE\nRET\n"},
     {"de copied to hl and then dead is exchanged", Late, "LD HL, DE\nLD DE, 5\nADD HL, DE\nLD (IX+3), HL\nRET",
@@ -118,10 +118,10 @@ const RuleCase kCases[] = {
      "LD\tDE,HL\nLD\tL,%1\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n"},
     {"the copy stays when the source is read past a branch", Late,
      "LD DE, HL\nINC DE\nLD (IX+3), DE\nJR Z, L1\nLD HL, 0\nL1:\nLD (IX+6), HL\nRET",
-     "LD\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nLD\tHL,0\nL1:\nLD\t(IX+%6),HL\nRET\n"},
+     "LD\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nOR\tA,A\nSBC\tHL,HL\nL1:\nLD\t(IX+%6),HL\nRET\n"},
     {"the copy is exchanged when the source is dead on both ways of a branch", Late,
      "LD DE, HL\nINC DE\nLD (IX+3), DE\nJR Z, L1\nLD HL, 0\nLD (IX+9), HL\nL1:\nLD HL, 2\nLD (IX+6), HL\nRET",
-     "EX\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nLD\tHL,0\nLD\t(IX+%9),HL\nL1:\nLD\tHL,2\nLD\t(IX+%6),HL\nRET\n"},
+     "EX\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nOR\tA,A\nSBC\tHL,HL\nLD\t(IX+%9),HL\nL1:\nLD\tHL,2\nLD\t(IX+%6),HL\nRET\n"},
     {"bc copied from hl before hl is popped exchanges hl with the stack", Late,
      "PUSH DE\nLD BC, HL\nPOP HL\nADD HL, BC\nLD (IX+3), HL\nRET", "PUSH\tDE\nEX\t(SP),HL\nPOP\tBC\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
     {"the copy to bc stays when the pop is not next", Late,
@@ -192,31 +192,36 @@ const RuleCase kCases[] = {
      "LD\tBC,HL\nEX\tDE,HL\nLD\tA,L\nAND\tA,C\nLD\tL,A\nLD\tA,H\nAND\tA,B\nLD\tH,A\nLD\t(IX+%3),HL\nLD\t(IX+%6),BC\n"
      "RET\n"},
     {"a loop counted up in b to a constant counts down with djnz", Late,
-     "LD B, 2\nJR L2\nL1:\nSRL (IX+1)\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD A, 5\nLD B, 1\nOR A, A\n"
+     "LD B, 2\nJR L2\nL1:\nSRL (IX+1)\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD A, 5\nLD B, (IX+5)\nOR A, A\n"
      "LD (IX+3), A\nLD (IX+4), B\nRET",
-     "LD\tB,%6\nL1:\nSRL\t(IX+%1)\nDJNZ\tL1\nLD\tA,%5\nLD\tB,%1\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+     "LD\tB,%6\nL1:\nSRL\t(IX+%1)\nDJNZ\tL1\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"the count stays when the body reads b", Late,
-     "LD B, 0\nJR L2\nL1:\nLD (IX+1), B\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD A, 5\nLD B, 1\nOR A, A\n"
+     "LD B, 0\nJR L2\nL1:\nLD (IX+1), B\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD A, 5\nLD B, (IX+5)\nOR A, A\n"
      "LD (IX+3), A\nLD (IX+4), B\nRET",
-     "LD\tB,%0\nJR\tL2\nL1:\nLD\t(IX+%1),B\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nLD\tA,%5\nLD\tB,%1\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+     "LD\tB,%0\nJR\tL2\nL1:\nLD\t(IX+%1),B\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"the count stays when b is read after the loop", Late,
      "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD (IX+4), B\nRET",
      "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nLD\t(IX+%4),B\nRET\n"},
     {"the count stays when the body jumps out", Late,
-     "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nL3:\nLD A, 5\nLD B, 1\n"
+     "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nL3:\nLD A, 5\nLD B, (IX+5)\n"
      "OR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
-     "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nL3:\nLD\tA,%5\nLD\tB,%1\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+     "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nL3:\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"a jump to the djnz takes it and jumps past it", Late,
      "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nSRL (IX+2)\nJR L4\nL3:\nSRL (IX+3)\nL4:\nINC B\nL2:\nLD A, B\n"
-     "CP A, 8\nJR C, L1\nLD A, 5\nLD B, 1\nOR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
+     "CP A, 8\nJR C, L1\nLD A, 5\nLD B, (IX+5)\nOR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
      "LD\tB,%8\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nSRL\t(IX+%2)\nDJNZ\tL1\nJR\tL__0\nL3:\nSRL\t(IX+%3)\nL4:\nDJNZ\tL1\n"
-     "L__0:\nLD\tA,%5\nLD\tB,%1\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+     "L__0:\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+    {"a jump to the djnz past labels alone goes", Late,
+     "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nSRL (IX+2)\nJR L4\nL3:\nL4:\nINC B\nL2:\nLD A, B\n"
+     "CP A, 8\nJR C, L1\nLD A, 5\nLD B, (IX+5)\nOR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
+     "LD\tB,%8\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nSRL\t(IX+%2)\nL3:\nL4:\nDJNZ\tL1\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\n"
+     "LD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"a bit of a byte tested through a is tested in place", Late,
      "LD A, (IX+4)\nAND A, 4\nJR Z, L1\nSRL (IX+5)\nL1:\nSRL (IX+6)\nLD A, 1\nLD (IX+3), A\nRET",
-     "BIT\t%2,(IX+%4)\nJR\tZ,L1\nSRL\t(IX+%5)\nL1:\nSRL\t(IX+%6)\nLD\tA,%1\nLD\t(IX+%3),A\nRET\n"},
+     "BIT\t%2,(IX+%4)\nJR\tZ,L1\nSRL\t(IX+%5)\nL1:\nSRL\t(IX+%6)\nLD\t(IX+%3),%1\nRET\n"},
     {"the test stays when the carry it clears is read", Late,
      "LD A, (IX+4)\nAND A, 4\nJR Z, L1\nRR (IX+5)\nL1:\nSRL (IX+6)\nLD A, 1\nLD (IX+3), A\nRET",
-     "LD\tA,(IX+%4)\nAND\tA,%4\nJR\tZ,L1\nRR\t(IX+%5)\nL1:\nSRL\t(IX+%6)\nLD\tA,%1\nLD\t(IX+%3),A\nRET\n"},
+     "LD\tA,(IX+%4)\nAND\tA,%4\nJR\tZ,L1\nRR\t(IX+%5)\nL1:\nSRL\t(IX+%6)\nLD\t(IX+%3),%1\nRET\n"},
     {"the test stays when a is read after", Late,
      "LD A, (IX+4)\nAND A, 4\nJR Z, L1\nSRL (IX+5)\nL1:\nSRL (IX+6)\nLD (IX+3), A\nRET",
      "LD\tA,(IX+%4)\nAND\tA,%4\nJR\tZ,L1\nSRL\t(IX+%5)\nL1:\nSRL\t(IX+%6)\nLD\t(IX+%3),A\nRET\n"},
@@ -348,7 +353,7 @@ const RuleCase kCases[] = {
      "LD\tHL,(IX+%3)\nLD\tC,A\nLD\t(HL),C\nLD\t(IX+%6),A\nRET\n"},
     {"the byte is loaded while its register changed between", Late,
      "LD (IX-7), A\nINC A\nLD C, (IX-7)\nLD (IX+6), C\nLD (IX+3), A\nRET",
-     "LD\t(IX+%FFFFFFF9),A\nINC\tA\nLD\tC,(IX+%FFFFFFF9)\nLD\t(IX+%6),C\nLD\t(IX+%3),A\nRET\n"},
+     "LEA\tHL,IX+%FFFFFFF9\nLD\t(HL),A\nINC\tA\nLD\tC,(HL)\nLD\t(IX+%6),C\nLD\t(IX+%3),A\nRET\n"},
     {"and the second of two stores is the one taken", Late,
      "LD (IX-7), A\nLD (IX-7), B\nLD C, (IX-7)\nLD (IX+6), C\nLD (IX+3), A\nRET",
      "LD\tC,B\nLD\t(IX+%6),C\nLD\t(IX+%3),A\nRET\n"},
@@ -379,9 +384,30 @@ const RuleCase kCases[] = {
      "LD\tL,%1D\nJR\tZ,L1\nLD\tL,%0\nL1:\nXOR\tA,L\nLD\tHL,(IX+%3)\nLD\t(IX+%6),A\nLD\t(IX+%9),HL\nRET\n"},
     {"the pair stays whole where it is read whole, or its high byte, or it is returned", Late,
      "LD BC, 300\nLD A, C\nLD (IX+6), A\nLD (IX+9), BC\nLD DE, 7\nLD A, E\nLD (IX+6), A\nLD (IX+7), D\nLD HL, 5\nLD A, L\nLD (IX+6), A\nRET",
-     "LD\tBC,300\nLD\t(IX+%6),C\nLD\t(IX+%9),BC\nLD\tDE,7\nLD\t(IX+%6),E\nLD\t(IX+%7),D\nLD\tHL,5\nLD\t(IX+%6),L\nRET\n"},
+     "LD\tBC,300\nLEA\tHL,IX+%6\nLD\t(HL),C\nLD\t(IX+%9),BC\nLD\tDE,7\nLD\t(HL),E\nINC\tHL\nLD\t(HL),D\nLD\tHL,5\n"
+     "LD\t(IX+%6),L\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
      "LD\tHL,BC\nLD\t(IX+%1),L\nRET\n"},
+    {"a byte doubled and combined with a constant where its top bit was set takes the carry", Late,
+     "LD A, (IX-7)\nAND A, 128\nJR Z, L1\nLD HL, 29\nJR L2\nL1:\nLD HL, 0\nL2:\nLD A, (IX-7)\nADD A, A\nXOR A, L\n"
+     "XOR A, E\nLD (IX+3), A\nRET",
+     "LD\tA,(IX+%FFFFFFF9)\nADD\tA,A\nJR\tNC,L1\nXOR\tA,%1D\nL1:\nL2:\nXOR\tA,E\nLD\t(IX+%3),A\nRET\n"},
+    {"the arms stay where their register is read after", Late,
+     "LD A, B\nAND A, 128\nJR Z, L1\nLD L, 29\nJR L2\nL1:\nLD L, 0\nL2:\nLD A, B\nADD A, A\nOR A, L\n"
+     "LD (IX+3), A\nLD (IX+4), L\nRET",
+     "LD\tA,B\nAND\tA,%80\nJR\tZ,L1\nLD\tL,%1D\nJR\tL2\nL1:\nLD\tL,%0\nL2:\nLD\tA,B\nADD\tA,A\nOR\tA,L\nLD\t(IX+%3),A\n"
+     "LD\t(IX+%4),L\nRET\n"},
+    {"the bytes of a long shifted in the frame go through hl", Late, "SRL (IX-1)\nRR (IX-2)\nRR (IX-3)\nRR (IX-4)\nRET",
+     "LEA\tHL,IX+%FFFFFFFF\nSRL\t(HL)\nDEC\tHL\nRR\t(HL)\nDEC\tHL\nRR\t(HL)\nDEC\tHL\nRR\t(HL)\nRET\n"},
+    {"bytes changed through a go through hl, which steps up", Late,
+     "LD A, (IX-4)\nXOR A, 32\nLD (IX-4), A\nLD A, (IX-3)\nXOR A, 131\nLD (IX-3), A\nRET",
+     "LEA\tHL,IX+%FFFFFFFC\nLD\tA,(HL)\nXOR\tA,%20\nLD\t(HL),A\nINC\tHL\nLD\tA,(HL)\nXOR\tA,%83\nLD\t(HL),A\nRET\n"},
+    {"the bytes stay in the frame where hl is read after", Late,
+     "SRL (IX-1)\nRR (IX-2)\nRR (IX-3)\nRR (IX-4)\nLD (IX+3), HL\nRET",
+     "SRL\t(IX+%FFFFFFFF)\nRR\t(IX+%FFFFFFFE)\nRR\t(IX+%FFFFFFFD)\nRR\t(IX+%FFFFFFFC)\nLD\t(IX+%3),HL\nRET\n"},
+    {"the bytes stay in the frame where a jump of the run leads to a read of hl", Late,
+     "SRL (IX-1)\nJR NC, L1\nRR (IX-2)\nRR (IX-3)\nRR (IX-4)\nL1:\nLD (IX+3), HL\nRET",
+     "SRL\t(IX+%FFFFFFFF)\nJR\tNC,L1\nRR\t(IX+%FFFFFFFE)\nRR\t(IX+%FFFFFFFD)\nRR\t(IX+%FFFFFFFC)\nL1:\nLD\t(IX+%3),HL\nRET\n"},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
@@ -515,7 +541,7 @@ TEST_F(ZeroWords, TheBytesStayWhereHlIsReadAfter) {
 
 TEST_F(ZeroWords, TheBytesStayWhereNoPadByteFollows) {
   EXPECT_EQ(late("LD (IX-5), 0\nLD (IX-4), 0\nLD A, (IX-5)\nLD (IX+3), A\nLD B, (IX-4)\nLD (IX+4), B\nRET"),
-            "LD\t(IX+%FFFFFFFB),%0\nLD\t(IX+%FFFFFFFC),%0\nLD\tA,(IX+%FFFFFFFB)\nLD\t(IX+%3),A\n"
+            "LEA\tHL,IX+%FFFFFFFB\nLD\t(HL),%0\nINC\tHL\nLD\t(HL),%0\nDEC\tHL\nLD\tA,(HL)\nLD\t(IX+%3),A\n"
             "LD\tB,(IX+%FFFFFFFC)\nLD\t(IX+%4),B\nRET\n");
 }
 

@@ -269,6 +269,15 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
     Op kl = imm(cx, int32_t(low)), kh = imm(cx, int32_t(middle));
     emit(cx, ins::LD, {&l, &kl});
     emit(cx, ins::LD, {&h, &kh});
+  } else if (instruction == ins::XOR && (v & 0xFFFFFF) == 0xFFFFFF) {
+    // All of HL complemented: 0 - HL - 1, in eight bytes rather than the
+    // sixteen of three CPLs with the upper byte's trip through the stack.
+    Op t = temp(cx, PC_TEMP24_NO_IY);
+    move24(cx, t, hl);
+    emit(cx, ins::RCF);
+    emit(cx, ins::SBC, {&hl, &hl});
+    emit(cx, ins::SBC, {&hl, &t});
+    emit(cx, ins::DEC, {&hl});
   } else {
     logic_byte_imm(cx, instruction, l, low);
     logic_byte_imm(cx, instruction, h, middle, lowDecided);

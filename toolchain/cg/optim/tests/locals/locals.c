@@ -102,5 +102,18 @@ int main(void)
         out[12] = c;
         out[13] = r;
     }
+    {
+        /* Doublings of a byte in GF(2^8), and a byte rotated: the bit
+           tested is the one the doubling drops. */
+        uint8_t g = 0x5A, s = 0, t = 0x96;
+        uint8_t k;
+        for (k = 0; k < 40; k++) {
+            g = (uint8_t)((uint8_t)(g << 1) ^ ((g & 0x80) ? 0x1B : 0));
+            s = (uint8_t)(s + g);
+            t = (uint8_t)((uint8_t)(t << 1) | ((t & 0x80) ? 1 : 0));
+        }
+        out[14] = (uint32_t)g << 8 | s;
+        out[15] = t;
+    }
     return 0;
 }
