@@ -3238,7 +3238,10 @@ void combine_on_carry(CgContext& cx, int section) {
     following = e->next;
     if (!is(e, ins::LD) || !is_register(e, 0, reg::A) || is_register(e, 1, reg::A)) continue;
     const CgOperandImage* x = opnd(e, 1);
-    if (!(is_memory_operand(x) || is_register_operand(x)) || (is_memory_operand(x) && is_volatile_memory(cx, *x)))
+    // A byte register or plain memory: reading it twice or once is the
+    // same (not so for R, or for a volatile byte).
+    if (!(is_memory_operand(x) || (is_register_operand(x) && byte_register(register_of(x)))) ||
+        (is_memory_operand(x) && is_volatile_memory(cx, *x)))
       continue;
     CgInstr* test = next_in_run(e);
     if (!is(test, ins::AND) || !is_number(opnd(test, 1)) || (opnd(test, 1)->value & 0xFF) != 0x80) continue;
