@@ -141,6 +141,11 @@ bool stack_save_points(CgContext& cx, CgInstr* call, CgInstr** pushBefore, CgIns
       break;
     last = e;
   }
+  // The pops right after the call must be the ones that take its arguments
+  // off: code placed between (spill code of a far frame) would otherwise
+  // leave the arguments uncounted, and the pushes of the saves would go
+  // between them and the call, where the callee reads its arguments.
+  if (call->stackArguments >= 0 && taken != call->stackArguments) return false;
   // The arguments may also come off another way (an addition to SP after a
   // structure argument): then what follows moves or reads the stack
   // pointer before it pushes anything of its own, and the count above is

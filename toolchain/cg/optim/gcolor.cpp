@@ -1080,7 +1080,7 @@ void gcolor(CgContext& cx) {
   int last = 0;
   for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next) last = std::max(last, e->number);
   o.spillFlags.assign(size_t(last) + 2, 0);
-  Colouring k{cx, o, {}, {}};
+  Colouring k{cx, o, {}, {}, {}, {}, {}};
   // The records out of the main list go back to it however colouring ends.
   struct Rejoin {
     Colouring& k;

@@ -405,7 +405,11 @@ INSTANTIATE_TEST_SUITE_P(Shards, ChainRandomPrograms, ::testing::Range(uint32_t(
 // a byte beyond the index register's reach between a comparison and its
 // jump, with address arithmetic that changed the carry; seed 4150 at the
 // defaults lost a load to the removal of redundant loads, which walked
-// blocks whose first instruction a late rewrite had deleted.
+// blocks whose first instruction a late rewrite had deleted; seeds 5278 at
+// -globalopt and 5109 at -optsize, with far frames, pushed the registers a
+// call kept between its stack argument and the call, where the callee took
+// one for its argument, since spill code stood between the call and the
+// pop of its argument.
 constexpr uint32_t kShapeSeeds = 500, kShapeNooptSeeds = 50, kShapeShards = 24;
 
 struct ShapeBuild {
@@ -425,7 +429,9 @@ std::vector<ShapeBuild> chain_shape_builds() {
     if (seed <= kShapeNooptSeeds) builds.push_back({seed, "-noopt"});
   }
   for (const ShapeBuild& b : {ShapeBuild{147, "-globalopt", true}, ShapeBuild{1144, "", true},
-                          ShapeBuild{4238, "-globalopt", true}, ShapeBuild{4150, "", true}}) builds.push_back(b);
+                          ShapeBuild{4238, "-globalopt", true}, ShapeBuild{4150, "", true},
+                          ShapeBuild{5278, "-globalopt", true}, ShapeBuild{5109, "-optsize", true}})
+    builds.push_back(b);
   return builds;
 }
 
