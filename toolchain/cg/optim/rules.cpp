@@ -3223,6 +3223,8 @@ void frame_bytes_through_hl(CgContext& cx, int section) {
 // twice, so a volatile x keeps its code; so does anything in which r
 // takes part in x, or a label another jump reaches.
 void combine_on_carry(CgContext& cx, int section) {
+  // Debug builds keep each line's code as it was written.
+  if (cx.sw.noOpt || cx.sw.debug) return;
   SoleEntries entries(cx, section);
   auto only_jump_to = [&](CgInstr* label, CgInstr* jump) {
     for (CgInstr* j = cx.sections[section].first; j; j = j->next) {
