@@ -467,10 +467,11 @@ void mark_local_calls(ModuleCode& mc) {
     // more arguments than the two pairs hold, the rest still come on the
     // stack, and such a function is better left as it is.
     const bool inFrame = loops && proc->argumentCount <= 2;
-    for (size_t s = r.begin; s < r.end && !calling && !inFrame; ++s)
-      calling = uses_helpers(mc.stmts[s].node, true, true);
-    if (calling) continue;
-    proc->flags |= pf::LOCAL_CALLS | (loops ? pf::LOOPS : 0);
+    bool helpers = false;
+    for (size_t s = r.begin; s < r.end && !helpers && !inFrame; ++s)
+      helpers = uses_helpers(mc.stmts[s].node, true, true);
+    if (helpers) continue;
+    proc->flags |= pf::LOCAL_CALLS | (loops ? uint32_t(pf::LOOPS) : 0u);
   }
 }
 

@@ -84,12 +84,14 @@ bool decide_branch(PassContext& cx, size_t stmt, const char* part);
 // written out at its call, and goes. Answers the functions that now hold
 // such code, whose rounds are to run again. A module whose switches change
 // from one function to the next is left as it is.
-// Marks each static function called only by name, which calls nothing
-// itself, not even a run-time routine, as one whose arguments may travel
-// in registers (LOCAL_CALLS).
-void mark_local_calls(ModuleCode& mc);
 std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode& mc, int& tempCounter,
                                                         std::FILE* trace);
+// Marks each static function called only by name, which calls nothing
+// itself, as one whose arguments may travel in registers (LOCAL_CALLS),
+// and LOOPS where its code loops. A function that uses a run-time routine
+// gets the mark only where it loops and takes at most two arguments (it
+// then keeps them in its frame from its entry on).
+void mark_local_calls(ModuleCode& mc);
 
 // After the passes: the next-use bits of every node, and (when the code
 // changed) the use counts of the function's own variables.

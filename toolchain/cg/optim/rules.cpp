@@ -70,6 +70,13 @@ bool call_reads_any(CgContext& cx, CgInstr* call, const RegisterSet& registers) 
   const auto* set = static_cast<const uint8_t*>(instruction_of(call)->callRecord);
   return set && !fixed_register_set(cx, set).disjoint(registers);
 }
+// An operand that reaches memory through the pair, typed like `like`.
+CgOperandImage through_pair(CgContext& cx, int pair, const CgOperandImage* like) {
+  CgOperandImage at = fixed_register_operand(cx, pair);
+  at.mode = am::REGIND;
+  at.type = like->type;
+  return at;
+}
 bool is_move(CgInstr* e) { return e && e->kind == CgInstr::Instruction && (instruction_flags(e) & iflag::MOVE); }
 int reg_at(CgInstr* e, int k) { return is_register_operand(opnd(e, k)) ? register_of(opnd(e, k)) : -1; }
 bool is_register(CgInstr* e, int k, int number) { return reg_at(e, k) == number; }
@@ -892,6 +899,12 @@ const PairBytes* pair_bytes(int r) {
     if (p.pair == r) return &p;
   return nullptr;
 }
+// The pair whose high or low byte the register is; null for none.
+const PairBytes* pair_holding(int byte) {
+  for (const PairBytes& p : kPairBytes)
+    if (p.high == byte || p.low == byte) return &p;
+  return nullptr;
+}
 bool c_pair_byte(Match& m) {
   if (!m.is(ins::LD) || !both_registers(m.q)) return false;
   const PairBytes* x = pair_bytes(reg_at(m.q, 0));
@@ -1466,9 +1479,7 @@ void address_through_source_pair(CgContext& cx, int section) {
         if (to == reg::HL && bytes_from_source_pair(cx, e, b, hl, hlGroup, read, written)) copies.push_back({e, b});
         continue;
       }
-      CgOperandImage at = fixed_register_operand(cx, reg_at(e, 1));
-      at.mode = am::REGIND;
-      at.type = instruction_of(use)->operands[k]->type;
+      const CgOperandImage at = through_pair(cx, reg_at(e, 1), instruction_of(use)->operands[k]);
       if (!fits_with(cx, use, k, at)) continue;
       set_operand(cx, instruction_of(use), k, at);
       rebuild_instruction(cx, use, 1);
@@ -2391,9 +2402,11 @@ void store_zero_words_whole(CgContext& cx, int section) {
 }
 
 // Whether no flag's value after e is read on any way on before it is
-// written again: a conditional jump, call or return reads its flag; a call
-// of a function reads none, a run-time routine's may.
+// written again: along its straight run (as flags_dead_after answers), else
+// on every way, where a conditional jump, call or return reads its flag; a
+// call of a function reads none, a run-time routine's may.
 bool flags_dead_along(CgContext& cx, int section, CgInstr* e) {
+  if (flags_dead_after(cx, e)) return true;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   auto step = [&](CgInstr* j, bool&) {
     const uint32_t f = instruction_flags(j);
@@ -2782,9 +2795,7 @@ bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read
     }
     const int k = pointer_address_operand(u, iy.own, reg::IY);
     if (k < 0 || !pair_dead_in_run(cx, u, iy, read, written, iyWithinRuns)) return false;
-    CgOperandImage at = fixed_register_operand(cx, rr);
-    at.mode = am::REGIND;
-    at.type = instruction_of(u)->operands[k]->type;
+    const CgOperandImage at = through_pair(cx, rr, instruction_of(u)->operands[k]);
     if (!fits_with(cx, u, k, at)) return false;
     set_operand(cx, instruction_of(u), k, at);
     rebuild_instruction(cx, u, 1);
@@ -2903,7 +2914,7 @@ void store_zero_words(CgContext& cx, int section) {
     CgInstr* high = next_item(e);
     const int32_t d = opnd(e, 0)->value;
     if (!zero_store(high) || opnd(high, 0)->value != d + 1 || !cx.frame_padding_at(d + 2)) continue;
-    if (!(flags_dead_after(cx, high) || flags_dead_along(cx, section, high)) ||
+    if (!flags_dead_along(cx, section, high) ||
         !(pair_dead_in_run(cx, high, hl, r, w, false, true) || pair_bytes_dead_after(cx, section, high, reg::HL)))
       continue;
     CgOperandImage slot = *opnd(e, 0), whole = fixed_register_operand(cx, reg::HL), zero = whole;
@@ -3007,14 +3018,14 @@ void frame_from_pushes(CgContext& cx, int section) {
   FramePrologue f;
   if (!frame_prologue(cx, section, f)) return;
   std::vector<CgInstr*> pushes;
-  CgInstr* e = next_item(f.add);
-  for (; is(e, ins::PUSH) || (is(e, ins::DEC) && is_register(e, 0, reg::SP)); e = next_item(e))
-    if (is(e, ins::PUSH)) {
-      if (!is_byte_pair(reg_at(e, 0))) return;
-      pushes.push_back(e);
-    }
   int32_t made = 0;
-  for (CgInstr* x = next_item(f.add); x != e; x = next_item(x)) made += is(x, ins::PUSH) ? 3 : 1;
+  CgInstr* e = next_item(f.add);
+  for (; is(e, ins::PUSH) || (is(e, ins::DEC) && is_register(e, 0, reg::SP)); e = next_item(e)) {
+    made += is(e, ins::PUSH) ? 3 : 1;
+    if (!is(e, ins::PUSH)) continue;
+    if (!is_byte_pair(reg_at(e, 0))) return;
+    pushes.push_back(e);
+  }
   // The pushes and steps make exactly the frame: nothing else was saved.
   if (made != -cx.frameSize) return;
   for (size_t k = 0; k < pushes.size() && is(e, ins::LD) && !is_label(e); ++k) {
@@ -3106,13 +3117,7 @@ int frame_byte_operand(CgInstr* e) {
 CgInstr* insert_copy_before(CgContext& cx, Section& s, CgInstr* at) {
   auto* e = cx.pools.make<CgInstr>(ir::IrPool::Main);
   *e = *at;
-  e->prev = at->prev;
-  e->next = at;
-  if (at->prev)
-    at->prev->next = e;
-  else
-    s.first = e;
-  at->prev = e;
+  link_chain(s, e, e, at->prev, at);
   return e;
 }
 
@@ -3152,10 +3157,7 @@ void frame_bytes_through_hl(CgContext& cx, int section) {
     }
     if (gain > 0 && (cx.sw.optSize || sure >= 0) && pair_bytes_dead_after(cx, section, run.front().e, reg::HL) &&
         std::all_of(run.begin(), run.end(), [&](const Access& a) {
-          CgOperandImage at = fixed_register_operand(cx, reg::HL);
-          at.mode = am::REGIND;
-          at.type = opnd(a.e, a.k)->type;
-          return fits_with(cx, a.e, a.k, at);
+          return fits_with(cx, a.e, a.k, through_pair(cx, reg::HL, opnd(a.e, a.k)));
         })) {
       CgOperandImage pair = fixed_register_operand(cx, reg::HL), from = *opnd(run.front().e, run.front().k);
       from.mode = am::REG_PLUS;
@@ -3170,10 +3172,7 @@ void frame_bytes_through_hl(CgContext& cx, int section) {
           reshape_instruction(cx, step, a.d > run[i - 1].d ? ins::INC : ins::DEC, {&same});
           rebuild_instruction(cx, step, 1);
         }
-        CgOperandImage at = fixed_register_operand(cx, reg::HL);
-        at.mode = am::REGIND;
-        at.type = opnd(a.e, a.k)->type;
-        set_operand(cx, instruction_of(a.e), a.k, at);
+        set_operand(cx, instruction_of(a.e), a.k, through_pair(cx, reg::HL, opnd(a.e, a.k)));
         rebuild_instruction(cx, a.e, 1);
       }
     }
@@ -3271,10 +3270,9 @@ void combine_on_carry(CgContext& cx, int section) {
         !(is(combine, ins::XOR) || is(combine, ins::OR)) || !is_register(combine, 0, reg::A))
       continue;
     const int b = reg_at(combine, 1);
-    int pair = -1, high = -1, low = -1;
-    for (const PairBytes& pb : kPairBytes)
-      if (pb.high == b || pb.low == b) pair = pb.pair, high = pb.high, low = pb.low;
-    if (pair < 0 || (to != b && to != pair)) continue;
+    const PairBytes* bytes = pair_holding(b);
+    if (!bytes || (to != b && to != bytes->pair)) continue;
+    const int pair = bytes->pair, high = bytes->high, low = bytes->low;
     const bool whole = to == pair;
     // x must not involve what the arms write before it is read again.
     r.zero();
@@ -3284,7 +3282,7 @@ void combine_on_carry(CgContext& cx, int section) {
     int budget = 96;
     if (!pair_dead_along(cx, section, combine->next, pair_group(cx, pair), high, low, !whole && b != high,
                          !whole && b != low, budget) ||
-        !(flags_dead_after(cx, combine) || flags_dead_along(cx, section, combine)))
+        !flags_dead_along(cx, section, combine))
       continue;
     CgOperandImage a = a_register(cx), a2 = a_register(cx), k = *opnd(set, 1);
     k.value = whole && b == high ? (k.value >> 8) & 0xFF : k.value & 0xFF;
@@ -3375,20 +3373,12 @@ void peephole(CgContext& cx, int section) {
       reshape_instruction(cx, e, id == ins::RCF ? ins::OR : ins::XOR, {&a, &b});
       rebuild_instruction(cx, e, 1);
     } else if ((id == ins::LD || id == ins::LD_LIS) && is_register(e, 0, reg::HL) && is_zero(opnd(e, 1)) &&
-               (flags_dead_after(cx, e) || flags_dead_along(cx, section, e))) {
+               flags_dead_along(cx, section, e)) {
       // OR A,A; SBC HL,HL: HL := 0 in two bytes, with the carry cleared first.
-      auto* clear = cx.pools.make<CgInstr>(ir::IrPool::Main);
-      *clear = *e;
+      CgInstr* clear = insert_copy_before(cx, cx.sections[section], e);
       CgOperandImage a = a_register(cx), b = a_register(cx);
       reshape_instruction(cx, clear, ins::OR, {&a, &b});
       rebuild_instruction(cx, clear, 1);
-      clear->prev = e->prev;
-      clear->next = e;
-      if (e->prev)
-        e->prev->next = clear;
-      else
-        cx.sections[section].first = clear;
-      e->prev = clear;
       CgOperandImage hl = fixed_register_operand(cx, reg::HL), hl2 = hl;
       reshape_instruction(cx, e, ins::SBC, {&hl, &hl2});
       rebuild_instruction(cx, e, 1);
@@ -3501,9 +3491,7 @@ bool frame_through_sp(CgContext& cx, int section) {
       };
       CgBlock* b = graph;
       while (b && !holds(b)) b = b->next;
-      CgOperandImage at = fixed_register_operand(cx, reg::HL);
-      at.mode = am::REGIND;
-      at.type = opnd(read.e, read.k)->type;
+      const CgOperandImage at = through_pair(cx, reg::HL, opnd(read.e, read.k));
       r.zero();
       w.zero();
       register_sets(cx, read.e, &r, &w, nullptr);
@@ -3533,10 +3521,7 @@ bool frame_through_sp(CgContext& cx, int section) {
     rebuild_instruction(cx, read.e, 1);
     reshape_instruction(cx, sum, ins::ADD, {&hl, &sp});
     rebuild_instruction(cx, sum, 1);
-    CgOperandImage at = hl;
-    at.mode = am::REGIND;
-    at.type = opnd(access, read.k)->type;
-    set_operand(cx, instruction_of(access), read.k, at);
+    set_operand(cx, instruction_of(access), read.k, through_pair(cx, reg::HL, opnd(access, read.k)));
     rebuild_instruction(cx, access, 1);
   }
   for (CgInstr* e : {pop, add, load, push}) delete_instruction(cx, e, nullptr);
@@ -3544,20 +3529,6 @@ bool frame_through_sp(CgContext& cx, int section) {
   return true;
 }
 
-// A function that calls nothing keeps its frame in IY, which every call may
-// change and so no caller keeps a value in across one: the prologue's
-// PUSH IX and the epilogue's POP IX go (four bytes and some ten cycles a
-// call), LD IX,0; ADD IX,SP becomes LD IY,0; ADD IY,SP, and each frame
-// access moves over to IY. IY then holds the stack pointer at entry, where
-// IX held it less the saved IX: a parameter at IX+d (d from 6) is at
-// IY+d-3, and the locals, reserved below the stack pointer as before, stay
-// at the same displacements below the new frame pointer.
-//
-// Only where the frame is IX's alone: the function uses IY nowhere else,
-// holds no inline assembly and no interrupt return, and names IX only in
-// the prologue and epilogue, in frame accesses and in LEA from the frame.
-// A frame access between IX+0 and IX+5 (the saved IX, the return address)
-// leaves the frame as it is.
 // A frame in IY that holds one value only, spilled at the entry and read
 // back once (a parameter that came in a register the code wanted, or kept
 // for the return): the value goes to the stack with PUSH and comes back
@@ -3593,10 +3564,8 @@ void spill_through_stack(CgContext& cx, CgInstr* load, CgInstr* add) {
   if (is_byte_pair(reg_at(e, 1))) {
     pair = reg_at(e, 1);
   } else if (CgInstr* high = next_item(e); stored(high) && opnd(high, 0)->value == d + 1) {
-    for (int p : {int(reg::BC), int(reg::DE), int(reg::HL)}) {
-      const PairBytes* b = pair_bytes(p);
-      if (b && reg_at(e, 1) == b->low && reg_at(high, 1) == b->high) pair = p;
-    }
+    const PairBytes* b = pair_holding(reg_at(e, 1));
+    if (b && reg_at(e, 1) == b->low && reg_at(high, 1) == b->high) pair = b->pair;
     stores.push_back(high);
   }
   if (pair < 0) return;
@@ -3661,6 +3630,20 @@ void spill_through_stack(CgContext& cx, CgInstr* load, CgInstr* add) {
   delete_instruction(cx, load, nullptr);
 }
 
+// A function that calls nothing keeps its frame in IY, which every call may
+// change and so no caller keeps a value in across one: the prologue's
+// PUSH IX and the epilogue's POP IX go (four bytes and some ten cycles a
+// call), LD IX,0; ADD IX,SP becomes LD IY,0; ADD IY,SP, and each frame
+// access moves over to IY. IY then holds the stack pointer at entry, where
+// IX held it less the saved IX: a parameter at IX+d (d from 6) is at
+// IY+d-3, and the locals, reserved below the stack pointer as before, stay
+// at the same displacements below the new frame pointer.
+//
+// Only where the frame is IX's alone: the function uses IY nowhere else,
+// holds no inline assembly and no interrupt return, and names IX only in
+// the prologue and epilogue, in frame accesses and in LEA from the frame.
+// A frame access between IX+0 and IX+5 (the saved IX, the return address)
+// leaves the frame as it is.
 bool frame_in_iy(CgContext& cx, int section) {
   FramePrologue prologue;
   if (!frame_prologue(cx, section, prologue)) return false;

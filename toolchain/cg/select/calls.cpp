@@ -465,13 +465,10 @@ int bind_parameter(CgSelector& s, IrSymbol* v) {
     }
     int32_t size = bits / unit_bits(cx, {sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT, sec::DATA_SECT});
     if (size < 1) size = 1;
-    if (inFrame) {
-      place_in_frame(s, v, size);
-    } else {
-      s.localOffset -= size;
-      v->frameOffset = s.localOffset;
-      if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
-    }
+    // Without a pad byte a single spilled parameter can still ride the
+    // stack (the frame in IY then goes); a looping function's arguments
+    // are stored whole.
+    place_in_frame(s, v, size, inFrame);
     CgOperand slot = cx.registerOperands[reg::IX];
     slot.mode = am::INDEXED;
     slot.value = v->frameOffset;

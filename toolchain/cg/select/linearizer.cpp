@@ -95,12 +95,12 @@ void place_local(CgSelector& s, IrSymbol* v) {
 
 }  // namespace
 
-int32_t place_in_frame(CgSelector& s, IrSymbol* v, int32_t size) {
+int32_t place_in_frame(CgSelector& s, IrSymbol* v, int32_t size, bool pad) {
   CgContext& cx = s.cx;
   // A 16-bit scalar gets a third byte above it, so that it is stored with
   // one LD (IX+d),rr rather than a byte at a time: three bytes of code
   // fewer a store for one of stack. Debug builds keep the frame packed.
-  const bool padded = size == 2 && !cx.sw.debug && is_int16_type(typed_operand(v->type));
+  const bool padded = pad && size == 2 && !cx.sw.debug && is_int16_type(typed_operand(v->type));
   s.localOffset -= padded ? 3 : size;
   v->frameOffset = s.localOffset;
   if (padded) cx.framePadding.push_back(v->frameOffset + 2);

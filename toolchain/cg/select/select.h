@@ -287,8 +287,8 @@ void gen_intrinsic_call(CgSelector& s);
 void gen_return_block(CgSelector& s, const CgOperand& value);
 int bind_parameter(CgSelector& s, IrSymbol* symbol);
 // Places a local of `size` bytes below the others in the frame (a 16-bit
-// one with a pad byte above it); the bytes it takes.
-int32_t place_in_frame(CgSelector& s, IrSymbol* v, int32_t size);
+// one with a pad byte above it where `pad`); the bytes it takes.
+int32_t place_in_frame(CgSelector& s, IrSymbol* v, int32_t size, bool pad = true);
 void record_call_argument(CgSelector& s, const CgOperand& value, int block);
 
 // ---------------------------------------------------------------- text (dump.cpp)
