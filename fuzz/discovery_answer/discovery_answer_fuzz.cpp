@@ -4,7 +4,8 @@
 // Input: the datagram. What it takes must keep the documented bounds: a
 // name of at most 63 characters and a MAC address of at most 19, both of
 // printable characters only (they end up in settings and on screen), and a
-// port from 1 to 65535; a refused answer leaves the record untouched.
+// port from 0 to 65535 (0: the port field held no number); a refused answer
+// leaves the record untouched.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (info.name.size() > 63 || info.macAddress.size() > 19 || info.ipAddress.size() > 15)
         fault("a field is longer than its bound", answer);
     if (!printable(info.name) || !printable(info.macAddress)) fault("a field holds a control character", answer);
-    if (info.port < 1 || info.port > 65535) fault("the port is out of range", answer);
+    if (info.port < 0 || info.port > 65535) fault("the port is out of range", answer);
     if (info.ipAddress != "192.168.100.200") fault("the sender's address is not the one kept", answer);
     return 0;
 }

@@ -15,21 +15,34 @@
 
 bool parseDiscoveryAnswer(const std::string& answer, const std::string& ipAddress, EthernetDeviceInfo& out) {
     if (answer.compare(0, 3, "100") != 0) return false;
-    // Only printable text: the answer ends up in settings and on screen.
-    for (unsigned char c : answer.substr(answer.size() > 4 ? 4 : answer.size()))
-        if (c < 0x20 || c == 0x7F) return false;
+    // The fields follow "100" and one separator byte of any value. They are
+    // text: a NUL ends them (a cable may send its terminator), and a line end
+    // after the last field (a cable that answers with CR LF) is no part of
+    // it.
+    std::string text = answer.size() > 4 ? answer.substr(4) : std::string();
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     std::vector<std::string> fields;
-    if (answer.size() > 4) XuString::tokenize(answer.substr(4), fields, ",");
+    XuString::tokenize(text, fields, ",");
     EthernetDeviceInfo info;
     info.ipAddress = ipAddress.substr(0, 15);
     info.name = fields.size() > 0 ? fields[0].substr(0, 63) : "unknown";
     info.macAddress = fields.size() > 1 ? fields[1].substr(0, 19) : "unknown";
+    // Only printable names and addresses: they end up in settings and on
+    // screen. (What follows the port's digits and further fields is not
+    // taken, whatever it holds.)
+    for (const std::string* field : {&info.name, &info.macAddress})
+        for (unsigned char c : *field)
+            if (c < 0x20 || c == 0x7F) return false;
     if (fields.size() > 2) {
+        // The decimal number the field begins with; 0 when it has none.
         const std::string& p = fields[2];
         std::size_t digits = 0;
         while (digits < p.size() && p[digits] >= '0' && p[digits] <= '9') ++digits;
-        long port = digits == 0 || digits > 5 ? 0 : std::stol(p.substr(0, digits));
-        if (port < 1 || port > 65535) return false;
+        long port = 0;
+        for (std::size_t i = 0; i < digits && port <= 65535; ++i) port = port * 10 + (p[i] - '0');
+        // No TCP port is larger: such an answer is none of a cable's.
+        if (port > 65535) return false;
         info.port = static_cast<int>(port);
     }
     out = info;

@@ -30,8 +30,10 @@ struct EthernetDeviceInfo {
 };
 
 // Reads one discovery answer (sent by ipAddress); false when it is not a
-// well-formed answer: not beginning with "100", a port that is not a number
-// from 1 to 65535, or texts with control characters.
+// well-formed answer: not beginning with "100", a port above 65535, or a
+// name or MAC address with control characters. The port is the number its
+// field begins with (0 when it begins with none); a NUL ends the answer, and
+// a line end after its last field is dropped.
 bool parseDiscoveryAnswer(const std::string& answer, const std::string& ipAddress, EthernetDeviceInfo& out);
 
 // The attached USB devices, as the platform's USB access sees them.

@@ -25,8 +25,44 @@ TEST(DiscoveryAnswers, WellFormedAndRefused) {
     EXPECT_EQ(d.macAddress, "00-11-22-33-44-55");
     EXPECT_EQ(d.port, 4041);
     EthernetDeviceInfo untouched;
-    for (const char* bad : {"200,x,y,1", "", "10", "100,a,b,99999", "100,a,b,x", "100,a\nb,c,1"})
+    for (const char* bad : {"200,x,y,1", "", "10", "100,a,b,99999", "100,a\nb,c,1", "100,a,b\x7f,1"})
         EXPECT_FALSE(parseDiscoveryAnswer(bad, "1.2.3.4", untouched)) << bad;
+    EXPECT_EQ(untouched.name, "");
+    EXPECT_EQ(untouched.port, 4040);
+}
+
+// What cables send after or instead of the port's digits: the port is the
+// number the field begins with (0 without one); a NUL ends the answer; a
+// line end after the last field and any further fields are not taken.
+TEST(DiscoveryAnswers, PortsFromTheLeadingDigits) {
+    const struct {
+        std::string answer;
+        const char* name;
+        const char* mac;
+        int port;
+    } cases[] = {
+        {"100,Bench cable,00-11-22-33-44-55,4041\r\n", "Bench cable", "00-11-22-33-44-55", 4041},
+        {"100,Bench cable,00-11-22-33-44-55,4041\n", "Bench cable", "00-11-22-33-44-55", 4041},
+        {std::string("100,Bench cable,00-11-22-33-44-55,4041\0", 39), "Bench cable", "00-11-22-33-44-55", 4041},
+        {std::string("100,Bench,aa,4041\0garbage\x01", 27), "Bench", "aa", 4041},
+        {"100,Bench,aa,4041 tcp", "Bench", "aa", 4041},
+        {"100,Bench,aa,notaport", "Bench", "aa", 0},
+        {"100,Bench,aa,\r\n", "Bench", "aa", 4040},
+        {"100,Bench,aa,4041,\x01more\r\n", "Bench", "aa", 4041},
+        {"100,Bench\r\n", "Bench", "unknown", 4040},
+        {"100,Bench,aa,0", "Bench", "aa", 0},
+        {"100,Bench,aa,65535", "Bench", "aa", 65535},
+        {"100,Bench,aa,0004041", "Bench", "aa", 4041},
+        // The separator byte is not read, whatever it is.
+        {std::string("100\0Bench,aa,4041", 17), "Bench", "aa", 4041},
+    };
+    for (const auto& c : cases) {
+        EthernetDeviceInfo d;
+        ASSERT_TRUE(parseDiscoveryAnswer(c.answer, "10.0.0.2", d)) << c.answer;
+        EXPECT_EQ(d.name, c.name) << c.answer;
+        EXPECT_EQ(d.macAddress, c.mac) << c.answer;
+        EXPECT_EQ(d.port, c.port) << c.answer;
+    }
 }
 
 namespace {
@@ -81,20 +117,32 @@ TEST(EthernetDiscovery, FakeCableOnLoopback) {
         ssize_t n = recvfrom(responder, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n != 4 || std::string(buf, 4) != "scan") return;
         for (const char* answer : {"100,Bench cable,00-11-22-33-44-55,4041", "200,ignored", "100",
-                                   "100,Evil,aa,notaport"})
+                                   "100,Crlf cable,00-11-22-33-44-66,4042\r\n", "100,Bad\x01name,aa,1",
+                                   "100,Portless,aa,notaport"})
             sendto(responder, answer, strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
+        // A cable that sends its text's terminator with it.
+        const char nul[] = "100,Nul cable,00-11-22-33-44-77,4043";
+        sendto(responder, nul, sizeof nul, 0, reinterpret_cast<sockaddr*>(&from), len);
     });
     tools.discoveryQuietMs = 200;
     std::vector<EthernetDeviceInfo> found;
     tools.discoverEthernetDevices(found, "127.0.0.1");
     cable.join();
     close(responder);
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[0].name, "Bench cable");
     EXPECT_EQ(found[0].port, 4041);
     EXPECT_EQ(found[0].ipAddress, "127.0.0.1");
     EXPECT_EQ(found[1].name, "unknown");
     EXPECT_EQ(found[1].port, 4040);
+    EXPECT_EQ(found[2].name, "Crlf cable");
+    EXPECT_EQ(found[2].macAddress, "00-11-22-33-44-66");
+    EXPECT_EQ(found[2].port, 4042);
+    EXPECT_EQ(found[2].ipAddress, "127.0.0.1");
+    EXPECT_EQ(found[3].name, "Portless");
+    EXPECT_EQ(found[3].port, 0);
+    EXPECT_EQ(found[4].name, "Nul cable");
+    EXPECT_EQ(found[4].port, 4043);
 
     // A known cable's address follows the discovery, and the change is told.
     TempFolder tmp;
