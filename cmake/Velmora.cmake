@@ -25,15 +25,25 @@ function(velmora_test name)
   # The environment comes from velmora_test_main: a list-valued ENVIRONMENT
   # property does not survive test discovery.
   set(props)
-  if(T_LABELS)
-    list(JOIN T_LABELS "," label_text)
-    list(APPEND props LABELS "${label_text}")
-  endif()
   if(T_RUN_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
+  velmora_label_tests(${name} ${T_LABELS})
+endfunction()
+
+# velmora_label_tests(<name> <labels...>): gives every test discovered from
+# the program <name> each label as a label of its own, so that `ctest -L`
+# selects by any one of them. Discovery flattens a list-valued property, so
+# the labels are set by a script CTest reads after the discovered tests.
+function(velmora_label_tests name)
+  if(NOT ARGN)
+    return()
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${script} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARGN}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # A test that runs programs of the tree (the tools it names) when the tree

@@ -238,7 +238,9 @@ TEST_F(FrameCommandsTest, AMissingHelpBookIsReportedWithItsFolder) {
 }
 
 TEST_F(FrameCommandsTest, TheProjectListenerMovesWithTheActiveProject) {
-    Project* first = project();
+    // The first project is closed when the second opens, and its memory may
+    // hold the second: the two are told apart by their files.
+    const std::string first = project()->getPathName();
     const fs::path other = fs::path(install.dir.path()) / "other";
     fs::create_directories(other);
     for (const char* f : {"sum.asm", "sum.velmoraproj"})
@@ -246,7 +248,7 @@ TEST_F(FrameCommandsTest, TheProjectListenerMovesWithTheActiveProject) {
     ASSERT_TRUE(frame->openProject((other / "sum.velmoraproj").string()));
     ui.toolkit.runPending();
     Project* second = project();
-    ASSERT_NE(second, first);
+    ASSERT_NE(second->getPathName(), first);
     EXPECT_EQ(frame->recentProjects().size(), 2u);
     second->addConfiguration("Extra");
     ui.toolkit.runPending();
