@@ -72,18 +72,63 @@ const std::set<std::string>& cKeywords() {
     return words;
 }
 
+// For every "(" of the C text, in text order, the position of the ")" that
+// closes it (npos when none does), found in one pass: a name before "(" then
+// finds the end of its parameters without reading the rest of the file
+// again (a file of many unclosed "(" would otherwise take time growing with
+// the square of its length).
+struct ParenPair {
+    std::size_t open;
+    std::size_t close;
+};
+
+std::vector<ParenPair> matchParens(const std::string& text) {
+    std::vector<ParenPair> pairs;
+    std::vector<std::size_t> open;  // indexes into pairs
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') {
+            open.push_back(pairs.size());
+            pairs.push_back({i, std::string::npos});
+        } else if (text[i] == ')' && !open.empty()) {
+            pairs[open.back()].close = i;
+            open.pop_back();
+        }
+    }
+    return pairs;
+}
+
+// The scan asks for the "(" in text order, so a cursor finds each.
+class ClosingParens {
+public:
+    explicit ClosingParens(const std::string& text) : m_pairs(matchParens(text)) {}
+    std::size_t of(std::size_t open) {
+        while (m_next < m_pairs.size() && m_pairs[m_next].open < open) ++m_next;
+        return m_next < m_pairs.size() && m_pairs[m_next].open == open ? m_pairs[m_next].close : std::string::npos;
+    }
+
+private:
+    std::vector<ParenPair> m_pairs;
+    std::size_t m_next = 0;
+};
+
 void scanC(const std::string& original, const std::string& path, std::vector<IndexedDefinition>& out) {
     const std::string text = blankedC(original);
+    ClosingParens closing(text);
     int depth = 0;
     std::size_t lineStart = 0;
+    // Where the declaration being read began on its line: after the last
+    // ";" or "}" at file level or the last function header. A signature
+    // starts there, so that the headers of one line never overlap.
+    std::size_t declStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\n') {
-            lineStart = i + 1;
+            lineStart = declStart = i + 1;
             continue;
         }
         if (c == '{') ++depth;
         else if (c == '}' && depth > 0) --depth;
+        if (depth == 0 && (c == ';' || c == '}')) declStart = i + 1;
         if (i == lineStart) {
             // "#define NAME" anywhere.
             std::size_t p = i;
@@ -101,7 +146,7 @@ void scanC(const std::string& original, const std::string& path, std::vector<Ind
                 }
                 // The rest of the directive is no declaration.
                 while (i < text.size() && text[i] != '\n') ++i;
-                lineStart = i + 1;
+                lineStart = declStart = i + 1;
                 continue;
             }
         }
@@ -122,20 +167,21 @@ void scanC(const std::string& original, const std::string& path, std::vector<Ind
         }
         IndexedDefinition d{name, path, static_cast<long>(i), {}};
         if (follow == '(') {
-            std::size_t close = after;
-            int parens = 0;
-            for (; close < text.size(); ++close) {
-                if (text[close] == '(') ++parens;
-                else if (text[close] == ')' && --parens == 0) break;
-            }
-            if (close >= text.size()) {
+            const std::size_t close = closing.of(after);
+            if (close == std::string::npos) {
                 i = end - 1;
                 continue;
             }
-            d.signature = original.substr(lineStart, close + 1 - lineStart);
+            // The header from the start of its declaration (blanks before
+            // it dropped unless it begins its line) to its ")".
+            std::size_t from = std::max(lineStart, declStart);
+            if (from > lineStart)
+                while (from < i && (text[from] == ' ' || text[from] == '\t')) ++from;
+            d.signature = original.substr(from, close + 1 - from);
             for (char& s : d.signature)
                 if (s == '\n' || s == '\r' || s == '\t') s = ' ';
             i = close;
+            declStart = close + 1;
         } else {
             i = end - 1;
         }
