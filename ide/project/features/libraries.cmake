@@ -32,6 +32,9 @@ function(velmora_features_libraries)
     set(obj ${objdir}/${name}/${name}.obj)
     get_filename_component(base ${source} NAME_WE)
     file(GLOB includes ${dir}/*.inc)
+    # The command runs in this folder: it must stand before the build starts,
+    # as some generators change into it before running the command.
+    file(MAKE_DIRECTORY ${objdir}/${name})
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}/${name}
       COMMAND $<TARGET_FILE:vexaasm> -quiet -nolist -noigcase -cpu:VEXAP53 -include:${dir} ${ARGN} ${source}
@@ -50,6 +53,7 @@ function(velmora_features_libraries)
     list(JOIN members ", " text)
     get_filename_component(dir ${out} DIRECTORY)
     get_filename_component(name ${out} NAME)
+    file(MAKE_DIRECTORY ${dir})
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${CMAKE_COMMAND} -E rm -f ${out}
