@@ -412,6 +412,9 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
       return node;
     case OP_MAP: {
       fold_child(cx, e->left);
+      // A key not known yet keeps the map, to be looked up once it is known
+      // (no key would match it now, and the lookup's 0 would stand for it).
+      if (!is_const(e->left)) return node;
       bool failed = false;
       const AsmExpr* v = map_lookup(cx, e->left, e->right, &failed);
       if (!v) return make_const(0);

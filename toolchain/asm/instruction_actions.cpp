@@ -65,6 +65,16 @@ class ParserHost final : public asm_encoder::EncoderHost {
   void copy_value(asm_encoder::Record* to, asm_encoder::Record* from) override { tv(to)->expr = tv(from)->expr; }
 
   void clear_pending(asm_encoder::Record* r) override { tv(r)->pack.clear(); }
+  // The class's fields are the record's pending actions; the one built from
+  // the operand's value (a checked class has one) carries the check to its
+  // field.
+  void defer_check(asm_encoder::Record* r, asm_encoder::ClassCheck check) override {
+    for (AsmPackAction& a : tv(r)->pack) {
+      if (!a.value || is_const(a.value.get())) continue;
+      a.check = uint8_t(check);
+      a.check_operand = uint8_t(cx_.operand_number);
+    }
+  }
   void add_pack_action(asm_encoder::Record* r, asm_encoder::BitPosition first, asm_encoder::BitPosition last,
                        const asm_encoder::FieldValue& value) override {
     if (value.is_constant && !value.map) {

@@ -108,8 +108,16 @@ __attribute__((noinline)) void apply_expression_action(AsmContext& cx, AsmPackAc
   }
   if (!ok) return;
   // The list is cleared after the flush: its values may be moved out.
-  if (a.value) add_field(cx, first, last - first + 1, std::move(a.value));
-  else add_constant_field(cx, first, last - first + 1, a.constant);
+  if (a.value) {
+    add_field(cx, first, last - first + 1, std::move(a.value));
+    if (a.check) {
+      ItemField& f = cx.statement_fields.back();
+      f.check = a.check;
+      f.check_operand = a.check_operand;
+    }
+  } else {
+    add_constant_field(cx, first, last - first + 1, a.constant);
+  }
 }
 
 void apply_pack_actions(AsmContext& cx, TokenValue& record, int32_t position, int32_t) {
@@ -349,8 +357,11 @@ size_t settle_mixed(AsmContext& cx, std::vector<ItemField>& f, Mixed* a) {
   for (size_t i = 0; i < n; ++i) {
     Mixed x = a[i];
     if (x.source >= 0) {
-      ExprRef& value = f[size_t(x.source)].value;
+      ItemField& field = f[size_t(x.source)];
+      ExprRef& value = field.value;
+      const OperandCheck check = take_operand_check(field);
       eval_in_place(cx, value);
+      if (make_operand_check(cx, check, value.get())) field.check = 0;
       // A value that folds to a constant is merged as a number.
       if (is_const(value.get())) {
         x.value = value->value;
@@ -383,10 +394,13 @@ void store_mixed(AsmContext& cx, std::vector<ItemField>& to, std::vector<ItemFie
     if (a[i].source < 0) {
       x.constant = a[i].value;
       x.value = shared_const(cx, a[i].value);
+      x.check = 0;
     } else {
       ItemField& y = from[size_t(a[i].source)];
       x.constant = y.constant;
       x.value = std::move(y.value);
+      x.check = y.check;
+      x.check_operand = y.check_operand;
     }
   }
 }
@@ -409,7 +423,9 @@ void settle_fields(AsmContext& cx) {
   if (fold) {
     for (auto& x : f) {
       if (x.value) {
+        const OperandCheck check = take_operand_check(x);
         eval_in_place(cx, x.value);
+        if (make_operand_check(cx, check, x.value.get())) x.check = 0;
         // A value that folds to a constant is merged as a number.
         if (is_const(x.value.get())) {
           x.constant = x.value->value;
@@ -569,9 +585,45 @@ std::vector<uint8_t> fields_to_bytes(const std::vector<ItemField>& fields, bool*
 
 void fold_item_fields(AsmContext& cx, std::vector<ItemField>& fields) {
   for (auto& f : fields) {
-    if (!cx.settings.items) eval_in_place(cx, f.value);
+    // With -items the fields stay trees: nothing folds, nothing is checked.
+    if (!cx.settings.items) {
+      const OperandCheck check = take_operand_check(f);
+      eval_in_place(cx, f.value);
+      if (make_operand_check(cx, check, f.value.get())) f.check = 0;
+    }
     check_field_range(cx, f.value.get(), f.width);
   }
+}
+
+OperandCheck take_operand_check(const ItemField& f) {
+  OperandCheck c;
+  const AsmExpr* e = f.value.get();
+  if (!f.check || !e) return c;
+  if (e->op == OP_NEG || e->op == OP_MAP) e = e->left;
+  c.written = ExprRef(const_cast<AsmExpr*>(e));
+  c.check = f.check;
+  c.operand = f.check_operand;
+  return c;
+}
+
+bool make_operand_check(AsmContext& cx, const OperandCheck& c, const AsmExpr* folded) {
+  if (!c.check) return true;
+  // A map folds to a number whatever its operand: the operand decides.
+  if (!is_const(folded) || !c.written || refers_to_undefined(c.written.get())) return false;
+#ifdef VELMORA_ITEMS_HAS_ENCODER
+  const auto check = asm_encoder::ClassCheck(c.check);
+  // Only an absolute offset is known to be out of range.
+  const bool absolute = is_absolute(cx, c.written.get());
+  const ExprRef value = eval_expr(cx, c.written);
+  if (!is_const(value.get())) return false;
+  if (check == asm_encoder::ClassCheck::Offset && !absolute) return true;
+  int number = 0;
+  if (const char* text = asm_encoder::class_check_failure(check, value->value, &number))
+    phase_error(cx, number, asm_encoder::with_operand(text, c.operand));
+#else
+  (void)cx;
+#endif
+  return true;
 }
 
 void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& fields) {

@@ -91,6 +91,19 @@ ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int coun
 // Byte image of constant fields (listing and tests): bit 0 is 0x80 of byte 0.
 std::vector<uint8_t> fields_to_bytes(const std::vector<ItemField>& fields, bool* all_constant);
 void fold_item_fields(AsmContext& cx, std::vector<ItemField>& fields);
+
+// The range check an operand class still owes a field (ItemField::check):
+// taken from the field before its value is folded, made once the value is
+// known, with the message the class gives an operand known at once.
+struct OperandCheck {
+  ExprRef written;  // the operand as written (before a minus form negates it or a map translates it)
+  uint8_t check = 0;
+  uint8_t operand = 0;
+};
+OperandCheck take_operand_check(const ItemField& f);
+// Makes the check when the field's value, `folded`, is known now; true when
+// it is made (or none is owed): the field owes none any more.
+bool make_operand_check(AsmContext& cx, const OperandCheck& c, const AsmExpr* folded);
 void trace_items(AsmContext& cx, std::FILE* out, const std::vector<ItemField>& fields);
 
 // What a settled statement record's item holds: the current byte values of

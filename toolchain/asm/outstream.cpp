@@ -224,7 +224,10 @@ bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& la
   }
 }
 
-bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slot, int width, bool keep) {
+// `field`, when the slot is an item field's value, may owe its operand's
+// range check, made on the folded copy as the end would make it.
+bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slot, int width, bool keep,
+              ItemField* field = nullptr) {
   os.labels.clear();
   if (final_as_is(cx, slot.get(), os.labels)) {
     for (SymbolEntry* s : os.labels)
@@ -235,13 +238,24 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
   if (!final_tree(cx, slot.get(), os.labels, r->kind != STMT_EQUATE)) return false;
   if (!left_as_is(slot.get())) {
     ExprRef copy(copy_tree(slot.get()));
+    bool checked = true;
     {
       EndView view(cx, r, os.labels);
+      OperandCheck check;
+      if (field) {
+        ItemField copied = *field;
+        copied.value = copy;
+        check = take_operand_check(copied);
+      }
       eval_in_place(cx, copy);
+      checked = make_operand_check(cx, check, copy.get());
       if (width >= 0) check_field_range(cx, copy.get(), width);
       if (view.reported()) return false;
     }
-    if (keep) slot = std::move(copy);
+    if (keep) {
+      slot = std::move(copy);
+      if (field && checked) field->check = 0;
+    }
   }
   for (SymbolEntry* s : os.labels)
     if (s->scope == SCOPE_EXTERNAL) os.externals.insert(s);
@@ -263,7 +277,7 @@ bool in_range(int32_t v, int width) {
       for (ItemField& f : r->fields) {
         if (is_const(f.value.get())) {
           if (!in_range(f.value->value, f.width)) return false;
-        } else if (!is_float(f.value.get()) && !fold_now(cx, os, r, f.value, f.width, true)) {
+        } else if (!is_float(f.value.get()) && !fold_now(cx, os, r, f.value, f.width, true, &f)) {
           return false;
         }
       }
@@ -747,7 +761,7 @@ bool bare_op(const AsmExpr* e, int32_t op) {
 // holds already (null: any, which it then holds).
 bool describe_field(const ItemField& f, FixupForm::Field& out, const AsmExpr*& name) {
   const AsmExpr* e = f.value.get();
-  if (!e) return false;
+  if (!e || f.check) return false;  // a check still owed stays with the record
   out.first = f.first;
   out.width = f.width;
   if (bare_const(e)) {

@@ -109,9 +109,15 @@ struct ItemField {
 
   uint8_t first = 0;
   uint8_t width = 0;
+  // An operand class's range check (its ClassCheck) still to be made of the
+  // operand this field holds, whose value was not known when it was read,
+  // and the operand's number for the message; 0: none.
+  uint8_t check = 0;
+  uint8_t check_operand = 0;
   int32_t constant = 0;  // the value while `value` is none
   ExprRef value;
 };
+static_assert(sizeof(void*) != 8 || sizeof(ItemField) == 16, "an item field stays two words");
 
 // How a statement's number fields settle, by their layout alone (first bit
 // and width of each field, in list order): which settled field each one goes
@@ -155,6 +161,8 @@ struct AsmPackAction {
   int32_t first_per_position = 0;
   int32_t last_base = 0;
   int32_t last_per_position = 0;
+  uint8_t check = 0;          // the field's ItemField::check and check_operand
+  uint8_t check_operand = 0;
 };
 
 // Statement kinds.

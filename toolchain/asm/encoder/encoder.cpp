@@ -30,6 +30,46 @@ void pass_top_value(EncoderHost& host) { interpret::pass_top_value(host); }
 void run_close_action(EncoderHost& host, int close_id) { interpret::run_close_action(host, close_id); }
 void close_instruction(EncoderHost& host) { run_close_action(host, 0); }
 
+const char* class_check_failure(ClassCheck check, int32_t v, int* number) {
+  switch (check) {
+    case ClassCheck::Byte:
+      if (vexa_isa::fits_byte(v)) return nullptr;
+      *number = 101;
+      return "Value is out of range for operand %d";
+    case ClassCheck::Bit:
+      if (vexa_isa::is_bit_number(v)) return nullptr;
+      *number = 102;
+      return "Bit number number is out of range [0..7] in operand %d";
+    case ClassCheck::Restart:
+      if (vexa_isa::is_restart_vector(v)) return nullptr;
+      *number = 103;
+      return "Invalid operand to RST";
+    case ClassCheck::InterruptMode:
+      if (vexa_isa::is_interrupt_mode(v)) return nullptr;
+      *number = 102;
+      return "Operand %d must be 0, 1, or 2";
+    case ClassCheck::Offset:
+      if (vexa_isa::fits_displacement(v)) return nullptr;
+      *number = 102;
+      return "Offset in operand %d is out of range";
+    default:
+      return nullptr;
+  }
+}
+
+std::string with_operand(const char* text, int operand) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] == '%' && p[1] == 'd') {
+      out += std::to_string(operand);
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 int find_class(std::string_view name) {
   for (int i = 0; i < kClassCount; ++i)
     if (name == kClasses[i].name) return i;

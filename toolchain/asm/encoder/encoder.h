@@ -215,6 +215,11 @@ class EncoderHost {
 
   virtual int& operand_number() = 0;
   virtual int& current_instruction() = 0;
+
+  // An operand whose value is not known yet when its class checks it (a
+  // name defined further on): the host makes the same check once the value
+  // is known (class_check_failure); a host that does not leaves it unmade.
+  virtual void defer_check(Record* /*record*/, ClassCheck /*check*/) {}
 };
 
 // ---- the interpreter: reduction actions ----
@@ -250,5 +255,15 @@ int find_form(std::string_view form_text);       // -1 when unknown
 int find_close_action(std::string_view mnemonic);  // 0 (close_instruction) by default
 int find_instruction(std::string_view mnemonic);   // -1 when unknown
 uint8_t prefix_byte(Suffix suffix);
+
+// ---- range checks ----
+
+// The range check of an operand class (Byte, Bit, Restart, InterruptMode,
+// Offset) on the operand's value as written: null when the value passes,
+// else the text of the error (its "%d" stands for the operand number) with
+// its message number in *number.
+const char* class_check_failure(ClassCheck check, int32_t value, int* number);
+// `text` with each "%d" replaced by the operand number.
+std::string with_operand(const char* text, int operand);
 
 }  // namespace asm_encoder

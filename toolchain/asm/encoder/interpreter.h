@@ -26,16 +26,7 @@ constexpr int kFormScratch = 3;  // record 3 holds the fields of a form without 
 
 template <class Host>
 std::string with_operand_number(Host& host, const char* text) {
-  std::string out;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] == 'd') {
-      out += std::to_string(host.operand_number());
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
+  return with_operand(text, host.operand_number());
 }
 
 inline bool lookup_map(const ClassField& f, int32_t key, int32_t& value) {
@@ -148,34 +139,17 @@ void run_class_check(Host& host, const ClassDesc& k, Record* record) {
     if (code < 0 || code > 5) host.asm_error(100, "For backend only");
     return;
   }
-  if (k.check == ClassCheck::Offset) {
-    // Only an absolute offset is known to be out of range; the value as
-    // written counts, before a minus form negates it.
-    if (value && host.is_absolute(record) && !vexa_isa::fits_displacement(*value))
-      host.asm_error(102, with_operand_number(host, "Offset in operand %d is out of range"));
+  if (!value) {
+    // Not known yet (a name defined further on): checked once it is.
+    host.defer_check(record, k.check);
     return;
   }
-  if (!value) return;  // not known yet: the field range check takes over
-  int32_t v = *value;
-  switch (k.check) {
-    case ClassCheck::Byte:
-      if (!vexa_isa::fits_byte(v))
-        host.asm_error(101, with_operand_number(host, "Value is out of range for operand %d"));
-      break;
-    case ClassCheck::Bit:
-      if (!vexa_isa::is_bit_number(v))
-        host.asm_error(102, with_operand_number(host, "Bit number number is out of range [0..7] in operand %d"));
-      break;
-    case ClassCheck::Restart:
-      if (!vexa_isa::is_restart_vector(v)) host.asm_error(103, "Invalid operand to RST");
-      break;
-    case ClassCheck::InterruptMode:
-      if (!vexa_isa::is_interrupt_mode(v))
-        host.asm_error(102, with_operand_number(host, "Operand %d must be 0, 1, or 2"));
-      break;
-    default:
-      break;
-  }
+  // Only an absolute offset is known to be out of range; the value as
+  // written counts, before a minus form negates it.
+  if (k.check == ClassCheck::Offset && !host.is_absolute(record)) return;
+  int number = 0;
+  if (const char* text = class_check_failure(k.check, *value, &number))
+    host.asm_error(number, with_operand_number(host, text));
 }
 
 // Where the operand record of a class's rule lies, and where its value comes
