@@ -283,6 +283,7 @@ int asm_main(AsmContext& cx, int argc, char** argv) {
   try {
     cx.settings.program_directory = program_directory();
     bool have_source = false;
+    bool asked = false;  // -help or -version: the run answered what was asked
     std::string pending;
     bool has_pending = false;
     int next = 1;
@@ -327,9 +328,17 @@ int asm_main(AsmContext& cx, int argc, char** argv) {
         asm_error(cx, 108, "Unknown switch '%s'", name.c_str());
         return -1;
       }
+      if (index == SW_HELP || index == SW_VERSION) asked = true;
       apply_switch(cx, index, argument);
     }
-    if (!have_source) return -1;
+    if (!have_source) {
+      // Without a source there is nothing to assemble: a run that asked for
+      // the usage or the version has done its work; any other says how the
+      // program is used and fails.
+      if (asked && cx.errors == 0) return 0;
+      if (!asked) print_usage(cx);
+      return -1;
+    }
     if (!cx.settings.quiet) print_banner(cx);
     if (!cx.cpu_chosen()) {
       asm_warning(cx, 86, "No -CPU set, using _VEXAP53=1");

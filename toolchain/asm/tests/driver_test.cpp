@@ -57,11 +57,29 @@ TEST_F(VexaasmTest, UnknownAmbiguousHelpAndNoSource) {
   EXPECT_TRUE(said("ERROR (608) Ambiguous switch 'l'")) << out_;
   EXPECT_EQ(run({"-frobnicate", "x.asm"}), 255);
   EXPECT_TRUE(said("ERROR (608) Unknown switch 'frobnicate'")) << out_;
-  EXPECT_EQ(run({"-help"}), 255);
-  EXPECT_TRUE(said("-[no]igcase    -[no]list       -pagewidth:<n>    -pagelength:<n>\n"));
-  EXPECT_TRUE(said("-define:<name>[=<value>]       -metrics          -cpu:<name>\n"));
-  EXPECT_EQ(run({"-version"}), 255);
+  // Asked for the usage or the version without a source: that is all the
+  // run does, and it succeeds.
+  const std::string usage =
+      "-[no]igcase    -[no]list       -pagewidth:<n>    -pagelength:<n>\n"
+      "-[no]quiet     -[no]genobj     -[no]sdiopt       -[no]debug\n"
+      "-[no]listmac   -[no]warns      -trace            -relist:<mapfile>\n"
+      "-listoff       -[no]delayopt   -[no]stallcheck   -[no]hazardcheck\n"
+      "-name          -include:<path> -help             -version\n"
+      "-define:<name>[=<value>]       -metrics          -cpu:<name>\n";
+  EXPECT_EQ(run({"-help"}), 0);
+  EXPECT_EQ(out_, usage);
+  EXPECT_EQ(run({"-HELP", "-quiet"}), 0);
+  EXPECT_EQ(out_, usage);
+  EXPECT_EQ(run({"-version"}), 0);
   EXPECT_EQ(out_, "Tarvane Vexa Macro Assembler Version 4.3 (19073001)");
+  // Nothing to assemble and nothing asked: the usage, and the run fails.
+  EXPECT_EQ(run({}), 255);
+  EXPECT_EQ(out_, usage);
+  EXPECT_EQ(run({"-quiet", "-nolist"}), 255);
+  EXPECT_EQ(out_, usage);
+  // A switch that fails still fails the run that asks for the usage.
+  EXPECT_EQ(run({"-help", "-cpu:nosuchcpu"}), 255);
+  EXPECT_TRUE(said("ERROR (554) ASM: Unsupported CPU nosuchcpu")) << out_;
 }
 
 TEST_F(VexaasmTest, CpuWarningLineCountAndSuccess) {
