@@ -1,6 +1,8 @@
 // The source document.
 #include "idedoc.h"
 
+#include <algorithm>
+
 #include "editordebugger.h"
 #include "editorframe.h"
 #include "editorlangconfig.h"
@@ -73,7 +75,20 @@ void IDEDoc::setUpLanguage(const std::string& path) {
 void IDEDoc::configureEditor(const std::string& section, const std::string&) {
     CEditorView* view = getView();
     if (!view) return;
-    EditHostCtrl& c = view->getEditHostCtrl();
+    m_section = section;
+    applyLanguage(view->getEditHostCtrl(), section);
+    for (EditHostCtrl* pane : m_panes) applyLanguage(*pane, section);
+}
+
+void IDEDoc::addPane(EditHostCtrl* pane) {
+    if (!pane || std::find(m_panes.begin(), m_panes.end(), pane) != m_panes.end()) return;
+    m_panes.push_back(pane);
+    applyLanguage(*pane, m_section.empty() ? std::string(EditorLangConfig::SECTION_DEFAULT) : m_section);
+}
+
+void IDEDoc::removePane(EditHostCtrl* pane) { m_panes.erase(std::remove(m_panes.begin(), m_panes.end(), pane), m_panes.end()); }
+
+void IDEDoc::applyLanguage(EditHostCtrl& c, const std::string& section) {
     EditorLangConfig* config = EditorLangConfig::acquire();
 
     const int mask = c.getModEventMask();
@@ -116,7 +131,11 @@ void IDEDoc::configureEditor(const std::string& section, const std::string&) {
     }
     for (const EditorColorGroup& group : language.colorGroups) {
         const bool defaultFont = group.fontAutomatic && hasDefault;
-        const std::string face = defaultFont ? def.fontFace : group.fontFace;
+        // A group that names no face of its own draws in the default
+        // group's: the language files name the face once, so a keyword or
+        // a number keeps the columns of the plain text around it.
+        const std::string face =
+            defaultFont || (group.fontFace.empty() && hasDefault) ? def.fontFace : group.fontFace;
         const int size = defaultFont ? def.fontSize : group.fontSize;
         const bool italic = defaultFont ? def.fontItalic : group.fontItalic;
         const bool bold = defaultFont ? def.fontBold : group.fontBold;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "editorview.h"
 
@@ -33,6 +34,12 @@ public:
     // The control set up for the language registered under section
     // ("Editor\\C Files"); extension plays no part.
     void configureEditor(const std::string& section, const std::string& extension);
+    // The further panes of a split source window: controls showing the same
+    // text, each set up for the document's language now and whenever the
+    // language is set up again. The caller removes a pane before it goes.
+    void addPane(EditHostCtrl* pane);
+    void removePane(EditHostCtrl* pane);
+    const std::vector<EditHostCtrl*>& panes() const { return m_panes; }
     // For a modified document asks "Save changes to document [%s]?" (unless
     // quiet) and saves on Yes: 2 yes (saved) or not modified, 4 no, 1 cancel
     // (also when the save failed, so that the close stops).
@@ -51,6 +58,11 @@ public:
 
     std::map<int32_t, int32_t> lineTags;
     std::string completionFileList;
+
+private:
+    void applyLanguage(EditHostCtrl& control, const std::string& section);
+    std::vector<EditHostCtrl*> m_panes;
+    std::string m_section;
 };
 
 // The document update hints.

@@ -38,14 +38,15 @@ struct Lexer {
     std::vector<int> keywordLists;  // index: our set - 1
     bool lowerCaseWords;            // the component compares lower-case words
     const char* lineComment;
+    bool cComments;                 // the language knows "/*" ... "*/"
 };
 
 const std::vector<Lexer>& lexers() {
     static const std::vector<Lexer> table = {
-        {1, wxSTC_LEX_NULL, {}, false, ""},
-        {2, wxSTC_LEX_CPP, {0, 1, 2, 3, 4}, false, "//"},
-        {3, wxSTC_LEX_ASM, {0, 2, 3, 4, 1, 5}, true, ";"},
-        {4, wxSTC_LEX_HTML, {0, 1, 2, 3, 4, 5}, false, ""},
+        {1, wxSTC_LEX_NULL, {}, false, "", true},
+        {2, wxSTC_LEX_CPP, {0, 1, 2, 3, 4}, false, "//", true},
+        {3, wxSTC_LEX_ASM, {0, 2, 3, 4, 1, 5}, true, ";", false},
+        {4, wxSTC_LEX_HTML, {0, 1, 2, 3, 4, 5}, false, "", true},
     };
     return table;
 }
@@ -127,6 +128,8 @@ private:
     void gotoBookmark(bool forward, bool extend);
     void toggleBookmark();
     void blockComment(bool add);
+    void selectedLines(int& first, int& last);
+    void lineBlockComment(bool add, const std::string& prefix);
     void toggleLineComment();
     bool findDefinition(EditHostDefinitionRecord& record);
     void addFiles(const char* paths);
@@ -438,9 +441,47 @@ void EditHostWindow::toggleBookmark() {
     else MarkerAdd(line, EDITHOST_MARKER_BOOKMARK);
 }
 
+// The selected lines, first to last; a selection that ends at the start of
+// a line leaves that line out.
+void EditHostWindow::selectedLines(int& first, int& last) {
+    const int start = GetSelectionStart(), end = GetSelectionEnd();
+    first = LineFromPosition(start);
+    last = LineFromPosition(end);
+    if (last > first && end == PositionFromLine(last)) --last;
+}
+
+// A language without C comments (assembly) comments a block line by line:
+// its line comment at the start of every selected line, which Uncomment
+// takes back, one from each line that starts with it, so that the two give
+// the text back as it was. The whole lines stay selected for the next.
+void EditHostWindow::lineBlockComment(bool add, const std::string& prefix) {
+    int first = 0, last = 0;
+    selectedLines(first, last);
+    const bool wholeLast = last + 1 < GetLineCount() && GetSelectionEnd() == PositionFromLine(last + 1);
+    BeginUndoAction();
+    for (int line = first; line <= last; ++line) {
+        const int at = PositionFromLine(line);
+        if (add) {
+            InsertText(at, wx(prefix));
+        } else if (lineText(line).compare(0, prefix.size(), prefix) == 0) {
+            SetTargetStart(at);
+            SetTargetEnd(at + static_cast<int>(prefix.size()));
+            ReplaceTarget("");
+        }
+    }
+    EndUndoAction();
+    const int end = wholeLast ? PositionFromLine(last + 1) : GetLineEndPosition(last);
+    SetSelection(PositionFromLine(first), end);
+}
+
 void EditHostWindow::blockComment(bool add) {
     int start = GetSelectionStart(), end = GetSelectionEnd();
     if (start == end) return;
+    const Lexer& lexer = lexerOf(m_lexer);
+    if (!lexer.cComments && *lexer.lineComment) {
+        lineBlockComment(add, lexer.lineComment);
+        return;
+    }
     BeginUndoAction();
     if (add) {
         InsertText(end, "*/");
@@ -466,10 +507,8 @@ void EditHostWindow::blockComment(bool add) {
 void EditHostWindow::toggleLineComment() {
     const std::string prefix = lexerOf(m_lexer).lineComment;
     if (prefix.empty()) return;
-    const int start = GetSelectionStart(), end = GetSelectionEnd();
-    const int first = LineFromPosition(start);
-    int last = LineFromPosition(end);
-    if (last > first && end == PositionFromLine(last)) --last;
+    int first = 0, last = 0;
+    selectedLines(first, last);
     bool allCommented = true;
     for (int line = first; line <= last; ++line) {
         const std::string text = lineText(line);

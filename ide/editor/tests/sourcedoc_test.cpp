@@ -122,6 +122,76 @@ TEST_F(SourceDocTest, TheAssemblyLanguageGoesToTheControl) {
     EXPECT_EQ(colourise[0].lParam, -1);
 }
 
+// The language files name a face once, in [Default]: every style of every
+// group then draws in it, so that a keyword, a register or a number takes
+// the width of the plain text around it and the columns line up.
+TEST_F(SourceDocTest, EveryStyleDrawsInTheDefaultFaceUnlessItsGroupNamesOne) {
+    // The fonts as an empty profile leaves them: the files' own. The
+    // shipped files name one in [Default] and no other group.
+    for (auto& [section, language] : config->languages)
+        for (EditorColorGroup& group : language.colorGroups) {
+            group.fontFace = group.iniFaceName;
+            group.fontAutomatic = false;
+            EXPECT_EQ(group.iniFaceName.empty(), group.displayName != "Default") << section << " " << group.displayName;
+        }
+    for (const char* name : {"scale.asm", "main.c"}) {
+        SCOPED_TRACE(name);
+        SourceWindow w;
+        ASSERT_TRUE(w.open(file(name, "x\n")));
+        EditorLanguage language;
+        ASSERT_TRUE(config->getLanguage(std::string(), language));
+        EditorColorGroup def;
+        ASSERT_TRUE(language.findColorGroup("Default", def));
+        ASSERT_FALSE(def.fontFace.empty());
+        std::map<uintptr_t, std::string> faces;
+        for (const auto& m : w.host.messages(STYLESETFONT)) faces[m.wParam] = m.text;
+        std::size_t styles = 0;
+        for (const EditorColorGroup& group : language.colorGroups)
+            for (int32_t style : group.styleNumbers) {
+                ++styles;
+                EXPECT_EQ(faces[static_cast<uintptr_t>(style)], def.fontFace) << group.displayName << " " << style;
+            }
+        EXPECT_GT(styles, 8u);
+        EXPECT_EQ(faces[32], def.fontFace);
+    }
+    // A group that names a face of its own keeps it.
+    EditorLanguage& c = config->languages[EditorLangConfig::SECTION_C];
+    for (EditorColorGroup& group : c.colorGroups)
+        if (group.displayName == "Comment") group.fontFace = "Serif";
+    SourceWindow w;
+    ASSERT_TRUE(w.open(file("other.c", "x\n")));
+    std::map<uintptr_t, std::string> faces;
+    for (const auto& m : w.host.messages(STYLESETFONT)) faces[m.wParam] = m.text;
+    EXPECT_EQ(faces[1], "Serif");
+    EXPECT_EQ(faces[5], faces[32]);
+}
+
+// A split window's further panes show the same text: each is set up for
+// the document's language when it comes and whenever the language is set up
+// again, until it is removed.
+TEST_F(SourceDocTest, TheFurtherPanesOfASplitWindowTakeTheLanguage) {
+    SourceWindow w;
+    ASSERT_TRUE(w.open(file("sum.asm", "        LDIR\n")));
+    FakeEditHost paneHost;
+    EditHostCtrl pane;
+    pane.attach(&paneHost);
+    w.doc->addPane(&pane);
+    w.doc->addPane(&pane);
+    ASSERT_EQ(w.doc->panes().size(), 1u);
+    ASSERT_FALSE(paneHost.messages(SET_LANGUAGE).empty());
+    EXPECT_EQ(paneHost.messages(SET_LANGUAGE).back().wParam, 3u);
+    EXPECT_EQ(paneHost.keywords(), w.host.keywords());
+    paneHost.clearLog();
+    w.doc->configureEditor(EditorLangConfig::SECTION_C, ".c");
+    ASSERT_FALSE(paneHost.messages(SET_LANGUAGE).empty());
+    EXPECT_EQ(paneHost.messages(SET_LANGUAGE).back().wParam, 2u);
+    w.doc->removePane(&pane);
+    paneHost.clearLog();
+    w.doc->configureEditor(EditorLangConfig::SECTION_ASM, ".asm");
+    EXPECT_TRUE(paneHost.messages(SET_LANGUAGE).empty());
+    EXPECT_TRUE(w.doc->panes().empty());
+}
+
 TEST_F(SourceDocTest, BracesFollowTheOperatorsAndWrappingNeedsTheFoldMarginOff) {
     SourceWindow w;
     ASSERT_TRUE(w.open(file("main.c", "int main(void) { return 0; }\n")));

@@ -2,6 +2,8 @@
 #include "editorwindows.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
@@ -36,11 +38,175 @@ intptr_t EditHostEndpoint::send(unsigned message, uintptr_t wParam, intptr_t lPa
 }
 
 // ---------------------------------------------------------------------------
+// SourceSplitter
+
+SourceSplitter::SourceSplitter(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE) {
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        layoutPanes();
+    });
+    Bind(wxEVT_PAINT, &SourceSplitter::onPaint, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
+        Bind(type, &SourceSplitter::onMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_drag = Drag::None; });
+}
+
+void SourceSplitter::setFirstPane(wxWindow* pane) {
+    m_panes[0][0] = pane;
+    layoutPanes();
+}
+
+void SourceSplitter::setPaneMaker(PaneMaker make, PaneGone gone) {
+    m_make = std::move(make);
+    m_gone = std::move(gone);
+}
+
+wxWindow* SourceSplitter::pane(int row, int column) const {
+    if (row < 0 || column < 0 || row >= m_rows || column >= m_columns) return nullptr;
+    return m_panes[row][column];
+}
+
+// The client area less the split boxes of the directions not yet split.
+wxRect SourceSplitter::content() const {
+    const wxSize size = GetClientSize();
+    const int top = m_rows == 1 ? kBox : 0, left = m_columns == 1 ? kBox : 0;
+    return wxRect(left, top, std::max(0, size.x - left), std::max(0, size.y - top));
+}
+
+wxRect SourceSplitter::rowBox() const {
+    if (m_rows > 1) return wxRect();
+    const wxRect c = content();
+    return wxRect(c.x, 0, c.width, kBox);
+}
+
+wxRect SourceSplitter::columnBox() const {
+    if (m_columns > 1) return wxRect();
+    const wxRect c = content();
+    return wxRect(0, c.y, kBox, c.height);
+}
+
+wxRect SourceSplitter::rowBar() const {
+    if (m_rows < 2) return wxRect();
+    const wxRect c = content();
+    return wxRect(c.x, c.y + m_splitY, c.width, kBar);
+}
+
+wxRect SourceSplitter::columnBar() const {
+    if (m_columns < 2) return wxRect();
+    const wxRect c = content();
+    return wxRect(c.x + m_splitX, c.y, kBar, c.height);
+}
+
+void SourceSplitter::splitRows(int y) {
+    const int height = GetClientSize().y;
+    if (y < kMinPane || y > height - kMinPane - kBar) {
+        m_rows = 1;
+    } else {
+        m_rows = kMaxRows;
+        m_splitY = y;
+    }
+    updatePanes();
+}
+
+void SourceSplitter::splitColumns(int x) {
+    const int width = GetClientSize().x;
+    if (x < kMinPane || x > width - kMinPane - kBar) {
+        m_columns = 1;
+    } else {
+        m_columns = kMaxColumns;
+        m_splitX = x;
+    }
+    updatePanes();
+}
+
+void SourceSplitter::unsplit() {
+    m_rows = m_columns = 1;
+    updatePanes();
+}
+
+// Makes the panes the split needs and lets those go that it no longer has.
+void SourceSplitter::updatePanes() {
+    for (int r = 0; r < kMaxRows; ++r)
+        for (int c = 0; c < kMaxColumns; ++c) {
+            if (r == 0 && c == 0) continue;
+            wxWindow*& p = m_panes[r][c];
+            const bool wanted = r < m_rows && c < m_columns;
+            if (wanted && !p && m_make) p = m_make(this);
+            if (!wanted && p) {
+                if (m_gone) m_gone(p);
+                p->Destroy();
+                p = nullptr;
+            }
+        }
+    layoutPanes();
+    Refresh();
+}
+
+void SourceSplitter::layoutPanes() {
+    const wxRect c = content();
+    const int topHeight = m_rows > 1 ? m_splitY : c.height;
+    const int bottomHeight = m_rows > 1 ? std::max(0, c.height - m_splitY - kBar) : 0;
+    const int leftWidth = m_columns > 1 ? m_splitX : c.width;
+    const int rightWidth = m_columns > 1 ? std::max(0, c.width - m_splitX - kBar) : 0;
+    for (int r = 0; r < m_rows; ++r)
+        for (int col = 0; col < m_columns; ++col)
+            if (wxWindow* p = m_panes[r][col])
+                p->SetSize(c.x + (col ? leftWidth + kBar : 0), c.y + (r ? topHeight + kBar : 0),
+                           col ? rightWidth : leftWidth, r ? bottomHeight : topHeight);
+}
+
+SourceSplitter::Drag SourceSplitter::hit(const wxPoint& at) const {
+    if (rowBox().Contains(at) || rowBar().Contains(at)) return Drag::Rows;
+    if (columnBox().Contains(at) || columnBar().Contains(at)) return Drag::Columns;
+    return Drag::None;
+}
+
+void SourceSplitter::onMouse(wxMouseEvent& event) {
+    const wxPoint at = event.GetPosition();
+    if (event.LeftDown()) {
+        m_drag = hit(at);
+        if (m_drag != Drag::None && !HasCapture()) CaptureMouse();
+        return;
+    }
+    if (event.LeftUp() && m_drag != Drag::None) {
+        const Drag drag = m_drag;
+        m_drag = Drag::None;
+        if (HasCapture()) ReleaseMouse();
+        const wxRect c = content();
+        // The bar's middle follows the mouse.
+        if (drag == Drag::Rows) splitRows(at.y - (m_rows == 1 ? 0 : c.y) - kBar / 2);
+        else splitColumns(at.x - (m_columns == 1 ? 0 : c.x) - kBar / 2);
+        return;
+    }
+    const Drag over = m_drag != Drag::None ? m_drag : hit(at);
+    SetCursor(over == Drag::Rows      ? wxCursor(wxCURSOR_SIZENS)
+              : over == Drag::Columns ? wxCursor(wxCURSOR_SIZEWE)
+                                      : wxNullCursor);
+    event.Skip();
+}
+
+void SourceSplitter::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+    dc.SetPen(wxPen(shadow));
+    dc.SetBrush(wxBrush(face));
+    for (const wxRect& r : {rowBox(), columnBox(), rowBar(), columnBar()})
+        if (!r.IsEmpty()) dc.DrawRectangle(r);
+    // The corner the two boxes leave.
+    const wxRect c = content();
+    if (c.x > 0 && c.y > 0) dc.DrawRectangle(0, 0, c.x, c.y);
+}
+
+// ---------------------------------------------------------------------------
 // ChildFrame
 
 ChildFrame::ChildFrame(wxAuiMDIParentFrame* parent, SourceView* view, const wxString& title)
     : wxAuiMDIChildFrame(parent, wxID_ANY, title), m_view(view) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_splitter = new SourceSplitter(this);
+    GetSizer()->Add(m_splitter, 1, wxEXPAND);
     m_client = parent->GetClientWindow();
     if (m_client) m_client->Bind(wxEVT_DESTROY, &ChildFrame::onClientGone, this);
     Bind(wxEVT_CLOSE_WINDOW, &ChildFrame::onClose, this);
@@ -101,6 +267,7 @@ SourceView::~SourceView() {
         m_frame->forgetView();
         m_frame = nullptr;
     }
+    forgetPanes();
     m_presenter.onDestroy();
 }
 
@@ -118,18 +285,31 @@ bool SourceView::create() {
 }
 
 void SourceView::frameGone() {
+    forgetPanes();
     m_presenter.onDestroy();
     m_endpoint.reset();
     m_frame = nullptr;
 }
 
+// The panes go with the frame: the document sets them up no more.
+void SourceView::forgetPanes() {
+    auto* document = static_cast<SourceDocument*>(GetDocument());
+    if (document)
+        for (const auto& pane : m_paneControls) document->presenter().removePane(pane.get());
+    m_paneControls.clear();
+    m_paneEndpoints.clear();
+}
+
 IEditHostEndpoint* SourceView::createControl() {
     if (!m_frame) return nullptr;
-    void* control = EditHostLibrary::instance().create(m_frame, wxID_ANY, &SourceView::onControlReport, this);
+    SourceSplitter* splitter = m_frame->splitter();
+    void* control = EditHostLibrary::instance().create(splitter, wxID_ANY, &SourceView::onControlReport, this);
     if (!control) return nullptr;
     m_endpoint = std::make_unique<EditHostEndpoint>(control);
     wxWindow* window = m_endpoint->window();
-    m_frame->GetSizer()->Add(window, 1, wxEXPAND);
+    splitter->setFirstPane(window);
+    splitter->setPaneMaker([this](wxWindow* parent) { return makePane(parent); },
+                           [this](wxWindow* pane) { paneGone(pane); });
     m_frame->Layout();
     window->Bind(wxEVT_KEY_DOWN, &SourceView::onKeyDown, this);
     window->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
@@ -161,11 +341,50 @@ void SourceView::onControlReport(void* context, const EditHostNotification* n) {
 
 // The frame's keys come before the control's own, as the frame's commands
 // (the control's copy, for one, is the frame's Copy).
-void SourceView::onKeyDown(wxKeyEvent& event) {
+void SourceView::onKeyDown(wxKeyEvent& event) { handleKey(m_presenter.getEditHostCtrl(), event); }
+
+// A further pane of a split window: the same text through another control,
+// set up by the document for its language, its keys handled as the first
+// pane's (Ctrl+M on its own selection).
+wxWindow* SourceView::makePane(wxWindow* parent) {
+    auto* document = static_cast<SourceDocument*>(GetDocument());
+    if (!document || !m_endpoint) return nullptr;
+    void* control = EditHostLibrary::instance().create(parent, wxID_ANY, nullptr, nullptr);
+    if (!control) return nullptr;
+    auto endpoint = std::make_unique<EditHostEndpoint>(control);
+    auto pane = std::make_unique<EditHostCtrl>();
+    pane->attach(endpoint.get());
+    const EditHostCtrl& first = m_presenter.getEditHostCtrl();
+    pane->setDocPointer(first.getDocPointer());
+    // It opens on the lines the first pane shows (the component's message
+    // that sets the first visible line).
+    constexpr unsigned kSetFirstVisibleLine = 2613;
+    pane->send(kSetFirstVisibleLine, static_cast<uintptr_t>(first.getFirstVisibleLine()), 0);
+    document->presenter().addPane(pane.get());
+    wxWindow* window = endpoint->window();
+    EditHostCtrl* keys = pane.get();
+    window->Bind(wxEVT_KEY_DOWN, [this, keys](wxKeyEvent& e) { handleKey(*keys, e); });
+    m_paneEndpoints.push_back(std::move(endpoint));
+    m_paneControls.push_back(std::move(pane));
+    return window;
+}
+
+void SourceView::paneGone(wxWindow* window) {
+    auto* document = static_cast<SourceDocument*>(GetDocument());
+    for (std::size_t i = 0; i < m_paneEndpoints.size(); ++i) {
+        if (m_paneEndpoints[i]->window() != window) continue;
+        if (document) document->presenter().removePane(m_paneControls[i].get());
+        m_paneEndpoints.erase(m_paneEndpoints.begin() + static_cast<std::ptrdiff_t>(i));
+        m_paneControls.erase(m_paneControls.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
+void SourceView::handleKey(EditHostCtrl& target, wxKeyEvent& event) {
     // Ctrl+M comments the block out and Ctrl+Shift+M back in, before any
     // accelerator sees the key.
     if (event.GetKeyCode() == 'M' && event.RawControlDown() && !event.AltDown()) {
-        EditHostCtrl& c = m_presenter.getEditHostCtrl();
+        EditHostCtrl& c = target;
         if (event.ShiftDown()) c.blockUncomment();
         else c.blockComment();
         return;

@@ -10,6 +10,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,56 @@ private:
     void* m_control;
 };
 
+// The dynamic splitter that fills a source window: at most two rows and
+// two columns of panes, each at least 10 x 10 pixels. The first pane is the
+// view's own control; the others are made when the user splits the window
+// and go when a split is undone. A split box along the top edge (rows) and
+// one along the left edge (columns) start a split when dragged into the
+// window; the bar between two rows or columns moves the split, and dragged
+// to within a pane's least size of the edge takes it away again.
+class SourceSplitter : public wxWindow {
+public:
+    using PaneMaker = std::function<wxWindow*(wxWindow* parent)>;
+    using PaneGone = std::function<void(wxWindow* pane)>;
+    static constexpr int kMaxRows = 2, kMaxColumns = 2, kMinPane = 10;
+    static constexpr int kBox = 7, kBar = 5;
+
+    explicit SourceSplitter(wxWindow* parent);
+    void setFirstPane(wxWindow* pane);
+    void setPaneMaker(PaneMaker make, PaneGone gone);
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+    // The pane of a row and column, null when the window is not split so.
+    wxWindow* pane(int row, int column) const;
+    // The places the user drags, in the splitter's client coordinates.
+    wxRect rowBox() const;
+    wxRect columnBox() const;
+    wxRect rowBar() const;
+    wxRect columnBar() const;
+    // A split at y (x) of the client area, taken away when it leaves a
+    // pane less than its least size.
+    void splitRows(int y);
+    void splitColumns(int x);
+    // Takes every further pane away.
+    void unsplit();
+
+private:
+    enum class Drag { None, Rows, Columns };
+    void layoutPanes();
+    void updatePanes();
+    wxRect content() const;
+    Drag hit(const wxPoint& at) const;
+    void onMouse(wxMouseEvent& event);
+    void onPaint(wxPaintEvent& event);
+
+    wxWindow* m_panes[kMaxRows][kMaxColumns] = {};
+    PaneMaker m_make;
+    PaneGone m_gone;
+    int m_rows = 1, m_columns = 1;
+    int m_splitY = 0, m_splitX = 0;  // the first row's height, the first column's width
+    Drag m_drag = Drag::None;
+};
+
 // The MDI child window of a source view. Its close box does not close it:
 // it asks the main window for File > Close, so that closing a window asks
 // about unsaved changes as the menu command does.
@@ -45,11 +96,13 @@ public:
     void closeForReal();
     SourceView* view() const { return m_view; }
     void forgetView() { m_view = nullptr; }
+    SourceSplitter* splitter() const { return m_splitter; }
 
 private:
     void onClose(wxCloseEvent& event);
     void onClientGone(wxWindowDestroyEvent& event);
     SourceView* m_view;
+    SourceSplitter* m_splitter;
     // The parent's tab area, while it lives: a frame destroyed with its
     // parent must not ask the half-destroyed tab area for its page.
     wxWindow* m_client = nullptr;
@@ -83,14 +136,23 @@ public:
     bool isActiveView() override;
     void activateFrame() override;
 
+    // The controls of the further panes of a split window.
+    const std::vector<std::unique_ptr<EditHostCtrl>>& paneControls() const { return m_paneControls; }
+
 private:
     static void onControlReport(void* context, const EditHostNotification* notification);
     void onKeyDown(wxKeyEvent& event);
+    void handleKey(EditHostCtrl& target, wxKeyEvent& event);
+    wxWindow* makePane(wxWindow* parent);
+    void paneGone(wxWindow* pane);
+    void forgetPanes();
 
     IDEView m_presenter;
     wxAuiMDIParentFrame* m_parent;
     ChildFrame* m_frame = nullptr;
     std::unique_ptr<EditHostEndpoint> m_endpoint;
+    std::vector<std::unique_ptr<EditHostEndpoint>> m_paneEndpoints;
+    std::vector<std::unique_ptr<EditHostCtrl>> m_paneControls;
 };
 
 class WxDocumentHost;

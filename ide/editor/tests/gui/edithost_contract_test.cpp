@@ -308,11 +308,32 @@ TEST_F(EditHostContractTest, CommentsIndentationAndBracesFollowTheRules) {
     c.setSel(0, c.getLength());
     c.toggleLineComment();
     EXPECT_EQ(c.getText(), " LD A, 1\n LD B, 2\n");
-    c.setSel(1, 8);
+    // Assembly has no "/*": a block is commented line by line with ";" at
+    // each line's start, and comes back byte for byte, a line that was a
+    // comment already keeping its own ";".
+    const std::string lines = "start: LD A, 1\n; kept\n LD B, 2\n";
+    c.clearAll();
+    add(c, lines);
+    c.setSel(3, static_cast<long>(lines.find(" LD B")) + 4);
     c.blockComment();
-    EXPECT_EQ(c.getText(), " /*LD A, 1*/\n LD B, 2\n");
+    EXPECT_EQ(c.getText(), ";start: LD A, 1\n;; kept\n; LD B, 2\n");
     c.blockUncomment();
-    EXPECT_EQ(c.getText(), " LD A, 1\n LD B, 2\n");
+    EXPECT_EQ(c.getText(), lines);
+    // Two whole lines selected (to the start of the third) stay selected.
+    c.setSel(0, static_cast<long>(lines.find(" LD B")));
+    c.blockComment();
+    EXPECT_EQ(c.getText(), ";start: LD A, 1\n;; kept\n LD B, 2\n");
+    c.blockUncomment();
+    EXPECT_EQ(c.getText(), lines);
+    // C keeps the delimiters around the selection.
+    c.setLanguage(2, false);
+    c.clearAll();
+    add(c, " x = 1;\n y = 2;\n");
+    c.setSel(1, 7);
+    c.blockComment();
+    EXPECT_EQ(c.getText(), " /*x = 1;*/\n y = 2;\n");
+    c.blockUncomment();
+    EXPECT_EQ(c.getText(), " x = 1;\n y = 2;\n");
     // A new line takes the indentation of the one before, one step more
     // after a line that opens a block.
     c.setLanguage(2, false);

@@ -2,8 +2,10 @@
 // virtual display as the program opens them: the example's sum.asm from the
 // Project Workspace, coloured, its title and caret pane, a range error typed
 // in, saved with Ctrl+S and built with F7, its Build page line opened by a
-// double-click and by F4, Go to Line and the incremental search; and a
-// read-only file's question and refusal. Pictures of each step.
+// double-click and by F4, Go to Line and the incremental search; a
+// read-only file's question and refusal; the hello example's scale.asm in
+// columns; Ctrl+M and Ctrl+Shift+M on two lines of sum.asm; the source
+// window split into four panes and back. Pictures of each step.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -282,6 +284,165 @@ TEST_F(EditorWindowTest, AReadOnlyFileAsksBeforeTypingAndRefusesToBeSaved) {
     EXPECT_EQ(coretest::readFile(path.string()), before);
     EXPECT_TRUE(documents->activeDocument()->isModified());
     ::chmod(path.c_str(), 0644);
+}
+
+// The operands of an assembly source in one column, and its comments in
+// another: a mnemonic drawn in the keyword's bold, a register in its own
+// colour, take the width of the plain text around them.
+TEST_F(EditorWindowTest, TheOperandsAndCommentsOfAnAssemblySourceStandInColumns) {
+    const fs::path hello = fs::path(dir.path()) / "hello";
+    fs::create_directories(hello);
+    fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/hello/scale.asm", hello / "scale.asm");
+    ASSERT_TRUE(start({}));
+    ASSERT_NE(app->OpenDocumentFile((hello / "scale.asm").string()), nullptr);
+    ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 20000));
+    wxStyledTextCtrl* stc = editor();
+    stc->Colourise(0, -1);
+    const std::string text = std8(stc->GetText());
+    // The x of a text's column on its line.
+    const auto xOf = [&](const std::string& line, const std::string& part) {
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        return stc->PointFromPosition(static_cast<int>(at + line.find(part))).x;
+    };
+    const int operand = xOf("LD      HL,3", "HL");
+    EXPECT_EQ(xOf("ADD     HL,SP", "HL"), operand);
+    EXPECT_EQ(xOf("PUSH    HL", "HL"), operand);
+    EXPECT_EQ(xOf("POP     DE", "DE"), operand);
+    // The mnemonics are bold keywords, the registers of another style: the
+    // columns hold across styles.
+    EXPECT_EQ(stc->GetStyleAt(static_cast<int>(text.find("PUSH    HL"))), 6);
+    EXPECT_NE(stc->GetStyleAt(static_cast<int>(text.find("PUSH    HL") + 8)), 6);
+    EXPECT_EQ(xOf("LD      HL,(HL)                 ; x", ";"), xOf("ADD     HL,DE                   ; 3x", ";"));
+    // The label, the bold mnemonic and the blanks: sixteen columns are
+    // sixteen times one.
+    const std::size_t line = text.find("_scale: LD      HL,3");
+    ASSERT_NE(line, std::string::npos);
+    const int start = stc->PointFromPosition(static_cast<int>(line)).x;
+    const int one = stc->PointFromPosition(static_cast<int>(line + 1)).x - start;
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(operand - start, 16 * one);
+    guitest::saveScreenshot("editor-09-scale-columns");
+}
+
+// Ctrl+M on two lines of sum.asm comments them with the assembler's own
+// ";" (the file still assembles), Ctrl+Shift+M gives the lines back as
+// they were, byte for byte.
+TEST_F(EditorWindowTest, BlockCommentOfAssemblyUsesItsLineCommentAndComesBackByteForByte) {
+    const fs::path source = project / "sum.asm";
+    const std::string original = coretest::readFile(source.string());
+    ASSERT_TRUE(start({(project / "sum.velmoraproj").string()}));
+    ASSERT_TRUE(guitest::waitFor([this] { return title() == "sum -- Velmora - Draxi"; }, 20000)) << title();
+    openFromTree();
+    wxStyledTextCtrl* stc = editor();
+    ASSERT_NE(stc, nullptr);
+    const int first = stc->PositionFromLine(20), last = stc->PositionFromLine(22);
+    ASSERT_EQ(std8(stc->GetTextRange(first, last)), "        LD      HL, squares             ; copy the table into RAM\n"
+                                                     "        LD      DE, copy\n");
+    stc->SetSelection(first, last);
+    pointAt(stc);
+    key('M', wxMOD_CONTROL);
+    ASSERT_TRUE(soon([&] { return std8(stc->GetLine(21)) == ";        LD      DE, copy\n"; })) << std8(stc->GetLine(21));
+    EXPECT_EQ(std8(stc->GetLine(20)), ";        LD      HL, squares             ; copy the table into RAM\n");
+    EXPECT_EQ(std8(stc->GetSelectedText()), std8(stc->GetLine(20)) + std8(stc->GetLine(21)));
+    guitest::saveScreenshot("editor-10-block-comment");
+    key('S', wxMOD_CONTROL);
+    ASSERT_TRUE(soon([&] { return coretest::readFile(source.string()).find("\n;        LD      DE, copy\n") != std::string::npos; }));
+    // The commented file builds.
+    key(WXK_F7);
+    ASSERT_TRUE(guitest::waitFor([this] {
+        return buildText().find("Build succeeded.") != std::string::npos || buildText().find("Build failed.") != std::string::npos;
+    }, 90000)) << buildText();
+    EXPECT_NE(buildText().find("Build succeeded."), std::string::npos) << buildText();
+    EXPECT_EQ(buildText().find("ERROR"), std::string::npos) << buildText();
+    EXPECT_TRUE(fs::exists(project / "Debug" / "sum.hex"));
+    // Ctrl+Shift+M on the same selection takes exactly those back.
+    pointAt(stc);
+    key('M', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(soon([&] { return std8(stc->GetText()) == original; }));
+    key('S', wxMOD_CONTROL);
+    ASSERT_TRUE(soon([&] { return coretest::readFile(source.string()) == original; }));
+    guitest::saveScreenshot("editor-11-block-uncomment");
+}
+
+// The source window's splitter: the split box along the top dragged down
+// makes two rows, the one along the left dragged right two columns; the
+// four panes show the one text, typing in one shows in all; the bars
+// dragged back to the edge take the splits away.
+TEST_F(EditorWindowTest, ASourceWindowSplitsIntoFourPanesOfOneTextAndBack) {
+    ASSERT_TRUE(start({(project / "sum.velmoraproj").string()}));
+    ASSERT_TRUE(guitest::waitFor([this] { return title() == "sum -- Velmora - Draxi"; }, 20000)) << title();
+    openFromTree();
+    wxStyledTextCtrl* stc = editor();
+    ASSERT_NE(stc, nullptr);
+    SourceView* view = documents->activeSourceView();
+    SourceSplitter* splitter = view->frame()->splitter();
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->pane(0, 0), stc);
+    EXPECT_EQ(splitter->rows(), 1);
+    EXPECT_EQ(splitter->columns(), 1);
+    // A drag with the left button from one place of the splitter to another.
+    const auto drag = [&](const wxPoint& from, const wxPoint& to) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(splitter->ClientToScreen(from));
+        guitest::settle(100);
+        sim.MouseDown();
+        guitest::settle(100);
+        sim.MouseMove(splitter->ClientToScreen((from + to) / 2));
+        guitest::settle(100);
+        sim.MouseMove(splitter->ClientToScreen(to));
+        guitest::settle(100);
+        sim.MouseUp();
+        guitest::settle(200);
+    };
+    const wxSize size = splitter->GetClientSize();
+    const wxRect rowBox = splitter->rowBox(), columnBox = splitter->columnBox();
+    ASSERT_FALSE(rowBox.IsEmpty());
+    ASSERT_FALSE(columnBox.IsEmpty());
+    drag(wxPoint(rowBox.x + rowBox.width / 2, rowBox.y + rowBox.height / 2), wxPoint(size.x / 2, size.y / 2));
+    ASSERT_TRUE(soon([&] { return splitter->rows() == 2; }));
+    drag(wxPoint(columnBox.x + columnBox.width / 2, size.y / 4), wxPoint(size.x / 2, size.y / 4));
+    ASSERT_TRUE(soon([&] { return splitter->columns() == 2; }));
+    const std::string text = std8(stc->GetText());
+    std::vector<wxStyledTextCtrl*> panes;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            auto* pane = dynamic_cast<wxStyledTextCtrl*>(splitter->pane(r, c));
+            ASSERT_NE(pane, nullptr) << r << "," << c;
+            EXPECT_EQ(std8(pane->GetText()), text);
+            EXPECT_GE(pane->GetSize().x, SourceSplitter::kMinPane);
+            EXPECT_GE(pane->GetSize().y, SourceSplitter::kMinPane);
+            panes.push_back(pane);
+        }
+    // The panes lie side by side, two above two.
+    EXPECT_LT(panes[0]->GetPosition().x, panes[1]->GetPosition().x);
+    EXPECT_LT(panes[0]->GetPosition().y, panes[2]->GetPosition().y);
+    // Each pane takes the language: the comment's style on the first line.
+    panes[3]->Colourise(0, -1);
+    EXPECT_EQ(panes[3]->GetStyleAt(0), 1);
+    EXPECT_EQ(panes[3]->StyleGetForeground(1), stc->StyleGetForeground(1));
+    // Typed in the last pane, the text shows in the first.
+    panes[3]->GotoPos(0);
+    pointAt(panes[3]);
+    wxUIActionSimulator sim;
+    sim.MouseClick();
+    guitest::settle(200);
+    panes[3]->GotoPos(0);
+    type("X");
+    ASSERT_TRUE(soon([&] { return std8(stc->GetText()) == "X" + text; })) << std8(stc->GetText()).substr(0, 40);
+    EXPECT_EQ(title(), "sum -- Velmora - Draxi -- sum.asm*");
+    guitest::saveScreenshot("editor-12-four-panes");
+    // The bars back to the edges: one pane again, the typed text kept.
+    const wxRect rowBar = splitter->rowBar(), columnBar = splitter->columnBar();
+    drag(wxPoint(rowBar.x + 20, rowBar.y + rowBar.height / 2), wxPoint(rowBar.x + 20, 2));
+    ASSERT_TRUE(soon([&] { return splitter->rows() == 1; }));
+    drag(wxPoint(columnBar.x + columnBar.width / 2, size.y / 2), wxPoint(2, size.y / 2));
+    ASSERT_TRUE(soon([&] { return splitter->columns() == 1; }));
+    EXPECT_EQ(splitter->pane(0, 0), stc);
+    EXPECT_EQ(splitter->pane(1, 0), nullptr);
+    EXPECT_EQ(std8(stc->GetText()), "X" + text);
+    EXPECT_TRUE(documents->activeSourceView()->paneControls().empty());
+    guitest::saveScreenshot("editor-13-unsplit");
 }
 
 }  // namespace

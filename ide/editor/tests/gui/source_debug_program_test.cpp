@@ -142,7 +142,8 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     EXPECT_NE(abbreviations.find("[hdrabcdefghijklmnopqrstu]\n        NOP"), std::string::npos) << abbreviations;
     EXPECT_EQ(abbreviations.find("stuv"), std::string::npos) << abbreviations;
 
-    // Ctrl+M comments the selected text out, Ctrl+S keeps it.
+    // Ctrl+M comments the selected line out, with the assembler's own
+    // comment (an include file is assembly), Ctrl+S keeps it.
     guitest::sendKeys(window, {"ctrl+End", "Return"});
     guitest::xdotool({"type", "XOR A"});
     guitest::sendKeys(window, {"shift+Home", "ctrl+m"});
@@ -150,7 +151,7 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::saveScreenshot("srcdebug-12-block-comment");
     guitest::sendKeys(window, {"ctrl+s"});
     ASSERT_TRUE(guitest::waitFor(
-        [&] { return coretest::readFile((project / "defs.inc").string()).find("/*XOR A*/") != std::string::npos; },
+        [&] { return coretest::readFile((project / "defs.inc").string()).find("\n;XOR A") != std::string::npos; },
         20000))
         << coretest::readFile((project / "defs.inc").string());
     EXPECT_NE(coretest::readFile((project / "defs.inc").string()).find("NOP"), std::string::npos);
