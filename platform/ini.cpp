@@ -317,11 +317,21 @@ int profileIntOf(const std::string& value) {
   return static_cast<int>(n);
 }
 
+// The batch of this thread, when one is open.
+thread_local ProfileBatch* currentBatch = nullptr;
+
+// The document the profile functions of this thread read: the open batch's
+// when it is of this file, else the file as it is now (loaded into spare).
+const IniFile& readable(const std::string& path, IniFile& spare) {
+  if (currentBatch && currentBatch->path() == path) return currentBatch->document();
+  spare.load(path);
+  return spare;
+}
+
 bool profileGetString(const std::string& path, const std::string& section, const std::string& key,
                       std::string& out) {
-  IniFile ini;
-  ini.load(path);
-  return ini.getString(section, key, out);
+  IniFile spare;
+  return readable(path, spare).getString(section, key, out);
 }
 
 int profileGetInt(const std::string& path, const std::string& section, const std::string& key, int def) {
@@ -331,6 +341,7 @@ int profileGetInt(const std::string& path, const std::string& section, const std
 }
 
 bool profileUpdate(const std::string& path, const std::function<bool(IniFile&)>& change) {
+  if (currentBatch && currentBatch->path() == path) return currentBatch->change(change);
   std::lock_guard<std::mutex> g(profileMutex());
   FolderLock lock(path);
   IniFile ini;
@@ -355,9 +366,8 @@ bool profileDeleteKey(const std::string& path, const std::string& section, const
 }
 
 std::vector<std::string> profileSectionLines(const std::string& path, const std::string& section) {
-  IniFile ini;
-  ini.load(path);
-  return ini.sectionLines(section);
+  IniFile spare;
+  return readable(path, spare).sectionLines(section);
 }
 
 bool profileWriteSectionLines(const std::string& path, const std::string& section,
@@ -376,21 +386,58 @@ bool profileDeleteSection(const std::string& path, const std::string& section) {
 }
 
 std::vector<std::string> profileSectionNames(const std::string& path) {
-  IniFile ini;
-  ini.load(path);
-  return ini.sectionNames();
+  IniFile spare;
+  return readable(path, spare).sectionNames();
 }
 
 std::vector<std::string> profileKeyNames(const std::string& path, const std::string& section) {
-  IniFile ini;
-  ini.load(path);
-  return ini.keyNames(section);
+  IniFile spare;
+  return readable(path, spare).keyNames(section);
 }
 
 std::vector<std::string> profileKeyList(const std::string& path, const std::string& section) {
-  IniFile ini;
-  ini.load(path);
-  return ini.keyList(section);
+  IniFile spare;
+  return readable(path, spare).keyList(section);
+}
+
+// ---------------------------------------------------------------------------
+// ProfileBatch
+
+ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)) {
+  if (currentBatch) return;  // an inner batch adds nothing to the open one
+  document_.load(path_);
+  initial_ = document_;
+  currentBatch = this;
+}
+
+ProfileBatch::~ProfileBatch() {
+  if (currentBatch != this) return;
+  currentBatch = nullptr;
+  if (!changed_) return;
+  // The sections the batch changed go into the file as it is now, under the
+  // writers' lock: what another writer changed meanwhile in other sections
+  // stays.
+  profileUpdate(path_, [this](IniFile& now) {
+    for (const std::string& name : initial_.sectionNames())
+      if (!document_.hasSection(name)) now.removeSection(name);
+    for (const std::string& name : document_.sectionNames()) {
+      std::vector<std::string> lines = document_.sectionLines(name);
+      if (initial_.hasSection(name) && initial_.sectionLines(name) == lines) continue;
+      lines.push_back(std::string());  // the blank line between sections
+      now.setSectionLines(name, lines);
+    }
+    return true;
+  });
+}
+
+bool ProfileBatch::change(const std::function<bool(IniFile&)>& edit) {
+  // As a write of its own would: a change that answers false leaves the
+  // document as it was.
+  IniFile copy = document_;
+  if (!edit(copy)) return false;
+  document_ = std::move(copy);
+  changed_ = true;
+  return true;
 }
 
 }  // namespace velmora::platform

@@ -98,4 +98,28 @@ bool profileUpdate(const std::string& path, const std::function<bool(IniFile&)>&
 std::vector<std::string> profileKeyNames(const std::string& path, const std::string& section);
 std::vector<std::string> profileKeyList(const std::string& path, const std::string& section);
 
+// A batch of profile operations on one file: while it lives, the profile
+// functions of the thread that opened it read and change the file in memory
+// (every write atomic and durable costs the disk a flush: hundreds of
+// settings saved at exit took seconds), and it writes the file once when it
+// ends, section by section into the file as it then stands (under the
+// writers' lock), so that another writer's sections meanwhile stay. A batch
+// opened while another is open on the thread does nothing.
+class ProfileBatch {
+ public:
+  explicit ProfileBatch(std::string path);
+  ~ProfileBatch();
+  ProfileBatch(const ProfileBatch&) = delete;
+  ProfileBatch& operator=(const ProfileBatch&) = delete;
+  const std::string& path() const { return path_; }
+  const IniFile& document() const { return document_; }
+  // profileUpdate's work inside the batch.
+  bool change(const std::function<bool(IniFile&)>& edit);
+
+ private:
+  std::string path_;
+  IniFile document_, initial_;
+  bool changed_ = false;
+};
+
 }  // namespace velmora::platform

@@ -7,6 +7,8 @@
 #include "framedebugger.h"
 #include "headless.h"
 #include "helpbrowser.h"
+#include "ini.h"
+#include "keystore.h"
 #include "mainframe.h"
 #include "project.h"
 #include "projectfactory.h"
@@ -137,6 +139,9 @@ std::string IDEApp::targetParametersError(const std::string& toolsIniPath, const
 bool IDEApp::fail(const std::string& text, bool stop) {
     m_startupError = text;
     if (!text.empty() && uiToolkit()) uiToolkit()->messageBox(text, MB_OK | (stop ? MB_ICONSTOP : 0));
+    // The start-up's picture goes with the start-up, before the window
+    // library ends with its windows.
+    if (m_splash) m_splash->onClose();
     return false;
 }
 
@@ -293,7 +298,12 @@ void IDEApp::frameDestroyed() {
 int IDEApp::exitInstance() {
     if (debuggerState()->isSessionActive()) debuggerState()->endSession();
     EditorLangConfig* config = EditorLangConfig::acquire();
-    config->saveAll();
+    {
+        // Some hundred values of the languages: the key store's file is
+        // written once, not once for each (each write waits for the disk).
+        velmora::platform::ProfileBatch batch(velmora::platform::KeyStore::defaultPath());
+        config->saveAll();
+    }
     EditorLangConfig::release();
     m_frame.reset();
     removeFrameDebugger();

@@ -194,3 +194,48 @@ TEST(IniProfile, SectionBodiesAreReadAndWrittenWholeLineByLine) {
   EXPECT_EQ(profileSectionLines(path, "IFX"), (std::vector<std::string>{"one"}));
   EXPECT_TRUE(profileSectionLines(path, "missing").empty());
 }
+
+// A batch reads its own writes, leaves the file alone until it ends, then
+// writes it once; a section another writer changed meanwhile stays.
+TEST(IniProfile, ABatchWritesOnceAtItsEndAndKeepsOtherWritersSections) {
+  TempDir dir;
+  const std::string f = dir / "registry.ini";
+  ASSERT_TRUE(profileWriteString(f, "Old", "k", "1"));
+  ASSERT_TRUE(profileWriteString(f, "Gone", "k", "1"));
+  std::string before;
+  ASSERT_TRUE(readFile(f, before));
+  {
+    ProfileBatch batch(f);
+    for (int k = 0; k < 200; ++k) ASSERT_TRUE(profileWriteString(f, "Editor", "k" + std::to_string(k), "v"));
+    ASSERT_TRUE(profileWriteString(f, "Old", "k", "2"));
+    EXPECT_TRUE(profileDeleteSection(f, "Gone"));
+    EXPECT_TRUE(profileDeleteKey(f, "Old", "missing"));
+    EXPECT_EQ(profileGetInt(f, "Old", "k", -1), 2);
+    EXPECT_EQ(profileKeyNames(f, "Editor").size(), 200u);
+    EXPECT_EQ(profileSectionNames(f), (std::vector<std::string>{"Old", "Editor"}));
+    // A batch inside it adds nothing.
+    { ProfileBatch inner(f); }
+    std::string during;
+    ASSERT_TRUE(readFile(f, during));
+    EXPECT_EQ(during, before);
+    // Another thread is another writer: it writes the file at once.
+    std::thread other([&] { EXPECT_TRUE(profileWriteString(f, "Other", "x", "y")); });
+    other.join();
+  }
+  EXPECT_EQ(profileKeyNames(f, "Editor").size(), 200u);
+  std::string v;
+  EXPECT_TRUE(profileGetString(f, "Editor", "k199", v));
+  EXPECT_EQ(v, "v");
+  EXPECT_EQ(profileGetInt(f, "Old", "k", -1), 2);
+  EXPECT_EQ(profileGetInt(f, "Gone", "k", -1), -1);
+  std::string y;
+  EXPECT_TRUE(profileGetString(f, "Other", "x", y));
+  EXPECT_EQ(y, "y");
+  // A batch without a change writes nothing.
+  std::string after;
+  ASSERT_TRUE(readFile(f, after));
+  { ProfileBatch idle(f); }
+  std::string again;
+  ASSERT_TRUE(readFile(f, again));
+  EXPECT_EQ(again, after);
+}

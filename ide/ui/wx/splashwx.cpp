@@ -14,6 +14,7 @@
 #include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -96,8 +97,9 @@ public:
         // sees an empty rectangle. A display that never answers costs half a
         // second.
         const wxLongLong until = wxGetLocalTimeMillis() + 500;
-        while (!m_frame->painted() && wxGetLocalTimeMillis() < until) {
+        while (m_frame && !m_frame->painted() && wxGetLocalTimeMillis() < until) {
             while (wxTheApp && wxTheApp->Pending()) wxTheApp->Dispatch();
+            if (!m_frame) break;
             m_frame->Update();
             if (!m_frame->painted()) wxMilliSleep(5);
         }
@@ -128,6 +130,9 @@ public:
         if (!m_frame) return;
         m_frame->timer().Stop();
         m_frame->stopKeepingAbove();
+        // A close posted by the timer would reach a presenter that may be
+        // gone by the time the window is.
+        m_frame->DeletePendingEvents();
         m_frame->Destroy();
         m_frame = nullptr;
     }
@@ -138,7 +143,11 @@ public:
 private:
     IdeSplashWnd& m_splash;
     wxBitmap m_picture;
-    SplashFrame* m_frame = nullptr;
+    // Empty once the window is gone, also when the window library deleted
+    // it at its end before the presenter let go (a start-up that failed
+    // with the picture still up): the presenter's close then touches no
+    // freed window.
+    wxWeakRef<SplashFrame> m_frame;
     wxRect m_rect;
 };
 
