@@ -77,8 +77,13 @@ bool BaseOutputCtrl::createPane(IOutputPaneView* view, const std::string& captio
 
 std::string BaseOutputCtrl::displayText(const std::string& text) {
     std::string copy = text.substr(0, text.find('\0'));
-    for (char& c : copy)
-        if (static_cast<unsigned char>(c) >= 0x80) c = ' ';
+    // Bytes a page cannot show as text become blanks: those above 0x7F,
+    // and the control characters other than tab and the line ends (the
+    // linker's form feed between pages drew as a black box).
+    for (char& c : copy) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte == 0x7F || (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')) c = ' ';
+    }
     return copy;
 }
 

@@ -195,6 +195,12 @@ TEST_F(OutputPaneTest, HighBytesShowAsBlanksAndTheModelKeepsItsLines) {
     EXPECT_EQ(build.model().lineText(1), "second");
     EXPECT_EQ(view.text, "a b \r\nsecond");
     EXPECT_FALSE(build.model().isModified());
+    // The linker's form feed between pages, and the other control
+    // characters but tab and the line ends, show as blanks too.
+    view.text.clear();
+    build.appendText("\r\n\fmap\tpage\x01\x1b\x7f\n");
+    EXPECT_EQ(view.text, "\r\n map\tpage   \n");
+    EXPECT_EQ(build.model().lineText(2), " map\tpage   ");
     // Empty pane: no context menu; with text but no selection Copy is grayed.
     BuildOutputCtrl empty(0);
     FakePaneView emptyView;
