@@ -49,7 +49,23 @@ XuXmlNode& XuXmlNode::operator=(const XuXmlNode& other) {
 
 XuXmlNode::~XuXmlNode() = default;
 
+namespace {
+
+// The key a child is filed under: its name, in small letters in a node that
+// ignores case, so that children whose names differ only in case stand
+// together in the order they were added (the order of the document).
+std::string childKey(const std::string& name, bool caseSensitive) {
+    return caseSensitive ? name : XuString::lowerCopy(name);
+}
+
+}  // namespace
+
 void XuXmlNode::setCaseSensitive(bool on, bool recursive) {
+    if (on != m_caseSensitive) {
+        Children refiled;
+        for (auto& [key, child] : m_children) refiled.emplace(childKey(child->m_name, on), std::move(child));
+        m_children = std::move(refiled);
+    }
     m_caseSensitive = on;
     if (recursive)
         for (auto& [key, child] : m_children) child->setCaseSensitive(on, true);
@@ -75,7 +91,7 @@ XuXmlNode* XuXmlNode::addChild(XuXmlNode* child) {
         if (up == child) return nullptr;
     child->m_parent = this;
     child->m_attached = true;
-    m_children.emplace(child->m_name, std::unique_ptr<XuXmlNode>(child));
+    m_children.emplace(childKey(child->m_name, m_caseSensitive), std::unique_ptr<XuXmlNode>(child));
     return child;
 }
 
@@ -91,13 +107,8 @@ bool XuXmlNode::removeChild(const XuXmlNode* child) {
 
 std::vector<XuXmlNode*> XuXmlNode::childrenNamed(const std::string& name) const {
     std::vector<XuXmlNode*> out;
-    if (m_caseSensitive) {
-        const auto [first, last] = m_children.equal_range(name);
-        for (auto it = first; it != last; ++it) out.push_back(it->second.get());
-    } else {
-        for (const auto& [key, child] : m_children)
-            if (XuString::equalsNoCase(key, name)) out.push_back(child.get());
-    }
+    const auto [first, last] = m_children.equal_range(childKey(name, m_caseSensitive));
+    for (auto it = first; it != last; ++it) out.push_back(it->second.get());
     return out;
 }
 

@@ -105,8 +105,10 @@ public:
     std::string getAttribute(const std::string& name) const;
     // Adds or replaces under the exact name.
     void setAttribute(const std::string& name, const std::string& value);
-    // Files the node under its name and takes ownership; null for a null node
-    // or for a node already in a tree (or this node's own ancestor).
+    // Files the node under its name (in small letters with the mode off, so
+    // that names differing only in case keep the order they were added in)
+    // and takes ownership; null for a null node or for a node already in a
+    // tree (or this node's own ancestor).
     XuXmlNode* addChild(XuXmlNode* child);
     // Deletes a direct child with its subtree; false when it is not one.
     bool removeChild(const XuXmlNode* child);

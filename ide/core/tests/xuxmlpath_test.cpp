@@ -69,6 +69,37 @@ TEST(XuXmlPath, CaseMode) {
     EXPECT_FALSE(none.isCaseSensitive());
 }
 
+// Names that differ only in letters' case are one name with the mode off:
+// their elements are found in the order of the document, however they are
+// spelt, and switching the mode back keeps every element reachable by its
+// own spelling.
+TEST(XuXmlPath, CaseModeKeepsTheDocumentsOrder) {
+    const char* const text = "<r><Device name=\"a\"/><DEVICE name=\"b\"/><device name=\"c\"/><Device name=\"d\"/></r>";
+    auto names = [](const XuXml& doc, const std::string& path) {
+        std::vector<XuXmlElement> found;
+        doc.findAll(path, found);
+        std::string out;
+        for (const XuXmlElement& e : found) out += e.getAttribute("name");
+        return out;
+    };
+    const auto file = std::filesystem::temp_directory_path() / ("xuxmlcase_" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(file) << text;
+    XuXml doc;
+    doc.setCaseSensitive(false);
+    ASSERT_EQ(doc.load(file.string()), 0);
+    std::filesystem::remove(file);
+    EXPECT_EQ(names(doc, "/device"), "abcd");
+    EXPECT_EQ(names(doc, "/DEVICE"), "abcd");
+    EXPECT_EQ(doc.find("/dEvIcE[@NAME=C]").getAttribute("name"), "c");
+    EXPECT_TRUE(doc.setCaseSensitive(true));
+    EXPECT_EQ(names(doc, "/Device"), "ad");
+    EXPECT_EQ(names(doc, "/DEVICE"), "b");
+    EXPECT_EQ(names(doc, "/device"), "c");
+    EXPECT_TRUE(doc.setCaseSensitive(false));
+    // Back together in the order of the exact names, each name's in its own.
+    EXPECT_EQ(names(doc, "/Device"), "badc");
+}
+
 TEST(XuXmlPath, SegmentParsing) {
     struct Case {
         const char* head;

@@ -2,6 +2,7 @@
 // current debug tool, device descriptions with their family defaults,
 // aliases and CPU data, and the settings' changes and serial steps.
 #include "programming_fixture.h"
+#include "xustring.h"
 
 using namespace progtest;
 
@@ -105,6 +106,70 @@ TEST_F(OtpDb, DeviceDescriptions) {
     family = "kept";
     ASSERT_TRUE(db->findDeviceFamily("U1", family));
     EXPECT_EQ(family, "kept");
+}
+
+// A database written by hand in other capitals (element names, attribute
+// names and the values the queries compare) lists the same devices with the
+// same algorithms as the one spelt as shipped.
+TEST_F(OtpDb, AnySpellingOfTheNames) {
+    const std::string canonical =
+        "<OtpDevices><Emulator name=\"Emulator\"><CpuFamily name=\"PellaFamily\">"
+        "<algorithm>pf.hex</algorithm><algorithmHighVcc>pfhv.hex</algorithmHighVcc>"
+        "<Device name=\"P8\"><algorithm>p8.hex</algorithm><algorithmHighVcc>p8hv.hex</algorithmHighVcc></Device>"
+        "<Device name=\"P8A\"><Alias>P8</Alias></Device>"
+        "<Device name=\"P9R\"/></CpuFamily></Emulator>"
+        "<Emulator name=\"OTP_Programmer_USB\"><CpuFamily name=\"PellaFamily\">"
+        "<Device name=\"U1\"><Alias>P8</Alias><algorithm>u1.hex</algorithm></Device></CpuFamily></Emulator>"
+        "</OtpDevices>";
+    const std::string capitals =
+        "<OTPDEVICES><EMULATOR NAME=\"EMULATOR\"><cpufamily name=\"pellafamily\">"
+        "<ALGORITHM>pf.hex</ALGORITHM><ALGORITHMHIGHVCC>pfhv.hex</ALGORITHMHIGHVCC>"
+        "<DEVICE Name=\"P8\"><ALGORITHM>p8.hex</ALGORITHM><algorithmhighvcc>p8hv.hex</algorithmhighvcc></DEVICE>"
+        "<device NAME=\"P8A\"><ALIAS>P8</ALIAS></device>"
+        "<DeViCe name=\"P9R\"/></cpufamily></EMULATOR>"
+        "<emulator name=\"otp_programmer_usb\"><CPUFAMILY NAME=\"PELLAFAMILY\">"
+        "<DEVICE NAME=\"U1\"><alias>P8</alias><Algorithm>u1.hex</Algorithm></DEVICE></CPUFAMILY></emulator>"
+        "</OTPDEVICES>";
+    struct Listing {
+        std::vector<std::string> emulators, programmer;
+        std::vector<std::string> algorithms;  // name: algorithm, high-voltage one, alias, ROM size
+        std::string family;
+        bool operator==(const Listing&) const = default;
+    };
+    auto list = [&](const std::string& xml) {
+        install.write("config/OtpDevice.xml", xml);
+        start("P8_Eval", "Simulator", "Pella");
+        Listing l;
+        XOtpConfig* db = otpConfig();
+        useTool(7);
+        EXPECT_TRUE(db->getDevices(l.emulators, "PellaFamily"));
+        for (const std::string& name : l.emulators) {
+            OptionBitsSpec spec;
+            db->getDeviceInfo(name, spec, "");
+            l.algorithms.push_back(name + ": " + spec.algorithm + " " + spec.algorithmHighVcc + " " + spec.alias +
+                                   " " + std::to_string(spec.romSize));
+        }
+        EXPECT_TRUE(db->findDeviceFamily("p8a", l.family));
+        useTool(9);
+        EXPECT_TRUE(db->getDevices(l.programmer, ""));
+        OptionBitsSpec spec;
+        EXPECT_TRUE(db->getDeviceInfo("U1", spec, ""));
+        l.algorithms.push_back("U1: " + spec.algorithm + " " + spec.alias + " " + std::to_string(spec.romSize));
+        flash()->removeExtension(&settings);
+        install.stop();
+        return l;
+    };
+    const Listing expected = list(canonical);
+    EXPECT_EQ(expected.emulators, (std::vector<std::string>{"P8", "P8A", "P9R"}));
+    EXPECT_EQ(expected.programmer, std::vector<std::string>{"U1"});
+    EXPECT_EQ(expected.algorithms, (std::vector<std::string>{"P8: p8.hex p8hv.hex  4096", "P8A: pf.hex pfhv.hex P8 4096",
+                                                             "P9R: pf.hex pfhv.hex  0", "U1: u1.hex P8 4096"}));
+    EXPECT_EQ(expected.family, "PellaFamily");
+    const Listing other = list(capitals);
+    EXPECT_EQ(other.emulators, expected.emulators);
+    EXPECT_EQ(other.programmer, expected.programmer);
+    EXPECT_EQ(other.algorithms, expected.algorithms);
+    EXPECT_TRUE(XuString::equalsNoCase(other.family, expected.family)) << other.family;
 }
 
 TEST_F(OtpDb, WithoutADatabase) {
