@@ -21,12 +21,14 @@
 #include "session.h"
 #include "traceparts.h"
 #include "xcoreconfig.h"
+#include "xcpuregistry.h"
 #include "xoutputbroker.h"
 #include "xprojectregistry.h"
 #include "xpromptrouter.h"
 #include "xstateregistry.h"
 #include "xuexception.h"
 #include "xupath.h"
+#include "xustring.h"
 
 namespace projtool {
 
@@ -47,9 +49,44 @@ const char* const kUsage =
 
 using Command = std::function<bool(Session&, const std::vector<std::string>&, std::ostream&)>;
 
-bool cmdNew(Session& s, const std::vector<std::string>& a, std::ostream&) {
-    ProjectParams params(a[3], a[2]);
-    const std::string cpu = a.size() > 4 ? a[4] : std::string();
+// The CPUs a new project may name: those of the current family group's
+// families, in the CPU database's order.
+std::vector<std::string> groupCpus() {
+    CoreRef core;
+    XCpuRegistry* cpus = core->getCpuRegistry();
+    std::vector<std::string> families, out;
+    cpus->getFamilies(cpus->getActiveFamily(), families);
+    for (const std::string& family : families) {
+        std::vector<std::string> names;
+        if (cpus->getCpus(family, names)) out.insert(out.end(), names.begin(), names.end());
+    }
+    return out;
+}
+
+// A build type or CPU the model does not know would be written into the
+// project as given (a type no build can make, or the default CPU in place
+// of the one asked for): the command refuses it and names what it takes.
+bool cmdNew(Session& s, const std::vector<std::string>& a, std::ostream& out) {
+    std::string buildType;
+    for (const char* known : {Project::TYPE_EXECUTABLE, Project::TYPE_STATIC_LIBRARY})
+        if (XuString::equalsNoCase(a[3], known)) buildType = known;
+    if (buildType.empty()) {
+        out << "Unknown build type \"" << a[3] << "\": the build types are \"" << Project::TYPE_EXECUTABLE
+            << "\" and \"" << Project::TYPE_STATIC_LIBRARY << "\"." << std::endl;
+        return false;
+    }
+    std::string cpu = a.size() > 4 ? a[4] : std::string();
+    if (!cpu.empty()) {
+        const std::vector<std::string> known = groupCpus();
+        for (const std::string& name : known)
+            if (XuString::equalsNoCase(name, cpu)) cpu = name;
+        CoreRef core;
+        if (!core->getCpuRegistry()->getCpu(cpu)) {
+            out << "Unknown CPU \"" << cpu << "\": the CPUs are " << XuString::join(known, ", ") << "." << std::endl;
+            return false;
+        }
+    }
+    ProjectParams params(buildType, a[2]);
     return s.projects()->createProject(absolutePath(a[1]), cpu, true, false, false, &params);
 }
 

@@ -62,6 +62,38 @@ TEST_F(ProjtoolTest, NewSaveAndOpenOfAnOlderProject) {
     EXPECT_NE(read("w/demo.velmoraproj").find("modified-by=\"d:5.3.0:23020901\""), std::string::npos);
 }
 
+// A build type or CPU the model does not know is refused with the ones it
+// takes, and no project is written; known ones in other letters are taken
+// in their own spelling.
+TEST_F(ProjtoolTest, NewRefusesAnUnknownBuildTypeOrCpu) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"new", "x", "Standard", "Bogus", "VexaP53"},
+         "Unknown build type \"Bogus\": the build types are \"Executable\" and \"Static Library\"."},
+        {{"new", "x", "Standard", "Bogus"}, "Unknown build type \"Bogus\""},
+        {{"new", "x", "Standard", "Executable", "VexaZZ"}, "Unknown CPU \"VexaZZ\": the CPUs are "},
+    };
+    for (const auto& c : refused) {
+        const RunResult r = projtool(c.args);
+        EXPECT_NE(r.status.code, 0) << r.output;
+        EXPECT_TRUE(has(r, c.message)) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "x.velmoraproj"));
+    }
+    // The list names the CPUs a project can have.
+    const RunResult listed = projtool({"new", "x", "Standard", "Executable", "VexaZZ"});
+    EXPECT_TRUE(has(listed, "VexaP53")) << listed.output;
+    EXPECT_TRUE(has(listed, "VexaR26")) << listed.output;
+
+    const RunResult r = projtool({"new", "y", "Standard", "static library", "vexar26"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::string text = read("y.velmoraproj");
+    EXPECT_NE(text.find("<project type=\"Static Library\" project-type=\"Standard\""), std::string::npos)
+        << text.substr(0, 200);
+    EXPECT_NE(text.find("<cpu>VexaR26</cpu>"), std::string::npos);
+}
+
 TEST_F(ProjtoolTest, RefusedFilesExitNonZeroAndChangeNothing) {
     ASSERT_EQ(projtool({"new", "p", "Standard", "Executable", "VexaP53"}).status.code, 0);
     const std::string text = read("p.velmoraproj");
