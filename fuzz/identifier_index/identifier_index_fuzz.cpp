@@ -2,7 +2,11 @@
 // C and as assembly (the control hands it every file of a project and every
 // file opened, whatever they hold).
 //
-// Input: the file's text. Every definition found must stand in the text: its
+// Input: a byte, then the file's text. With the byte's top bit set the text
+// is repeated to fill (byte & 0x7F) times 2 KB (up to 254 KB: the long files
+// where a scan out of proportion to its input shows as a time-out), else it
+// is taken once (a session makes inputs up to 256 KB). Every definition found
+// must stand in the text: its
 // name at its position, a C function's header ending in ")" and never
 // longer than the file, all headers together no longer than the file (each
 // character belongs to one at most, which keeps the index's time and memory
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "edithostindex.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -55,7 +60,17 @@ void checkFile(const std::string& text, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    velmora::fuzz::InputReader input(data, size);
+    const uint8_t repeat = input.byte();
+    std::string text(input.rest());
+    if ((repeat & 0x80) != 0 && !text.empty()) {
+        const std::size_t length = std::size_t{repeat & 0x7Fu} * 2048;
+        std::string longer;
+        longer.reserve(length + text.size());
+        while (longer.size() < length) longer += text;
+        longer.resize(length);
+        text = std::move(longer);
+    }
     checkFile(text, "/project/module.c");
     checkFile(text, "/project/module.asm");
     if (!IdentifierIndex::scan(text, "/project/readme.txt").empty()) std::abort();
