@@ -115,6 +115,13 @@ uint32_t ObUsbLink::exchange(const std::string& request, std::string* reply, uin
 
 void ObUsbLink::readerThread() {
   std::string buffer;
+  // A failed read ends the link: the status a waiting sender sees, and the
+  // sender woken.
+  auto fail = [this](uint32_t rc) {
+    linkDown_ = true;
+    status_ = kUsbErrorBase + rc;
+    if (replyEvent_) replyEvent_->set();
+  };
   while (!linkDown_) {
     buffer.assign(2 * receiveSize_, '\0');
     uint32_t got = 0;
@@ -123,32 +130,36 @@ void ObUsbLink::readerThread() {
     if (rc) {
       // The cable is gone when it no longer answers a descriptor request.
       if (device_.probe() != 0) broadcastSignal(OB_SIGNAL_NOT_RESPONDING);
-      linkDown_ = true;
-      status_ = kUsbErrorBase + rc;
-      if (replyEvent_) replyEvent_->set();
+      fail(rc);
       break;
     }
     logRecord(LOG_RECEIVE_TIME, nullptr, 0);
+    // A packet is taken only when all its bytes have arrived: the cable may
+    // send one in several transfers, each read bringing what came (a short
+    // read is no end of the packet). Each further read asks for no more
+    // than the packet still lacks, so none takes bytes of the next one.
+    auto complete = [&](uint32_t want) {
+      if (buffer.size() < want) buffer.resize(want, '\0');
+      while (got < want && !linkDown_) {
+        uint32_t more = 0;
+        rc = device_.readPipe(readPipe_, reinterpret_cast<uint8_t*>(buffer.data()) + got, want - got, &more,
+                              kUsbWaitForever);
+        if (rc) {
+          fail(rc);
+          return false;
+        }
+        got += more;
+      }
+      return got >= want;
+    };
+    if (got == 0) continue;
+    if (!complete(2)) break;
+    uint32_t length = static_cast<uint8_t>(buffer[0]) | static_cast<uint8_t>(buffer[1]) << 8;
+    if (!complete(length)) break;
     // A packet shorter than its length field and kind and status carries
     // nothing to act on.
-    if (got < 5) continue;
-    uint32_t length = static_cast<uint8_t>(buffer[0]) | static_cast<uint8_t>(buffer[1]) << 8;
     if (length < 5) continue;
-    if (got >= length) {
-      buffer.resize(length);
-    } else {
-      buffer.resize(2 * length, '\0');
-      uint32_t more = 0;
-      rc = device_.readPipe(readPipe_, reinterpret_cast<uint8_t*>(buffer.data()) + got, 2 * length - got, &more,
-                            kUsbWaitForever);
-      if (rc) {
-        linkDown_ = true;
-        status_ = kUsbErrorBase + rc;
-        if (replyEvent_) replyEvent_->set();
-        break;
-      }
-      buffer.resize(length);
-    }
+    buffer.resize(length);
     status_ = 0;
     logRecord(LOG_PACKET, buffer);
     handlePacket(buffer);

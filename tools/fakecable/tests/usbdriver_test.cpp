@@ -416,3 +416,46 @@ TEST_F(InProcess, LinkReaderCases) {
   link->close();
   EXPECT_EQ(cable->requests().size(), sent);
 }
+
+// A reply that reaches the host in several short transfers is taken only
+// when all its bytes have arrived, however it is cut: after its length
+// field, inside its status, or in three pieces (a short second read is no
+// end of the packet).
+TEST_F(InProcess, LinkReaderTakesAPacketInShortReads) {
+  dir.write("driver.ini", "[EMULINK]\nUsbDriverGUID=" + kGuid + "\nDTLiResponseTimeout=20000\nCommRetry=1\n");
+  auto link = std::make_shared<ObUsbLink>();
+  ObLinkParams params{};
+  params.kind = 3;
+  ASSERT_EQ(link->open(&params), 0u);
+  std::string data;
+  for (int i = 0; i < 200; ++i) data += static_cast<char>(i * 13 % 256);
+  const std::string packet = framePacket("000000" + fakecable::encodeReplyData(data));
+  const std::vector<std::vector<size_t>> cuts = {{3}, {4, 9}, {7, 20}, {1, 1, 1, 1, 1}, {packet.size() - 1}};
+  for (const auto& cut : cuts) {
+    // The cable takes the request and answers nothing; the test sends the
+    // reply in its pieces once the request has arrived.
+    cable->faults().dropReplies = 1;
+    const size_t before = cable->requests().size();
+    std::thread pieces([&] {
+      for (int i = 0; i < 20000 && cable->requests().size() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      size_t at = 0;
+      for (size_t n : cut) {
+        cable->injectPacket(packet.substr(at, n));
+        at += n;
+      }
+      cable->injectPacket(packet.substr(at));
+    });
+    std::string reply;
+    const uint32_t status = link->sendQuery("SP 1 FF0000;RB C8;", reply, 0);
+    pieces.join();
+    EXPECT_EQ(status, 0u) << cut.size() << " cuts, the first after " << cut[0];
+    EXPECT_TRUE(reply == data) << cut.size() << " cuts, the first after " << cut[0] << ": " << reply.size()
+                               << " bytes";
+  }
+  // The link still answers as before.
+  std::string reply;
+  EXPECT_EQ(link->sendQuery("ID;", reply, 0), 0u);
+  EXPECT_EQ(reply, std::string("\x53\x00\x01", 3));
+  link->close();
+}
