@@ -44,9 +44,17 @@ FormEncoding encodings[kFormCount];
 InstructionForm forms[kFormCount];
 PatternGroup groups[kGroupCount];
 
-// Group and form pattern folded into one 48-bit test per form.
+// Group and form pattern folded into one 48-bit test per form, with the
+// encodings the pattern admits that the instruction set does not have: a
+// register field whose code selects no register of its table (r code 6,
+// rrS code 2, rr3 code 3) and the interrupt-mode code 1 (IM has the modes
+// 0, 1 and 2 as the codes 0, 2 and 3). Such an encoding is not the form:
+// the search goes on, as for a pattern that does not match, so that it is
+// an earlier meaning of its bytes (40h alone is LD B,B) or no instruction
+// at all, never an instruction with an operand that is not there.
 struct Match {
   uint64_t groupValue, groupMask, formValue, formMask;
+  uint64_t absentMask[2], absentValue[2];
 };
 Match matches[kFormCount];
 
@@ -62,7 +70,23 @@ uint64_t pack(const uint8_t* b) {
 
 bool matchesForm(int fi, uint64_t x) {
   const Match& m = matches[fi];
-  return (((x ^ m.groupValue) & m.groupMask) | ((x ^ m.formValue) & m.formMask)) == 0;
+  return (((x ^ m.groupValue) & m.groupMask) | ((x ^ m.formValue) & m.formMask)) == 0 &&
+         (x & m.absentMask[0]) != m.absentValue[0] && (x & m.absentMask[1]) != m.absentValue[1];
+}
+
+// The code of a field that names nothing of the instruction set, with the
+// field's width in bits; width 0 when every code of the field is one.
+struct AbsentCode {
+  unsigned width, code;
+};
+AbsentCode absentCodeOf(const OperandSpec& s) {
+  if (s.kind == OperandKind::RegisterField) {
+    if (s.table == kTableR) return {3, 6};
+    if (s.table == kTableRRS) return {2, 2};
+    if (s.table == kTableRR3) return {2, 3};
+  }
+  if (s.kind == OperandKind::Field && s.table == kFieldMode) return {2, 1};
+  return {0, 0};
 }
 
 unsigned lengthOf(const InstructionForm& f, unsigned adl) {
@@ -127,7 +151,20 @@ struct Build {
       forms[i].shortBits = uint8_t(lengthOf(forms[i], 0));
       forms[i].longBits = uint8_t(lengthOf(forms[i], 1));
       const PatternGroup& g = *forms[i].group;
-      matches[i] = {pack(g.value), pack(g.mask), pack(forms[i].encoding->value), pack(forms[i].encoding->mask)};
+      Match& m = matches[i];
+      m = {pack(g.value), pack(g.mask), pack(forms[i].encoding->value), pack(forms[i].encoding->mask), {}, {}};
+      // A mask that no value meets: never absent.
+      m.absentMask[0] = m.absentMask[1] = 0;
+      m.absentValue[0] = m.absentValue[1] = 1;
+      int k = 0;
+      for (const OperandSpec& s : forms[i].encoding->operands) {
+        const AbsentCode a = absentCodeOf(s);
+        if (a.width == 0 || k == 2) continue;
+        const unsigned at = 8 * s.fieldByte + s.fieldShift;
+        m.absentMask[k] = uint64_t((1u << a.width) - 1) << at;
+        m.absentValue[k] = uint64_t(a.code) << at;
+        ++k;
+      }
     }
     // Index over the first two bytes.
     const uint64_t low2 = 0xFFFF;
@@ -188,6 +225,10 @@ DecodeResult decodeInstructionByScan(const uint8_t* bytes, unsigned adl) {
       bool ok = true;
       for (int b = 0; b < 6; ++b)
         if ((bytes[b] ^ f->encoding->value[b]) & f->encoding->mask[b]) ok = false;
+      for (const OperandSpec& s : f->encoding->operands) {
+        const AbsentCode a = absentCodeOf(s);
+        if (a.width && ((bytes[s.fieldByte] >> s.fieldShift) & ((1u << a.width) - 1)) == a.code) ok = false;
+      }
       if (ok) return {f, lengthOf(*f, adl)};
     }
   }
@@ -236,9 +277,14 @@ void FormEncoding::decodeOperands(const uint8_t* bytes, InstructionRecord& recor
         slot.reg = kTables[s.table][field & (s.table == kTableR ? 7 : 3)];
         break;
       case OperandKind::Immediate: slot.value = dataValue(bytes, s); break;
-      case OperandKind::Relative:
-        slot.value = (readRegister(PC) & 0xFFFFFF) + uint32_t(int32_t(int8_t(bytes[s.dataPos])));
+      case OperandKind::Relative: {
+        // The target as the jump reaches it: in ADL mode the sum wraps at
+        // 24 bits, in 16-bit mode at 16 bits within the page of the PC.
+        const uint32_t pc = readRegister(PC) & 0xFFFFFF;
+        const uint32_t sum = pc + uint32_t(int32_t(int8_t(bytes[s.dataPos])));
+        slot.value = readRegister(ADL) ? sum & 0xFFFFFF : (pc & 0xFF0000) | (sum & 0xFFFF);
         break;
+      }
       case OperandKind::Field:
         if (s.table == kFieldBit) slot.value = field & 7;
         else if (s.table == kFieldRestart) slot.value = 8 * (field & 7);

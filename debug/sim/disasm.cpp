@@ -103,8 +103,13 @@ uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* te
       std::snprintf(b, sizeof b, "%-8s", d.form->group->mnemonic);
       s += b;
       const PatternGroup& g = *d.form->group;
+      bool first = true;
       for (int j = 1; j <= g.operandCount && j <= 3; ++j) {
         if (d.form->encoding->operands[j - 1].formatter == Formatter::None) continue;
+        // A mnemonic that fills its column (CALL.SIS) keeps one space
+        // before its operands.
+        if (first && s.back() != ' ') s += ' ';
+        first = false;
         if (j > 1 && d.form->encoding->operands[j - 2].formatter != Formatter::None) s += ',';
         s += formatOperand(*d.form, j - 1, record.operand[j - 1], ib);
       }

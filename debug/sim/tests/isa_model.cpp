@@ -423,9 +423,12 @@ bool Model::suffixedOp(uint8_t op) {
       jumpTo(upper << 16 | high << 8 | low);
       return true;
     }
-    case 0xC3: {
+    case 0xC3: case 0xC2: case 0xCA: case 0xD2: case 0xDA: case 0xE2: case 0xEA: case 0xF2: case 0xFA: {
+      // JP.LIL enters ADL mode, JP.SIS 16-bit mode in the page MBASE
+      // names; a false condition leaves the mode as it was.
       const uint32_t target = immediate();
       if (longImmediate_ != long_) return false;  // only JP.LIL and JP.SIS
+      if (op != 0xC3 && !condition(op >> 3)) return true;
       adl = long_;
       jumpTo(long_ ? target & 0xFFFFFF : (mbase << 16) | (target & 0xFFFF));
       return true;
@@ -742,7 +745,7 @@ bool Model::step() {
     ok = !suffixed_ && cbPage(fetch(), false, 0);
   } else if (suffixed_ && (op == 0xC3 || op == 0xE9 || (op & 0xC0) == 0xC0) &&
              (op == 0xC3 || op == 0xCD || op == 0xC9 || (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC7 ||
-              (op & 0xC7) == 0xC0)) {
+              (op & 0xC7) == 0xC0 || (op & 0xC7) == 0xC2)) {
     ok = suffixedOp(op);
   } else {
     ok = mainPage(op);

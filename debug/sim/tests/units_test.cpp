@@ -316,8 +316,33 @@ TEST_F(SimUnits, DisassemblyLines) {
   EXPECT_EQ(lines({0x08}, 0, 1), line("C#000000 08           | EX      AF,AF'"));
   EXPECT_EQ(lines({0xD3, 0x10}, 0, 1), line("C#000000 D310         | OUT     (%10),A"));
   EXPECT_EQ(lines({0xED, 0x38, 0x10}, 0, 1), line("C#000000 ED3810       | IN0     A,(%10)"));
-  EXPECT_EQ(lines({0xED, 0x63, 0x34, 0x12, 0x00}, 0, 1), line("C#000000 ED63341200   | LD      (%1234),?????"));
+  // Encodings whose field names nothing of the instruction set are no
+  // instruction: ED 63 (LD (Mmn),rrS with the code of HL), IN0 (n), IN
+  // and OUT with the code of (HL), IM with mode code 1, LD (IX+d),r with
+  // the code of (HL).
+  for (const std::vector<uint8_t>& none : std::vector<std::vector<uint8_t>>{
+           {0xED, 0x63, 0x34, 0x12, 0x00, 0x00}, {0xED, 0x30, 0x11, 0, 0, 0}, {0xED, 0x70, 0, 0, 0, 0},
+           {0xED, 0x71, 0, 0, 0, 0}, {0xED, 0x4E, 0, 0, 0, 0}, {0xDD, 0x76, 0x75, 0, 0, 0},
+           {0xFD, 0x76, 0x75, 0, 0, 0}})
+    EXPECT_NE(lines(none, 0, 1).find("| <Illegal Instruction>"), std::string::npos) << lines(none, 0, 1);
+  // A suffix that no suffixed form takes is an instruction of its own: a
+  // suffixed HALT is LD B,B (or LD E,E) and then the HALT.
+  EXPECT_EQ(lines({0x40, 0x76}, 0, 2), line("C#000000 40           | LD      B,B") + line("C#000001 76           | HALT"));
+  EXPECT_EQ(lines({0x5B, 0x76}, 0, 1), line("C#000000 5B           | LD      E,E"));
+  EXPECT_EQ(lines({0x40, 0xDD, 0x76, 0x75}, 0, 2),
+            line("C#000000 40           | LD      B,B") + line("C#000001 DD7675000000 | <Illegal Instruction>"));
+  // A mnemonic of eight characters keeps a space before its operands.
+  EXPECT_EQ(lines({0x40, 0xC4, 0x02, 0x80}, 0, 1), line("C#000000 40C40280     | CALL.SIS NZ,%8002"));
+  // Relative targets wrap as the jump does: at 24 bits in ADL mode.
+  EXPECT_EQ(lines({0x18, 0xE5}, 0, 1), line("C#000000 18E5         | JR      %FFFFE7"));
+  EXPECT_EQ(lines({0x18, 0x7F}, 0xFFFFF0, 1), line("C#FFFFF0 187F         | JR      %71"));
   writeRegister(ADL, 0);
+  // In 16-bit mode at 16 bits; a suffixed jump or call shows the target it
+  // reaches in its own width.
+  EXPECT_EQ(lines({0x18, 0xE5}, 0, 1), line("C#000000 18E5         | JR      %FFE7"));
+  EXPECT_EQ(lines({0x10, 0xF0}, 0, 1), line("C#000000 10F0         | DJNZ    %FFF2"));
+  EXPECT_EQ(lines({0x5B, 0xC3, 0x56, 0x34, 0x02}, 0, 1), line("C#000000 5BC3563402   | JP.LIL  %23456"));
+  EXPECT_EQ(lines({0x52, 0xCD, 0x56, 0x34, 0x02}, 0, 1), line("C#000000 52CD563402   | CALL.SIL %23456"));
   EXPECT_EQ(lines({0xCD, 0x34, 0x12, 0x56}, 0, 1, &n), line("C#000000 CD3412       | CALL    %1234"));
   EXPECT_EQ(n, 3u);
   EXPECT_EQ(lines({0x2A, 0x34, 0x12, 0x56}, 0, 1), line("C#000000 2A3412       | LD      HL,(%1234)"));

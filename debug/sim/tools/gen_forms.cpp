@@ -186,16 +186,20 @@ int main(int argc, char** argv) {
         s.kind = "Immediate";
         s.dataBytes = op == "n" ? 1 : op == "mn" ? 2 : 3;
         s.dataPos = takeData(s.dataBytes, false);
+        // A word shows the width the instruction uses: the unsuffixed
+        // forms read three bytes in either mode and use only the low 16
+        // bits without ADL mode; a suffixed form's immediate has its own
+        // width (mn or Mmn), whatever the mode, and so has the target of a
+        // suffixed JP or CALL (JP.LIL reaches all 24 bits from 16-bit mode).
         bool word = op != "n";
-        if (!word)
+        if (!word || suffixed)
           s.formatter = "Immediate";
-        else if (mnemonic == "LD")
-          s.formatter = suffixed ? "Immediate" : "ModeImmediate";
         else
-          s.formatter = "ModeImmediate";  // JP and CALL, suffixed or not
+          s.formatter = "ModeImmediate";  // unsuffixed LD, JP and CALL
       } else if (op == "e") {
+        // The target of JR and DJNZ, in the width the jump wraps in.
         s.kind = "Relative";
-        s.formatter = "Immediate";
+        s.formatter = "ModeImmediate";
         s.dataBytes = 1;
         s.dataPos = takeData(1, false);
       } else if (op == "b" || op == "p" || op == "m") {
