@@ -7,7 +7,7 @@
 namespace vexa {
 
 std::atomic<uint32_t> runState{0};
-uint32_t cycleCounter = 0;
+uint64_t cycleCounter = 0;
 uint32_t cpuIndex = 0;
 StatusCallback statusCallback = nullptr;
 uint8_t interruptBytes[16];

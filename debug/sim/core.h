@@ -18,7 +18,9 @@ enum MessageType { kMessageError = 7, kMessageInfo = 9 };
 // Run state: 0 stopped, 1 running, 2 finishing. stop_target writes it from
 // another thread while a run loop reads it after every clock.
 extern std::atomic<uint32_t> runState;
-extern uint32_t cycleCounter;
+// Clocks since reset, in 64 bits so that a long run counts on past 2^32
+// (the documented 32-bit word of get_cycles_target is its low half).
+extern uint64_t cycleCounter;
 extern uint32_t cpuIndex;
 extern StatusCallback statusCallback;
 

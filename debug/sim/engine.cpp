@@ -35,7 +35,7 @@ bool traceOn = false;
 
 // The run limits (setRunLimits). haltStopArmed is set only while a resume
 // runs with halt stops; haltReached marks the restart that ends it.
-uint32_t runCycleLimit = 0;
+uint64_t runCycleLimit = 0;
 uint32_t runHaltStops = 0;
 bool haltStopArmed = false;
 bool haltReached = false;
@@ -123,7 +123,8 @@ inline void fetchSix(uint32_t f, uint8_t* out) {
 
 void appendTrace(uint32_t f, bool fetched) {
   char b[96];
-  std::snprintf(b, sizeof b, "%6u F=%06X%s hold=%u cd=%u |", cycleCounter, f, fetched ? " fetch" : "      ",
+  std::snprintf(b, sizeof b, "%6llu F=%06X%s hold=%u cd=%u |", (unsigned long long)cycleCounter, f,
+                fetched ? " fetch" : "      ",
                 engine.holdCount, engine.fetchCountdown);
   traceText += b;
   PipelineSlot* s = engine.head->next;
@@ -2104,7 +2105,7 @@ template <bool Literal>
 int resumeWith() {
   engine.boundaryFlags = 0;
   runState.store(1, std::memory_order_relaxed);
-  const uint32_t limit = runCycleLimit;
+  const uint64_t limit = runCycleLimit;
   haltReached = false;
   haltStopArmed = runHaltStops != 0;
   struct Disarm {
@@ -2121,13 +2122,13 @@ int resumeWith() {
     uint32_t budget = ~0u;
     bool nearLimit = false;
     if (limit != 0) {
-      const uint32_t now = cycleCounter;
+      const uint64_t now = cycleCounter;
       nearLimit = now >= limit - 1;
       if (nearLimit) {
         budget = 1;
         engine.boundaryFlags = 0;
-      } else {
-        budget = limit - 1 - now;
+      } else if (limit - 1 - now < budget) {
+        budget = uint32_t(limit - 1 - now);
       }
     }
     // The run goes on after an instruction boundary and after a pass of a
@@ -2191,7 +2192,7 @@ struct PeripheralSync {
   ~PeripheralSync() { syncPeripherals(); }
 };
 
-void setRunLimits(uint32_t cycleLimit, uint32_t haltStops) {
+void setRunLimits(uint64_t cycleLimit, uint32_t haltStops) {
   runCycleLimit = cycleLimit;
   runHaltStops = haltStops & (kHaltStopWhenDead | kHaltStopAlways);
 }

@@ -217,7 +217,7 @@ void flushPipeline();
 // clear) or any. Both stay set for later runs; a run that begins at or past
 // the limit stops at its first boundary.
 enum HaltStop : uint32_t { kHaltStopWhenDead = 1, kHaltStopAlways = 2 };
-void setRunLimits(uint32_t cycleLimit, uint32_t haltStops);
+void setRunLimits(uint64_t cycleLimit, uint32_t haltStops);
 // How a resumeTarget ended.
 enum RunEnd : int { kRunStopped = 1, kRunAtCycleLimit = 2, kRunAtHalt = 3 };
 

@@ -86,7 +86,7 @@ VEXA_EXPORT int stepinto_target(unsigned count) { return stepInto(count); }
 // (2). resume_target then answers 2 (the cycle limit) or 3 (a halt)
 // instead of 1. The limits stay until set again; a host sets them while no
 // run is in progress.
-VEXA_EXPORT void set_run_limit_target(uint32_t cycleLimit, uint32_t haltStops) {
+VEXA_EXPORT void set_run_limit_target(uint64_t cycleLimit, uint32_t haltStops) {
   setRunLimits(cycleLimit, haltStops);
 }
 
@@ -138,7 +138,14 @@ VEXA_EXPORT uint32_t* get_status_target(uint32_t* word) {
   return word;
 }
 
+// The cycle counter's documented word is its low 32 bits; a host that
+// counts runs past 2^32 cycles reads all 64 with get_cycles64_target.
 VEXA_EXPORT uint32_t* get_cycles_target(uint32_t* word) {
+  if (word) *word = uint32_t(cycleCounter);
+  return word;
+}
+
+VEXA_EXPORT uint64_t* get_cycles64_target(uint64_t* word) {
   if (word) *word = cycleCounter;
   return word;
 }

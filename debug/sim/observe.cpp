@@ -173,7 +173,7 @@ void addAccess(AccessList& list, uint32_t stored, uint32_t compared, uint32_t va
 }
 
 void appendTraceRecord() {
-  channel.ring[channel.write] = {clockReads, clockWrites, cycleCounter};
+  channel.ring[channel.write] = {clockReads, clockWrites, uint32_t(cycleCounter)};
   channel.write = (channel.write + 1) % kRing;
   if (channel.write == channel.oldest) {
     // The oldest record is dropped; a reader that had not reached it

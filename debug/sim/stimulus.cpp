@@ -139,7 +139,7 @@ uint32_t readEventCycle(std::FILE* file, uint32_t once, uint32_t base, const std
 }
 
 void readNextInput(InputFileEntry& e) {
-  e.nextEvent = readEventCycle(e.file, e.once, cycleCounter, e.name);
+  e.nextEvent = readEventCycle(e.file, e.once, uint32_t(cycleCounter), e.name);
   if (e.nextEvent == kNoEvent) return;
   auto bad = [&] { logMessage(kMessageError, "Illegal input data format in file \"%s\"", e.name.c_str()); };
   int c;
@@ -233,7 +233,7 @@ void defineInterruptFile(const char* path, uint32_t once, uint32_t interrupt) {
   e.once = once;
   e.interrupt = interrupt;
   e.file = file;
-  e.nextEvent = readEventCycle(file, once, cycleCounter, e.name);
+  e.nextEvent = readEventCycle(file, once, uint32_t(cycleCounter), e.name);
   interruptFiles.push_front(std::move(e));
 }
 
@@ -288,7 +288,7 @@ void deleteOutputEntry(const char* name) { deleteEntry(outputEntries, name, kOut
 void stepInterruptFiles() {
   bool disabled = false;
   for (auto& e : interruptFiles) {
-    if (!e.enabled || e.nextEvent > cycleCounter) continue;
+    if (!e.enabled || e.nextEvent > uint32_t(cycleCounter)) continue;
     e.nextEvent = readEventCycle(e.file, e.once, e.nextEvent, e.name);
     if (e.nextEvent == kNoEvent) {
       e.enabled = false;
@@ -300,7 +300,7 @@ void stepInterruptFiles() {
 
 void stepInputFiles() {
   for (auto& e : inputFiles) {
-    if (!e.enabled || e.nextEvent == 0 || e.nextEvent > cycleCounter) continue;
+    if (!e.enabled || e.nextEvent == 0 || e.nextEvent > uint32_t(cycleCounter)) continue;
     if (e.targetWidth <= 8) {
       if (e.targetKind == 0) {
         const uint32_t index = e.target & 0xFF;

@@ -141,7 +141,7 @@ class SimCoreTarget : public SimTarget {
     void (*get_regfile_target)(uint32_t, uint32_t*) = nullptr;
     void (*terminate_target)() = nullptr;  // bound by initTarget
     // Bound when the library has it: the run limits of resume_target.
-    void (*set_run_limit_target)(uint32_t, uint32_t) = nullptr;
+    void (*set_run_limit_target)(uint64_t, uint32_t) = nullptr;
   };
 
  private:

@@ -20,7 +20,7 @@ namespace velmora::simrun {
 namespace {
 
 constexpr uint8_t kHaltOpcode = 0x76;
-constexpr uint32_t kDefaultMaxCycles = 10000000;
+constexpr uint64_t kDefaultMaxCycles = 10000000;
 constexpr uint32_t kCodeSpace = 1;
 // The second opcode unit of SLP (EDh 76h), which halts as HALT does.
 constexpr uint8_t kExtendedPrefix = 0xED;
@@ -28,6 +28,14 @@ constexpr uint8_t kExtendedPrefix = 0xED;
 // that asks for it at every HALT and SLP.
 constexpr int kRunEndedAtHalt = 3;
 constexpr uint32_t kHaltStopAlways = 2;
+// The register-API indices simrun reads, and the ports of the two UART
+// channels that a run under the simulator driver has (C0h-C7h, D0h-D7h).
+constexpr uint32_t kRegisterA = 0;
+constexpr uint32_t kRegisterBC = 2;
+constexpr uint32_t kUartPorts[2] = {0xC0, 0xD0};
+constexpr uint32_t kUartPortCount = 8;
+// How far a run that did not halt is followed to see whether it polls a UART.
+constexpr int kUartProbeSteps = 256;
 
 const char* const kUsage =
     "usage: simrun [-cpu NAME] [-max-cycles N] [-step] [-dump ADDR,LEN]... IMAGE\n"
@@ -108,13 +116,18 @@ bool parseHex(const std::string& text, uint32_t& value) {
     return true;
 }
 
-bool parseDecimal(const std::string& text, uint32_t& value) {
-    if (text.empty() || text.size() > 10) return false;
-    for (char c : text)
+// A cycle count from 1 up to max.
+bool parseDecimal(const std::string& text, uint64_t max, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (char c : text) {
         if (c < '0' || c > '9') return false;
-    unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (v == 0 || v > 0xFFFFFFFFull) return false;
-    value = static_cast<uint32_t>(v);
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    if (v == 0) return false;
+    value = v;
     return true;
 }
 
@@ -125,9 +138,9 @@ struct Simulator {
     void (*init_target)(const char*, const char*) = nullptr;
     void (*reset_target)() = nullptr;
     int (*resume_target)() = nullptr;
-    void (*set_run_limit_target)(uint32_t, uint32_t) = nullptr;
+    void (*set_run_limit_target)(uint64_t, uint32_t) = nullptr;
     int (*stepinto_target)(unsigned) = nullptr;
-    uint32_t* (*get_cycles_target)(uint32_t*) = nullptr;
+    uint64_t* (*get_cycles64_target)(uint64_t*) = nullptr;
     void (*get_register_target)(uint32_t, uint32_t, uint32_t*) = nullptr;
     void (*get_regfile_target)(uint32_t, uint32_t*) = nullptr;
     uint32_t (*get_mau_target)(uint32_t, uint32_t, uint32_t, uint8_t*) = nullptr;
@@ -143,7 +156,7 @@ struct Simulator {
                   library.bind(resume_target, "resume_target") &&
                   library.bind(set_run_limit_target, "set_run_limit_target") &&
                   library.bind(stepinto_target, "stepinto_target") &&
-                  library.bind(get_cycles_target, "get_cycles_target") &&
+                  library.bind(get_cycles64_target, "get_cycles64_target") &&
                   library.bind(get_register_target, "get_register_target") &&
                   library.bind(get_regfile_target, "get_regfile_target") &&
                   library.bind(get_mau_target, "get_mau_target") && library.bind(set_mau_target, "set_mau_target") &&
@@ -151,9 +164,10 @@ struct Simulator {
         if (!ok) error = library.error();
         return ok;
     }
-    uint32_t cycles() {
-        uint32_t w = 0;
-        get_cycles_target(&w);
+    // All 64 bits of the counter: a long run goes past 2^32 cycles.
+    uint64_t cycles() {
+        uint64_t w = 0;
+        get_cycles64_target(&w);
         return w;
     }
     uint32_t pc() {
@@ -161,13 +175,30 @@ struct Simulator {
         get_register_target(0, 21, &w);
         return w;
     }
-    // Whether the instruction at the address is a HALT or an SLP, with or
-    // without a mode suffix.
-    bool haltAt(uint32_t address) {
+    uint32_t reg(uint32_t index) {
+        uint32_t w = 0;
+        get_register_target(0, index, &w);
+        return w;
+    }
+    // The port the instruction at the address reads, or -1 when it reads
+    // none: IN0 r,(n), IN A,(n) (A is the port's upper byte) and IN r,(C)
+    // (the port is BC's low 16 bits).
+    int32_t portReadAt(uint32_t address) {
         uint8_t b[3] = {};
         get_mau_target(kCodeSpace, address, 3, b);
-        const uint8_t* op = (b[0] == 0x40 || b[0] == 0x49 || b[0] == 0x52 || b[0] == 0x5B) ? b + 1 : b;
-        return op[0] == kHaltOpcode || (op[0] == kExtendedPrefix && op[1] == kHaltOpcode);
+        if (b[0] == 0xDB) return int32_t(((reg(kRegisterA) & 0xFF) << 8) | b[1]);
+        if (b[0] != kExtendedPrefix || (b[1] & 0x38) == 0x30) return -1;  // r code 6 is no instruction
+        if ((b[1] & 0xC7) == 0x00) return b[2];
+        if ((b[1] & 0xC7) == 0x40) return int32_t(reg(kRegisterBC) & 0xFFFF);
+        return -1;
+    }
+    // Whether the instruction at the address is a HALT or an SLP. Neither
+    // has a suffixed form: a mode suffix before one is an instruction of
+    // its own (40h is LD B,B), after which the HALT or SLP comes.
+    bool haltAt(uint32_t address) {
+        uint8_t b[2] = {};
+        get_mau_target(kCodeSpace, address, 2, b);
+        return b[0] == kHaltOpcode || (b[0] == kExtendedPrefix && b[1] == kHaltOpcode);
     }
 };
 
@@ -194,7 +225,23 @@ void printMemory(std::ostream& out, Simulator& sim, uint32_t address, uint32_t l
 // first instruction boundary at or past maxCycles: where the stepped run
 // ends, with the same registers and cycles, and nothing of ours looks at
 // the simulator while it runs. True when it ended at a halt.
-bool runLong(Simulator& sim, uint32_t maxCycles) {
+// The UART channel (0 or 1) whose registers a program that did not halt
+// keeps reading, or -1. The plain run has no UART model: its ports read as
+// nothing, so a program that waits for a UART to be ready waits at the
+// cycle bound and goes on waiting. The run is taken on a little further,
+// instruction by instruction (the report of where it stopped is already
+// made), to see whether it reads a UART's ports there.
+int pollsUart(Simulator& sim) {
+    for (int i = 0; i < kUartProbeSteps; ++i) {
+        const int32_t port = sim.portReadAt(sim.pc());
+        if (port >= int32_t(kUartPorts[0]) && port < int32_t(kUartPorts[0] + kUartPortCount)) return 0;
+        if (port >= int32_t(kUartPorts[1]) && port < int32_t(kUartPorts[1] + kUartPortCount)) return 1;
+        sim.stepinto_target(1);
+    }
+    return -1;
+}
+
+bool runLong(Simulator& sim, uint64_t maxCycles) {
     sim.set_run_limit_target(maxCycles, kHaltStopAlways);
     const int end = sim.resume_target();
     sim.set_run_limit_target(0, 0);
@@ -248,7 +295,7 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
 
 int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string cpu = "VexaR26", image;
-    uint32_t maxCycles = kDefaultMaxCycles;
+    uint64_t maxCycles = kDefaultMaxCycles;
     bool maxCyclesGiven = false, underDriver = false, uartToOutput = false, stepOnly = false;
     DriverRunOptions driverRun;
     std::vector<std::pair<uint32_t, uint32_t>> dumps;
@@ -270,7 +317,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         } else if (a == "-cpu") {
             if (!value(cpu) || cpu.empty()) return usage("-cpu needs a CPU name");
         } else if (a == "-max-cycles") {
-            if (!value(v) || !parseDecimal(v, maxCycles)) return usage("-max-cycles needs a number from 1 to 4294967295");
+            if (!value(v) || !parseDecimal(v, ~uint64_t(0), maxCycles))
+                return usage("-max-cycles needs a number from 1 to 18446744073709551615");
             maxCyclesGiven = true;
         } else if (a == "-step") {
             stepOnly = true;
@@ -301,6 +349,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     if (image.empty()) return usage("no image given");
     if (underDriver && stepOnly) return usage("-step and -driver do not go together");
+    // The driver's run limit is a 32-bit count.
+    if (underDriver && maxCycles > 0xFFFFFFFFull) return usage("-max-cycles with -driver needs a number from 1 to 4294967295");
     if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1] || uartToOutput))
         return usage("-uart0, -uart1 and -break need -driver");
 
@@ -313,7 +363,7 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     if (underDriver) {
         driverRun.cpu = cpu;
-        driverRun.maxCycles = maxCyclesGiven ? maxCycles : 0;
+        driverRun.maxCycles = maxCyclesGiven ? static_cast<uint32_t>(maxCycles) : 0;
         driverRun.dumps = dumps;
         driverRun.image = image;
         return runUnderDriver(driverRun, blocks, out, err);
@@ -371,7 +421,7 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     uint32_t regs[22] = {};
     sim.get_regfile_target(0, regs);
-    const uint32_t cycles = sim.cycles();
+    const uint64_t cycles = sim.cycles();
     if (halted)
         out << "HALT at " << hex(regs[21], 6) << " after " << cycles << " cycles\n";
     else
@@ -381,6 +431,11 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (auto [address, length] : dumps) printMemory(out, sim, address, length);
     if (!halted) {
         err << "simrun: the program did not halt within " << maxCycles << " cycles\n";
+        const int uart = pollsUart(sim);
+        if (uart >= 0)
+            err << "simrun: it waits on UART" << uart << " (it reads ports " << hex(kUartPorts[uart], 2) << "h-"
+                << hex(kUartPorts[uart] + kUartPortCount - 1, 2)
+                << "h), which this run has no model of; run it with -driver, which has the UARTs\n";
         return 1;
     }
     return 0;

@@ -320,6 +320,50 @@ TEST_F(SimRun, RunLimitsEndRunsWhereSteppingEnds) {
   sim.cancel_bp_target(0x32);
 }
 
+// The cycle counter counts on past 2^32: the documented 32-bit word is its
+// low half, get_cycles64_target gives all of it, and a run limit beyond
+// 2^32 ends the run where stepping from the same count does. (The counter
+// is set just short of 2^32 first; a program that runs that long itself is
+// simrun's to show.)
+TEST_F(SimRun, CycleCounterCountsPast32Bits) {
+  constexpr uint64_t kStart = 0xFFFFFF00u;
+  auto prepare = [&] {
+    load(kProgram);
+    sim.put(0x40, kSubroutine);
+    sim.set_cycles_target(uint32_t(kStart));
+  };
+  // The run to the HALT's first pass from 0, then from just short of 2^32.
+  load(kProgram);
+  sim.put(0x40, kSubroutine);
+  sim.set_run_limit_target(0, 1);
+  EXPECT_EQ(sim.resume_target(), 3);
+  const uint64_t run = sim.cycles64();
+  EXPECT_GT(run, 0x100u);
+  prepare();
+  EXPECT_EQ(sim.resume_target(), 3);
+  EXPECT_EQ(sim.reg(kPC), 0x32u);
+  EXPECT_EQ(sim.cycles64(), kStart + run);
+  EXPECT_EQ(sim.cycles(), uint32_t(kStart + run));
+  for (uint64_t past : {1u, 300u, 301u}) {
+    const uint64_t limit = (uint64_t(1) << 32) + past;
+    prepare();
+    while (sim.cycles64() < limit) sim.stepinto_target(1);
+    const uint64_t stepped = sim.cycles64();
+    const uint32_t steppedPc = sim.reg(kPC);
+    prepare();
+    sim.set_run_limit_target(limit, 0);
+    EXPECT_EQ(sim.resume_target(), 2) << "limit " << limit;
+    EXPECT_EQ(sim.cycles64(), stepped) << "limit " << limit;
+    EXPECT_EQ(sim.reg(kPC), steppedPc) << "limit " << limit;
+  }
+  sim.set_run_limit_target(0, 0);
+  // A reset clears all 64 bits; set_cycles_target sets the whole counter.
+  sim.reset_target();
+  EXPECT_EQ(sim.cycles64(), 0u);
+  sim.set_cycles_target(7);
+  EXPECT_EQ(sim.cycles64(), 7u);
+}
+
 TEST_F(SimRun, ProgramRunsUntilStopped) {
   load(kProgram);
   sim.put(0x40, kSubroutine);

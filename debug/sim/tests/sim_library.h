@@ -18,10 +18,11 @@ struct SimLibrary {
   int (*resume_target)() = nullptr;
   int (*stepinto_target)(unsigned) = nullptr;
   void (*stop_target)() = nullptr;
-  void (*set_run_limit_target)(uint32_t, uint32_t) = nullptr;
+  void (*set_run_limit_target)(uint64_t, uint32_t) = nullptr;
   void (*terminate_target)() = nullptr;
   uint32_t* (*get_status_target)(uint32_t*) = nullptr;
   uint32_t* (*get_cycles_target)(uint32_t*) = nullptr;
+  uint64_t* (*get_cycles64_target)(uint64_t*) = nullptr;
   void (*set_cycles_target)(uint32_t) = nullptr;
   void (*get_register_target)(uint32_t, uint32_t, uint32_t*) = nullptr;
   void (*set_register_target)(uint32_t, uint32_t, uint32_t) = nullptr;
@@ -59,6 +60,7 @@ struct SimLibrary {
     bind(terminate_target, "terminate_target");
     bind(get_status_target, "get_status_target");
     bind(get_cycles_target, "get_cycles_target");
+    bind(get_cycles64_target, "get_cycles64_target");
     bind(set_cycles_target, "set_cycles_target");
     bind(get_register_target, "get_register_target");
     bind(set_register_target, "set_register_target");
@@ -95,6 +97,11 @@ struct SimLibrary {
   uint32_t cycles() {
     uint32_t w = 0;
     get_cycles_target(&w);
+    return w;
+  }
+  uint64_t cycles64() {
+    uint64_t w = 0;
+    get_cycles64_target(&w);
     return w;
   }
   void put(uint32_t address, const std::vector<uint8_t>& bytes, uint32_t space = 1) {

@@ -141,6 +141,7 @@ TEST_F(SimrunTool, ProgramWithoutHaltEndsAtTheCycleBound) {
     EXPECT_EQ(run("simrun", "-max-cycles 500 loop.hex"), 1) << text;
     EXPECT_TRUE(says("No HALT within 500 cycles; stopped at 000000")) << text;
     EXPECT_TRUE(says("simrun: the program did not halt within 500 cycles")) << text;
+    EXPECT_FALSE(says("-driver")) << text;  // it waits on no UART
 }
 
 // An Intel hex image of the bytes at address 0.
@@ -205,6 +206,8 @@ TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
         {"written", {0x3E, 0x76, 0x32, 0x00, 0x01, 0x06, 0x00, 0x10, 0xFE, 0xC3, 0x00, 0x01}},
         // LD B,0 / DJNZ $ / JR $: no HALT at all.
         {"endless", {0x06, 0x00, 0x10, 0xFE, 0x18, 0xFE}},
+        // LD A,5 / 40h 76h: no suffixed HALT, but LD B,B and then the HALT.
+        {"suffixed", {0x3E, 0x05, 0x40, 0x76}},
     };
     // The branching loop followed by a table of HALT opcodes: more places
     // to mark than simrun marks, so it steps throughout.
@@ -237,6 +240,48 @@ TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
             EXPECT_TRUE(says(halted ? "\nHALT at " : "No breakpoint within ")) << text;
         }
     }
+}
+
+// A program that waits for a UART to be ready never sees it in the plain
+// run, which has no UART model: simrun says which UART it waits on and
+// that -driver has one, stepped or not.
+TEST_F(SimrunTool, ProgramWaitingOnAUartNamesTheDriver) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        const char* uart;
+    };
+    const Case cases[] = {
+        // wait: IN0 A,(C5h) / AND 20h / JR Z,wait / HALT
+        {"uart0", {0xED, 0x38, 0xC5, 0xE6, 0x20, 0x28, 0xF9, 0x76}, "UART0 (it reads ports C0h-C7h)"},
+        // LD B,0 / wait: LD C,D5h / IN A,(C) / AND 20h / JR Z,wait / HALT
+        {"uart1", {0x06, 0x00, 0x0E, 0xD5, 0xED, 0x78, 0xE6, 0x20, 0x28, 0xF8, 0x76}, "UART1 (it reads ports D0h-D7h)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = std::string(c.name) + ".hex";
+        writeFile(dir / image, hexImage(c.code));
+        for (const char* how : {"", "-step "}) {
+            EXPECT_EQ(run("simrun", std::string(how) + "-max-cycles 2000 " + image), 1) << text;
+            EXPECT_TRUE(says("simrun: the program did not halt within 2000 cycles\n")) << text;
+            EXPECT_TRUE(says(std::string("simrun: it waits on ") + c.uart)) << text;
+            EXPECT_TRUE(says("run it with -driver")) << text;
+        }
+    }
+}
+
+// The cycle count and its bound are 64-bit: a bound past 2^32 is taken
+// (the count itself past 2^32 is the simulator's test, which starts its
+// counter near 2^32); under the driver the bound is the driver's 32 bits.
+TEST_F(SimrunTool, CycleBoundsPast32Bits) {
+    writeFile(dir / "small.hex", kSmallHex);
+    EXPECT_EQ(run("simrun", "-max-cycles 5000000000 small.hex"), 0) << text;
+    EXPECT_TRUE(says("HALT at 000006 after")) << text;
+    EXPECT_EQ(run("simrun", "-max-cycles 18446744073709551615 small.hex"), 0) << text;
+    EXPECT_EQ(run("simrun", "-max-cycles 18446744073709551616 small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-max-cycles 0 small.hex"), 2) << text;
+    EXPECT_EQ(run("simrun", "-driver -max-cycles 5000000000 small.hex"), 2) << text;
+    EXPECT_TRUE(says("-max-cycles with -driver needs a number from 1 to 4294967295")) << text;
 }
 
 TEST_F(SimrunTool, MissingBrokenAndUnknownImagesFail) {
