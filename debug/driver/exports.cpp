@@ -262,13 +262,24 @@ OB_EXPORT void ob_ClearEvent(ObHandle* handle, int eventNumber) {
   });
 }
 
-// With wait set the call waits up to the time-out for an event and then
-// answers 1 (no event), so that a host's event thread is never stuck in the
-// driver; a close ends the wait at once with the closed event.
+// With wait set the call waits up to the time-out for an event, so that a
+// host's event thread is never stuck in the driver. A wait that ends with
+// nothing is no failure: it answers 0 with an empty record (OB_EVENT_NONE,
+// a code hosts pass over) and the host waits again; a failure is kept for a
+// session that is closed or refused, which ends a host's event thread. A
+// close ends the wait at once with the closed event.
 OB_EXPORT int ob_GetEvent(ObHandle* handle, ObEventRecord* event, unsigned timeoutMs, int wait) {
   if (timeoutMs < 100) return OB_FAILED;
   const int32_t limit = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(timeoutMs);
-  return withDevice(handle, [&](ObDevice& d) { return d.getEvent(event, wait != 0, limit); });
+  return withDevice(handle, [&](ObDevice& d) {
+    const int rc = d.getEvent(event, wait != 0, limit);
+    if (rc == OB_FAILED && wait != 0 && event && d.state() != OB_STATE_CLOSED && !d.closing()) {
+      *event = ObEventRecord{};
+      event->code = OB_EVENT_NONE;
+      return static_cast<int>(OB_OK);
+    }
+    return rc;
+  });
 }
 
 OB_EXPORT int ob_GetLastError(ObHandle* handle, char* buffer, int size) {

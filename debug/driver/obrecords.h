@@ -54,6 +54,7 @@ enum ObControlCode : uint32_t {
 
 // Codes of ObEventRecord word 0.
 enum ObEventCode : int32_t {
+  OB_EVENT_NONE = 0,  // a bounded wait ended with nothing: hosts pass it over and wait again
   OB_EVENT_MESSAGE = 1,
   OB_EVENT_BREAK = 2,
   OB_EVENT_HALT = 256,          // the target executed HALT or SLEEP

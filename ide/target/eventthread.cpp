@@ -3,11 +3,11 @@
 // becomes "stopped" with the program counter read and the stop event
 // signalled (after the breakpoint's pass count is counted down); notices
 // reach the user; the status of a long operation goes to the OTP handshake.
-// The thread waits in the driver a time-out at a time, and ends when the
-// driver's wait fails or the connection closes,
-// and whenever it ends it releases every wait on it: the stop event is
-// signalled and a long operation's handshake is given up.
-#include <chrono>
+// The thread waits in the driver a time-out at a time (a wait that ends
+// with nothing answers an event code it passes over), and ends when the
+// driver's wait fails or the connection closes, and whenever it ends it
+// releases every wait on it: the stop event is signalled and a long
+// operation's handshake is given up.
 #include <cstring>
 
 #include "coreref.h"
@@ -56,15 +56,10 @@ void XtTargetComm::eventLoop() {
     uint32_t programCounter = 0;
     for (;;) {
         ObEventRecord record{};
-        // The driver's wait ends with its time-out when nothing happens: the
-        // thread waits again while the session lasts. A wait that fails at
-        // once (a closed session, a refused handle) ends the thread.
-        const auto asked = std::chrono::steady_clock::now();
-        if (!m_api.getEvent(record, kEventWaitMs, true)) {
-            const auto waited = std::chrono::steady_clock::now() - asked;
-            if (m_api.handle() == nullptr || waited < std::chrono::milliseconds(kEventWaitMs / 2)) return;
-            continue;
-        }
+        // A wait that ends with nothing answers a code of no event (passed
+        // over below); a failed wait (a closed session, a refused handle, a
+        // broken driver) ends the thread.
+        if (!m_api.getEvent(record, kEventWaitMs, true)) return;
         const int family = currentFamily();
         switch (record.code) {
         case OB_EVENT_MESSAGE:

@@ -112,7 +112,7 @@ bool readRegisters(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&wo
   return true;
 }
 
-enum class Ending { Breakpoint, CycleBound, Interrupted, Halt };
+enum class Ending { Breakpoint, CycleBound, Interrupted, Halt, Lost };
 
 }  // namespace
 
@@ -252,7 +252,13 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
   uint32_t registers[22] = {};
   for (;;) {
     ObEventRecord event{};
-    if (d.getEvent(h, &event, kEventWaitMs, 1) == 0 && event.code == OB_EVENT_BREAK) {
+    // A wait that ends with nothing answers OB_EVENT_NONE; a failed one
+    // means the session is gone.
+    if (d.getEvent(h, &event, kEventWaitMs, 1) != 0) {
+      ending = Ending::Lost;
+      break;
+    }
+    if (event.code == OB_EVENT_BREAK) {
       uint32_t end = OB_RUN_END_STOPPED;
       d.getRunEnd(&end);
       ending = end == OB_RUN_END_HALT          ? Ending::Halt
@@ -288,6 +294,7 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     case Ending::Breakpoint: out << "Breakpoint at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::Halt: out << "HALT at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::Interrupted: out << "Interrupted at " << at << " after " << cycles << " cycles\n"; break;
+    case Ending::Lost: out << "Stopped at " << at << " after " << cycles << " cycles\n"; break;
     case Ending::CycleBound:
       out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << " after " << cycles
           << " cycles (the first instruction boundary at or past the bound)\n";
@@ -301,6 +308,9 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     case Ending::Breakpoint: return 0;
     case Ending::Halt: return int(registers[4] & 0xFF);  // the program's status: HL's low byte
     case Ending::Interrupted: return kInterruptedStatus;
+    case Ending::Lost:
+      err << "simrun: the simulator driver's wait for the run's end failed\n";
+      return 1;
     case Ending::CycleBound:
       err << "simrun: the program did not reach its breakpoint within " << options.maxCycles << " cycles\n";
       return 1;

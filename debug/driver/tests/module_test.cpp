@@ -218,9 +218,12 @@ TEST_F(TestDriverModule, MemoryEventsAndBreakpoints) {
   ObEventRecord event{};
   EXPECT_EQ(getEvent(h, &event, 99, 1), 1);
   EXPECT_EQ(getEvent(h, &event, 100, 0), 1);  // empty queue, no wait
-  // A wait on a quiet target ends with its time-out: no event.
+  // A wait on a quiet target ends with its time-out: no failure, an empty
+  // record that a host's event thread passes over.
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(getEvent(h, &event, 100, 1), 1);
+  event.code = OB_EVENT_BREAK;
+  EXPECT_EQ(getEvent(h, &event, 100, 1), 0);
+  EXPECT_EQ(event.code, OB_EVENT_NONE);
   const auto waited = std::chrono::steady_clock::now() - before;
   EXPECT_GE(waited, std::chrono::milliseconds(100));
   EXPECT_LT(waited, std::chrono::milliseconds(200));
@@ -272,6 +275,7 @@ TEST_F(TestDriverModule, BadHandlesAndVersions) {
   EXPECT_EQ(control(&closed, block(OB_CTL_RUN)), 1);
   ObEventRecord event{};
   EXPECT_EQ(getEvent(nullptr, &event, 100, 0), 1);
+  EXPECT_EQ(getEvent(&closed, &event, 100, 1), 1);  // a refused handle fails a wait too
 
   auto info = lib.function<ObGetDllInfoFn>("tGetDllInfo");
   char* none = nullptr;

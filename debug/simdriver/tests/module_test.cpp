@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -675,7 +676,22 @@ TEST(SimulatorSession, HiToABreakpoint) {
   uint32_t cycles = 0;
   EXPECT_EQ(getCycles(&cycles), 1);
   EXPECT_GT(cycles, 10u);
+
+  // Stopped, the target is quiet: a bounded wait ends with nothing, which
+  // is no failure but an answer of 0 with a code an event thread passes
+  // over (none of 1, 2 and 256-263), soon after its time-out.
+  for (int i = 0; i < 3; ++i) {
+    ObEventRecord quiet{};
+    quiet.code = OB_EVENT_BREAK;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(getEvent(h, &quiet, 100, 1), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    EXPECT_TRUE(quiet.code != 1 && quiet.code != 2 && (quiet.code < 256 || quiet.code > 263)) << quiet.code;
+  }
   EXPECT_EQ(close(h), 0);
+  // A closed session fails the wait.
+  ObEventRecord after{};
+  EXPECT_NE(getEvent(h, &after, 100, 1), 0);
   velmora::platform::releaseToken(config.scriptPath);
   velmora::platform::releaseToken(read.params[2]);
 }

@@ -30,6 +30,28 @@ protected:
 
 }  // namespace
 
+// The event thread waits in the driver a time-out at a time: a wait that
+// ends with nothing (an answer of 0 with no event) keeps it waiting and
+// listening; a failed wait (a broken or closed session) ends it, and it
+// releases a waiter on the stop event as it goes.
+TEST_F(Connection, EventThreadOutlivesQuietWaitsAndEndsOnAFailedOne) {
+    start();
+    Link& link = install.link();
+    ASSERT_EQ(link.connect(true), 0);
+    ASSERT_TRUE(link.hasEventThread());
+    const int waited = fake.eventWaits();
+    ASSERT_TRUE(waitUntil([&] { return fake.eventWaits() >= waited + 3; }));
+    EXPECT_TRUE(link.hasEventThread());
+    fake.postMessage("still listening");
+    EXPECT_TRUE(waitUntil([&] { return install.output.has("still listening", 1); }));
+
+    fake.setResult(0x10003, 1);  // every wait fails from here on
+    EXPECT_TRUE(waitUntil([&] { return !link.hasEventThread(); }));
+    fake.setResult(0x10003, 0);
+    EXPECT_TRUE(link.disconnect());
+    EXPECT_EQ(link.runState(), velmora::target::kDisconnected);
+}
+
 TEST_F(Connection, SimulatorSessionFromConnectToDisconnect) {
     start();
     Link& link = install.link();

@@ -88,6 +88,7 @@ struct State {
     std::string nextVersion;
     bool firmwareWritten = false;
     uint32_t cycles = 0;
+    int eventWaits = 0;  // calls of ob_GetEvent that reached a session
     ObUartSinkFn sinks[2] = {nullptr, nullptr};
     std::string uartSent[2];
     ObHandle handles[16] = {};
@@ -102,7 +103,7 @@ State& state() {
 }
 
 // Result keys besides the control codes.
-constexpr uint32_t kWriteKey = 0x10001, kReadKey = 0x10002, kEventKey = 0x20000;
+constexpr uint32_t kWriteKey = 0x10001, kReadKey = 0x10002, kGetEventKey = 0x10003, kEventKey = 0x20000;
 
 int resultOf(State& s, uint32_t key, int fallback = 0) {
     auto found = s.results.find(key);
@@ -358,6 +359,9 @@ FAKE_EXPORT int ob_GetEvent(ObHandle* handle, ObEventRecord* event, unsigned tim
     State& s = state();
     std::unique_lock<std::mutex> g(s.guard);
     if (handleIndex(s, handle) < 0) return 1;
+    ++s.eventWaits;
+    // A broken session: the wait fails at once.
+    if (const int failed = resultOf(s, kGetEventKey)) return failed;
     const bool woken = s.changed.wait_for(g, std::chrono::milliseconds(timeoutMs),
                                           [&] { return !s.events.empty() || handleIndex(s, handle) < 0; });
     if (handleIndex(s, handle) < 0) {
@@ -446,8 +450,9 @@ FAKE_EXPORT void obFake_Reset() {
     s.uartSent[1].clear();
 }
 
-// The result of a control code, or of writes (0x10001), reads (0x10002) and
-// event kinds (0x20000 + kind).
+// The result of a control code, or of writes (0x10001), reads (0x10002),
+// the waits for an event (0x10003: non-zero fails them at once) and event
+// kinds (0x20000 + kind).
 FAKE_EXPORT void obFake_SetResult(unsigned key, int result) {
     std::lock_guard<std::mutex> g(state().guard);
     state().results[key] = result;
@@ -619,6 +624,11 @@ FAKE_EXPORT int obFake_UartInput(int uart, char* out, int size) {
         out[n] = 0;
     }
     return static_cast<int>(sent.size());
+}
+
+FAKE_EXPORT int obFake_EventWaits() {
+    std::lock_guard<std::mutex> g(state().guard);
+    return state().eventWaits;
 }
 
 FAKE_EXPORT int obFake_CallCount() {

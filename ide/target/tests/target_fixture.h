@@ -199,6 +199,7 @@ struct FakeDriver {
     int (*uartOutput)(int, const char*, int) = nullptr;
     int (*uartInput)(int, char*, int) = nullptr;
     int (*callCount)() = nullptr;
+    int (*eventWaits)() = nullptr;
     int (*call)(int, char*, int, uint8_t*, int, uint8_t*, int, uint32_t*) = nullptr;
 
     struct Call {
@@ -246,6 +247,7 @@ struct FakeDriver {
         FAKE_BIND(uartOutput, "obFake_UartOutput");
         FAKE_BIND(uartInput, "obFake_UartInput");
         FAKE_BIND(callCount, "obFake_CallCount");
+        FAKE_BIND(eventWaits, "obFake_EventWaits");
         FAKE_BIND(call, "obFake_Call");
 #undef FAKE_BIND
         if (!reset || !call) return false;
