@@ -148,16 +148,23 @@ void StackManager::buildCallStack() {
     if (framePointerText.empty()) d.readFramePointer(framePointerText);
     std::string pcText = d.stopPcText();
     if (pcText.empty()) d.readPC(pcText);
+    // A stop the walk cannot start from (no program counter, code of no
+    // function such as the run-time's exit after main returned) has no
+    // frames: the frames of an earlier stop are not the target's any more.
+    const auto noFrames = [this] {
+        frames.clear();
+        lastFramePointerText.clear();
+    };
     uint32_t pc = 0;
     int pcSpace = -1;
-    if (!d.parseAddress(pcText, pc, pcSpace)) return;
+    if (!d.parseAddress(pcText, pc, pcSpace)) return noFrames();
     pc |= spaceBitsOfSpace(pcSpace);
 
     DebugModule* module = nullptr;
     DebugLine* line = nullptr;
     DebugSymbol* function = nullptr;
     lookupAddress(pc, &module, &line, nullptr, &function);
-    if (!module || !function) return;
+    if (!module || !function) return noFrames();
 
     // A stop within the function and frame of the last walk only moves the
     // innermost frame's line.
@@ -169,7 +176,7 @@ void StackManager::buildCallStack() {
     }
 
     FrameLayout layout;
-    if (!loadLayout(layout)) return;
+    if (!loadLayout(layout)) return noFrames();
     const std::string& prefix = layout.prefix;
     std::string fpText = addTexts(framePointerText, prefix + "#" + hexText(layout.framePtrOffset));
 

@@ -334,3 +334,19 @@ TEST_F(CallStackEndToEnd, TheCodeGeneratorsDialectAndAChosenFrame) {
     EXPECT_NE(r.status.code, 0);
     EXPECT_NE(r.output.find("frame: failed"), std::string::npos) << r.output;
 }
+
+// Once main has returned, the stop in the run-time's exit code (a module
+// of no C function) shows no frame of main: the walk of the earlier stop is
+// not kept.
+TEST_F(CallStackEndToEnd, PastMainNoFrameOfMainStays) {
+    ASSERT_NO_FATAL_FAILURE(newProject("sum", "Standard", "sum.c", kSumC));
+    RunResult r = projtool({"debug", "sum.velmoraproj", "break", "sum.c:10", "go", "wait", "stack", "delete", "1",
+                            "break", "_exit", "go", "wait", "stack"});
+    ASSERT_EQ(r.status.code, 0) << r.output;
+    const std::vector<std::string> got = stackLines(r);
+    ASSERT_EQ(got.size(), 1u) << r.output;
+    EXPECT_EQ(got[0].rfind("main() line:10, file:", 0), 0u) << got[0];
+    // The second stop is in exit, with no frame shown.
+    EXPECT_NE(r.output.find("exit.asm:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Call stack data unavailable"), std::string::npos) << r.output;
+}
