@@ -145,6 +145,8 @@ bool MainFrameDebuggerListener::onSessionChanged(bool started) {
         frame->getWorkspaceManager()->loadAppDockBars(true);
         frame->showControlBar(TOOLBAR_DEBUG, false);
         frame->showControlBar(TOOLBAR_DEBUG_WINDOWS, false);
+        // No session, no run state.
+        setDebugStatePane(std::string(), true);
     }
     return true;
 }

@@ -278,9 +278,14 @@ void MainFrame::handleMessage(FrameMessage& m) {
     case FM_RUN_COMMAND_FILE: onRunCommandFile(m.text); break;
     case FM_FILES_CHANGED_ON_DISK: onFilesChangedOnDisk(); break;
     case FM_UPDATE_ALL_VIEWS: updateAllViews(m.param, m.object, false); break;
-    case FM_DEBUG_STATE_TEXT:
-        if (m_statusBar) m_statusBar->setPaneTextById(STATUS_DEBUG_STATE, m.text);
+    case FM_DEBUG_STATE_TEXT: {
+        // The run state is a debug session's: a state posted before the
+        // session ended and handled after it leaves the pane empty.
+        IDebuggerState* state = debuggerState();
+        const bool session = state->isSessionActive() || state->isStartingSession();
+        if (m_statusBar) m_statusBar->setPaneTextById(STATUS_DEBUG_STATE, session ? m.text : std::string());
         break;
+    }
     case FM_OPEN_SOURCE_LOCATION: openSourceLocation(m.text, false); break;
     case FM_STATUS_TEXT: statusText(m.text); break;
     case FM_CONNECTION_TEXT:

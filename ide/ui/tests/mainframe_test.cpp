@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "buildrun.h"
+#include "framedebugger.h"
 #include "headless.h"
 #include "project.h"
 #include "ui_fixture.h"
@@ -279,3 +280,41 @@ TEST_F(MainFrameTest, BuildOfTheExampleAndItsAssemblerError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session that is running or over, as the frame asks.
+struct SessionState : IDebuggerState {
+    bool active = true;
+    bool isSessionActive() override { return active; }
+};
+
+}  // namespace
+
+// The run-state pane holds the session's state ("STOP", "RUN") and is empty
+// once the session has ended: when the end is told, and for a state that
+// was posted before the end and is handled after it.
+TEST_F(MainFrameTest, TheRunStatePaneIsEmptyOnceTheSessionEnded) {
+    SessionState session;
+    setDebuggerState(&session);
+    const int pane = frame->getStatusBar()->paneIndex(STATUS_DEBUG_STATE);
+    ASSERT_GE(pane, 0);
+    setDebugStatePane("STOP", true);
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.status.panes[pane], "STOP");
+    // A state on its way when the session ends.
+    setDebugStatePane("RUN", true);
+    session.active = false;
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.status.panes[pane], "");
+    // The end told by the debugger empties the pane too.
+    session.active = true;
+    setDebugStatePane("STOP", true);
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.status.panes[pane], "STOP");
+    MainFrameDebuggerListener listener;
+    listener.onSessionChanged(false);
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.status.panes[pane], "");
+    setDebuggerState(nullptr);
+}
