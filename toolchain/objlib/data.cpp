@@ -330,85 +330,142 @@ void OmContext::read_ld(OmModule* m) {
     }
 }
 
-bool OmContext::load_plain_records(OmModule* m, long end) {
-    // Load records of plain literal items only: each a one-byte count of
-    // whole bytes, all of the record among the bytes at hand up to the next
-    // record's identifier (bytes_ahead), loaded into a buffer filled byte by byte
-    // in a section whose unit stays as it is. Such records are taken
-    // straight from those bytes, one after another while the part goes on,
-    // doing what read_record, read_lr and load_literal_bits do for them (a
-    // buffer filled is handed on at once, with the address already past the
-    // item); the first other record is left to them.
+bool OmContext::load_item_records(OmModule* m, long end) {
+    // Load records of the usual items only, all of the record among the
+    // bytes at hand up to the next record's identifier (bytes_ahead), loaded
+    // into a buffer filled byte by byte in a section of 8-bit units whose
+    // unit stays as it is: literal items of whole bytes, and values in
+    // brackets of the usual terms (eval_bytes) with their width in whole
+    // bytes and their closing bracket. Such records are taken straight from
+    // those bytes, one after another while the part goes on, doing what
+    // read_record, read_lr, load_literal_bits and load_value_bits do for
+    // them: an item's units are counted before its bytes are loaded, a
+    // buffer filled is handed on at once, the warnings of a value out of
+    // range come where read_lr gives them. The first other record is left
+    // to them; a record is looked over whole before anything of it is done.
     auto& d = data;
-    if (!m->stream || m->at_eof || d.buffer.empty() || !d.module || d.mau_size == 0 || d.bit != 7 ||
+    if (!m->stream || m->at_eof || d.buffer.size() < 4 || d.module != m || d.mau_size != 8 || d.bit != 7 ||
         d.repeat > 1 || d.write >= d.buffer.size())
         return false;
-    const OmSection* sec = d.module->section(d.section);
-    uint32_t unit = sec && sec->mau_size ? sec->mau_size : d.module->mau_size;
-    if (unit != d.mau_size) return false;
+    const OmSection* sec = m->section(d.section);
+    const uint32_t unit = sec && sec->mau_size ? sec->mau_size : m->mau_size;
+    if (unit != 8) return false;
+    // A value of several units would have them reordered (read_lr).
+    const bool swaps = m->address_order == 0;
     size_t have = 0;
     const uint8_t* p = bytes_ahead(m, have);
+    if (!p) return false;
     const size_t size = d.buffer.size();
-    const uint32_t mau = d.mau_size;
-    const bool bytes_are_units = mau == 8;  // an item's count of bytes is its count of units
     uint8_t* buffer = d.buffer.data();
+    long position = m->read_position;
+    const size_t starts = end > position ? static_cast<size_t>(end - position) : 0;
+    // Hands the bytes on to the buffer, handing it on whenever it is full
+    // (with the address past the item, as the item's loading has it).
     size_t write = d.write;
     uint32_t address = d.current_address;
-    long position = m->read_position;
-    // Records are taken while they start before the part's end.
-    const size_t starts = end > position ? static_cast<size_t>(end - position) : 0;
-    size_t at = 0;
-    while (at < starts && at + 1 < have && p[at] == om::LR) {
-        // Where the record ends: after its items, at the next identifier,
-        // the whole record and that identifier at hand; the count of its
-        // items' bytes and units.
-        size_t next = at + 1, bytes = 0;
-        uint32_t units = 0;
-        bool plain = true;
-        do {
-            const uint8_t b = p[next];
-            const size_t n = b / 8u;
-            if (b == 0 || (b & 0x87) != 0 || n > size || next + n >= have) {
-                plain = false;
-                break;
-            }
-            bytes += n;
-            units += bytes_are_units ? static_cast<uint32_t>(n) : b / mau;
-            next += 1 + n;
-        } while (next < have && !om::is_record_id(p[next]));
-        if (!plain || next >= have) break;
-        if (write + bytes < size) {
-            // Behind the bytes already loaded, item by item.
-            for (size_t item = at + 1; item < next;) {
-                const size_t n = p[item] / 8u;
-                std::memcpy(buffer + write, p + item + 1, n);
-                write += n;
-                item += 1 + n;
-            }
-            address += units;
-        } else {
-            // The record fills the buffer: byte by byte, handing the buffer
-            // on whenever it is full, with the address past the item.
-            for (size_t item = at + 1; item < next; item += 1 + p[item] / 8u) {
-                address += p[item] / mau;
-                for (size_t k = 1, n = p[item] / 8u; k <= n; ++k) {
-                    buffer[write++] = p[item + k];
-                    if (write == size) {
-                        d.write = write;
-                        d.current_address = address;
-                        flush_data();
-                        write = d.write;
-                    }
-                }
+    auto load = [&](const uint8_t* bytes, size_t n) {
+        if (write + n < size) {
+            for (size_t k = 0; k < n; ++k) buffer[write + k] = bytes[k];
+            write += n;
+            return;
+        }
+        while (n) {
+            const size_t take = std::min(n, size - write);
+            std::memcpy(buffer + write, bytes, take);
+            write += take;
+            bytes += take;
+            n -= take;
+            if (write == size) {
+                d.write = write;
+                d.current_address = address;
+                flush_data();
+                write = d.write;
             }
         }
+    };
+    // Where the record's brackets end their terms, as they are looked over.
+    constexpr size_t kMostBrackets = 8;
+    size_t terms_of[kMostBrackets];
+    ExternalMemo memo;
+    size_t at = 0;
+    bool any = false;
+    while (at < starts && at + 1 < have && p[at] == om::LR) {
+        // The record's items, looked over: a record that is not all of the
+        // usual items is left whole, nothing of it evaluated.
+        size_t next = at + 1, brackets = 0;
+        bool usual = true;
+        do {
+            const uint8_t b = p[next];
+            if (b < 0x80) {
+                const size_t n = b / 8u;
+                if (b == 0 || (b & 7) != 0 || n > size || next + n >= have) usual = false;
+                else next += 1 + n;
+            } else if ((b == om::kOpenSigned || b == om::kOpenUnsigned || b == om::kOpenUnchecked) &&
+                       brackets < kMostBrackets) {
+                // The bracket's terms, its width and its closing byte.
+                const size_t terms = usual_terms(p + next + 1, have - next - 1);
+                const size_t k = next + 1 + terms;
+                const int close = b == om::kOpenSigned     ? om::kCloseSigned
+                                  : b == om::kOpenUnsigned ? om::kCloseUnsigned
+                                                           : om::kCloseUnchecked;
+                if (terms == 0 || k + 2 >= have || p[k] == 0 || p[k] > 32 || (p[k] & 7) != 0 ||
+                    p[k + 1] != close || (swaps && p[k] > 8)) {
+                    usual = false;
+                } else {
+                    terms_of[brackets++] = terms;
+                    next = k + 2;
+                }
+            } else {
+                usual = false;
+            }
+        } while (usual && next < have && !om::is_record_id(p[next]));
+        if (!usual || next >= have) break;
+        // Loaded, item by item.
+        size_t bracket = 0;
+        for (size_t item = at + 1; item < next;) {
+            const uint8_t b = p[item];
+            if (b < 0x80) {
+                const size_t n = b / 8u;
+                address += static_cast<uint32_t>(n);
+                load(p + item + 1, n);
+                item += 1 + n;
+                continue;
+            }
+            const size_t terms = terms_of[bracket++];
+            const StackEntry value = eval_terms(m, p + item + 1, terms, nullptr, &memo);
+            const uint32_t v = value.value;
+            stack_.clear();
+            stack_.push_back(value);
+            last_known_ = value.known;
+            const uint32_t w = p[item + 1 + terms];
+            const uint32_t limit = w < 32 ? (1u << w) : 0;
+            auto sign_extends = [&](uint32_t x) {
+                uint32_t low = x & (limit - 1);
+                uint32_t ext = (low & (1u << (w - 1))) ? (low | ~(limit - 1)) : low;
+                return ext == x;
+            };
+            d.write = write;
+            d.current_address = address;
+            auto hook = host_.out_of_range(v, static_cast<int>(w));
+            if (hook ? *hook : (w < 32 && v >= limit && !sign_extends(v))) warning(15);
+            address += w / 8;
+            uint8_t bytes[4];
+            for (uint32_t k = 0; k < w / 8; ++k) bytes[k] = static_cast<uint8_t>(v >> (w - 8 - 8 * k));
+            load(bytes, w / 8);
+            if (b == om::kOpenSigned && w < 32 && !sign_extends(v)) warning(15);
+            if (b == om::kOpenUnsigned && w < 32 && (v >> w) != 0) warning(15);
+            item += 1 + terms + 2;
+        }
         at = next;
+        any = true;
     }
-    if (at == 0) return false;
-    current_ = m;
     d.write = write;
     d.current_address = address;
+    if (!any) return false;
+    current_ = m;
     d.repeat = 0;
+    d.source_pos = 0;
+    d.source_bit = 7;
     // The bytes' sum, kept to its byte as reading them one by one keeps it.
     uint32_t total = m->read_checksum;
     for (size_t k = 0; k < at; ++k) total += p[k];

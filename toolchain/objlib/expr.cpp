@@ -119,6 +119,8 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
             return value;
         }
     }
+    uint32_t value = 0;
+    if (p && eval_from_bytes(m, unresolved, value)) return value;
     for (;;) {
         if (!read_term(m, unresolved)) return 0;
         int b = om_get_byte(m);
@@ -135,6 +137,225 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
         fatal(24);
         return 0;
     }
+}
+
+namespace {
+
+constexpr uint32_t kNumberedLetters = om::letter_set("ABFILMNPRSWX");
+
+// The terms eval_from_bytes takes: what they pop and push, and the kind of
+// value they push (0 a number, 1 a truth value; 2 the kind of their last
+// operand).
+struct TermShape {
+    uint8_t pops = 0;
+    uint8_t kind = 0;
+    bool numbers = false;  // its operands must be numbers (fatal 83 otherwise)
+    bool taken = false;
+};
+
+constexpr TermShape shape_of(int b) {
+    switch (b) {
+        case om::kFalse: case om::kTrue: return {0, 1, false, true};
+        case om::kAbs: case om::kNeg: return {1, 0, true, true};
+        case om::kNot: return {1, 2, false, true};
+        case om::kPlus: case om::kMinus: case om::kMul: case om::kMax: case om::kMin:
+            return {2, 0, true, true};
+        case om::kLess: case om::kGreater: case om::kEqual: return {2, 1, true, true};
+        case om::kNotEqual: return {2, 1, false, true};
+        case om::kXor: return {2, 2, false, true};
+        default: return {};
+    }
+}
+
+// A number of the byte stream at bytes[i]: its value and length, or false
+// when it is not one or does not lie wholly before `end`.
+inline bool number_at(const uint8_t* bytes, size_t i, size_t end, uint32_t& value, size_t& length) {
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {
+        value = b;
+        length = 1;
+        return true;
+    }
+    if (b < 0x81 || b > 0x84 || i + (b - 0x80) >= end) return false;
+    length = 1 + size_t(b - 0x80);
+    value = 0;
+    for (size_t k = 1; k < length; ++k) value = (value << 8) | bytes[i + k];
+    return true;
+}
+
+}  // namespace
+
+size_t OmContext::usual_terms(const uint8_t* p, size_t have) {
+    // Every term of the usual kind, the stack never over- or underrun,
+    // numbers where numbers are needed, one value left.
+    uint8_t kinds[kStackLimit];
+    size_t depth = 0, i = 0;
+    for (;;) {
+        if (i >= have) return 0;
+        const uint8_t b = p[i];
+        uint32_t number;
+        size_t length;
+        if (b <= 0x84) {
+            if (!number_at(p, i, have, number, length) || depth == kStackLimit) return 0;
+            kinds[depth++] = 0;
+            i += length;
+        } else if (b >= 0xC1 && b <= 0xDA && om::letter_in(static_cast<char>(b - 0x80), kNumberedLetters)) {
+            if (i + 1 >= have || !number_at(p, i + 1, have, number, length) || depth == kStackLimit) return 0;
+            kinds[depth++] = 0;
+            i += 1 + length;
+        } else if (b == om::kSeparator) {
+            ++i;
+        } else if (b == om::kAnd || b == om::kOr) {
+            if (depth < 2) return 0;
+            --depth;
+            kinds[depth - 1] = kinds[depth - 1] == 1 && kinds[depth] == 1 ? 1 : 0;
+            ++i;
+        } else if (b == om::kFunction) {
+            // Only the shifts (6 right, 7 left).
+            if (i + 1 >= have || (p[i + 1] != 6 && p[i + 1] != 7) || depth < 2 || kinds[depth - 1] ||
+                kinds[depth - 2])
+                return 0;
+            --depth;
+            kinds[depth - 1] = 0;
+            i += 2;
+        } else {
+            const TermShape t = shape_of(b);
+            if (!t.taken || depth < t.pops || (t.pops == 0 && depth == kStackLimit)) return 0;
+            uint8_t last = t.pops ? kinds[depth - 1] : 0;
+            for (int k = 0; k < t.pops; ++k)
+                if (t.numbers && kinds[depth - 1 - k] != 0) return 0;
+            depth -= t.pops;
+            kinds[depth++] = t.kind == 2 ? last : t.kind;
+            ++i;
+        }
+        // After a term: a separator goes on, anything else ends the value.
+        if (i >= have) return 0;
+        if (p[i] == om::kSeparator) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    return depth == 1 ? i : 0;
+}
+
+OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_t length,
+                                            GlobalSymbol** unresolved, ExternalMemo* memo) {
+    // Evaluated as read_term evaluates them (on a stack of plain
+    // entries: nothing of it is read before it is written).
+    struct Entry {
+        uint32_t value;
+        int kind;
+        bool known;
+    };
+    Entry stack[kStackLimit];
+    size_t depth = 0;
+    for (size_t i = 0; i < length;) {
+        const uint8_t b = p[i];
+        uint32_t number;
+        size_t n;
+        if (b <= 0x84) {
+            number_at(p, i, length, number, n);
+            stack[depth++] = {number, 0, true};
+            i += n;
+            continue;
+        }
+        if (b >= 0xC1 && b <= 0xDA) {
+            number_at(p, i + 1, length, number, n);
+            i += 1 + n;
+            if (memo && b == om::letter('X') && memo->variable && memo->number == number) {
+                stack[depth++] = {memo->value, 0, true};
+                continue;
+            }
+            OmVariable* v = find_variable(static_cast<char>(b - 0x80), number, m);
+            stack[depth++] = v ? Entry{variable_value(v, unresolved), 0, true} : Entry{0, 0, false};
+            if (memo && v && b == om::letter('X')) *memo = {number, v, stack[depth - 1].value};
+            continue;
+        }
+        ++i;
+        switch (b) {
+            case om::kSeparator: break;
+            case om::kFalse: stack[depth++] = {0, 1, true}; break;
+            case om::kTrue: stack[depth++] = {1, 1, true}; break;
+            case om::kAbs: case om::kNeg: {
+                Entry& y = stack[depth - 1];
+                const int32_t s = static_cast<int32_t>(y.value);
+                y.value = b == om::kAbs ? (s < 0 ? 0u - y.value : y.value) : 0u - y.value;
+                break;
+            }
+            case om::kNot: {
+                Entry& y = stack[depth - 1];
+                y.value = y.kind == 1 ? (y.value == 1 ? 0 : 1) : ~y.value;
+                break;
+            }
+            case om::kFunction: {
+                const int fn = p[i++];
+                const Entry y = stack[--depth];
+                Entry& x = stack[depth - 1];
+                const bool known = x.known && y.known;
+                if (y.value > 32) {
+                    warning(46);
+                    x = {0, 0, known};
+                    break;
+                }
+                const uint32_t s = y.value % 32;
+                x = {fn == 6 ? static_cast<uint32_t>(static_cast<int32_t>(x.value) >> s) : x.value << s, 0, known};
+                break;
+            }
+            default: {
+                const Entry y = stack[--depth];
+                Entry& x = stack[depth - 1];
+                const bool known = x.known && y.known;
+                uint32_t r = 0;
+                int kind = 0;
+                switch (b) {
+                    case om::kPlus: r = x.value + y.value; break;
+                    case om::kMinus: r = x.value - y.value; break;
+                    case om::kMul: r = x.value * y.value; break;
+                    case om::kMax: r = x.value > y.value ? x.value : y.value; break;
+                    case om::kMin: r = x.value < y.value ? x.value : y.value; break;
+                    case om::kLess: r = x.value < y.value, kind = 1; break;
+                    case om::kGreater: r = x.value > y.value, kind = 1; break;
+                    case om::kEqual: r = x.value == y.value, kind = 1; break;
+                    case om::kNotEqual: r = x.value != y.value, kind = 1; break;
+                    case om::kAnd:
+                    case om::kOr:
+                        if (x.kind == 1 && y.kind == 1) {
+                            r = b == om::kAnd ? (x.value ? y.value : 0) : (x.value ? 1 : y.value);
+                            kind = 1;
+                        } else {
+                            r = b == om::kAnd ? (x.value & y.value) : (x.value | y.value);
+                        }
+                        break;
+                    case om::kXor: r = x.value ^ y.value, kind = y.kind; break;
+                }
+                x = {r, kind, known};
+                break;
+            }
+        }
+    }
+    return {stack[0].value, stack[0].kind, stack[0].known};
+}
+
+bool OmContext::eval_from_bytes(OmModule* m, GlobalSymbol** unresolved, uint32_t& value) {
+    size_t have = 0;
+    const uint8_t* p = bytes_ahead(m, have);
+    const size_t length = p ? usual_terms(p, have) : 0;
+    if (!length) return false;
+    const StackEntry result = eval_terms(m, p, length, unresolved);
+    // What reading the terms and looking at the byte after them leave
+    // behind, as the long way leaves it.
+    uint8_t sum = m->read_checksum;
+    for (size_t k = 0; k < length; ++k) sum = static_cast<uint8_t>(sum + p[k]);
+    m->read_checksum = m->previous_read_checksum = sum;
+    m->read_position += static_cast<long>(length);
+    m->last_byte = p[length];
+    skip_ahead(m, length);
+    stack_.clear();
+    stack_.push_back(result);
+    last_known_ = result.known;
+    value = result.value;
+    return true;
 }
 
 bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {

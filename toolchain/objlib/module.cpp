@@ -643,7 +643,7 @@ void OmContext::read_debug_part(OmModule* m, long end) {
 
 void OmContext::read_data_part(OmModule* m, long end) {
     while (!m->at_eof && m->read_position < end) {
-        if (load_plain_records(m, end)) continue;
+        if (load_item_records(m, end)) continue;
         long before = m->read_position;
         uint16_t code = read_record(m);
         int id = code >> 8;

@@ -760,7 +760,7 @@ private:
     void read_set_location(OmModule* m);
     void read_ld(OmModule* m);
     void read_lr(OmModule* m);
-    bool load_plain_records(OmModule* m, long end);
+    bool load_item_records(OmModule* m, long end);
     OmVariable* public_variable(uint32_t n, OmModule* m);
     void duplicate_warning(GlobalSymbol* s, OmModule* m);
     // data
@@ -777,6 +777,24 @@ private:
     void push(uint32_t v, int kind, bool known);
     StackEntry pop();
     bool read_term(OmModule* m, GlobalSymbol** unresolved);
+    // om_eval_expr for an expression of the usual terms, read straight from
+    // the bytes at hand; false, with nothing read, for any other.
+    bool eval_from_bytes(OmModule* m, GlobalSymbol** unresolved, uint32_t& value);
+    // The length of the expression of the usual terms at p[0..have), the
+    // byte after it among them (0: not one), and its value: without reading
+    // the bytes from the module.
+    static size_t usual_terms(const uint8_t* p, size_t have);
+    // The value of the external variable an expression named last, while
+    // nothing can change it (the loading of one run of records): its later
+    // mentions are not looked up and evaluated again, which would change
+    // nothing more.
+    struct ExternalMemo {
+        uint32_t number = 0;
+        OmVariable* variable = nullptr;
+        uint32_t value = 0;
+    };
+    StackEntry eval_terms(OmModule* m, const uint8_t* p, size_t length, GlobalSymbol** unresolved,
+                          ExternalMemo* memo = nullptr);
     // symbols
     // The global symbol a variable names, as a lookup by its symbol_name
     // would find it (null when none is known): the one it keeps while the
