@@ -110,29 +110,34 @@ bool getObjectFileList(const std::string& projectPath, std::vector<std::string>&
     if (!project || !project->findConfiguration(configurationName)) return false;
     std::string folder = getOutputDirectory(projectPath, configurationName);
     XuPath::addTrailingSeparator(folder);
+    std::vector<FileRegistry::Member> members;
+    project->getFileRegistry()->getFilesByFilterKey(members, std::string());
+    getObjectFileList(members, folder, files, types);
+    return true;
+}
+
+void getObjectFileList(std::vector<FileRegistry::Member>& members, const std::string& folder,
+                       std::vector<std::string>& files, const std::set<int>& types) {
+    files.clear();
     const bool draxi = isDraxiFamily();
-    FileRegistry* registry = project->getFileRegistry();
-    std::vector<std::string> paths;
-    registry->getFilesByFilterKey(paths, std::string());
-    for (const std::string& path : paths) {
-        File f = registry->getFile(path);
+    const bool objects = types.empty() || types.count(FILE_OBJECT);
+    const bool listings = types.empty() || types.count(FILE_LISTING);
+    const std::set<std::string>& listingExtensions = getFileTypeGroup(FILE_LISTING);
+    for (auto& [path, f] : members) {
         if (!f.checkValid()) continue;
         const int type = f.getFileType();
         const bool source = f.isBuildSource();
-        if (source && (types.empty() || types.count(FILE_OBJECT))) {
+        if (source && objects) {
             const std::string object = objectFileName(f, folder);
             if (!object.empty()) files.push_back(object);
         }
         if (types.empty() && type == FILE_WEB && draxi)
             files.push_back("$(WORKDIR)/" + webOutputName(pathFileName(path), ".c"));
-        if ((types.empty() || types.count(FILE_LISTING)) &&
-            (type == FILE_C || type == FILE_CPP || type == FILE_ASM || type == FILE_WEB))
-            for (const std::string& extension : getFileTypeGroup(FILE_LISTING))
+        if (listings && (type == FILE_C || type == FILE_CPP || type == FILE_ASM || type == FILE_WEB))
+            for (const std::string& extension : listingExtensions)
                 files.push_back(folder + pathFileName(path, false) + extension);
-        if (types.empty() && source && type != FILE_ASM)
-            files.push_back(folder + pathFileName(path, false) + ".src");
+        if (types.empty() && source && type != FILE_ASM) files.push_back(folder + pathFileName(path, false) + ".src");
     }
-    return true;
 }
 
 std::string getExecutableExtension(const std::string& format) { return formatExtension(format); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fileregistry.h"
+
 class Project;
 class Configuration;
 
@@ -26,6 +28,11 @@ bool getBuildOutputFileName(const std::string& projectPath, std::string& outputF
 // (6 objects, 7 listings; the empty set: everything a clean removes).
 bool getObjectFileList(const std::string& projectPath, std::vector<std::string>& files,
                        const std::set<int>& fileTypes, const std::string& configurationName);
+// The same list from the project's member files as the registry gave them
+// (getFilesByFilterKey with ""), for a writer that walks them several times;
+// folder is the output folder ending in '/'.
+void getObjectFileList(std::vector<FileRegistry::Member>& members, const std::string& folder,
+                       std::vector<std::string>& files, const std::set<int>& fileTypes);
 std::string getExecutableExtension(const std::string& format);
 std::string getFormatKeyword(const std::string& text);
 // The project's name fit for file and make target names, and "_" with the

@@ -495,10 +495,10 @@ bool writeObjectLibraryModules(const std::string& projectPath, std::vector<std::
     std::string folder = inCurrentFolder ? std::string(".") : getOutputDirectory(projectPath, configurationName);
     if (!folder.empty()) XuPath::addTrailingSeparator(folder);
     FileRegistry* registry = project->getFileRegistry();
-    std::vector<std::string> paths, kept;
-    registry->getFilesByFilterKey(paths, std::string());
-    for (const std::string& path : paths) {
-        File f = registry->getFile(path);
+    std::vector<FileRegistry::Member> members;
+    std::vector<std::string> kept;
+    registry->getFilesByFilterKey(members, std::string());
+    for (auto& [path, f] : members) {
         if (!f.checkValid() || f.isExternal()) continue;
         const int type = f.getFileType();
         if (type == FILE_LIBRARY || type == FILE_OBJECT) {

@@ -1,6 +1,8 @@
 // The makefile writer.
 #include "makefile.h"
 
+#include <unordered_map>
+
 #include "buildnames.h"
 #include "buildrun.h"
 #include "debugdata.h"
@@ -41,24 +43,34 @@ std::size_t referenceAt(const std::string& text, std::size_t pos) {
     return 0;
 }
 
-// Every '$' that is not one of the makefile's references doubled.
+// Every '$' that is not one of the makefile's references doubled. (Most
+// texts, paths above all, hold none: they are copied in one piece.)
 std::string doubleDollars(const std::string& text) {
+    std::size_t dollar = text.find('$');
+    if (dollar == std::string::npos) return text;
     std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t reference = referenceAt(text, i);
+    out.reserve(text.size() + 8);
+    std::size_t from = 0;
+    while (dollar != std::string::npos) {
+        out.append(text, from, dollar - from);
+        const std::size_t reference = referenceAt(text, dollar);
         if (reference) {
-            out.append(text, i, reference);
-            i += reference;
-            continue;
+            out.append(text, dollar, reference);
+            from = dollar + reference;
+        } else {
+            out += "$$";
+            from = dollar + 1;
         }
-        if (text[i] == '$') out += '$';
-        out += text[i++];
+        dollar = text.find('$', from);
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 
 // Inside single quotes of the shell a quote is written as '\''.
-std::string singleQuoted(const std::string& text) { return XuString::replaced(text, "'", "'\\''"); }
+std::string singleQuoted(const std::string& text) {
+    return text.find('\'') == std::string::npos ? text : XuString::replaced(text, "'", "'\\''");
+}
 
 bool holdsLineEnd(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
@@ -75,13 +87,21 @@ std::string variableWord(const std::string& word) { return XuString::replaced(wo
 std::string makeShellWord(const std::string& text) { return "'" + singleQuoted(doubleDollars(text)) + "'"; }
 
 std::string makeRulePath(const std::string& path) {
+    static const char* const kEscaped = " #:%\\";
+    std::string doubled = doubleDollars(path);
+    std::size_t at = doubled.find_first_of(kEscaped);
+    if (at == std::string::npos) return doubled;
     std::string out;
-    const std::string doubled = doubleDollars(path);
-    for (std::size_t i = 0; i < doubled.size(); ++i) {
-        const char c = doubled[i];
-        if (c == ' ' || c == '#' || c == ':' || c == '%' || c == '\\') out += '\\';
-        out += c;
+    out.reserve(doubled.size() + 8);
+    std::size_t from = 0;
+    while (at != std::string::npos) {
+        out.append(doubled, from, at - from);
+        out += '\\';
+        out += doubled[at];
+        from = at + 1;
+        at = doubled.find_first_of(kEscaped, from);
     }
+    out.append(doubled, from, std::string::npos);
     return out;
 }
 
@@ -97,7 +117,10 @@ bool writeTextFile(const std::string& path, const std::string& text) {
 
 namespace {
 
-void line(std::string& out, const std::string& text) { out += text + "\n"; }
+void line(std::string& out, const std::string& text) {
+    out += text;
+    out += '\n';
+}
 
 void error(const std::string& text) { projectservices::post("Build", text, 3); }
 
@@ -122,9 +145,11 @@ void flagLines(std::string& out, const char* name, const std::string& text) {
     writeOptionLines(out, text, false, "", "  \\", "", forms);
 }
 
-// Applies the substitutions in their order.
+// Applies the substitutions in their order (a path the text does not hold
+// changes nothing).
 std::string substituted(std::string text, const std::vector<std::pair<std::string, std::string>>& pairs) {
-    for (const auto& [path, variable] : pairs) text = substituteMakeVariable(text, path, variable);
+    for (const auto& [path, variable] : pairs)
+        if (!path.empty() && text.find(path) != std::string::npos) text = substituteMakeVariable(text, path, variable);
     return text;
 }
 
@@ -259,14 +284,28 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     line(out, "relink: deltarget " + baseName);
     line(out, "");
     auto deletePair = [&](const std::string& file) {
-        line(out, "\t@[ ! -f " + makeShellWord(file) + " ] || \\");
-        line(out, "            $(RM) " + makeShellWord(file));
+        const std::string word = makeShellWord(file);
+        line(out, "\t@[ ! -f " + word + " ] || \\");
+        line(out, "            $(RM) " + word);
     };
+    // The substitutions of the lines below, made once.
+    const std::vector<std::pair<std::string, std::string>> toWork = {{work, "WORKDIR"}};
+    const std::vector<std::pair<std::string, std::string>> toWorkRule = {{work, "WORKDIR_ESCSPACE"}};
+    const std::vector<std::pair<std::string, std::string>> toProject = {{projectDir, "PRJDIR"}};
+    const std::vector<std::pair<std::string, std::string>> toProjectRule = {{projectDir, "PRJDIR_ESCSPACE"}};
     line(out, "deltarget: ");
-    for (const std::string& o : outputs) deletePair(substituted(o, {{work, "WORKDIR"}}));
+    for (const std::string& o : outputs) deletePair(substituted(o, toWork));
     line(out, "");
+
+    // The members, walked several times below: looked up once.
+    FileRegistry* registry = project->getFileRegistry();
+    std::vector<FileRegistry::Member> members;
+    registry->getFilesByFilterKey(members, std::string());
+    std::string objectFolder = getOutputDirectory(projectPath, cfgName);
+    XuPath::addTrailingSeparator(objectFolder);
+
     std::vector<std::string> cleanList;
-    getObjectFileList(projectPath, cleanList, {}, cfgName);
+    getObjectFileList(members, objectFolder, cleanList, {});
     std::vector<std::pair<std::string, std::string>> cleanSubstitutions = {{work, "WORKDIR"}, {projectDir, "PRJDIR"}};
     if (draxi && !quenetDir.empty()) cleanSubstitutions.emplace_back(quenetDir, "QUENETDIR");
     cleanSubstitutions.emplace_back(includeDir, "INCLUDE");
@@ -274,15 +313,11 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     for (const std::string& f : cleanList) deletePair(substituted(f, cleanSubstitutions));
     line(out, "");
 
-    FileRegistry* registry = project->getFileRegistry();
-    std::vector<std::string> members;
-    registry->getFilesByFilterKey(members, std::string());
     const std::string workSlash = work + "/";
     if (relist) {
         line(out, "relist: ");
         std::string mapFile = outputFile + ".map";
-        for (const std::string& path : members) {
-            File f = registry->getFile(path);
+        for (auto& [path, f] : members) {
             if (!f.checkValid() || f.isExternal() || !f.isBuildSource()) continue;
             const bool assembly = f.getFileType() == FILE_ASM;
             const bool listed = assembly ? cfg->optionBool(tools::ASSEMBLER, "list")
@@ -303,10 +338,10 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     line(out, "");
 
     std::vector<std::string> objects;
-    getObjectFileList(projectPath, objects, {FILE_OBJECT}, cfgName);
+    getObjectFileList(members, objectFolder, objects, {FILE_OBJECT});
     out += "OBJS =  \\\n";
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        const std::string object = makeRulePath(substituted(objects[i], {{work, "WORKDIR_ESCSPACE"}}));
+        const std::string object = makeRulePath(substituted(objects[i], toWorkRule));
         line(out, "            " + object + (i + 1 < objects.size() ? "  \\" : ""));
     }
     line(out, "");
@@ -320,8 +355,13 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     std::vector<std::pair<std::string, std::string>> ruleSubstitutions = {{work, "WORKDIR_ESCSPACE"},
                                                                            {projectDir, "PRJDIR_ESCSPACE"}};
     if (draxi && !quenetDir.empty()) ruleSubstitutions.emplace_back(quenetDir, "QUENETDIR_ESCSPACE");
-    for (const std::string& path : members) {
-        File f = registry->getFile(path);
+    std::vector<std::pair<std::string, std::string>> depSubstitutions = {{projectDir, "PRJDIR_ESCSPACE"}};
+    if (draxi && !quenetDir.empty()) depSubstitutions.emplace_back(quenetDir, "QUENETDIR_ESCSPACE");
+    depSubstitutions.emplace_back(includeDir, "INCLUDE_ESCSPACE");
+    // A dependency's line, made once: the shared headers stand in every
+    // source's rule.
+    std::unordered_map<std::string, std::string> dependencyLines;
+    for (auto& [path, f] : members) {
         if (!f.checkValid() || f.isExternal() || !f.isBuildSource()) continue;
         const std::string object = objectFileName(f, workSlash);
         if (object.empty()) continue;
@@ -331,28 +371,28 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
         if (type == FILE_WEB && draxi) {
             const std::string cFile = webOutputName(pathFileName(path), ".c");
             line(out, "$(WORKDIR_ESCSPACE)/" + makeRulePath(cFile) + " :  \\");
-            line(out, "            " + makeRulePath(substituted(path, {{projectDir, "PRJDIR_ESCSPACE"}})));
-            line(out, "\t $(WEBTOC) " + makeShellWord("$(WORKDIR)") + " " +
-                          makeShellWord(substituted(path, {{projectDir, "PRJDIR"}})));
+            line(out, "            " + makeRulePath(substituted(path, toProjectRule)));
+            line(out, "\t $(WEBTOC) " + makeShellWord("$(WORKDIR)") + " " + makeShellWord(substituted(path, toProject)));
             line(out, "");
             source = workSlash + cFile;
         }
         std::set<std::string> dependencies;
         f.getDependencies(dependencies, true);
-        line(out, makeRulePath(substituted(object, {{work, "WORKDIR_ESCSPACE"}})) + " :  \\");
+        line(out, makeRulePath(substituted(object, toWorkRule)) + " :  \\");
         out += "            " + makeRulePath(substituted(source, ruleSubstitutions));
-        std::vector<std::pair<std::string, std::string>> depSubstitutions = {{projectDir, "PRJDIR_ESCSPACE"}};
-        if (draxi && !quenetDir.empty()) depSubstitutions.emplace_back(quenetDir, "QUENETDIR_ESCSPACE");
-        depSubstitutions.emplace_back(includeDir, "INCLUDE_ESCSPACE");
         for (const std::string& dependency : dependencies) {
-            if (holdsLineEnd(dependency)) return false;
-            const bool registered = registry->isRegistered(dependency);
-            const std::string shown = registered ? substituted(toolPathName(dependency), depSubstitutions)
-                                                 : dependency;
-            out += "  \\\n            " + makeRulePath(shown);
+            auto known = dependencyLines.find(dependency);
+            if (known == dependencyLines.end()) {
+                if (holdsLineEnd(dependency)) return false;
+                const bool registered = registry->isRegistered(dependency);
+                const std::string shown = registered ? substituted(toolPathName(dependency), depSubstitutions)
+                                                     : dependency;
+                known = dependencyLines.emplace(dependency, "  \\\n            " + makeRulePath(shown)).first;
+            }
+            out += known->second;
         }
         out += "\n";
-        const std::string quotedSource = makeShellWord(substituted(source, {{projectDir, "PRJDIR"}}));
+        const std::string quotedSource = makeShellWord(substituted(source, toProject));
         line(out, std::string(type == FILE_ASM ? "\t $(AS) $(ASFLAGS) " : "\t $(CC) $(CFLAGS) ") + quotedSource);
         if (perModule) line(out, "\t $(AR) $(ARFLAGS) $(LIBNAME)= -+" + makeShellWord(object));
         line(out, "");

@@ -329,6 +329,17 @@ void FileRegistry::getFilesByFilterKey(std::vector<std::string>& out, const std:
     }
 }
 
+void FileRegistry::getFilesByFilterKey(std::vector<Member>& out, const std::string& key) {
+    out.clear();
+    XuMutexLock lock(&m_mutex);
+    for (const std::string& path : m_fileList) {
+        auto it = m_files.find(path);
+        if (it == m_files.end()) continue;
+        File f(*it->second);
+        if (f.checkValid() && f.getFilterKey() == key) out.push_back({path, f});
+    }
+}
+
 bool FileRegistry::anyFileNewerThan(std::int64_t time, const std::set<int>& types) {
     for (const auto& [key, handle] : m_files) {
         File f(*handle);

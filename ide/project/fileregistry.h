@@ -75,6 +75,14 @@ public:
     bool contains(const FileImpl* impl);
     bool isRegistered(const std::string& path);
     void getFilesByFilterKey(std::vector<std::string>& out, const std::string& key);
+    // The same paths with their files, in the same order: one look-up each,
+    // where the paths and a getFile of each take two (the build files walk
+    // every member several times).
+    struct Member {
+        std::string path;
+        File file;
+    };
+    void getFilesByFilterKey(std::vector<Member>& out, const std::string& key);
     bool anyFileNewerThan(std::int64_t time, const std::set<int>& types);
     void setMemberOrder(const std::vector<std::string>& paths);
     void takeRemovedPaths(std::vector<std::string>& out);
