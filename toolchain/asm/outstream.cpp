@@ -399,7 +399,7 @@ bool out_of_reach_ahead(AsmContext& cx, OutputStream& os, StatementRecord* r, Sy
   if (!s || s->kind != SYM_UNDEFINED) return false;
   if (reaches(int64_t(segment->seg->location) - displacement_now(cx, r, e->right), width)) return false;
   const SourceFacts& facts = source_facts(cx, os);
-  if (facts.mode_changes || facts.moves || facts.names_unknown) return false;
+  if (mode_may_change(facts, cx.adl) || facts.moves || facts.names_unknown) return false;
   std::string lower = s->name;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   return !facts.other_names.count(lower);
@@ -544,7 +544,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         StatementRecord* r = recs[j.at];
         if (r->stream_marks & STREAM_GROWN) continue;
         int64_t d = displacement_now(cx, r, last_field_without_pad(*r)->value.get());
-        if (grow_early && !reaches(d, j.width) && names_target(*r) && !source_facts(cx, os).mode_changes) {
+        if (grow_early && !reaches(d, j.width) && names_target(*r) && !mode_may_change(source_facts(cx, os), cx.adl)) {
           grow_jump(cx, recs, j.at, segment);
           changed = true;
           break;

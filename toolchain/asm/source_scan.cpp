@@ -110,10 +110,42 @@ struct StructureScan {
   // label, and the directives that change the address mode or move the
   // location. Its first three words are read (a directive stands first,
   // after a label or after a name it defines), up to a comment.
+  // A line that only sets the address mode to 0 or 1: blanks, ".ASSUME",
+  // "ADL", "=", the digit, then blanks or a comment. Answers 0 or 1, else -1.
+  static int plain_assume(std::string_view text) {
+    size_t i = 0;
+    auto blanks = [&] {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    };
+    auto word = [&](std::string_view w) {
+      if (text.size() - i < w.size() || strncasecmp(text.data() + i, w.data(), w.size()) != 0) return false;
+      i += w.size();
+      return i == text.size() || !source_ident(text[i]);
+    };
+    blanks();
+    if (i == 0 || !word(".assume")) return -1;
+    blanks();
+    if (!word("adl")) return -1;
+    blanks();
+    if (i == text.size() || text[i] != '=') return -1;
+    ++i;
+    blanks();
+    if (i == text.size() || (text[i] != '0' && text[i] != '1')) return -1;
+    const int mode = text[i++] - '0';
+    if (i < text.size() && source_ident(text[i])) return -1;
+    blanks();
+    if (i < text.size() && text[i] != ';' && text[i] != '\r') return -1;
+    return mode;
+  }
+
   void note_facts(std::string_view text) {
     if (text.empty()) return;
     char c0 = text[0];
     if (c0 == ';' || c0 == '*' || c0 == '\r') return;
+    if (const int mode = plain_assume(text); mode >= 0) {
+      facts->modes_assumed |= uint8_t(1u << mode);
+      return;
+    }
     if (!source_ident(c0) && c0 != ' ' && c0 != '\t') {
       facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
       return;

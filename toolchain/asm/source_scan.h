@@ -17,11 +17,23 @@
 // an alignment or origin lies between (they can take back growth), or the
 // target's name turns out to be something other than a label.
 struct SourceFacts {
-  bool mode_changes = false;   // the word ADL appears: the address mode may change
+  // The word ADL appears otherwise than in a plain ".ASSUME ADL=0" or
+  // ".ASSUME ADL=1": the address mode may change in ways not known here.
+  bool mode_changes = false;
+  // The modes the plain .ASSUME lines set (bit 0: ADL=0, bit 1: ADL=1).
+  // While the mode is the only one they set, it is the mode at the end.
+  uint8_t modes_assumed = 0;
   bool moves = false;          // an alignment or origin directive appears
   bool names_unknown = false;  // a definition's name is made as the source is read
   std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
 };
+
+// Whether the mode at the end of assembly may differ from the mode now (the
+// absolute form of a jump made now would then differ from the one the end
+// makes).
+inline bool mode_may_change(const SourceFacts& facts, bool adl_now) {
+  return facts.mode_changes || (facts.modes_assumed & ~(adl_now ? 2u : 1u)) != 0;
+}
 
 // Whether the source at `path` or a file it includes names a structure or
 // union, or has an include that cannot be followed before assembly (the run

@@ -376,6 +376,26 @@ TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
   EXPECT_EQ(o.code, 0) << o.console;
   EXPECT_GT(o.done, labels * 10 * 3 / 4);  // nothing holds the lines to the end
   EXPECT_LT(o.left, o.waiting / 4);
+  // The address mode set once before the code, or set again to the same
+  // mode further on (in any case, with a comment), is the mode at the end:
+  // the jumps still grow as the source is read. A line that could set the
+  // other mode, even one never assembled, leaves them to the end.
+  struct Mode {
+    const char* head;
+    char mode;
+  };
+  for (const Mode& m : {Mode{" .ASSUME ADL=1\n", '1'}, Mode{"\t.assume adl = 1 ; 24-bit\n", '1'},
+                        Mode{" .ASSUME ADL=0\n", '0'}}) {
+    SCOPED_TRACE(m.head);
+    Outputs set =
+        same_both_ways("far_jr_mode", {{"t.asm", m.head + source + " .ASSUME ADL=" + std::string(1, m.mode) + "\n"}});
+    EXPECT_EQ(set.code, 0) << set.console;
+    EXPECT_GT(set.done, labels * 10 * 3 / 4);
+    EXPECT_LT(set.left, set.waiting / 4);
+  }
+  Outputs other = same_both_ways("far_jr_other_mode",
+                                 {{"t.asm", " .ASSUME ADL=1\n" + source + " IF 0\n .ASSUME ADL=0\n ENDIF\n"}});
+  EXPECT_LT(other.done, labels);
 
   // A jump out of reach of where the source has got to, its target named
   // later as something near it: it stays short. The padding is long enough
