@@ -258,11 +258,31 @@ std::vector<int> WatchCtrl::fitColumns(int total, const std::vector<int>& wanted
     return widths;
 }
 
+std::vector<int> WatchCtrl::columnWidths(int total, const std::vector<int>& wanted) {
+    if (total < 0) return m_lastWidths;
+    if (m_column0Width >= total) m_column0Width = -1;
+    if (m_column0Width < 0) {
+        m_lastWidths = fitColumns(total, wanted);
+    } else {
+        const int rest = (total - m_column0Width) / 2;
+        m_lastWidths = {m_column0Width, rest, rest};
+    }
+    return m_lastWidths;
+}
+
 void WatchCtrl::sortByExpression(int direction) {
+    m_sortDescendingNext = direction;
     if (!list) return;
     list->sort(direction);
+    m_sortedDirection = direction;
     list->countRows();
     touched();
+}
+
+void WatchCtrl::headerClicked() {
+    const int direction = m_sortDescendingNext;
+    sortByExpression(direction);
+    m_sortDescendingNext = direction == 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

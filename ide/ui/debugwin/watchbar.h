@@ -51,13 +51,32 @@ public:
     void evaluateAll(bool markChanges = true);
     // No row marked (the values shown are not comparable with the last).
     void clearChanges() { m_changed.clear(); }
+    // Sorts the top-level watches by expression (0 ascending, 1
+    // descending); that direction is the next header click's.
     void sortByExpression(int direction);
+    // A click on the "Expression" header: sorts in the direction the next
+    // click has, and the one after it goes the other way.
+    void headerClicked();
+    int nextSortDirection() const { return m_sortDescendingNext; }
+    // The direction of the last sort, -1 before any.
+    int sortedDirection() const { return m_sortedDirection; }
     bool isFixedList() const { return m_fixedList; }
     // The widths of the three columns in a list `total` pixels wide, each
     // wanting the width of its widest text: when they all fit, each gets
     // what it wants and an equal share of the rest; otherwise the values
     // come first (up to half the width) and the other two share the rest.
     static std::vector<int> fitColumns(int total, const std::vector<int>& wanted);
+    // The widths the list shows: once the user has sized the "Expression"
+    // column by its divider, that width and the rest shared equally by
+    // "Value" and "Address"; before that, or once the width the user gave
+    // is no longer less than the list's (it is forgotten then), as
+    // fitColumns gives them. A negative total changes nothing.
+    std::vector<int> columnWidths(int total, const std::vector<int>& wanted);
+    // The user dragged the first divider (or double-clicked it) to width.
+    void setColumn0Width(int width) { m_column0Width = width; }
+    int column0Width() const { return m_column0Width; }
+    // The widths columnWidths gave last.
+    const std::vector<int>& shownWidths() const { return m_lastWidths; }
     // Called after the list changed shape or values (the view repaints),
     // and after a value was written (every debug window fetches again).
     std::function<void()> changed, afterWrite;
@@ -70,6 +89,10 @@ private:
     // The rows whose value the last evaluation changed (by full
     // expression).
     std::set<std::string> m_changed;
+    int m_column0Width = -1;
+    int m_sortDescendingNext = 0;
+    int m_sortedDirection = -1;
+    std::vector<int> m_lastWidths = std::vector<int>(3, 0);
 };
 
 class WatchBar : public BaseDebugBar {

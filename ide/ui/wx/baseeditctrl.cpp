@@ -88,7 +88,8 @@ bool RichEditPrintout::OnPrintPage(int page) {
 bool BaseEditCtrl::create(wxWindow* parent, wxWindowID id, long style, const wxPoint& pos, const wxSize& size) {
     if (!Create(parent, id, wxString(), pos, size, style | wxTE_MULTILINE | wxTE_RICH2)) return false;
     Bind(wxEVT_RIGHT_UP, &BaseEditCtrl::onRightUp, this);
-    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    // Before the main window's keys: F1 and Ctrl+P are its commands too.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (!preTranslateKey(e)) e.Skip();
     });
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { printText(); }, wxID_PRINT);
@@ -112,10 +113,7 @@ void BaseEditCtrl::setFontAndHeight(const wxFont& font, bool redraw) {
 }
 
 bool BaseEditCtrl::preTranslateKey(wxKeyEvent& e) {
-    // The letter P is typed text: only with Ctrl does it print, as in the
-    // text panes.
-    const int key = e.GetKeyCode();
-    if (!e.ControlDown() || e.AltDown() || (key != 'P' && key != WXK_F1)) return false;
+    if (!isPrintKey(e)) return false;
     printText();
     return true;
 }
@@ -126,12 +124,28 @@ void BaseEditCtrl::onRightUp(wxMouseEvent&) {
     PopupMenu(&menu);
 }
 
-void BaseEditCtrl::printText() {
-    const std::string text(GetValue().utf8_str());
+void BaseEditCtrl::printText() { printFieldText(this, m_printTitle, std::string(GetValue().utf8_str()), GetFont()); }
+
+bool isPrintKey(const wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    return key == 'P' || key == 'p' || key == WXK_F1;
+}
+
+void printFieldText(wxWindow* parent, const std::string& title, const std::string& text, const wxFont& font) {
     if (text.empty()) return;
-    RichEditPrintout printout(wx(m_printTitle), text, GetFont());
+    RichEditPrintout printout(wx(title), text, font);
     wxPrinter printer;
-    printer.Print(this, &printout, true);
+    printer.Print(parent, &printout, true);
+}
+
+void bindPrintKeys(wxWindow* field, std::function<std::string()> title, std::function<std::string()> text) {
+    field->Bind(wxEVT_CHAR_HOOK, [field, title, text](wxKeyEvent& e) {
+        if (!isPrintKey(e)) {
+            e.Skip();
+            return;
+        }
+        printFieldText(field, title ? title() : std::string(), text ? text() : std::string(), field->GetFont());
+    });
 }
 
 void setWindowTextFromString(wxWindow* window, const char* text) {

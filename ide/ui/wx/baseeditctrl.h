@@ -8,6 +8,7 @@
 #include <wx/print.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ public:
     static const char* printMenuText() { return "&Print"; }
 
 protected:
-    // Ctrl+P and Ctrl+F1 print; true when the key was taken. A field with
-    // keys of its own (the address box) overrides it.
+    // P and F1 print (whatever modifier is held); true when the key was
+    // taken. A field with keys of its own (the address box) overrides it.
     virtual bool preTranslateKey(wxKeyEvent& event);
 
 private:
@@ -74,3 +75,13 @@ private:
 
 // Sets a window's text; an absent text empties it.
 void setWindowTextFromString(wxWindow* window, const char* text);
+
+// The keys that print a debug window's field: P and F1, no modifier asked.
+bool isPrintKey(const wxKeyEvent& event);
+// The text through the print dialog as the field's print job (one-inch
+// margins, the field's font); nothing for an empty text.
+void printFieldText(wxWindow* parent, const std::string& title, const std::string& text, const wxFont& font);
+// The field prints on its keys, before the main window's own use of them
+// (F1 is its help, Ctrl+P its File > Print); title and text are asked
+// when the key comes.
+void bindPrintKeys(wxWindow* field, std::function<std::string()> title, std::function<std::string()> text);

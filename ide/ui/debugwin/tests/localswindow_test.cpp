@@ -115,3 +115,43 @@ TEST(WatchColumnsTest, EachColumnFitsItsWidestTextWhenTheListIsWideEnough) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the user sized "Expression" by its divider, that width holds and
+// "Value" and "Address" share the rest; a width not less than the list's is
+// forgotten, and the columns fit their texts again.
+TEST(WatchColumnsTest, TheFirstColumnKeepsTheWidthTheUserGaveIt) {
+    WatchCtrl control;
+    const std::vector<int> wanted = {60, 90, 60};
+    EXPECT_EQ(control.columnWidths(300, wanted), WatchCtrl::fitColumns(300, wanted));
+    control.setColumn0Width(150);
+    EXPECT_EQ(control.columnWidths(300, wanted), (std::vector<int>{150, 75, 75}));
+    EXPECT_EQ(control.columnWidths(301, wanted), (std::vector<int>{150, 75, 75}));  // halves, rounded down
+    // A negative width changes nothing.
+    EXPECT_EQ(control.columnWidths(-1, wanted), (std::vector<int>{150, 75, 75}));
+    EXPECT_EQ(control.column0Width(), 150);
+    // The list made narrower than the column: the user's width goes.
+    EXPECT_EQ(control.columnWidths(150, wanted), WatchCtrl::fitColumns(150, wanted));
+    EXPECT_EQ(control.column0Width(), -1);
+    EXPECT_EQ(control.shownWidths(), WatchCtrl::fitColumns(150, wanted));
+}
+
+// The header's clicks sort ascending, then descending, then ascending; a
+// sort from the menu sets the direction the next click takes.
+TEST(WatchColumnsTest, HeaderClicksTakeTurnsAndTheMenuSetsTheNextDirection) {
+    WatchCtrl control;
+    const struct {
+        int menu;  // -1: a header click
+        int next;
+    } steps[] = {{-1, 1}, {-1, 0}, {-1, 1}, {1, 1}, {-1, 0}, {0, 0}, {-1, 1}};
+    for (const auto& s : steps) {
+        if (s.menu < 0) control.headerClicked();
+        else control.sortByExpression(s.menu);
+        EXPECT_EQ(control.nextSortDirection(), s.next);
+    }
+    // Without a list nothing was sorted.
+    EXPECT_EQ(control.sortedDirection(), -1);
+}
+
+}  // namespace

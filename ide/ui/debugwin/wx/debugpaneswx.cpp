@@ -9,12 +9,14 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "baseeditctrl.h"
 #include "commandmenu.h"
 #include "debugaccess.h"
 #include "debuginfo.h"
@@ -36,7 +38,8 @@ wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 
 // Replaces a choice's items only when they changed, so that an open list
 // and the user's place in it survive a repaint that changed nothing.
-void setChoiceItems(wxChoice* choice, const std::vector<std::string>& items, int selection) {
+template <class Choice>
+void setChoiceItems(Choice* choice, const std::vector<std::string>& items, int selection) {
     bool same = choice->GetCount() == items.size();
     for (unsigned i = 0; same && i < items.size(); ++i) same = choice->GetString(i).utf8_string() == items[i];
     if (!same) {
@@ -45,7 +48,9 @@ void setChoiceItems(wxChoice* choice, const std::vector<std::string>& items, int
     }
     if (selection >= 0 && selection < static_cast<int>(items.size())) {
         if (choice->GetSelection() != selection) choice->SetSelection(selection);
-    } else if (choice->GetSelection() != wxNOT_FOUND) {
+    } else if (!same || choice->GetSelection() != wxNOT_FOUND) {
+        // New items without a choice: the box shows none (a combo box keeps
+        // its last text otherwise).
         choice->SetSelection(wxNOT_FOUND);
     }
 }
@@ -56,8 +61,12 @@ void setChoiceItems(wxChoice* choice, const std::vector<std::string>& items, int
 void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& render) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* header = new wxBoxSizer(wxHORIZONTAL);
-    auto* frames = new wxChoice(panel, wxID_ANY);
+    // The frames in a box of one line's height (the toolkit's own drop-down
+    // list is drawn twice that high and would take a quarter of the pane).
+    auto* frames = new wxOwnerDrawnComboBox(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                            wxCB_READONLY);
     frames->SetFont(paneFont());
+    frames->SetInitialSize(wxSize(-1, frames->GetCharHeight() + 8));
     header->Add(new wxStaticText(panel, wxID_ANY, "Context:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     header->Add(frames, 1, wxEXPAND);
     std::function<void()> refreshList;
@@ -70,7 +79,7 @@ void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& rende
         setChoiceItems(frames, locals->frames(), locals->selectedFrame());
         refreshList();
     };
-    frames->Bind(wxEVT_CHOICE, [locals, frames](wxCommandEvent&) { locals->onFrameSelected(frames->GetSelection()); });
+    frames->Bind(wxEVT_COMBOBOX, [locals, frames](wxCommandEvent&) { locals->onFrameSelected(frames->GetSelection()); });
     // The window's own menu: the display radix.
     list->Bind(wxEVT_CONTEXT_MENU, [locals, list](wxContextMenuEvent&) {
         CommandMenu menu;
@@ -94,7 +103,7 @@ void fillSfrPane(wxPanel* panel, SpecialFunctionRegBar& bar, std::function<void(
     auto* address = new wxStaticText(panel, wxID_ANY, " ");
     address->SetFont(paneFont());
     std::function<void()> renderEdit;
-    wxWindow* edit = newMaskedEditView(panel, bar.edit(), renderEdit);
+    wxWindow* edit = newMaskedEditView(panel, bar.edit(), renderEdit, bar.title());
     sizer->Add(header, 0, wxEXPAND | wxALL, 2);
     sizer->Add(address, 0, wxEXPAND | wxLEFT | wxBOTTOM, 2);
     sizer->Add(edit, 1, wxEXPAND);
@@ -211,10 +220,12 @@ void fillSymbolsPane(wxPanel* panel, SymbolsBar& bar, std::function<void()>& ren
 
 class UartPaneView : public wxTextCtrl, public IUartPane {
 public:
-    explicit UartPaneView(wxWindow* parent)
+    UartPaneView(wxWindow* parent, const std::string& title)
         : wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                      wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL) {
         SetFont(paneFont());
+        // P and F1 print the channel's text.
+        bindPrintKeys(this, [title] { return title; }, [this] { return GetValue().utf8_string(); });
     }
     void setText(const std::string& text) override { ChangeValue(wx(text)); }
     void appendText(const std::string& text) override { AppendText(wx(text)); }
@@ -230,7 +241,7 @@ void fillUartPane(wxPanel* panel, UartBar& bar, std::function<void()>& render) {
     auto* clear = new wxButton(panel, wxID_ANY, "Clear");
     header->Add(channels, 0, wxRIGHT, 6);
     header->Add(clear, 0);
-    auto* text = new UartPaneView(panel);
+    auto* text = new UartPaneView(panel, bar.title());
     sizer->Add(header, 0, wxALL, 2);
     sizer->Add(text, 1, wxEXPAND);
     panel->SetSizer(sizer);

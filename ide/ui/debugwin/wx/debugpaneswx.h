@@ -3,6 +3,7 @@
 // other debug windows' panes.
 #pragma once
 #include <functional>
+#include <string>
 
 class BaseDebugBar;
 class MaskedEdit;
@@ -12,7 +13,9 @@ class wxWindow;
 
 // A masked edit's view and a watch list's view as children of parent; the
 // function given back repaints them from their presenter.
-wxWindow* newMaskedEditView(wxWindow* parent, MaskedEdit& edit, std::function<void()>& render);
+// The masked edit prints as a job of that title (P and F1).
+wxWindow* newMaskedEditView(wxWindow* parent, MaskedEdit& edit, std::function<void()>& render,
+                            const std::string& title);
 wxWindow* newWatchListView(wxWindow* parent, WatchCtrl& control, std::function<void()>& refresh);
 
 // Fills the pane when the bar is of a kind made here (false otherwise);

@@ -12,6 +12,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/headerctrl.h>
 #include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/panel.h>
@@ -24,11 +25,13 @@
 #include <wx/weakref.h>
 
 #include "baseeditctrl.h"
+#include "commandmenu.h"
 #include "callstackbar.h"
 #include "debugbar.h"
 #include "debugbridge.h"
 #include "disasmbar.h"
 #include "disasmwx.h"
+#include "iceeventdlgwx.h"
 #include "debugpaneswx.h"
 #include "memorydisplay.h"
 #include "memorymenuwx.h"
@@ -51,7 +54,7 @@ const wxFont& fixedFont() {
 
 class MaskedEditView : public wxTextCtrl {
 public:
-    MaskedEditView(wxWindow* parent, MaskedEdit& edit)
+    MaskedEditView(wxWindow* parent, MaskedEdit& edit, const std::string& title)
         : wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                      wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP | wxTE_PROCESS_ENTER |
                          wxTE_PROCESS_TAB | wxWANTS_CHARS),
@@ -66,6 +69,8 @@ public:
         m_edit.beep = [] { wxBell(); };
         Bind(wxEVT_KEY_DOWN, &MaskedEditView::onKeyDown, this);
         Bind(wxEVT_CHAR, &MaskedEditView::onChar, this);
+        // P and F1 print the field's whole text.
+        bindPrintKeys(this, [title] { return title; }, [this] { return m_edit.text(); });
         Bind(wxEVT_LEFT_UP, &MaskedEditView::onLeftUp, this);
         Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
             measure();
@@ -294,12 +299,11 @@ private:
 // The contents of each kind.
 
 void fillMaskedBar(BarPanel* panel, MaskedEdit& edit, BaseDebugBar& bar) {
-    auto* view = new MaskedEditView(panel, edit);
+    auto* view = new MaskedEditView(panel, edit, bar.title());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view, 1, wxEXPAND);
     panel->SetSizer(sizer);
     panel->render = [view] { view->render(); };
-    (void)bar;
 }
 
 void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
@@ -318,7 +322,7 @@ void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
     header->Add(status, 1, wxALIGN_CENTER_VERTICAL);
     header->Add(new wxStaticText(panel, wxID_ANY, "Size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     header->Add(size, 0);
-    auto* view = new MaskedEditView(panel, bar.edit());
+    auto* view = new MaskedEditView(panel, bar.edit(), bar.title());
     sizer->Add(header, 0, wxEXPAND | wxALL, 2);
     sizer->Add(view, 1, wxEXPAND);
     panel->SetSizer(sizer);
@@ -428,20 +432,109 @@ void fillCallStackBar(BarPanel* panel, CallStackBar& bar) {
     });
 }
 
-// The watch list: three columns painted by hand, the last row "<new watch>".
-class WatchListView : public wxScrolledWindow {
+// The watch list's header: the three columns "Expression", "Value" and
+// "Address". Only the first is sized by its divider and sorts on a click;
+// the other two share what it leaves.
+class WatchHeader : public wxHeaderCtrl {
 public:
-    WatchListView(wxWindow* parent, WatchCtrl& control) : wxScrolledWindow(parent, wxID_ANY), m_control(control) {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        SetFont(fixedFont());
-        SetScrollRate(0, rowHeight());
-        Bind(wxEVT_PAINT, &WatchListView::onPaint, this);
-        Bind(wxEVT_LEFT_DCLICK, &WatchListView::onDoubleClick, this);
-        Bind(wxEVT_LEFT_DOWN, &WatchListView::onLeftDown, this);
-        Bind(wxEVT_KEY_DOWN, &WatchListView::onKey, this);
-        Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-            Refresh();
+    explicit WatchHeader(wxWindow* parent) : wxHeaderCtrl(parent, wxID_ANY) {
+        const char* titles[] = {"Expression", "Value", "Address"};
+        for (int c = 0; c < 3; ++c) {
+            m_columns[c].SetTitle(titles[c]);
+            m_columns[c].SetWidth(80);
+            m_columns[c].SetAlignment(wxALIGN_LEFT);
+            m_columns[c].SetFlags(c == 0 ? wxCOL_RESIZABLE | wxCOL_SORTABLE : 0);
+        }
+        SetColumnCount(3);
+    }
+    int width(int column) const { return m_columns[column].GetWidth(); }
+    void setWidth(int column, int width) {
+        if (m_columns[column].GetWidth() == width) return;
+        m_columns[column].SetWidth(width);
+        UpdateColumn(column);
+    }
+    // The sort arrow on "Expression": -1 none, 0 ascending, 1 descending.
+    void showSort(int direction) {
+        const bool shown = m_columns[0].IsSortKey();
+        if (direction < 0 ? !shown : shown && m_columns[0].IsSortOrderAscending() == (direction == 0)) return;
+        m_columns[0].UnsetAsSortKey();
+        if (direction >= 0) m_columns[0].SetSortOrder(direction == 0);
+        UpdateColumn(0);
+    }
+    wxString title(int column) const { return m_columns[column].GetTitle(); }
+
+private:
+    const wxHeaderColumn& GetColumn(unsigned int index) const override { return m_columns[index]; }
+    wxHeaderColumnSimple m_columns[3] = {wxHeaderColumnSimple(""), wxHeaderColumnSimple(""),
+                                         wxHeaderColumnSimple("")};
+};
+
+// The watch list: the header over three columns painted by hand, the last
+// row "<new watch>". A click on "<new watch>" opens the editor over its
+// expression cell; on another row a second click on the cell clicked
+// before (or a double click) opens it over that cell. What was typed is
+// kept when the editor loses the keyboard focus (Enter, a click elsewhere,
+// in the list or outside it) and dropped with Escape.
+class WatchListView : public wxPanel {
+public:
+    WatchListView(wxWindow* parent, WatchCtrl& control) : wxPanel(parent, wxID_ANY), m_control(control) {
+        m_header = new WatchHeader(this);
+        m_header->SetName("watchHeader");
+        m_rows = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxWANTS_CHARS);
+        m_rows->SetName("watchRows");
+        m_rows->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        m_rows->SetFont(fixedFont());
+        m_rows->SetScrollRate(0, rowHeight());
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_header, 0, wxEXPAND);
+        sizer->Add(m_rows, 1, wxEXPAND);
+        SetSizer(sizer);
+        m_rows->Bind(wxEVT_PAINT, &WatchListView::onPaint, this);
+        m_rows->Bind(wxEVT_LEFT_DOWN, &WatchListView::onLeftDown, this);
+        m_rows->Bind(wxEVT_LEFT_DCLICK, &WatchListView::onDoubleClick, this);
+        m_rows->Bind(wxEVT_KEY_DOWN, &WatchListView::onKey, this);
+        m_rows->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
             e.Skip();
+            layoutColumns();
+            m_rows->Refresh();
+        });
+        // Scrolling ends an edit as a click away does: the box would stay
+        // behind over another row.
+        const auto endEditAndScroll = [this](wxEvent& e) {
+            e.Skip();
+            finishEdit(true, false);
+        };
+        for (const auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                                wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                                wxEVT_SCROLLWIN_THUMBTRACK})
+            m_rows->Bind(type, endEditAndScroll);
+        m_rows->Bind(wxEVT_MOUSEWHEEL, endEditAndScroll);
+        m_header->Bind(wxEVT_HEADER_CLICK, [this](wxHeaderCtrlEvent& e) {
+            if (e.GetColumn() != 0) return;
+            finishEdit(true, false);
+            m_control.headerClicked();
+            refreshRows();
+        });
+        // Only the first divider moves; the second is refused.
+        m_header->Bind(wxEVT_HEADER_BEGIN_RESIZE, [this](wxHeaderCtrlEvent& e) {
+            if (e.GetColumn() != 0) e.Veto();
+            else finishEdit(true, false);
+        });
+        const auto resized = [this](wxHeaderCtrlEvent& e) {
+            if (e.GetColumn() != 0) return;
+            m_control.setColumn0Width(e.GetWidth());
+            layoutColumns();
+            m_rows->Refresh();
+        };
+        m_header->Bind(wxEVT_HEADER_RESIZING, resized);
+        m_header->Bind(wxEVT_HEADER_END_RESIZE, resized);
+        // A double click on the first divider makes the column as wide as
+        // its widest text.
+        m_header->Bind(wxEVT_HEADER_SEPARATOR_DCLICK, [this](wxHeaderCtrlEvent& e) {
+            if (e.GetColumn() != 0) return;
+            m_control.setColumn0Width(wantedWidths()[0]);
+            layoutColumns();
+            m_rows->Refresh();
         });
         struct Drop : wxTextDropTarget {
             WatchListView* view;
@@ -452,21 +545,24 @@ public:
                 return added;
             }
         };
-        SetDropTarget(new Drop(this));
+        m_rows->SetDropTarget(new Drop(this));
     }
     void refreshRows() {
-        SetVirtualSize(-1, rowHeight() * (m_control.rowCount() + 1));
-        Refresh();
+        m_rows->SetVirtualSize(-1, rowHeight() * m_control.rowCount());
+        layoutColumns();
+        m_header->showSort(m_control.sortedDirection());
+        m_rows->Refresh();
     }
+    wxWindow* rows() const { return m_rows; }
 
 private:
-    int rowHeight() const { return GetCharHeight() + 4; }
-    // The columns as wide as their widest texts when they fit (the header
-    // included), measured at each paint.
-    void layoutColumns(wxDC& dc) {
-        const char* headers[] = {"Expression", "Value", "Address"};
+    int rowHeight() const { return m_rows->GetCharHeight() + 4; }
+    // What each column's widest text needs, its title included.
+    std::vector<int> wantedWidths() const {
         std::vector<int> wanted(3, 0);
-        for (int c = 0; c < 3; ++c) wanted[c] = dc.GetTextExtent(headers[c]).x + 10;
+        for (int c = 0; c < 3; ++c) wanted[c] = m_header->GetTextExtent(m_header->title(c)).x + 24;
+        wxClientDC dc(m_rows);
+        dc.SetFont(m_rows->GetFont());
         const bool hex = WatchBar::hexadecimalDisplay();
         const int rows = m_control.rowCount();
         for (int row = 0; row < rows && m_control.list; ++row) {
@@ -476,7 +572,13 @@ private:
             wanted[1] = std::max(wanted[1], dc.GetTextExtent(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex))).x + 10);
             wanted[2] = std::max(wanted[2], dc.GetTextExtent(wxString::FromUTF8(e->getLocationText())).x + 10);
         }
-        m_widths = WatchCtrl::fitColumns(GetClientSize().x, wanted);
+        return wanted;
+    }
+    // The columns as the presenter gives them for the rows' width; the
+    // header follows.
+    void layoutColumns() {
+        m_widths = m_control.columnWidths(m_rows->GetClientSize().x, wantedWidths());
+        for (int c = 0; c < 3; ++c) m_header->setWidth(c, std::max(0, m_widths[c]));
     }
     int columnLeft(int column) const {
         int x = 0;
@@ -484,48 +586,43 @@ private:
         return x;
     }
     int columnWidth(int column) const {
-        return column < static_cast<int>(m_widths.size()) ? m_widths[column] : GetClientSize().x / 3;
+        return column < static_cast<int>(m_widths.size()) ? m_widths[column] : m_rows->GetClientSize().x / 3;
     }
     int columnAt(int x) const {
         for (int c = 0; c < 2; ++c)
             if (x < columnLeft(c + 1)) return c;
         return 2;
     }
-    int rowAt(const wxPoint& p) const {
+    wxPoint unscrolled(const wxPoint& p) const {
         int x = 0, y = 0;
-        CalcUnscrolledPosition(p.x, p.y, &x, &y);
-        return y / rowHeight() - 1;  // row 0 of the window is the header
+        m_rows->CalcUnscrolledPosition(p.x, p.y, &x, &y);
+        return wxPoint(x, y);
     }
+    int rowAt(const wxPoint& p) const { return p.y / rowHeight(); }
     void onPaint(wxPaintEvent&) {
-        wxAutoBufferedPaintDC dc(this);
-        DoPrepareDC(dc);
+        wxAutoBufferedPaintDC dc(m_rows);
+        m_rows->DoPrepareDC(dc);
         dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
         dc.Clear();
-        dc.SetFont(GetFont());
-        layoutColumns(dc);
-        const int h = rowHeight(), full = GetClientSize().x;
+        dc.SetFont(m_rows->GetFont());
+        const int h = rowHeight(), full = m_rows->GetClientSize().x;
         const int w0 = columnWidth(0), x1 = columnLeft(1), w1 = columnWidth(1), x2 = columnLeft(2), w2 = columnWidth(2);
-        const char* headers[] = {"Expression", "Value", "Address"};
-        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-        for (int c = 0; c < 3; ++c) {
-            dc.DrawRectangle(columnLeft(c), 0, columnWidth(c), h);
-            dc.DrawText(headers[c], columnLeft(c) + 4, 2);
-        }
         WatchCtrl& ctrl = m_control;
         const bool hex = WatchBar::hexadecimalDisplay();
+        const bool focused = wxWindow::FindFocus() == m_rows;
         const int rows = ctrl.rowCount();
         for (int row = 0; row < rows; ++row) {
-            const int y = (row + 1) * h;
+            const int y = row * h;
             dc.SetPen(wxPen(wxColour(220, 220, 220)));
             dc.DrawLine(0, y + h - 1, full, y + h - 1);
-            if (row == m_selected) {
+            const bool highlighted = row == m_selected && focused;
+            if (highlighted) {
                 dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
                 dc.SetPen(*wxTRANSPARENT_PEN);
                 dc.DrawRectangle(0, y, full, h - 1);
             }
-            const wxColour text = row == m_selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+            const wxColour text = highlighted ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                              : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
             if (ctrl.isNewWatchRow(row)) {
                 if (ctrl.isFixedList()) continue;
                 dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
@@ -545,92 +642,200 @@ private:
             }
             // Each text stays within its column.
             {
-                wxDCClipper clip(dc, wxRect(0, y, w0 - 1, h));
+                wxDCClipper clip(dc, wxRect(0, y, std::max(0, w0 - 1), h));
                 dc.DrawText(wxString::FromUTF8(e->getLabel()), x + 18, y + 2);
             }
             const uint32_t colour = ctrl.valueColour(*e);
-            dc.SetTextForeground(colour && row != m_selected ? colourOf(colour) : text);
+            dc.SetTextForeground(colour && !highlighted ? colourOf(colour) : text);
             {
-                wxDCClipper clip(dc, wxRect(x1, y, w1 - 1, h));
+                wxDCClipper clip(dc, wxRect(x1, y, std::max(0, w1 - 1), h));
                 dc.DrawText(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex)), x1 + 5, y + 2);
             }
             dc.SetTextForeground(text);
             {
-                wxDCClipper clip(dc, wxRect(x2, y, w2 - 1, h));
+                wxDCClipper clip(dc, wxRect(x2, y, std::max(0, w2 - 1), h));
                 dc.DrawText(wxString::FromUTF8(e->getLocationText()), x2 + 5, y + 2);
             }
         }
     }
     void onLeftDown(wxMouseEvent& e) {
-        SetFocus();
-        closeEditor();
-        const int row = rowAt(e.GetPosition());
+        // A click ends an open edit with what was typed, as any move of
+        // the keyboard focus away from the box does.
+        finishEdit(true, false);
+        m_rows->SetFocus();
+        const wxPoint p = unscrolled(e.GetPosition());
+        const int row = rowAt(p), column = columnAt(p.x);
         WatchCtrl& ctrl = m_control;
-        if (row < 0 || row >= ctrl.rowCount()) return;
+        if (!ctrl.list || row < 0 || row >= ctrl.rowCount()) {
+            m_lastClickRow = m_lastClickColumn = -1;
+            m_rows->Refresh();
+            return;
+        }
         m_selected = row;
-        const WatchElement* element = ctrl.list ? ctrl.list->findByRow(row) : nullptr;
-        if (element && e.GetPosition().x <= element->getDepth() * 16 + 18) ctrl.toggleExpanded(row);
-        refreshRows();
+        if (ctrl.isNewWatchRow(row)) {
+            m_lastClickRow = row;
+            m_lastClickColumn = column;
+            if (ctrl.canEdit(row, column)) openEditor(row, 0);
+            m_rows->Refresh();
+            return;
+        }
+        const WatchElement* element = ctrl.list->findByRow(row);
+        if (!element) return;
+        if (column == 0 && p.x <= element->getDepth() * 16 + 18 && (element->hasChildren() || element->isPointer())) {
+            ctrl.toggleExpanded(row);
+            refreshRows();
+            return;
+        }
+        if (row == m_lastClickRow && column == m_lastClickColumn && ctrl.canEdit(row, column)) {
+            openEditor(row, column);
+        } else {
+            m_lastClickRow = row;
+            m_lastClickColumn = column;
+        }
+        m_rows->Refresh();
     }
     void onDoubleClick(wxMouseEvent& e) {
-        const int row = rowAt(e.GetPosition());
-        int ux = 0, uy = 0;
-        CalcUnscrolledPosition(e.GetPosition().x, e.GetPosition().y, &ux, &uy);
-        const int column = columnAt(ux);
-        openEditor(row, m_control.isNewWatchRow(row) ? 0 : column);
+        finishEdit(true, false);
+        WatchCtrl& ctrl = m_control;
+        const wxPoint p = unscrolled(e.GetPosition());
+        const int row = rowAt(p), column = columnAt(p.x);
+        if (!ctrl.list || row < 0 || row >= ctrl.rowCount()) return;
+        if (ctrl.isNewWatchRow(row)) {
+            if (ctrl.canEdit(row, 0)) openEditor(row, 0);
+            return;
+        }
+        const WatchElement* element = ctrl.list->findByRow(row);
+        if (element && (column > 0 || p.x > element->getDepth() * 16 + 18) && ctrl.canEdit(row, column))
+            openEditor(row, column);
     }
     void onKey(wxKeyEvent& e) {
         WatchCtrl& ctrl = m_control;
-        if (e.GetKeyCode() == WXK_DELETE && m_selected >= 0) {
+        const int key = e.GetKeyCode();
+        if (key == WXK_DELETE && m_selected >= 0) {
             ctrl.deleteRow(m_selected);
+            m_selected = std::min(m_selected, ctrl.rowCount() - 1);
             refreshRows();
-        } else if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_F2) && m_selected >= 0) {
-            openEditor(m_selected, 0);
+        } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_F2) && m_selected >= 0) {
+            if (ctrl.canEdit(m_selected, 0)) openEditor(m_selected, 0);
+        } else if ((key == WXK_UP || key == WXK_DOWN) && ctrl.rowCount() > 0) {
+            m_selected = std::clamp(m_selected + (key == WXK_UP ? -1 : 1), 0, ctrl.rowCount() - 1);
+            ensureVisible(m_selected);
+            m_rows->Refresh();
         } else {
             e.Skip();
         }
     }
+    void ensureVisible(int row) {
+        int ppuX = 0, ppuY = 0, startX = 0, startY = 0;
+        m_rows->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+        m_rows->GetViewStart(&startX, &startY);
+        if (ppuY <= 0) return;
+        const int h = rowHeight(), top = startY * ppuY, visible = m_rows->GetClientSize().y;
+        if (row * h < top) m_rows->Scroll(-1, row * h / ppuY);
+        else if ((row + 1) * h > top + visible) m_rows->Scroll(-1, ((row + 1) * h - visible + ppuY - 1) / ppuY);
+    }
+    // The box over the cell, holding the cell's text selected; it has the
+    // keyboard focus.
     void openEditor(int row, int column) {
         WatchCtrl& ctrl = m_control;
         if (row < 0 || !ctrl.canEdit(row, column)) return;
-        closeEditor();
+        finishEdit(true, false);
+        if (columnWidth(column) <= 4) return;
+        ensureVisible(row);
+        const int indent = column == 0 ? 18 : 0;
         int x = 0, y = 0;
-        CalcScrolledPosition(columnLeft(column), (row + 1) * rowHeight(), &x, &y);
-        m_editor = new wxTextCtrl(this, 4100, wxString::FromUTF8(ctrl.editText(row, column, WatchBar::hexadecimalDisplay())),
-                                  wxPoint(x + (column == 0 ? 18 : 0), y - 1),
-                                  wxSize(columnWidth(column) - (column == 0 ? 18 : 0), rowHeight() + 2), wxTE_PROCESS_ENTER);
+        m_rows->CalcScrolledPosition(columnLeft(column), row * rowHeight(), &x, &y);
+        const int width = std::min(columnWidth(column) - indent, m_rows->GetClientSize().x - x - indent);
+        auto* editor = new wxTextCtrl(m_rows, 4100, wxString::FromUTF8(ctrl.editText(row, column, WatchBar::hexadecimalDisplay())),
+                                      wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+        editor->SetFont(m_rows->GetFont());
+        // The box is as high as the row and a pixel more on each side, or
+        // as high as the toolkit draws such a box, centred on the row.
+        const int height = std::max(rowHeight() + 2, editor->GetBestSize().y);
+        editor->SetSize(x + indent, y + rowHeight() / 2 - height / 2, std::max(20, width), height);
+        m_editor = editor;
         m_editRow = row;
         m_editColumn = column;
-        m_editor->SetFocus();
-        m_editor->SelectAll();
-        m_editor->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { finishEdit(true); });
-        m_editor->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& k) {
-            if (k.GetKeyCode() == WXK_ESCAPE) finishEdit(false);
+        m_cancelled = false;
+        editor->SetFocus();
+        editor->SelectAll();
+        editor->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { finishEdit(true, true); });
+        editor->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& k) {
+            if (k.GetKeyCode() == WXK_ESCAPE) finishEdit(false, true);
             else k.Skip();
         });
+        // The editing keys the main window takes for its own commands (Ctrl
+        // with C, V, X, Z, Y, A: the source's clipboard and undo) work on
+        // the box while it is open.
+        editor->Bind(wxEVT_CHAR_HOOK, [editor](wxKeyEvent& k) {
+            if (!k.ControlDown() || k.AltDown()) {
+                k.Skip();
+                return;
+            }
+            switch (k.GetKeyCode()) {
+            case 'C': editor->Copy(); break;
+            case 'V': editor->Paste(); break;
+            case 'X': editor->Cut(); break;
+            case 'Z': editor->Undo(); break;
+            case 'Y': editor->Redo(); break;
+            case 'A': editor->SelectAll(); break;
+            default: k.Skip(); break;
+            }
+        });
+        editor->Bind(wxEVT_KILL_FOCUS, [this, editor](wxFocusEvent& f) {
+            f.Skip();
+            if (m_editor == editor) finishEdit(true, false);
+        });
+        // The box grows with its text, up to the list's right edge.
+        editor->Bind(wxEVT_TEXT, [this, editor](wxCommandEvent& t) {
+            t.Skip();
+            const int needed = editor->GetTextExtent(editor->GetValue()).x + 5 + 8;
+            const wxRect r = editor->GetRect();
+            if (r.width < needed) editor->SetSize(r.x, r.y, std::min(needed, m_rows->GetClientSize().x - r.x), r.height);
+        });
     }
-    void finishEdit(bool keep) {
-        if (!m_editor) return;
-        const std::string text = m_editor->GetValue().utf8_string();
-        closeEditor();
-        if (keep) m_control.endEdit(m_editRow, m_editColumn, text, WatchBar::hexadecimalDisplay());
-        refreshRows();
-        SetFocus();
-    }
-    void closeEditor() {
+    // The end of an edit: kept, the typed text goes to the presenter.
+    // refocus gives the keyboard back to the rows (Enter, Escape); a box
+    // that lost it to another window leaves it there.
+    void finishEdit(bool keep, bool refocus) {
         if (!m_editor) return;
         wxTextCtrl* editor = m_editor;
         m_editor = nullptr;
+        const std::string text = editor->GetValue().utf8_string();
+        const bool cancelled = !keep || m_cancelled;
+        if (refocus) m_rows->SetFocus();
         editor->Hide();
         CallAfter([editor] { editor->Destroy(); });
+        if (!cancelled) m_control.endEdit(m_editRow, m_editColumn, text, WatchBar::hexadecimalDisplay());
+        refreshRows();
     }
 
     WatchCtrl& m_control;
+    WatchHeader* m_header = nullptr;
+    wxScrolledWindow* m_rows = nullptr;
     std::vector<int> m_widths;
     int m_selected = -1;
+    int m_lastClickRow = -1, m_lastClickColumn = -1;
     wxTextCtrl* m_editor = nullptr;
     int m_editRow = -1, m_editColumn = -1;
+    bool m_cancelled = false;
 };
+
+// The watch window's menu: the display radix and the two sorts.
+void showWatchMenu(wxWindow* at, WatchBar& bar, WatchListView* view) {
+    CommandMenu menu;
+    menu.appendCheck(40010, "Hexadecimal display")->Check(WatchBar::hexadecimalDisplay());
+    menu.appendSeparator();
+    menu.append(61869, "Sort Ascending");
+    menu.append(61870, "Sort Descending");
+    switch (menu.popup(at)) {
+    case 40010: bar.showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16); break;
+    case 61869: bar.control().sortByExpression(0); break;
+    case 61870: bar.control().sortByExpression(1); break;
+    default: return;
+    }
+    view->refreshRows();
+}
 
 void fillWatchBar(BarPanel* panel, WatchBar& bar) {
     auto* view = new WatchListView(panel, bar.control());
@@ -638,12 +843,15 @@ void fillWatchBar(BarPanel* panel, WatchBar& bar) {
     sizer->Add(view, 1, wxEXPAND);
     panel->SetSizer(sizer);
     panel->render = [view] { view->refreshRows(); };
+    WatchBar* watch = &bar;
+    view->Bind(wxEVT_CONTEXT_MENU, [watch, view](wxContextMenuEvent&) { showWatchMenu(view, *watch, view); });
 }
 
 }  // namespace
 
-wxWindow* newMaskedEditView(wxWindow* parent, MaskedEdit& edit, std::function<void()>& render) {
-    auto* view = new MaskedEditView(parent, edit);
+wxWindow* newMaskedEditView(wxWindow* parent, MaskedEdit& edit, std::function<void()>& render,
+                            const std::string& title) {
+    auto* view = new MaskedEditView(parent, edit, title);
     render = [view] { view->render(); };
     return view;
 }
@@ -720,4 +928,5 @@ void installProgramDebugWindows() {
     DebugBarManager* manager = installDebugWindows();
     installDebugWindowViews(*manager);
     installBreakpointsDialog();
+    installEventDialogs();
 }

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/odcombo.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -154,9 +155,11 @@ TEST(DebugPanesWindowTest, PanesHoldWhatTheirPresentersHold) {
         EXPECT_EQ(text->GetValue(), "second channel\n");
 
         // Locals: the frames; SFR: the groups without "standard".
-        auto* frames = childOf<wxChoice>(manager.findBar("Locals"));
+        auto* frames = childOf<wxOwnerDrawnComboBox>(manager.findBar("Locals"));
         ASSERT_NE(frames, nullptr);
         EXPECT_EQ(frames->GetCount(), 1u);
+        // One line of text high, not the toolkit's double-height box.
+        EXPECT_LE(frames->GetSize().y, frames->GetCharHeight() + 10);
         auto* groups = childOf<wxChoice>(manager.findBar("Special Function Registers"));
         ASSERT_NE(groups, nullptr);
         ASSERT_EQ(groups->GetCount(), 2u);

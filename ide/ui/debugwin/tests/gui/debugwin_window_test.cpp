@@ -12,10 +12,12 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "callstackbar.h"
 #include "core_test_util.h"
@@ -182,6 +184,68 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
         clickAt(middle.x, middle.y, 2);
         guitest::saveScreenshot("debugwin-clock-count-selected");
         EXPECT_TRUE(typed("0", 0)) << target.clock;
+        aui.UnInit();
+        frame->Destroy();
+        guitest::settle(200);
+    }
+}
+
+// P and F1 in a debug window's field print its text, before the main
+// window's own use of the keys (F1 is its help, Ctrl+P its File > Print):
+// the print dialog opens, here closed again with Escape; nothing is typed
+// into the field.
+TEST(DebugWindowsWindowTest, PAndF1InAFieldOpenThePrintDialog) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Print keys", wxDefaultPosition, wxSize(800, 400));
+    wxAuiManager aui(frame);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    {
+        FakeTarget target;
+        target.registerText = "A=12 F=40 BC=003456 DE=000000 HL=00FFA0 IX=FFBFF0 IY=000000 SP=FFBFE8 PC=000120\r";
+        DebugBarManager manager;
+        manager.hasMainWindow = [] { return true; };
+        manager.saveLayout = manager.loadLayout = [] {};
+        registerDebugWindowClasses(manager);
+        installDebugWindowViews(manager, [frame] { return frame; });
+        ASSERT_TRUE(manager.createDebugBars(false));
+        BaseDebugBar* registers = manager.findBar("Registers");
+        manager.showBar(registers, true);
+        manager.fetchVisibleBars(false);
+        wxTextCtrl* text = nullptr;
+        ASSERT_TRUE(guitest::waitFor([&] {
+            text = textOf(registers);
+            return text && text->IsShownOnScreen() && text->GetValue().Find("PC=000120") != wxNOT_FOUND;
+        }, 10000));
+        const wxString before = text->GetValue();
+        wxUIActionSimulator sim;
+        const struct {
+            int key;
+            const char* picture;
+        } keys[] = {{'p', "debugwin-print-on-p"}, {WXK_F1, "debugwin-print-on-f1"}};
+        const std::string window = guitest::findWindow("^Print keys$", 10000);
+        ASSERT_FALSE(window.empty());
+        for (const auto& k : keys) {
+            // The keyboard back to the frame once the dialog has gone.
+            guitest::xdotool({"windowfocus", "--sync", window});
+            text->SetFocus();
+            ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 5000));
+            std::atomic<bool> shown{false}, closed{false};
+            // The dialog is modal: a thread of the test sees it and closes it.
+            std::thread closer([&] {
+                const std::string dialog = guitest::findWindow("^Print$", 30000);
+                if (dialog.empty()) return;
+                shown = true;
+                guitest::settle(500);
+                guitest::saveScreenshot(k.picture);
+                guitest::sendKeys(dialog, {"Escape"});
+                closed = guitest::windowGone("^Print$", 20000);
+            });
+            sim.Char(k.key);
+            EXPECT_TRUE(guitest::waitFor([&] { return closed.load(); }, 60000)) << k.picture;
+            closer.join();
+            EXPECT_TRUE(shown) << k.picture;
+            EXPECT_EQ(text->GetValue(), before);
+        }
         aui.UnInit();
         frame->Destroy();
         guitest::settle(200);
