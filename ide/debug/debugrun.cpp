@@ -59,6 +59,16 @@ struct FlagScope {
 void Debugger::onTargetRunningChanged(bool running) {
     if (running) {
         runState = RUN;
+        // The last stop's address is not where the target is any more: a
+        // view brought up to date before the next stop is shown (the source
+        // windows mark the program counter's line and bring its file
+        // forward) must not take it for the stop, or the file of the stop
+        // before a reset would come back over the file of main. The texts
+        // stay: a step reads the line it started from.
+        {
+            std::lock_guard<std::mutex> lock(m_stopMutex);
+            m_stopAddress = 0xFFFFFFFFu;
+        }
         broadcastUpdateDebugViews(true);
         broadcastRefreshDebugWindows(true);
     } else {
