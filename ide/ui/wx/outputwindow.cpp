@@ -14,8 +14,12 @@ namespace {
 wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 }  // namespace
 
+// A page starts small: the toolkit takes a page's first size for the least
+// it may get, and the text control's own default (200 by 100) with the tabs
+// below it is more than the Output bar's first height, which the toolkit
+// then reports as a failed size assertion at every layout.
 OutputPaneWindow::OutputPaneWindow(wxWindow* parent, OutputBar& bar, int index, unsigned)
-    : wxStyledTextCtrl(parent, wxID_ANY), m_bar(bar), m_index(index) {
+    : wxStyledTextCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(40, 20)), m_bar(bar), m_index(index) {
     const wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));

@@ -1,5 +1,7 @@
 #include "settingspageswx.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -220,7 +222,9 @@ public:
         // The in-use mark only in rows whose space has the option; a click
         // on it flips it.
         m_list->AppendTextColumn("", wxDATAVIEW_CELL_INERT, 30, wxALIGN_CENTER);
-        m_list->AppendTextColumn("Space Name", wxDATAVIEW_CELL_INERT, 100);
+        // As wide as its title with the header's margins, whatever the font.
+        m_list->AppendTextColumn("Space Name", wxDATAVIEW_CELL_INERT,
+                                 std::max(100, m_list->GetTextExtent("Space Name").x + 40));
         m_list->AppendTextColumn("Address Ranges", wxDATAVIEW_CELL_EDITABLE, 240);
         m_column->Add(m_list, 1, wxEXPAND | wxALL, 4);
         m_list->GetMainWindow()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
