@@ -7,13 +7,14 @@
 // without a space. A value text is a run of values each followed by one
 // blank: integers in hexadecimal, floating-point values in decimal; a single
 // pointer is the address text it holds, without the blank. Floating-point
-// values go through the toolchain's soft-float routines, never the host's.
+// values go through the command language's soft doubles and their decimal
+// text, never the host's floating point.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "debugger.h"
-#include "softfloat.h"
+#include "softdouble.h"
 #include "valuetext.h"
 #include "xcpu.h"
 #include "xttarget.h"
@@ -49,63 +50,38 @@ std::vector<std::string> splitValues(const std::string& text) {
     return values;
 }
 
-// IEEE 754 single (sign in bit 31) to the soft-float library's packed
-// single order (sign in bit 0, exponent bits 1-8, fraction bits 22..16 in
-// bits 9-15, 15..0 in bits 16-31).
-uint32_t packedFromIeeeSingle(uint32_t ieee) {
-    const uint32_t sign = ieee >> 31, exponent = (ieee >> 23) & 0xFF, fraction = ieee & 0x7FFFFF;
-    return sign | exponent << 1 | ((fraction >> 16) & 0x7F) << 9 | (fraction & 0xFFFF) << 16;
-}
-
-// The soft value of a decimal text; a value too small for the format is 0,
-// one too large the infinity of its sign.
-SoftFloat softFromText(const std::string& text) {
-    SoftFloat value;
-    const int status = float_from_text(text.c_str(), &value);
-    const bool negative = text.find('-') != std::string::npos && text.find('-') < text.find_first_of("0123456789");
-    if (status == kFloatTooSmall) {
-        value = kFloatZero;
-        if (negative) value.w[0] |= 1;
-    } else if (status == kFloatTooLarge) {
-        value = negative ? kFloatNegInf : kFloatPosInf;
+// The soft value of a decimal text. A value beyond the format's range is
+// the infinity the conversion gives: too small minus infinity, too large
+// plus infinity; the texts "+INF" and "-INF" the other way are read back
+// as those.
+SoftDouble softFromText(const std::string& text) {
+    SoftDouble value;
+    if (parseDecimalNumber(text.c_str(), value) == kDecimalNotANumber) {
+        if (text == "+INF") return kSoftDoublePlusInfinity;
+        if (text == "-INF") return kSoftDoubleMinusInfinity;
     }
     return value;
 }
 
 uint32_t ieeeSingleFromText(const std::string& text) {
-    SoftFloat value = softFromText(text);
-    SoftFloat rounded;
-    float_round_single(&value, &rounded);
-    uint32_t packed = 0;
-    float_to_single_bits(&rounded, &packed);
-    return float_ieee_single(packed);
+    SoftFloat32 single = 0;
+    softDoubleToFloat32(softFromText(text), single);
+    return ieeeSingleOfSoftFloat32(single);
 }
 
 std::string textOfIeeeSingle(uint32_t ieee) {
-    SoftFloat value;
-    float_from_single_bits(packedFromIeeeSingle(ieee), &value);
-    char buffer[40];
-    return float_to_text(&value, buffer);
+    SoftDouble value;
+    softDoubleFromFloat32(softFloat32OfIeeeSingle(ieee), value);
+    return formatDecimalNumber(value);
 }
 
 // IEEE 754 double as its high word (sign, exponent, fraction bits 51..32)
 // and low word, from and to the soft value.
 void ieeeDoubleFromText(const std::string& text, uint32_t& high, uint32_t& low) {
-    const SoftFloat v = softFromText(text);
-    const uint32_t sign = v.w[0] & 1, exponent = (v.w[0] >> 1) & 0x7FF;
-    const uint32_t top = ((v.w[0] >> 12) & 0xF) << 16 | (v.w[0] >> 16);
-    high = sign << 31 | exponent << 20 | top;
-    low = (v.w[1] & 0xFFFF) << 16 | (v.w[1] >> 16);
+    ieeeDoubleOfSoftDouble(softFromText(text), high, low);
 }
 
-std::string textOfIeeeDouble(uint32_t high, uint32_t low) {
-    SoftFloat v;
-    const uint32_t sign = high >> 31, exponent = (high >> 20) & 0x7FF, top = high & 0xFFFFF;
-    v.w[0] = sign | exponent << 1 | ((top >> 16) & 0xF) << 12 | (top & 0xFFFF) << 16;
-    v.w[1] = (low >> 16) | (low & 0xFFFF) << 16;
-    char buffer[40];
-    return float_to_text(&v, buffer);
-}
+std::string textOfIeeeDouble(uint32_t high, uint32_t low) { return formatDecimalNumber(softDoubleOfIeeeDouble(high, low)); }
 
 // The bytes one value of a kind takes in target memory; 0 for a kind of
 // no size. A float is always 4 bytes of IEEE single precision and a double

@@ -10,7 +10,7 @@ file(GLOB debug_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 add_library(velmora_debug STATIC ${debug_sources})
 target_include_directories(velmora_debug PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(velmora_debug PUBLIC velmora_cmdlang velmora_trace velmora_build velmora_target velmora_project velmora_coreconfig
-                      velmora_model velmora_core velmora_objlib velmora_softfloat velmora_platform)
+                      velmora_model velmora_core velmora_objlib velmora_platform)
 
 # The register numbers of the debug information come from the code
 # generator's register table, so the two cannot drift apart.

@@ -17,7 +17,7 @@
 #include "expression.h"
 #include "guarded.h"
 #include "registertable.h"
-#include "softfloat.h"
+#include "softdouble.h"
 #include "valuetypes.h"
 
 namespace velmora::cmdactions {
@@ -97,7 +97,7 @@ bool isIntegerKind(int32_t k) { return k == CMDVALUE_INTEGER || k == CMDVALUE_IN
 bool isFloatKind(int32_t k) { return k == CMDVALUE_FLOAT || k == CMDVALUE_FLOAT_CONSTANT; }
 bool isFractKind(int32_t k) { return k >= CMDVALUE_FRACT && k <= CMDVALUE_UFRACT_CONSTANT; }
 
-SoftFloat softOf(const CmdValue& v) { return SoftFloat{{v.word[0], v.word[1]}}; }
+SoftDouble softOf(const CmdValue& v) { return SoftDouble{{v.word[0], v.word[1]}}; }
 
 std::string registerName(const CmdValue& value) {
     const DebugSymbol* symbol = static_cast<const DebugSymbol*>(value.symbol);
@@ -216,33 +216,32 @@ void applyDisplayType(CmdValue& value, int displayType) {
                         value.kind == CMDVALUE_POINTER || value.kind == CMDVALUE_THROUGH_POINTER;
     if (!scalar || displayType == 0) return;
     if (displayType >= 2 && displayType <= 5) {
-        if (constant) {
-            if (value.kind == CMDVALUE_FLOAT_CONSTANT) {
-                int32_t i = 0;
-                const SoftFloat f = softOf(value);
-                float_to_int_rounded(&f, &i);
-                value.word[0] = static_cast<uint32_t>(i);
-                value.word[1] = 0;
-            }
-            value.kind = CMDVALUE_INTEGER_CONSTANT;
-        } else {
-            value.kind = CMDVALUE_INTEGER;
+        // A floating value shown as an integer type is converted to an
+        // integer first, unless it is an object of the target: that one
+        // shows its own bytes read as the integer type.
+        const bool fromObject = value.work[0] == kFromObject;
+        if (isFloatKind(value.kind) && (constant || !fromObject)) {
+            int32_t i = 0;
+            softDoubleToInt(softOf(value), i);
+            value.word[0] = static_cast<uint32_t>(i);
+            value.word[1] = 0;
         }
+        value.kind = constant ? CMDVALUE_INTEGER_CONSTANT : CMDVALUE_INTEGER;
         value.type = static_cast<uint32_t>(displayType);
         return;
     }
     if (displayType == 6 || displayType == 7 || displayType == kDisplayFract || displayType == kDisplayUfract) {
         if (constant) {
             if (value.kind == CMDVALUE_INTEGER_CONSTANT) {
-                SoftFloat f;
+                SoftDouble f;
                 if (displayType == kDisplayFract)
                     fractToSoftDouble(value.word[0], &f);
                 else if (displayType == kDisplayUfract)
                     ufractToSoftDouble(value.word[0], &f);
                 else
-                    float_from_int(value.intValue(), &f);
-                value.word[0] = f.w[0];
-                value.word[1] = f.w[1];
+                    softDoubleFromInt(value.intValue(), f);
+                value.word[0] = f.word[0];
+                value.word[1] = f.word[1];
             }
             value.kind = CMDVALUE_FLOAT_CONSTANT;
             value.type = displayType == 7 ? 7 : 6;
@@ -340,15 +339,14 @@ bool printScalarLoop(CmdValue& value, const CmdValue& count, int displayType, in
         }
         if (isFloatKind(element.kind) || isFractKind(element.kind)) {
             if (showLocation) formatValueLocation(element);
-            SoftFloat f = softOf(element);
+            SoftDouble f = softOf(element);
             if (isFractKind(element.kind)) {
                 if (element.kind == CMDVALUE_UFRACT || element.kind == CMDVALUE_UFRACT_CONSTANT)
                     ufractToSoftDouble(element.word[0], &f);
                 else
                     fractToSoftDouble(element.word[0], &f);
             }
-            char text[40];
-            out("*%s ", float_to_text(&f, text));
+            out("*%s ", formatDecimalNumber(f).c_str());
             continue;
         }
         if (i == 0) setDisplayWidth(element);

@@ -1,8 +1,8 @@
 // The expression evaluator: one C operator on operands the rule actions
 // built. Integer arithmetic is signed 32-bit and wraps (INT_MIN / -1 and
 // INT_MIN % -1 included) without ever trapping on the host; floating
-// arithmetic is the soft-float package's, fractions its fixed-point
-// routines.
+// arithmetic is the command language's soft doubles', fractions their
+// fixed-point routines.
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +11,7 @@
 #include "debuginfo.h"
 #include "expression.h"
 #include "guarded.h"
-#include "softfloat.h"
+#include "softdouble.h"
 #include "valuetypes.h"
 
 namespace velmora::cmdactions {
@@ -63,7 +63,7 @@ bool isConstant(const CmdValue& v) {
            v.kind == CMDVALUE_UFRACT_CONSTANT;
 }
 
-SoftFloat softOf(const CmdValue& v) { return SoftFloat{{v.word[0], v.word[1]}}; }
+SoftDouble softOf(const CmdValue& v) { return SoftDouble{{v.word[0], v.word[1]}}; }
 
 void setInteger(CmdValue& r, uint32_t value, bool constant) {
     r.kind = constant ? CMDVALUE_INTEGER_CONSTANT : CMDVALUE_INTEGER;
@@ -71,10 +71,10 @@ void setInteger(CmdValue& r, uint32_t value, bool constant) {
     r.word[1] = 0;
 }
 
-void setFloat(CmdValue& r, const SoftFloat& f, bool constant) {
+void setFloat(CmdValue& r, const SoftDouble& f, bool constant) {
     r.kind = constant ? CMDVALUE_FLOAT_CONSTANT : CMDVALUE_FLOAT;
-    r.word[0] = f.w[0];
-    r.word[1] = f.w[1];
+    r.word[0] = f.word[0];
+    r.word[1] = f.word[1];
 }
 
 // A fraction of the family of `like`; a constant when `constant`.
@@ -178,8 +178,7 @@ bool compareResult(int op, int c) {
 
 bool isZero(const CmdValue& v) {
     if (isFloat(v)) {
-        const SoftFloat f = softOf(v);
-        return float_compare(&f, &kFloatZero) == 0;
+        return softDoubleCompare(softOf(v), kSoftDoubleZero) == 0;
     }
     return v.word[0] == 0;
 }
@@ -368,9 +367,8 @@ void unary(CmdValue& r, int op, CmdValue* first) {
         if (isInt(a)) {
             setInteger(r, 0u - a.word[0], isConstant(a));
         } else if (isFloat(a)) {
-            const SoftFloat f = softOf(a);
-            SoftFloat out;
-            float_subtract(&kFloatZero, &f, &out);
+            SoftDouble out;
+            softDoubleSub(kSoftDoubleZero, softOf(a), out);
             setFloat(r, out, isConstant(a));
         } else if (isFract(a) || isUfract(a)) {
             uint32_t w = 0;
@@ -407,8 +405,7 @@ void binary(CmdValue& r, int op, CmdValue* first, CmdValue* second) {
             else
                 c = toInt(a.word[0]) < toInt(b.word[0]) ? -1 : toInt(a.word[0]) > toInt(b.word[0]);
         } else if (isFloat(a)) {
-            const SoftFloat x = softOf(a), y = softOf(b);
-            c = float_compare(&x, &y);
+            c = softDoubleCompare(softOf(a), softOf(b));
         } else if (isString(a)) {
             const int s = std::strcmp(textOf(a).c_str(), textOf(b).c_str());  // unsigned bytes
             c = s < 0 ? -1 : s > 0;
@@ -460,20 +457,20 @@ void binary(CmdValue& r, int op, CmdValue* first, CmdValue* second) {
     }
     if (isFloat(a)) {
         if (!isFloat(b)) return;
-        const SoftFloat x = softOf(a), y = softOf(b);
-        SoftFloat out;
+        const SoftDouble x = softOf(a), y = softOf(b);
+        SoftDouble out;
         switch (op) {
-        case kMultiply: float_multiply(&x, &y, &out); break;
+        case kMultiply: softDoubleMul(x, y, out); break;
         case kDivide:
-            if (float_compare(&y, &kFloatZero) == 0) {
+            if (softDoubleCompare(y, kSoftDoubleZero) == 0) {
                 reportExpressionError("Division by zero");
-                setFloat(r, kFloatZero, true);
+                setFloat(r, kSoftDoubleZero, true);
                 return;
             }
-            float_divide(&x, &y, &out);
+            softDoubleDiv(x, y, out);
             break;
-        case kAdd: float_add(&x, &y, &out); break;
-        case kSubtract: float_subtract(&x, &y, &out); break;
+        case kAdd: softDoubleAdd(x, y, out); break;
+        case kSubtract: softDoubleSub(x, y, out); break;
         default: return;
         }
         setFloat(r, out, constants);
@@ -569,8 +566,7 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
     if (isInt(t)) {
         if (isFloat(v)) {
             int32_t i = 0;
-            const SoftFloat f = softOf(v);
-            float_to_int_rounded(&f, &i);
+            softDoubleToInt(softOf(v), i);
             setInteger(v, static_cast<uint32_t>(i), false);
         } else if (!isInt(v) && v.kind != CMDVALUE_POINTER && v.kind != CMDVALUE_PARSER_MADE) {
             fail(r, "Illegal operand type combination");
@@ -578,8 +574,8 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
         }
     } else if (isFloat(t)) {
         if (isInt(v)) {
-            SoftFloat f;
-            float_from_int(v.intValue(), &f);
+            SoftDouble f;
+            softDoubleFromInt(v.intValue(), f);
             setFloat(v, f, false);
         } else if (!isFloat(v)) {
             fail(r, "Illegal operand type combination");
@@ -591,9 +587,7 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
             std::snprintf(buffer, sizeof buffer, "%ld", long(v.intValue()));
             setString(v, buffer);
         } else if (isFloat(v)) {
-            char buffer[40];
-            const SoftFloat f = softOf(v);
-            setString(v, float_to_text(&f, buffer));
+            setString(v, formatDecimalNumber(softOf(v)));
         }
     } else if (t.kind != CMDVALUE_POINTER && t.kind != CMDVALUE_NONE && t.kind != CMDVALUE_PARSER_MADE) {
         fail(r, "Lvalue must be integer, floating point, pointer or string type");
@@ -621,25 +615,25 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
         t.word[0] = out;
         write = true;
     } else if (isFloat(t)) {
-        const SoftFloat x = softOf(t), y = softOf(v);
-        SoftFloat out = x;
+        const SoftDouble x = softOf(t), y = softOf(v);
+        SoftDouble out = x;
         switch (code) {
         case 0: out = y; break;
-        case 1: float_add(&x, &y, &out); break;
-        case 2: float_subtract(&x, &y, &out); break;
-        case 3: float_multiply(&x, &y, &out); break;
+        case 1: softDoubleAdd(x, y, out); break;
+        case 2: softDoubleSub(x, y, out); break;
+        case 3: softDoubleMul(x, y, out); break;
         case 4:
-            if (float_compare(&y, &kFloatZero) == 0) {
+            if (softDoubleCompare(y, kSoftDoubleZero) == 0) {
                 reportExpressionError("Division by zero");
                 r = t;
                 return;
             }
-            float_divide(&x, &y, &out);
+            softDoubleDiv(x, y, out);
             break;
         default: break;
         }
-        t.word[0] = out.w[0];
-        t.word[1] = out.w[1];
+        t.word[0] = out.word[0];
+        t.word[1] = out.word[1];
         write = true;
     } else if (isString(t)) {
         const std::string x = textOf(t), y = textOf(v);

@@ -13,7 +13,7 @@
 #include "expression.h"
 #include "guarded.h"
 #include "registertable.h"
-#include "softfloat.h"
+#include "softdouble.h"
 #include "xupath.h"
 #include "xustring.h"
 
@@ -243,12 +243,12 @@ void findModuleOperand(CmdValue& result, const char* name) {
 void checkOperandTypes(CmdValue& left, CmdValue& right) {
     if (family(left.kind) == family(right.kind)) return;
     auto toFloat = [](CmdValue& integer, const CmdValue& other) {
-        SoftFloat f;
-        float_from_int(integer.intValue(), &f);
+        SoftDouble f;
+        softDoubleFromInt(integer.intValue(), f);
         const bool constant = integer.kind == CMDVALUE_INTEGER_CONSTANT && other.kind == CMDVALUE_FLOAT_CONSTANT;
         integer.kind = constant ? CMDVALUE_FLOAT_CONSTANT : CMDVALUE_FLOAT;
-        integer.word[0] = f.w[0];
-        integer.word[1] = f.w[1];
+        integer.word[0] = f.word[0];
+        integer.word[1] = f.word[1];
     };
     if (isIntegerKind(left.kind) && isFloatKind(right.kind)) return toFloat(left, right);
     if (isFloatKind(left.kind) && isIntegerKind(right.kind)) return toFloat(right, left);

@@ -11,7 +11,7 @@
 #include "expression.h"
 #include "guarded.h"
 #include "registertable.h"
-#include "softfloat.h"
+#include "softdouble.h"
 #include "valuetypes.h"
 #include "xustring.h"
 
@@ -35,35 +35,34 @@ uint32_t signExtend(uint32_t value, int32_t bits) {
     return (value >> (bits - 1)) & 1 ? value | ~((1u << bits) - 1) : value;
 }
 
-SoftFloat softOf(const CmdValue& v) { return SoftFloat{{v.word[0], v.word[1]}}; }
-void setSoft(CmdValue& v, const SoftFloat& f) {
-    v.word[0] = f.w[0];
-    v.word[1] = f.w[1];
+SoftDouble softOf(const CmdValue& v) { return SoftDouble{{v.word[0], v.word[1]}}; }
+void setSoft(CmdValue& v, const SoftDouble& f) {
+    v.word[0] = f.word[0];
+    v.word[1] = f.word[1];
 }
 
-// IEEE single (sign in bit 31) to the package's packed single and back.
-uint32_t packedOfIeee(uint32_t ieee) {
-    return (ieee >> 31) | ((ieee >> 23) & 0xFF) << 1 | ((ieee >> 16) & 0x7F) << 9 | (ieee & 0xFFFF) << 16;
+// An IEEE single (sign in bit 31) as a soft value.
+SoftDouble softOfIeeeSingle(uint32_t ieee) {
+    SoftDouble f;
+    softDoubleFromFloat32(softFloat32OfIeeeSingle(ieee), f);
+    return f;
 }
 
 // The soft value of a decimal text the debugger wrote.
-SoftFloat softOfText(const std::string& text) {
+SoftDouble softOfText(const std::string& text) {
     std::string t = text;
     XuString::trim(t, " ");
-    SoftFloat f;
-    const int status = float_from_text(t.c_str(), &f);
-    if (status == kFloatSyntax) {
-        if (t == "+INF") return kFloatPosInf;
-        if (t == "-INF") return kFloatNegInf;
-        return kFloatZero;
+    SoftDouble f;
+    const int code = parseDecimalNumber(t.c_str(), f);
+    if (code == kDecimalNotANumber) {
+        if (t == "+INF") return kSoftDoublePlusInfinity;
+        if (t == "-INF") return kSoftDoubleMinusInfinity;
+        return kSoftDoubleZero;
     }
     return f;
 }
 
-std::string decimalText(const SoftFloat& f) {
-    char buffer[40];
-    return float_to_text(&f, buffer);
-}
+std::string decimalText(const SoftDouble& f) { return formatDecimalNumber(f); }
 
 std::string hexText(uint32_t value) {
     char buffer[16];
@@ -155,18 +154,16 @@ bool readRegisterValue(CmdValue& value) {
     const uint32_t basic = basicType(value.type);
     const uint32_t bits = scanHex(text);
     if (outermostDerivation(value.type) == 0 && isFloatingBasic(basic)) {
-        SoftFloat f;
+        SoftDouble f;
         const BasicTypeSizes sizes = typeSizes();
         if (basic == 6 || doubleIsSingle(sizes)) {
-            float_from_single_bits(packedOfIeee(bits), &f);
+            f = softOfIeeeSingle(bits);
         } else {
             // A double spans this register (high word) and the next.
             const std::string next = registerNameOf(value, true);
             std::string low;
             if (next.empty() || !cmdReadRegisterText(next, low)) return readFailed("register " + name);
-            const uint32_t lowBitsValue = scanHex(low);
-            f.w[0] = (bits >> 31) | ((bits >> 20) & 0x7FF) << 1 | ((bits >> 16) & 0xF) << 12 | (bits & 0xFFFF) << 16;
-            f.w[1] = (lowBitsValue >> 16) | (lowBitsValue & 0xFFFF) << 16;
+            f = softDoubleOfIeeeDouble(bits, scanHex(low));
         }
         value.kind = CMDVALUE_FLOAT;
         setSoft(value, f);
@@ -217,11 +214,11 @@ bool readTypedValue(uint32_t type, CmdValue& value, bool fetch, const uint8_t* i
         out = scanHex(text);
         return true;
     };
-    auto readSingle = [&](SoftFloat& f) {
+    auto readSingle = [&](SoftDouble& f) {
         if (image) {
             uint32_t ieee = 0;
             if (!fromImage(4, ieee)) return readFailed("memory at " + addressTextOf(value.address));
-            float_from_single_bits(packedOfIeee(ieee), &f);
+            f = softOfIeeeSingle(ieee);
             return true;
         }
         std::string text;
@@ -271,16 +268,12 @@ bool readTypedValue(uint32_t type, CmdValue& value, bool fetch, const uint8_t* i
         const bool single = basic == 6 || doubleIsSingle(sizes);
         value.size = single ? 4 : 8;
         if (!fetch) return true;
-        SoftFloat f;
+        SoftDouble f;
         if (single) {
             if (!readSingle(f)) return false;
         } else if (image) {
-            uint32_t high = 0, low = 0;
             if (imageSize < 8) return readFailed("memory at " + addressTextOf(value.address));
-            high = integerOfBytes(image, 4, big);
-            low = integerOfBytes(image + 4, 4, big);
-            f.w[0] = (high >> 31) | ((high >> 20) & 0x7FF) << 1 | ((high >> 16) & 0xF) << 12 | (high & 0xFFFF) << 16;
-            f.w[1] = (low >> 16) | (low & 0xFFFF) << 16;
+            f = softDoubleOfIeeeDouble(integerOfBytes(image, 4, big), integerOfBytes(image + 4, 4, big));
         } else {
             std::string text;
             if (!cmdReadDoubles(address, text, 1)) return readFailed("memory at " + address);
@@ -298,7 +291,7 @@ bool readTypedValue(uint32_t type, CmdValue& value, bool fetch, const uint8_t* i
         uint32_t raw = 0;
         if (!readInteger(bits, raw)) return false;
         const uint32_t word = bits > 0 && bits < 32 ? raw << (32 - bits) : raw;
-        SoftFloat f;
+        SoftDouble f;
         if (isSignedFractBasic(basic))
             fractToSoftDouble(word, &f);
         else
@@ -454,24 +447,21 @@ bool storeOperandValue(uint32_t type, CmdValue& value) {
         }
         std::string text;
         if (d == 0 && isFloatingBasic(basic)) {
-            SoftFloat f = softOf(value);
+            const SoftDouble f = softOf(value);
             if (basic == 7 && !doubleIsSingle(sizes)) {
                 const std::string next = registerNameOf(value, true);
-                const uint32_t high = (f.w[0] & 1) << 31 | ((f.w[0] >> 1) & 0x7FF) << 20 |
-                                      ((f.w[0] >> 12) & 0xF) << 16 | (f.w[0] >> 16);
-                const uint32_t low = (f.w[1] & 0xFFFF) << 16 | (f.w[1] >> 16);
+                uint32_t high = 0, low = 0;
+                ieeeDoubleOfSoftDouble(f, high, low);
                 char buffer[16];
                 std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(low));
                 if (next.empty() || !cmdWriteRegisterText(next, buffer)) return writeFailed("register " + name);
                 std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(high));
                 text = buffer;
             } else {
-                SoftFloat rounded;
-                float_round_single(&f, &rounded);
-                uint32_t packed = 0;
-                float_to_single_bits(&rounded, &packed);
+                SoftFloat32 single = 0;
+                softDoubleToFloat32(f, single);
                 char buffer[16];
-                std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(float_ieee_single(packed)));
+                std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(ieeeSingleOfSoftFloat32(single)));
                 text = buffer;
             }
         } else {

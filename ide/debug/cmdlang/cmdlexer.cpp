@@ -13,7 +13,7 @@
 #include "cmdinterpreter.h"
 #include "cmdoutput.h"
 #include "cmdparser.h"
-#include "softfloat.h"
+#include "softdouble.h"
 
 namespace velmora::cmdlang {
 
@@ -433,11 +433,11 @@ void LineParse::makeFloat() {
         isDouble = digits[cut] == 'L' || digits[cut] == 'l';
         digits.resize(cut);
     }
-    SoftFloat f;
-    float_from_text(digits.c_str(), &f);
+    SoftDouble f;
+    parseDecimalNumber(digits.c_str(), f);
     v.kind = CMDVALUE_FLOAT_CONSTANT;
-    v.word[0] = f.w[0];
-    v.word[1] = f.w[1];
+    v.word[0] = f.word[0];
+    v.word[1] = f.word[1];
     v.type = isDouble ? CMDTYPE_DOUBLE : CMDTYPE_FLOAT;
 }
 

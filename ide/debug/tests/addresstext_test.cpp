@@ -135,6 +135,27 @@ TEST_F(Texts, ValueTextsOnALittleEndianCpu) {
     EXPECT_EQ(d().getTypeSizeBits(12), 0);
 }
 
+// Floating texts beyond the format's range are its infinities: too small
+// minus infinity and too large plus infinity, whatever the sign, as the
+// decimal conversion gives them; the texts of the infinities read back.
+TEST_F(Texts, FloatingTextsBeyondTheRangeAreTheInfinities) {
+    install.start("VexaR26_Eval", "Simulator");
+    const std::vector<uint8_t> minusInfinity = {0x00, 0x00, 0x80, 0xFF}, plusInfinity = {0x00, 0x00, 0x80, 0x7F};
+    EXPECT_EQ(bytesOf("1e-39", 1, kTypeFloat), minusInfinity);
+    EXPECT_EQ(bytesOf("-1e-39", 1, kTypeFloat), minusInfinity);
+    EXPECT_EQ(bytesOf("1e39", 1, kTypeFloat), plusInfinity);
+    EXPECT_EQ(bytesOf("-1e39", 1, kTypeFloat), plusInfinity);
+    EXPECT_EQ(bytesOf("1e-309", 1, kTypeDouble), (std::vector<uint8_t>{0x00, 0x00, 0xF0, 0xFF, 0, 0, 0, 0}));
+    EXPECT_EQ(bytesOf("1e309", 1, kTypeDouble), (std::vector<uint8_t>{0x00, 0x00, 0xF0, 0x7F, 0, 0, 0, 0}));
+    EXPECT_EQ(values(minusInfinity, 1, kTypeFloat), "-INF ");
+    EXPECT_EQ(values(plusInfinity, 1, kTypeFloat), "+INF ");
+    EXPECT_EQ(bytesOf("-INF", 1, kTypeFloat), minusInfinity);
+    EXPECT_EQ(bytesOf("+INF", 1, kTypeDouble), (std::vector<uint8_t>{0x00, 0x00, 0xF0, 0x7F, 0, 0, 0, 0}));
+    // Within the range a single is rounded by the first bit it drops.
+    EXPECT_EQ(bytesOf("0.1", 1, kTypeFloat), (std::vector<uint8_t>{0xCD, 0xCC, 0xCC, 0x3D}));
+    EXPECT_EQ(values(bytesOf("1.13937373572616E-300", 1, kTypeDouble), 1, kTypeDouble), "1.13937373572616E-300 ");
+}
+
 TEST_F(Texts, ValueTextsOnABigEndianCpu) {
     replaceIn(install.root / "config/DefaultCpuConfigs.xml", "<bigEndian readOnly=\"true\">false</bigEndian>",
               "<bigEndian readOnly=\"true\">true</bigEndian>");

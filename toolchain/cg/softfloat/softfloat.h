@@ -79,32 +79,6 @@ struct FloatAccumulator {
 int float_add_digit(char c, FloatAccumulator* acc, int* status);
 void float_normalize(SoftFloat* result, FloatAccumulator* acc);
 
-// Fixed-point fractions of the debugger's command language, in the
-// 32-bit words the target holds them in: a signed fraction is a two's
-// complement word read as value / 2^31 (-1.0 is 0x80000000), an unsigned
-// one a word read as value / 2^32. Inputs are taken by value; the result
-// goes through the last argument. Products and quotients truncate; a
-// quotient of 1.0 or more cannot be held and gives 0.
-void fractNegate(uint32_t a, uint32_t* r);  // -1.0 gives 0x7FFFFFFF
-void fractAdd(uint32_t a, uint32_t b, uint32_t* r);
-void fractSub(uint32_t a, uint32_t b, uint32_t* r);
-// -1, 0 or 1 by the sign of the wrapped 32-bit difference a - b.
-int fractCompare(uint32_t a, uint32_t b);
-void fractHalve(uint32_t a, uint32_t* r);
-void fractDouble(uint32_t a, uint32_t* r);
-void ufractMul(uint32_t a, uint32_t b, uint32_t* r);
-void ufractDiv(uint32_t a, uint32_t b, uint32_t* r);
-void fractMul(uint32_t a, uint32_t b, uint32_t* r);
-void fractDiv(uint32_t a, uint32_t b, uint32_t* r);
-// The fractions' own conversions (not float_to_signed's): 1.0 and above
-// give 0, and exactly -1.0 gives 0x80000000. The sign of a value converted
-// to an unsigned fraction is ignored.
-void softDoubleToUfract(SoftFloat v, uint32_t* r);
-void softDoubleToFract(SoftFloat v, uint32_t* r);
-// Exact.
-void ufractToSoftDouble(uint32_t a, SoftFloat* r);
-void fractToSoftDouble(uint32_t a, SoftFloat* r);
-
 inline bool float_is_zero(const SoftFloat& f) {
   return ((f.w[0] >> 1) & 0x7ff) == 0 && (f.w[0] >> 12) == 0 && f.w[1] == 0;
 }

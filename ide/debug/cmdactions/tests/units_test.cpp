@@ -9,7 +9,7 @@
 #include "debuginfo.h"
 #include "expression.h"
 #include "guarded.h"
-#include "softfloat.h"
+#include "softdouble.h"
 #include "valuetypes.h"
 #include "xstateregistry.h"
 
@@ -64,10 +64,10 @@ TEST_F(Units, ResultKindsOfTheOperators) {
     EXPECT_EQ(evaluate(21, x, one).kind, CMDVALUE_INTEGER_CONSTANT);
     CmdValue half;
     half.kind = CMDVALUE_FLOAT_CONSTANT;
-    SoftFloat f;
-    float_from_text("0.5", &f);
-    half.word[0] = f.w[0];
-    half.word[1] = f.w[1];
+    SoftDouble f;
+    parseDecimalNumber("0.5", f);
+    half.word[0] = f.word[0];
+    half.word[1] = f.word[1];
     EXPECT_EQ(evaluate(13, x, half).kind, CMDVALUE_FLOAT);
     EXPECT_EQ(evaluate(13, one, half).kind, CMDVALUE_FLOAT_CONSTANT);
     // The remainder wraps as the quotient does: no trap on INT_MIN % -1.

@@ -9,7 +9,7 @@
 
 #include "cmdlang_test_util.h"
 #include "cmdparser.h"
-#include "softfloat.h"
+#include "softdouble.h"
 
 using cmdlangtest::InterpreterTest;
 using velmora::cmdlang::LineParse;
@@ -110,11 +110,11 @@ TEST_F(Lexer, FloatingConstantsAreSoftDoubles) {
     LineParse p(interp);
     p.setBuffer("1.5 2.5L\r\n ");
     ASSERT_TRUE(p.nextToken());
-    SoftFloat expect;
-    float_from_text("1.5", &expect);
+    SoftDouble expect;
+    parseDecimalNumber("1.5", expect);
     EXPECT_EQ(p.tokenEntry().value.kind, CMDVALUE_FLOAT_CONSTANT);
-    EXPECT_EQ(p.tokenEntry().value.word[0], expect.w[0]);
-    EXPECT_EQ(p.tokenEntry().value.word[1], expect.w[1]);
+    EXPECT_EQ(p.tokenEntry().value.word[0], expect.word[0]);
+    EXPECT_EQ(p.tokenEntry().value.word[1], expect.word[1]);
     EXPECT_EQ(p.tokenEntry().value.type, 6u);
     ASSERT_TRUE(p.nextToken());
     EXPECT_EQ(p.tokenEntry().value.type, 7u);
