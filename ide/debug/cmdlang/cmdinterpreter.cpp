@@ -126,9 +126,11 @@ void CommandInterpreter::interpretLine(const char* text) {
     if (echo) commandPrintf(COMMAND_OUTPUT, "%s\n", line.c_str());
     std::string radixWord;
     const bool query = splitQueryRadix(line, radixWord);
-    if (line.size() > velmora::cmdlang::LineParse::kLineLimit) line.resize(velmora::cmdlang::LineParse::kLineLimit);
+    // A line longer than the line buffer is refused whole: cut, it would
+    // run something other than what was written.
+    if (refusedAsTooLong(line, "")) return;
     if (m_macros->processMacroLine(line)) return;
-    if (line.size() > velmora::cmdlang::LineParse::kLineLimit) line.resize(velmora::cmdlang::LineParse::kLineLimit);
+    if (refusedAsTooLong(line, " after macro expansion")) return;
     ++m_executing;
     struct Executing {
         std::atomic<int>& count;
@@ -157,6 +159,14 @@ void CommandInterpreter::parseCommandLine(const std::string& buffer) {
     } restore{*this, parse, outer};
     m_line = &parse;
     parse.parse(buffer);
+}
+
+bool CommandInterpreter::refusedAsTooLong(const std::string& line, const char* when) {
+    if (line.size() <= velmora::cmdlang::LineParse::kLineLimit) return false;
+    commandPrintf(COMMAND_ERROR, "Command line too long%s: a line holds at most %zu characters", when,
+                  velmora::cmdlang::LineParse::kLineLimit);
+    if (m_line) m_line->stop();
+    return true;
 }
 
 int CommandInterpreter::runCommandFromUi(const char* text) {

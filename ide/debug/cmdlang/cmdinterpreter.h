@@ -49,7 +49,9 @@ public:
     // Runs one line. A null text runs nothing. The result text stays valid
     // (and unchanged) until the next line is interpreted. A line nested
     // deeper than kMostNestedLines is refused ("Command lines nested too
-    // deeply") and ends the line that ran it.
+    // deeply") and ends the line that ran it; so is a line longer than the
+    // line buffer (1535 characters), before and after macro expansion
+    // ("Command line too long ...").
     const std::string& interpretCommand(const char* text);
     // The body of the main frame's "run this command line" message: unless
     // an abort is requested, interprets the text, then pauses 100 ms.
@@ -126,6 +128,8 @@ public:
 private:
     friend class velmora::cmdlang::LineParse;
     void interpretLine(const char* text);
+    // Reports a line beyond the line buffer; true when it was.
+    bool refusedAsTooLong(const std::string& line, const char* when);
     void parseCommandLine(const std::string& buffer);
 
     CommandOperations m_operations;

@@ -65,8 +65,7 @@ bool CommandMacros::processMacroLine(std::string& line) {
         std::string expansion = line;
         if (!expandMacroCall(expansion)) return false;
         if (expansion.empty()) return true;  // the call was refused and reported
-        if (expansion.size() > kLineLimit) expansion.resize(kLineLimit);
-        line = expansion;
+        line = expansion;  // (one beyond the line buffer is refused by the interpreter)
         return false;
     }
     default:
@@ -165,7 +164,7 @@ bool CommandMacros::expandMacroCall(std::string& line) const {
         while ((at = expansion.find(reference, at)) != std::string::npos) {
             expansion.replace(at, reference.size(), arguments[k]);
             at += arguments[k].size();
-            if (expansion.size() > 2 * kLineLimit) break;  // bounded: the line is cut to its limit anyway
+            if (expansion.size() > 2 * kLineLimit) break;  // bounded: such a line is refused anyway
         }
     }
     if (expansion.empty()) expansion = " ";

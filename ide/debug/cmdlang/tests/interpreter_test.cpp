@@ -65,25 +65,33 @@ TEST_F(Entry, SyntaxErrorsAreCapturedOrPosted) {
     EXPECT_EQ(interp.parseErrorCount(), 2u);
 }
 
-TEST_F(Entry, ALongLineIsCutTo1535Characters) {
-    // PRINT "xxxx...": the closing quote falls beyond the cut, and the string
-    // then ends at the line end.
+TEST_F(Entry, ALineBeyond1535CharactersIsRefusedWhole) {
+    const std::string refused = "Command line too long: a line holds at most 1535 characters";
     const std::string line = "PRINT \"" + std::string(2000 - 8, 'x') + "\"";
     ASSERT_EQ(line.size(), 2000u);
     run(line);
-    EXPECT_EQ(command(), Strings{"ERROR -- Illegal Character"}) << "the LF after the unterminated string";
-    // The 1535th character stays, the 1536th goes.
+    EXPECT_EQ(command(), Strings{refused});
+    EXPECT_EQ(notice(), Strings{refused});
+    // 1535 characters run, 1536 do not.
     broker.clear();
-    run("GO" + std::string(1532, ' ') + "5");
-    EXPECT_EQ(command(), Strings{"ERROR -- Syntax Error"});
-    EXPECT_TRUE(recorder.calls.empty());
-    run("GO" + std::string(1533, ' ') + "5");
+    run("GO" + std::string(1533, ' '));
     EXPECT_EQ(recorder.calls, Strings{"exec 6()"});
-    // A macro sees the cut line too: a call whose argument list the cut leaves open.
+    EXPECT_TRUE(command().empty());
+    recorder.calls.clear();
+    run("GO" + std::string(1533, ' ') + "5");
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(command(), Strings{refused});
+    // So does the line a macro call expands to.
     broker.clear();
-    run("MACRO m(a) PRINT \"/a\" ENDMAC");
-    run("m(" + std::string(2000, 'y') + ")");
-    EXPECT_EQ(command(), Strings{"Too few arguements for macro \"m\""});
+    run("MACRO m(a) PRINT \"/a/a\" ENDMAC");
+    run("m(" + std::string(700, 'y') + ")");
+    ASSERT_EQ(command().size(), 1u);
+    EXPECT_EQ(command()[0].substr(0, 100), std::string(100, 'y')) << "the expansion of 1410 characters runs";
+    broker.clear();
+    run("m(" + std::string(1000, 'y') + ")");
+    EXPECT_EQ(command(),
+              Strings{"Command line too long after macro expansion: a line holds at most 1535 characters"});
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST_F(Entry, WhileABatchFileRunsAnErrorShowsItsLine) {

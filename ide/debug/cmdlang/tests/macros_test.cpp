@@ -95,9 +95,16 @@ TEST_F(Macros, TheFiftyFirstDefinitionIsDropped) {
     EXPECT_EQ(command(), Strings{"ERROR -- Syntax Error"}) << "m50 is an identifier";
 }
 
-TEST_F(Macros, ExpansionsAreCutToTheLineLimit) {
+TEST_F(Macros, AnExpansionBeyondTheLineLimitIsRefused) {
     run("MACRO big(a) PRINT \"/a/a/a/a/a/a/a/a\" ENDMAC");
+    // The expansion is bounded while it is made, and the line it makes is
+    // longer than a line may be.
     std::string line = "big(" + std::string(400, 'x') + ")";
     EXPECT_FALSE(interp.macros().processMacroLine(line));
-    EXPECT_EQ(line.size(), 1535u);
+    EXPECT_GT(line.size(), 1535u);
+    EXPECT_LE(line.size(), 2 * 1535u + 400u);
+    broker.clear();
+    run("big(" + std::string(400, 'x') + ")");
+    EXPECT_EQ(command(),
+              Strings{"Command line too long after macro expansion: a line holds at most 1535 characters"});
 }
