@@ -3,8 +3,9 @@
 #include "cmdrun.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <iostream>
-#include <istream>
+#include <memory>
 #include <map>
 #include <ostream>
 #include <string>
@@ -67,6 +68,19 @@ public:
     bool sawError() {
         std::lock_guard<std::mutex> lock(mutex());
         return m_error;
+    }
+    // The line of standard input now running: its first error is preceded
+    // by a line that names it.
+    void beginInputLine(unsigned number, const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex());
+        m_inputLine = number;
+        m_inputText = text;
+        m_inputNamed = false;
+        m_parseErrorsBefore = CommandInterpreter::process().parseErrorCount();
+    }
+    void endInputLine() {
+        std::lock_guard<std::mutex> lock(mutex());
+        m_inputLine = 0;
     }
     // A line of this program's own (a stop, a UART's line).
     void show(const std::string& text) { print(text); }
@@ -140,6 +154,7 @@ protected:
 private:
     void emit(const std::string& category, std::string text, int kind) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::string where;
         {
             std::lock_guard<std::mutex> lock(mutex());
             if (isError(kind)) m_error = true;
@@ -149,14 +164,31 @@ private:
                 m_lastCommandError.clear();
                 return;  // the copy of an error the Command page showed
             }
+            // A syntax error comes as plain output after the count of such
+            // errors rose.
+            const bool parseError =
+                category == "Command" && CommandInterpreter::process().parseErrorCount() != m_parseErrorsBefore;
+            if (m_inputLine != 0 && !m_inputNamed && (isError(kind) || parseError)) {
+                m_inputNamed = true;
+                std::string shown = m_inputText;
+                if (shown.size() > kShownLineText) shown = shown.substr(0, kShownLineText) + "...";
+                where = "standard input, line " + std::to_string(m_inputLine) + ": " + shown;
+            }
         }
+        if (!where.empty()) print(where);
         print(category == "Command" ? text : category + ": " + text);
         logOutputText(paneOf(category), text);
     }
 
+    static constexpr std::size_t kShownLineText = 100;
+
     std::map<std::string, std::string> m_pending;  // a line's pieces so far, per category
     std::string m_lastCommandError;
     bool m_error = false;
+    unsigned m_inputLine = 0;  // 0: no line of standard input runs
+    std::string m_inputText;
+    bool m_inputNamed = false;
+    unsigned m_parseErrorsBefore = 0;
     std::mutex m_askMutex;
 };
 
@@ -227,20 +259,26 @@ public:
     explicit InterruptWatch(ca::HeadlessCommandUi& ui) : m_ui(ui) {
         velmora::platform::catchInterrupts();
         m_thread = std::thread([this] {
-            while (!m_done.load()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!m_done) {
                 if (velmora::platform::interruptRequested()) {
                     m_interrupted = true;
+                    lock.unlock();
                     CommandInterpreter::process().requestCommandAbort();
                     ca::stopBatchFiles();
                     m_ui.stop();
                     return;
                 }
-                std::this_thread::sleep_for(50ms);
+                m_wake.wait_for(lock, 50ms);
             }
         });
     }
     ~InterruptWatch() {
-        m_done = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
         m_thread.join();
     }
     InterruptWatch(const InterruptWatch&) = delete;
@@ -249,7 +287,9 @@ public:
 
 private:
     ca::HeadlessCommandUi& m_ui;
-    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
     std::atomic<bool> m_interrupted{false};
     std::thread m_thread;
 };
@@ -277,7 +317,8 @@ public:
     // left, or the run ends.
     void runUntilIdle() {
         while (!ended()) {
-            if (m_ui.runPending(50ms)) continue;
+            // (A batch thread that ends queues nothing: the short wait sees it.)
+            if (m_ui.runPending(10ms)) continue;
             if (ca::runningBatchFiles() == 0 && m_ui.pendingCount() == 0) return;
         }
     }
@@ -351,20 +392,48 @@ void postCommandError(const std::string& text) {
 
 }  // namespace
 
-int runCommandLines(std::istream& in, std::ostream& out) {
-    ScriptHost host(out);
-    std::string line;
-    while (!host.ended() && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        host.ui().runPending(0ms);
-        if (line.empty()) continue;
-        try {
-            runCommandFromUi(line.c_str());
-        } catch (const XuException& e) {
-            postCommandError(e.getMessage());
+ca::BatchCharacters standardInput() {
+    struct Buffer {
+        char bytes[4096];
+        long size = 0, at = 0;
+    };
+    auto buffer = std::make_shared<Buffer>();
+    return [buffer]() -> int {
+        while (buffer->at == buffer->size) {
+            // A stop (Ctrl-C, EXIT) ends the input even while nothing comes.
+            if (ca::batchFilesStopped()) return -1;
+            const long n = velmora::platform::readStandardInput(buffer->bytes, sizeof buffer->bytes, 50);
+            if (n == 0) return -1;
+            if (n > 0) {
+                buffer->size = n;
+                buffer->at = 0;
+            }
         }
-    }
-    // Batch files started from the input run to their end.
+        return static_cast<unsigned char>(buffer->bytes[buffer->at++]);
+    };
+}
+
+int runCommandLines(const ca::BatchCharacters& input, std::ostream& out) {
+    ScriptHost host(out);
+    // The input runs as a batch file does, on a thread of its own that
+    // hands each line to this one, and without the echo and the shown line
+    // of a syntax error: the console names the input line of an error.
+    ca::BatchStream stream;
+    stream.next = input;
+    stream.echo = false;
+    stream.countsAsBatchFile = false;
+    CommandConsole& console = host.console();
+    ca::HeadlessCommandUi& ui = host.ui();
+    stream.handOver = [&console, &ui](const std::string& line, unsigned number) {
+        return ui.runCommandText(
+            line, [&console, line, number] { console.beginInputLine(number, line); },
+            [&console] { console.endInputLine(); });
+    };
+    CommandInterpreter* interpreter = &CommandInterpreter::process();
+    if (!ca::startBatchThread(
+            [stream, interpreter](uint64_t id) mutable { ca::runBatchStream(stream, id, interpreter); }, false))
+        postCommandError("Unable to read standard input - no thread could be started");
+    // The batch files started from the input run to their end too.
     host.runUntilIdle();
     return host.status();
 }

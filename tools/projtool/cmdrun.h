@@ -5,8 +5,12 @@
 // installation's bin folder ("Unable to run command file [<file>] - file
 // not found" when it is in neither), and the line batch "<path>" starts it
 // as a batch file, whose thread hands each line to this program's main
-// thread. "cmdrun" alone runs each line of standard input there in turn,
-// as the Command page runs typed lines.
+// thread. "cmdrun" alone runs the lines of standard input the same way, as
+// a batch file without its echo (and with its continuation lines): a
+// thread reads them and hands each to the main thread in turn; the first
+// error of a line is preceded by "standard input, line <n>: <line>".
+// Lines run one after another without the pause the IDE's Command page
+// makes for its window between them.
 //
 // The run is the headless IDE that projtool's commands use (the project
 // model, the debugger, the build), with the application state "commands
@@ -29,12 +33,18 @@
 #include <iosfwd>
 #include <string>
 
+#include "batch.h"
+
 namespace projtool {
 
-// Runs every line of in (empty lines are skipped); 1 when a line ended in a
-// lexical or syntax error or an error (broker kind 3 or 8) was posted, or
-// the run was interrupted, else 0.
-int runCommandLines(std::istream& in, std::ostream& out);
+// The characters of this program's standard input; the end of the input
+// also comes when batch files are stopped (Ctrl-C, EXIT).
+velmora::cmdactions::BatchCharacters standardInput();
+
+// Runs every line of the input (empty lines are skipped); 1 when a line
+// ended in a lexical or syntax error or an error (broker kind 3 or 8) was
+// posted, or the run was interrupted, else 0.
+int runCommandLines(const velmora::cmdactions::BatchCharacters& input, std::ostream& out);
 
 // Runs the command file; the same exit status.
 int runCommandFile(const std::string& path, std::ostream& out);

@@ -42,13 +42,13 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // One physical line: at most `room` characters are kept, the rest of the
 // line is read and dropped. False at the end of the file.
-bool readPhysicalLine(std::FILE* file, std::string& out, std::size_t room) {
+bool readPhysicalLine(const BatchCharacters& next, std::string& out, std::size_t room) {
     out.clear();
-    int c = std::getc(file);
-    if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
+    int c = next();
+    if (c < 0) return false;
+    while (c >= 0 && c != '\n') {
         if (out.size() < room) out.push_back(static_cast<char>(c));
-        c = std::getc(file);
+        c = next();
     }
     if (!out.empty() && out.back() == '\r') out.pop_back();
     return true;
@@ -62,14 +62,15 @@ std::size_t continuationAt(const std::string& line, std::size_t from) {
     return std::string::npos;
 }
 
-// Waits in steps of 10 ms until the interpreter runs no line, and 10 ms
-// more; false when the runner stopped meanwhile.
+// Waits until the interpreter runs no line; false when the runner stopped
+// meanwhile. The hand-over returns once its line ran, so this waits only
+// while a line of another batch file runs (those started without
+// suspension run side by side).
 bool waitIdle(CommandInterpreter* interpreter) {
     while (interpreter->isCommandExecuting()) {
         if (batchFilesStopped()) return false;
         std::this_thread::sleep_for(10ms);
     }
-    std::this_thread::sleep_for(10ms);
     return !batchFilesStopped();
 }
 
@@ -87,21 +88,39 @@ bool handOver(const std::string& line) {
 
 }  // namespace
 
-bool readBatchLine(std::FILE* file, std::string& line) {
-    if (!readPhysicalLine(file, line, kBatchLineLimit)) return false;
+bool readBatchLine(const BatchCharacters& next, std::string& line, unsigned* physicalLines) {
+    if (physicalLines) *physicalLines = 0;
+    if (!readPhysicalLine(next, line, kBatchLineLimit)) return false;
+    if (physicalLines) ++*physicalLines;
     std::size_t from = 0;
     for (;;) {
         const std::size_t at = continuationAt(line, from);
         if (at == std::string::npos) return true;
-        std::string next;
-        if (!readPhysicalLine(file, next, kBatchLineLimit - at)) {
+        std::string rest;
+        if (!readPhysicalLine(next, rest, kBatchLineLimit - at)) {
             line.resize(at + 1);
             return true;
         }
+        if (physicalLines) ++*physicalLines;
         line.resize(at);
-        line += next;
+        line += rest;
         from = at;
     }
+}
+
+namespace {
+
+BatchCharacters charactersOf(std::FILE* file) {
+    return [file] {
+        const int c = std::getc(file);
+        return c == EOF ? -1 : c;
+    };
+}
+
+}  // namespace
+
+bool readBatchLine(std::FILE* file, std::string& line, unsigned* physicalLines) {
+    return readBatchLine(charactersOf(file), line, physicalLines);
 }
 
 void registerBatchThread(uint64_t threadId, bool suspendRunning) {
@@ -131,32 +150,68 @@ bool waitAtBatchGate(uint64_t threadId) {
     return !r.stopped;
 }
 
+int runBatchStream(BatchStream& stream, uint64_t threadId, CommandInterpreter* interpreter) {
+    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+    {
+        XStateGuard scripting = states->enterState("commands running");
+        if (stream.countsAsBatchFile) interpreter->enterBatchFile();
+        std::string line;
+        unsigned lineNumber = 1, taken = 0;
+        for (; !batchFilesStopped() && readBatchLine(stream.next, line, &taken); lineNumber += taken) {
+            if (line.empty()) continue;
+            if (!waitAtBatchGate(threadId)) break;
+            if (stream.echo) interpreter->setCommandEcho(true);
+            const bool ran = stream.handOver ? stream.handOver(line, lineNumber) : handOver(line);
+            if (!ran || !waitIdle(interpreter)) break;
+        }
+        if (stream.countsAsBatchFile) interpreter->leaveBatchFile();
+        if (stream.echo) interpreter->setCommandEcho(false);
+    }
+    XuSingleton<XStateRegistry>::release();
+    return 0;
+}
+
 int batchFileThread(const std::string& path, uint64_t threadId, CommandInterpreter* interpreter) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         unregisterBatchThread(threadId);
         return -1;
     }
-    {
-        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
-        {
-            XStateGuard scripting = states->enterState("commands running");
-            interpreter->enterBatchFile();
-            std::string line;
-            while (!batchFilesStopped() && readBatchLine(file, line)) {
-                if (line.empty()) continue;
-                if (!waitAtBatchGate(threadId)) break;
-                interpreter->setCommandEcho(true);
-                if (!handOver(line) || !waitIdle(interpreter)) break;
-            }
-            std::fclose(file);
-            interpreter->leaveBatchFile();
-            interpreter->setCommandEcho(false);
-        }
-        XuSingleton<XStateRegistry>::release();
-    }
+    BatchStream stream;
+    stream.next = charactersOf(file);
+    runBatchStream(stream, threadId, interpreter);
+    std::fclose(file);
     unregisterBatchThread(threadId);
     return 0;
+}
+
+bool startBatchThread(std::function<void(uint64_t threadId)> body, bool suspendRunning) {
+    Registry& r = registry();
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.stopped) return false;
+        id = r.nextId++;
+        ++r.running;
+    }
+    registerBatchThread(id, suspendRunning);
+    try {
+        std::thread([body = std::move(body), id] {
+            body(id);
+            unregisterBatchThread(id);
+            Registry& reg = registry();
+            std::lock_guard<std::mutex> lock(reg.mutex);
+            --reg.running;
+            reg.changed.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        unregisterBatchThread(id);
+        std::lock_guard<std::mutex> lock(r.mutex);
+        --r.running;
+        r.changed.notify_all();
+        return false;
+    }
+    return true;
 }
 
 void runBatchFile(const char* path, bool suspendRunning) {
@@ -168,30 +223,10 @@ void runBatchFile(const char* path, bool suspendRunning) {
         return;
     }
     CommandInterpreter* interpreter = &CommandInterpreter::current();
-    Registry& r = registry();
-    uint64_t id = 0;
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.stopped) return;
-        id = r.nextId++;
-        ++r.running;
-    }
-    registerBatchThread(id, suspendRunning);
-    try {
-        std::thread([copy, id, interpreter] {
-            batchFileThread(copy, id, interpreter);
-            Registry& reg = registry();
-            std::lock_guard<std::mutex> lock(reg.mutex);
-            --reg.running;
-            reg.changed.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        unregisterBatchThread(id);
-        std::lock_guard<std::mutex> lock(r.mutex);
-        --r.running;
-        r.changed.notify_all();
-        commandPrintf(COMMAND_ERROR, "Batch file \"%s\"%s", copy.c_str(), " could not be started");
-    }
+    if (batchFilesStopped()) return;
+    if (!startBatchThread([copy, interpreter](uint64_t id) { batchFileThread(copy, id, interpreter); }, suspendRunning))
+        if (!batchFilesStopped())
+            commandPrintf(COMMAND_ERROR, "Batch file \"%s\"%s", copy.c_str(), " could not be started");
 }
 
 void stopBatchFiles() {

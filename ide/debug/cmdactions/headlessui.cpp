@@ -13,6 +13,7 @@ namespace velmora::cmdactions {
 struct HeadlessCommandUi::Item {
     bool isLine = false;
     std::string line;
+    std::function<void()> before, after;
     uint32_t message = 0;
     bool done = false;
 };
@@ -41,10 +42,15 @@ bool HeadlessCommandUi::postMessage(uint32_t message, std::uintptr_t, std::intpt
     return true;
 }
 
-bool HeadlessCommandUi::runCommandText(const std::string& line) {
+bool HeadlessCommandUi::runCommandText(const std::string& line) { return runCommandText(line, nullptr, nullptr); }
+
+bool HeadlessCommandUi::runCommandText(const std::string& line, std::function<void()> before,
+                                       std::function<void()> after) {
     auto item = std::make_shared<Item>();
     item->isLine = true;
     item->line = line;
+    item->before = std::move(before);
+    item->after = std::move(after);
     std::unique_lock<std::mutex> lock(m_queueMutex);
     if (m_stopped) return false;
     m_queue.push_back(item);
@@ -78,7 +84,14 @@ bool HeadlessCommandUi::getActiveLine(uint32_t&) { return false; }
 void HeadlessCommandUi::run(Item& item) {
     try {
         if (item.isLine) {
-            runCommandFromUi(item.line.c_str());
+            if (item.before) item.before();
+            struct After {
+                const std::function<void()>& call;
+                ~After() {
+                    if (call) call();
+                }
+            } after{item.after};
+            if (!isCommandAbortRequested()) interpretCommand(item.line.c_str());
         } else if (item.message == Debugger::WM_DEBUG_TARGETSTOPPED && Debugger::exists()) {
             Debugger::instance().showStopLocation(true, true);
         }

@@ -7,7 +7,8 @@
 // a command line) and the window messages the debugger posts (the stop,
 // WM_DEBUG_TARGETSTOPPED, whose stop location it then shows; the run-state
 // text). The owner runs the queue in its order with runPending, a line as
-// the main frame's message does (runCommandFromUi). A thread that hands a
+// the main frame's message does (runCommandFromUi) but without the pause
+// after it, which is there for a window to repaint. A thread that hands a
 // line over waits until the owner has run it, or until stop(); a line
 // handed over on the owner's own thread is queued without waiting.
 //
@@ -49,6 +50,9 @@ public:
     // --- IDebuggerGUIListener ---
     bool postMessage(uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
     bool runCommandText(const std::string& line) override;
+    // The same, with calls on the owner's thread right before and right
+    // after the line runs (the host's note of where the line came from).
+    bool runCommandText(const std::string& line, std::function<void()> before, std::function<void()> after);
     bool exitApplication() override;
     bool getActiveDocumentPath(std::string& path) override;
     bool getActiveLine(uint32_t& line) override;

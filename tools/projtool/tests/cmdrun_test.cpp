@@ -2,6 +2,7 @@
 // folder of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core_test_util.h"
@@ -16,10 +17,12 @@ struct CmdrunResult {
 
 class CmdrunTest : public ::testing::Test {
 protected:
-    CmdrunResult cmdrun(const std::vector<std::string>& lines) {
+    CmdrunResult cmdrun(const std::vector<std::string>& lines, const std::vector<std::string>& args = {},
+                        const std::string& in = "") {
         velmora::platform::SpawnOptions options;
         options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/cmdrun"};
-        options.workDir = dir.path();
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.workDir = in.empty() ? dir.path() : in;
         options.input = velmora::platform::SpawnOptions::Stream::Pipe;
         options.mergeErrors = true;
         options.environment = {"VELMORA_CONFIG_HOME=" + dir / "user"};
@@ -82,11 +85,128 @@ TEST_F(CmdrunTest, AnIllegalCharacterRunsNothingAndFails) {
 TEST_F(CmdrunTest, ErrorsShowOnceAndFail) {
     CmdrunResult r = cmdrun({"SHOW PROFILE"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(lines(r.output), std::vector<std::string>{"Invalid case defined in INTERP."});
+    EXPECT_EQ(lines(r.output), (std::vector<std::string>{"standard input, line 1: SHOW PROFILE",
+                                                          "Invalid case defined in INTERP."}));
     r = cmdrun({"PRINT \"%s %n|\"", "", "; a comment", "  PRINT \"after\"  "});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(lines(r.output), (std::vector<std::string>{"%s %n|", "after"}));
     r = cmdrun({"PRINT \"x\" ::"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(lines(r.output), (std::vector<std::string>{"x", "ERROR -- Syntax Error"}));
+    EXPECT_EQ(lines(r.output),
+              (std::vector<std::string>{"x", "standard input, line 1: PRINT \"x\" ::", "ERROR -- Syntax Error"}));
+}
+
+TEST_F(CmdrunTest, AnErrorOnStandardInputNamesItsLine) {
+    CmdrunResult r = cmdrun({"HELP", "CONECT"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(lines(r.output), (std::vector<std::string>{"standard input, line 1: HELP", "ERROR -- Syntax Error",
+                                                          "standard input, line 2: CONECT", "ERROR -- Syntax Error"}));
+    // Lines are counted as the file has them: empty lines and continued
+    // ones too; a line's first error only is named, and lines without an
+    // error are not.
+    r = cmdrun({"PRINT \"a\"", "", "E 1 + \\", "nosuch", "E 1 / 0 :: E 2 / 0", "PRINT \"b\""});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(lines(r.output), (std::vector<std::string>{
+                                   "a",
+                                   "standard input, line 3: E 1 + nosuch",
+                                   "Identifier \"nosuch\" not defined within current scope",
+                                   "standard input, line 5: E 1 / 0 :: E 2 / 0",
+                                   "expression error: Division by zero",
+                                   "*00000000 ",
+                                   "expression error: Division by zero",
+                                   "*00000000 ",
+                                   "b",
+                               }));
+}
+
+TEST_F(CmdrunTest, ALineTooLongIsRefusedWhole) {
+    // 1,001 terms: 2,003 characters, beyond the 1,535 of a command line.
+    std::string sum = "? 1";
+    for (int i = 1; i < 1001; ++i) sum += "+1";
+    CmdrunResult r = cmdrun({sum, "? 1+1"});
+    EXPECT_EQ(r.code, 1);
+    const std::vector<std::string> out = lines(r.output);
+    ASSERT_EQ(out.size(), 3u) << r.output;
+    EXPECT_EQ(out[0].rfind("standard input, line 1: ? 1+1+1", 0), 0u) << out[0];
+    EXPECT_EQ(out[1], "Command line too long: a line holds at most 1535 characters");
+    EXPECT_EQ(out[2], "*00000002 ");
+    // 700 terms fit.
+    sum = "? 1";
+    for (int i = 1; i < 700; ++i) sum += "+1";
+    r = cmdrun({sum});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(lines(r.output), std::vector<std::string>{"*000002BC "});
+}
+
+TEST_F(CmdrunTest, HelpTellsTheUsage) {
+    for (const char* help : {"--help", "-h"}) {
+        const CmdrunResult r = cmdrun({}, {help});
+        EXPECT_EQ(r.code, 0) << help;
+        EXPECT_EQ(r.output.rfind("usage: cmdrun [<command file>]\n", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("standard input"), std::string::npos);
+    }
+    const CmdrunResult r = cmdrun({}, {"a.cmd", "b.cmd"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output.rfind("usage: cmdrun", 0), 0u) << r.output;
+}
+
+// Floating values as the command language computes them: the guard word of
+// subtraction, the exponent's limits, the table's scaling of decimal text
+// and the integer conversion.
+TEST_F(CmdrunTest, SoftDoubleAnswers) {
+    const CmdrunResult r = cmdrun({
+        "? 1.0 - 1.1102230246251565e-16 < 1.0",
+        "? (1.0-0.1) > 0.9",
+        "? (1.0-1.0e-18) < 1.0",
+        "? 3.e-308 / 1.5",
+        "? 1.0e-30 == 10.0e-31",
+        "E INTEGER 2147483647.5",
+        "E INTEGER 1073741824.0",
+        "E INTEGER 2.9999999999999996",
+        "? 1.0e309",
+        "? 4.5e-308 / 4.0",
+        "? 1.0e309 * 0.5",
+        "? 3.0e-308 > 2.9e-308",
+        "? 0.1 + 0.2",
+    });
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(lines(r.output), (std::vector<std::string>{"*00000001 ", "*00000000 ", "*00000001 ", "*-INF ",
+                                                          "*00000000 ", "*7FFFFFFF ", "*40000000 ", "*00000003 ",
+                                                          "*+INF ", "*-INF ", "*+INF ", "*00000001 ", "*0.3 "}));
+}
+
+// On the simulator, in the bundled C example stopped where sum is 175: a
+// computed floating value shown as an integer type is converted, a
+// variable keeps its own bytes; and the parser's stack holds 46 pairs of
+// parentheses around a variable, not 47.
+TEST_F(CmdrunTest, IntegerDisplaysOfFloatingValuesInASession) {
+    const std::filesystem::path example = std::filesystem::path(VELMORA_BUILD_DIR) / "src/examples/hello";
+    const std::filesystem::path work = std::filesystem::path(dir.path()) / "hello";
+    std::filesystem::copy(example, work, std::filesystem::copy_options::recursive);
+    const std::string pairs46 = std::string(46, '(') + "sum" + std::string(46, ')');
+    const std::string pairs47 = std::string(47, '(') + "sum" + std::string(47, ')');
+    const CmdrunResult r = cmdrun({"OPEN PROJECT \"hello.velmoraproj\"", "BUILD", "CONNECT", "DOWNLOAD",
+                                   "BP MOD \"hello.c\" LINE 14", "GO", "WAIT BP 10000", "PRINT \"ready\"",
+                                   "E sum", "E INTEGER sum * 1.5", "E LONG sum * 1.5", "E SHORT sum * 1.5",
+                                   "E CHAR sum * 1.5", "E INTEGER 175 * 1.5", "E INTEGER sum", "E " + pairs46,
+                                   "E " + pairs47, "QUIT"},
+                                  {}, work.string());
+    std::vector<std::string> out = lines(r.output);
+    const auto ready = std::find(out.begin(), out.end(), "ready");
+    ASSERT_NE(ready, out.end()) << r.output;
+    out.erase(out.begin(), ready + 1);
+    ASSERT_GE(out.size(), 10u) << r.output;
+    const std::string sumAt = out[0].substr(0, out[0].find('*'));
+    EXPECT_EQ(sumAt.rfind("&D#", 0), 0u) << out[0];
+    EXPECT_EQ(out[0], sumAt + "*000000AF ");
+    EXPECT_EQ(out[1], "*000106 ");  // 262.5 as a 24-bit int: 262
+    EXPECT_EQ(out[2], "*00000106 ");
+    EXPECT_EQ(out[3], "*0106 ");
+    EXPECT_EQ(out[4], "*06 ");
+    EXPECT_EQ(out[5], "*000106 ");
+    EXPECT_EQ(out[6], sumAt + "*0000AF ");  // the long's own first three bytes
+    EXPECT_EQ(out[7], sumAt + "*000000AF ");
+    EXPECT_EQ(out[8].rfind("standard input, line 17: E (((", 0), 0u) << out[8];
+    EXPECT_EQ(out[9], "ERROR -- Stack overflow");
+    EXPECT_EQ(r.code, 1) << "the overflow is an error";
 }

@@ -223,6 +223,14 @@ TEST_F(Program, ScalarsOfEveryTypeAndRadix) {
     EXPECT_EQ(captured("? lg"), "&" + data("_lg") + "*FFFFFFFB ");
     EXPECT_EQ(captured("? f"), "&" + data("_f") + "*1.5 ");
     EXPECT_EQ(captured("? f * 2"), "*3.0 ");
+    // Shown as an integer type, a computed floating value is converted; the
+    // variable itself shows its bytes (1.5f is 3FC00000) read as that type.
+    EXPECT_EQ(captured("? INTEGER f * 3"), "*000004 ");
+    EXPECT_EQ(captured("? LONG f * -3"), "*FFFFFFFC ");
+    EXPECT_EQ(captured("? SHORT f * 175"), "*0106 ");
+    EXPECT_EQ(captured("? CHAR f + 64"), "*41 ");
+    EXPECT_EQ(captured("? LONG f"), "&" + data("_f") + "*3FC00000 ");
+    EXPECT_EQ(captured("? INTEGER f"), "&" + data("_f") + "*C00000 ");
     EXPECT_EQ(captured("? sh < 0"), "*000001 ");
     interp.setDefaultRadix(10);
     EXPECT_EQ(captured("? sh"), "&" + data("_sh") + "*-2 ");
@@ -402,11 +410,16 @@ TEST_F(Program, ThroughProjtoolAndCmdrun) {
     child.readAll(output, errors, 60000);
     ASSERT_TRUE(child.wait(60000));
     EXPECT_EQ(child.status().code, 1);
+    // Each error is preceded by the input line that made it.
     EXPECT_EQ(output,
               "*00000003 \n"
+              "standard input, line 2: E total\n"
               "Identifier \"total\" not defined within current scope\n"
+              "standard input, line 3: E *0x1000\n"
               "expression error: Unable to read memory at 1000\n"
+              "standard input, line 4: E REG PC\n"
               "expression error: Unable to read register PC\n"
+              "standard input, line 5: SET 0x1000 = 5\n"
               "expression error: Unable to write memory at 1000\n"
               "\"abcd\"\n");
 }

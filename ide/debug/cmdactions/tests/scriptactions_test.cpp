@@ -241,6 +241,31 @@ TEST(BatchLines, ContinuationsLimitsAndEmptyLines) {
     const Strings expected = {"SHOW REGISTERS", "CD \"C:\\src\\x\"", "", "   ", "A B C",
                               "E " + std::string(kBatchLineLimit - 2, '1'), "LAST \\"};
     EXPECT_EQ(lines, expected);
+
+    // Any source of characters reads the same, and says how many lines of
+    // the file each line took.
+    std::size_t at = 0;
+    const BatchCharacters next = [&]() -> int {
+        return at < text.size() ? static_cast<unsigned char>(text[at++]) : -1;
+    };
+    Strings again;
+    std::vector<unsigned> taken;
+    unsigned n = 0;
+    for (std::string line; readBatchLine(next, line, &n);) {
+        again.push_back(line);
+        taken.push_back(n);
+    }
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(taken, (std::vector<unsigned>{2, 1, 1, 1, 3, 1, 1}));
+    // CR LF line ends, and a NUL inside a line, are read as they are.
+    const std::string crlf = std::string("A\r\nB") + '\0' + "C\r\n";
+    std::size_t k = 0;
+    const BatchCharacters crlfNext = [&]() -> int {
+        return k < crlf.size() ? static_cast<unsigned char>(crlf[k++]) : -1;
+    };
+    Strings read;
+    for (std::string line; readBatchLine(crlfNext, line);) read.push_back(line);
+    EXPECT_EQ(read, (Strings{"A", std::string("B") + '\0' + "C"}));
 }
 
 TEST_F(Scripts, ANestedBatchFileWithSuspensionRunsWholeFirst) {
