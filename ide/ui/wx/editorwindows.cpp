@@ -202,8 +202,11 @@ void SourceSplitter::onPaint(wxPaintEvent&) {
 // ---------------------------------------------------------------------------
 // ChildFrame
 
-ChildFrame::ChildFrame(wxAuiMDIParentFrame* parent, SourceView* view, const wxString& title)
-    : wxAuiMDIChildFrame(parent, wxID_ANY, title), m_view(view) {
+// Made in two steps: the window is realised while it is created, and only
+// then, not from the base's constructor, does that reach this class's own
+// GTKHandleRealized.
+ChildFrame::ChildFrame(wxAuiMDIParentFrame* parent, SourceView* view, const wxString& title) : m_view(view) {
+    Create(parent, wxID_ANY, title);
     SetSizer(new wxBoxSizer(wxVERTICAL));
     m_splitter = new SourceSplitter(this);
     GetSizer()->Add(m_splitter, 1, wxEXPAND);

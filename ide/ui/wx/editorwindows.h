@@ -97,6 +97,13 @@ public:
     SourceView* view() const { return m_view; }
     void forgetView() { m_view = nullptr; }
     SourceSplitter* splitter() const { return m_splitter; }
+#ifdef __WXGTK__
+    // The frame is a child window in the tab area, though of a top-level
+    // class: its realisation is a child's, not the top-level window's (that
+    // one asks the child's widget for a window's resize grip and the
+    // toolkit warns of an invalid cast at every source window opened).
+    void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
+#endif
 
 private:
     void onClose(wxCloseEvent& event);
