@@ -119,6 +119,16 @@ TEST_F(CmdrunTest, AnErrorOnStandardInputNamesItsLine) {
                                }));
 }
 
+// Standard input runs as a batch file: one started with suspension runs
+// whole (echoing its lines) before the next line of the input.
+TEST_F(CmdrunTest, ABatchFileWithSuspensionHoldsTheInput) {
+    coretest::writeFile((std::filesystem::path(dir.path()) / "inner.cmd").string(), "E 2\nE 3\n");
+    const CmdrunResult r = cmdrun({"E 1", "BATCH WAIT \"inner.cmd\"", "E 4"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(lines(r.output),
+              (std::vector<std::string>{"*00000001 ", "E 2", "*00000002 ", "E 3", "*00000003 ", "*00000004 "}));
+}
+
 TEST_F(CmdrunTest, ALineTooLongIsRefusedWhole) {
     // 1,001 terms: 2,003 characters, beyond the 1,535 of a command line.
     std::string sum = "? 1";
