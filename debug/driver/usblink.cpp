@@ -103,8 +103,12 @@ uint32_t ObUsbLink::exchange(const std::string& request, std::string* reply, uin
     inSending_ = false;
     if (!replied) return kLinkNoReply;
     logRecord(LOG_TIMES, nullptr, 0);
-    uint32_t status = status_;
-    if (status == 0 && reply) *reply = replyData_;
+    uint32_t status;
+    {
+      std::lock_guard<std::mutex> r(replyGuard_);
+      status = status_;
+      if (status == 0 && reply) *reply = replyData_;
+    }
     if (status == 0) replyEvent_->reset();
     return status;
   } catch (...) {
@@ -181,8 +185,10 @@ void ObUsbLink::handlePacket(const std::string& packet) {
     if (s == 0) {
       std::string data = replyData(packet);
       decodeReplyData(data);
+      std::lock_guard<std::mutex> r(replyGuard_);
       replyData_ = std::move(data);
     } else {
+      std::lock_guard<std::mutex> r(replyGuard_);
       status_ = s;
     }
     if (replyEvent_) replyEvent_->set();

@@ -46,6 +46,10 @@ class ObUsbLink : public ObLink {
   std::atomic<bool> linkDown_{false};
   std::atomic<bool> inSending_{false};
   std::atomic<uint32_t> status_{0};
+  // The last reply's data: written by the reader thread, read by the sender
+  // after the reply event, under replyGuard_ (a cable may send a second
+  // reply while the sender takes the first).
+  std::mutex replyGuard_;
   std::string replyData_;
   std::string serial_;
   uint32_t baseTimeout_;
