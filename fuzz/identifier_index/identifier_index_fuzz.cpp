@@ -2,10 +2,10 @@
 // C and as assembly (the control hands it every file of a project and every
 // file opened, whatever they hold).
 //
-// Input: a byte, then the file's text. With the byte's top bit set the text
-// is repeated to fill (byte & 0x7F) times 2 KB (up to 254 KB: the long files
-// where a scan out of proportion to its input shows as a time-out), else it
-// is taken once (a session makes inputs up to 256 KB). Every definition found
+// Input: a byte, then the file's text. A byte from F0h up repeats the text
+// to fill (byte - EFh) times 16 KB (16 to 256 KB: the long files where a
+// scan out of proportion to its input shows as a time-out); any other takes
+// it once (a session makes inputs up to 256 KB). Every definition found
 // must stand in the text: its
 // name at its position, a C function's header ending in ")" and never
 // longer than the file, all headers together no longer than the file (each
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::fuzz::InputReader input(data, size);
     const uint8_t repeat = input.byte();
     std::string text(input.rest());
-    if ((repeat & 0x80) != 0 && !text.empty()) {
-        const std::size_t length = std::size_t{repeat & 0x7Fu} * 2048;
+    if (repeat >= 0xF0 && !text.empty()) {
+        const std::size_t length = std::size_t{repeat - 0xEFu} * 16384;
         std::string longer;
         longer.reserve(length + text.size());
         while (longer.size() < length) longer += text;

@@ -1,1 +1,1 @@
-Àint f1(int x);
+ôint f1(int x);
