@@ -64,9 +64,9 @@ void BM_OrdinaryLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinaryLoop)->Unit(benchmark::kMillisecond);
 
-// The engine's floor: a stream of one-unit instructions that do nothing,
-// 4 K and 64 K of them before the jump back (the longer one's segments
-// outnumber the ways of the replay's memo).
+// A stream of one-unit instructions that do nothing, 4 K and 64 K of them
+// before the jump back: straight code through the replay's memo, the
+// longer one's segments taking most of the memo's memory.
 void BM_NopStream(benchmark::State& state) {
   std::vector<uint8_t> code(size_t(state.range(0)), 0x00);
   code.push_back(0xC3);  // JP 0

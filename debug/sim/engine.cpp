@@ -51,7 +51,10 @@ struct DecodeCacheEntry {
   InstructionRecord record;
 };
 constexpr uint32_t kDecodeCacheSize = 65536;
-DecodeCacheEntry decodeCache[kDecodeCacheSize];
+// Constant-initialised (all zeros, no entry valid): the cache lies in
+// zero pages that only the fetches touch, not in 7 MB that loading the
+// library would have to write.
+constinit DecodeCacheEntry decodeCache[kDecodeCacheSize] = {};
 std::string traceText;
 
 // The slots twice over in ring order: entry first + k is the k-th slot after
@@ -337,18 +340,17 @@ struct MemoClock {
   uint8_t retiresBefore;  // such retirements in the clocks before this one
   uint8_t firstCall;
   uint8_t callCount;
-  // Per ring slot, the clock whose fetch filled it, up to this one
-  // (kNoImage: none in the segment).
+  // The copy of the slot that the clock's fetch filled (an index of the
+  // segment's images; kNoImage when it made none), and per ring slot the
+  // copy of the latest fetch into it up to this clock (kNoImage: none in
+  // the segment).
+  uint8_t image;
   uint8_t imageOf[kStageCount];
   uint32_t advanceBy;  // PC advance at the clock's end, 0 for none
   uint32_t pcBeforeAdvance;
   uint32_t archPc;     // the boundary address after the walk
   LeftBoundary boundaryAtEntry;
   LeftBoundary boundaryAfterWalk;
-  // The slot as the fetch filled it, with its own copies of the record and
-  // the units: the replayed entries run on it, and the ring's slot is filled
-  // from it where a replay leaves the instruction in flight.
-  PipelineSlot image;
   Occupancy atEntry;
   Occupancy afterWalk;
 };
@@ -464,26 +466,40 @@ constexpr EngineRequests kReplayRequests = {uint64_t(kNoBoundaryWritten) << 8, ~
 // hard limits. (Since a branch decided by data no longer has its segment
 // recorded anew at once, longer segments pay off for such code too: the
 // part before a difference replays.) A segment of straight code (no flush
-// yet) ends, once it holds kMinClocks clocks, at the first boundary whose
-// address lies in another line of kLineUnits units than the boundary
+// yet) ends, once it holds kStraightClocks clocks, at the first boundary
+// whose address lies in another line of kLineUnits units than the boundary
 // before: where the segments of straight code end then depends on the code
 // alone, not on where the chain that reaches it began, so a stretch of
 // straight code met from several starts (a loop's pass in a stretch of
-// another length, say) is recorded once, not once for each way in.
-constexpr uint32_t kMemoClocks = 48;
-constexpr uint32_t kMemoCalls = 96;
+// another length, say) is recorded once, not once for each way in. Such a
+// segment is long (its quiet program is little more than its fetch tests,
+// and its end and the step to the next cost as much as the rest of it), up
+// to kStraightSoftClocks clocks or kStraightSoftCalls calls.
+constexpr uint32_t kMemoClocks = 240;
+constexpr uint32_t kMemoCalls = 240;
 constexpr uint32_t kSoftClocks = 42;
 constexpr uint32_t kMinClocks = 24;
+constexpr uint32_t kStraightClocks = 128;
+constexpr uint32_t kStraightSoftClocks = 200;
+constexpr uint32_t kStraightSoftCalls = 220;
 constexpr uint32_t kLineUnits = 16;
 constexpr uint32_t kSoftCalls = 84;
 // A fetch and a boundary per clock at most, and the calls.
 constexpr uint32_t kMemoSteps = 2 * kMemoClocks + kMemoCalls;
-constexpr uint32_t kMemoSegments = 1024;
+constexpr uint32_t kMemoSegments = 8192;
 constexpr uint32_t kMemoWays = 4;  // per set
+// A segment keeps its programs, clocks, calls and copies of slots in a
+// block of their own sizes (most need a fraction of the largest), and the
+// blocks of all segments together stay within this budget.
+constexpr size_t kMemoBudget = size_t(48) << 20;
+// The uses (see segmentUses) after which a segment that none of them used
+// may give its way up to another.
+constexpr uint32_t kMemoAge = 2 * kMemoSegments;
 constexpr uint8_t kFetchDivergence = 4;
 constexpr uint8_t kCallDivergence = 1;
 constexpr uint8_t kInvalidAfter = 8;
 constexpr uint8_t kNoCall = 0xFF;
+constexpr uint8_t kNoImage = 0xFF;
 static_assert(kMemoCalls < kNoCall);
 
 // An instruction in flight where a segment starts: what the key compares
@@ -578,6 +594,8 @@ struct Segment {
   uint8_t movePasses;
   uint8_t moveLong;
   int8_t moveDir;
+  // No flush in it: straight code (see recordSegment).
+  uint8_t straight = 0;
   // The slots' stages and bubble marks as the end leaves them (what
   // restoreOccupancy writes, each slot's pair as one word), and their next
   // working stages.
@@ -587,12 +605,39 @@ struct Segment {
   // with its stamp then; its key is this one's end state.
   Segment* next;
   uint32_t nextStamp;
-  // The programs with and without the boundary steps.
+  // The programs with and without the boundary steps, and the clocks and
+  // calls they were compiled from: while the segment is recorded, the
+  // recording's arrays of the largest sizes; once it is valid, its block,
+  // which holds them in their own sizes.
+  ReplayStep* steps = nullptr;
+  ReplayStep* quietSteps = nullptr;
+  MemoClock* clocks = nullptr;
+  MemoCall* calls = nullptr;
+  // The slots as the segment's fetches filled them, with their own copies
+  // of the records and the units: the replayed entries run on them, and
+  // the ring's slots are filled from them where a replay leaves their
+  // instructions in flight.
+  PipelineSlot* images = nullptr;
+  uint16_t stepCount = 0;
+  uint16_t quietCount = 0;
+  uint8_t imageCount = 0;
+  std::unique_ptr<std::byte[]> block;
+  size_t blockBytes = 0;
+};
+
+// What a segment is recorded into, then compiled from (one for all).
+struct RecordingArrays {
   ReplayStep steps[kMemoSteps];
   ReplayStep quietSteps[kMemoSteps];
   MemoClock clocks[kMemoClocks];
   MemoCall calls[kMemoCalls];
+  PipelineSlot images[kMemoClocks];
 };
+std::unique_ptr<RecordingArrays> recordingArrays;
+// The bytes of all segments' blocks.
+size_t memoBlockBytes = 0;
+// The most one block takes.
+constexpr size_t kLargestBlock = sizeof(RecordingArrays) + 4 * alignof(std::max_align_t);
 
 // The ways, each allocated when a segment is first recorded into it.
 std::unique_ptr<Segment> segments[kMemoSegments];
@@ -612,6 +657,13 @@ uint32_t segmentUses = 0;
 // there). The flush count at the last look-up; a look-up is due when it
 // differs, so that straight code is not looked up at every boundary.
 uint32_t lookedUpAt = ~0u;
+// In straight code where a look-up found no segment, the line (of
+// kLineUnits units) of the boundary it was made at: the next look-up is
+// made at the first boundary in another line, not only after the next
+// flush, so that straight code longer than a chain of segments that breaks
+// off (a segment that no way holds) replays again after the gap.
+constexpr uint32_t kNoRetry = ~0u;
+uint32_t retryLine = kNoRetry;
 
 // The segment being recorded (null when none) and whether it overflowed.
 Segment* recording = nullptr;
@@ -680,7 +732,7 @@ inline uint32_t segmentHash(uint32_t pc, uint32_t head, uint32_t active) {
 // every bit of the key reaches (the low bits of a product see only the low
 // bits of its factors, and the starts in straight code lie a line apart,
 // with heads and active sets that follow their addresses).
-constexpr uint32_t kMemoSetBits = 8;
+constexpr uint32_t kMemoSetBits = 11;
 static_assert(kMemoSegments == kMemoWays << kMemoSetBits);
 inline uint32_t segmentSet(uint32_t hash) { return hash >> (32 - kMemoSetBits); }
 
@@ -840,6 +892,7 @@ __attribute__((always_inline)) inline void clockFast() {
       g.clockCount = 0;  // keeps the entries below in bounds
     }
     mc = &g.clocks[g.clockCount];
+    mc->image = kNoImage;
     mc->atEntry = captureOccupancy();
     mc->fetch = 0;
     mc->firstCall = g.callCount;
@@ -876,9 +929,16 @@ __attribute__((always_inline)) inline void clockFast() {
         // The replay's test reads two units past the six.
         if (f > 0xFFFFF8 || !codeDataUnits) recordingFailed = true;
         mc->fetch = 1;
-        mc->image = h;
-        mc->image.record = &mc->image.ownRecord;
-        mc->image.bytes = mc->image.ownBytes;
+        Segment& g = *recording;
+        if (g.imageCount >= kMemoClocks) {
+          recordingFailed = true;
+          g.imageCount = 0;  // keeps the copy below in bounds
+        }
+        mc->image = g.imageCount;
+        PipelineSlot& image = g.images[g.imageCount++];
+        image = h;
+        image.record = &image.ownRecord;
+        image.bytes = image.ownBytes;
       }
     } else {
       setBubble(h, 1);
@@ -962,7 +1022,6 @@ inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
   return true;
 }
 
-constexpr uint8_t kNoImage = 0xFF;
 
 // Set by a replay that went differently from its recording: the weight of
 // the difference (kFetchDivergence or kCallDivergence), 0 for none, and
@@ -974,7 +1033,7 @@ uint8_t replayDivergedAt = kNoCall;
 // clock c: the latest fetch into it (null when none).
 inline PipelineSlot* imageIn(Segment& g, uint32_t c, uint32_t index) {
   const uint8_t k = g.clocks[c].imageOf[index];
-  return k == kNoImage ? nullptr : &g.clocks[k].image;
+  return k == kNoImage ? nullptr : &g.images[k];
 }
 
 // Where a replay leaves its program: the ring's slots that hold
@@ -1430,7 +1489,7 @@ bool compileSegment(Segment& g) {
   std::memset(imageOf, kNoImage, sizeof imageOf);
   for (uint32_t c = 0; c < g.clockCount; ++c) {
     MemoClock& mc = g.clocks[c];
-    if (mc.fetch) imageOf[mc.image.index] = uint8_t(c);
+    if (mc.fetch) imageOf[g.images[mc.image].index] = mc.image;
     std::memcpy(mc.imageOf, imageOf, sizeof imageOf);
     mc.retiresBefore = uint8_t(retires);
     mc.retires = 0;
@@ -1463,9 +1522,10 @@ bool compileSegment(Segment& g) {
     const MemoClock* before = c > 0 ? &g.clocks[c - 1] : nullptr;
     if (mc.fetch) {
       ReplayStep& s = emit(kStepFetch);
-      s.fetch.address = mc.image.address;
-      s.fetch.pcBefore = before && before->advanceBy ? before->pcBeforeAdvance : mc.image.address;
-      s.fetch.units = sixUnits(mc.image.ownBytes);
+      const PipelineSlot& image = g.images[mc.image];
+      s.fetch.address = image.address;
+      s.fetch.pcBefore = before && before->advanceBy ? before->pcBeforeAdvance : image.address;
+      s.fetch.units = sixUnits(image.ownBytes);
     } else if (before && before->advanceBy) {
       return false;  // an advance is followed by a fetch, which the replay's test makes it part of
     }
@@ -1520,31 +1580,39 @@ bool compileSegment(Segment& g) {
     retires += mc.retires;
   }
   // The quiet program: the same without the boundary steps, and fetches
-  // with no other step between them made one run.
+  // made one run with the fetches after them up to the first step that is
+  // neither a fetch nor the bound action of a register operation: such an
+  // action reads and writes registers only, never the PC or memory, so the
+  // fetches' tests hold or fail alike before it, and the PC is never read
+  // in between. (A run that fails its test leaves at its first fetch's
+  // clock, before those actions ran.)
   uint32_t q = 0;
+  bool joined[kMemoSteps] = {};
   for (uint32_t k = 0; k < n; ++k) {
-    if (g.steps[k].kind == kStepBoundary) continue;
+    if (g.steps[k].kind == kStepBoundary || joined[k]) continue;
     ReplayStep& t = g.quietSteps[q++] = g.steps[k];
     if (t.kind != kStepFetch && t.kind != kStepFetchReleasing) continue;
-    while (k + 1 < n) {
-      uint32_t after = k + 1;
-      while (after < n && g.steps[after].kind == kStepBoundary) ++after;
-      if (after == n || !joinFetchRun(t, g.steps[after])) break;
-      k = after;
+    for (uint32_t after = k + 1; after < n; ++after) {
+      const ReplayStep& s = g.steps[after];
+      if (s.kind == kStepBoundary) continue;
+      if (s.kind == kStepBound && ops::readsAndWritesRegistersOnly(s.entry.bound)) continue;
+      if (!joinFetchRun(t, s)) break;
+      joined[after] = true;
     }
   }
   g.breakpointsSeen = breakpointChanges - 1;  // found out at the first replay
+  g.stepCount = uint16_t(n);
+  g.quietCount = uint16_t(q);
   return true;
 }
 
-// Records the segment that starts here into g, running the clocks; returns
-// the clocks done.
-__attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, uint8_t policy) {
-  EngineState& e = engine;
-  // Slots that still use this segment's copies of a record or of the units
-  // (from an earlier replay of it) take them into their own first.
-  const uintptr_t low = reinterpret_cast<uintptr_t>(&g), high = low + sizeof g;
-  for (PipelineSlot& s : e.slots) {
+// Slots that still use a block's copies of a record or of the units (from
+// a replay that left them in flight) take them into their own, so that the
+// block can go.
+void takeOwnCopies(const Segment& g) {
+  if (!g.block) return;
+  const uintptr_t low = reinterpret_cast<uintptr_t>(g.block.get()), high = low + g.blockBytes;
+  for (PipelineSlot& s : engine.slots) {
     const uintptr_t r = reinterpret_cast<uintptr_t>(s.record), b = reinterpret_cast<uintptr_t>(s.bytes);
     if (r >= low && r < high) {
       s.ownRecord = *s.record;
@@ -1555,6 +1623,88 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       s.bytes = s.ownBytes;
     }
   }
+}
+
+void releaseBlock(Segment& g) {
+  takeOwnCopies(g);
+  memoBlockBytes -= g.blockBytes;
+  g.block.reset();
+  g.blockBytes = 0;
+  g.steps = g.quietSteps = nullptr;
+  g.clocks = nullptr;
+  g.calls = nullptr;
+  g.images = nullptr;
+}
+
+// Moves a valid recording out of the recording's arrays into a block of
+// its own sizes; false (the segment then invalid) when the memo's budget
+// has no room for it.
+bool keepRecording(Segment& g) {
+  constexpr size_t kAlign = alignof(std::max_align_t);
+  auto rounded = [](size_t n) { return (n + kAlign - 1) / kAlign * kAlign; };
+  const size_t stepsAt = 0;
+  const size_t quietAt = stepsAt + rounded(sizeof(ReplayStep) * g.stepCount);
+  const size_t clocksAt = quietAt + rounded(sizeof(ReplayStep) * g.quietCount);
+  const size_t callsAt = clocksAt + rounded(sizeof(MemoClock) * g.clockCount);
+  const size_t imagesAt = callsAt + rounded(sizeof(MemoCall) * g.callCount);
+  const size_t bytes = imagesAt + rounded(sizeof(PipelineSlot) * g.imageCount);
+  if (memoBlockBytes + bytes > kMemoBudget) return false;
+  g.block = std::make_unique<std::byte[]>(bytes);
+  g.blockBytes = bytes;
+  memoBlockBytes += bytes;
+  std::byte* const base = g.block.get();
+  auto* const steps = reinterpret_cast<ReplayStep*>(base + stepsAt);
+  auto* const quiet = reinterpret_cast<ReplayStep*>(base + quietAt);
+  auto* const clocks = reinterpret_cast<MemoClock*>(base + clocksAt);
+  auto* const calls = reinterpret_cast<MemoCall*>(base + callsAt);
+  auto* const images = reinterpret_cast<PipelineSlot*>(base + imagesAt);
+  std::copy(g.steps, g.steps + g.stepCount, steps);
+  std::copy(g.quietSteps, g.quietSteps + g.quietCount, quiet);
+  std::copy(g.clocks, g.clocks + g.clockCount, clocks);
+  std::copy(g.calls, g.calls + g.callCount, calls);
+  std::copy(g.images, g.images + g.imageCount, images);
+  // What pointed into the recording's copies of the slots points into the
+  // block's.
+  const PipelineSlot* const from = g.images;
+  for (uint32_t k = 0; k < g.imageCount; ++k) {
+    images[k].record = &images[k].ownRecord;
+    images[k].bytes = images[k].ownBytes;
+  }
+  auto rebase = [&](ReplayStep* program, uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) {
+      ReplayStep& s = program[k];
+      if (s.kind != kStepEntry && s.kind != kStepEntryReleasing && s.kind != kStepBound &&
+          s.kind != kStepBoundReleasing)
+        continue;
+      if (s.entry.slot >= from && s.entry.slot < from + g.imageCount) s.entry.slot = images + (s.entry.slot - from);
+    }
+  };
+  rebase(steps, g.stepCount);
+  rebase(quiet, g.quietCount);
+  g.steps = steps;
+  g.quietSteps = quiet;
+  g.clocks = clocks;
+  g.calls = calls;
+  g.images = images;
+  return true;
+}
+
+// Records the segment that starts here into g, running the clocks; returns
+// the clocks done. longStart: it starts where a segment of straight code
+// ended, in straight code.
+__attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, uint8_t policy, bool longStart) {
+  EngineState& e = engine;
+  // The segment's earlier recording goes; this one is made in the
+  // recording's arrays.
+  releaseBlock(g);
+  if (!recordingArrays) recordingArrays = std::make_unique<RecordingArrays>();
+  g.steps = recordingArrays->steps;
+  g.quietSteps = recordingArrays->quietSteps;
+  g.clocks = recordingArrays->clocks;
+  g.calls = recordingArrays->calls;
+  g.images = recordingArrays->images;
+  g.stepCount = g.quietCount = 0;
+  g.imageCount = 0;
   g.valid = false;
   g.divergences = 0;
   g.divergedAt = kNoCall;
@@ -1598,8 +1748,14 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     const bool newLine = line != lastLine && e.flushes == flushesAtStart;
     lastLine = line;
     // A boundary with a breakpoint ends the segment: the run loop tests it.
-    if (policy == 0 || interrupted || ((flushed || newLine) && g.clockCount >= kMinClocks) ||
-        g.clockCount >= kSoftClocks || g.callCount >= kSoftCalls || mayStopAt(e.archPc)) {
+    // Long segments for straight code that a segment of straight code
+    // led to (a stretch longer than one segment); not for the passes of a
+    // block instruction, whose segment ends where it began.
+    const bool longStraight = e.flushes == flushesAtStart && longStart && (e.boundaryFlags & 1);
+    if (policy == 0 || interrupted || (flushed && g.clockCount >= kMinClocks) ||
+        (newLine && g.clockCount >= (longStraight ? kStraightClocks : kMinClocks)) ||
+        g.clockCount >= (longStraight ? kStraightSoftClocks : kSoftClocks) ||
+        g.callCount >= (longStraight ? kStraightSoftCalls : kSoftCalls) || mayStopAt(e.archPc)) {
       ended = true;
       break;
     }
@@ -1609,7 +1765,7 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   recording = nullptr;
   g.valid = !recordingFailed && ended && compileSegment(g);
   if (g.valid) {
-    endChainAt(g);
+    g.straight = e.flushes == flushesAtStart;
     g.endsFlushed = 0;
     if (g.callCount > 0) {
       const MemoCall& m = g.calls[g.callCount - 1];
@@ -1661,6 +1817,15 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
       g.endStageAndBubble[i] = uint64_t(uint32_t(int32_t(end.stage[i]))) | uint64_t(bubble) << 32;
       g.endNextWork[i] = end.nextWork[i];
     }
+    g.valid = keepRecording(g);
+    if (g.valid) endChainAt(g);
+  }
+  if (!g.valid) {
+    // Nothing of it is kept: the recording's arrays serve the next one.
+    g.steps = g.quietSteps = nullptr;
+    g.clocks = nullptr;
+    g.calls = nullptr;
+    g.images = nullptr;
   }
   return done;
 }
@@ -1723,6 +1888,32 @@ __attribute__((noinline)) uint32_t replayChain(Segment* g, uint32_t budget, uint
   }
 }
 
+// Whether the budget holds one more block, once the blocks of segments
+// that are invalid or that nothing has used for longer than kMemoAge uses
+// have gone: a sweep over the ways, from where the last one stopped, frees
+// those it meets until there is room or it has looked at kSweepWays.
+constexpr uint32_t kSweepWays = 256;
+uint32_t sweepHand = 0;
+// After a sweep that found no room, the uses before the next one may: code
+// longer than the memo holds then clocks what the memo does not hold,
+// without a sweep at every start it misses.
+uint32_t sweepAfter = 0;
+bool roomForABlock() {
+  if (memoBlockBytes + kLargestBlock <= kMemoBudget) return true;
+  if (int32_t(segmentUses - sweepAfter) < 0) return false;
+  for (uint32_t n = 0; n < kSweepWays && memoBlockBytes + kLargestBlock > kMemoBudget; ++n) {
+    Segment* const g = segments[sweepHand].get();
+    sweepHand = (sweepHand + 1) % kMemoSegments;
+    if (g && g->block && (!g->valid || segmentUses - g->lastUsed > kMemoAge)) {
+      g->valid = false;
+      releaseBlock(*g);
+    }
+  }
+  if (memoBlockBytes + kLargestBlock <= kMemoBudget) return true;
+  sweepAfter = segmentUses + kMemoAge / 8;
+  return false;
+}
+
 // Whether a set of ways has one without a valid segment. Straight code
 // missed after a segment is recorded at once only into such a way: where
 // every way holds one, its start waits for a second miss like any other, so
@@ -1741,8 +1932,8 @@ inline bool hasRoom(const std::unique_ptr<Segment>* ways) {
 // are the ones it makes after that many clocks, the boundary's among them.
 __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t policy) {
   EngineState& e = engine;
-  if (__builtin_expect(e.flushes != lookedUpAt, 0) && e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits &&
-      !(engineHooks & kHeavyHooks)) {
+  if (__builtin_expect(e.flushes != lookedUpAt || (retryLine != kNoRetry && e.archPc / kLineUnits != retryLine), 0) &&
+      e.boundaryFlags == 0 && memoOn && !traceOn && codeDataUnits && !(engineHooks & kHeavyHooks)) {
     lookedUpAt = e.flushes;
     const uint32_t pc = readRegister(PC) & 0xFFFFFF;
     const uint32_t hash = segmentHash(pc, e.head->index, e.active);
@@ -1754,6 +1945,7 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
     for (uint32_t w = 0; w < kMemoWays && !g; ++w)
       if (ways[w] && segmentMatches(*ways[w], pc, policy)) g = ways[w].get();
     if (g) {
+      retryLine = kNoRetry;
       // A quiet chain follows a link on the PC alone (see linkedNext); any
       // other link is a guess that the chain tests in full.
       if (from && (!from->chainsQuietly || startsWhereEnds(*g, *from))) {
@@ -1779,11 +1971,30 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
         }
       }
       const uint32_t w = invalid != kMemoWays ? invalid : empty != kMemoWays ? empty : oldest;
-      if (!ways[w]) ways[w] = std::make_unique<Segment>();
-      return recordSegment(*ways[w], budget, policy);
+      // A way without a block takes new memory, which the budget may not
+      // have; a valid segment gives its way up only when nothing has used
+      // it for longer than the ways last (code run in a loop longer than
+      // the memo holds keeps what it holds and clocks the rest, instead of
+      // recording each segment anew at every pass). The start is clocked
+      // otherwise.
+      const bool fits = ways[w] && ways[w]->block ? (w != oldest || segmentUses - ways[w]->lastUsed > kMemoAge)
+                                                  : roomForABlock();
+      if (fits) {
+        if (!ways[w]) ways[w] = std::make_unique<Segment>();
+        retryLine = kNoRetry;
+        return recordSegment(*ways[w], budget, policy, from && from->straight && e.active != 0);
+      }
     } else {
       std::memmove(missed + 1, missed, (kMemoWays - 1) * sizeof *missed);
       missed[0] = hash;
+    }
+    if (!g) {
+      // A miss counts as a use: where code runs that the memo does not
+      // hold, the segments it holds age and give their ways and blocks up.
+      ++segmentUses;
+      // No segment here: straight code is looked up again where it enters
+      // the next line, where a segment of it may start.
+      retryLine = e.archPc / kLineUnits;
     }
   }
   clockFast();

@@ -3,6 +3,7 @@
 #include "memory.h"
 
 #include <cstring>
+#include <new>
 
 #include "core.h"
 #include "observe.h"
@@ -40,13 +41,18 @@ uint8_t* codeDataUnits = nullptr;
 void allocateMemory() {
   // Code and data share their region; allocate each region once.
   for (MemoryRegion* r : {&codeDataRegion, &extIoRegion, &intIoRegion}) {
-    r->units.assign(size_t(r->highest - r->lowest) + 1, 0);
+    r->units.reset();
+    r->units.reset(static_cast<uint8_t*>(std::calloc(size_t(r->highest - r->lowest) + 1, 1)));
+    if (!r->units) {
+      codeDataUnits = nullptr;
+      throw std::bad_alloc();
+    }
   }
-  codeDataUnits = codeDataRegion.units.data();
+  codeDataUnits = codeDataRegion.units.get();
 }
 
 void releaseMemory() {
-  for (MemoryRegion* r : {&codeDataRegion, &extIoRegion, &intIoRegion}) std::vector<uint8_t>().swap(r->units);
+  for (MemoryRegion* r : {&codeDataRegion, &extIoRegion, &intIoRegion}) r->units.reset();
   codeDataUnits = nullptr;
 }
 
@@ -67,7 +73,7 @@ void transfer(uint32_t address, uint8_t* data, uint32_t count) {
   while (count > 0) {
     uint32_t masked = offset & space.addressMask;
     MemoryRegion* region = findRegion(space, masked);
-    if (!region || region->kind == 0 || region->units.empty()) {
+    if (!region || region->kind == 0 || !region->units) {
       if (!Write) std::memset(data, 0, count);
       if (runState.load(std::memory_order_relaxed) != 0) {
         logMessage(kMessageError, Write ? "Write to non-existent memory address %06lX"
@@ -81,9 +87,9 @@ void transfer(uint32_t address, uint8_t* data, uint32_t count) {
     uint32_t run = region->highest - masked + 1;
     if (run > count) run = count;
     if (Write)
-      std::memcpy(region->units.data() + position, data, run);
+      std::memcpy(region->units.get() + position, data, run);
     else
-      std::memcpy(data, region->units.data() + position, run);
+      std::memcpy(data, region->units.get() + position, run);
     data += run;
     count -= run;
     offset = (region->highest + 1) & space.addressMask;

@@ -9,16 +9,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #pragma GCC visibility push(hidden)
 namespace vexa {
+
+// Storage that starts as zeros: taken with calloc, whose fresh pages are
+// zero already and only touched when the program uses them (a 16 MB
+// memory that a short run hardly reads costs no time to clear).
+struct FreeUnits {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
 
 struct MemoryRegion {
   uint32_t kind = 0;
   uint32_t lowest = 0;
   uint32_t highest = 0;
-  std::vector<uint8_t> units;  // all pages of the region, zero-filled at init
+  std::unique_ptr<uint8_t[], FreeUnits> units;  // all units of the region, zero at init; null before
   MemoryRegion* next = nullptr;
 };
 

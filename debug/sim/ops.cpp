@@ -6,7 +6,11 @@
 // instruction.
 #include "ops.h"
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace vexa::ops {
 
@@ -1211,6 +1215,39 @@ bool boundAluOnA(const BoundAction& a) {
   return true;
 }
 
+// The byte registers an operand code names (B, C, D, E, H, L, A): the
+// bound actions of the operations loop bodies are made of come in one
+// version per register, so that the register's storage is a fixed place,
+// not one looked up through the action (two loads that the instruction's
+// work would wait for).
+constexpr RegisterId kByteRegisters[] = {B, C, D, E, H, L, A};
+constexpr size_t kByteRegisterCount = std::size(kByteRegisters);
+using BoundRun = bool (*)(const BoundAction&);
+
+// The position of a register among them, or kByteRegisterCount.
+size_t byteRegisterIndex(RegisterId r) {
+  for (size_t i = 0; i < kByteRegisterCount; ++i)
+    if (kByteRegisters[i] == r) return i;
+  return kByteRegisterCount;
+}
+
+template <int Code, bool WriteBack, RegisterId Source>
+bool boundAluOnAFrom(const BoundAction&) {
+  const uint32_t b = readRegister(Source) & 0xFF;
+  const uint32_t a = readRegister(A);
+  writeRegister(SRC1, b);
+  writeRegister(SRC0, a);
+  aluOnA(Code, a, b, WriteBack);
+  return true;
+}
+
+template <int Code, bool WriteBack, size_t... I>
+constexpr std::array<BoundRun, kByteRegisterCount> aluFromTable(std::index_sequence<I...>) {
+  return {boundAluOnAFrom<Code, WriteBack, kByteRegisters[I]>...};
+}
+template <int Code, bool WriteBack>
+constexpr auto kAluFrom = aluFromTable<Code, WriteBack>(std::make_index_sequence<kByteRegisterCount>());
+
 template <int Code>
 bool boundIncDecByte(const BoundAction& a) {
   writeRegister(SRC0, readRegister(a.target) & 0xFF);
@@ -1241,6 +1278,28 @@ bool boundLoadByte(const BoundAction& a) {
   writeRegister(SRC0, readRegister(a.target) & 0xFF);
   return true;
 }
+
+// The same between two of the byte registers, one version per pair.
+template <RegisterId Target, RegisterId Source>
+bool boundLoadByteBetween(const BoundAction&) {
+  const uint32_t v = readRegister(Source) & 0xFF;
+  writeRegister(SRC1, v);
+  dest() = v;
+  writeRegister(Target, v);
+  writeRegister(SRC0, v);
+  return true;
+}
+
+template <RegisterId Target, size_t... I>
+constexpr std::array<BoundRun, kByteRegisterCount> loadIntoTable(std::index_sequence<I...>) {
+  return {boundLoadByteBetween<Target, kByteRegisters[I]>...};
+}
+template <size_t... T>
+constexpr std::array<std::array<BoundRun, kByteRegisterCount>, kByteRegisterCount> loadTable(
+    std::index_sequence<T...>) {
+  return {loadIntoTable<kByteRegisters[T]>(std::make_index_sequence<kByteRegisterCount>())...};
+}
+constexpr auto kLoadBetween = loadTable(std::make_index_sequence<kByteRegisterCount>());
 
 // A pass of a block instruction (LDI, LDIR, CPI, CPIR and their
 // decrementing forms): its pointers and its count are words in the
@@ -1440,7 +1499,13 @@ bool bindSourceByte(const Recorded& r, int k, BoundAction& out) {
 template <int Code, bool WriteBack>
 bool bindAluOnA(const Recorded& r, BoundAction& out) {
   if (!r.slot || r.log != kAskedNothing) return false;
-  out.run = bindSourceByte(r, 1, out) ? boundAluOnA<Code, WriteBack, true> : boundAluOnA<Code, WriteBack, false>;
+  if (!bindSourceByte(r, 1, out)) {
+    out.run = boundAluOnA<Code, WriteBack, false>;
+  } else if (const size_t i = byteRegisterIndex(out.source); i < kByteRegisterCount) {
+    out.run = kAluFrom<Code, WriteBack>[i];
+  } else {
+    out.run = boundAluOnA<Code, WriteBack, true>;
+  }
   return true;
 }
 
@@ -1470,7 +1535,8 @@ bool bindLoadByte(const Recorded& r, BoundAction& out) {
   const OperandKind from = r.spec(1).kind;
   if (from != OperandKind::Immediate && !isRegisterKind(from)) return false;
   if (bindSourceByte(r, 1, out)) {
-    out.run = boundLoadByte<true>;
+    const size_t t = byteRegisterIndex(out.target), s = byteRegisterIndex(out.source);
+    out.run = t < kByteRegisterCount && s < kByteRegisterCount ? kLoadBetween[t][s] : boundLoadByte<true>;
     return true;
   }
   out.run = boundLoadByte<false>;
@@ -1584,6 +1650,39 @@ bool bindForReplay(StageAction action, const PipelineSlot* slot, uint32_t addres
       return b.bothPhases == bothPhases && b.bind(Recorded{slot, address, longMode, adl, log}, out);
     }
   return false;
+}
+
+namespace {
+template <int Code, bool WriteBack>
+void addAluRuns(std::vector<BoundRun>& out) {
+  out.push_back(boundAluOnA<Code, WriteBack, true>);
+  out.push_back(boundAluOnA<Code, WriteBack, false>);
+  for (BoundRun r : kAluFrom<Code, WriteBack>) out.push_back(r);
+}
+
+std::vector<BoundRun> registerOnlyRuns() {
+  std::vector<BoundRun> out;
+  addAluRuns<1, true>(out);
+  addAluRuns<2, true>(out);
+  addAluRuns<7, true>(out);
+  addAluRuns<9, true>(out);
+  addAluRuns<14, true>(out);
+  addAluRuns<15, true>(out);
+  addAluRuns<16, true>(out);
+  addAluRuns<8, false>(out);
+  addAluRuns<14, false>(out);
+  for (const auto& row : kLoadBetween)
+    for (BoundRun r : row) out.push_back(r);
+  for (BoundRun r : {boundLoadByte<true>, boundLoadByte<false>, boundIncDecByte<20>, boundIncDecByte<17>,
+                     boundIncDecWord<22, 0>, boundIncDecWord<22, 1>, boundIncDecWord<19, 0>, boundIncDecWord<19, 1>})
+    out.push_back(r);
+  return out;
+}
+}  // namespace
+
+bool readsAndWritesRegistersOnly(const BoundAction& a) {
+  static const std::vector<BoundRun> runs = registerOnlyRuns();
+  return a.run && std::find(runs.begin(), runs.end(), a.run) != runs.end();
 }
 
 bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out) {

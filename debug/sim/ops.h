@@ -136,6 +136,11 @@ struct BlockMoveHalf {
 };
 bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out);
 
+// Whether a bound action reads and writes registers only (not the PC, not
+// memory, and not the engine's state): the operations on A and the loads,
+// increments and decrements of registers.
+bool readsAndWritesRegistersOnly(const BoundAction& a);
+
 // What `passes` such passes in a row leave in memory, HL, DE and BC, one
 // unit at a time in order (the source and destination may overlap); the
 // caller sees to it that each would repeat and that storage is direct.

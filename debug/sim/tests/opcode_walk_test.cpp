@@ -185,8 +185,9 @@ struct OpcodeWalk : ::testing::Test {
                   state.b);
     const std::string context = what + l.text;
     EXPECT_EQ(l.text.find("?????"), std::string::npos) << context;
-    if (!l.operands.empty())
+    if (!l.operands.empty()) {
       EXPECT_EQ(l.mnemonic.find_first_of(",%("), std::string::npos) << "mnemonic runs into its operand: " << context;
+    }
 
     stepInto(1);
     const uint32_t pc = engine.archPc;
@@ -219,7 +220,9 @@ struct OpcodeWalk : ::testing::Test {
       shownTarget(target);
       if (taken) {
         // A target in 16-bit mode is shown in the 16 bits the program sees.
-        if (!landsLong) EXPECT_LE(target, 0xFFFFu) << context;
+        if (!landsLong) {
+          EXPECT_LE(target, 0xFFFFu) << context;
+        }
         EXPECT_EQ(landsLong ? pc : pc & 0xFFFF, target) << context;
       } else
         EXPECT_EQ(pc, next) << context;
