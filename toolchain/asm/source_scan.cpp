@@ -95,9 +95,13 @@ struct StructureScan {
         {"align", kMove},         {".align", kMove},          {"org", kMove},
         {"origin", kMove},        {".org", kMove},
     };
-    const char first = char(w[0] | 0x20);
+    // The word in lower case, compared with the words of its length and
+    // first letter only (every line of the source comes here).
+    char lower[9];
+    for (size_t i = 0; i < w.size(); ++i) lower[i] = w[i] >= 'A' && w[i] <= 'Z' ? char(w[i] + 32) : w[i];
+    const std::string_view folded(lower, w.size());
     for (const auto& [k, role] : kWords)
-      if (w.size() == k.size() && k[0] == first && strncasecmp(w.data(), k.data(), k.size()) == 0) return role;
+      if (k.size() == folded.size() && k[0] == folded[0] && k == folded) return role;
     return 0;
   }
   void other_name(std::string_view name) {
@@ -123,7 +127,7 @@ struct StructureScan {
       return i == text.size() || !source_ident(text[i]);
     };
     blanks();
-    if (i == 0 || !word(".assume")) return -1;
+    if (i == 0 || i == text.size() || text[i] != '.' || !word(".assume")) return -1;
     blanks();
     if (!word("adl")) return -1;
     blanks();
