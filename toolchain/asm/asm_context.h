@@ -113,6 +113,7 @@ struct AsmContext {
   std::unique_ptr<AsmExtension> preprocessor_state;
   std::unique_ptr<AsmExtension> layout_state;
   std::unique_ptr<AsmExtension> listing_state;
+  std::unique_ptr<AsmExtension> line_memo;  // the statements' lines remembered (statement_actions.h)
   AsmPhase phase = AsmPhase::Assembly;
   std::FILE* out = stdout;   // console output of messages, banner, totals
 
@@ -149,6 +150,8 @@ struct AsmContext {
   // (the output stream's trial folding asks whether a fold would report).
   bool message_probe = false;
   bool message_probe_hit = false;
+  // Grows with every message asked for, reported or suppressed.
+  int64_t message_calls = 0;
 
   // Symbol table.
   static constexpr int kBuckets = 521;
@@ -228,6 +231,11 @@ struct AsmContext {
   size_t token_start = 0;
   int32_t token = 0;
   TokenValue token_value;
+  // Cleared when the scanner reads a token of the line that is not a
+  // keyword, a register, an integer or plain punctuation (a name, "$",
+  // a string, a floating constant): the line's meaning then depends on more
+  // than its text. Set again by whoever wants to know, before the line.
+  bool line_plain = true;
   // The parser's own scans leave a name's text in the line: while this view
   // is set it is the current token's text, and token_value.text is not.
   std::string_view token_text_view;

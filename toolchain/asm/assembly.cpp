@@ -27,7 +27,7 @@
 AsmContext::AsmContext() {
 #ifdef VELMORA_ASM_HAS_PARSER
   hooks.keyword_acceptable = &keyword_acceptable;
-  hooks.parse_line = &parse_line;
+  hooks.parse_line = &parse_statement_line;
   install_directive_hooks(*this);
   install_grammar_actions(*this);
 #endif

@@ -98,6 +98,7 @@ void report_message(AsmContext& cx, int answer, int n, const char* format, va_li
 }
 
 void asm_error(AsmContext& cx, int n, const char* format, ...) {
+  ++cx.message_calls;
   va_list args;
   va_start(args, format);
   report_message(cx, WARN_ERROR, n, format, args);
@@ -105,6 +106,7 @@ void asm_error(AsmContext& cx, int n, const char* format, ...) {
 }
 
 void asm_warning(AsmContext& cx, int n, const char* format, ...) {
+  ++cx.message_calls;
   int answer = ask_warning_state(cx, n + kShownOffset, cx.current_warning_rules);
   if (answer == WARN_ONCE) answer = WARN_REPORT;
   va_list args;
@@ -136,6 +138,7 @@ static void statement_report(AsmContext& cx, const char* severity, int n, const 
 }
 
 void statement_warning(AsmContext& cx, int n, const std::string& text) {
+  ++cx.message_calls;
   if (cx.message_probe) {
     cx.message_probe_hit = true;
     return;
@@ -152,6 +155,7 @@ void statement_warning(AsmContext& cx, int n, const std::string& text) {
 }
 
 void statement_error(AsmContext& cx, int n, const std::string& text) {
+  ++cx.message_calls;
   if (cx.message_probe) {
     cx.message_probe_hit = true;
     return;

@@ -162,12 +162,17 @@ enum Lead : uint8_t { LEAD_END, LEAD_BLANK, LEAD_COMMENT, LEAD_CR, LEAD_NAME, LE
 struct LeadClasses {
   uint8_t lead[256] = {};
   int16_t punctuation[256] = {};  // the token code of a LEAD_PUNCTUATION character
+  // The characters that start an operator of punctuation only (no word
+  // operator, which starts with a letter or "."): what a line of plain
+  // tokens may hold (AsmContext::line_plain).
+  bool punctuation_only[256] = {};
   LeadClasses() {
     static const struct { char c; int code; } single[] = {
         {',', T_COMMA}, {'+', T_PLUS}, {'-', T_MINUS}, {'/', T_SLASH}, {'^', T_CARET}, {'~', T_TILDE},
         {'(', T_LPAREN}, {')', T_RPAREN}, {'[', T_LBRACKET}, {']', T_RBRACKET}, {':', T_COLON},
         {'#', T_HASH}, {'\\', T_BACKSLASH}};
     for (const auto& s : single) punctuation[static_cast<unsigned char>(s.c)] = int16_t(s.code);
+    for (unsigned char c : std::string_view(",+-*/%^~()[]:<>=!&|")) punctuation_only[c] = true;
     for (int c = 0; c < 256; ++c) {
       bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
       if (c == 0) lead[c] = LEAD_END;
@@ -874,11 +879,15 @@ template <bool kView>
       }
       case LX_OPERATOR:
         cx.token = lx.code;
+        // "$", "#" and the word operators make more of a line than its text.
+        if (lx.code == T_DOLLAR || lx.code == T_HASH || lx.code == T_BACKSLASH || !kLeads.punctuation_only[*p & 0xFF])
+          cx.line_plain = false;
         return;
       case LX_INTEGER:
         integer_action(cx, lx.code, std::string_view(p, lx.len));
         return;
       case LX_FLOAT: {
+        cx.line_plain = false;
         SoftFloat f;
         convert_float(cx, &f, std::string_view(p, lx.len));
         cx.token = T_FLOAT;
@@ -886,11 +895,13 @@ template <bool kView>
         return;
       }
       case LX_STRING:
+        cx.line_plain = false;
         string_action(cx, std::string_view(p, lx.len));
         return;
       case LX_IDENT:
         if (noted_keyword_action(cx, std::string_view(p, lx.len), note, kView)) return;
         identifier_action(cx, std::string_view(p, lx.len), hash, note, kView);
+        if (!cx.token_value.symbol || cx.token_value.symbol->kind != SYM_KEYWORD) cx.line_plain = false;
         return;
       default:
         return;
@@ -926,6 +937,7 @@ void scan_token_viewing(AsmContext& cx) {
           cx.token_start = start;
           cx.scan_pos = start + 1;
           cx.token = kLeads.punctuation[c];
+          if (cx.token == T_HASH || cx.token == T_BACKSLASH) cx.line_plain = false;
           return;
         case LEAD_CR:
           cx.token_start = start;

@@ -12,6 +12,13 @@
 // with the parser; the context's constructor calls it.
 void install_grammar_actions(AsmContext& cx);
 
+// The parse of a source line (the line loop's hook): an instruction line
+// met before, word for word, with nothing in it but keywords, registers,
+// numbers and punctuation, whose first parse left an item of constant
+// fields and asked for no message, leaves the same item again without
+// being scanned and parsed; the parse of the others is parse_line's.
+void parse_statement_line(AsmContext& cx);
+
 // Statements, labels and the instruction error rule.
 void finish_instruction_line(AsmContext& cx, int arg);
 void define_line_label(AsmContext& cx, int arg);

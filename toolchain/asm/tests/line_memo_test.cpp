@@ -1,0 +1,113 @@
+// A line met again word for word is assembled from what its first parse
+// left. Each source here repeats lines across what could change their
+// meaning (the address mode, the CPU, a macro of the mnemonic's name,
+// conditional assembly, range errors, branch padding, a structure
+// declaration, macro expansions); the check is the same source with every
+// line made unlike the others by a comment of its own, which the assembler
+// parses line by line: both give the same object and the same messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asm_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LineMemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    dir_ = make_temp_dir("line_memo");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  struct Run {
+    int status = 0;
+    std::string object;
+    std::vector<std::string> messages;  // "ERROR (n) text" and "WARNING (n) text", in order
+  };
+
+  // Assembles the text as t.asm in a folder of its own.
+  Run assemble(const std::string& folder, const std::string& text, const std::vector<std::string>& switches) {
+    const fs::path dir = dir_ / folder;
+    fs::create_directories(dir);
+    std::ofstream(dir / "t.asm") << text;
+    std::vector<std::string> args = switches;
+    args.push_back("-quiet");
+    args.push_back("t.asm");
+    Run r;
+    std::string out;
+    r.status = run_vexaasm(dir, args, &out);
+    r.object = read_file(dir / "t.obj");
+    static const std::regex kMessage("(ERROR|WARNING) \\([0-9]+\\) [^\n]*");
+    for (std::sregex_iterator it(out.begin(), out.end(), kMessage), end; it != end; ++it)
+      r.messages.push_back(it->str());
+    return r;
+  }
+
+  // The source with a comment of its own on every line.
+  static std::string unlike(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, line;
+    for (int n = 0; std::getline(in, line); ++n) {
+      // A comment would become part of a macro body's or a directive's text.
+      bool keep = line.find("MACRO") != std::string::npos || line.find("ENDM") != std::string::npos ||
+                  line.find(';') != std::string::npos;
+      out += keep ? line + "\n" : line + " ; " + std::to_string(n) + "\n";
+    }
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::vector<std::string> switches;
+};
+
+std::string times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
+  const std::string plain = " LD HL,1234H\n LD A,(IX+5)\n PUSH IX\n SET 7,A\n RST 38H\n IM 2\n";
+  const std::vector<Case> cases = {
+      {"modes", times(plain, 2) + " .ASSUME ADL=1\n" + times(plain, 2) + " .ASSUME ADL=0\n" + plain, {"-cpu:vexap53"}},
+      // MLT is refused on the first CPU: the error comes at every line.
+      {"cpus", " MLT BC\n NOP\n CPU VEXAP53\n MLT BC\n NOP\n", {"-cpu:vexan44"}},
+      {"late_macro", times(" NOP\n INC A\n", 3) + "NOP MACRO\n DB 9\n ENDM\n" + times(" NOP\n INC A\n", 3),
+       {"-cpu:vexap53"}},
+      {"conditional", plain + " IF 0\n" + plain + " ELSE\n" + plain + " ENDIF\n" + plain, {"-cpu:vexap53"}},
+      {"out_of_range", times(" LD A,300\n LD B,2\n", 3), {"-cpu:vexap53"}},
+      {"padding", times(" JP (HL)\n LDIR\n", 2) + " .PADBRANCH ON\n" + times(" JP (HL)\n LDIR\n", 2) +
+                      " .PADBRANCH OFF\n" + times(" JP (HL)\n LDIR\n", 2),
+       {"-cpu:vexap53"}},
+      {"structure", " NOP\nREC STRUCT\nfa DS 2\n NOP\nrecsz ENDSTRUCT\n NOP\n", {"-cpu:vexap53"}},
+      {"expansions", "TWICE MACRO\n INC A\n INC A\n ENDM\n INC A\n TWICE\n TWICE\n INC A\n", {"-cpu:vexap53"}},
+      {"pending_labels", "a:\n NOP\nb:\n NOP\n DW a,b\n", {"-cpu:vexap53"}},
+      {"segments", " NOP\n SEGMENT DATA\n NOP\n SEGMENT CODE\n NOP\n", {"-cpu:vexap53", "-list"}},
+      {"metrics", times(plain, 2), {"-cpu:vexap53", "-metrics"}},
+      {"items", times(plain, 2), {"-cpu:vexap53", "-items", "-list"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run repeated = assemble(std::string(c.name) + "_repeated", c.text, c.switches);
+    Run apart = assemble(std::string(c.name) + "_apart", unlike(c.text), c.switches);
+    EXPECT_EQ(repeated.status, apart.status);
+    EXPECT_EQ(repeated.messages, apart.messages);
+    EXPECT_EQ(repeated.object, apart.object);
+  }
+}
+
+}  // namespace
