@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "ini.h"
 #include "xinstall.h"
 #include "xuinifile.h"
 #include "xupath.h"
@@ -77,6 +78,8 @@ void AppOptions::readAll(const std::string& path) {
 }
 
 void AppOptions::saveAll() {
+    // One write of the file for all the switches.
+    velmora::platform::ProfileBatch batch(m_userFile);
     const XuIniFile ini(m_userFile);
     for (const Flag& flag : kFlags) ini.writeInt(kSection, flag.key, this->*flag.member ? 1 : 0);
 }

@@ -5,6 +5,8 @@
 // (its component list filled while the tools answer).
 #include "shellwindowswx.h"
 
+#include <dlfcn.h>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -13,6 +15,10 @@
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpdlg.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/weakref.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -33,29 +39,101 @@ wxString wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); 
 
 wxWindow* topWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
+// The help window in a window group of its own. It is a dialog that holds
+// no one else's input: the toolkit's help frame took the keyboard and mouse
+// for itself (a grab, in a loop of its own) whenever a modal dialog was up,
+// so that the Project Settings that asked for help went dead until the help
+// was closed. A modal dialog's grab holds only the windows of its own
+// group: in a group of its own the help window takes clicks beside it, and
+// the dialog beside the help. GTK is in the process already (the window
+// library runs on it): its two functions are looked up there rather than
+// linked.
+void ownWindowGroup(wxWindow* window) {
+    using GroupNew = void* (*)();
+    using GroupAdd = void (*)(void* group, void* window);
+    using Unref = void (*)(void* object);
+    const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+    const auto groupAdd = reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+    const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    void* handle = window ? static_cast<void*>(window->GetHandle()) : nullptr;
+    if (!groupNew || !groupAdd || !handle) return;
+    void* group = groupNew();
+    groupAdd(group, handle);
+    // The window keeps the group alive.
+    if (unref) unref(group);
+}
+
+// The toolkit's controller, told when its window goes without it: the
+// window goes with its parent or with the window library at its end, and a
+// controller that still points at it would close it again.
+class HelpController : public wxHtmlHelpController {
+public:
+    using wxHtmlHelpController::wxHtmlHelpController;
+    void windowGone() {
+        m_helpWindow = nullptr;
+        m_helpDialog = nullptr;
+        m_helpFrame = nullptr;
+    }
+};
+
 class WxHelpViewer : public IHelpViewer {
 public:
     ~WxHelpViewer() override { closeAll(); }
     bool displayBook(const std::string& bookPath) override {
-        return open(bookPath) && m_help->DisplayContents();
+        const bool shown = open(bookPath) && m_help->DisplayContents();
+        prepareWindow();
+        return shown;
     }
+    // A context number the book does not know opens its contents rather
+    // than an empty page.
     bool displayContext(const std::string& bookPath, unsigned contextId) override {
-        return open(bookPath) && m_help->Display(static_cast<int>(contextId));
+        if (!open(bookPath)) return false;
+        const bool found = m_help->Display(static_cast<int>(contextId));
+        if (!found) m_help->DisplayContents();
+        prepareWindow();
+        return found;
     }
     void closeAll() override {
         if (m_help) m_help->Quit();
     }
 
 private:
+    // Every request shows the help window, also one that Escape hid, and
+    // puts it in a group of its own: the window library, showing a window
+    // while a modal dialog is up, puts it in the dialog's group, holding
+    // the input.
+    void prepareWindow() {
+        wxDialog* dialog = m_help ? m_help->GetDialog() : nullptr;
+        if (!dialog) return;
+        if (dialog != m_watched.get()) {
+            m_watched = dialog;
+            HelpController* help = m_help.get();
+            dialog->Bind(wxEVT_DESTROY, [help, dialog](wxWindowDestroyEvent& e) {
+                if (e.GetEventObject() == dialog && help->GetDialog() == dialog) help->windowGone();
+                e.Skip();
+            });
+        }
+        // Named after the page it opened at, as the help has always been.
+        if (wxHtmlHelpWindow* window = m_help->GetHelpWindow())
+            if (wxHtmlWindow* html = window->GetHtmlWindow())
+                if (!html->GetOpenedPageTitle().empty()) dialog->SetTitle("Help: " + html->GetOpenedPageTitle());
+        dialog->Show();
+        dialog->Raise();
+        ownWindowGroup(dialog);
+    }
+
     bool open(const std::string& bookPath) {
-        if (!m_help) m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, topWindow());
+        // A dialog that is not modal: Escape closes it, and it leaves the
+        // window that asked for help its input.
+        if (!m_help) m_help = std::make_unique<HelpController>(wxHF_DEFAULT_STYLE | wxHF_DIALOG, topWindow());
         if (m_book == bookPath) return true;
         if (!m_help->AddBook(wxFileName(wx(bookPath)), false)) return false;
         m_book = bookPath;
         return true;
     }
-    std::unique_ptr<wxHtmlHelpController> m_help;
+    std::unique_ptr<HelpController> m_help;
     std::string m_book;
+    wxWeakRef<wxWindow> m_watched;  // the window whose end the controller hears of
 };
 
 // The hot-key list.

@@ -3,10 +3,15 @@
 // a main.c: the CPU changed on General, "Smallest Possible" on C::Code
 // Generation, OK with its rebuild question answered Yes, the saved project;
 // Manage Configurations adding Release2 from Debug; Cancel after a target
-// was changed reloading it. Pictures of each step.
+// was changed reloading it; Help showing the page's topic while the dialog
+// goes on taking clicks. Pictures of each step.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/html/helpdlg.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/uiaction.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/radiobut.h>
@@ -25,8 +30,11 @@
 #include "generalpage.h"
 #include "guitest.h"
 #include "headless.h"
+#include "helpbrowser.h"
 #include "project.h"
 #include "projectsettingswx.h"
+#include "shellwindowswx.h"
+#include "uiseams.h"
 #include "ui_fixture.h"
 #include "wxtoolkit.h"
 #include "xcoreconfig.h"
@@ -228,6 +236,117 @@ TEST_F(ProjectSettingsWindowTest, ManageConfigurationsAddsRelease2AndCopiesDebug
     EXPECT_EQ(release->optionText("Compiler", "optlink"), "true");
     EXPECT_EQ(release->optionText("General", "outputdir"), releaseOutputs);
     EXPECT_TRUE(project()->isModified());
+}
+
+// The help window the settings asked for, once it shows (null when none).
+wxHtmlHelpDialog* helpFrame(int timeoutMs) {
+    wxHtmlHelpDialog* found = nullptr;
+    guitest::waitFor(
+        [&] {
+            found = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* f = dynamic_cast<wxHtmlHelpDialog*>(w); f && f->IsShown() && !f->IsBeingDeleted()) found = f;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+// A click of the mouse as the user gives it, through the display server.
+void clickOn(wxWindow* window, const wxPoint& at) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(window->ClientToScreen(at));
+    guitest::settle(150);
+    sim.MouseClick();
+    guitest::settle(300);
+}
+
+void clickOn(wxWindow* window) { clickOn(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2)); }
+
+// Help on a page of the settings opens that page's topic of the book; while
+// it shows, the dialog's page tree and its Cancel take clicks; Escape
+// closes the help window.
+TEST_F(ProjectSettingsWindowTest, HelpShowsThePagesTopicAndTheDialogGoesOnTakingClicks) {
+    installShellWindows();
+    HelpBrowser help;
+    help.setHelpFile("VelmoraIde.htb", std::string(VELMORA_BUILD_DIR) + "/bin/");
+    setHelpBrowser(&help);
+    ToolSettings dialog;
+    ProjectSettingsWindow window(nullptr, dialog);
+    std::string generalPage, generalAnchor, assemblerAnchor;
+    bool escapeClosed = false, treeClicked = false;
+    wxTheApp->CallAfter([&] {
+        guitest::waitFor([&] { return window.IsShownOnScreen(); }, 20000);
+        guitest::settle(300);
+        window.tree()->SetSelection(0);
+        guitest::settle(200);
+        // Help on General, clicked as the user clicks it.
+        clickOn(window.FindWindow(wxID_HELP));
+        wxHtmlHelpDialog* frame = helpFrame(20000);
+        ASSERT_NE(frame, nullptr);
+        wxHtmlWindow* html = frame->GetHelpWindow()->GetHtmlWindow();
+        guitest::waitFor([&] { return !html->GetOpenedPage().empty(); }, 20000);
+        generalPage = std8(html->GetOpenedPage());
+        generalAnchor = std8(html->GetOpenedAnchor());
+        guitest::settle(300);
+        guitest::saveScreenshot("settings-09-help-general");
+        // Beside the dialog, as the user would move it: the clicks below go
+        // to the dialog's tree and buttons, not to the help.
+        frame->SetSize(780, 0, 500, 400);
+        guitest::settle(200);
+        // With the help up, the page tree takes a click: Assembler.
+        wxTreeCtrl* tree = window.tree()->GetTreeCtrl();
+        wxTreeItemIdValue cookie;
+        wxTreeItemId assembler;
+        for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
+             item = tree->GetNextChild(tree->GetRootItem(), cookie))
+            if (std8(tree->GetItemText(item)) == "Assembler") assembler = item;
+        ASSERT_TRUE(assembler.IsOk());
+        wxRect r;
+        ASSERT_TRUE(tree->GetBoundingRect(assembler, r, true));
+        clickOn(tree, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        treeClicked = guitest::waitFor(
+            [&] { return std8(window.tree()->GetPageText(window.tree()->GetSelection())) == "Assembler"; }, 20000);
+        // Help again: the same window, at Assembler's topic.
+        clickOn(window.FindWindow(wxID_HELP));
+        guitest::waitFor([&] { return std8(html->GetOpenedAnchor()) == "assembler"; }, 20000);
+        assemblerAnchor = std8(html->GetOpenedAnchor());
+        guitest::saveScreenshot("settings-10-help-assembler-dialog-clicked");
+        // Escape in the help window closes it.
+        clickOn(html);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_ESCAPE);
+        escapeClosed = guitest::waitFor([] { return helpFrame(0) == nullptr; }, 20000);
+        // Cancel, clicked: the dialog ends.
+        clickOn(window.FindWindow(wxID_CANCEL));
+        // A click that did not reach the dialog leaves it open: the test ends
+        // it, and the result below says so.
+        if (!guitest::waitFor([&] { return !window.IsModal(); }, 20000)) window.EndModal(wxID_ABORT);
+    });
+    const int result = window.run();
+    help.showContext(0);  // nothing: the book knows no 0
+    setHelpBrowser(nullptr);
+    EXPECT_EQ(result, SETTINGS_CANCEL);
+    EXPECT_NE(generalPage.find("settings.html"), std::string::npos) << generalPage;
+    EXPECT_EQ(generalAnchor, "general");
+    EXPECT_TRUE(escapeClosed);
+    EXPECT_TRUE(treeClicked);
+    EXPECT_EQ(assemblerAnchor, "assembler");
+}
+
+// Every page of the settings has its topic in the book: a context number
+// of the contents for each page's help number.
+TEST(ProjectSettingsHelpTest, EveryPageHasItsTopicInTheBook) {
+    const std::string contents = coretest::readFile(std::string(VELMORA_SOURCE_DIR) + "/ide/ui/help/contents.hhc");
+    for (int page : {PAGE_GENERAL, PAGE_ASSEMBLER, PAGE_CODEGEN, PAGE_LISTING, PAGE_PREPROCESS, PAGE_CADVANCED,
+                     PAGE_CDEPRECATED, PAGE_LIBRARIAN, PAGE_NORB, PAGE_FBDS, PAGE_TAVIK, PAGE_LINK_COMMANDS,
+                     PAGE_LINK_OBJECTS, PAGE_LINK_SPACES, PAGE_LINK_WARNINGS, PAGE_LINK_OUTPUT, PAGE_DEBUGGER}) {
+        const std::string id = "<param name=\"ID\" value=\"" + std::to_string(kSettingsHelpBase + unsigned(page)) + "\">";
+        const std::size_t at = contents.find(id);
+        ASSERT_NE(at, std::string::npos) << page;
+        const std::size_t line = contents.rfind("<LI>", at);
+        EXPECT_NE(contents.substr(line, at - line).find("settings.html#"), std::string::npos) << page;
+    }
 }
 
 }  // namespace
