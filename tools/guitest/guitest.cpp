@@ -1,6 +1,7 @@
 // The desktop tests' helpers.
 #include "guitest.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,9 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -229,6 +233,31 @@ bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& 
         else if (key == "HEIGHT") height = value;
     }
     return true;
+}
+
+bool closeWindow(const std::string& window) {
+    // The X library is in the process already (the window library runs on
+    // it): its few functions are looked up there rather than linked.
+    const auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+    const auto intern = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(RTLD_DEFAULT, "XInternAtom"));
+    const auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(RTLD_DEFAULT, "XSendEvent"));
+    const auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(RTLD_DEFAULT, "XFlush"));
+    const auto close = reinterpret_cast<int (*)(Display*)>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+    const unsigned long id = std::strtoul(window.c_str(), nullptr, 10);
+    if (!open || !intern || !send || !flush || !close || id == 0) return false;
+    Display* display = open(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = intern(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(intern(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = send(display, id, False, NoEventMask, &event) != 0;
+    flush(display);
+    close(display);
+    return sent;
 }
 
 void clickAt(int x, int y, int clicks, int button) {

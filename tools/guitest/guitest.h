@@ -67,6 +67,9 @@ std::string windowTitle(const std::string& window);
 void sendKeys(const std::string& window, const std::vector<std::string>& keys);
 // The window's geometry on the screen.
 bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height);
+// Asks the window to close as a window manager's close box does (the
+// WM_DELETE_WINDOW message); false when the message could not be sent.
+bool closeWindow(const std::string& window);
 // A click of a mouse button at a place of the screen (a double click with
 // two), then the windows' pending work.
 void clickAt(int x, int y, int clicks = 1, int button = 1);

@@ -3,10 +3,14 @@
 // virtual display: sum.asm opened with a double-click in the Project
 // Workspace, edited and saved, the workspace bar widened, the IDE closed
 // and started again with the bars where they were left and sum.asm open
-// again; and the refusal to start without bin/EditHost.so. Pictures of each
-// step.
+// again; bookmarks of lines 1 and 3 back after File > Exit and a restart;
+// the refusal to start without bin/EditHost.so, its box answered at once
+// or late; the IDE ending when its window is closed with no project open.
+// Pictures of each step.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -102,20 +106,78 @@ TEST_F(EditorProgramTest, WithoutTheEditorControlTheStartUpStopsAfterTheWindow) 
         fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / sub, install / sub);
     std::vector<std::string> env = environment();
     env.push_back("VELMORA_HOME=" + install.string());
+    // The box answered at once, with the start-up's picture still up, and
+    // late, once the picture has gone by itself: each start ends with 1, the
+    // status of a start-up that failed (an abort gave 134).
+    for (const bool late : {false, true, false, true}) {
+        SCOPED_TRACE(late ? "answered late" : "answered at once");
+        Program ide;
+        ASSERT_TRUE(ide.start(kIde, {}, env));
+        // The main window shows first, then the box.
+        const std::string frame = guitest::findWindow("^Velmora - Draxi$", 90000);
+        EXPECT_FALSE(frame.empty()) << ide.output();
+        // The box bears the name of the start-up's picture, which may still
+        // show beside it: Return goes to each until the program ends.
+        const std::string box = guitest::findWindow("^Velmora$", 90000);
+        ASSERT_FALSE(box.empty()) << ide.output();
+        guitest::settle(800);
+        if (late) {
+            // The picture's time (five seconds) runs out behind the box.
+            guitest::settle(6000);
+        } else {
+            guitest::saveScreenshot("program-05-no-edithost");
+        }
+        const int status = answerStartupBox(ide);
+        EXPECT_EQ(status, 1) << ide.output();
+    }
+}
+
+// Bookmarks set with Ctrl+F2 on lines 1 and 3 of sum.asm are written to the
+// project's workspace at File > Exit and come back into the window at the
+// next start: a bookmark added then keeps them beside it, since the window
+// stores the lines its margin marks.
+TEST_F(EditorProgramTest, BookmarksOfLinesOneAndThreeComeBackAfterExitAndRestart) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {}, env));
-    // The main window shows first, then the box.
-    const std::string frame = guitest::findWindow("^Velmora - Draxi$", 90000);
-    EXPECT_FALSE(frame.empty()) << ide.output();
-    // The box bears the name of the start-up's picture, which may still
-    // show beside it: Return goes to each until the program ends.
-    const std::string box = guitest::findWindow("^Velmora$", 90000);
-    ASSERT_FALSE(box.empty()) << ide.output();
-    guitest::settle(800);
-    guitest::saveScreenshot("program-05-no-edithost");
-    const int status = answerStartupBox(ide);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(status, -1) << "still running";
+    std::string window = openSum(ide);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    ASSERT_EQ(guitest::windowTitle(window), "sum -- Velmora - Draxi -- sum.asm") << ide.output();
+    for (int line : {1, 3}) {
+        ASSERT_TRUE(gotoLine(window, line));
+        guitest::sendKeys(window, {"ctrl+F2"});
+    }
+    guitest::saveScreenshot("program-06-bookmarks-set");
+    ASSERT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
+    const fs::path workspace = project / "sum.wsp";
+    EXPECT_NE(coretest::readFile(workspace.string()).find("sum.asm=0,2\n"), std::string::npos)
+        << coretest::readFile(workspace.string());
+
+    Program second;
+    window = openSum(second);
+    ASSERT_FALSE(window.empty()) << second.output();
+    ASSERT_EQ(guitest::windowTitle(window), "sum -- Velmora - Draxi -- sum.asm") << second.output();
+    guitest::saveScreenshot("program-07-bookmarks-after-restart");
+    ASSERT_TRUE(gotoLine(window, 5));
+    guitest::sendKeys(window, {"ctrl+F2"});
+    ASSERT_EQ(closeWithFileExit(second, window), 0) << second.output();
+    EXPECT_NE(coretest::readFile(workspace.string()).find("sum.asm=0,2,4\n"), std::string::npos)
+        << coretest::readFile(workspace.string());
+}
+
+// With no project open (the one named on the command line is missing), the
+// window's close box ends the program.
+TEST_F(EditorProgramTest, ClosingTheWindowWithNoProjectOpenEndsTheProgram) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {(project / "missing.velmoraproj").string()}, environment()));
+    const std::string window = guitest::findWindow("^Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    ASSERT_TRUE(splashGone());
+    guitest::settle(500);
+    guitest::saveScreenshot("program-08-no-project");
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(guitest::closeWindow(window));
+    EXPECT_EQ(ide.wait(60000), 0) << ide.output();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+    std::printf("ended %.2f s after the close\n", seconds);
 }
 
 }  // namespace

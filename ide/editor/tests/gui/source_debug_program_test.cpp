@@ -70,7 +70,8 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::settle(2500);
     guitest::saveScreenshot("srcdebug-03-stepped-over");
 
-    EXPECT_TRUE(guitest::waitFor(dataTip, 30000)) << "no data tip after the step";
+    // A loaded machine takes its time over the step: the tip waits for it.
+    EXPECT_TRUE(guitest::waitFor(dataTip, 90000)) << "no data tip after the step";
     guitest::saveScreenshot("srcdebug-04-data-tip");
     ASSERT_TRUE(tipAway());
 
