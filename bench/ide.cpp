@@ -24,6 +24,8 @@
 #include "headless.h"
 #include "ideapp.h"
 #include "idestatus.h"
+#include "ini.h"
+#include "keystore.h"
 #include "mainframe.h"
 #include "outputbar.h"
 #include "progressdlg.h"
@@ -275,7 +277,9 @@ BENCHMARK(BM_StartToFrameWithProject)->Arg(250)->Arg(1000)->Unit(benchmark::kMil
 
 // The editor's settings of the four shipped languages written to the
 // profile at exit: into an empty store (the first exit) and into a store
-// that holds them already (every later one).
+// that holds them already (every later one); value by value (arguments 0
+// and 1) and, as the IDE writes them, in one batch of the key store (2 and
+// 3: one write of the file).
 void BM_EditorSettingsAtExit(benchmark::State& state) {
     Environment& env = environment();
     HeadlessIde ide(false);
@@ -284,7 +288,8 @@ void BM_EditorSettingsAtExit(benchmark::State& state) {
     EditorLangConfig* config = EditorLangConfig::acquire();
     IDEApp::loadEditorLanguagesInto(*config);
     const fs::path store = env.folder / "user" / "registry.ini";
-    const bool stored = state.range(0) != 0;
+    const bool stored = (state.range(0) & 1) != 0;
+    const bool batched = (state.range(0) & 2) != 0;
     if (stored) config->saveAll();
     for (auto _ : state) {
         if (!stored) {
@@ -292,13 +297,18 @@ void BM_EditorSettingsAtExit(benchmark::State& state) {
             fs::remove(store);
             state.ResumeTiming();
         }
-        config->saveAll();
+        if (batched) {
+            velmora::platform::ProfileBatch batch(velmora::platform::KeyStore::defaultPath());
+            config->saveAll();
+        } else {
+            config->saveAll();
+        }
     }
     config->languages.clear();
     EditorLangConfig::release();
     setEditorProfile(nullptr);
 }
-BENCHMARK(BM_EditorSettingsAtExit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorSettingsAtExit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
