@@ -423,7 +423,8 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     // The Locals' values (the rows of main, i and sum) in a picture: the
     // colours of their pixels, and how many are red (a value changed since
     // the last stop).
-    const wxRect values(left + 893, top + 676, 62, 56);
+    // (Below the one-line frame box and the list's header.)
+    const wxRect values(left + 893, top + 658, 62, 76);
     struct Cells {
         std::vector<unsigned char> rgb;
         int red = 0, dark = 0;

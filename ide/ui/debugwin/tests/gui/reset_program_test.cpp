@@ -94,6 +94,11 @@ TEST_F(ResetProgramTest, ResetAfterBreakInTheExitCodeBringsHelloBackAtMain) {
         return idepictures::sourceArrowRow(png, left, top) < 0;
     }, 60000);
     EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
+    // Nothing of the session misused the window library: its failed checks
+    // and invalid casts go to the standard error.
+    const std::string output = ide.output();
+    EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
+    EXPECT_EQ(output.find("GLib-GObject-WARNING"), std::string::npos) << output;
 }
 
 }  // namespace
