@@ -21,7 +21,20 @@ void rotateShift(uint32_t value, uint32_t& dest, int code);
 void multiply8(uint32_t a, uint32_t b, uint32_t& dest, int mode);
 void decimalAdjust();
 
-inline bool evenParity(uint32_t v) { return (__builtin_popcount(v & 0xFF) & 1) == 0; }
+// Whether a byte has an even number of set bits, from a table (one load on
+// the path of every logic operation).
+struct ParityTable {
+  bool even[256];
+  constexpr ParityTable() : even() {
+    for (int v = 0; v < 256; ++v) {
+      int bits = 0;
+      for (int b = 0; b < 8; ++b) bits += (v >> b) & 1;
+      even[v] = (bits & 1) == 0;
+    }
+  }
+};
+inline constexpr ParityTable kParity{};
+inline bool evenParity(uint32_t v) { return kParity.even[v & 0xFF]; }
 
 namespace alu_detail {
 // The place of a flag in F, from the register table.

@@ -1231,12 +1231,13 @@ size_t byteRegisterIndex(RegisterId r) {
   return kByteRegisterCount;
 }
 
+// (The latches own their words: a byte is stored as the whole word.)
 template <int Code, bool WriteBack, RegisterId Source>
 bool boundAluOnAFrom(const BoundAction&) {
   const uint32_t b = readRegister(Source) & 0xFF;
   const uint32_t a = readRegister(A);
-  writeRegister(SRC1, b);
-  writeRegister(SRC0, a);
+  registerWord<SRC1>() = b;
+  registerWord<SRC0>() = a;
   aluOnA(Code, a, b, WriteBack);
   return true;
 }
@@ -1283,10 +1284,10 @@ bool boundLoadByte(const BoundAction& a) {
 template <RegisterId Target, RegisterId Source>
 bool boundLoadByteBetween(const BoundAction&) {
   const uint32_t v = readRegister(Source) & 0xFF;
-  writeRegister(SRC1, v);
+  registerWord<SRC1>() = v;
   dest() = v;
   writeRegister(Target, v);
-  writeRegister(SRC0, v);
+  registerWord<SRC0>() = v;
   return true;
 }
 
