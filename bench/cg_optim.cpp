@@ -11,6 +11,8 @@
 // BM_VexacgGlobalopt runs it after vexaopt with -globalopt on functions
 // whose ten locals live in registers across a loop body of 20, 40 and 80
 // statements, so the allocator spills long-lived values.
+// BM_VexacgOneFunction and BM_VexacgFunctionsOfTen run it on 1,000, 3,000
+// and 10,000 statements in one function and in functions of ten.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -305,6 +307,46 @@ void BM_VexacgGlobalopt(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_VexacgGlobalopt)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The statements of one long function, and the same statements spread
+// over functions of ten: v = v * k + i with v a volatile long and k, i
+// locals, as vexacc passes them (vexafe, then vexaopt). The code generator
+// keeps linear in a function's length: one function of N statements within
+// twice the time of N/10 functions of ten.
+std::string statements_file(int statements, int perFunction) {
+  std::string s = "volatile long v;\nunsigned long out;\n";
+  const int functions = (statements + perFunction - 1) / perFunction;
+  for (int f = 0; f < functions; ++f) {
+    s += "void f" + std::to_string(f) + "(void)\n{\n  int k = 3, i = 7;\n";
+    for (int k = 0; k < perFunction && f * perFunction + k < statements; ++k) s += "  v = v * k + i;\n";
+    s += "}\n";
+  }
+  s += "int main(void)\n{\n";
+  for (int f = 0; f < functions; ++f) s += "  f" + std::to_string(f) + "();\n";
+  return s + "  out = v;\n  return 0;\n}\n";
+}
+
+void vexacg_statements(benchmark::State& state, int perFunction) {
+  fs::path dir = scratch_folder();
+  std::ofstream(dir / "s.c") << statements_file(int(state.range(0)), perFunction);
+  if (run_tool(dir, "vexafe", {"s.c", "s.lis", "s.ir1", ""}).status.code != 0 ||
+      run_tool(dir, "vexaopt", {"s.ir1", "s.ir2", "0", ""}).status.code != 0) {
+    state.SkipWithError("vexafe or vexaopt failed on the generated file");
+  } else {
+    for (auto _ : state) {
+      auto r = run_tool(dir, "vexacg", {"s.ir2", "s.src", "0"});
+      if (r.status.code != 0) {
+        state.SkipWithError("vexacg failed on the generated file");
+        break;
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+void BM_VexacgOneFunction(benchmark::State& state) { vexacg_statements(state, int(state.range(0))); }
+void BM_VexacgFunctionsOfTen(benchmark::State& state) { vexacg_statements(state, 10); }
+BENCHMARK(BM_VexacgOneFunction)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VexacgFunctionsOfTen)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();

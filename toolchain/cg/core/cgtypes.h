@@ -97,7 +97,8 @@ struct CgRegister {
   uint8_t special;       // SP, PC, IEF1, IEF2, IM: reserved
   CgOperand* operand;    // the register's own register-direct operand
   int16_t number;        // fixed: 0-53; pseudo: its class index
-  int16_t index;         // fixed: the encoding, which orders argument registers
+  int32_t index;         // fixed: the encoding, which orders argument registers; pseudo: its running
+                         // number in the class, which a long function takes past 16 bits
   int32_t kind;          // 0 fixed, 2 reserved parameter, 3 pseudo, 4 and 5 working copies
   CgRelation* relations;
   int32_t useCount;

@@ -218,6 +218,158 @@ void insert_use_range(CgLiveRange** list, CgLiveRange* range, void* owner) {
   *at = range;
 }
 
+namespace {
+
+// Whether the range r takes from..to: it meets it, lies next to it or
+// shares an end with it; r grows to cover it.
+bool takes(CgLiveRange* r, CgInstr* from, CgInstr* to) {
+  const int f = from->number, t = to->number, s = r->first->number, e = r->last->number;
+  if (s <= f && t <= e) {
+  } else if (f <= s && e <= t) {
+    r->first = from;
+    r->last = to;
+  } else if (f >= s && f <= e && t > e) {
+    r->last = to;
+  } else if (f < s && t >= s && t <= e) {
+    r->first = from;
+  } else if (next_instruction(to) == r->first) {
+    r->first = from;
+  } else if (prev_instruction(from) == r->last) {
+    r->last = to;
+  } else if (r->first == from) {
+    if (t > e) r->last = to;
+  } else if (r->last == to) {
+    if (f < s) r->first = from;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// from..to joins the register's ranges: the first range of the list that
+// takes it does, else it goes into the list before the first range that
+// begins at or before it. A backward walk meets a register's ranges one
+// above the other, and a walk over the blocks in order meets each block's
+// after those of the blocks before, so most ranges go beside the range the
+// record last took or placed (the finger), at the list's end, or at its
+// head. What the record knows of those places (the earliest first
+// instruction of the ranges before them, the latest last instruction of
+// those after the finger or of all) shows when no other range can take the
+// new one, and the search of the whole list is left out.
+void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
+  const int f = from->number, t = to->number;
+  CgInstr* before = prev_instruction(from);
+  CgInstr* after = next_instruction(to);
+  // A range ending below this neither meets nor lies next to from..to.
+  const int near = before ? before->number : f;
+  auto lower = [](CgInstr* a, CgInstr* b) { return !a || (b && b->number < a->number) ? b : a; };
+  // No range beginning at or after `first` takes from..to: they begin
+  // after its end and not next to it.
+  auto all_after = [&](CgInstr* first) { return !first || (first->number > t && (!after || after->number < first->number)); };
+  CgLiveRange* taken = nullptr;
+  CgLiveRange* takenPrev = nullptr;  // the range before `taken`
+  CgInstr* takenAbove = nullptr;     // the earliest first instruction of the ranges before it
+  bool placed = false;
+  auto place_after = [&](CgLiveRange* prev, CgInstr* above) {
+    CgLiveRange*& link = prev ? prev->next : u->ranges;
+    taken = new CgLiveRange{from, to, owner, link};
+    link = taken;
+    takenPrev = prev;
+    takenAbove = above;
+    placed = true;
+  };
+  // The range `at` (after `prev`, with `above` the earliest first before
+  // it) is the first that may take from..to: it does, or, when none after
+  // it does either (`rest`), the new range goes before or after it.
+  auto try_at = [&](CgLiveRange* at, CgLiveRange* prev, CgInstr* above, bool rest) {
+    if (takes(at, from, to)) {
+      taken = at;
+      takenPrev = prev;
+      takenAbove = above;
+      return true;
+    }
+    if (!rest) return false;
+    if (at->first->number <= f)
+      place_after(prev, above);
+    else
+      place_after(at, lower(above, at->first));
+    return true;
+  };
+  CgLiveRange* oldTail = u->tail;
+  CgLiveRange* start = u->ranges;  // where a search begins, the range before it, and their earliest first
+  CgLiveRange* startPrev = nullptr;
+  CgInstr* startAbove = nullptr;
+  bool done = false;
+  if (u->ranges && u->lastMost->number < near) {
+    // Every range ends before it: it heads the list, and the rest lies after it.
+    u->beyond = u->lastMost;
+    u->beyondKnown = true;
+    place_after(nullptr, nullptr);
+    done = true;
+  }
+  if (!done && u->finger && all_after(u->fingerAbove)) {
+    start = u->finger;
+    startPrev = u->fingerPrev;
+    startAbove = u->fingerAbove;
+    const bool rest = u->beyondKnown && (!u->beyond || u->beyond->number < near);
+    done = try_at(u->finger, u->fingerPrev, u->fingerAbove, rest);
+    // Placed before the finger, what lies after it is the finger and what
+    // lay after the finger; taken by it or placed after it, what lay after it.
+    if (placed && takenPrev != u->finger && (!u->beyond || u->finger->last->number > u->beyond->number))
+      u->beyond = u->finger->last;
+  }
+  if (!done && u->tail && all_after(u->tailAbove)) {
+    // Nothing before the list's last range takes it.
+    CgLiveRange* last = u->tail;
+    done = try_at(last, u->tailPrev, u->tailAbove, true);
+    u->beyond = placed && takenPrev != last ? last->last : nullptr;
+    u->beyondKnown = true;
+  }
+  if (!done) {
+    // A search, which may change or place a range anywhere below where it began.
+    u->beyondKnown = false;
+    CgLiveRange* prev = startPrev;
+    CgInstr* earliest = startAbove;
+    for (CgLiveRange* r = start; r; prev = r, r = r->next) {
+      if (takes(r, from, to)) {
+        taken = r;
+        takenPrev = prev;
+        takenAbove = earliest;
+        break;
+      }
+      earliest = lower(earliest, r->first);
+    }
+    if (!taken) {
+      prev = startPrev;
+      earliest = startAbove;
+      for (CgLiveRange* r = prev ? prev->next : u->ranges; r && r->first->number > f; r = r->next) {
+        prev = r;
+        earliest = lower(earliest, r->first);
+      }
+      place_after(prev, earliest);
+    }
+  }
+  // The list's last range and what lies before it.
+  if (!oldTail) {
+    u->tail = taken;
+    u->tailPrev = nullptr;
+    u->tailAbove = nullptr;
+  } else if (placed && takenPrev == oldTail) {
+    u->tail = taken;
+    u->tailPrev = oldTail;
+    u->tailAbove = lower(u->tailAbove, oldTail->first);
+  } else if (taken != oldTail) {
+    if (placed && taken->next == oldTail) u->tailPrev = taken;
+    u->tailAbove = lower(u->tailAbove, taken->first);
+  }
+  if (!u->lastMost || taken->last->number > u->lastMost->number) u->lastMost = taken->last;
+  u->finger = taken;
+  u->fingerPrev = takenPrev;
+  u->fingerAbove = takenAbove;
+}
+
+}  // namespace
+
 CgRegisterUse* record_register_use(CgContext& cx, int number, CgInstr* from, CgInstr* to, int count, int depth,
                                    void* owner, CgRegisterUse* known) {
   CgMachine& m = machine(cx);
@@ -233,31 +385,7 @@ CgRegisterUse* record_register_use(CgContext& cx, int number, CgInstr* from, CgI
   if (!u) u = new_register_use(cx, number);
   if (from && to) {
     if (from->number > to->number) std::swap(from, to);
-    bool absorbed = false;
-    for (CgLiveRange* r = u->ranges; r && !absorbed; r = r->next) {
-      int f = from->number, t = to->number, s = r->first->number, e = r->last->number;
-      absorbed = true;
-      if (s <= f && t <= e) {
-      } else if (f <= s && e <= t) {
-        r->first = from;
-        r->last = to;
-      } else if (f >= s && f <= e && t > e) {
-        r->last = to;
-      } else if (f < s && t >= s && t <= e) {
-        r->first = from;
-      } else if (next_instruction(to) == r->first) {
-        r->first = from;
-      } else if (prev_instruction(from) == r->last) {
-        r->last = to;
-      } else if (r->first == from) {
-        if (t > e) r->last = to;
-      } else if (r->last == to) {
-        if (f < s) r->first = from;
-      } else {
-        absorbed = false;
-      }
-    }
-    if (!absorbed) insert_use_range(&u->ranges, new CgLiveRange{from, to, owner, nullptr}, owner);
+    add_range(u, from, to, owner);
   }
   CgRegister* r = u->reg;
   uint32_t weight = find_relation(r, VARIABLE_REG) || find_relation(r, ARG_REG) ? 25 : 1;

@@ -325,6 +325,22 @@ struct CgRegisterUse {
   CgLiveRange* ranges = nullptr;
   CgInterference* interferences = nullptr;
   CgRegisterUse* next = nullptr;
+  // What record_register_use knows of the ranges, so that a range met
+  // beside the last one (a backward walk meets them one above the other),
+  // after all of them or at the list's end is placed without a search of
+  // the whole list: the range last taken or placed (the finger), the one
+  // before it and the earliest first instruction of those before it; the
+  // same of the list's last range; the latest last instruction of all, and
+  // of the ranges after the finger when known.
+  CgLiveRange* finger = nullptr;
+  CgLiveRange* fingerPrev = nullptr;
+  CgInstr* fingerAbove = nullptr;
+  CgLiveRange* tail = nullptr;
+  CgLiveRange* tailPrev = nullptr;
+  CgInstr* tailAbove = nullptr;
+  CgInstr* lastMost = nullptr;
+  bool beyondKnown = false;
+  CgInstr* beyond = nullptr;
 };
 // `known`, when the caller has it, is the register's record in the list,
 // which then need not be searched.

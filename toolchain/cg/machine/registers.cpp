@@ -425,7 +425,7 @@ CgRegister* new_pseudo_register(CgContext& cx, CgRegisterClass* c) {
   std::string name = std::string(c->name) + "_" + std::to_string(c->count);
   r->name = cx.pools.heap_strdup(name.c_str());
   r->number = int16_t(c->index);
-  r->index = int16_t(c->count);
+  r->index = c->count;
   r->kind = 3;
   r->width = c->width;
   r->pclass = c;

@@ -8,7 +8,9 @@
 // (its last use). Only registers touched in the block are reset between
 // walks, so a file with many pseudo registers stays fast.
 #pragma once
+#include <climits>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "phases.h"
@@ -98,6 +100,11 @@ struct FlowTables {
   // start of the current sweep.
   FixedPoint fixedPoint;
   SweepStart sweepStart;
+  // Whether a long block's walk goes back to checkpoints (else it walks
+  // again from the block's end, with the same outcome), and how often it
+  // has: a test compares the two.
+  bool checkpoints = true;
+  size_t wentBack = 0;
 };
 
 // instruction_register_sets answered from the memo while nothing the answer
@@ -108,6 +115,30 @@ int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSe
 
 // What a peephole rule reports.
 enum class RuleResult { NoMatch, Continue, Changed, Handled };
+
+// One change of the block pass's state, kept while the walk may go back to
+// a checkpoint: undone in reverse order, the changes since a checkpoint give
+// back the state the walk had there.
+struct StateChange {
+  enum Kind : uint8_t { Touched, NextDef, LastUse, Pushed, Uses, DefBit, UseBit };
+  Kind kind;
+  bool bit;          // DefBit, UseBit: the bit as it was
+  int r;
+  CgInstr* instr;    // NextDef, LastUse: the entry as it was
+  size_t kept;       // where the log of lists stood: for Uses, the list as it was begins there
+  uint32_t count;    // Uses: its length
+};
+
+// A point of the backward walk: the instruction it was about to walk, the
+// length of the change log then, and what the rules had looked at above
+// the instructions already walked.
+struct WalkCheckpoint {
+  CgInstr* at;
+  int32_t number;
+  size_t changes;          // the position in the log, counted from the walk's first change
+  int failedPairRename;
+  int32_t lookedAbove;     // the lowest instruction number a rule below `at` read
+};
 
 struct FlowState {
   FlowState(CgContext& cx, int section);
@@ -129,9 +160,11 @@ struct FlowState {
   bool mayWalkAgain = true;
 
   FlowTables& tables;
-  std::vector<std::vector<PendingUse>>& pending = tables.pending;
-  std::vector<CgInstr*>& nextDef = tables.nextDef;
-  std::vector<CgInstr*>& lastUse = tables.lastUse;
+  // Read here; changed only through the members below, which keep the
+  // change log the checkpoints go back by.
+  const std::vector<std::vector<PendingUse>>& pending = tables.pending;
+  const std::vector<CgInstr*>& nextDef = tables.nextDef;
+  const std::vector<CgInstr*>& lastUse = tables.lastUse;
   std::vector<int>& touched = tables.touched;
   std::vector<uint8_t>& isTouched = tables.isTouched;
   std::vector<CgRegister*> registers;  // by number
@@ -162,6 +195,111 @@ struct FlowState {
   bool special(int r) { return is_special(reg(r)); }
   bool recordable(int r) { return r >= kFixedRegisters ? r < count : allowedUnion.test(r); }
 
+  // --- the state's changes
+  // Every change of a register's entries or of the block's def and use
+  // bits during a walk goes through these, so that a walk that goes back to
+  // a checkpoint can undo them.
+  void set_next_def(int r, CgInstr* e) {
+    touch(r);
+    CgInstr*& d = tables.nextDef[size_t(r)];
+    if (d == e) return;
+    if (logging) log_change(StateChange::NextDef, r, d);
+    d = e;
+    mention(e, r);
+  }
+  void set_last_use(int r, CgInstr* e) {
+    CgInstr*& l = tables.lastUse[size_t(r)];
+    if (l == e) return;
+    if (logging) log_change(StateChange::LastUse, r, l);
+    l = e;
+    mention(e, r);
+  }
+  void push_use(int r, const PendingUse& u) {
+    if (logging) log_change(StateChange::Pushed, r, nullptr);
+    tables.pending[size_t(r)].push_back(u);
+    mention(u.instr, r);
+  }
+  // The registers whose entries may name an instruction, by its number: a
+  // deleted instruction is forgotten by those alone (and, for the block's
+  // last, by every register, whose last use it is when the register lives
+  // out). Kept for the block's walks; a register listed whose entries no
+  // longer name the instruction is passed over.
+  std::vector<std::vector<int>> mentions;
+  std::vector<int32_t> mentioned;  // the numbers with a list, to clear them for the next walk
+  void mention(const CgInstr* e, int r) {
+    if (!e || e->number < 0) return;
+    if (size_t(e->number) >= mentions.size()) mentions.resize(size_t(e->number) + 1);
+    std::vector<int>& at = mentions[size_t(e->number)];
+    if (at.empty()) mentioned.push_back(e->number);
+    if (at.empty() || at.back() != r) at.push_back(r);
+  }
+  // r's pending uses become `uses`.
+  void set_uses(int r, std::vector<PendingUse> uses);
+  void set_def_bit(int r, bool on) { set_block_bit(block->def, StateChange::DefBit, r, on); }
+  void set_use_bit(int r, bool on) { set_block_bit(block->use, StateChange::UseBit, r, on); }
+  void set_block_bit(RegisterSet& s, StateChange::Kind kind, int r, bool on) {
+    if (s.test(r) == on) return;
+    if (logging) {
+      log_change(kind, r, nullptr);
+      changes.back().bit = !on;
+    }
+    if (on)
+      s.set(r);
+    else
+      s.clear(r);
+  }
+  void log_change(StateChange::Kind kind, int r, CgInstr* e) {
+    changes.push_back(StateChange{kind, false, r, e, keptDropped + keptUses.size(), 0});
+  }
+  // A rule changes what the block lets out: what the walk knows below the
+  // current point no longer holds for a walk from the block's end.
+  void set_live_out(int r, bool on) {
+    liveOutChanged = true;
+    if (on)
+      block->liveOut.set(r);
+    else
+      block->liveOut.clear(r);
+  }
+
+  // --- the walk's checkpoints
+  // A rule that deletes an instruction the walk has passed leaves what the
+  // walk knows of the instructions below stale; the walk is then walked
+  // again. A walk from the block's end would, up to the first instruction
+  // a change since reached (or a rule below it looked at), meet the very
+  // instructions and state the walk met and change nothing there, so the
+  // walk instead goes back to a checkpoint below that instruction: what it
+  // knew there is what a walk from the end would know. Checkpoints are
+  // taken every kCheckpointEvery instructions of a long block.
+  static constexpr int kCheckpointEvery = 32;
+  static constexpr size_t kChangesKept = size_t(1) << 19;
+  bool logging = false;                  // a checkpoint of this walk may be gone back to
+  std::deque<StateChange> changes;       // since the oldest checkpoint kept
+  size_t changesDropped = 0;             // changes before the log's first entry
+  std::deque<PendingUse> keptUses;       // the lists that Uses changes replaced, one after another
+  size_t keptDropped = 0;                // uses before its first entry
+  std::vector<WalkCheckpoint> checkpoints;  // oldest (the highest number) first
+  int32_t changedFrom = INT32_MIN;       // the highest instruction number a change reached
+  int32_t lookedAbove = INT32_MAX;       // the lowest number a rule read above its instruction
+  bool liveOutChanged = false;
+  uint64_t walkGeneration = 0;           // the register model's generation when the walk began
+  int sinceCheckpoint = 0;
+  // An instruction of the block changed (rewritten or deleted).
+  void note_change(const CgInstr* e) {
+    if (e && e->number > changedFrom) changedFrom = e->number;
+  }
+  // A rule read the instruction e, above the one it was tried on.
+  void note_looked_at(const CgInstr* e) {
+    if (e && e->number < lookedAbove) lookedAbove = e->number;
+  }
+  // A walk begins from the block's end.
+  void begin_walk();
+  // The walk is about to walk e: a checkpoint when it is due.
+  void reach(CgInstr* e);
+  // The checkpoint to go back to after a rule deleted an instruction the
+  // walk had passed, its state restored; null when the walk must begin
+  // again from the block's end.
+  CgInstr* go_back();
+
   // --- bookkeeping
   // The walk does these for nearly every register of every instruction, so
   // they are inline; only keeping a range in the machine's records is not.
@@ -172,20 +310,20 @@ struct FlowState {
   void record_def(int r, CgInstr* q) {
     touch(r);
     if (!special(r)) {
-      block->def.set(r);
-      block->use.clear(r);
+      set_def_bit(r, true);
+      set_use_bit(r, false);
     }
-    CgInstr*& d = nextDef[size_t(r)];
-    if (!d || d->number > q->number) d = q;
+    CgInstr* d = nextDef[size_t(r)];
+    if (!d || d->number > q->number) set_next_def(r, q);
   }
   // A use of r at q through the operand (-1 implicit).
   void add_use(int r, CgInstr* q, int operand, bool replaced = false) {
     if (r < 0 || r >= count) return;
     touch(r);
-    pending[size_t(r)].push_back(PendingUse{q, operand, replaced});
-    if (!special(r)) block->use.set(r);
-    CgInstr*& l = lastUse[size_t(r)];
-    if (!l || l->number < q->number) l = q;
+    push_use(r, PendingUse{q, operand, replaced});
+    if (!special(r)) set_use_bit(r, true);
+    CgInstr* l = lastUse[size_t(r)];
+    if (!l || l->number < q->number) set_last_use(r, q);
   }
   // The same for r and its SON registers.
   void add_use_with_sons(int r, CgInstr* q, int operand);
@@ -199,8 +337,8 @@ struct FlowState {
   }
   void drop_uses(int r) {
     touch(r);
-    pending[size_t(r)].clear();
-    lastUse[size_t(r)] = nullptr;
+    if (!pending[size_t(r)].empty()) set_uses(r, {});
+    set_last_use(r, nullptr);
   }
   // An instruction below the current point is gone: its pending uses go, a
   // last use there is forgotten, and a next definition there passes to the
@@ -213,8 +351,11 @@ struct FlowState {
 
   // --- questions of the rules
   bool dead_after(int r);
-  bool single_use(int r) { return pending[size_t(r)].size() == 1; }
-  PendingUse* first_use(int r) { return pending[size_t(r)].empty() ? nullptr : &pending[size_t(r)].back(); }
+  // A register beyond the tables (none the walk met) has no uses.
+  bool single_use(int r) { return r >= 0 && r < count && pending[size_t(r)].size() == 1; }
+  const PendingUse* first_use(int r) {
+    return r < 0 || r >= count || pending[size_t(r)].empty() ? nullptr : &pending[size_t(r)].back();
+  }
   // The next definition of r is none or at or below I.
   bool not_redefined_before(int r, const CgInstr* i);
   bool chain_check(int r);

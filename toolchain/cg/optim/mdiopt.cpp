@@ -112,15 +112,15 @@ FlowState::FlowState(CgContext& c, int s)
   // What the last run left is cleared; new entries come clean.
   for (int r : touched) {
     isTouched[size_t(r)] = 0;
-    pending[size_t(r)].clear();
-    nextDef[size_t(r)] = nullptr;
-    lastUse[size_t(r)] = nullptr;
+    tables.pending[size_t(r)].clear();
+    tables.nextDef[size_t(r)] = nullptr;
+    tables.lastUse[size_t(r)] = nullptr;
   }
   touched.clear();
   if (pending.size() < size_t(count)) {
-    pending.resize(size_t(count));
-    nextDef.resize(size_t(count), nullptr);
-    lastUse.resize(size_t(count), nullptr);
+    tables.pending.resize(size_t(count));
+    tables.nextDef.resize(size_t(count), nullptr);
+    tables.lastUse.resize(size_t(count), nullptr);
     isTouched.resize(size_t(count), 0);
   }
   registers.assign(size_t(count), nullptr);
@@ -245,15 +245,124 @@ int register_sets(CgContext& cx, CgInstr* e, RegisterSet* read, RegisterSet* wri
 }
 
 void FlowState::first_touch(int r) {
+  // An untouched register's entries are clean: undoing the touch cleans them again.
+  if (logging) log_change(StateChange::Touched, r, nullptr);
   isTouched[size_t(r)] = 1;
   touched.push_back(r);
-  pending[size_t(r)].clear();
-  nextDef[size_t(r)] = nullptr;
-  lastUse[size_t(r)] = block && block->liveOut.test(r) ? block->last : nullptr;
+  tables.pending[size_t(r)].clear();
+  tables.nextDef[size_t(r)] = nullptr;
+  tables.lastUse[size_t(r)] = block && block->liveOut.test(r) ? block->last : nullptr;
+}
+
+void FlowState::set_uses(int r, std::vector<PendingUse> uses) {
+  std::vector<PendingUse>& list = tables.pending[size_t(r)];
+  if (logging) {
+    log_change(StateChange::Uses, r, nullptr);
+    changes.back().count = uint32_t(list.size());
+    keptUses.insert(keptUses.end(), list.begin(), list.end());
+  }
+  if (uses.empty()) {
+    list.clear();  // the list keeps its room for the uses to come
+    return;
+  }
+  list = std::move(uses);
+}
+
+void FlowState::begin_walk() {
+  logging = false;
+  changes.clear();
+  changesDropped = 0;
+  keptUses.clear();
+  keptDropped = 0;
+  checkpoints.clear();
+  changedFrom = INT32_MIN;
+  lookedAbove = INT32_MAX;
+  liveOutChanged = false;
+  walkGeneration = register_model_generation();
+  sinceCheckpoint = 0;
+}
+
+void FlowState::reach(CgInstr* e) {
+  if (!tables.checkpoints || ++sinceCheckpoint < kCheckpointEvery) return;
+  sinceCheckpoint = 0;
+  // Below a change the walk cannot come back here.
+  if (e->number <= changedFrom) return;
+  logging = true;
+  checkpoints.push_back(WalkCheckpoint{e, e->number, changesDropped + changes.size(), failedPairRename, lookedAbove});
+  // The log of a very long block is kept from the oldest checkpoints
+  // within its bound; going back further walks from the block's end.
+  if (changes.size() > kChangesKept && checkpoints.size() > 1) {
+    checkpoints.erase(checkpoints.begin(), checkpoints.begin() + std::ptrdiff_t(checkpoints.size() / 2));
+    while (changesDropped < checkpoints.front().changes) {
+      changes.pop_front();
+      ++changesDropped;
+    }
+    const size_t keptFrom = changes.empty() ? keptDropped + keptUses.size() : changes.front().kept;
+    while (keptDropped < keptFrom) {
+      keptUses.pop_front();
+      ++keptDropped;
+    }
+  }
+}
+
+CgInstr* FlowState::go_back() {
+  if (!logging || liveOutChanged || register_model_generation() != walkGeneration || !block->first) return nullptr;
+  // The nearest checkpoint below every change and every instruction the
+  // rules below it read.
+  while (!checkpoints.empty() &&
+         !(checkpoints.back().number > changedFrom && checkpoints.back().lookedAbove > changedFrom))
+    checkpoints.pop_back();
+  if (checkpoints.empty()) return nullptr;
+  const WalkCheckpoint c = checkpoints.back();
+  while (changesDropped + changes.size() > c.changes) {
+    StateChange& x = changes.back();
+    const size_t r = size_t(x.r);
+    switch (x.kind) {
+      case StateChange::Touched:
+        isTouched[r] = 0;
+        touched.pop_back();
+        tables.pending[r].clear();
+        tables.nextDef[r] = nullptr;
+        tables.lastUse[r] = nullptr;
+        break;
+      case StateChange::NextDef: tables.nextDef[r] = x.instr; break;
+      case StateChange::LastUse: tables.lastUse[r] = x.instr; break;
+      case StateChange::Pushed: tables.pending[r].pop_back(); break;
+      case StateChange::Uses: {
+        auto from = keptUses.begin() + std::ptrdiff_t(x.kept - keptDropped);
+        tables.pending[r].assign(from, from + x.count);
+        keptUses.erase(from, keptUses.end());
+        break;
+      }
+      case StateChange::DefBit:
+        if (x.bit)
+          block->def.set(x.r);
+        else
+          block->def.clear(x.r);
+        break;
+      case StateChange::UseBit:
+        if (x.bit)
+          block->use.set(x.r);
+        else
+          block->use.clear(x.r);
+        break;
+    }
+    changes.pop_back();
+  }
+  ++tables.wentBack;
+  failedPairRename = c.failedPairRename;
+  lookedAbove = c.lookedAbove;
+  changedFrom = INT32_MIN;
+  changed = false;
+  sinceCheckpoint = 0;
+  return c.at;
 }
 
 void FlowState::keep_range(int r, CgInstr* from, CgInstr* to, int usesCount) {
   CgRegisterUse*& known = useRecords[size_t(r)];
+  // The records of a sweep are all made here: a register without one has
+  // none in the machine's list yet, which need not be searched for it.
+  if (!known) known = new_register_use(cx, r);
   known = record_register_use(cx, r, from, to ? to : from, usesCount, block->loopDepth, block, known);
 }
 
@@ -265,16 +374,27 @@ void FlowState::add_use_with_sons(int r, CgInstr* q, int operand) {
 }
 
 void FlowState::forget(CgInstr* e) {
-  for (int r : touched) {
-    auto& list = pending[size_t(r)];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; }),
-               list.end());
-    if (nextDef[size_t(r)] == e) nextDef[size_t(r)] = definition_below(r, e);
+  static const std::vector<int> none;
+  const std::vector<int>& named = e == block->last                                    ? touched
+                                  : e->number >= 0 && size_t(e->number) < mentions.size() ? mentions[size_t(e->number)]
+                                                                                          : none;
+  // What forgetting a register changes is its own: the order does not count.
+  for (int r : std::vector<int>(named)) {
+    if (r < 0 || r >= count || !isTouched[size_t(r)]) continue;
+    const auto& list = pending[size_t(r)];
+    if (std::any_of(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; })) {
+      std::vector<PendingUse> kept;
+      kept.reserve(list.size());
+      for (const PendingUse& u : list)
+        if (u.instr != e) kept.push_back(u);
+      set_uses(r, std::move(kept));
+    }
+    if (nextDef[size_t(r)] == e) set_next_def(r, definition_below(r, e));
     if (lastUse[size_t(r)] == e) {
       CgInstr* lowest = nullptr;
-      for (const PendingUse& u : list)
+      for (const PendingUse& u : pending[size_t(r)])
         if (!lowest || u.instr->number > lowest->number) lowest = u.instr;
-      lastUse[size_t(r)] = block->liveOut.test(r) ? block->last : lowest;
+      set_last_use(r, block->liveOut.test(r) ? block->last : lowest);
     }
   }
 }
@@ -299,6 +419,7 @@ CgInstr* FlowState::definition_below(int r, CgInstr* e) {
 
 void FlowState::remove(CgInstr* e) {
   if (ruleAt && e != ruleAt && e->number > ruleAt->number) removedBelow = true;
+  note_change(e);
   forget(e);
   delete_in_block(cx, e, block);
   changed = true;
@@ -660,7 +781,7 @@ void rename_uses(FlowState& st, int d, CgRegister* to, Direction dir, int depth)
   st.touch(d);
   int n = register_number(to);
   st.touch(n);
-  auto& list = st.pending[size_t(d)];
+  std::vector<PendingUse> list = st.pending[size_t(d)];
   size_t keep = list.size();
   while (keep > 0 && !list[keep - 1].replaced) --keep;
   bool defined = false;
@@ -673,17 +794,20 @@ void rename_uses(FlowState& st, int d, CgRegister* to, Direction dir, int depth)
       replace_register(copy, d, to);
       i->operands[u.operand] = copy;
       rebuild_instruction(st.cx, i, 0);
+      st.note_change(u.instr);
       if (!defined && writes_through(st.cx, i, u.operand)) {
-        st.nextDef[size_t(n)] = u.instr;
+        st.set_next_def(n, u.instr);
         defined = true;
       }
     }
     st.add_use(n, u.instr, u.operand);
   }
   list.resize(keep);
-  auto& moved = st.pending[size_t(n)];
+  st.set_uses(d, std::move(list));
+  std::vector<PendingUse> moved = st.pending[size_t(n)];
   std::stable_sort(moved.begin(), moved.end(),
                    [](const PendingUse& a, const PendingUse& b) { return a.instr->number > b.instr->number; });
+  st.set_uses(n, std::move(moved));
   CgRegister* dr = st.reg(d);
   for (CgRelation* rel = dr ? dr->relations : nullptr; rel; rel = rel->next) {
     if (!rel->target) continue;
@@ -769,11 +893,14 @@ bool is_plain_move(CgContext& cx, CgInstr* q, uint32_t access) {
 // ---------------------------------------------------------------- the block pass
 
 void reset_block(FlowState& st, CgBlock* b) {
+  st.begin_walk();
+  for (int32_t n : st.mentioned) st.mentions[size_t(n)].clear();
+  st.mentioned.clear();
   for (int r : st.touched) {
     st.isTouched[size_t(r)] = 0;
-    st.pending[size_t(r)].clear();
-    st.nextDef[size_t(r)] = nullptr;
-    st.lastUse[size_t(r)] = nullptr;
+    st.tables.pending[size_t(r)].clear();
+    st.tables.nextDef[size_t(r)] = nullptr;
+    st.tables.lastUse[size_t(r)] = nullptr;
   }
   st.touched.clear();
   st.block = b;
@@ -949,6 +1076,7 @@ void target_definitions(FlowState& st, CgInstr* q) {
     if (!can_rename(st, mr, &w, 1)) continue;
     set_operand(cx, q, j, replacement);
     rebuild_instruction(cx, q, 0);
+    st.note_change(q);
     st.close_range(mr, q);
     st.remove(move);
     // q's registers have changed.
@@ -1038,8 +1166,8 @@ void bookkeeping(FlowState& st, CgInstr* q) {
         const bool defined = st.block->def.test(r), used = st.block->use.test(r);
         st.close_range(r, q);
         if (part) {
-          if (!defined) st.block->def.clear(r);
-          if (used) st.block->use.set(r);
+          if (!defined) st.set_def_bit(r, false);
+          if (used) st.set_use_bit(r, true);
         }
       }
     }
@@ -1109,7 +1237,7 @@ void finish_block(FlowState& st, CgBlock* b) {
       if (!last || !st.recordable(r)) return;
       CgRegister* x = st.reg(r);
       bool liveIn = b->liveIn.test(r);
-      PendingUse* first = st.first_use(r);
+      const PendingUse* first = st.first_use(r);
       int uses = int(st.pending[size_t(r)].size());
       if (liveIn || !first || st.nextDef[size_t(r)] != first->instr) {
         if (liveIn && !find_relation(x, SON)) {
@@ -1141,13 +1269,24 @@ bool run_block_pass(FlowState& st, CgBlock* b) {
     CgInstr* e = b->last;
     while (e && b->first && e->number >= b->first->number) {
       CgInstr* prev = e->prev;
-      if (is_machine_instruction(e)) walk_instruction(st, e);
+      if (is_machine_instruction(e)) {
+        st.reach(e);
+        walk_instruction(st, e);
+      }
       if (st.removedBelow) {
         st.removedBelow = false;
         // What the walk knows of the instructions below is stale (and so
-        // are the block's use and definition sets): walk it again from its
-        // end, unless it has been walked again too often already.
+        // are the block's use and definition sets): walk it again, from a
+        // checkpoint below the change where there is one, else from its
+        // end, unless it has been walked again from there too often
+        // already. Going back to a checkpoint follows a deletion, so a
+        // block is gone back over fewer times than it has instructions.
         if (st.mayWalkAgain) {
+          restarted = true;
+          if (CgInstr* from = st.go_back()) {
+            e = from;
+            continue;
+          }
           stale = true;
           break;
         }

@@ -117,11 +117,18 @@ bool fits_at(Match& m, CgInstr* e, int k, const CgOperandImage& x) {
 void rewrite(Match& m, CgInstr* e, int k, const CgOperandImage& x, int check) {
   set_operand(m.st.cx, e, k, x);
   rebuild_instruction(m.st.cx, e, check);
+  m.st.note_change(e);
+}
+// e becomes another instruction with new operands, rebuilt.
+void reshape(Match& m, CgInstr* e, int number, std::initializer_list<const CgOperandImage*> ops, int check) {
+  reshape_instruction(m.st.cx, e, number, ops);
+  rebuild_instruction(m.st.cx, e, check);
+  m.st.note_change(e);
 }
 // The only pending use of r, when it is one.
 CgInstr* only_use(Match& m, int r, int* operand = nullptr) {
   if (r < 0 || !m.st.single_use(r)) return nullptr;
-  PendingUse* u = m.st.first_use(r);
+  const PendingUse* u = m.st.first_use(r);
   if (operand) *operand = u->operand;
   return u->instr->kind == CgInstr::Instruction ? u->instr : nullptr;
 }
@@ -170,10 +177,9 @@ bool c_move_back(Match& m) {
 }
 RuleResult a_move_back(Match& m) {
   m.st.remove(m.a);
-  m.st.touch(m.r1);
-  m.st.nextDef[size_t(m.r1)] = nullptr;
-  m.st.block->use.set(m.r0);
-  m.st.block->liveOut.set(m.r0);
+  m.st.set_next_def(m.r1, nullptr);
+  m.st.set_use_bit(m.r0, true);
+  m.st.set_live_out(m.r0, true);
   return RuleResult::Changed;
 }
 
@@ -229,6 +235,7 @@ bool c_dead_pop(Match& m) {
   if (!m.st.pending[size_t(rr)].empty() || !m.st.dead_after(rr) || !m.st.sons_unused(rr)) return false;
   int depth = 1;
   for (CgInstr* e = m.q->prev; e; e = e->prev) {
+    m.st.note_looked_at(e);
     if (!is_machine_instruction(e)) {
       if (is_label(e) || e == m.st.block->first) return false;
       continue;
@@ -294,12 +301,12 @@ RuleResult a_load_through_stack(Match& m) {
   rewrite(m, m.q, 0, *opnd(m.b, 0), 0);
   st.remove(m.b);
   st.remove(m.a);
-  st.nextDef[size_t(m.r1)] = m.q;
+  st.set_next_def(m.r1, m.q);
   st.defs.clear(m.r0);
   mark_register_set(st.cx, &st.defs, st.reg(m.r1), true);
-  st.block->use.set(m.r1);
-  st.block->def.clear(m.r1);
-  st.block->liveOut.clear(m.r1);
+  st.set_use_bit(m.r1, true);
+  st.set_def_bit(m.r1, false);
+  st.set_live_out(m.r1, false);
   return RuleResult::Changed;
 }
 
@@ -321,7 +328,7 @@ bool c_store_through_iy(Match& m) {
 RuleResult a_store_through_iy(Match& m) {
   FlowState& st = m.st;
   st.drop_uses(reg::HL);
-  st.nextDef[size_t(reg::HL)] = nullptr;
+  st.set_next_def(reg::HL, nullptr);
   st.add_use(reg::IY, m.b, 0);
   st.remove(m.a);
   st.remove(m.q);
@@ -352,7 +359,7 @@ bool c_store_pushed(Match& m) {
 RuleResult a_store_pushed(Match& m) {
   FlowState& st = m.st;
   st.drop_uses(m.r1);
-  st.nextDef[size_t(m.r1)] = nullptr;
+  st.set_next_def(m.r1, nullptr);
   st.add_use_with_sons(m.r0, m.b, 1);
   CgOperandImage x = *opnd(m.q, 0);
   st.remove(m.a);
@@ -397,6 +404,7 @@ bool c_clear_a(Match& m) {
 RuleResult a_clear_a(Match& m) {
   reshape_instruction(m.st.cx, m.q, ins::CLRA, {});
   m.q->width = uint8_t(instr_length(m.st.cx, m.q));
+  m.st.note_change(m.q);
   return RuleResult::Continue;
 }
 
@@ -423,7 +431,7 @@ bool c_load_slot_into(Match& m) {
 RuleResult a_load_slot_into(Match& m) {
   FlowState& st = m.st;
   st.drop_uses(m.r0);
-  st.block->use.set(m.r1);
+  st.set_use_bit(m.r1, true);
   rewrite(m, m.q, 0, *opnd(m.a, 0), 0);
   st.remove(m.a);
   return RuleResult::Changed;
@@ -482,10 +490,10 @@ bool c_add_swap(Match& m) {
 RuleResult a_add_swap(Match& m) {
   FlowState& st = m.st;
   st.add_use_with_sons(reg::HL, m.b, 0);
-  st.block->use.clear(m.r0);
+  st.set_use_bit(m.r0, false);
   st.drop_uses(m.r0);
   rewrite(m, m.a, 0, *opnd(m.q, 0), 0);
-  st.nextDef[size_t(m.r0)] = m.a;
+  st.set_next_def(m.r0, m.a);
   st.remove(m.q);
   return RuleResult::Handled;
 }
@@ -537,7 +545,7 @@ RuleResult a_fold_inc_iy(Match& m) {
 bool c_copy_back(Match& m) {
   if (!m.is(ins::LD) || !both_registers(m.q)) return false;
   int r = reg_at(m.q, 0), s = reg_at(m.q, 1);
-  PendingUse* u = m.st.first_use(r);
+  const PendingUse* u = m.st.first_use(r);
   if (!u || !is(u->instr, ins::LD) || !both_registers(u->instr) || reg_at(u->instr, 0) != s || reg_at(u->instr, 1) != r)
     return false;
   CgInstr* back = u->instr;
@@ -575,8 +583,7 @@ bool c_and_or(Match& m) {
 bool c_jmp(Match& m) { return m.is(ins::JMP) && opnd(m.q, 0)->mode == am::SYMADDR; }
 RuleResult a_jmp(Match& m) {
   CgOperandImage label = *opnd(m.q, 0);
-  reshape_instruction(m.st.cx, m.q, ins::JR, {nullptr, &label});
-  rebuild_instruction(m.st.cx, m.q, 1);
+  reshape(m, m.q, ins::JR, {nullptr, &label}, 1);
   return RuleResult::Continue;
 }
 
@@ -616,8 +623,7 @@ bool c_lea_copy(Match& m) {
 }
 RuleResult a_lea_copy(Match& m) {
   CgOperandImage dst = *opnd(m.a, 0), src = *opnd(m.q, 1);
-  reshape_instruction(m.st.cx, m.a, ins::LEA, {&dst, &src});
-  rebuild_instruction(m.st.cx, m.a, 0);
+  reshape(m, m.a, ins::LEA, {&dst, &src}, 0);
   m.st.remove(m.q);
   return RuleResult::Handled;
 }
@@ -787,8 +793,8 @@ RuleResult a_lea_hl_load(Match& m) {
   rewrite(m, m.a, 1, iy_displaced(opnd(m.q, 1), 0), 0);
   st.add_use_with_sons(reg::IY, m.a, 1);
   st.drop_uses(reg::HL);
-  st.nextDef[size_t(reg::HL)] = nullptr;
-  st.block->use.clear(reg::HL);
+  st.set_next_def(reg::HL, nullptr);
+  st.set_use_bit(reg::HL, false);
   st.remove(m.q);
   return RuleResult::Handled;
 }
@@ -881,8 +887,7 @@ bool c_symbol_address(Match& m) {
 RuleResult a_symbol_address(Match& m) {
   CgOperandImage dst = *opnd(m.a, 0), address = *opnd(m.q, 1);
   address.value += opnd(m.a, 1)->value;
-  reshape_instruction(m.st.cx, m.a, ins::LD, {&dst, &address});
-  rebuild_instruction(m.st.cx, m.a, 0);
+  reshape(m, m.a, ins::LD, {&dst, &address}, 0);
   m.st.remove(m.q);
   return RuleResult::Handled;
 }
