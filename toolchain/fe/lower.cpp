@@ -768,8 +768,13 @@ void Lowering::initObject(const Type* t, Init* in, const std::function<IrNode*()
       }
       if (in && size_t(i) < in->elems.size()) e = in->elems[size_t(i)];
       int32_t off = i * esize;
-      initObject(t->base, e, [this, address, off, it]() {
-        return b_.binary(nk::ADD, address(), b_.constant(it, off));
+      // A structure or union element is reached through a pointer of its
+      // own type, as an index expression reaches it: its members are read
+      // off that pointer.
+      const Type* element = t->base->unqual;
+      initObject(t->base, e, [this, address, off, it, element]() {
+        IrNode* at = b_.binary(nk::ADD, address(), b_.constant(it, off));
+        return element->isRecord() ? b_.convert(irType(tt_.pointerTo(element)), at) : at;
       });
     }
     return;

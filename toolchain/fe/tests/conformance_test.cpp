@@ -133,6 +133,44 @@ TEST_P(Conformance, TargetPrintsTheExpectedOutput) {
 INSTANTIATE_TEST_SUITE_P(Programs, Conformance, ::testing::ValuesIn(programs()),
                          [](const auto& info) { return info.param; });
 
+// Programs of the set that once stopped the compiler at every level (the
+// initialisers of automatic arrays of one-member structures and unions),
+// built at each of the five levels.
+const char* const kEveryLevel[] = {"aggregates2d"};
+const char* const kLevels[] = {"-noopt", "", "-globalopt", "-optsize", "-optspeed"};
+const char* const kLevelNames[] = {"NoOpt", "Defaults", "GlobalOpt", "OptSize", "OptSpeed"};
+
+class ConformanceLevels : public ::testing::TestWithParam<std::tuple<const char*, size_t>> {};
+
+TEST_P(ConformanceLevels, TargetPrintsTheExpectedOutput) {
+  std::string missing = missingChain(true);
+  if (!missing.empty()) GTEST_SKIP() << "the conformance set runs on the simulator once the chain exists: " << missing;
+  const std::string name = std::get<0>(GetParam());
+  const std::string level = kLevels[std::get<1>(GetParam())];
+  auto dir = makeTempDir("fe_conf_levels");
+  fs::copy_file(kConformance / (name + ".c"), dir / (name + ".c"));
+  fs::copy_file(kConformance / "conf.h", dir / "conf.h");
+  std::vector<std::string> args = {"-asm", "-link", "-of:intel"};
+  if (!level.empty()) args.push_back(level);
+  args.push_back(name + ".c");
+  std::string out;
+  ASSERT_EQ(run(dir, kBuild + "/bin/vexacc", args, &out), 0) << out;
+  ASSERT_EQ(run(dir, kBuild + "/bin/simrun",
+                {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out),
+            0)
+      << out;
+  if (out.rfind("Loaded ", 0) == 0) out.erase(0, out.find('\n') + 1);
+  std::string expected = readFile(kConformance / (name + ".expected"));
+  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ConformanceLevels,
+                         ::testing::Combine(::testing::ValuesIn(kEveryLevel), ::testing::Range(size_t(0), std::size(kLevels))),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" + kLevelNames[std::get<1>(info.param)];
+                         });
+
 // The first thing a new user tries: main returns fib(20).
 TEST(ConformanceFib, MainReturnsFib20InHL) {
   std::string missing = missingChain(false);
