@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +84,7 @@ struct Rule {
   Assoc assoc = Assoc::kNone;
   std::string action;
   long arg = 0;
+  std::string arg_name;  // a named argument, written as is (the %include headers declare it)
   std::string where;
 };
 
@@ -166,8 +168,32 @@ struct PendingRule {
   std::string prec;
   std::string action;
   long arg = 0;
+  std::string arg_name;
   std::string where;
 };
+
+// A C++ name, possibly qualified (`a::b`): what an action argument may be
+// when it is not a number.
+bool is_cpp_name(const std::string& text) {
+  if (text.empty() || text.front() == ':' || text.back() == ':') {
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ':') {
+      if (i + 1 >= text.size() || text[i + 1] != ':' || (i + 2 < text.size() && text[i + 2] == ':')) {
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    const bool starts = i == 0 || text[i - 1] == ':';
+    if (!(std::isalpha(c) || c == '_' || (!starts && std::isdigit(c)))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 class Reader {
  public:
@@ -264,11 +290,14 @@ class Reader {
         }
         r.action = w[i + 1].text;
         if (i + 2 < w.size()) {
-          r.arg = std::strtol(w[i + 2].text.c_str(), nullptr, 0);
+          const std::string& text = w[i + 2].text;
           char* end = nullptr;
-          std::strtol(w[i + 2].text.c_str(), &end, 0);
-          if (*end != '\0' || w[i + 2].text.empty()) {
-            fail(where, "bad action argument '" + w[i + 2].text + "'");
+          r.arg = std::strtol(text.c_str(), &end, 0);
+          if (!w[i + 2].quoted && is_cpp_name(text)) {
+            r.arg = 0;
+            r.arg_name = text;
+          } else if (*end != '\0' || text.empty()) {
+            fail(where, "bad action argument '" + text + "'");
           }
         }
         if (i + 3 < w.size()) {
@@ -434,6 +463,7 @@ void Reader::finish() {
     r.where = p.where;
     r.action = p.action;
     r.arg = p.arg;
+    r.arg_name = p.arg_name;
     for (const Word& w : p.rhs) {
       const std::string key = w.quoted ? "\"" + w.text : w.text;
       auto t = terminal_by_name_.find(key);
@@ -1044,12 +1074,19 @@ std::string c_string(const std::string& s) {
   return out + "\"";
 }
 
+// Numbers, or texts written as they are (names the includes declare).
 template <typename V>
 void write_array(std::ostream& o, const char* type, const char* name, const V& values) {
   o << "const " << type << " " << name << "[] = {";
   size_t i = 0;
   for (const auto& v : values) {
-    o << (i % 16 == 0 ? "\n  " : " ") << static_cast<long long>(v) << ",";
+    o << (i % 16 == 0 ? "\n  " : " ");
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+      o << v;
+    } else {
+      o << static_cast<long long>(v);
+    }
+    o << ",";
     ++i;
   }
   if (values.empty()) {
@@ -1207,9 +1244,11 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
     c << "  " << (r.action.empty() ? "nullptr" : c_string(r.action)) << ",\n";
   }
   c << "};\n\n}  // namespace\n\n";
-  std::vector<long> args;
+  // A named argument is written as its name, so the grammar and the code
+  // its actions reach share one definition of the number.
+  std::vector<std::string> args;
   for (const Rule& r : g.rules) {
-    args.push_back(r.arg);
+    args.push_back(r.arg_name.empty() ? std::to_string(static_cast<long long>(r.arg)) : r.arg_name);
   }
   write_array(c, "int32_t", "kRuleArgs", args);
   if (!apart) {

@@ -286,73 +286,73 @@ int ok(void (*action)()) {
 std::vector<ExecutorEntry> makeTable() {
     const std::vector<C> none;
     std::vector<ExecutorEntry> t = {
-        {3, {C::Text},
+        {CMDCODE_UPLOAD, {C::Text},
          [](ExecutorArgs& a) {
              cmdLoadExecutable(textAt(a, 0), 0);
              return ok(cmdStartDebugSession);
          }},
-        {4, {C::Text}, [](ExecutorArgs& a) { return cmdVerifyExecutable(textAt(a, 0), 0), 1; }},
-        {5, none, [](ExecutorArgs&) { return ok(cmdReset); }},
-        {6, none, [](ExecutorArgs&) { return cmdGo(), 1; }},
-        {7, {C::Text}, goToFunction},
+        {CMDCODE_VERIFY, {C::Text}, [](ExecutorArgs& a) { return cmdVerifyExecutable(textAt(a, 0), 0), 1; }},
+        {CMDCODE_RESET, none, [](ExecutorArgs&) { return ok(cmdReset); }},
+        {CMDCODE_GO, none, [](ExecutorArgs&) { return cmdGo(), 1; }},
+        {CMDCODE_GO_TO_FUNCTION, {C::Text}, goToFunction},
         // The count of the step forms is accepted and not passed on: one step.
-        {9, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepOver); }},
-        {10, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepInto); }},
-        {17, none, [](ExecutorArgs&) { return ok(cmdListBreakpoints); }},
-        {24, none, showCycles},
-        {29, {C::Text}, showRegister},
-        {30, {C::Integer, C::Integer}, showRegisterFile},
-        {31, {C::Text}, listSymbol},
-        {32, none, listSymbols},
-        {33, none, [](ExecutorArgs&) { return 1; }},
-        {34, none, showScope},
-        {35, none, [](ExecutorArgs&) { return post("SHOW_WATCH_LOCAL", COMMAND_ERROR), 1; }},
-        {36, none, [](ExecutorArgs&) { return 1; }},
-        {37, none, [](ExecutorArgs&) { return ok(cmdDeleteAllBreakpoints); }},
-        {38, {C::AsIs, C::Integer},
+        {CMDCODE_STEP, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepOver); }},
+        {CMDCODE_STEP_IN, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepInto); }},
+        {CMDCODE_LIST_BREAKPOINTS, none, [](ExecutorArgs&) { return ok(cmdListBreakpoints); }},
+        {CMDCODE_SHOW_CYCLES, none, showCycles},
+        {CMDCODE_SHOW_REGISTER, {C::Text}, showRegister},
+        {CMDCODE_SHOW_REGISTER_FILE, {C::Integer, C::Integer}, showRegisterFile},
+        {CMDCODE_LIST_SYMBOL, {C::Text}, listSymbol},
+        {CMDCODE_LIST_SYMBOLS, none, listSymbols},
+        {CMDCODE_SHOW_WATCH, none, [](ExecutorArgs&) { return 1; }},
+        {CMDCODE_SHOW_WATCH_FUNCTION, none, showScope},
+        {CMDCODE_SHOW_WATCH_LOCALS, none, [](ExecutorArgs&) { return post("SHOW_WATCH_LOCAL", COMMAND_ERROR), 1; }},
+        {CMDCODE_SHOW_WATCH_ALL, none, [](ExecutorArgs&) { return 1; }},
+        {CMDCODE_CANCEL_ALL, none, [](ExecutorArgs&) { return ok(cmdDeleteAllBreakpoints); }},
+        {CMDCODE_CANCEL_LINE, {C::AsIs, C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              deleteBreakpointAtLine(at(a, 1).integer(), breakpointPath(at(a, 0)));
              return 1;
          }},
-        {39, {C::Text},
+        {CMDCODE_CANCEL_SYMBOL, {C::Text},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              deleteBreakpointAtSymbol(textAt(a, 0), nullptr);
              return 1;
          }},
-        {40, {C::Integer},
+        {CMDCODE_CANCEL_BREAKPOINT, {C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              deleteBreakpoint(static_cast<int16_t>(at(a, 0).number));
              return 1;
          }},
-        {41, none,
+        {CMDCODE_DISABLE_ALL_BREAKPOINTS, none,
          [](ExecutorArgs&) {
              CommandsRunningGuard guard;
              disableAllBreakpoints();
              return 1;
          }},
-        {42, {C::Integer},
+        {CMDCODE_DISABLE_BREAKPOINT, {C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              disableBreakpoint(at(a, 0).integer());
              return 1;
          }},
-        {43, none,
+        {CMDCODE_ENABLE_ALL_BREAKPOINTS, none,
          [](ExecutorArgs&) {
              CommandsRunningGuard guard;
              enableAllBreakpoints();
              return 1;
          }},
-        {44, {C::Integer},
+        {CMDCODE_ENABLE_BREAKPOINT, {C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              enableBreakpoint(at(a, 0).integer());
              return 1;
          }},
-        {48, {C::AsIs, C::Integer, C::Integer, C::Text, C::Text, C::Integer}, toggleLineBreakpoint},
-        {49, {C::Text, C::Integer, C::Text, C::Text, C::Integer},
+        {CMDCODE_BREAKPOINT_AT_LINE, {C::AsIs, C::Integer, C::Integer, C::Text, C::Text, C::Integer}, toggleLineBreakpoint},
+        {CMDCODE_BREAKPOINT_AT_SYMBOL, {C::Text, C::Integer, C::Text, C::Text, C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              const std::string* symbol = textPointer(a, 0);
@@ -360,34 +360,34 @@ std::vector<ExecutorEntry> makeTable() {
                                    textPointer(a, 3), false);
              return 1;
          }},
-        {50, {C::Integer, C::Integer, C::Text, C::Text, C::Integer},
+        {CMDCODE_BREAKPOINT_AT_ADDRESS, {C::Integer, C::Integer, C::Text, C::Text, C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              setBreakpointAtAddress(static_cast<uint32_t>(at(a, 0).number), at(a, 4).integer(), at(a, 1).integer(),
                                     textPointer(a, 2), textPointer(a, 3), false);
              return 1;
          }},
-        {51, {C::Integer, C::Integer, C::Integer, C::Integer},
+        {CMDCODE_BREAKPOINT_WHEN, {C::Integer, C::Integer, C::Integer, C::Integer},
          [](ExecutorArgs& a) {
              const uint32_t mask = static_cast<uint32_t>(at(a, 3).number);
              cmdSetBreakpoint(at(a, 0).integer(), static_cast<uint32_t>(at(a, 2).number), &mask);
              return 1;
          }},
-        {82, none, [](ExecutorArgs&) { return 1; }},
-        {84, none, [](ExecutorArgs&) { return ok(cmdStop); }},
-        {85, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepOut); }},
-        {94, {C::Integer, C::Integer},
+        {CMDCODE_LIST_WATCH, none, [](ExecutorArgs&) { return 1; }},
+        {CMDCODE_STOP, none, [](ExecutorArgs&) { return ok(cmdStop); }},
+        {CMDCODE_STEP_OUT, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepOut); }},
+        {CMDCODE_CANCEL_BREAKPOINT_WHEN, {C::Integer, C::Integer},
          [](ExecutorArgs& a) { return cmdClearBreakpoint(static_cast<uint32_t>(at(a, 1).number)), 1; }},
-        {95, {C::AsIs},
+        {CMDCODE_SYMBOL_LOCATION, {C::AsIs},
          [](ExecutorArgs& a) { return a.empty() ? 0 : symbolLocationValue(a[0].operand.record); }},
-        {96, none, [](ExecutorArgs& a) { return unsupportedValue(a, false); }},
-        {97, none, [](ExecutorArgs& a) { return unsupportedValue(a, true); }},
-        {98, none, [](ExecutorArgs&) { return ok(cmdStartDebugSession); }},
-        {99, none, [](ExecutorArgs&) { return ok(cmdLoadProgram); }},
-        {102, {C::Text, C::Integer}, [](ExecutorArgs& a) { return cmdNotSupported(at(a, 0).textOrNull()), 1; }},
-        {128, {C::Text, C::Text}, setRegister},
-        {129, {C::Text}, showRegisterGroup},
-        {130, none,
+        {CMDCODE_WDIPUT, none, [](ExecutorArgs& a) { return unsupportedValue(a, false); }},
+        {CMDCODE_UNSUPPORTED_VALUE, none, [](ExecutorArgs& a) { return unsupportedValue(a, true); }},
+        {CMDCODE_CONNECT, none, [](ExecutorArgs&) { return ok(cmdStartDebugSession); }},
+        {CMDCODE_DOWNLOAD, none, [](ExecutorArgs&) { return ok(cmdLoadProgram); }},
+        {CMDCODE_SHELL_COMMAND, {C::Text, C::Integer}, [](ExecutorArgs& a) { return cmdNotSupported(at(a, 0).textOrNull()), 1; }},
+        {CMDCODE_SET_REGISTER, {C::Text, C::Text}, setRegister},
+        {CMDCODE_SHOW_REGISTER_GROUP, {C::Text}, showRegisterGroup},
+        {CMDCODE_UPDATE_DEBUG_WINDOWS, none,
          [](ExecutorArgs&) {
              CommandsRunningGuard guard;
              refreshStopLocation();
@@ -396,37 +396,37 @@ std::vector<ExecutorEntry> makeTable() {
         // Flash, OTP, checksums, trace, trigger events, FBDS and memory
         // files: the conversions are the executor's, the operations those
         // of the actions that install them.
-        {100, {C::Integer, C::Integer}, nullptr},
-        {101, none, nullptr},
-        {103, none, nullptr},
-        {104, none, [](ExecutorArgs&) { return ok(cmdEventsSetup); }},
-        {105, none, [](ExecutorArgs&) { return cmdEventsEnable(false), 1; }},
-        {106, none, [](ExecutorArgs&) { return cmdEventsEnable(true), 1; }},
-        {107, none, [](ExecutorArgs&) { return ok(cmdEventsReset); }},
-        {108, {C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
+        {CMDCODE_FLASH, {C::Integer, C::Integer}, nullptr},
+        {CMDCODE_FLASH_SETUP, none, nullptr},
+        {CMDCODE_TRACE_SETUP, none, nullptr},
+        {CMDCODE_EVENTS_SETUP, none, [](ExecutorArgs&) { return ok(cmdEventsSetup); }},
+        {CMDCODE_EVENTS_DISABLE, none, [](ExecutorArgs&) { return cmdEventsEnable(false), 1; }},
+        {CMDCODE_EVENTS_ENABLE, none, [](ExecutorArgs&) { return cmdEventsEnable(true), 1; }},
+        {CMDCODE_EVENTS_RESET, none, [](ExecutorArgs&) { return ok(cmdEventsReset); }},
+        {CMDCODE_EVENT_PORT_FORM, {C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
                C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::Integer, C::AsIs},
          nullptr},
-        {109, {C::Integer, C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
+        {CMDCODE_EVENT_REGISTER_FORM, {C::Integer, C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
                C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
                C::EventOther, C::EventOther},
          nullptr},
-        {110, {C::Text, C::Text}, nullptr},
-        {111, {C::Decimal, C::Text, C::Text, C::Integer}, nullptr},
-        {112, none, nullptr},
-        {113, {C::Integer}, [](ExecutorArgs& a) { return cmdEventReset(at(a, 0).integer()), 1; }},
-        {114, {C::Hex, C::Hex}, nullptr},
-        {115, {C::Text}, nullptr},
-        {116, none, nullptr},
-        {117, {C::Integer}, nullptr},
-        {120, {C::Integer, C::Text, C::BitList, C::Hex, C::Hex, C::Hex, C::OtpIncrement, C::Pad, C::Integer}, nullptr},
-        {121, none, nullptr},
-        {123, {C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Text, C::Text, C::Integer, C::Integer,
+        {CMDCODE_TRACE_SET, {C::Text, C::Text}, nullptr},
+        {CMDCODE_TRACE_GET, {C::Decimal, C::Text, C::Text, C::Integer}, nullptr},
+        {CMDCODE_TRACE_CLEAR, none, nullptr},
+        {CMDCODE_EVENTS_RESET_NUMBER, {C::Integer}, [](ExecutorArgs& a) { return cmdEventReset(at(a, 0).integer()), 1; }},
+        {CMDCODE_CRC, {C::Hex, C::Hex}, nullptr},
+        {CMDCODE_CHECKSUM, {C::Text}, nullptr},
+        {CMDCODE_SHOW_FBDS_SIZE, none, nullptr},
+        {CMDCODE_SET_FBDS_SIZE, {C::Integer}, nullptr},
+        {CMDCODE_OTP, {C::Integer, C::Text, C::BitList, C::Hex, C::Hex, C::Hex, C::OtpIncrement, C::Pad, C::Integer}, nullptr},
+        {CMDCODE_OTP_SETUP, none, nullptr},
+        {CMDCODE_FLASH_OPTIONS, {C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Text, C::Text, C::Integer, C::Integer,
                C::Integer, C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Integer, C::Integer, C::Integer},
          nullptr},
-        {124, none, nullptr},
-        {125, {C::Text, C::Integer, C::Text, C::HexOrZero}, nullptr},
-        {126, {C::Text, C::Integer, C::Text, C::HexOrZero, C::HexOrZero}, nullptr},
-        {127, {C::Text, C::Text, C::HexOrZero, C::HexOrZero}, nullptr},
+        {CMDCODE_FLASH_HELP, none, nullptr},
+        {CMDCODE_LOAD_MEMORY, {C::Text, C::Integer, C::Text, C::HexOrZero}, nullptr},
+        {CMDCODE_SAVE_MEMORY, {C::Text, C::Integer, C::Text, C::HexOrZero, C::HexOrZero}, nullptr},
+        {CMDCODE_FILL_MEMORY, {C::Text, C::Text, C::HexOrZero, C::HexOrZero}, nullptr},
     };
     return t;
 }

@@ -1,6 +1,7 @@
 // The debugger command executor: the one dispatcher through which the
 // command forms run debugger, breakpoint, register, symbol, flash, OTP,
-// trace, checksum and memory commands by a numeric code.
+// trace, checksum and memory commands by a code (CmdCode, commandcodes.h,
+// which the command grammar names too).
 //
 // The executor is a table: each row names a code, how each operand the
 // form passes is converted (texts that stand for numbers, records loaded
@@ -13,8 +14,8 @@
 //
 // Failures are messages only: the executor never throws (an exception of
 // an operation becomes an error message) and answers 0 only for a function
-// that GO cannot find (code 7) and for a value that is no static symbol
-// (code 95).
+// that GO cannot find (CMDCODE_GO_TO_FUNCTION) and for a value that is no
+// static symbol (CMDCODE_SYMBOL_LOCATION).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "cmdvalue.h"
+#include "commandcodes.h"
 
 namespace velmora::cmdactions {
 
@@ -64,13 +66,13 @@ struct ExecutorEntry {
 };
 
 // Runs a code with the form's operands. Records the operation changes
-// (codes 95 and 97) are written back.
+// (CMDCODE_SYMBOL_LOCATION, CMDCODE_UNSUPPORTED_VALUE) are written back.
 int executeDebugCommand(int code, std::span<CmdOperand> operands);
 int executeDebugCommand(int code, std::vector<CmdOperand> operands);
 
-// The operation of a code that has a row (codes 100 to 127 are left to the
-// flash, OTP, trace, event and memory-file actions); false for a code
-// without one.
+// The operation of a code that has a row (the flash, OTP, trace, event,
+// checksum, FBDS and memory-file codes are left to the actions that own
+// them); false for a code without one.
 bool setExecutorOperation(int code, ExecutorOperation operation);
 // The row of a code, or null.
 const ExecutorEntry* findExecutorEntry(int code);

@@ -295,19 +295,19 @@ void cmdSetFbdsSize(int32_t size) {
 }
 
 void installMemoryCommandActions() {
-    setExecutorOperation(114, [](ExecutorArgs& a) { return cmdCrc(unsignedAt(a, 0), unsignedAt(a, 1)), 1; });
-    setExecutorOperation(115, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_CRC, [](ExecutorArgs& a) { return cmdCrc(unsignedAt(a, 0), unsignedAt(a, 1)), 1; });
+    setExecutorOperation(CMDCODE_CHECKSUM, [](ExecutorArgs& a) {
         return cmdFileChecksum(a.empty() ? nullptr : a[0].textOrNull()), 1;
     });
-    setExecutorOperation(116, [](ExecutorArgs&) { return cmdShowFbdsSize(), 1; });
-    setExecutorOperation(117, [](ExecutorArgs& a) { return cmdSetFbdsSize(intAt(a, 0)), 1; });
-    setExecutorOperation(125, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_SHOW_FBDS_SIZE, [](ExecutorArgs&) { return cmdShowFbdsSize(), 1; });
+    setExecutorOperation(CMDCODE_SET_FBDS_SIZE, [](ExecutorArgs& a) { return cmdSetFbdsSize(intAt(a, 0)), 1; });
+    setExecutorOperation(CMDCODE_LOAD_MEMORY, [](ExecutorArgs& a) {
         return cmdLoadMemory(textAt(a, 0), intAt(a, 1), textAt(a, 2), unsignedAt(a, 3)), 1;
     });
-    setExecutorOperation(126, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_SAVE_MEMORY, [](ExecutorArgs& a) {
         return cmdSaveMemory(textAt(a, 0), intAt(a, 1), textAt(a, 2), unsignedAt(a, 3), unsignedAt(a, 4)), 1;
     });
-    setExecutorOperation(127, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_FILL_MEMORY, [](ExecutorArgs& a) {
         return cmdFillMemory(textAt(a, 0), textAt(a, 1), unsignedAt(a, 2), unsignedAt(a, 3)), 1;
     });
 }

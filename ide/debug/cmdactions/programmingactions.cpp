@@ -423,16 +423,16 @@ void cmdOtpOperation(int operation, const std::string& file, int64_t optionBits,
 }
 
 void installProgrammingCommandActions() {
-    setExecutorOperation(100, [](ExecutorArgs& a) { return cmdFlashOperation(static_cast<int>(numberAt(a, 0)), numberAt(a, 1) == 1), 1; });
-    setExecutorOperation(101, [](ExecutorArgs&) { return cmdFlashSetup(), 1; });
-    setExecutorOperation(124, [](ExecutorArgs&) { return cmdFlashHelp(), 1; });
-    setExecutorOperation(121, [](ExecutorArgs&) { return cmdOtpSetup(), 1; });
-    setExecutorOperation(120, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_FLASH, [](ExecutorArgs& a) { return cmdFlashOperation(static_cast<int>(numberAt(a, 0)), numberAt(a, 1) == 1), 1; });
+    setExecutorOperation(CMDCODE_FLASH_SETUP, [](ExecutorArgs&) { return cmdFlashSetup(), 1; });
+    setExecutorOperation(CMDCODE_FLASH_HELP, [](ExecutorArgs&) { return cmdFlashHelp(), 1; });
+    setExecutorOperation(CMDCODE_OTP_SETUP, [](ExecutorArgs&) { return cmdOtpSetup(), 1; });
+    setExecutorOperation(CMDCODE_OTP, [](ExecutorArgs& a) {
         return cmdOtpOperation(static_cast<int>(numberAt(a, 0)), textAt(a, 1), numberAt(a, 2), numberAt(a, 3),
                                numberAt(a, 4), numberAt(a, 5), numberAt(a, 6), numberAt(a, 7), numberAt(a, 8) == 1),
                1;
     });
-    setExecutorOperation(123, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_FLASH_OPTIONS, [](ExecutorArgs& a) {
         FlashOptionsRecord r;
         r.file = textAt(a, 0);
         r.base = textAt(a, 1);

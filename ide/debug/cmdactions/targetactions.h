@@ -15,9 +15,12 @@
 
 namespace velmora::cmdactions {
 
-void installMemoryCommandActions();    // codes 114 to 117, 125 to 127
-void installProgrammingCommandActions(); // codes 100, 101, 120, 121, 123, 124
-void installTraceCommandActions();     // codes 103, 108 to 112
+// CRC, checksum, FBDS size, load, save and fill memory.
+void installMemoryCommandActions();
+// Flash, flash setup, options and help, OTP and OTP setup.
+void installProgrammingCommandActions();
+// Trace setup, set, get and clear, and the two trigger-event forms.
+void installTraceCommandActions();
 
 // --- memory files, CRC, checksum, FBDS ---
 // The current CPU's memory-space group of the name (any letter case) with

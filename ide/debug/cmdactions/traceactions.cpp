@@ -270,18 +270,18 @@ void cmdSetPellaEvent(const std::vector<std::string>& t, int triggerIn, int acti
 }
 
 void installTraceCommandActions() {
-    setExecutorOperation(103, [](ExecutorArgs&) { return cmdShowTraceConfig(), 1; });
-    setExecutorOperation(110, [](ExecutorArgs& a) { return cmdSetTraceOptions(textAt(a, 1), textAt(a, 0)), 1; });
-    setExecutorOperation(111, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_TRACE_SETUP, [](ExecutorArgs&) { return cmdShowTraceConfig(), 1; });
+    setExecutorOperation(CMDCODE_TRACE_SET, [](ExecutorArgs& a) { return cmdSetTraceOptions(textAt(a, 1), textAt(a, 0)), 1; });
+    setExecutorOperation(CMDCODE_TRACE_GET, [](ExecutorArgs& a) {
         const int frames = a.empty() ? -1 : static_cast<int>(a[0].number);
         return cmdSaveTrace(textAt(a, 2), frames, textAt(a, 1), a.size() < 4 || a[3].number != 0), 1;
     });
-    setExecutorOperation(112, [](ExecutorArgs&) { return cmdClearTrace(), 1; });
-    setExecutorOperation(109, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_TRACE_CLEAR, [](ExecutorArgs&) { return cmdClearTrace(), 1; });
+    setExecutorOperation(CMDCODE_EVENT_REGISTER_FORM, [](ExecutorArgs& a) {
         const std::vector<std::string> texts = conditionTexts(a, 1, a.size(), {1, 3, 5, 9});
         return cmdSetTirraEvent(a.empty() ? 0 : a[0].integer(), texts), 1;
     });
-    setExecutorOperation(108, [](ExecutorArgs& a) {
+    setExecutorOperation(CMDCODE_EVENT_PORT_FORM, [](ExecutorArgs& a) {
         const std::vector<std::string> texts = conditionTexts(a, 0, 12, {0, 2, 4, 6, 8, 10});
         const int trigger = a.size() > 12 ? a[12].integer() : -1;
         // The action: a number as passed, the BREAKONLIMIT count loaded.

@@ -1,11 +1,13 @@
 // The rule actions of the command grammar (grammar/commands.grammar), as
-// the generated tables name them, and the frame a reduction hands them.
+// the generated tables name them, and the frame a reduction hands them. The
+// executor codes the grammar's actions name come with it (commandcodes.h).
 //
 // An action runs before the rule's right side is popped: it reads the right
 // side's values from the frame and may name a result, which the parser
 // pushes for the left side (a cleared value when it names none).
 #pragma once
 #include "cmdvalue.h"
+#include "commandcodes.h"
 
 namespace velmora::cmdlang {
 

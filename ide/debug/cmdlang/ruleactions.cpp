@@ -232,7 +232,7 @@ void breakpoint(RuleFrame& f) {
     const CmdOperand temporary = operands.front();
     operands.erase(operands.begin());
     operands.push_back(temporary);
-    if (f.arg == 48 && f.length == 7) operands.insert(operands.begin(), numberOperand(0));
+    if (f.arg == CMDCODE_BREAKPOINT_AT_LINE && f.length == 7) operands.insert(operands.begin(), numberOperand(0));
     executeWith(f, f.arg, operands);
 }
 
@@ -240,7 +240,7 @@ void breakpoint(RuleFrame& f) {
 void history_to_end(RuleFrame& f) {
     std::vector<CmdOperand> operands = f.line.operandsOf(f);
     operands.insert(operands.begin() + 2, numberOperand(0));
-    executeWith(f, 16, operands);
+    executeWith(f, CMDCODE_HISTORY, operands);
 }
 
 // DEFINE INPUT FILE: file, address, repeat or close, register flag.
@@ -257,7 +257,7 @@ void define_output(RuleFrame& f) {
 
 void shell_command(RuleFrame& f) {
     const char* text = f.line.keepText(unescapeStringValue(f.text(f.length) ? f.text(f.length) : ""));
-    executeWith(f, 102, {textOperand(text), numberOperand(f.arg)});
+    executeWith(f, CMDCODE_SHELL_COMMAND, {textOperand(text), numberOperand(f.arg)});
 }
 
 // ------------------------------------------------------- direct debugger calls
@@ -542,8 +542,8 @@ void event_part_list(RuleFrame& f) {
     parts.assign(f.rhs, f.rhs + f.length);
 }
 
-// EVENT [":" n] WHEN conditions THEN actions: the register form (code 109)
-// or the port form (code 108) by the parts written.
+// EVENT [":" n] WHEN conditions THEN actions: the register form or the
+// port form by the parts written.
 void event_command(RuleFrame& f) {
     const std::vector<StackEntry>& c = f.line.eventConditions;
     const std::vector<StackEntry>& a = f.line.eventActions;
@@ -566,7 +566,7 @@ void event_command(RuleFrame& f) {
         operands.push_back(LineParse::operandOf(f.at(2)));
         for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20}) operands.push_back(text(c[static_cast<std::size_t>(i)]));
         for (const StackEntry& e : a) operands.push_back(text(e));
-        executeWith(f, 109, operands);
+        executeWith(f, CMDCODE_EVENT_REGISTER_FORM, operands);
         return;
     }
     for (int i : {0, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) operands.push_back(text(c[static_cast<std::size_t>(i)]));
@@ -576,7 +576,7 @@ void event_command(RuleFrame& f) {
                                                                         : trigger.value.intValue()));
     const StackEntry& action = a[1];
     operands.push_back(action.tag == EVENT_ABSENT ? numberOperand(-1) : LineParse::operandOf(action));
-    executeWith(f, 108, operands);
+    executeWith(f, CMDCODE_EVENT_PORT_FORM, operands);
 }
 
 }  // namespace velmora::cmdlang::grammar

@@ -483,6 +483,28 @@ TEST_F(LalrgenProgram, ActionsApartLeaveTheTablesWithoutActions) {
   EXPECT_NE(text("out.cpp").find("const Action kRuleActions[] = {\n  nullptr,\n  act,\n};"), std::string::npos);
 }
 
+// An action's argument may name a constant of the included headers instead
+// of giving its number: the name is written into kRuleArgs as it stands, so
+// the grammar and the code its actions reach share one definition. Numbers
+// are written as before; what is neither a number nor a C++ name is refused.
+TEST_F(LalrgenProgram, NamedActionArgumentsAreWrittenAsTheyStand) {
+  const GenRun r = run_lalrgen({write("named.grammar", "%include \"codes.h\"\n%token A 1\n%token B 2\n"
+                                                      "line : A => act CODE_GO\n"
+                                                      "     | B => act ns::codes::SHOW_2\n"
+                                                      "     | A B => act 0x10\n")},
+                               dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(text("out.cpp").find("const int32_t kRuleArgs[] = {\n  0, CODE_GO, ns::codes::SHOW_2, 16,\n};"),
+            std::string::npos)
+      << text("out.cpp");
+  for (const char* bad : {"1x", "a-b", "a:::b", "::a", "a::", "a:b", "a::1b"}) {
+    const GenRun refused =
+        run_lalrgen({write("bad.grammar", std::string("%token A 1\nline : A => act ") + bad + "\n")}, dir_);
+    EXPECT_NE(refused.status, 0) << bad;
+    EXPECT_NE(refused.err.find("bad action argument"), std::string::npos) << bad << " -> " << refused.err;
+  }
+}
+
 TEST_F(LalrgenProgram, BadGrammarsAreRefused) {
   struct Case {
     std::string text;
