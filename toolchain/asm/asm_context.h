@@ -236,6 +236,17 @@ struct AsmContext {
   // a string, a floating constant): the line's meaning then depends on more
   // than its text. Set again by whoever wants to know, before the line.
   bool line_plain = true;
+  // While set, the integers of the line that start at these places (in the
+  // order of the places) are read as references to the names beside them,
+  // instead of as their values: the line's statements are then made of the
+  // line's shape, whatever its numbers (statement_actions.h).
+  struct LiteralStandIns {
+    const size_t* at = nullptr;
+    SymbolEntry* const* names = nullptr;
+    int count = 0;
+    mutable int read = 0;  // the integers read so far
+  };
+  const LiteralStandIns* literal_stand_ins = nullptr;
   // The parser's own scans leave a name's text in the line: while this view
   // is set it is the current token's text, and token_value.text is not.
   std::string_view token_text_view;

@@ -470,6 +470,28 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
   }
 }
 
+namespace {
+
+AsmExpr* copy_nodes(const AsmExpr* e) {
+  if (!e) return nullptr;
+  AsmExpr* n = new AsmExpr;
+  n->op = e->op;
+  n->value = e->value;
+  n->fvalue = e->fvalue;
+  n->symbol = e->symbol;
+  n->aux = e->aux;
+  n->segment = e->segment;
+  n->left = copy_nodes(e->left);
+  n->right = copy_nodes(e->right);
+  ExprRef::retain(n->left);
+  ExprRef::retain(n->right);
+  return n;
+}
+
+}  // namespace
+
+ExprRef copy_expr(const AsmExpr* e) { return ExprRef(copy_nodes(e)); }
+
 void eval_in_place(AsmContext& cx, ExprRef& slot) {
   // A constant folds to itself, and so does a label that stays a name.
   if (is_const(slot.get()) || label_stays(cx, slot.get())) return;

@@ -91,6 +91,10 @@ ExprRef make_symbol_ref(AsmContext& cx, SymbolEntry* symbol, int32_t op = OP_SYM
 ExprRef make_conditional(const ExprRef& cond, const ExprRef& then_value, const ExprRef& else_value);
 ExprRef fold_exponent(AsmContext& cx, const ExprRef& base, const ExprRef& exponent);
 
+// A copy of the tree, node by node (the symbols and aux pointers shared):
+// folding the copy leaves the tree as it was.
+ExprRef copy_expr(const AsmExpr* e);
+
 // Folding.
 ExprRef eval_expr(AsmContext& cx, const ExprRef& e);
 // Replaces the slot's node by its folded form.

@@ -69,9 +69,16 @@ class ParserHost final : public asm_encoder::EncoderHost {
   // the operand's value (a checked class has one) carries the check to its
   // field.
   void defer_check(asm_encoder::Record* r, asm_encoder::ClassCheck check) override {
+    const AsmExpr* operand = tv(r)->expr.get();
     for (AsmPackAction& a : tv(r)->pack) {
       if (!a.value || is_const(a.value.get())) continue;
-      a.check = uint8_t(check);
+      // The field holds the operand as written, or the operand negated or
+      // mapped by the class (its first operand): the check is of the operand.
+      uint8_t where;
+      if (a.value.get() == operand) where = 0;
+      else if ((a.value->op == OP_NEG || a.value->op == OP_MAP) && a.value->left == operand) where = kCheckInner;
+      else continue;
+      a.check = uint8_t(uint8_t(check) | where);
       a.check_operand = uint8_t(cx_.operand_number);
     }
   }

@@ -599,9 +599,10 @@ OperandCheck take_operand_check(const ItemField& f) {
   OperandCheck c;
   const AsmExpr* e = f.value.get();
   if (!f.check || !e) return c;
-  if (e->op == OP_NEG || e->op == OP_MAP) e = e->left;
+  if (f.check & kCheckInner) e = e->left;
+  if (!e) return c;
   c.written = ExprRef(const_cast<AsmExpr*>(e));
-  c.check = f.check;
+  c.check = uint8_t(f.check & ~kCheckInner);
   c.operand = f.check_operand;
   return c;
 }

@@ -80,22 +80,6 @@ bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& lab
   }
 }
 
-AsmExpr* copy_tree(const AsmExpr* e) {
-  if (!e) return nullptr;
-  AsmExpr* n = new AsmExpr;
-  n->op = e->op;
-  n->value = e->value;
-  n->fvalue = e->fvalue;
-  n->symbol = e->symbol;
-  n->aux = e->aux;
-  n->segment = e->segment;
-  n->left = copy_tree(e->left);
-  n->right = copy_tree(e->right);
-  ExprRef::retain(n->left);
-  ExprRef::retain(n->right);
-  return n;
-}
-
 // The end of assembly's phase for a while, with the place the source has
 // reached (segment, statement and message statement) put back afterwards.
 class EndPhase {
@@ -237,7 +221,7 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
   os.labels.clear();
   if (!final_tree(cx, slot.get(), os.labels, r->kind != STMT_EQUATE)) return false;
   if (!left_as_is(slot.get())) {
-    ExprRef copy(copy_tree(slot.get()));
+    ExprRef copy = copy_expr(slot.get());
     bool checked = true;
     {
       EndView view(cx, r, os.labels);

@@ -102,6 +102,8 @@ static_assert(sizeof(void*) != 8 || sizeof(SymbolEntry) <= 224, "a symbol entry 
 // statement is being built (the context's statement_fields) a constant field
 // holds its value as a number and no expression, value none; once settled,
 // and in every statement record, each field has its value expression.
+inline constexpr uint8_t kCheckInner = 0x80;
+
 struct ItemField {
   ItemField() = default;
   ItemField(uint8_t first_bit, uint8_t bits, ExprRef expr) : first(first_bit), width(bits), value(std::move(expr)) {}
@@ -111,7 +113,9 @@ struct ItemField {
   uint8_t width = 0;
   // An operand class's range check (its ClassCheck) still to be made of the
   // operand this field holds, whose value was not known when it was read,
-  // and the operand's number for the message; 0: none.
+  // and the operand's number for the message; 0: none. With kCheckInner the
+  // field's value is the operand negated or mapped by the class, the
+  // operand being its first operand.
   uint8_t check = 0;
   uint8_t check_operand = 0;
   int32_t constant = 0;  // the value while `value` is none

@@ -675,6 +675,22 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
 // Decimal and hexadecimal constants without "_" are converted here; the
 // rest by the general conversions (same values, same overflow errors).
 void integer_action(AsmContext& cx, int kind, std::string_view t) {
+  if (const AsmContext::LiteralStandIns* in = cx.literal_stand_ins) {
+    for (int k = 0; k < in->count; ++k) {
+      if (in->at[k] != cx.token_start) continue;
+      ++in->read;
+      AsmExpr* name = new AsmExpr;
+      name->op = OP_SYMBOL;
+      name->symbol = in->names[k];
+      cx.token = T_INTEGER;
+      TokenValue& v = cx.token_value;
+      v.expr = ExprRef(name);
+      v.symbol = nullptr;
+      v.number = 0;
+      v.pack.clear();
+      return;
+    }
+  }
   int32_t value = 0;
   // Constants are short: looked through here rather than by a library call.
   bool plain = true;
@@ -764,6 +780,50 @@ int preprocess_code(const Lexeme& lx) {
 }
 
 }  // namespace
+
+namespace {
+
+LiteralAt literal_of(const Lexeme& lx, const char* p) {
+  LiteralAt at;
+  if (lx.len > 1) at.len = lx.len;
+  if (lx.cls != LX_INTEGER) return at;
+  at.kind = LiteralAt::kOther;
+  const std::string_view t(p, lx.len);
+  if (t.size() > 9 || t.find('_') != std::string_view::npos || (lx.code != INT_DEC && lx.code != INT_HEX)) return at;
+  // As integer_action converts them.
+  uint32_t v = 0;
+  if (lx.code == INT_DEC) {
+    for (char c : t) {
+      if (c < '0' || c > '9') break;
+      v = v * 10 + uint32_t(c - '0');
+    }
+  } else {
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      char c = t[i];
+      v = (v << 4) | uint32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+  }
+  at.kind = LiteralAt::kPlain;
+  at.value = int32_t(v);
+  return at;
+}
+
+}  // namespace
+
+LiteralAt integer_literal_at(const AsmContext& cx, size_t pos) {
+  const char* p = cx.line.c_str() + pos;
+  uint64_t hash;
+  return literal_of(lex(cx.hex_identifiers, p, &hash), p);
+}
+
+size_t token_at(const AsmContext& cx, size_t pos, LiteralAt* integer) {
+  const char* p = cx.line.c_str() + pos;
+  uint64_t hash;
+  const Lexeme lx = lex(cx.hex_identifiers, p, &hash);
+  *integer = literal_of(lx, p);
+  if (lx.cls == LX_END) return 0;
+  return lx.len ? lx.len : 1;
+}
 
 void reset_scanner(AsmContext& cx) {
   cx.scan_pos = 0;

@@ -16,6 +16,20 @@ void scan_token_viewing(AsmContext& cx);
 // Copies a viewed token text into the token value (clears the view).
 void take_token_text(AsmContext& cx);
 void reset_scanner(AsmContext& cx);
+// What the scanner reads at `pos` of the current line when a token starts
+// there: an integer it converts without a message (decimal or hexadecimal,
+// nine characters at most, no "_"), any other integer, or no integer; with
+// the token's length (at least 1) and, for the first, its value.
+struct LiteralAt {
+  enum Kind { kNone, kPlain, kOther } kind = kNone;
+  size_t len = 1;
+  int32_t value = 0;
+};
+LiteralAt integer_literal_at(const AsmContext& cx, size_t pos);
+// The token the scanner reads at `pos` of the current line (blanks and a
+// comment are tokens here too): its length (at least 1, 0 at the line's
+// end) and, when it is an integer, what integer_literal_at says of it.
+size_t token_at(const AsmContext& cx, size_t pos, LiteralAt* integer);
 // Nothing to prepare: tokens are read in place in the line.
 inline void ensure_token_buffers(AsmContext&, size_t) {}
 // Pushes a token back; the scanner serves pushed tokens first (two deep).

@@ -5,46 +5,200 @@
 // Layer: statements (README.md).
 #include "statement_actions.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "asm_parse_actions.h"
+#include "encoder.h"
 #include "encoder_actions.h"
 #include "items.h"
 #include "messages.h"
 #include "parser.h"
+#include "scanner.h"
 #include "structs.h"
 #include "symbols.h"
+#include "values.h"
 
 namespace {
 
-// The instruction lines remembered: by the line's text and what else its
-// scan and parse read (the address mode, the CPU, the letter-case rule and
-// the reading of hexadecimal names), the fields and instruction its first
-// parse handed to close_item. Such a line's parse does nothing else that
-// outlives it: its operand counter ends at 1 and its current instruction is
-// the one kept; the record, the location and the pending labels are
-// close_item's, which makes them again from the fields. The table holds a
-// few thousand lines, the most any source repeats.
+// The instruction lines remembered, by their shape: the line's text with
+// each integer the scanner converts without a message standing in for any
+// number (a marker byte in its place), and what else the line's scan and
+// parse read (the address mode, the CPU, the letter-case rule, the reading
+// of hexadecimal names). A shape keeps the fields its first line handed to
+// close_item, each worked out from the line's integers: that line was
+// parsed a second time with its integers read as names standing in for
+// them (LiteralStandIns), which the encoder treats as values not yet known,
+// so its fields came out as trees of them, through the class fields'
+// operations, with the checks the operand classes make of their values.
+// The trees are kept as short programs over the integers (FieldProgram),
+// doing what folding does to them; a shape whose first line's integers do
+// not give that line's own fields is not kept. Such a line's parse does
+// nothing else that outlives it: its operand counter ends at 1 and its
+// current instruction is the shape's; the record, the location and the
+// pending labels are close_item's, which makes them again from the fields.
+// A line of a known shape has its fields worked out and checked as its
+// parse would check them; when a check fails (a message to give), or an
+// integer makes a value folding would report, it is parsed after all and
+// gives its messages as parsed lines do. A shape whose lines can never be
+// kept this way (names in them, no instruction) is remembered as such. The
+// table holds a few thousand shapes, the most any source repeats.
+struct FieldProgram {
+  enum Op : uint8_t { CONST, INTEGER, NEG, NOT, ADD, SUB, AND, OR, XOR, SHR, SHL, MAP };
+  struct Step {
+    Op op;
+    int32_t arg;  // CONST: the value; INTEGER: the integer's number; MAP: the first pair
+    int32_t count = 0;  // MAP: its pairs
+  };
+  std::vector<Step> steps;
+  std::vector<std::pair<int32_t, int32_t>> pairs;  // MAP keys and values, in lookup order
+
+  // The tree as steps: false when it holds anything else than these.
+  bool compile(const AsmExpr* e, SymbolEntry* const* stand_ins, int count, int depth = 0) {
+    if (!e || depth > 32) return false;
+    switch (e->op) {
+      case OP_CONST: steps.push_back({CONST, e->value}); return true;
+      case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2:
+        for (int k = 0; k < count; ++k)
+          if (e->symbol == stand_ins[k]) {
+            steps.push_back({INTEGER, k});
+            return true;
+          }
+        return false;
+      case OP_NEG: case OP_NOT:
+        if (!compile(e->left, stand_ins, count, depth + 1)) return false;
+        steps.push_back({e->op == OP_NEG ? NEG : NOT, 0});
+        return true;
+      case OP_ADD: case OP_SUB: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL: {
+        if (!compile(e->left, stand_ins, count, depth + 1) || !compile(e->right, stand_ins, count, depth + 1))
+          return false;
+        static const Op kOps[] = {ADD, SUB, CONST, CONST, CONST, SHR, SHL, AND, OR, XOR};  // by op - OP_ADD
+        steps.push_back({kOps[e->op - OP_ADD], 0});
+        return true;
+      }
+      case OP_MAP: {
+        if (!compile(e->left, stand_ins, count, depth + 1)) return false;
+        Step step{MAP, int32_t(pairs.size())};
+        if (!map_pairs(e->right, depth + 1)) return false;
+        step.count = int32_t(pairs.size()) - step.arg;
+        steps.push_back(step);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  bool map_pairs(const AsmExpr* m, int depth) {
+    if (!m || depth > 32) return false;
+    if (m->op == OP_MAP_PAIR) {
+      if (!is_const(m->left) || !is_const(m->right)) return false;
+      pairs.push_back({m->left->value, m->right->value});
+      return true;
+    }
+    return m->op == OP_OR && map_pairs(m->left, depth + 1) && map_pairs(m->right, depth + 1);
+  }
+
+  // The value, as folding gives it; false where folding would report (an
+  // addition that overflows). `before_last` gets the value the last step
+  // takes as its first operand (the operand a class negates or maps).
+  bool run(const int32_t* integers, int32_t* value, int32_t* before_last) const {
+    int32_t stack[32];
+    int depth = 0;
+    for (const Step& s : steps) {
+      if (&s == &steps.back()) *before_last = depth > 0 ? stack[depth - 1] : 0;
+      switch (s.op) {
+        case CONST: stack[depth++] = s.arg; break;
+        case INTEGER: stack[depth++] = integers[s.arg]; break;
+        case NEG: stack[depth - 1] = int32_t(0u - uint32_t(stack[depth - 1])); break;
+        case NOT: stack[depth - 1] = ~stack[depth - 1]; break;
+        case MAP: {
+          int32_t r = 0;
+          for (int32_t i = 0; i < s.count; ++i)
+            if (pairs[size_t(s.arg + i)].first == stack[depth - 1]) {
+              r = pairs[size_t(s.arg + i)].second;
+              break;
+            }
+          stack[depth - 1] = r;
+          break;
+        }
+        default: {
+          const int32_t y = stack[--depth], x = stack[depth - 1];
+          int32_t r = 0;
+          switch (s.op) {
+            case ADD:
+              r = int32_t(uint32_t(x) + uint32_t(y));
+              if ((x > 0 && y > 0 && r < 0) || (x < 0 && y < 0 && r > 0)) return false;
+              break;
+            case SUB: r = int32_t(uint32_t(x) - uint32_t(y)); break;
+            case AND: r = x & y; break;
+            case OR: r = x | y; break;
+            case XOR: r = x ^ y; break;
+            case SHR: r = x >> (y & 31); break;
+            case SHL: r = int32_t(uint32_t(x) << (y & 31)); break;
+            default: break;
+          }
+          stack[depth - 1] = r;
+          break;
+        }
+      }
+    }
+    *value = stack[0];
+    if (steps.size() == 1) *before_last = stack[0];
+    return depth == 1;
+  }
+};
+
 struct LineMemo : AsmExtension {
-  static constexpr size_t kMostLines = 4096;
-  struct Line {
+  static constexpr size_t kMostShapes = 4096;
+  static constexpr int kMostIntegers = 8;
+  static constexpr char kMarker = '\x01';
+  // One field of a shape: a constant, or its program over the integers with
+  // the check its operand's class makes.
+  struct Field {
+    uint8_t first = 0, width = 0;
+    uint8_t check = 0;  // ItemField::check
+    uint8_t check_operand = 0;
+    int32_t constant = 0;
+    int program = -1;   // into Shape::programs (-1: the constant)
+  };
+  struct Shape {
     uint64_t hash = 0;
     uint32_t setting = 0;
-    std::string text;
-    std::vector<ItemField> fields;  // constants only
+    std::string key;
+    bool never = false;  // its lines are parsed: they can never be kept
+    std::vector<Field> fields;
+    std::vector<FieldProgram> programs;
     int32_t instruction = -1;
   };
-  std::vector<Line> lines = std::vector<Line>(2 * kMostLines);  // open addressing, half full at most
+  std::vector<Shape> shapes = std::vector<Shape>(2 * kMostShapes);  // open addressing, half full at most
   size_t used = 0;
+  // The line being looked at: its shape's key, its integers and where they
+  // start.
+  std::string key;
+  int integers = 0;
+  int32_t values[kMostIntegers] = {};
+  size_t at[kMostIntegers] = {};
+  // The names that stand in for the integers, undefined, while a line is
+  // parsed as its shape.
+  std::unique_ptr<SymbolEntry> stand_in[kMostIntegers];
+  SymbolEntry* stand_in_names[kMostIntegers] = {};
   // While a line is parsed: whether its instruction's fields were taken,
-  // and they.
+  // and they; while it is parsed as its shape, close_item is left out.
   bool listening = false;
+  bool as_shape = false;
   int captures = 0;
   std::vector<ItemField> fields;
   int32_t instruction = -1;
+  LineMemo() {
+    for (int k = 0; k < kMostIntegers; ++k) {
+      stand_in[k] = std::make_unique<SymbolEntry>();
+      stand_in[k]->name = std::string(1, kMarker) + char('0' + k);
+      stand_in_names[k] = stand_in[k].get();
+    }
+  }
 };
 
 LineMemo& line_memo(AsmContext& cx) {
@@ -71,13 +225,113 @@ uint32_t line_setting(const AsmContext& cx) {
          uint32_t(cx.settings.cpu & 0xFF) << 8;
 }
 
-// The slot of the line, or the empty slot it would take.
-LineMemo::Line& memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting, const std::string& text) {
-  const size_t mask = memo.lines.size() - 1;
-  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    LineMemo::Line& l = memo.lines[i];
-    if (l.text.empty() || (l.hash == hash && l.setting == setting && l.text == text)) return l;
+// The line's shape into memo.key and its integers into memo.values: false
+// when the line has no shape the memo keeps (a marker byte in it, an
+// integer the scanner converts with a message or otherwise, too many).
+// The characters a name goes on with (a digit after one is part of it),
+// and those the shape looks at: where an integer can start (a digit, "%"
+// and the apostrophe: the scanner's integers), a comment's start, and the
+// marker and NUL, which no shape holds.
+enum : uint8_t { kNameChar = 1, kLooked = 2 };
+constexpr auto kShapeChars = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+        c == '$' || c == '?' || c == '#' || c == '@')
+      t[size_t(c)] |= kNameChar;
+    if ((c >= '0' && c <= '9') || c == '%' || c == '\'' || c == ';' || c == LineMemo::kMarker || c == 0)
+      t[size_t(c)] |= kLooked;
   }
+  return t;
+}();
+
+bool line_shape(AsmContext& cx, LineMemo& memo) {
+  const std::string& line = cx.line;
+  const char* text = line.data();
+  const size_t n = line.size();
+  memo.key.resize(n);
+  char* out = memo.key.data();
+  size_t k = 0;
+  memo.integers = 0;
+  // Where an integer can start, the scanner's own reading says whether one
+  // does, and how far it goes; a digit where a name goes on is the name's.
+  // A comment is text to the line's end.
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    while (j < n && !(kShapeChars[static_cast<unsigned char>(text[j])] & kLooked)) ++j;
+    std::memcpy(out + k, text + i, j - i);
+    k += j - i;
+    i = j;
+    if (i == n) break;
+    const char c = text[i];
+    if (c == LineMemo::kMarker || c == '\0') return false;
+    if (c == ';') {
+      for (; i < n; ++i) {
+        if (text[i] == LineMemo::kMarker) return false;
+        out[k++] = text[i];
+      }
+      break;
+    }
+    if (c >= '0' && c <= '9' && i > 0 && (kShapeChars[static_cast<unsigned char>(text[i - 1])] & kNameChar)) {
+      out[k++] = c;  // in a name
+      ++i;
+      continue;
+    }
+    const LiteralAt lit = integer_literal_at(cx, i);
+    if (lit.kind == LiteralAt::kOther) return false;
+    if (lit.kind == LiteralAt::kPlain) {
+      if (memo.integers == LineMemo::kMostIntegers) return false;
+      memo.at[memo.integers] = i;
+      memo.values[memo.integers++] = lit.value;
+      out[k++] = LineMemo::kMarker;
+      i += lit.len;
+      continue;
+    }
+    out[k++] = c;
+    ++i;
+  }
+  memo.key.resize(k);
+  return true;
+}
+
+// The slot of the shape, or the empty slot it would take.
+LineMemo::Shape& memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
+  const size_t mask = memo.shapes.size() - 1;
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    LineMemo::Shape& sh = memo.shapes[i];
+    if (sh.key.empty() || (sh.hash == hash && sh.setting == setting && sh.key == memo.key)) return sh;
+  }
+}
+
+// The shape's fields worked out from the line's integers into
+// cx.statement_fields, when the line's parse would give no message for
+// them (its operands' class checks, its fields' ranges, folding). False
+// leaves the line to its parse, cx.statement_fields empty.
+bool fields_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape& shape) {
+  std::vector<ItemField>& out = cx.statement_fields;
+  out.clear();
+  if (out.capacity() < shape.fields.size()) out.reserve(shape.fields.size());
+  for (const LineMemo::Field& f : shape.fields) {
+    int32_t value = f.constant;
+    if (f.program >= 0) {
+      int32_t written = 0;
+      if (!shape.programs[size_t(f.program)].run(memo.values, &value, &written)) break;
+      if (f.check) {
+        if (!(f.check & kCheckInner)) written = value;
+        int number = 0;
+        if (asm_encoder::class_check_failure(asm_encoder::ClassCheck(f.check & ~kCheckInner), written, &number))
+          break;
+      }
+      if (f.width < 32) {
+        const int32_t rest = value >> f.width;
+        if (rest != 0 && rest != -1) break;
+      }
+    }
+    out.emplace_back(f.first, f.width, value);
+  }
+  if (out.size() == shape.fields.size()) return true;
+  out.clear();
+  return false;
 }
 
 // Statements that cannot stand inside a structure declaration are reported
@@ -109,11 +363,86 @@ void finish_instruction_line(AsmContext& cx, int) {
       ++memo.captures;
       memo.fields = cx.statement_fields;
       memo.instruction = cx.current_instruction;
+      if (memo.as_shape) {
+        free_field_list(cx);
+        cx.operand_number = 1;
+        return;
+      }
     }
   }
   close_item(cx);
   cx.operand_number = 1;
 }
+
+namespace {
+
+// Parses the line as its shape (its integers read as the stand-in names),
+// giving no message and leaving nothing behind; false when the parse did
+// not come to one instruction's fields.
+bool parse_as_shape(AsmContext& cx, LineMemo& memo) {
+  AsmContext::LiteralStandIns in{memo.at, memo.stand_in_names, memo.integers};
+  const int32_t instruction = cx.current_instruction, operand = cx.operand_number;
+  const bool probing = cx.message_probe;
+  cx.message_probe = true;
+  cx.message_probe_hit = false;
+  cx.literal_stand_ins = &in;
+  memo.listening = memo.as_shape = true;
+  memo.captures = 0;
+  cx.line_plain = true;
+  reset_scanner(cx);
+  parse_line(cx);
+  // Every integer of the line must have been read as its stand-in: one the
+  // parse read otherwise would be part of the shape's fields as a value.
+  const bool fine = memo.captures == 1 && cx.line_plain && !cx.message_probe_hit && in.read == memo.integers;
+  memo.listening = memo.as_shape = false;
+  cx.literal_stand_ins = nullptr;
+  cx.message_probe = probing;
+  cx.message_probe_hit = false;
+  free_field_list(cx);
+  cx.current_instruction = instruction;
+  cx.operand_number = operand;
+  return fine;
+}
+
+// The shape of the fields its lines' parse left (`made`, from the line
+// parsed as its shape): false when a field's tree is not one a program
+// does.
+bool shape_fields(LineMemo& memo, LineMemo::Shape& shape, const std::vector<ItemField>& made) {
+  for (const ItemField& f : made) {
+    LineMemo::Field& x = shape.fields.emplace_back();
+    x.first = f.first;
+    x.width = f.width;
+    x.check = f.check;
+    x.check_operand = f.check_operand;
+    x.constant = f.constant;
+    if (!f.value) continue;
+    FieldProgram& p = shape.programs.emplace_back();
+    if (!p.compile(f.value.get(), memo.stand_in_names, memo.integers)) return false;
+    // A check of the operand under the class's operation is of the value
+    // the program's last step starts from.
+    if ((f.check & kCheckInner) && p.steps.back().op != FieldProgram::NEG && p.steps.back().op != FieldProgram::MAP)
+      return false;
+    x.program = int(shape.programs.size() - 1);
+  }
+  return true;
+}
+
+// Whether the shape's fields, worked out from the line's integers, are the
+// fields the line's own parse made (`parsed`).
+bool shape_gives(AsmContext& cx, LineMemo& memo, const LineMemo::Shape& shape, const std::vector<ItemField>& parsed) {
+  std::vector<ItemField> saved = std::move(cx.statement_fields);
+  cx.statement_fields.clear();
+  bool same = fields_of_shape(cx, memo, shape) && cx.statement_fields.size() == parsed.size();
+  for (size_t i = 0; same && i < parsed.size(); ++i) {
+    const ItemField& a = cx.statement_fields[i];
+    const ItemField& b = parsed[i];
+    same = a.first == b.first && a.width == b.width && a.constant == b.constant && !b.value;
+  }
+  cx.statement_fields = std::move(saved);
+  return same;
+}
+
+}  // namespace
 
 void parse_statement_line(AsmContext& cx) {
   // Not while a structure is declared (its statements are refused) or with
@@ -123,34 +452,63 @@ void parse_statement_line(AsmContext& cx) {
     return;
   }
   LineMemo& memo = line_memo(cx);
+  if (!line_shape(cx, memo)) {
+    parse_line(cx);
+    return;
+  }
   const uint32_t setting = line_setting(cx);
-  const uint64_t hash = text_hash(cx.line, setting);
-  LineMemo::Line& known = memo_slot(memo, hash, setting, cx.line);
-  if (!known.text.empty()) {
-    cx.statement_fields.assign(known.fields.begin(), known.fields.end());
-    cx.current_instruction = known.instruction;
-    close_item(cx);
-    cx.operand_number = 1;
+  const uint64_t hash = text_hash(memo.key, setting);
+  LineMemo::Shape& known = memo_slot(memo, hash, setting);
+  if (!known.key.empty()) {
+    if (!known.never && fields_of_shape(cx, memo, known)) {
+      cx.current_instruction = known.instruction;
+      close_item(cx);
+      cx.operand_number = 1;
+      return;
+    }
+    parse_line(cx);
     return;
   }
   const int64_t messages = cx.message_calls;
   const int32_t errors = cx.errors, warnings = cx.warnings;
   cx.line_plain = true;
-  memo.listening = memo.used < LineMemo::kMostLines;
+  const bool room = memo.used < LineMemo::kMostShapes;
+  memo.listening = room;
   memo.captures = 0;
   parse_line(cx);
-  const bool plain = memo.listening && memo.captures == 1 && cx.line_plain && cx.message_calls == messages &&
-                     cx.errors == errors && cx.warnings == warnings;
   memo.listening = false;
-  if (!plain) return;
+  if (!room) return;
+  // Remembered as a shape whose lines are parsed, when no number could make
+  // its lines other than this one (a message only some numbers give does).
+  auto never = [&] {
+    known.hash = hash;
+    known.setting = setting;
+    known.key = memo.key;
+    known.never = true;
+    ++memo.used;
+  };
+  if (memo.captures != 1 || !cx.line_plain) return never();
+  if (cx.message_calls != messages || cx.errors != errors || cx.warnings != warnings) return;
   for (const ItemField& f : memo.fields)
-    if (f.value || f.check) return;
-  // No line is added while one is parsed: the slot found before is free.
+    if (f.value || f.check) return never();
+  std::vector<ItemField> parsed = std::move(memo.fields);
+  const int32_t instruction = memo.instruction;
+  LineMemo::Shape shape;
+  shape.instruction = instruction;
+  if (memo.integers == 0) {
+    shape_fields(memo, shape, parsed);
+  } else {
+    if (!parse_as_shape(cx, memo) || memo.instruction != instruction) return never();
+    if (!shape_fields(memo, shape, memo.fields)) return never();
+    if (!shape_gives(cx, memo, shape, parsed)) return never();
+  }
+  // No shape is added while a line is parsed: the slot found before is free.
   known.hash = hash;
   known.setting = setting;
-  known.text = cx.line;
-  known.fields = memo.fields;
-  known.instruction = memo.instruction;
+  known.key = memo.key;
+  known.fields = std::move(shape.fields);
+  known.programs = std::move(shape.programs);
+  known.instruction = shape.instruction;
   ++memo.used;
 }
 

@@ -98,6 +98,17 @@ TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
       {"pending_labels", "a:\n NOP\nb:\n NOP\n DW a,b\n", {"-cpu:vexap53"}},
       {"segments", " NOP\n SEGMENT DATA\n NOP\n SEGMENT CODE\n NOP\n", {"-cpu:vexap53", "-list"}},
       {"metrics", times(plain, 2), {"-cpu:vexap53", "-metrics"}},
+      // Lines of one shape with other numbers, in range and out of it (the
+      // line then gives its parse's messages), in both address modes.
+      {"numbers",
+       times(" LD A,(IX+5)\n LD A,(IX+-3)\n LD A,(IX+127)\n LD A,(IX+128)\n LD A,(IX-128)\n LD A,(IX+-129)\n"
+             " LD A,(IX-5+3)\n LD HL,1234H\n LD HL,0FFFFH\n LD HL,10000H\n LD HL,1000000H\n ADD A,5\n"
+             " ADD A,255\n ADD A,256\n ADD A,-256\n ADD A,-257\n BIT 0,A\n BIT 7,A\n BIT 8,A\n IM 0\n IM 2\n"
+             " IM 3\n RST 0\n RST 38H\n RST 9\n IN A,(0FFH)\n IN A,(100H)\n LD A,2147483647+1\n"
+             " LD (IX+2),200\n LD (IX+200),2\n SET 3,(IY-7)\n LD A,%12\n LD A,1010B\n LD A,12Q\n LD A,12D\n",
+             2) +
+           " .ASSUME ADL=1\n" + times(" LD HL,1234H\n LD HL,10000H\n LD HL,1000000H\n LD BC,(1234H)\n", 2),
+       {"-cpu:vexap53"}},
       {"items", times(plain, 2), {"-cpu:vexap53", "-items", "-list"}},
   };
   for (const Case& c : cases) {
