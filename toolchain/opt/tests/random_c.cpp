@@ -1,6 +1,7 @@
 // Random C programs with their results. See random_c.h.
 #include "random_c.h"
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,6 +59,10 @@ struct Var {
   bool record = false;
   int rows = 0, cols = 0;
   const Var* target = nullptr;  // a pointer: the scalar it points to
+  // An array of a one-member structure or union: the type's index and the
+  // array's dimensions.
+  int oneType = -1;
+  std::vector<int> dims;
 };
 
 constexpr int kFields = 3;
@@ -71,13 +76,16 @@ const char* op_text(Op o) {
 struct Expr {
   // Member: var[a][b].field (var.field for a single structure); Deref: *var;
   // Comma: (*var op= a, b).
-  enum Kind { Const, Read, Index, Neg, Compl, Not, Bin, Cond, Cast, Call, Member, Deref, Comma } kind;
+  // Element: var[i][j](...).f0 of an array of a one-member type, the
+  // indexes constant.
+  enum Kind { Const, Read, Index, Neg, Compl, Not, Bin, Cond, Cast, Call, Member, Deref, Comma, Element } kind;
   T type = T::Int;
   int64_t value = 0;
   const Var* var = nullptr;
   Op op = Op::Add;
   int func = -1;
   int field = 0;
+  std::vector<int> at;  // Element: the indexes
   std::unique_ptr<Expr> a, b, c;
 };
 
@@ -108,12 +116,30 @@ struct RecordLocal {
   int copyRow = 0, copyCol = 0;
 };
 
+// An automatic array of a one-member structure or union, with its
+// initialiser and the values it gives (0 where none is given); values read
+// from globals are read when main begins.
+struct OneMemberLocal {
+  std::unique_ptr<Var> var;
+  std::string init;
+  std::vector<int64_t> values;
+  std::vector<const Var*> fromGlobal;  // per element: the global it takes, or none
+};
+
+// A one-member structure or union type.
+struct OneMemberType {
+  bool isUnion;
+  bool isConst;
+  T member;
+};
+
 struct Function {
   std::string name;
   T result = T::Int;
   const char* resultQualifier = "";
   std::vector<std::unique_ptr<Var>> params, locals;
   std::vector<RecordLocal> records;
+  std::vector<OneMemberLocal> oneMembers;
   std::vector<std::unique_ptr<Var>> pointers;
   std::vector<std::unique_ptr<Stmt>> body;
   std::unique_ptr<Expr> ret;
@@ -122,11 +148,12 @@ struct Function {
 class Generator {
  public:
   Generator(uint32_t seed, const RandomShapes& shapes)
-      : rng_(seed), shapes_(shapes.aggregates), small_(shapes.small) {}
+      : rng_(seed), shapes_(shapes.aggregates), small_(shapes.small), oneMember_(shapes.oneMember) {}
 
   RandomProgram make() {
     make_globals();
     if (shapes_) make_record_globals();
+    if (oneMember_) make_one_member_types();
     int helpers = small_ ? pick(0, 1) : pick(0, 2);
     for (int i = 0; i < helpers; ++i) make_function(false);
     make_function(true);
@@ -185,6 +212,11 @@ class Generator {
   }
 
   static int slots_of(const Var* v) {
+    if (v->oneType >= 0) {
+      int n = 1;
+      for (int d : v->dims) n *= d;
+      return n;
+    }
     if (v->record) return std::max(v->rows, 1) * std::max(v->cols, 1) * kFields;
     return v->size ? v->size : 1;
   }
@@ -272,6 +304,87 @@ class Generator {
         break;
     }
     return out + "}";
+  }
+
+  // --- one-member structures and unions
+
+  void make_one_member_types() {
+    static const T kMembers[] = {T::SChar, T::UChar, T::Int, T::UInt, T::Long, T::ULong};
+    int types = pick(1, 3);
+    for (int i = 0; i < types; ++i)
+      oneTypes_.push_back(OneMemberType{chance(50), chance(25), kMembers[pick(0, 5)]});
+  }
+
+  // main's arrays of them: two or three dimensions of 1 to 3, in one of the
+  // initialiser forms.
+  void make_one_member_locals(Function& f) {
+    int arrays = pick(1, 3);
+    for (int i = 0; i < arrays; ++i) {
+      OneMemberLocal l;
+      l.var = std::make_unique<Var>(Var{"om" + std::to_string(i), T::Int});
+      l.var->oneType = pick(0, int(oneTypes_.size()) - 1);
+      int rank = pick(2, 3);
+      for (int d = 0; d < rank; ++d) l.var->dims.push_back(pick(1, rank == 2 ? 3 : 2));
+      const int n = slots_of(l.var.get());
+      l.values.assign(size_t(n), 0);
+      l.fromGlobal.assign(size_t(n), nullptr);
+      const T t = oneTypes_[size_t(l.var->oneType)].member;
+      // One element's value: a constant, or (in the form that reads them) a global.
+      const bool fromGlobals = chance(25);
+      auto element = [&](int k) {
+        if (fromGlobals && chance(60)) {
+          const Var* g = globals_[size_t(pick(0, 3))].get();
+          l.fromGlobal[size_t(k)] = g;
+          return "(" + std::string(info(t).name) + ")" + g->name;
+        }
+        l.values[size_t(k)] = random_value(t);
+        return literal(*constant(t, l.values[size_t(k)]));
+      };
+      const std::vector<int>& dims = l.var->dims;
+      const int form = pick(0, 2);  // 0 every brace, 1 elements left out, 2 inner braces left out
+      if (form == 2) {
+        int given = pick(1, n);
+        l.init = "{";
+        for (int k = 0; k < given; ++k) l.init += (k ? ", " : "") + element(k);
+        l.init += "}";
+      } else {
+        // The braces of each dimension, then of the element.
+        std::function<std::string(size_t, int)> level = [&](size_t d, int first) {
+          if (d == dims.size()) return "{" + element(first) + "}";
+          int stride = 1;
+          for (size_t k = d + 1; k < dims.size(); ++k) stride *= dims[k];
+          int count = form == 1 && d + 1 == dims.size() ? pick(1, dims[d]) : dims[d];
+          std::string out = "{";
+          for (int k = 0; k < count; ++k) out += (k ? ", " : "") + level(d + 1, first + k * stride);
+          return out + "}";
+        };
+        l.init = level(0, 0);
+      }
+      f.oneMembers.push_back(std::move(l));
+    }
+  }
+
+  // Checks of every element of main's one-member arrays.
+  void check_one_members(Function& f) {
+    for (const OneMemberLocal& l : f.oneMembers) {
+      const int n = slots_of(l.var.get());
+      for (int k = 0; k < n; ++k) {
+        auto e = std::make_unique<Expr>();
+        e->kind = Expr::Element;
+        e->var = l.var.get();
+        e->type = oneTypes_[size_t(l.var->oneType)].member;
+        int rest = k;
+        e->at.assign(l.var->dims.size(), 0);
+        for (size_t d = l.var->dims.size(); d-- > 0;) {
+          e->at[d] = rest % l.var->dims[d];
+          rest /= l.var->dims[d];
+        }
+        auto s = std::make_unique<Stmt>();
+        s->kind = Stmt::Check;
+        s->e = std::move(e);
+        f.body.push_back(std::move(s));
+      }
+    }
   }
 
   std::unique_ptr<Expr> member(const Var* v, int row, int col, int field) {
@@ -427,6 +540,7 @@ class Generator {
       }
     }
     if (shapes_) make_shape_locals(*f);
+    if (oneMember_ && isMain) make_one_member_locals(*f);
     int count = small_ ? (isMain ? pick(3, 6) : pick(1, 3)) : isMain ? pick(6, 12) : pick(2, 5);
     for (int i = 0; i < count; ++i) f->body.push_back(statement(isMain ? 3 : 2));
     // Loop counters start at 0, so none is read before it is set.
@@ -447,6 +561,7 @@ class Generator {
       s->e = read(l.get());
       f->body.push_back(std::move(s));
     }
+    if (isMain) check_one_members(*f);
     // And every member of main's structures and of the global array, an
     // array's elements in loops over its rows and columns.
     if (shapes_ && !helper_) {
@@ -734,6 +849,11 @@ class Generator {
         for (size_t i = 0; i < functions_[size_t(e.func)]->params.size(); ++i) s += (i ? ", " : "") + print(*args[i]);
         return s + ")";
       }
+      case Expr::Element: {
+        std::string out = e.var->name;
+        for (int k : e.at) out += "[" + std::to_string(k) + "]";
+        return out + ".f0";
+      }
       case Expr::Member:
         return e.var->name + (e.var->rows ? "[" + print(*e.a) + "][" + print(*e.b) + "]" : "") + ".m" +
                std::to_string(e.field);
@@ -809,6 +929,9 @@ class Generator {
       for (int k = 0; k < kFields; ++k) out += std::string(" ") + info(fieldType_[k]).name + " m" + std::to_string(k) + ";";
       out += " };\n";
     }
+    for (size_t i = 0; i < oneTypes_.size(); ++i)
+      out += std::string(oneTypes_[i].isUnion ? "union" : "struct") + " O" + std::to_string(i) + " { " +
+             (oneTypes_[i].isConst ? "const " : "") + info(oneTypes_[i].member).name + " f0; };\n";
     for (size_t i = 0; i < 4; ++i) {
       const Var& g = *globals_[i];
       out += std::string(info(g.type).name) + " " + g.name + " = " + literal(*constant(g.type, globalInit_[i].second)) + ";\n";
@@ -852,6 +975,13 @@ class Generator {
         else
           out += "  struct S " + r.var->name + "[2][3] = " + r.init + ";\n";
       }
+      for (const OneMemberLocal& l : f->oneMembers) {
+        const OneMemberType& t = oneTypes_[size_t(l.var->oneType)];
+        out += std::string("  ") + (t.isUnion ? "union" : "struct") + " O" + std::to_string(l.var->oneType) + " " +
+               l.var->name;
+        for (int d : l.var->dims) out += "[" + std::to_string(d) + "]";
+        out += " = " + l.init + ";\n";
+      }
       for (auto& p : f->pointers)
         out += "  " + std::string(info(p->type).name) + " *" + p->name + " = &" + p->target->name + ";\n";
       for (auto& s : f->body) print(*s, out, 2);
@@ -886,6 +1016,11 @@ class Generator {
         return call(f, args);
       }
       case Expr::Member: return place(e.var, member_slot(e.var, e.a.get(), e.b.get(), e.field));
+      case Expr::Element: {
+        int64_t k = 0;
+        for (size_t d = 0; d < e.at.size(); ++d) k = k * e.var->dims[d] + e.at[d];
+        return place(e.var, k);
+      }
       case Expr::Deref: return place(e.var->target);
       case Expr::Comma: {
         const Var* t = e.var->target;
@@ -1016,6 +1151,10 @@ class Generator {
       frameSlot_[r.var.get()] = n;
       n += slots_of(r.var.get());
     }
+    for (const OneMemberLocal& l : f.oneMembers) {
+      frameSlot_[l.var.get()] = n;
+      n += slots_of(l.var.get());
+    }
     values_.resize(size_t(base + n), 0);
     frameBase_ = base;
     for (size_t i = 0; i < args.size(); ++i) values_[size_t(base) + i] = args[i];
@@ -1027,6 +1166,11 @@ class Generator {
         for (size_t k = 0; k < r.values.size(); ++k) place(r.var.get(), int64_t(k)) = r.values[k];
       }
     }
+    for (const OneMemberLocal& l : f.oneMembers) {
+      const T t = oneTypes_[size_t(l.var->oneType)].member;
+      for (size_t k = 0; k < l.values.size(); ++k)
+        place(l.var.get(), int64_t(k)) = l.fromGlobal[k] ? wrap(place(l.fromGlobal[k]), t) : l.values[k];
+    }
     run(f.body);
     int64_t r = wrap(eval(*f.ret), f.result);
     values_.resize(size_t(base));
@@ -1036,7 +1180,8 @@ class Generator {
   }
 
   std::mt19937 rng_;
-  bool shapes_ = false, small_ = false;
+  bool shapes_ = false, small_ = false, oneMember_ = false;
+  std::vector<OneMemberType> oneTypes_;
   T fieldType_[kFields] = {};
   const Var* recordGlobal_ = nullptr;
   const Var* excluded_ = nullptr;  // a scalar expressions must not read

@@ -31,6 +31,12 @@ struct RandomShapes {
   // and written through (*p op= e); and the comma operator with a store
   // through a pointer in a comparison chain, ((*p &= e, x) > 9) >= y.
   bool aggregates = false;
+  // In main, automatic arrays of two and three dimensions of one-member
+  // structures and unions (a char, int or long member, signed or not,
+  // sometimes const), initialised with every brace, with elements left
+  // out, with the inner braces left out, or from the globals; every
+  // element is folded into chk.
+  bool oneMember = false;
   // Fewer helpers and statements: many programs cost less to build.
   bool small = false;
 };
