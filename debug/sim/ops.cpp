@@ -1154,10 +1154,16 @@ bool boundRedirect(const BoundAction&) {
   return true;
 }
 
+// The jump's PC and boundary address from one value (PC owns its word, so
+// the new PC needs no reading back).
 template <unsigned Adl>
 bool boundJump(const BoundAction& a) {
-  setPcIn(a.value, Adl);
-  redirectBeyondRequests();
+  uint32_t& pc = registerWord<PC>();
+  const uint32_t to = Adl ? a.value & 0xFFFFFF : (pc & 0xFF0000) | (a.value & 0xFFFF);
+  pc = to;
+  ++engine.flushes;
+  engine.archPc = to;
+  ++engine.boundaries;
   return true;
 }
 
