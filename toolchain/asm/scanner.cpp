@@ -812,6 +812,38 @@ LiteralAt literal_of(const Lexeme& lx, const char* p) {
 
 LiteralAt integer_literal_at(const AsmContext& cx, size_t pos) {
   const char* p = cx.line.c_str() + pos;
+  // The two usual forms the lexer reads at once: digits followed by neither
+  // a name's character nor "." (decimal, lex_number's own first test), and
+  // a digit with hexadecimal digits and "H" followed by neither (hexadecimal:
+  // the longest integer there, and no floating constant holds an "H").
+  if (is_digit(p[0])) {
+    size_t d = 1;
+    while (is_digit(p[d])) ++d;
+    if (!is_ident_char(p[d]) && p[d] != '.') {
+      LiteralAt at;
+      at.len = d;
+      at.kind = LiteralAt::kOther;
+      if (d > 9) return at;
+      uint32_t v = 0;
+      for (size_t i = 0; i < d; ++i) v = v * 10 + uint32_t(p[i] - '0');
+      at.kind = LiteralAt::kPlain;
+      at.value = int32_t(v);
+      return at;
+    }
+    size_t h = d;
+    while (is_hex(p[h])) ++h;
+    if ((p[h] == 'H' || p[h] == 'h') && !is_ident_char(p[h + 1]) && p[h + 1] != '.') {
+      LiteralAt at;
+      at.len = h + 1;
+      at.kind = LiteralAt::kOther;
+      if (at.len > 9) return at;
+      uint32_t v = 0;
+      for (size_t i = 0; i < h; ++i) v = (v << 4) | uint32_t(p[i] <= '9' ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+      at.kind = LiteralAt::kPlain;
+      at.value = int32_t(v);
+      return at;
+    }
+  }
   uint64_t hash;
   return literal_of(lex(cx.hex_identifiers, p, &hash), p);
 }

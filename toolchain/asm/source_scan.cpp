@@ -74,13 +74,6 @@ struct StructureScan {
     kMove = 8,          // an alignment or origin
   };
   static uint8_t role_of(std::string_view w) {
-    // Words of 3 to 9 characters starting with one of these letters only.
-    static constexpr auto kFirst = [] {
-      std::array<bool, 256> t{};
-      for (unsigned char c : std::string_view("aAoOeEvVsSgGmMuUfFdDtT.")) t[c] = true;
-      return t;
-    }();
-    if (w.size() < 3 || w.size() > 9 || !kFirst[static_cast<unsigned char>(w[0])]) return 0;
     static constexpr std::pair<std::string_view, uint8_t> kWords[] = {
         {"equ", kDefinesFirst},   {".equ", kDefinesFirst},    {"equal", kDefinesFirst},
         {"var", kDefinesFirst},   {".var", kDefinesFirst},    {"set", kDefinesFirst},
@@ -95,13 +88,41 @@ struct StructureScan {
         {"align", kMove},         {".align", kMove},          {"org", kMove},
         {"origin", kMove},        {".org", kMove},
     };
+    // The words by their length (3 to 9) and the letter after a leading
+    // "." (or their first): every word of the source's lines comes here.
+    struct Index {
+      uint8_t begin[7][27] = {}, end[7][27] = {};
+      uint8_t order[std::size(kWords)] = {};
+    };
+    static constexpr auto kIndex = [] {
+      Index x;
+      auto slot = [](std::string_view k) {
+        char c = k[0] == '.' ? k[1] : k[0];
+        return std::pair<size_t, size_t>{k.size() - 3, size_t(c - 'a')};
+      };
+      uint8_t n = 0;
+      for (size_t len = 3; len <= 9; ++len)
+        for (size_t letter = 0; letter < 26; ++letter) {
+          x.begin[len - 3][letter] = n;
+          for (size_t i = 0; i < std::size(kWords); ++i)
+            if (slot(kWords[i].first) == std::pair<size_t, size_t>{len - 3, letter}) x.order[n++] = uint8_t(i);
+          x.end[len - 3][letter] = n;
+        }
+      return x;
+    }();
+    if (w.size() < 3 || w.size() > 9) return 0;
+    const size_t at = w[0] == '.' ? 1 : 0;
+    const char l = char(w[at] | 0x20);
+    if (l < 'a' || l > 'z') return 0;
+    const size_t b = kIndex.begin[w.size() - 3][size_t(l - 'a')], e = kIndex.end[w.size() - 3][size_t(l - 'a')];
+    if (b == e) return 0;
     // The word in lower case, compared with the words of its length and
-    // first letter only (every line of the source comes here).
+    // letter only.
     char lower[9];
     for (size_t i = 0; i < w.size(); ++i) lower[i] = w[i] >= 'A' && w[i] <= 'Z' ? char(w[i] + 32) : w[i];
     const std::string_view folded(lower, w.size());
-    for (const auto& [k, role] : kWords)
-      if (k.size() == folded.size() && k[0] == folded[0] && k == folded) return role;
+    for (size_t i = b; i < e; ++i)
+      if (kWords[kIndex.order[i]].first == folded) return kWords[kIndex.order[i]].second;
     return 0;
   }
   void other_name(std::string_view name) {
@@ -109,6 +130,16 @@ struct StructureScan {
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     facts->other_names.insert(std::move(lower));
   }
+
+  // The characters as the facts' look at a line's words sees them.
+  enum FactChar : uint8_t { kOther, kName, kComment, kQuote };
+  static constexpr auto kFactChars = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = kSourceIdent[size_t(c)] ? kName : kOther;
+    t[';'] = kComment;
+    t['"'] = t['\''] = kQuote;
+    return t;
+  }();
 
   // One line for the facts: the name it defines as something other than a
   // label, and the directives that change the address mode or move the
@@ -159,22 +190,25 @@ struct StructureScan {
     char after = 0;  // the character after the line's first name
     size_t count = 0;
     uint8_t previous = 0;  // the role of the word before
-    for (size_t i = 0; i < text.size() && count < 3;) {
-      char c = text[i];
-      if (c == ';') break;
-      if (c == '"' || c == '\'') {
-        size_t close = text.find(c, i + 1);
-        if (close == std::string_view::npos) break;
-        i = close + 1;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin; p < end && count < 3;) {
+      // Up to the next name's first character, a comment or a quote.
+      while (p < end && kFactChars[static_cast<unsigned char>(*p)] == kOther) ++p;
+      if (p == end) break;
+      const char c = *p;
+      const uint8_t kind = kFactChars[static_cast<unsigned char>(c)];
+      if (kind == kComment) break;
+      if (kind == kQuote) {
+        const void* close = std::memchr(p + 1, c, size_t(end - p - 1));
+        if (!close) break;
+        p = static_cast<const char*>(close) + 1;
         continue;
       }
-      if (!source_ident(c)) {
-        ++i;
-        continue;
-      }
-      size_t start = i;
-      while (i < text.size() && source_ident(text[i])) ++i;
-      std::string_view w = text.substr(start, i - start);
+      const char* start = p;
+      while (p < end && kFactChars[static_cast<unsigned char>(*p)] == kName) ++p;
+      const size_t i = size_t(p - begin);
+      std::string_view w(start, size_t(p - start));
       if (count == 0) {
         first = w;
         if (first_is_name) after = i < text.size() ? text[i] : 0;
@@ -182,7 +216,7 @@ struct StructureScan {
         second = w;
       }
       if (previous & kDefinesNext) {
-        if (text[start - 1] != ' ' && text[start - 1] != '\t') facts->names_unknown = true;
+        if (start[-1] != ' ' && start[-1] != '\t') facts->names_unknown = true;
         other_name(w);
       }
       uint8_t role = role_of(w);

@@ -102,13 +102,16 @@ struct FieldProgram {
   }
 
   // The value, as folding gives it; false where folding would report (an
-  // addition that overflows). `before_last` gets the value the last step
-  // takes as its first operand (the operand a class negates or maps).
-  bool run(const int32_t* integers, int32_t* value, int32_t* before_last) const {
+  // addition that overflows). With `before_last` it also gets the value the
+  // last step takes as its first operand (the operand a class negates or
+  // maps).
+  bool run(const int32_t* integers, int32_t* value, int32_t* before_last = nullptr) const {
     int32_t stack[32];
     int depth = 0;
-    for (const Step& s : steps) {
-      if (&s == &steps.back()) *before_last = depth > 0 ? stack[depth - 1] : 0;
+    const size_t n = steps.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Step& s = steps[i];
+      if (before_last && i + 1 == n) *before_last = depth > 0 ? stack[depth - 1] : 0;
       switch (s.op) {
         case CONST: stack[depth++] = s.arg; break;
         case INTEGER: stack[depth++] = integers[s.arg]; break;
@@ -116,9 +119,9 @@ struct FieldProgram {
         case NOT: stack[depth - 1] = ~stack[depth - 1]; break;
         case MAP: {
           int32_t r = 0;
-          for (int32_t i = 0; i < s.count; ++i)
-            if (pairs[size_t(s.arg + i)].first == stack[depth - 1]) {
-              r = pairs[size_t(s.arg + i)].second;
+          for (int32_t k = 0; k < s.count; ++k)
+            if (pairs[size_t(s.arg + k)].first == stack[depth - 1]) {
+              r = pairs[size_t(s.arg + k)].second;
               break;
             }
           stack[depth - 1] = r;
@@ -146,7 +149,6 @@ struct FieldProgram {
       }
     }
     *value = stack[0];
-    if (steps.size() == 1) *before_last = stack[0];
     return depth == 1;
   }
 };
@@ -207,16 +209,16 @@ LineMemo& line_memo(AsmContext& cx) {
 }
 
 uint64_t text_hash(const std::string& text, uint32_t setting) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ setting;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ setting ^ text.size();
   const char* p = text.data();
   size_t n = text.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
+  for (;; p += 8, n -= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n < 8 ? n : 8);
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
+    if (n <= 8) break;
   }
-  for (; n; ++p, --n) h = (h ^ uint8_t(*p)) * 0x100000001B3ull;
   return h ^ (h >> 29);
 }
 
@@ -257,11 +259,7 @@ bool line_shape(AsmContext& cx, LineMemo& memo) {
   // does, and how far it goes; a digit where a name goes on is the name's.
   // A comment is text to the line's end.
   for (size_t i = 0; i < n;) {
-    size_t j = i;
-    while (j < n && !(kShapeChars[static_cast<unsigned char>(text[j])] & kLooked)) ++j;
-    std::memcpy(out + k, text + i, j - i);
-    k += j - i;
-    i = j;
+    while (i < n && !(kShapeChars[static_cast<unsigned char>(text[i])] & kLooked)) out[k++] = text[i++];
     if (i == n) break;
     const char c = text[i];
     if (c == LineMemo::kMarker || c == '\0') return false;
@@ -314,10 +312,12 @@ bool fields_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape
   for (const LineMemo::Field& f : shape.fields) {
     int32_t value = f.constant;
     if (f.program >= 0) {
+      const FieldProgram& program = shape.programs[size_t(f.program)];
       int32_t written = 0;
-      if (!shape.programs[size_t(f.program)].run(memo.values, &value, &written)) break;
+      const bool inner = f.check & kCheckInner;
+      if (!program.run(memo.values, &value, inner ? &written : nullptr)) break;
       if (f.check) {
-        if (!(f.check & kCheckInner)) written = value;
+        if (!inner) written = value;
         int number = 0;
         if (asm_encoder::class_check_failure(asm_encoder::ClassCheck(f.check & ~kCheckInner), written, &number))
           break;
