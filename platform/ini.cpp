@@ -423,7 +423,10 @@ ProfileBatch::~ProfileBatch() {
     for (const std::string& name : document_.sectionNames()) {
       std::vector<std::string> lines = document_.sectionLines(name);
       if (initial_.hasSection(name) && initial_.sectionLines(name) == lines) continue;
-      lines.push_back(std::string());  // the blank line between sections
+      // A section rewritten in its place keeps the blank line before the
+      // next; a new one goes at the end, after a blank line of its own.
+      const std::vector<std::string> names = now.sectionNames();
+      if (now.hasSection(name) && !names.empty() && !equalsNoCase(names.back(), name)) lines.push_back(std::string());
       now.setSectionLines(name, lines);
     }
     return true;
