@@ -41,7 +41,7 @@ const char* const kUsage =
     "usage: simrun [-cpu NAME] [-max-cycles N] [-step] [-dump ADDR,LEN]... IMAGE\n"
     "       simrun -driver [-cpu NAME] [-uart0 pty] [-uart1 pty] [-break ADDR] [-max-cycles N]\n"
     "              [-dump ADDR,LEN]... IMAGE\n"
-    "  IMAGE       an Intel hex (.hex), S-record (.srec) or IEEE 695 absolute (.lod) file\n"
+    "  IMAGE       an Intel hex (.hex, .ihx), S-record (.srec) or IEEE 695 absolute (.lod) file\n"
     "  -cpu        the simulated CPU (default VexaR26)\n"
     "  -max-cycles the cycle bound of the run (default 10000000; with -driver none)\n"
     "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n"
@@ -260,7 +260,8 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
     std::fclose(probe);
     const std::string ext = extensionOf(fileName);
     bool ok = false;
-    if (ext == "hex") {
+    // .ihx is the other name Intel hex files commonly go by.
+    if (ext == "hex" || ext == "ihx") {
         IntelHexFile f(fileName);
         ok = readRecords(f, blocks, error);
     } else if (ext == "srec") {
@@ -283,7 +284,7 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
             addBytes(blocks, spaceOfSectionKind(kind), start, buffer.data(), length);
         }
     } else {
-        error = fileName + " is not an image simrun reads (.hex, .srec or .lod)";
+        error = fileName + " is not an image simrun reads (.hex, .ihx, .srec or .lod)";
         return false;
     }
     if (ok && blocks.empty()) {

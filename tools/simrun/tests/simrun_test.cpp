@@ -98,6 +98,14 @@ TEST_F(SimrunTool, ExampleAssembledLinkedAndRunFromIntelHex) {
     expectExampleResult(*this);
 }
 
+TEST_F(SimrunTool, AnIntelHexFileNamedIhxRunsAsTheHexFileDoes) {
+    ASSERT_NO_FATAL_FAILURE(buildExample());
+    fs::copy_file(dir / "sum.hex", dir / "sum.ihx");
+    ASSERT_EQ(run("simrun", "-dump FFA000,12 sum.ihx"), 0) << text;
+    EXPECT_TRUE(says("Loaded 73 bytes in 1 block from sum.ihx\n")) << text;
+    expectExampleResult(*this);
+}
+
 TEST_F(SimrunTool, ExampleRunFromTheAbsoluteFileGivesTheSameResult) {
     ASSERT_NO_FATAL_FAILURE(buildExample());
     ASSERT_EQ(run("simrun", "-cpu VexaR26 -dump FFA000,12 sum.lod"), 0) << text;
