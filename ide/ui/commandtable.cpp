@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "editorview.h"
+
 namespace {
 
 MenuItemDef item(int id, const char* text) { return MenuItemDef{id, text, {}}; }
@@ -83,16 +85,19 @@ const std::vector<ToolBarDef>& toolBars(bool withTrace) {
           ID_DEBUG_SET_NEXT, 0, ID_DEBUG_BREAKPOINT, ID_DEBUG_ENABLE_BREAKPOINT, ID_DEBUG_DISABLE_ALL_BREAKPOINTS,
           ID_DEBUG_REMOVE_ALL_BREAKPOINTS}},
         {TOOLBAR_COMMAND, "Command Processor", 0, true, {ID_COMMAND_RUN, ID_COMMAND_STOP, ID_COMMAND_COMBO}},
-        {TOOLBAR_BOOKMARKS, "Bookmarks", TOOLBAR_COMMAND, false, {45267, 45300, 45333, 45366}},
+        {TOOLBAR_BOOKMARKS, "Bookmarks", TOOLBAR_COMMAND, false,
+         {ID_TOGGLE_BOOKMARK, ID_NEXT_BOOKMARK, ID_PREVIOUS_BOOKMARK, ID_REMOVE_ALL_BOOKMARKS}},
     };
-    static const std::vector<int> debugWindows = {32916, 32950, 32915, 32982, 32920, 32921,
-                                                  32978, 32925, 32922, 33038};
+    static const std::vector<int> debugWindows = {
+        ID_DEBUG_WINDOW_REGISTERS, ID_DEBUG_WINDOW_SFR,    ID_DEBUG_WINDOW_CLOCK,   ID_DEBUG_WINDOW_MEMORY,
+        ID_DEBUG_WINDOW_WATCH,     ID_DEBUG_WINDOW_LOCALS, ID_DEBUG_WINDOW_CALL_STACK, ID_DEBUG_WINDOW_SYMBOLS,
+        ID_DEBUG_WINDOW_DISASSEMBLY, ID_DEBUG_WINDOW_UART};
     static std::vector<ToolBarDef> withTraceBars, withoutTraceBars;
     std::vector<ToolBarDef>& bars = withTrace ? withTraceBars : withoutTraceBars;
     if (bars.empty()) {
         bars = common;
         ToolBarDef windows{TOOLBAR_DEBUG_WINDOWS, "Debug Windows", TOOLBAR_DEBUG, false, debugWindows};
-        if (withTrace) windows.buttons.push_back(32928);
+        if (withTrace) windows.buttons.push_back(ID_DEBUG_WINDOW_TRACE);
         bars.push_back(windows);
     }
     return bars;
@@ -100,38 +105,66 @@ const std::vector<ToolBarDef>& toolBars(bool withTrace) {
 
 const std::vector<AcceleratorDef>& accelerators() {
     static const std::vector<AcceleratorDef> keys = {
-        {VKEY_MINUS, ACCEL_ALT, 32928}, {'0', ACCEL_ALT, 32916}, {'1', ACCEL_ALT, 32950},
-        {'2', ACCEL_ALT, 32915},       {'3', ACCEL_ALT, 32982}, {'4', ACCEL_ALT, 32920},
-        {'5', ACCEL_ALT, 32921},       {'6', ACCEL_ALT, 32978}, {'7', ACCEL_ALT, 32925},
-        {'8', ACCEL_ALT, 32922},       {'9', ACCEL_ALT, 33038}, {'B', ACCEL_CTRL, ID_EXPAND_ABBREVIATION},
+        {VKEY_MINUS, ACCEL_ALT, ID_DEBUG_WINDOW_TRACE}, {'0', ACCEL_ALT, ID_DEBUG_WINDOW_REGISTERS},
+        {'1', ACCEL_ALT, ID_DEBUG_WINDOW_SFR}, {'2', ACCEL_ALT, ID_DEBUG_WINDOW_CLOCK},
+        {'3', ACCEL_ALT, ID_DEBUG_WINDOW_MEMORY}, {'4', ACCEL_ALT, ID_DEBUG_WINDOW_WATCH},
+        {'5', ACCEL_ALT, ID_DEBUG_WINDOW_LOCALS}, {'6', ACCEL_ALT, ID_DEBUG_WINDOW_CALL_STACK},
+        {'7', ACCEL_ALT, ID_DEBUG_WINDOW_SYMBOLS}, {'8', ACCEL_ALT, ID_DEBUG_WINDOW_DISASSEMBLY},
+        {'9', ACCEL_ALT, ID_DEBUG_WINDOW_UART}, {'B', ACCEL_CTRL, ID_EXPAND_ABBREVIATION},
         {'C', ACCEL_CTRL, ID_EDIT_COPY}, {'F', ACCEL_CTRL, ID_EDIT_FIND},
         {'F', ACCEL_CTRL | ACCEL_SHIFT, ID_FIND_IN_FILES}, {'G', ACCEL_CTRL, ID_GOTO_LINE},
-        {'G', ACCEL_ALT, 237},         {'H', ACCEL_CTRL, ID_EDIT_REPLACE},
-        {'I', ACCEL_CTRL, ID_INCREMENTAL_SEARCH}, {'M', ACCEL_CTRL, 40194},
-        {'M', ACCEL_CTRL | ACCEL_SHIFT, 40195}, {'N', ACCEL_CTRL, ID_FILE_NEW},
+        {'G', ACCEL_ALT, ID_OPEN_INCLUDE}, {'H', ACCEL_CTRL, ID_EDIT_REPLACE},
+        {'I', ACCEL_CTRL, ID_INCREMENTAL_SEARCH}, {'M', ACCEL_CTRL, ID_BLOCK_COMMENT},
+        {'M', ACCEL_CTRL | ACCEL_SHIFT, ID_BLOCK_UNCOMMENT}, {'N', ACCEL_CTRL, ID_FILE_NEW},
         {'O', ACCEL_CTRL, ID_FILE_OPEN}, {'P', ACCEL_CTRL, ID_FILE_PRINT},
         {'S', ACCEL_CTRL, ID_FILE_SAVE}, {'S', ACCEL_CTRL | ACCEL_SHIFT, ID_FILE_SAVE_ALL},
         {'V', ACCEL_CTRL, ID_EDIT_PASTE}, {'V', ACCEL_CTRL | ACCEL_SHIFT, ID_EDIT_PASTE_SPECIAL},
         {VKEY_CANCEL, ACCEL_CTRL, ID_BUILD_STOP}, {VKEY_DELETE, ACCEL_ALT, ID_REMOVE_FILE},
-        {VKEY_F1, 0, ID_HELP_F1},      {VKEY_F1, ACCEL_SHIFT, ID_CONTEXT_HELP},
+        {VKEY_F1, 0, ID_HELP_F1}, {VKEY_F1, ACCEL_SHIFT, ID_CONTEXT_HELP},
         {VKEY_F10, 0, ID_DEBUG_STEP_OVER}, {VKEY_F10, ACCEL_CTRL, ID_DEBUG_RUN_TO_CURSOR},
         {VKEY_F10, ACCEL_SHIFT, ID_DEBUG_SET_NEXT}, {VKEY_F11, 0, ID_DEBUG_STEP_INTO},
         {VKEY_F11, ACCEL_SHIFT, ID_DEBUG_STEP_OUT}, {VKEY_F12, 0, ID_FILE_SAVE_AS},
         {VKEY_F12, ACCEL_CTRL, ID_EXPORT_PROJECT}, {VKEY_F12, ACCEL_SHIFT, ID_FILE_SAVE},
-        {VKEY_F12, ACCEL_CTRL | ACCEL_SHIFT, ID_IMPORT_PROJECT}, {VKEY_F2, 0, 45300},
-        {VKEY_F2, ACCEL_CTRL, 45267},  {VKEY_F2, ACCEL_ALT, 4129}, {VKEY_F2, ACCEL_SHIFT, 45333},
-        {VKEY_F2, ACCEL_CTRL | ACCEL_SHIFT, 45366}, {VKEY_F2, ACCEL_ALT | ACCEL_SHIFT, 4130},
-        {VKEY_F3, 0, 45041},           {VKEY_F3, ACCEL_CTRL, 45042}, {VKEY_F3, ACCEL_SHIFT, 45043},
-        {VKEY_F3, ACCEL_CTRL | ACCEL_SHIFT, 45044}, {VKEY_F4, 0, ID_NEXT_MESSAGE},
+        {VKEY_F12, ACCEL_CTRL | ACCEL_SHIFT, ID_IMPORT_PROJECT}, {VKEY_F2, 0, ID_NEXT_BOOKMARK},
+        {VKEY_F2, ACCEL_CTRL, ID_TOGGLE_BOOKMARK}, {VKEY_F2, ACCEL_ALT, ID_NEXT_BOOKMARK_SELECT},
+        {VKEY_F2, ACCEL_SHIFT, ID_PREVIOUS_BOOKMARK}, {VKEY_F2, ACCEL_CTRL | ACCEL_SHIFT, ID_REMOVE_ALL_BOOKMARKS},
+        {VKEY_F2, ACCEL_ALT | ACCEL_SHIFT, ID_PREVIOUS_BOOKMARK_SELECT}, {VKEY_F3, 0, editorcmd::FIND_AGAIN},
+        {VKEY_F3, ACCEL_CTRL, editorcmd::FIND_NEXT_SELECTED}, {VKEY_F3, ACCEL_SHIFT, editorcmd::FIND_PREVIOUS},
+        {VKEY_F3, ACCEL_CTRL | ACCEL_SHIFT, editorcmd::FIND_PREVIOUS_SELECTED}, {VKEY_F4, 0, ID_NEXT_MESSAGE},
         {VKEY_F4, ACCEL_SHIFT, ID_PREVIOUS_MESSAGE}, {VKEY_F5, 0, ID_DEBUG_GO},
         {VKEY_F5, ACCEL_CTRL, ID_DEBUG_BREAK}, {VKEY_F5, ACCEL_SHIFT, ID_DEBUG_STOP},
         {VKEY_F5, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_RESET}, {VKEY_F7, 0, ID_BUILD_BUILD},
         {VKEY_F7, ACCEL_CTRL, ID_BUILD_COMPILE}, {VKEY_F7, ACCEL_ALT, ID_PROJECT_SETTINGS},
         {VKEY_F8, 0, ID_NEXT_OUTPUT_PANE}, {VKEY_F9, 0, ID_DEBUG_BREAKPOINT},
-        {VKEY_F9, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_REMOVE_ALL_BREAKPOINTS}, {'W', ACCEL_CTRL, 4128},
-        {'X', ACCEL_CTRL, ID_EDIT_CUT}, {'Y', ACCEL_CTRL, ID_EDIT_REDO}, {'Z', ACCEL_CTRL, ID_EDIT_UNDO},
+        {VKEY_F9, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_REMOVE_ALL_BREAKPOINTS}, {'W', ACCEL_CTRL, ID_SHOW_WHITESPACE},
+        {'X', ACCEL_CTRL, ID_EDIT_CUT}, {'Y', ACCEL_CTRL, ID_EDIT_REDO},
+        {'Z', ACCEL_CTRL, ID_EDIT_UNDO},
     };
     return keys;
+}
+
+std::string acceleratorText(const AcceleratorDef& key) {
+    std::string text;
+    if (key.modifiers & ACCEL_CTRL) text += "Ctrl+";
+    if (key.modifiers & ACCEL_ALT) text += "Alt+";
+    if (key.modifiers & ACCEL_SHIFT) text += "Shift+";
+    if (key.key >= VKEY_F1 && key.key <= VKEY_F12) return text + "F" + std::to_string(key.key - VKEY_F1 + 1);
+    switch (key.key) {
+    case VKEY_DELETE: return text + "Delete";
+    case VKEY_CANCEL: return text + "Break";
+    case VKEY_MINUS: return text + "-";
+    default: return text + static_cast<char>(key.key);
+    }
+}
+
+std::string acceleratorTextOf(int command) {
+    const AcceleratorDef* found = nullptr;
+    for (const AcceleratorDef& a : accelerators()) {
+        if (a.command != command) continue;
+        if (found) return "";
+        found = &a;
+    }
+    return found ? acceleratorText(*found) : "";
 }
 
 namespace {

@@ -124,6 +124,21 @@ enum : int {
     // The hot-key window's tool bar.
     ID_HOTKEYS_PRINT = 33053,
     ID_HOTKEYS_COPY = 33054,
+    // Commands of the source and disassembly views that the frame's keys and
+    // the Bookmarks bar reach. A view's own F9 (the editing kit's Toggle
+    // Breakpoint) toggles at its caret as the frame's Toggle Breakpoint does.
+    ID_OPEN_INCLUDE = 237,
+    ID_SHOW_WHITESPACE = 4128,
+    ID_NEXT_BOOKMARK_SELECT = 4129,
+    ID_PREVIOUS_BOOKMARK_SELECT = 4130,
+    ID_BLOCK_COMMENT = 40194,
+    ID_BLOCK_UNCOMMENT = 40195,
+    ID_TOGGLE_LINE_COMMENT = 40196,
+    ID_EDIT_TOGGLE_BREAKPOINT = 45266,
+    ID_TOGGLE_BOOKMARK = 45267,
+    ID_NEXT_BOOKMARK = 45300,
+    ID_PREVIOUS_BOOKMARK = 45333,
+    ID_REMOVE_ALL_BOOKMARKS = 45366,
     // Status panes with an enabling rule: the run state and overtype.
     ID_PANE_RUN_STATE = 103,
     ID_PANE_OVERTYPE = 59140,
@@ -177,7 +192,16 @@ enum : int {
 
 const std::vector<MenuDef>& mainMenu();
 const std::vector<ToolBarDef>& toolBars(bool withTrace);
+// The frame's keys: the one table of what each key does. The wx view makes
+// its accelerators from it and the Help Hotkeys window names the keys it
+// binds from it.
 const std::vector<AcceleratorDef>& accelerators();
+// A key as the IDE writes it: "Ctrl+", "Alt+" and "Shift+" in that order
+// before the key's name ("Ctrl+Shift+F9", "Alt+0", "Ctrl+Break").
+std::string acceleratorText(const AcceleratorDef& key);
+// The text of the key the table binds to a command; "" when it binds none
+// or more than one.
+std::string acceleratorTextOf(int command);
 // A command's status prompt ("text\ntool tip"): the status line text.
 std::string statusPrompt(int command);
 // The tool tip (the part after "\n"), or the prompt when there is none.

@@ -10,6 +10,7 @@
 #include "breakpoint.h"
 #include "breakpointmanager.h"
 #include "cmdoutput.h"
+#include "commandtable.h"
 #include "debugger.h"
 #include "debuginfo.h"
 #include "debugstate.h"
@@ -69,7 +70,7 @@ enum : int {
     CMD_STEP_OUT = 32794,
     CMD_RUN_TO_CURSOR = 32795,
     CMD_STOP_DEBUGGING = 32797,
-    CMD_TOGGLE_BREAKPOINT = 32841,
+    CMD_TOGGLE_BREAKPOINT = ID_DEBUG_BREAKPOINT,
     CMD_REMOVE_ALL_BREAKPOINTS = 32859,
     CMD_GO = 32892,
     CMD_RESET = 32906,
@@ -82,7 +83,7 @@ enum : int {
     CMD_SOURCE_ANNOTATION = 40191,
     CMD_SOURCE_LINE_NUMBERS = 40192,
     CMD_SAVE_TO_FILE = 40193,
-    CMD_PANE_TOGGLE_BREAKPOINT = 45266,
+    CMD_PANE_TOGGLE_BREAKPOINT = ID_EDIT_TOGGLE_BREAKPOINT,
     CMD_COPY = 57634,
     CMD_PRINT = 57607,
 };

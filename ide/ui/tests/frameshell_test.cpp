@@ -157,6 +157,39 @@ TEST(HotKeyHelpTest, SortsByAColumnAndCopiesInTheTablesOrder) {
     EXPECT_EQ(help.entries()[help.displayOrder().front()].number, 1);
 }
 
+// The frame's keys are bound in its key table alone: the accelerators the
+// window makes and the keys the Help Hotkeys list names for them come from
+// it.
+TEST(HotKeyHelpTest, TheFramesKeysAreNamedFromItsKeyTable) {
+    const std::vector<std::pair<AcceleratorDef, std::string>> texts = {
+        {{VKEY_F9, 0, 0}, "F9"},
+        {{VKEY_F9, ACCEL_CTRL | ACCEL_SHIFT, 0}, "Ctrl+Shift+F9"},
+        {{VKEY_F2, ACCEL_ALT | ACCEL_SHIFT, 0}, "Alt+Shift+F2"},
+        {{VKEY_F12, ACCEL_CTRL, 0}, "Ctrl+F12"},
+        {{'0', ACCEL_ALT, 0}, "Alt+0"},
+        {{VKEY_CANCEL, ACCEL_CTRL, 0}, "Ctrl+Break"},
+        {{VKEY_DELETE, ACCEL_ALT, 0}, "Alt+Delete"},
+        {{VKEY_MINUS, ACCEL_ALT, 0}, "Alt+-"},
+        {{'M', ACCEL_CTRL | ACCEL_SHIFT, 0}, "Ctrl+Shift+M"},
+    };
+    for (const auto& [key, text] : texts) EXPECT_EQ(acceleratorText(key), text);
+    EXPECT_EQ(acceleratorTextOf(ID_DEBUG_BREAKPOINT), "F9");
+    EXPECT_EQ(acceleratorTextOf(ID_FILE_SAVE), "");  // Ctrl+S and Shift+F12
+    EXPECT_EQ(acceleratorTextOf(ID_APP_EXIT), "");   // no key
+    int named = 0;
+    for (const HotKeyEntry& e : hotKeyTable()) {
+        const auto key = std::find_if(accelerators().begin(), accelerators().end(),
+                                      [&](const AcceleratorDef& a) { return acceleratorText(a) == e.hotKeys; });
+        if (key == accelerators().end() || acceleratorTextOf(key->command).empty()) continue;
+        ++named;
+        EXPECT_EQ(e.hotKeys, acceleratorTextOf(key->command)) << e.command;
+    }
+    EXPECT_GT(named, 50);
+    EXPECT_EQ(hotKeyTable().at(124).command, "Debug Toggle Breakpoint");
+    EXPECT_EQ(hotKeyTable().at(124).hotKeys, "F9");
+    EXPECT_EQ(hotKeyTable().at(125).hotKeys, "Ctrl+Shift+F9");
+}
+
 TEST(HotKeyHelpTest, PrintTextIsCutAtTheLastBlankBeforeTheWidth) {
     EXPECT_EQ(cutPrintText("short", 25, 3), (std::vector<std::string>{"short"}));
     const std::vector<std::string> lines = cutPrintText("Show or hide the output window of the IDE", 25, 3);

@@ -110,21 +110,21 @@ static wxBitmap smallCommandBitmap(int command) {
     case ID_FIND_IN_FILES: return art(wxART_FIND);
     case ID_COMMAND_RUN: return drawn(Sign::Go, "", blue);
     case ID_COMMAND_STOP: return drawn(Sign::Stop, "", red);
-    case 45267: return drawn(Sign::Bookmark, "B", blue);
-    case 45300: return drawn(Sign::Bookmark, "B>", blue);
-    case 45333: return drawn(Sign::Bookmark, "<B", blue);
-    case 45366: return drawn(Sign::Bookmark, "BX", red);
-    case 32916: return drawn(Sign::Window, "R", grey);
-    case 32950: return drawn(Sign::Window, "SF", grey);
-    case 32915: return drawn(Sign::Window, "CK", grey);
-    case 32982: return drawn(Sign::Window, "M", grey);
-    case 32920: return drawn(Sign::Window, "W", grey);
-    case 32921: return drawn(Sign::Window, "L", grey);
-    case 32978: return drawn(Sign::Window, "CS", grey);
-    case 32925: return drawn(Sign::Window, "SY", grey);
-    case 32922: return drawn(Sign::Window, "D", grey);
-    case 33038: return drawn(Sign::Window, "U", grey);
-    case 32928: return drawn(Sign::Window, "T", grey);
+    case ID_TOGGLE_BOOKMARK: return drawn(Sign::Bookmark, "B", blue);
+    case ID_NEXT_BOOKMARK: return drawn(Sign::Bookmark, "B>", blue);
+    case ID_PREVIOUS_BOOKMARK: return drawn(Sign::Bookmark, "<B", blue);
+    case ID_REMOVE_ALL_BOOKMARKS: return drawn(Sign::Bookmark, "BX", red);
+    case ID_DEBUG_WINDOW_REGISTERS: return drawn(Sign::Window, "R", grey);
+    case ID_DEBUG_WINDOW_SFR: return drawn(Sign::Window, "SF", grey);
+    case ID_DEBUG_WINDOW_CLOCK: return drawn(Sign::Window, "CK", grey);
+    case ID_DEBUG_WINDOW_MEMORY: return drawn(Sign::Window, "M", grey);
+    case ID_DEBUG_WINDOW_WATCH: return drawn(Sign::Window, "W", grey);
+    case ID_DEBUG_WINDOW_LOCALS: return drawn(Sign::Window, "L", grey);
+    case ID_DEBUG_WINDOW_CALL_STACK: return drawn(Sign::Window, "CS", grey);
+    case ID_DEBUG_WINDOW_SYMBOLS: return drawn(Sign::Window, "SY", grey);
+    case ID_DEBUG_WINDOW_DISASSEMBLY: return drawn(Sign::Window, "D", grey);
+    case ID_DEBUG_WINDOW_UART: return drawn(Sign::Window, "U", grey);
+    case ID_DEBUG_WINDOW_TRACE: return drawn(Sign::Window, "T", grey);
     default: return drawn(Sign::Letter, "?", grey);
     }
 }

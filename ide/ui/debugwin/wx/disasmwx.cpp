@@ -28,6 +28,7 @@
 #include "baseeditctrl.h"
 #include "breakpointdlg.h"
 #include "commandmenu.h"
+#include "commandtable.h"
 #include "debuginfo.h"
 #include "disasmbar.h"
 #include "disasmtofiledlg.h"
@@ -304,7 +305,7 @@ private:
         switch (e.GetKeyCode()) {
         case WXK_F9:
             if (!plain) break;
-            m_controller.onCommand(45266);
+            m_controller.onCommand(ID_EDIT_TOGGLE_BREAKPOINT);
             render();
             return;
         case WXK_UP:
