@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "asm_context.h"
 #include "driver.h"
@@ -146,7 +147,10 @@ void run_vexaasm(benchmark::State& state, const std::string& path, std::string l
       cx.out = sink;
       enable_output_streaming(cx);
       char* argv[] = {arg0.data(), cpu.data(), listing_switch.data(), quiet.data(), source.data(), nullptr};
-      benchmark::DoNotOptimize(asm_main(cx, 5, argv));
+      if (asm_main(cx, 5, argv) != 0) {
+        state.SkipWithError("the source did not assemble cleanly");
+        break;
+      }
     }
     peak = std::max(peak, peak_resident_kb());
   }
@@ -209,6 +213,59 @@ void BM_AssembleMix(benchmark::State& state) {
 BENCHMARK(BM_AssembleMix)
     ->ArgNames({"lines", "shape"})
     ->ArgsProduct({{50000, 100000, 200000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// The instruction stream the side-by-side speed figures use: a 24-bit
+// source (.ASSUME ADL=1) of random instructions of every operand kind (index
+// offsets, 8-, 16- and 24-bit values, ports, bits, register pairs, blocks)
+// with a label every ten lines; JP and CALL go to labels anywhere, JR and
+// DJNZ to the block's own or the next label (kind 0, "far"), or to labels
+// anywhere (kind 1, "jr": span-dependent, most of them out of reach). A
+// whole `vexaasm -nolist` run: the "jr" stream should take at most 1.3 times
+// the "far" stream's time, and twice the lines at most 2.2 times as long.
+std::string make_stream(int lines, int kind) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("bench_stream_" + std::to_string(getpid()) + "_" + std::to_string(kind) + ".asm"))
+                         .string();
+  static const char* const kForms[] = {
+      "LD A,(IX+%d)",  "LD (IY+%d),B", "ADD A,B",     "ADC A,0%XH",   "SUB (HL)",     "AND 0%XH",   "XOR C",
+      "OR D",          "CP 0%XH",      "INC HL",      "DEC DE",       "LD HL,0%XH",   "LD BC,0%XH", "LD DE,(0%XH)",
+      "LD (0%XH),HL",  "PUSH IX",      "POP IY",      "EX DE,HL",     "LDIR",         "RLC B",      "SRL (HL)",
+      "BIT 3,(IX+%d)", "SET 7,A",      "RES 0,(IY+%d)", "JP NZ,L%d",  "JR Z,L%d",     "CALL L%d",   "RET NC",
+      "DJNZ L%d",      "NEG",          "IN A,(0%XH)", "OUT (0%XH),A", "LD A,I",       "IM 2",       "SBC HL,DE",
+      "ADD IX,BC"};
+  std::mt19937 random(11);
+  const int labels = std::max(1, lines / 10);
+  std::ofstream out(path);
+  out << " .ASSUME ADL=1\n SEGMENT CODE\n";
+  char buf[64];
+  for (int i = 0; i < lines; ++i) {
+    if (i % 10 == 0) out << 'L' << i / 10 << ":\n";
+    const int form = int(random() % (sizeof kForms / sizeof *kForms));
+    const std::string_view f = kForms[form];
+    const int anywhere = int(random() % unsigned(labels));
+    const int near = std::min(labels - 1, i / 10 + int(random() % 2));
+    int value = int(random() % 256);  // a byte, a port
+    if (f.find("(I") != std::string_view::npos) value = int(random() % 201) - 100;  // an index offset
+    else if (f.substr(0, 2) != "IN" && f.substr(0, 3) != "OUT" &&
+             (f.find("HL,") != std::string_view::npos || f.find("BC,") != std::string_view::npos ||
+              f.find("(0") != std::string_view::npos))
+      value = int(random() % 0x10000);  // a word
+    const bool relative = f.substr(0, 2) == "JR" || f.substr(0, 4) == "DJNZ";
+    if (f.find("L%d") != std::string_view::npos) value = relative && kind == 0 ? near : anywhere;
+    std::snprintf(buf, sizeof buf, kForms[form], value);
+    out << ' ' << buf << '\n';
+  }
+  return path;
+}
+
+void BM_AssembleStream(benchmark::State& state) {
+  int lines = int(state.range(0));
+  run_vexaasm(state, make_stream(lines, int(state.range(1))), "-nolist", lines);
+}
+BENCHMARK(BM_AssembleStream)
+    ->ArgNames({"lines", "jr"})
+    ->ArgsProduct({{100000, 200000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }

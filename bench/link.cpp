@@ -338,6 +338,84 @@ void BM_LinkProjectToIntelHex(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LinkProjectToIntelHex)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The modules the side-by-side speed figure links: n sources of a function
+// of about 400 instructions (an 8-bit addition and an indexed store, a call
+// to one of five other modules' functions every eighth pair), assembled
+// into `dir`, and the command file that links them all to Intel hex with
+// extended linear addresses (no map options: the map is the default one).
+std::string assemble_called_modules(const std::string& dir, int n) {
+    std::mt19937 random(5);
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    std::string objects;
+    for (int m = 0; m < n; ++m) {
+        std::vector<int> ext;
+        for (int k = 0; k < 5; ++k) {
+            int e = int(random() % unsigned(n));
+            if (e != m && std::find(ext.begin(), ext.end(), e) == ext.end()) ext.push_back(e);
+        }
+        std::sort(ext.begin(), ext.end());
+        std::string name = "m" + std::to_string(m);
+        std::ofstream src(name + ".asm");
+        src << " .ASSUME ADL=1\n SEGMENT CODE\n";
+        for (int e : ext) src << " XREF f" << e << "\n";
+        src << " XDEF f" << m << "\nf" << m << ":\n";
+        char buf[32];
+        for (int i = 0; i < 200; ++i) {
+            if (i % 8 == 0 && !ext.empty()) {
+                src << " CALL f" << ext[random() % ext.size()] << "\n";
+            } else {
+                std::snprintf(buf, sizeof buf, "0%XH", unsigned(random() % 256));
+                src << " ADD A," << buf << "\n LD (IX+" << i % 100 << "),A\n";
+            }
+        }
+        src << " RET\n";
+        src.close();
+        AsmContext cx;
+        cx.out = sink;
+        enable_output_streaming(cx);
+        std::string arg0 = "vexaasm", cpu = "-cpu:vexap53", nolist = "-nolist", quiet = "-quiet", file = name + ".asm";
+        char* argv[] = {arg0.data(), cpu.data(), nolist.data(), quiet.data(), file.data(), nullptr};
+        asm_main(cx, 5, argv);
+        objects += (objects.empty() ? "" : ", ") + name + ".obj";
+    }
+    std::fclose(sink);
+    std::filesystem::current_path(home);
+    std::string commands = dir + "/all.lnk";
+    std::ofstream(commands) << "-FORMAT=INTEL32\nRANGE ROM $0 : $7FFFFF\nRANGE RAM $800000 : $FFFFFF\n"
+                            << dir << "/out = " << objects << "\n";
+    return commands;
+}
+
+// A whole vexalink run over n such modules (assembled once before the runs),
+// writing Intel hex and the map, as `vexalink @all.lnk` runs: twice the
+// modules should take twice as long.
+void BM_LinkCalledModulesToIntelHex(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "link-called-XXXXXX").string();
+    std::string dir = mkdtemp(tmpl.data());
+    std::string commands = assemble_called_modules(dir, n);
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // the objects are named relative to it
+    for (auto _ : state) {
+        std::ostringstream sink;
+        link::LinkContext link(sink);
+        try {
+            link::link_main(link, {"@" + commands});
+        } catch (const link::LinkExit& e) {
+            if (e.status != 0 || link.warnings() || link.errors()) {
+                state.SkipWithError("the link was not clean");
+                break;
+            }
+        }
+    }
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LinkCalledModulesToIntelHex)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 #endif
 
 }  // namespace
