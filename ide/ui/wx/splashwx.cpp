@@ -48,6 +48,8 @@ public:
     bool painted() const { return m_painted; }
     void keepAbove() { m_keepAbove.Start(200); }
     void stopKeepingAbove() { m_keepAbove.Stop(); }
+    void closing() { m_closing = true; }
+    bool isClosing() const { return m_closing; }
 
 private:
     static constexpr int kKeepAboveId = IdeSplashWnd::kTimerId + 1;
@@ -56,6 +58,7 @@ private:
     wxTimer m_timer;
     wxTimer m_keepAbove;
     bool m_painted = false;
+    bool m_closing = false;
 };
 
 class WxSplashView : public ISplashView {
@@ -124,15 +127,18 @@ public:
     void postClose() override {
         if (!m_frame) return;
         IdeSplashWnd* splash = &m_splash;
-        m_frame->CallAfter([splash] { splash->onClose(); });
+        // A close that comes once the window is on its way reaches a
+        // presenter that may be gone: it does nothing then.
+        wxWeakRef<SplashFrame> frame = m_frame.get();
+        m_frame->CallAfter([splash, frame] {
+            if (frame && !frame->isClosing()) splash->onClose();
+        });
     }
     void destroyWindow() override {
         if (!m_frame) return;
         m_frame->timer().Stop();
         m_frame->stopKeepingAbove();
-        // A close posted by the timer would reach a presenter that may be
-        // gone by the time the window is.
-        m_frame->DeletePendingEvents();
+        m_frame->closing();
         m_frame->Destroy();
         m_frame = nullptr;
     }

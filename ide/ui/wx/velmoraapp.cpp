@@ -3,10 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <wx/debug.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "editordialogs.h"
@@ -65,6 +67,15 @@ bool VelmoraApp::OnInit() {
     // The window library's own debugging notes (a key name of a menu text
     // it does not know, "Ctrl+Break") are not the user's business.
     wxLog::SetLogLevel(wxLOG_Info);
+    // A failed check of the window library goes to standard error; the
+    // library's own box for it would stop the IDE (and a script it runs)
+    // until someone answers it.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        std::fprintf(stderr, "%s(%d): check failed in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                     static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                     static_cast<const char*>(msg.utf8_str()));
+    });
     SetAppName("velmoraide");
     SetAppDisplayName("Velmora");
     wxInitAllImageHandlers();

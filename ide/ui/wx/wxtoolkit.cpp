@@ -288,8 +288,17 @@ int WxToolkit::pumpMessages(int count) {
         if (!wxTheApp->Dispatch()) return -1;
         ++n;
     }
-    // Work handed over with CallAfter waits in the application's queue.
-    if (wxTheApp->HasPendingEvents()) wxTheApp->ProcessPendingEvents();
+    // Work handed over with CallAfter waits in the application's queue. A
+    // pump from inside that work (a script's command run from the queue)
+    // leaves the queue to the call that is taking it: processing it again
+    // there meets a handler whose events the outer call already took, which
+    // the window library refuses.
+    static int depth = 0;
+    if (depth == 0 && wxTheApp->HasPendingEvents()) {
+        ++depth;
+        wxTheApp->ProcessPendingEvents();
+        --depth;
+    }
     return n;
 }
 

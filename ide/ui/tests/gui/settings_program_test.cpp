@@ -64,9 +64,13 @@ TEST_F(SettingsProgramTest, ARebuildAnsweredYesBuildsTheProjectAgain) {
     ASSERT_FALSE(question.empty()) << ide.output();
     guitest::settle(500);
     guitest::saveScreenshot("settings-program-03-rebuild-question");
-    // Yes is the right-hand button of the question.
+    // Yes is the right-hand button of the question. A loaded machine may
+    // show the box before it takes clicks: clicked again until it goes.
     ASSERT_TRUE(guitest::windowGeometry(question, x, y, width, height));
-    clickAt(x + width * 3 / 4, y + height - 16);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        clickAt(x + width * 3 / 4, y + height - 16);
+        if (guitest::windowGone("^Velmora$", 5000)) break;
+    }
     ASSERT_TRUE(guitest::waitFor([&] { return newerThan(project / "Debug" / "sum.hex", built); }, 90000))
         << ide.output();
     EXPECT_TRUE(guitest::findWindow("^Velmora$", 0).empty());
