@@ -1,8 +1,8 @@
-// XtXml and the description-document operations of XuXml.
+// XtXml: the description documents and the operations that complete and
+// build them.
 #include "xtxml.h"
 
 #include <algorithm>
-#include <fstream>
 
 const char* const XtXml::SCHEMA_VERSION_PATH = "/schemaVersion";
 const char* const XtXml::SCHEMA_VERSION = "1.0.1";
@@ -58,7 +58,7 @@ void debugToolKindDocument(int kind, std::string& defaultsSection, std::string& 
     xsiType = kKinds[kind].type;
 }
 
-bool XuXml::mergeElements(XuXmlElement destParent, std::vector<XuXmlElement> sources, const std::string& destPath,
+bool XtXml::mergeElements(XuXmlElement destParent, std::vector<XuXmlElement> sources, const std::string& destPath,
                           const std::vector<std::string>& skipNames, bool overwrite, bool skipBranches) {
     if (!rootNode()) return false;
     auto addCopy = [this](XuXmlElement parent, const XuXmlElement& source) {
@@ -94,7 +94,7 @@ bool XuXml::mergeElements(XuXmlElement destParent, std::vector<XuXmlElement> sou
     return true;
 }
 
-bool XuXml::mergeCpuFamily(const XuXml& registry) {
+bool XtXml::mergeCpuFamily(const XuXml& registry) {
     if (!rootNode()) return false;
     std::string family;
     const bool read = getText("/cpuFamily", family);
@@ -117,7 +117,7 @@ bool XuXml::mergeCpuFamily(const XuXml& registry) {
     return true;
 }
 
-bool XuXml::removeReadOnlyElements(XuXmlElement element) {
+bool XtXml::removeReadOnlyElements(XuXmlElement element) {
     std::vector<XuXmlElement> children;
     element.getChildren(children);
     for (const XuXmlElement& child : children) {
@@ -129,8 +129,8 @@ bool XuXml::removeReadOnlyElements(XuXmlElement element) {
     return true;
 }
 
-bool XuXml::initTargetDocument(const std::string& targetName, const XuXml& cpuDocument) {
-    *this = cpuDocument;
+bool XtXml::initTargetDocument(const std::string& targetName, const XuXml& cpuDocument) {
+    static_cast<XuXml&>(*this) = cpuDocument;
     if (!rootNode()) return false;
     setLoaded(true);
     createPath("/cpu");
@@ -144,7 +144,7 @@ bool XuXml::initTargetDocument(const std::string& targetName, const XuXml& cpuDo
     return true;
 }
 
-bool XuXml::initDebugToolDocument(const std::string& toolName, int kind, const XuXml& defaults) {
+bool XtXml::initDebugToolDocument(const std::string& toolName, int kind, const XuXml& defaults) {
     createRoot("DebugTool");
     if (!rootNode()) return false;
     setLoaded(true);
@@ -160,38 +160,4 @@ bool XuXml::initDebugToolDocument(const std::string& toolName, int kind, const X
         mergeElements(root, children, "", {}, false, false);
     }
     return true;
-}
-
-bool XuXml::peekElementText(const std::string& fileName, const std::string& elementName, std::string& out) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    std::string block(8192, '\0');
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    block.resize(static_cast<std::size_t>(in.gcount()));
-    if (block.empty()) return false;
-    const std::string opening = "<" + elementName;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = block.find(opening, from);
-        if (at == std::string::npos) return false;
-        const std::size_t after = at + opening.size();
-        const char next = after < block.size() ? block[after] : '\0';
-        if (next == '/') {
-            out.clear();
-            return true;
-        }
-        if (next == ' ' || next == '>') {
-            const std::size_t gt = block.find('>', at);
-            if (gt == std::string::npos) return false;
-            if (block[gt - 1] == '/') {
-                out.clear();
-                return true;
-            }
-            const std::size_t lt = block.find('<', gt + 1);
-            if (lt == std::string::npos) return false;
-            out = XuXmlText::unescape(block.substr(gt + 1, lt - gt - 1));
-            return true;
-        }
-        from = at + 1;
-    }
 }

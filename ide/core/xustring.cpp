@@ -16,21 +16,14 @@
 #include <cwchar>
 #include <strings.h>
 
+#include "text.h"
 #include "xuexception.h"
 
-bool XuString::equalsNoCase(const std::string& a, const std::string& b) {
-    return compareNoCase(a, b) == 0;
-}
+// Case, trimming and cutting answer as the readers' text helpers do.
+bool XuString::equalsNoCase(const std::string& a, const std::string& b) { return velmora::formats::equalsNoCase(a, b); }
 
 int XuString::compareNoCase(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca - cb;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return velmora::formats::compareNoCase(a, b);
 }
 
 std::string& XuString::padRight(std::string& s, std::size_t length, char fill) {
@@ -47,31 +40,13 @@ std::string XuString::right(const std::string& s, std::size_t count) {
     return s.substr(s.size() - count);
 }
 
-std::string& XuString::trimLeft(std::string& s, const std::string& set) {
-    if (set.empty()) return s;
-    const std::size_t first = s.find_first_not_of(set);
-    s.erase(0, first == std::string::npos ? s.size() : first);
-    return s;
-}
+std::string& XuString::trimLeft(std::string& s, const std::string& set) { return velmora::formats::trimLeft(s, set); }
 
-std::string& XuString::trimRight(std::string& s, const std::string& set) {
-    if (set.empty()) return s;
-    const std::size_t last = s.find_last_not_of(set);
-    s.erase(last == std::string::npos ? 0 : last + 1);
-    return s;
-}
+std::string& XuString::trimRight(std::string& s, const std::string& set) { return velmora::formats::trimRight(s, set); }
 
-std::string& XuString::trim(std::string& s, const std::string& set) {
-    if (s.empty()) return s;
-    trimLeft(s, set);
-    return trimRight(s, set);
-}
+std::string& XuString::trim(std::string& s, const std::string& set) { return velmora::formats::trim(s, set); }
 
-std::string XuString::trimmed(const std::string& s, const std::string& set) {
-    std::string copy = s;
-    trim(copy, set);
-    return copy;
-}
+std::string XuString::trimmed(const std::string& s, const std::string& set) { return velmora::formats::trimmed(s, set); }
 
 std::string& XuString::removeChar(std::string& s, char c) {
     std::erase(s, c);
@@ -93,10 +68,7 @@ std::string XuString::upperCopy(const std::string& s) {
     return toUpper(copy);
 }
 
-std::string XuString::lowerCopy(const std::string& s) {
-    std::string copy = s;
-    return toLower(copy);
-}
+std::string XuString::lowerCopy(const std::string& s) { return velmora::formats::lowerCopy(s); }
 
 namespace {
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -152,22 +124,7 @@ std::string XuString::fromBool(bool value) { return value ? "true" : "false"; }
 
 void XuString::tokenize(const std::string& s, std::vector<std::string>& tokens,
                         const std::string& delimiters) {
-    if (delimiters.empty()) {
-        if (!s.empty()) tokens.push_back(s);
-        return;
-    }
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t start = s.find_first_not_of(delimiters, pos);
-        if (start == std::string::npos) return;
-        const std::size_t end = s.find_first_of(delimiters, start);
-        if (end == std::string::npos) {
-            tokens.push_back(s.substr(start));
-            return;
-        }
-        tokens.push_back(s.substr(start, end - start));
-        pos = end;
-    }
+    velmora::formats::tokenize(s, tokens, delimiters);
 }
 
 std::string XuString::join(const std::vector<std::string>& parts, const std::string& separator) {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "xustring.h"
+#include "text.h"
 #include "xuxml.h"
+
+namespace vf = velmora::formats;
 
 namespace XuXmlText {
 
@@ -31,7 +33,7 @@ std::size_t scanName(const std::string& text, std::size_t lt, std::size_t tagEnd
     const std::size_t start = p;
     while (p < tagEnd && text[p] != ' ' && text[p] != '>' && text[p] != '<') ++p;
     name = text.substr(start, p - start);
-    XuString::trimRight(name, "/");
+    vf::trimRight(name, "/");
     return p;
 }
 
@@ -168,8 +170,8 @@ bool readAttributes(const std::string& text, std::uint32_t pos,
     if (tag.isEmpty()) return false;
     const std::size_t afterName = scanName(text, tag.position, tag.end(), name);
     std::string rest = text.substr(afterName, tag.end() - 1 - afterName);
-    XuString::trimRight(rest, "/");
-    XuString::trim(rest, " ");
+    vf::trimRight(rest, "/");
+    vf::trim(rest, " ");
     if (rest.empty()) return true;
 
     std::string attr;
@@ -179,7 +181,7 @@ bool readAttributes(const std::string& text, std::uint32_t pos,
         if (c == '\n' || c == '\r') continue;
         if (!afterEquals) {
             if (c == '=') {
-                XuString::trim(attr, " ");
+                vf::trim(attr, " ");
                 afterEquals = true;
             } else if (c == '"') {
                 return false;
@@ -190,7 +192,7 @@ bool readAttributes(const std::string& text, std::uint32_t pos,
             const std::size_t close = rest.find('"', i + 1);
             if (close == npos) return false;
             std::string value = rest.substr(i + 1, close - i - 1);
-            XuString::trim(value, " ");
+            vf::trim(value, " ");
             attributes.emplace(attr, unescape(value));  // the first of two equal names wins
             attr.clear();
             afterEquals = false;
@@ -200,7 +202,7 @@ bool readAttributes(const std::string& text, std::uint32_t pos,
         }
     }
     if (attributes.empty() || afterEquals) return false;
-    if (!XuString::trimmed(attr, " ").empty()) return false;
+    if (!vf::trimmed(attr, " ").empty()) return false;
     return true;
 }
 
@@ -217,7 +219,7 @@ bool getChildElements(const std::string& text, std::uint32_t pos, std::vector<Xu
     std::string piece;
     std::size_t pieceStart = start.end();
     auto flush = [&](const char* trimSet) {
-        std::string trimmedPiece = XuString::trimmed(piece, trimSet);
+        std::string trimmedPiece = vf::trimmed(piece, trimSet);
         if (!trimmedPiece.empty())
             entries.push_back({kTextEntryName, static_cast<std::uint32_t>(pieceStart),
                                static_cast<std::uint32_t>(trimmedPiece.size())});
@@ -262,7 +264,7 @@ XuXmlRange findTextContent(const std::string& text, std::uint32_t pos) {
     std::vector<XuXmlTextEntry> entries;
     if (!getChildElements(text, pos, entries)) return kEmptyRange;
     for (const XuXmlTextEntry& e : entries)
-        if (XuString::equalsNoCase(e.name, kTextEntryName)) return XuXmlRange{e.position, e.length};
+        if (vf::equalsNoCase(e.name, kTextEntryName)) return XuXmlRange{e.position, e.length};
     return kEmptyRange;
 }
 

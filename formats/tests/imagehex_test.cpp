@@ -1,6 +1,6 @@
 #include "imagehex.h"
 
-#include "core_test_util.h"
+#include "formats_test_util.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +12,7 @@
 namespace {
 
 // A temporary folder for the image files of one test.
-using ImageDir = coretest::FileDir;
+using ImageDir = formatstest::FileDir;
 
 std::string hex2(unsigned v)
 {

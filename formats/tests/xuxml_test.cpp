@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core_test_util.h"
+#include "formats_test_util.h"
 #include "xuxml.h"
 
 namespace fs = std::filesystem;
@@ -20,17 +20,17 @@ namespace {
 class XmlFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = coretest::freshTestFolder("xuxml");
+        dir = formatstest::freshTestFolder("xuxml");
     }
     void TearDown() override {
         ::chmod(dir.c_str(), 0755);
         fs::remove_all(dir);
     }
     std::string write(const std::string& name, const std::string& content) {
-        return coretest::writeFile((dir / name).string(), content);
+        return formatstest::writeFile((dir / name).string(), content);
     }
     static std::string read(const std::string& path) {
-        return coretest::readFile(path);
+        return formatstest::readFile(path);
     }
     fs::path dir;
 };

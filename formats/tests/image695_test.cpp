@@ -1,6 +1,6 @@
 #include "image695.h"
 
-#include "core_test_util.h"
+#include "formats_test_util.h"
 #include "ieee695_image.h"
 
 #include <filesystem>
@@ -14,7 +14,7 @@ namespace {
 using namespace ieee695test;
 
 // The image files of one test are bytes.
-struct ImageDir : coretest::FileDir {
+struct ImageDir : formatstest::FileDir {
     std::string write(const std::string& name, const Bytes& bytes) const { return writeBytes(name, bytes); }
 };
 

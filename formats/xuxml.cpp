@@ -1,19 +1,15 @@
 // XuXmlNode, XuXmlElement and XuXml: the element tree, the tree parser, the
-// writer and document load and save.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
+// writer, document load and save, and peeking at a file.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "xustring.h"
+#include "text.h"
 #include "xuxml.h"
 
 #include "files.h"
+
+namespace vf = velmora::formats;
 
 // ---------------------------------------------------------------------------
 // XuXmlNode
@@ -55,7 +51,7 @@ namespace {
 // ignores case, so that children whose names differ only in case stand
 // together in the order they were added (the order of the document).
 std::string childKey(const std::string& name, bool caseSensitive) {
-    return caseSensitive ? name : XuString::lowerCopy(name);
+    return caseSensitive ? name : vf::lowerCopy(name);
 }
 
 }  // namespace
@@ -77,7 +73,7 @@ std::string XuXmlNode::getAttribute(const std::string& name) const {
         return it == m_attributes.end() ? std::string() : it->second;
     }
     for (const auto& [key, value] : m_attributes)
-        if (XuString::equalsNoCase(key, name)) return value;
+        if (vf::equalsNoCase(key, name)) return value;
     return std::string();
 }
 
@@ -120,8 +116,8 @@ bool XuXmlNode::matchesCondition(const XuXmlPathSegment& segment) const {
         return segment.value.empty() || it->second == segment.value;
     }
     for (const auto& [key, value] : m_attributes)
-        if (XuString::equalsNoCase(key, segment.attribute) &&
-            (segment.value.empty() || XuString::equalsNoCase(value, segment.value)))
+        if (vf::equalsNoCase(key, segment.attribute) &&
+            (segment.value.empty() || vf::equalsNoCase(value, segment.value)))
             return true;
     return false;
 }
@@ -277,8 +273,8 @@ bool parseElement(XuXmlNode& node, const std::string& text) {
     if (!XuXmlText::getChildElements(text, 0, entries)) return false;
     for (const XuXmlTextEntry& entry : entries) {
         const std::string part = text.substr(entry.position, entry.length);
-        if (XuString::equalsNoCase(entry.name, XuXmlText::kTextEntryName)) {
-            std::string piece = XuString::trimmed(part, " \n\r\t");
+        if (vf::equalsNoCase(entry.name, XuXmlText::kTextEntryName)) {
+            std::string piece = vf::trimmed(part, " \n\r\t");
             if (piece.empty()) continue;
             piece = XuXmlText::unescape(piece);
             node.setText(node.text().empty() ? piece : node.text() + " " + piece);
@@ -351,20 +347,20 @@ const char* const kBlank = " \t\n\r";
 
 XuXmlPathSegment XuXml::parsePathSegment(const std::string& headText) {
     XuXmlPathSegment segment;
-    const std::string head = XuString::trimmed(headText, "/");
+    const std::string head = vf::trimmed(headText, "/");
     std::vector<std::string> pieces;
-    XuString::tokenize(head, pieces, "[");
+    vf::tokenize(head, pieces, "[");
     if (pieces.empty()) return segment;
     segment.name = pieces[0];
     if (pieces.size() > 1) {
         std::vector<std::string> condition;
-        XuString::tokenize(pieces[1], condition, "=");
+        vf::tokenize(pieces[1], condition, "=");
         if (!condition.empty()) {
-            segment.attribute = XuString::trimmed(condition[0], "@");
+            segment.attribute = vf::trimmed(condition[0], "@");
             if (condition.size() > 1)
-                segment.value = XuString::trimmed(condition[1], "]");
+                segment.value = vf::trimmed(condition[1], "]");
             else
-                XuString::trim(segment.attribute, "]");
+                vf::trim(segment.attribute, "]");
         }
     }
     return segment;
@@ -472,7 +468,7 @@ bool XuXml::getText(const std::string& path, std::string& out) const {
     if (!m_loaded || path.empty()) return false;
     const XuXmlElement found = find(path);
     if (found.isNull()) return false;
-    out = XuString::trimmed(found.getText(), kBlank);
+    out = vf::trimmed(found.getText(), kBlank);
     return true;
 }
 
@@ -480,7 +476,7 @@ bool XuXml::getTexts(const std::string& path, std::vector<std::string>& out) con
     out.clear();
     std::vector<XuXmlElement> found;
     findAll(path, found);
-    for (const XuXmlElement& e : found) out.push_back(XuString::trimmed(e.getText(), kBlank));
+    for (const XuXmlElement& e : found) out.push_back(vf::trimmed(e.getText(), kBlank));
     return !found.empty();
 }
 
@@ -492,7 +488,7 @@ bool XuXml::getAttributeValues(const std::string& path, const std::string& attri
     out.clear();
     for (const XuXmlElement& e : found) {
         const std::string value = e.getAttribute(attribute);
-        if (!value.empty()) out.push_back(XuString::trimmed(value, kBlank));
+        if (!value.empty()) out.push_back(vf::trimmed(value, kBlank));
     }
     return true;
 }
@@ -513,4 +509,38 @@ bool XuXml::getAttribute(const std::string& path, const std::string& attribute, 
     const XuXmlElement found = (path.empty() || path == "/") ? getRoot() : find(path);
     out = found.getAttribute(attribute);
     return !out.empty();
+}
+
+bool XuXml::peekElementText(const std::string& fileName, const std::string& elementName, std::string& out) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    std::string block(8192, '\0');
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    block.resize(static_cast<std::size_t>(in.gcount()));
+    if (block.empty()) return false;
+    const std::string opening = "<" + elementName;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = block.find(opening, from);
+        if (at == std::string::npos) return false;
+        const std::size_t after = at + opening.size();
+        const char next = after < block.size() ? block[after] : '\0';
+        if (next == '/') {
+            out.clear();
+            return true;
+        }
+        if (next == ' ' || next == '>') {
+            const std::size_t gt = block.find('>', at);
+            if (gt == std::string::npos) return false;
+            if (block[gt - 1] == '/') {
+                out.clear();
+                return true;
+            }
+            const std::size_t lt = block.find('<', gt + 1);
+            if (lt == std::string::npos) return false;
+            out = XuXmlText::unescape(block.substr(gt + 1, lt - gt - 1));
+            return true;
+        }
+        from = at + 1;
+    }
 }

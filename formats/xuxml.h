@@ -1,5 +1,6 @@
-// The IDE's XML layer: text scanners, the element tree, documents and their
-// path queries.
+// The XML reader and writer of every description, project and settings
+// document (the IDE's, and the CPU files the compiler driver reads): text
+// scanners, the element tree, documents and their path queries.
 //
 // XuXmlText scans XML held in one string by character position without
 // building a tree (the project model reads its files this way). XuXmlNode is
@@ -205,23 +206,6 @@ public:
     bool setText(const std::string& path, const std::string& text, bool create);
     bool getAttribute(const std::string& path, const std::string& attribute, std::string& out) const;
 
-    // Description documents. Merges copies of the source elements into
-    // destParent (found at destPath, "" for the root): elements are matched
-    // by name and "name" attribute; missing ones are copied in (branches
-    // only without skipBranches), branches are merged recursively, and an
-    // existing leaf's text is replaced only with overwrite.
-    bool mergeElements(XuXmlElement destParent, std::vector<XuXmlElement> sources, const std::string& destPath,
-                       const std::vector<std::string>& skipNames, bool overwrite, bool skipBranches);
-    // Completes a CPU document with its family's and family group's data
-    // from the CPU database document.
-    bool mergeCpuFamily(const XuXml& registry);
-    // Removes every element below the given one whose "readOnly" is "true".
-    bool removeReadOnlyElements(XuXmlElement element);
-    // This document becomes the skeleton of a new target of the CPU.
-    bool initTargetDocument(const std::string& targetName, const XuXml& cpuDocument);
-    // This document becomes the skeleton of a new debug tool of the kind,
-    // with the elements of the kind's section of the defaults document.
-    bool initDebugToolDocument(const std::string& toolName, int kind, const XuXml& defaults);
     // The text of the first element of that name within the first 8192
     // bytes of a file, without loading it.
     static bool peekElementText(const std::string& fileName, const std::string& elementName, std::string& out);
