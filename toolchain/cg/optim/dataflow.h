@@ -205,19 +205,19 @@ struct FlowState {
     if (d == e) return;
     if (logging) log_change(StateChange::NextDef, r, d);
     d = e;
-    mention(e, r);
+    if (indexing) mention(e, r);
   }
   void set_last_use(int r, CgInstr* e) {
     CgInstr*& l = tables.lastUse[size_t(r)];
     if (l == e) return;
     if (logging) log_change(StateChange::LastUse, r, l);
     l = e;
-    mention(e, r);
+    if (indexing) mention(e, r);
   }
   void push_use(int r, const PendingUse& u) {
     if (logging) log_change(StateChange::Pushed, r, nullptr);
     tables.pending[size_t(r)].push_back(u);
-    mention(u.instr, r);
+    if (indexing) mention(u.instr, r);
   }
   // The registers whose entries may name an instruction, by its number: a
   // deleted instruction is forgotten by those alone (and, for the block's
@@ -226,31 +226,21 @@ struct FlowState {
   // longer name the instruction is passed over.
   std::vector<std::vector<int>> mentions;
   std::vector<int32_t> mentioned;  // the numbers with a list, to clear them for the next walk
-  void mention(const CgInstr* e, int r) {
-    if (!e || e->number < 0) return;
-    if (size_t(e->number) >= mentions.size()) mentions.resize(size_t(e->number) + 1);
-    std::vector<int>& at = mentions[size_t(e->number)];
-    if (at.empty()) mentioned.push_back(e->number);
-    if (at.empty() || at.back() != r) at.push_back(r);
-  }
+  void mention(const CgInstr* e, int r);
   // r's pending uses become `uses`.
   void set_uses(int r, std::vector<PendingUse> uses);
   void set_def_bit(int r, bool on) { set_block_bit(block->def, StateChange::DefBit, r, on); }
   void set_use_bit(int r, bool on) { set_block_bit(block->use, StateChange::UseBit, r, on); }
   void set_block_bit(RegisterSet& s, StateChange::Kind kind, int r, bool on) {
-    if (s.test(r) == on) return;
-    if (logging) {
-      log_change(kind, r, nullptr);
-      changes.back().bit = !on;
-    }
+    if (logging) log_bit(s, kind, r, on);
     if (on)
       s.set(r);
     else
       s.clear(r);
   }
-  void log_change(StateChange::Kind kind, int r, CgInstr* e) {
-    changes.push_back(StateChange{kind, false, r, e, keptDropped + keptUses.size(), 0});
-  }
+  // The log's entries (out of line: the walk of a short block keeps none).
+  void log_change(StateChange::Kind kind, int r, CgInstr* e);
+  void log_bit(const RegisterSet& s, StateChange::Kind kind, int r, bool on);
   // A rule changes what the block lets out: what the walk knows below the
   // current point no longer holds for a walk from the block's end.
   void set_live_out(int r, bool on) {
@@ -271,6 +261,11 @@ struct FlowState {
   // knew there is what a walk from the end would know. Checkpoints are
   // taken every kCheckpointEvery instructions of a long block.
   static constexpr int kCheckpointEvery = 32;
+  // A block of more items than this is walked with checkpoints, and the
+  // registers that name each instruction are kept for forgetting it; a
+  // shorter one is walked again from its end, which costs as little.
+  static constexpr int kLongBlock = 64;
+  bool indexing = false;
   static constexpr size_t kChangesKept = size_t(1) << 19;
   bool logging = false;                  // a checkpoint of this walk may be gone back to
   std::deque<StateChange> changes;       // since the oldest checkpoint kept
@@ -337,7 +332,13 @@ struct FlowState {
   }
   void drop_uses(int r) {
     touch(r);
-    if (!pending[size_t(r)].empty()) set_uses(r, {});
+    std::vector<PendingUse>& list = tables.pending[size_t(r)];
+    if (!list.empty()) {
+      if (logging)
+        set_uses(r, {});
+      else
+        list.clear();
+    }
     set_last_use(r, nullptr);
   }
   // An instruction below the current point is gone: its pending uses go, a
@@ -345,6 +346,7 @@ struct FlowState {
   // next instruction below that defines the register (or may: a call, for
   // a fixed register), so that nothing is moved past that one.
   void forget(CgInstr* e);
+  void forget_in(int r, CgInstr* e);
   CgInstr* definition_below(int r, CgInstr* e);
   // Deletes an entry of the current block and forgets it.
   void remove(CgInstr* e);
@@ -352,9 +354,11 @@ struct FlowState {
   // --- questions of the rules
   bool dead_after(int r);
   // A register beyond the tables (none the walk met) has no uses.
-  bool single_use(int r) { return r >= 0 && r < count && pending[size_t(r)].size() == 1; }
+  bool single_use(int r) { return unsigned(r) < unsigned(count) && pending[size_t(r)].size() == 1; }
   const PendingUse* first_use(int r) {
-    return r < 0 || r >= count || pending[size_t(r)].empty() ? nullptr : &pending[size_t(r)].back();
+    if (unsigned(r) >= unsigned(count)) return nullptr;
+    const std::vector<PendingUse>& list = pending[size_t(r)];
+    return list.empty() ? nullptr : &list.back();
   }
   // The next definition of r is none or at or below I.
   bool not_redefined_before(int r, const CgInstr* i);

@@ -254,6 +254,24 @@ void FlowState::first_touch(int r) {
   tables.lastUse[size_t(r)] = block && block->liveOut.test(r) ? block->last : nullptr;
 }
 
+void FlowState::log_change(StateChange::Kind kind, int r, CgInstr* e) {
+  changes.push_back(StateChange{kind, false, r, e, keptDropped + keptUses.size(), 0});
+}
+
+void FlowState::log_bit(const RegisterSet& s, StateChange::Kind kind, int r, bool on) {
+  if (s.test(r) == on) return;
+  log_change(kind, r, nullptr);
+  changes.back().bit = !on;
+}
+
+void FlowState::mention(const CgInstr* e, int r) {
+  if (!e || e->number < 0) return;
+  if (size_t(e->number) >= mentions.size()) mentions.resize(size_t(e->number) + 1);
+  std::vector<int>& at = mentions[size_t(e->number)];
+  if (at.empty()) mentioned.push_back(e->number);
+  if (at.empty() || at.back() != r) at.push_back(r);
+}
+
 void FlowState::set_uses(int r, std::vector<PendingUse> uses) {
   std::vector<PendingUse>& list = tables.pending[size_t(r)];
   if (logging) {
@@ -283,7 +301,7 @@ void FlowState::begin_walk() {
 }
 
 void FlowState::reach(CgInstr* e) {
-  if (!tables.checkpoints || ++sinceCheckpoint < kCheckpointEvery) return;
+  if (!indexing || !tables.checkpoints || ++sinceCheckpoint < kCheckpointEvery) return;
   sinceCheckpoint = 0;
   // Below a change the walk cannot come back here.
   if (e->number <= changedFrom) return;
@@ -374,28 +392,51 @@ void FlowState::add_use_with_sons(int r, CgInstr* q, int operand) {
 }
 
 void FlowState::forget(CgInstr* e) {
+  if (!indexing) {
+    // A short block: every register the walk has met (and no log is kept).
+    for (int r : touched) {
+      auto& list = tables.pending[size_t(r)];
+      list.erase(std::remove_if(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; }),
+                 list.end());
+      if (nextDef[size_t(r)] == e) tables.nextDef[size_t(r)] = definition_below(r, e);
+      if (lastUse[size_t(r)] == e) {
+        CgInstr* lowest = nullptr;
+        for (const PendingUse& u : list)
+          if (!lowest || u.instr->number > lowest->number) lowest = u.instr;
+        tables.lastUse[size_t(r)] = block->liveOut.test(r) ? block->last : lowest;
+      }
+    }
+    return;
+  }
   static const std::vector<int> none;
   const std::vector<int>& named = e == block->last                                    ? touched
                                   : e->number >= 0 && size_t(e->number) < mentions.size() ? mentions[size_t(e->number)]
                                                                                           : none;
   // What forgetting a register changes is its own: the order does not count.
-  for (int r : std::vector<int>(named)) {
-    if (r < 0 || r >= count || !isTouched[size_t(r)]) continue;
-    const auto& list = pending[size_t(r)];
-    if (std::any_of(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; })) {
+  for (int r : std::vector<int>(named))
+    if (r >= 0 && r < count && isTouched[size_t(r)]) forget_in(r, e);
+}
+
+void FlowState::forget_in(int r, CgInstr* e) {
+  const auto& list = pending[size_t(r)];
+  if (std::any_of(list.begin(), list.end(), [&](const PendingUse& u) { return u.instr == e; })) {
+    if (logging) {
       std::vector<PendingUse> kept;
       kept.reserve(list.size());
       for (const PendingUse& u : list)
         if (u.instr != e) kept.push_back(u);
       set_uses(r, std::move(kept));
+    } else {
+      auto& own = tables.pending[size_t(r)];
+      own.erase(std::remove_if(own.begin(), own.end(), [&](const PendingUse& u) { return u.instr == e; }), own.end());
     }
-    if (nextDef[size_t(r)] == e) set_next_def(r, definition_below(r, e));
-    if (lastUse[size_t(r)] == e) {
-      CgInstr* lowest = nullptr;
-      for (const PendingUse& u : pending[size_t(r)])
-        if (!lowest || u.instr->number > lowest->number) lowest = u.instr;
-      set_last_use(r, block->liveOut.test(r) ? block->last : lowest);
-    }
+  }
+  if (nextDef[size_t(r)] == e) set_next_def(r, definition_below(r, e));
+  if (lastUse[size_t(r)] == e) {
+    CgInstr* lowest = nullptr;
+    for (const PendingUse& u : pending[size_t(r)])
+      if (!lowest || u.instr->number > lowest->number) lowest = u.instr;
+    set_last_use(r, block->liveOut.test(r) ? block->last : lowest);
   }
 }
 
@@ -781,7 +822,10 @@ void rename_uses(FlowState& st, int d, CgRegister* to, Direction dir, int depth)
   st.touch(d);
   int n = register_number(to);
   st.touch(n);
-  std::vector<PendingUse> list = st.pending[size_t(d)];
+  // The lists are changed through copies while the walk keeps its log.
+  std::vector<PendingUse> copy;
+  if (st.logging) copy = st.pending[size_t(d)];
+  std::vector<PendingUse>& list = st.logging ? copy : st.tables.pending[size_t(d)];
   size_t keep = list.size();
   while (keep > 0 && !list[keep - 1].replaced) --keep;
   bool defined = false;
@@ -803,11 +847,16 @@ void rename_uses(FlowState& st, int d, CgRegister* to, Direction dir, int depth)
     st.add_use(n, u.instr, u.operand);
   }
   list.resize(keep);
-  st.set_uses(d, std::move(list));
-  std::vector<PendingUse> moved = st.pending[size_t(n)];
-  std::stable_sort(moved.begin(), moved.end(),
-                   [](const PendingUse& a, const PendingUse& b) { return a.instr->number > b.instr->number; });
-  st.set_uses(n, std::move(moved));
+  auto later = [](const PendingUse& a, const PendingUse& b) { return a.instr->number > b.instr->number; };
+  if (st.logging) {
+    st.set_uses(d, std::move(copy));
+    std::vector<PendingUse> moved = st.pending[size_t(n)];
+    std::stable_sort(moved.begin(), moved.end(), later);
+    st.set_uses(n, std::move(moved));
+  } else {
+    auto& moved = st.tables.pending[size_t(n)];
+    std::stable_sort(moved.begin(), moved.end(), later);
+  }
   CgRegister* dr = st.reg(d);
   for (CgRelation* rel = dr ? dr->relations : nullptr; rel; rel = rel->next) {
     if (!rel->target) continue;
@@ -896,6 +945,12 @@ void reset_block(FlowState& st, CgBlock* b) {
   st.begin_walk();
   for (int32_t n : st.mentioned) st.mentions[size_t(n)].clear();
   st.mentioned.clear();
+  int items = 0;
+  for (CgInstr* e = b->first; e && items <= FlowState::kLongBlock; e = e->next) {
+    ++items;
+    if (e == b->last) break;
+  }
+  st.indexing = items > FlowState::kLongBlock;
   for (int r : st.touched) {
     st.isTouched[size_t(r)] = 0;
     st.tables.pending[size_t(r)].clear();
