@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+#include "ieee695.h"
 
-// Record and field bytes of the format.
-constexpr uint8_t kMB = 0xE0, kME = 0xE1, kAS = 0xE2, kIR = 0xE3, kLR = 0xE4, kSB = 0xE5, kST = 0xE6;
-constexpr uint8_t kAD = 0xEC, kLD = 0xED, kCS = 0xEE, kCSAlt = 0xEF, kRE = 0xF7, kLT = 0xFA;
-constexpr uint8_t kLetterA = 0xC1, kLetterF = 0xC6, kLetterG = 0xC7, kLetterL = 0xCC, kLetterM = 0xCD;
-constexpr uint8_t kLetterP = 0xD0, kLetterR = 0xD2, kLetterS = 0xD3, kLetterW = 0xD7;
-constexpr uint8_t kOpenParen = 0xBE, kCloseParen = 0xBF;
+using namespace velmora::formats::ieee695;
+
+namespace {
 
 std::string format(const char* text, const std::string& fileName, uint32_t location)
 {
@@ -86,38 +83,36 @@ int IeeeAbsFile::readNumber(uint32_t& value)
 {
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
-    if (b < 0x80) {
-        value = b;
-        return Ok;
+    int r = Ok;
+    auto next = [&](uint32_t& byte) {
+        uint8_t c = 0;
+        r = readByte(c);
+        byte = c;
+        return r == Ok;
+    };
+    switch (decodeNumber(b, next, value)) {
+    case Item::Ok: return Ok;
+    case Item::TooLong: return fail(NumberTooLarge, "Number exceeds 32-bits in file %s");
+    default: return r;
     }
-    const unsigned n = b - 0x80u;
-    if (n > 4) return fail(NumberTooLarge, "Number exceeds 32-bits in file %s");
-    uint32_t v = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (int r = readByte(b)) return r;
-        v = (v << 8) | b;
-    }
-    value = v;
-    return Ok;
 }
 
 int IeeeAbsFile::readString(std::string& text)
 {
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
-    uint32_t length;
-    if (b < 0x80) {
-        length = b;
-    } else if (b == 0xDE) {
-        if (int r = readByte(b)) return r;
-        length = b;
-    } else if (b == 0xDF) {
-        uint8_t lo = 0;
-        if (int r = readByte(b)) return r;
-        if (int r = readByte(lo)) return r;
-        length = (uint32_t(b) << 8) | lo;
-    } else {
-        return fail(BadString, "Bad string in file %s");
+    int r = Ok;
+    auto next = [&](uint32_t& byte) {
+        uint8_t c = 0;
+        r = readByte(c);
+        byte = c;
+        return r == Ok;
+    };
+    uint32_t length = 0;
+    switch (decodeNameLength(b, next, length)) {
+    case Item::Ok: break;
+    case Item::NotAName: return fail(BadString, "Bad string in file %s");
+    default: return r;
     }
     text.clear();
     for (uint32_t i = 0; i < length; ++i) {
@@ -145,9 +140,9 @@ int IeeeAbsFile::readAddressDescriptor()
     if (int r = readNumber(unitsPerAddress)) return r;
     uint8_t order = 0;
     if (int r = readByte(order)) return r;
-    if (order == kLetterL)
+    if (order == letter('L'))
         m_bigEndian = false;
-    else if (order == kLetterM)
+    else if (order == letter('M'))
         m_bigEndian = true;
     else
         putBack();
@@ -158,7 +153,7 @@ int IeeeAbsFile::readPartOffsets()
 {
     for (uint32_t i = 0; i < 8; ++i) {
         if (int r = expectByte(kAS)) return r;
-        if (int r = expectByte(kLetterW)) return r;
+        if (int r = expectByte(letter('W'))) return r;
         if (int r = expectByte(static_cast<uint8_t>(i))) return r;
         if (int r = readNumber(m_partOffset[i])) return r;
     }
@@ -178,10 +173,10 @@ int IeeeAbsFile::readSections()
         if (int r = readNumber(index)) return r;
         if (index > 255)
             return failAt(BadRecord, "Index out of range in ST record in file %s at location %d", m_position - 1);
-        if (int r = expectByte(kLetterA)) return r;
-        if (int r = expectByte(kLetterS)) return r;
+        if (int r = expectByte(letter('A'))) return r;
+        if (int r = expectByte(letter('S'))) return r;
         if (int r = readByte(b)) return r;
-        if (b != kLetterP && b != kLetterR)
+        if (b != letter('P') && b != letter('R'))
             return failAt(BadRecord, "Invalid ST record in file %s at location %d", m_position - 1);
         if (int r = readString(name)) return r;
         for (uint32_t* n : {&n1, &n2, &n3})
@@ -189,13 +184,13 @@ int IeeeAbsFile::readSections()
         m_sections[index].kind = static_cast<uint8_t>(n3 & 0xFF);
 
         if (int r = expectByte(kAS)) return r;
-        if (int r = expectByte(kLetterL)) return r;
+        if (int r = expectByte(letter('L'))) return r;
         if (int r = readNumber(check)) return r;
         if (check != index) return failAt(BadRecord, "Invalid ASL record in file %s at location %d", m_position - 1);
         if (int r = readNumber(value)) return r;  // base address, not needed for loading
 
         if (int r = expectByte(kAS)) return r;
-        if (int r = expectByte(kLetterF)) return r;
+        if (int r = expectByte(letter('F'))) return r;
         if (int r = readNumber(check)) return r;
         if (check != index) return failAt(BadRecord, "Invalid ASF record in file %s at location %d", m_position - 1);
         if (int r = readNumber(value)) return r;
@@ -232,19 +227,19 @@ int IeeeAbsFile::readTrailer()
     if (m_partOffset[6] == 0) return Ok;
     seekTo(m_partOffset[6]);
     if (int r = expectByte(kAS)) return r == EndOfData ? fail(BadRecord, "Bad record in file %s") : r;
-    if (int r = expectByte(kLetterG)) return r == EndOfData ? fail(BadRecord, "Bad record in file %s") : r;
+    if (int r = expectByte(letter('G'))) return r == EndOfData ? fail(BadRecord, "Bad record in file %s") : r;
     // The execution start address: "(" number [number] ")" or number [number].
     // It is checked for form only.
     auto malformed = [this] { return fail(BadRecord, "Bad record in file %s"); };
     uint32_t value = 0;
     uint8_t b = 0;
     if (readByte(b) != Ok) return malformed();
-    if (b == kOpenParen) {
+    if (b == kOpenUnchecked) {
         if (readNumber(value) != Ok) return malformed();
         if (readByte(b) != Ok) return malformed();
-        if (b != kCloseParen) {
+        if (b != kCloseUnchecked) {
             putBack();
-            if (readNumber(value) != Ok || expectByte(kCloseParen) != Ok) return malformed();
+            if (readNumber(value) != Ok || expectByte(kCloseUnchecked) != Ok) return malformed();
         }
         return Ok;
     }
@@ -254,7 +249,7 @@ int IeeeAbsFile::readTrailer()
     if (r == EndOfData) return Ok;
     if (r != Ok) return r;
     putBack();
-    if (b < 0x85 && readNumber(value) != Ok) return malformed();
+    if (isNumberStart(b) && readNumber(value) != Ok) return malformed();
     return Ok;
 }
 
@@ -355,8 +350,8 @@ int IeeeAbsFile::readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffe
         case kAS: {
             uint8_t c = 0;
             if ((r = readByte(c))) return inRecord(r);
-            if (c == kLetterR || c == kLetterW) return UnsupportedRecord;
-            if (c != kLetterP) return BadRecord;
+            if (c == letter('R') || c == letter('W')) return UnsupportedRecord;
+            if (c != letter('P')) return BadRecord;
             uint32_t index = 0, address = 0;
             if ((r = sectionIndex(index))) return r;
             if ((r = readNumber(address))) return inRecord(r);
@@ -402,7 +397,7 @@ int IeeeAbsFile::readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffe
             if ((r = readNumber(ignored))) return inRecord(r);
             break;
         }
-        case kCSAlt: break;
+        case kCR: break;
         case kRE:
             if ((r = readNumber(m_repeatCount))) return inRecord(r);
             break;

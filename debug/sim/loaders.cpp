@@ -9,12 +9,15 @@
 #include "core.h"
 #include "disasm.h"
 #include "engine.h"
+#include "ieee695.h"
 #include "memory.h"
 #include "registers.h"
 
 namespace vexa {
 
 namespace {
+
+namespace ieee = velmora::formats::ieee695;
 
 // A start address goes through its address text, as a host's would.
 void applyStart(uint32_t value) {
@@ -57,26 +60,22 @@ struct Ieee695Reader {
   void expect(uint8_t b) {
     if (byte() != b) fail(kBadRecord);
   }
-  static bool isRecordCode(uint8_t b) { return b >= 0xE0 && b <= 0xFD; }
+  // The bytes of an item: the end of the file ends the reader.
+  bool next(uint32_t& b) {
+    b = byte();
+    return true;
+  }
 
+  // A number of any length keeps its low 32 bits.
   uint32_t number() {
-    const uint8_t b = byte();
-    if (b < 0x80) return b;
     uint32_t v = 0;
-    for (int n = b - 0x80; n > 0; --n) v = v << 8 | byte();
+    ieee::decodeNumber(byte(), [this](uint32_t& b) { return next(b); }, v, ieee::kAnyLength);
     return v;
   }
 
   void name() {
-    const uint8_t b = byte();
-    uint32_t length;
-    if (b < 0x80)
-      length = b;
-    else if (b == 0xDE)
-      length = byte();
-    else if (b == 0xDF)
-      length = uint32_t(byte()) << 8 | byte();
-    else
+    uint32_t length = 0;
+    if (ieee::decodeNameLength(byte(), [this](uint32_t& b) { return next(b); }, length) != ieee::Item::Ok)
       fail(kBadString);
     if (file.size() - position < length) fail(kBadRecord);
     position += length;
@@ -108,18 +107,19 @@ struct Ieee695Reader {
   bool partGoesOn(size_t end) const { return end ? position != end : !atEnd(); }
 
   void header() {
-    expect(0xE0);  // MB
+    expect(ieee::kMB);
     name();
     name();
-    expect(0xEC);  // AD
+    expect(ieee::kAD);
     bitsPerUnit = number();
     unitsPerAddress = number();
-    if (!atEnd() && (peek() == 0xCC || peek() == 0xCD)) byteOrder = byte() - 0xCC;
+    if (!atEnd() && (peek() == ieee::letter('L') || peek() == ieee::letter('M')))
+      byteOrder = byte() - ieee::letter('L');
     for (auto& s : sections) s.width = bitsPerUnit;
     unitWidth = bitsPerUnit;
     for (uint32_t i = 0; i < 8; ++i) {
-      expect(0xE2);
-      expect(0xD7);
+      expect(ieee::kAS);
+      expect(ieee::letter('W'));
       if (byte() != i) fail(kBadRecord);
       parts[i] = number();
     }
@@ -132,22 +132,22 @@ struct Ieee695Reader {
     }
     position = parts[2];
     for (const size_t end = endOf(2); partGoesOn(end);) {
-      expect(0xE6);  // ST
+      expect(ieee::kST);
       const uint8_t index = sectionIndex();
-      expect(0xC1);
-      expect(0xD3);
+      expect(ieee::letter('A'));
+      expect(ieee::letter('S'));
       const uint8_t kind = byte();
-      if (kind != 0xD0 && kind != 0xD2) fail(kBadRecord);
+      if (kind != ieee::letter('P') && kind != ieee::letter('R')) fail(kBadRecord);
       name();
       number();
       number();
       sections[index].letter = uint8_t(number());
-      expect(0xE2);  // ASL
-      expect(0xCC);
+      expect(ieee::kAS);  // ASL
+      expect(ieee::letter('L'));
       if (sectionIndex() != index) fail(kBadRecord);
       number();
-      expect(0xE2);  // ASF
-      expect(0xC6);
+      expect(ieee::kAS);  // ASF
+      expect(ieee::letter('F'));
       if (sectionIndex() != index) fail(kBadRecord);
       const int16_t h = int16_t(number());
       if (h > 0) sections[index].width = bitsPerUnit / uint32_t(h);
@@ -160,23 +160,23 @@ struct Ieee695Reader {
     position = parts[1];
     for (const size_t end = endOf(1); partGoesOn(end);) {
       const uint8_t code = byte();
-      if (code == 0xE2) {
-        expect(0xCE);  // ASN
+      if (code == ieee::kAS) {
+        expect(ieee::letter('N'));  // ASN
         number();
         number();
-      } else if (code == 0xEE) {
+      } else if (code == ieee::kCS) {
         number();
-        expect(0xEF);
-      } else if (code == 0xF0) {  // NN
+        expect(ieee::kCR);
+      } else if (code == ieee::kNN) {
         number();
         name();
-      } else if (code == 0xF1) {  // ATN
-        expect(0xCE);
+      } else if (code == ieee::kAT) {  // ATN
+        expect(ieee::letter('N'));
         number();
         number();
         switch (number()) {
           case 50:
-            for (int k = 0; k < 5 && !atEnd() && !isRecordCode(peek()); ++k) {
+            for (int k = 0; k < 5 && !atEnd() && !ieee::isRecordCode(peek()); ++k) {
               if (k == 0) number();
               number();
             }
@@ -187,7 +187,7 @@ struct Ieee695Reader {
             number();
             number();
             number();
-            if (!atEnd() && peek() > 0x84) name();
+            if (!atEnd() && !ieee::isNumberStart(peek())) name();
             break;
           default: break;
         }
@@ -207,14 +207,14 @@ struct Ieee695Reader {
     repeat = 1;
     for (const size_t end = endOf(5); partGoesOn(end);) {
       const uint8_t code = byte();
-      if (code == 0xE2) {
-        expect(0xD0);  // ASP
+      if (code == ieee::kAS) {
+        expect(ieee::letter('P'));  // ASP
         const uint8_t index = sectionIndex();
         loadAddress = number();
         select(index);
-      } else if (code == 0xE5) {  // SB
+      } else if (code == ieee::kSB) {
         select(sectionIndex());
-      } else if (code == 0xED) {  // LD
+      } else if (code == ieee::kLD) {
         const uint32_t units = number();
         // The memory holds bytes: a unit of a whole number of bytes is
         // written as those bytes, one address each; a unit of part of a
@@ -236,11 +236,11 @@ struct Ieee695Reader {
           loadAddress += uint32_t(bytes);
         }
         repeat = 1;
-      } else if (code == 0xF7) {
+      } else if (code == ieee::kRE) {
         repeat = number();
-      } else if (code == 0xEE) {
+      } else if (code == ieee::kCS) {
         number();
-        expect(0xEF);
+        expect(ieee::kCR);
       } else {
         fail(kBadRecord);
       }
@@ -253,16 +253,16 @@ struct Ieee695Reader {
       return false;
     }
     position = parts[6];
-    expect(0xE2);  // ASG
-    expect(0xC7);
-    if (peek() == 0xBE) {
+    expect(ieee::kAS);  // ASG
+    expect(ieee::letter('G'));
+    if (peek() == ieee::kOpenUnchecked) {
       byte();
       start = number();
-      if (peek() != 0xBF) select(sectionIndex());
-      expect(0xBF);
+      if (peek() != ieee::kCloseUnchecked) select(sectionIndex());
+      expect(ieee::kCloseUnchecked);
     } else {
       start = number();
-      if (!atEnd() && !isRecordCode(peek())) select(sectionIndex());
+      if (!atEnd() && !ieee::isRecordCode(peek())) select(sectionIndex());
     }
     return true;
   }

@@ -24,6 +24,7 @@
 #include "debugger.h"
 #include "debuginfo.h"
 #include "fileregistry.h"
+#include "ieee695.h"
 #include "objlib.h"
 #include "project.h"
 #include "registertable.h"
@@ -36,6 +37,7 @@
 #include "xustring.h"
 
 namespace ol = velmora::objlib;
+namespace ieee = velmora::formats::ieee695;
 
 namespace {
 
@@ -174,34 +176,23 @@ private:
         if (!readByte(byte)) return false;
         return byte == want || fail(kOmfBadRecord);
     }
-    bool isNumberNext() const {
-        const int b = peek();
-        return b >= 0 && b < 0x85;
-    }
-    // A byte below 0x80 is the value; 0x80 + n is followed by n bytes, most
-    // significant first, of which the low 32 bits are kept.
+    bool isNumberNext() const { return ieee::isNumberStart(peek()); }
+    // A number of any length, of which the low 32 bits are kept.
     bool readNumber(uint32_t& value) {
-        const int first = peek();
-        if (first < 0) return fail(kOmfBadRecord);
-        if (first <= 0x84) {
-            value = m_lib.om_get_number(m_file);
-            return !m_file->at_eof || fail(kOmfBadRecord);
-        }
-        int byte = 0;
-        readByte(byte);
-        value = 0;
-        for (int i = 0; i < first - 0x80; ++i) {
-            if (!readByte(byte)) return false;
-            value = (value << 8) | static_cast<uint32_t>(byte);
-        }
-        return true;
+        int first = 0;
+        if (!readByte(first)) return false;
+        auto next = [this](uint32_t& byte) {
+            int b = 0;
+            if (!readByte(b)) return false;
+            byte = static_cast<uint32_t>(b);
+            return true;
+        };
+        return ieee::decodeNumber(static_cast<uint8_t>(first), next, value, ieee::kAnyLength) == ieee::Item::Ok;
     }
-    // A name: a length byte below 0x80, or 0xDE with a one-byte or 0xDF with
-    // a two-byte length, then the characters.
     bool readName(const char*& name) {
         const int length = peek();
         if (length < 0) return fail(kOmfBadRecord);
-        if (length >= 0x80 && length != ol::om::kLongName1 && length != ol::om::kLongName2) {
+        if (!ieee::isNameStart(length)) {
             int byte = 0;
             readByte(byte);
             return fail(kOmfBadString);

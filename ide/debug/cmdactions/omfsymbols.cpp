@@ -8,11 +8,13 @@
 
 #include "cmdinterpreter.h"
 #include "cmdoutput.h"
+#include "ieee695.h"
 #include "objlib.h"
 #include "registertable.h"
 #include "xupath.h"
 
 namespace ol = velmora::objlib;
+namespace ieee = velmora::formats::ieee695;
 
 namespace velmora::cmdactions {
 
@@ -134,59 +136,37 @@ private:
         int byte = 0;
         return readByte(byte) && (byte == want || fail(kBadRecord));
     }
-    bool isNumberNext() const {
-        const int b = peek();
-        return b >= 0 && b < 0x85;
-    }
+    bool isNumberNext() const { return ieee::isNumberStart(peek()); }
     bool isNameNext() const {
         const int b = peek();
         return b >= 0 && b < 0x80;
     }
-    // A byte below 0x80, or 0x80 + n and n bytes, most significant first
-    // (the low 32 bits kept).
+    // A number of at most 8 bytes after the first (the low 32 bits kept),
+    // all of them in the file.
     bool readNumber(uint32_t& value) {
-        const int first = peek();
-        if (first < 0) return fail(kBadRecord);
-        if (first < 0x80) {
-            value = static_cast<uint32_t>(take());
-            return true;
-        }
-        const int n = first - 0x80;
-        if (n > 8 || static_cast<std::size_t>(position()) + 1 + static_cast<std::size_t>(n) > m_file->image_size)
+        if (peek() < 0) return fail(kBadRecord);
+        const std::size_t at = static_cast<std::size_t>(position());
+        std::size_t used = 0;
+        if (ieee::decodeNumber(m_file->image_bytes + at, m_file->image_size - at, value, used, 8) != ieee::Item::Ok)
             return fail(kBadRecord);
-        if (n <= 4) {
-            value = m_lib.om_get_number(m_file);
-            return true;
-        }
-        take();
-        value = 0;
-        for (int i = 0; i < n; ++i) value = (value << 8) | static_cast<uint32_t>(take());
+        for (std::size_t i = 0; i < used; ++i) take();
         return true;
     }
-    // A length byte below 0x80, or 0xDE and a one-byte or 0xDF and a
-    // two-byte length, then the characters.
+    // A name whose characters are all in the file.
     bool readName(std::string& name) {
         name.clear();
         const int b = peek();
         if (b < 0) return fail(kBadRecord);
-        if (b >= 0x80 && b != ol::om::kLongName1 && b != ol::om::kLongName2) {
+        if (!ieee::isNameStart(b)) {
             take();
             return fail(kBadString);
         }
         const std::size_t at = static_cast<std::size_t>(position());
-        std::size_t length = 0, head = 1;
-        if (b < 0x80) {
-            length = static_cast<std::size_t>(b);
-        } else if (b == ol::om::kLongName1) {
-            if (at + 2 > m_file->image_size) return fail(kBadRecord);
-            length = m_file->image_bytes[at + 1];
-            head = 2;
-        } else {
-            if (at + 3 > m_file->image_size) return fail(kBadRecord);
-            length = (static_cast<std::size_t>(m_file->image_bytes[at + 1]) << 8) | m_file->image_bytes[at + 2];
-            head = 3;
-        }
-        if (at + head + length > m_file->image_size) return fail(kBadRecord);
+        std::size_t head = 0;
+        uint32_t length = 0;
+        if (ieee::decodeNameLength(m_file->image_bytes + at, m_file->image_size - at, length, head) != ieee::Item::Ok ||
+            at + head + length > m_file->image_size)
+            return fail(kBadRecord);
         name = m_lib.om_get_name(m_file);
         return true;
     }
@@ -256,10 +236,10 @@ private:
         for (;;) {
             const int b = peek();
             if (b < 0) return true;
-            if (b < 0x85) {
+            if (ieee::isNumberStart(b)) {
                 uint32_t unused = 0;
                 if (!readNumber(unused)) return false;
-            } else if (b == ol::om::kLongName1 || b == ol::om::kLongName2) {
+            } else if (b == ieee::kLongName1 || b == ieee::kLongName2) {
                 std::string unused;
                 if (!readName(unused)) return false;
             } else {
@@ -280,7 +260,7 @@ private:
             const int letter = take();
             if (letter == kLetterC && peek() >= 0) take();
         }
-        if (!(isNameNext() || peek() == ol::om::kLongName1 || peek() == ol::om::kLongName2)) return true;
+        if (!ieee::isNameStart(peek())) return true;
         std::string name;
         if (!readName(name)) return false;
         uint32_t numbers[3] = {0, 0, 0};
@@ -335,7 +315,7 @@ private:
             if (!readNumber(unused) || !readName(name) || !readName(second) || !readNumber(unused)) return false;
             // The linker writes the optional name only in a long form, so
             // that it cannot be taken for one of the numbers after it.
-            if ((peek() == ol::om::kLongName1 || peek() == ol::om::kLongName2) && !readName(second)) return false;
+            if ((peek() == ieee::kLongName1 || peek() == ieee::kLongName2) && !readName(second)) return false;
             if (!skipOptionalNumbers(6)) return false;
             m_moduleFile = name;
             m_procedure.clear();
