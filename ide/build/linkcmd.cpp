@@ -461,7 +461,7 @@ bool writeStartupParameters(const std::string& projectPath, Configuration* cfg, 
 void getRuntimeLibraryFolders(XCpu* cpu, std::vector<std::string>& folders) {
     const std::string lib = installFolder(XFOLDER_LIB);
     std::vector<std::string> subs;
-    if (cpu) cpu->getListValue(241, subs);
+    if (cpu) cpu->getListValue(XVAL_RTL_LIB_SUB_PATHS, subs);
     for (const std::string& sub : subs) folders.push_back(lib + sub);
     if (folders.empty()) folders.push_back(lib);
 }
@@ -476,10 +476,10 @@ bool getStartupObjects(Configuration* cfg, std::vector<std::string>& modules) {
     getRuntimeLibraryFolders(cpu, folders);
     std::vector<std::string> names;
     std::string text;
-    if (cpu && cpu->getStringValue(246, text)) XuString::tokenize(text, names, ",;");
-    if (cpu && cpu->getStringValue(250, text))
+    if (cpu && cpu->getStringValue(XVAL_RTL_BOOT_MODULES, text)) XuString::tokenize(text, names, ",;");
+    if (cpu && cpu->getStringValue(XVAL_RTL_STARTUP_BASE_NAME, text))
         names.push_back(modelObjectName(text.empty() ? "startup" : text, cfg, familyNumber() == 3));
-    if (cpu && cpu->getStringValue(249, text)) XuString::tokenize(text, names, ",");
+    if (cpu && cpu->getStringValue(XVAL_RTL_STARTUP_MODULES, text)) XuString::tokenize(text, names, ",");
     for (const std::string& name : names) {
         const std::string found = findFileInFolders(folders, name);
         if (!found.empty()) modules.push_back(found);
@@ -524,7 +524,7 @@ bool writeObjectLibraryModules(const std::string& projectPath, std::vector<std::
 bool getCHelperLibraries(Configuration* cfg, std::vector<std::string>& libraries) {
     XCpu* cpu = currentCpu();
     std::string spec;
-    if (!cfg->hasTool(tools::COMPILER) || !cpu || !cpu->getStringValue(247, spec)) return true;
+    if (!cfg->hasTool(tools::COMPILER) || !cpu || !cpu->getStringValue(XVAL_RTL_CHELP_BASE_NAME, spec)) return true;
     if (spec.empty()) spec = "chelp";
     if (cfg->optionBool(tools::ASSEMBLER, "revaa")) {
         const std::size_t colon = spec.find(':');
@@ -562,28 +562,29 @@ bool getRuntimeLibraries(const std::string& projectPath, Configuration* cfg, std
     if (family == 0) {
         if (!real && XuString::equalsNoCase(fp, "Dummy")) {
             std::string spec;
-            if (!cpu->getStringValue(245, spec) || spec.empty()) spec = value(244, "fpdumy");
+            if (!cpu->getStringValue(XVAL_RTL_FPDUMY_MODULES, spec) || spec.empty())
+                spec = value(XVAL_RTL_FPDUMY_BASE_NAME, "fpdumy");
             add(expandLibraryNamePattern(spec, cfg, debug, false, true, false, true));
         }
         std::vector<std::string> helpers;
         getCHelperLibraries(cfg, helpers);
         for (const std::string& h : helpers) add(h);
-        add(expandLibraryNamePattern(value(248, "crt") + (revaa ? "revaa" : ""), cfg, debug, !revaa, true, true,
-                                     true));
+        add(expandLibraryNamePattern(value(XVAL_RTL_CRT_BASE_NAME, "crt") + (revaa ? "revaa" : ""), cfg, debug, !revaa,
+                                     true, true, true));
         if (real)
-            add(expandLibraryNamePattern(value(243, "fp") + (revaa ? "revaa" : ""), cfg, debug, !revaa, true, true,
-                                         true));
+            add(expandLibraryNamePattern(value(XVAL_RTL_FPLIB_BASE_NAME, "fp") + (revaa ? "revaa" : ""), cfg, debug,
+                                         !revaa, true, true, true));
         std::string pchelp;
-        if (loadLinkConfiguration(kPram, cfg) && cpu->getStringValue(251, pchelp))
+        if (loadLinkConfiguration(kPram, cfg) && cpu->getStringValue(XVAL_RTL_PCHELP_BASE_NAME, pchelp))
             add(expandLibraryNamePattern(pchelp, cfg, debug, false, true, false, false));
         return true;
     }
     const std::string threads = cfg->optionBool(tools::COMPILER, "multithread") ? "M" : "S";
-    std::vector<std::string> specs{value(248, "crt") + (revaa ? "revaa" : "")};
+    std::vector<std::string> specs{value(XVAL_RTL_CRT_BASE_NAME, "crt") + (revaa ? "revaa" : "")};
     if (family == 1) {
-        specs.push_back(value(248, "crt") + threads);
+        specs.push_back(value(XVAL_RTL_CRT_BASE_NAME, "crt") + threads);
         std::string cpuName;
-        cpu->getStringValue(2001, cpuName);
+        cpu->getStringValue(XVAL_CPU, cpuName);
         bool kernel = false;
         if (isTavikInstalled() && !cpuName.empty() && isTavikAvailableForCpu(cpuName)) {
             TavikData tavik(cpuName);
@@ -593,16 +594,16 @@ bool getRuntimeLibraries(const std::string& projectPath, Configuration* cfg, std
         if (!kernel) specs.push_back("nokernel");
     }
     if (real) {
-        specs.push_back(value(243, "fp") + (revaa ? "revaa" : ""));
-        if (family == 1) specs.push_back(value(243, "fp") + threads);
+        specs.push_back(value(XVAL_RTL_FPLIB_BASE_NAME, "fp") + (revaa ? "revaa" : ""));
+        if (family == 1) specs.push_back(value(XVAL_RTL_FPLIB_BASE_NAME, "fp") + threads);
     }
     for (const std::string& spec : specs) add(expandLibraryNamePattern(spec, cfg, debug, !revaa, true, true, true));
     if (!real && XuString::equalsNoCase(fp, "Dummy")) {
         std::string modules;
-        if (cpu->getStringValue(245, modules) && !modules.empty())
+        if (cpu->getStringValue(XVAL_RTL_FPDUMY_MODULES, modules) && !modules.empty())
             add(modules);
         else
-            add(modelObjectName(value(244, "fpdumy"), cfg, false));
+            add(modelObjectName(value(XVAL_RTL_FPDUMY_BASE_NAME, "fpdumy"), cfg, false));
     }
     (void)projectPath;
     return true;
@@ -633,7 +634,7 @@ bool getMiddlewareLinkFiles(const std::string& projectPath, Configuration* cfg, 
             XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
             std::string csio;
             if (cfg->hasTool(tools::COMPILER) && cfg->optionBool(tools::LINKER, "usecrun") && cpu &&
-                cpu->getStringValue(252, csio)) {
+                cpu->getStringValue(XVAL_RTL_CSIO_BASE_NAME, csio)) {
                 std::vector<std::string> folders;
                 getRuntimeLibraryFolders(cpu, folders);
                 const std::string found =
@@ -830,7 +831,7 @@ bool writeLinkerText(const std::string& projectPath, Project* project, Configura
         getCHelperLibraries(cfg, libraries);
         std::string pchelp;
         XCpu* cpu = currentCpu();
-        if (loadLinkConfiguration(kPram, cfg) && cpu && cpu->getStringValue(251, pchelp)) {
+        if (loadLinkConfiguration(kPram, cfg) && cpu && cpu->getStringValue(XVAL_RTL_PCHELP_BASE_NAME, pchelp)) {
             std::vector<std::string> folders;
             getRuntimeLibraryFolders(cpu, folders);
             const std::string found = findFileInFolders(

@@ -35,7 +35,7 @@ uint32_t readHex(const char* text) {
 
 bool cpuBigEndian(const XCpu* cpu) {
     bool big = false;
-    return cpu && cpu->getBoolValue(6, big) && big;
+    return cpu && cpu->getBoolValue(XVAL_BIG_ENDIAN, big) && big;
 }
 
 std::vector<std::string> splitValues(const std::string& text) {

@@ -61,7 +61,7 @@ bool loadLayout(FrameLayout& layout) {
 
     XCpuMemorySpace code;
     std::string romName;
-    if (cpu->getStringValue(122, romName) && !romName.empty()) {
+    if (cpu->getStringValue(XVAL_ROM_TYPE, romName) && !romName.empty()) {
         std::vector<int> ids;
         cpu->getMemorySpaceIds(ids);
         for (int id : ids) {
@@ -80,7 +80,7 @@ bool loadLayout(FrameLayout& layout) {
     const std::string codePrefix = code.getPrefix();
     layout.codePrefix = codePrefix.empty() ? 'C' : codePrefix[0];
     bool big = false;
-    layout.bigEndian = cpu->getBoolValue(6, big) && big;
+    layout.bigEndian = cpu->getBoolValue(XVAL_BIG_ENDIAN, big) && big;
     return true;
 }
 

@@ -131,7 +131,7 @@ bool Debugger::startSession(int mode) {
     }
     if (!tool->isSimulator(true)) {
         std::string targetFamily, projectFamily;
-        target->getStringValue(1, targetFamily);
+        target->getStringValue(XVAL_CPU_FAMILY, targetFamily);
         {
             CoreRef core;
             core->getCpuRegistry()->getCpuFamilyOf(project->getCpu(), projectFamily);
@@ -375,7 +375,7 @@ void Debugger::openSession(int mode) {
                     int mask = 0xFFFF;
                     if (XtTarget* target = getActiveTarget()) {
                         int value = 0;
-                        if (target->getIntValue(123, value)) mask = value;
+                        if (target->getIntValue(XVAL_ADDRESS_MASK, value)) mask = value;
                     }
                     const int digits = static_cast<int>(XuString::format("%lX", static_cast<unsigned long>(
                                                                                     static_cast<uint32_t>(mask)))

@@ -182,10 +182,10 @@ bool Debugger::checkSiliconRevision() {
     if (tool->isSimulator(true)) return true;
 
     std::vector<std::string> families;
-    target->getListValue(2002, families);
+    target->getListValue(XVAL_CPU_FAMILY_LIST, families);
     if (families.empty()) {
         std::string family;
-        target->getStringValue(1, family);
+        target->getStringValue(XVAL_CPU_FAMILY, family);
         families.push_back(family);
     }
     XCpu* cpu = nullptr;
@@ -193,7 +193,7 @@ bool Debugger::checkSiliconRevision() {
     {
         CoreRef core;
         cpu = core->getCpuRegistry()->getCpu(project->getCpu());
-        if (cpu) cpu->getStringValue(1, cpuFamily);
+        if (cpu) cpu->getStringValue(XVAL_CPU_FAMILY, cpuFamily);
     }
     if (!cpu) return false;
     bool familyMatches = false;
@@ -224,7 +224,8 @@ bool Debugger::checkSiliconRevision() {
 
     bool checkFlag = false;
     std::string revaa;
-    if (cpu->getBoolValue(181, checkFlag) && checkFlag && configuration->getOption("Assembler", "revaa", revaa)) {
+    if (cpu->getBoolValue(XVAL_CHECK_ON_DEBUG, checkFlag) && checkFlag &&
+        configuration->getOption("Assembler", "revaa", revaa)) {
         int aa = 0;
         for (auto it = revisions.rbegin(); it != revisions.rend(); ++it)
             if (XuString::equalsNoCase(it->second, "AA") || XuString::equalsNoCase(it->second, "A")) {

@@ -45,7 +45,7 @@ uint32_t codeSpaceBits() {
     XCpu* cpu = currentCpu();
     std::string name;
     int id = currentFamilyNumber() == 3 ? 12 : 6;
-    if (cpu && cpu->getStringValue(122, name)) memorySpaceIdFromName(name, id);
+    if (cpu && cpu->getStringValue(XVAL_ROM_TYPE, name)) memorySpaceIdFromName(name, id);
     return spaceBitsOfSpace(id);
 }
 

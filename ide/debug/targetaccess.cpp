@@ -56,7 +56,7 @@ int codeSpaceOf(const XCpu* cpu) {
     int space = currentFamilyNumber() == 3 ? kSpaceErom : kSpaceRom;
     std::string name;
     int id = -1;
-    if (cpu && cpu->getStringValue(122, name) && memorySpaceIdFromName(name, id)) space = id;
+    if (cpu && cpu->getStringValue(XVAL_ROM_TYPE, name) && memorySpaceIdFromName(name, id)) space = id;
     return space;
 }
 
@@ -143,11 +143,11 @@ int Debugger::getMemoryModelIndex() {
     XCpu* cpu = currentCpu();
     if (!configuration || !cpu) return 1;
     std::string name;
-    if (!configuration->getOption("Compiler", "model", name)) cpu->getStringValue(130, name);
+    if (!configuration->getOption("Compiler", "model", name)) cpu->getStringValue(XVAL_MEMORY_MODEL, name);
     int model = 1;
     if (memoryModelFromName(name, model)) return model;
     std::string fallback;
-    if (cpu->getStringValue(130, fallback) && memoryModelFromName(fallback, model)) return model;
+    if (cpu->getStringValue(XVAL_MEMORY_MODEL, fallback) && memoryModelFromName(fallback, model)) return model;
     std::vector<int> models;
     if (cpu->getMemoryModelNames(models) && !models.empty()) return models.front();
     return 1;

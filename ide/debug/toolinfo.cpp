@@ -59,7 +59,7 @@ void Debugger::describeDebugTool(const std::string& firmwareText, std::string& h
     if (!hardwareText.empty() && !XuString::equalsNoCase(hardwareText, "NA")) {
         XCpu* cpu = target->getCpu();
         std::string cpuName;
-        if (cpu) cpu->getStringValue(2001, cpuName);
+        if (cpu) cpu->getStringValue(XVAL_CPU, cpuName);
         description += "Cpu " + cpuName;
         const int family = currentFamilyNumber();
         long number = 0;
@@ -82,10 +82,10 @@ void Debugger::describeDebugTool(const std::string& firmwareText, std::string& h
     if (known && kKindNames[kind].name) description += kKindNames[kind].name;
     description += " Firmware Version is " + firmwareText;
     std::string serial;
-    if (tool->getStringValue(6060, serial) && !serial.empty()) description += ", SN #" + serial;
+    if (tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, serial) && !serial.empty()) description += ", SN #" + serial;
     std::string ip;
     int port = 0;
-    if (tool->getIntValue(6091, port) && tool->getStringValue(6090, ip))
+    if (tool->getIntValue(XTOOLVAL_PORT, port) && tool->getStringValue(XTOOLVAL_IP_ADDRESS, ip))
         description += XuString::format("\nConnected to IP address: %s, TCP port: %d", ip.c_str(), port);
     if (known && kKindNames[kind].extraLine && !extra.empty()) description += "\n" + extra;
     text += description;
@@ -96,13 +96,13 @@ bool Debugger::saveDisassembly(uint32_t start, uint32_t end, const std::string& 
     if (!cpu) return false;
     std::string romName;
     int spaceId = -1;
-    if (!cpu->getStringValue(122, romName) || !memorySpaceIdFromName(romName, spaceId))
+    if (!cpu->getStringValue(XVAL_ROM_TYPE, romName) || !memorySpaceIdFromName(romName, spaceId))
         cpu->getPointerSpaceName(kTypeConstPointer, spaceId);
     XCpuMemorySpace space;
     uint32_t lower = 0, upper = 0xFFFFFFFFu;
     if (cpu->getMemorySpace(spaceId, space)) space.getRange(lower, upper);
     int maxInstruction = 0;
-    cpu->getIntValue(5, maxInstruction);
+    cpu->getIntValue(XVAL_MAX_INSTRUCTION_SIZE, maxInstruction);
     const int width = withAddressAndBytes ? maxInstruction / 2 : 0;
 
     CoreRef core;

@@ -2,11 +2,15 @@
 //
 // CPU values (ids 0 to 832) and target values (2000 to 2401) share one table
 // of element paths and value types; debug-tool values (4000 to 4008, 6000 to
-// 6095) have their own. The value names are those by which the command
-// language addresses the ids. The clock types, external bus selections and
-// debug-tool kinds are small vocabularies stored as names in the files.
+// 6095) have their own. Both are the rows of model_valueids.h, which names
+// every id (XVAL_..., XTOOLVAL_...). The value names are those by which the
+// command language addresses the ids. The clock types, external bus
+// selections and debug-tool kinds are small vocabularies stored as names in
+// the files.
 #pragma once
 #include <string>
+
+#include "model_valueids.h"
 
 enum XCpuValueType {
     XCPU_INTEGER = 0,  // decimal text

@@ -39,7 +39,7 @@ bool XCpu::loadRegisters() const {
     XuMutexLock lock(&m_cacheLock);
     if (m_registersMerged) return true;
     std::string family;
-    getStringValue(1, family);
+    getStringValue(XVAL_CPU_FAMILY, family);
     const XtXml* registers = m_registry ? m_registry->getRegisterDocument(family) : nullptr;
     if (registers == nullptr) return false;
     XuXmlElement target = m_document.find("/Registers");
@@ -90,7 +90,7 @@ bool XCpu::readValueText(int id, const std::string& path, std::string& out) cons
 }
 
 bool XCpu::getStringValue(int id, std::string& out) const {
-    if (id == 2001) {
+    if (id == XVAL_CPU) {
         std::string name;
         bool found = m_document.getAttribute("", "name", name);
         if (found) out = name;
@@ -113,7 +113,7 @@ bool XCpu::getValue(int id, XuInt96& out) const {
     std::string path;
     XCpuValueType type = XCPU_BOOLEAN;
     bool known = valuePathOf(id, path, type);
-    if (id == 2090) {
+    if (id == XVAL_CLOCK_TYPE) {
         std::string text;
         if (!readValueText(id, path, text)) return false;
         int number = 0;
@@ -121,7 +121,7 @@ bool XCpu::getValue(int id, XuInt96& out) const {
         out = XuInt96(number);
         return ok;
     }
-    if (id == 121) {
+    if (id == XVAL_ROM_SIZE) {
         int size = 0;
         if (!getRomSize(size)) return false;
         out = XuInt96(static_cast<unsigned>(size));
@@ -168,7 +168,7 @@ bool XCpu::getBoolValue(int id, bool& out) const {
 
 bool XCpu::getListValue(int id, std::vector<std::string>& out) const {
     out.clear();
-    if (id == 4) return getCommonLinkFiles(out);
+    if (id == XVAL_LINK_CONFIGS) return getCommonLinkFiles(out);
     std::string path;
     XCpuValueType type = XCPU_STRING;
     if (!valuePathOf(id, path, type) || (type != XCPU_LIST && id != 61)) {

@@ -100,12 +100,12 @@ public:
     bool getSiliconRevisions(XCpuSiliconRevisions& revisions, std::string& deviceId) const;
     bool getOptionBits(std::vector<XCpuOptionBit>& bits) const;
     bool getUserOptions(XCpuUserOptions& options) const;
-    bool getOtpDefaultFamily(std::string& out) const { return getStringValue(604, out); }
+    bool getOtpDefaultFamily(std::string& out) const { return getStringValue(XVAL_OTP_DEFAULT_FAMILY, out); }
     bool supportsCommType(int kind) const;
 
     // Tool and driver files.
     bool getToolFile(int valueId, std::string& file) const;
-    bool getDisassemblerFile(std::string& file) const { return getToolFile(405, file); }
+    bool getDisassemblerFile(std::string& file) const { return getToolFile(XVAL_TOOL_DISASSEMBLER, file); }
 
     // Flags.
     bool isFlashSupported() const { return flag(140); }

@@ -25,7 +25,7 @@ bool XCpu::getCommonLinkFiles(std::vector<std::string>& out) const {
 
 bool XCpu::findLinkConfig(const std::string& type, std::string& name) const {
     std::vector<std::string> types;
-    if (!getListValue(832, types)) return true;
+    if (!getListValue(XVAL_LINK_CONTROL_TYPES, types)) return true;
     if (type.size() == 1 && type[0] >= '0' && type[0] <= '3' &&
         types.size() > static_cast<std::size_t>(type[0] - '0')) {
         name = types[type[0] - '0'];
@@ -62,7 +62,7 @@ bool XCpu::getLinkConfigFiles(bool assemblyOnly, const std::string& requested,
 
 bool XCpu::getRomSize(int& size) const {
     std::string text;
-    if (readValueText(121, "/Memory/romSize", text)) {
+    if (readValueText(XVAL_ROM_SIZE, "/Memory/romSize", text)) {
         size = XuString::toInt(text, 10);
         return true;
     }
@@ -93,7 +93,7 @@ int XCpu::getAddressDigits(int spaceId) const {
 
 std::string XCpu::getRomSpacePrefix() const {
     std::string romType;
-    if (!getStringValue(122, romType)) romType = "ROM";
+    if (!getStringValue(XVAL_ROM_TYPE, romType)) romType = "ROM";
     int id = 0;
     XCpuMemorySpace space;
     if (memorySpaceIdFromName(romType, id)) {
@@ -104,13 +104,13 @@ std::string XCpu::getRomSpacePrefix() const {
 }
 
 bool XCpu::getRomSpaceLabel(std::string& label) const {
-    if (!getStringValue(122, label)) label = "ROM";
+    if (!getStringValue(XVAL_ROM_TYPE, label)) label = "ROM";
     return true;
 }
 
 int XCpu::getRamPageCount() const {
     int count = 0;
-    return getIntValue(138, count) ? count : 0;
+    return getIntValue(XVAL_RAM_PAGE_COUNT, count) ? count : 0;
 }
 
 bool XCpu::memorySpaceIdsFromNames(const std::vector<std::string>& names, std::vector<int>& ids) const {
@@ -182,7 +182,9 @@ bool XCpu::getMemorySpaceGroup(const std::string& group, std::vector<int>& ids,
 }
 
 bool XCpu::getPointerSpaceId(int pointerKind, int& id) const {
-    static const int kValueOfKind[] = {131, 132, 133, 134, 136, 135};
+    static const int kValueOfKind[] = {XVAL_MEMORY_SPACE_CONST_PTR, XVAL_MEMORY_SPACE_NEAR_PTR,
+                                       XVAL_MEMORY_SPACE_FAR_PTR,   XVAL_MEMORY_SPACE_PTR,
+                                       XVAL_MEMORY_SPACE_IO_PTR,    XVAL_MEMORY_SPACE_PAGE_PTR};
     if (pointerKind < 6 || pointerKind > 11) return false;
     std::string name;
     if (!getStringValue(kValueOfKind[pointerKind - 6], name)) return false;
@@ -233,7 +235,7 @@ bool XCpu::getRegisterElements(const std::string& name, std::vector<XuXmlElement
 bool XCpu::getSiliconRevisions(XCpuSiliconRevisions& revisions, std::string& deviceId) const {
     revisions.clear();
     deviceId.clear();
-    bool found = getStringValue(182, deviceId);
+    bool found = getStringValue(XVAL_DEVICE_ID, deviceId);
     XuXmlElement revs = m_document.find("/SiliconRevs");
     if (revs.isNull()) return found;
     std::vector<XuXmlElement> children;
@@ -269,9 +271,9 @@ bool XCpu::getOptionBits(std::vector<XCpuOptionBit>& bits) const {
 bool XCpu::getUserOptions(XCpuUserOptions& options) const {
     bool hasRead = false;
     int size = 0;
-    if (!getBoolValue(601, hasRead) || !getIntValue(602, size)) return false;
+    if (!getBoolValue(XVAL_HAS_READ_OPTION, hasRead) || !getIntValue(XVAL_OPTION_SIZE, size)) return false;
     int address = 0;
-    if (!getIntValue(603, address)) address = 0;
+    if (!getIntValue(XVAL_OPTION_ADDRESS, address)) address = 0;
     std::vector<XCpuOptionBit> bits;
     if (!getOptionBits(bits)) return false;
     options.bits = bits;
@@ -285,7 +287,7 @@ bool XCpu::supportsCommType(int kind) const {
     std::string name;
     if (!debugToolKindName(kind, name)) return false;
     std::vector<std::string> types;
-    getListValue(61, types);
+    getListValue(XVAL_COMM_TYPES_AVAILABLE, types);
     return std::any_of(types.begin(), types.end(),
                        [&](const std::string& t) { return XuString::equalsNoCase(t, name); });
 }
@@ -311,7 +313,7 @@ bool XCpu::getToolFile(int valueId, std::string& file) const {
         if (k.id == valueId) key = &k;
     if (key == nullptr || m_registry == nullptr) return false;
     std::string group;
-    getStringValue(0, group);
+    getStringValue(XVAL_CPU_FAMILY_GROUP, group);
     std::string dir = XModelServices::get().getConfigDirectory();
     if (m_registry->readToolSetting(dir + group + "_tools.ini", key->section, key->key, "", file))
         return true;

@@ -49,7 +49,7 @@ XCpu* XCpuRegistry::getCpu(const std::string& name) {
         setCurrentCpu(name);
     } else {
         std::string group;
-        cpu->getStringValue(0, group);
+        cpu->getStringValue(XVAL_CPU_FAMILY_GROUP, group);
         if (!XuString::equalsNoCase(group, m_currentGroup)) setCurrentCpu(name);
     }
     return cpu;
@@ -64,7 +64,7 @@ bool XCpuRegistry::isCpuLoaded(const std::string& name) {
 bool XCpuRegistry::getCpuFamilyOf(const std::string& name, std::string& family) {
     XCpu* cpu = getCpu(name);
     if (cpu == nullptr) return false;
-    cpu->getStringValue(1, family);
+    cpu->getStringValue(XVAL_CPU_FAMILY, family);
     return true;
 }
 
@@ -127,11 +127,11 @@ bool XCpuRegistry::setCurrentCpu(const std::string& name) {
     XCpu* cpu = getCpu(name);
     if (cpu) {
         std::string group, cpuName, family;
-        cpu->getStringValue(0, group);
+        cpu->getStringValue(XVAL_CPU_FAMILY_GROUP, group);
         setCurrentFamilyGroup(group);
         m_currentCpu = cpu;
-        cpu->getStringValue(2001, cpuName);
-        cpu->getStringValue(1, family);
+        cpu->getStringValue(XVAL_CPU, cpuName);
+        cpu->getStringValue(XVAL_CPU_FAMILY, family);
         notifyCpuChanged(cpuName, family);
         result = true;
     }
@@ -141,12 +141,12 @@ bool XCpuRegistry::setCurrentCpu(const std::string& name) {
 
 void XCpuRegistry::getCurrentCpuName(std::string& out) const {
     out.clear();
-    if (m_currentCpu) m_currentCpu->getStringValue(2001, out);
+    if (m_currentCpu) m_currentCpu->getStringValue(XVAL_CPU, out);
 }
 
 void XCpuRegistry::getCurrentCpuFamily(std::string& out) const {
     out.clear();
-    if (m_currentCpu) m_currentCpu->getStringValue(1, out);
+    if (m_currentCpu) m_currentCpu->getStringValue(XVAL_CPU_FAMILY, out);
 }
 
 bool XCpuRegistry::addListener(XICpuRegistryListener* listener) {
@@ -221,7 +221,8 @@ bool XCpuRegistry::readToolSetting(const std::string& file, const std::string& s
 }
 
 bool XCpuRegistry::getToolFile(int toolIndex, std::string& file) {
-    static const int kValueIds[] = {401, 400, 402, 403, 404, 405, 406};
+    static const int kValueIds[] = {XVAL_TOOL_COMPILER, XVAL_TOOL_ASSEMBLER, XVAL_TOOL_LINKER, XVAL_TOOL_LIBRARIAN,
+                                    XVAL_TOOL_WEBTOC,   XVAL_TOOL_DISASSEMBLER, XVAL_HAS_TCONVERT};
     static const char* const kKeys[] = {"Compiler", "Assembler", "Linker", "Librarian",
                                         "WEBTOC", "Disassembler", "TConvert"};
     if (toolIndex < 0 || toolIndex > 6) return false;

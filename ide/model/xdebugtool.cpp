@@ -89,7 +89,7 @@ bool XDebugTool::getStringValue(int id, std::string& out) {
 }
 
 bool XDebugTool::getValue(int id, XuInt96& out) {
-    if (id == 6000) {
+    if (id == XTOOLVAL_COMM_TYPE) {
         out = XuInt96(m_kind);
         return true;
     }
@@ -124,7 +124,7 @@ bool XDebugTool::getBoolValue(int id, bool& out) {
     std::string text;
     if (!m_document.getText(path, text)) return false;
     out = flagFromText(text);
-    if (id == 6001) out = !out;
+    if (id == XTOOLVAL_USE_ALT_FREQ) out = !out;
     return true;
 }
 
@@ -137,7 +137,7 @@ bool XDebugTool::getListValue(int id, std::vector<std::string>& out) {
         return false;
     }
     out.clear();
-    if (id == 4002) {
+    if (id == XTOOLVAL_BAUD_RATES) {
         std::string text;
         if (!m_document.getText(path, text)) return false;
         XuString::tokenize(text, out, ",:; ");
@@ -181,7 +181,7 @@ bool XDebugTool::setValue(int id, const XuInt96& value, bool create) {
     XuMutexLock lock(&m_mutex);
     std::string path;
     XCpuValueType type = XCPU_STRING;
-    if (!settablePath(id, readOnlyId(id) || id == 6000, {XCPU_INTEGER, XCPU_HEX},
+    if (!settablePath(id, readOnlyId(id) || id == XTOOLVAL_COMM_TYPE, {XCPU_INTEGER, XCPU_HEX},
                       "Invalid data type (integer) requested", path, type))
         return false;
     XuInt96 present;
@@ -197,18 +197,18 @@ bool XDebugTool::setBoolValue(int id, bool value, bool create) {
         return false;
     bool present = false;
     if (getBoolValue(id, present) && present == value) return true;
-    bool stored = id == 6001 ? !value : value;
+    bool stored = id == XTOOLVAL_USE_ALT_FREQ ? !value : value;
     return storeText(path, stored ? "true" : "false", create);
 }
 
 bool XDebugTool::isFwUpgradeAvailable() {
     bool on = false;
-    return getBoolValue(4000, on) && on;
+    return getBoolValue(XTOOLVAL_FW_UPGRADE_AVAILABLE, on) && on;
 }
 
 bool XDebugTool::hasTrace() {
     bool on = false;
-    return getBoolValue(4004, on) && on;
+    return getBoolValue(XTOOLVAL_HAS_TRACE, on) && on;
 }
 
 bool XDebugTool::isDebuggingAllowed() {
@@ -217,7 +217,7 @@ bool XDebugTool::isDebuggingAllowed() {
         (m_kind == 2 || m_kind == 5 || m_kind == 10 || m_kind == 12))
         return false;
     bool allowed = true;
-    if (!getBoolValue(4007, allowed)) allowed = true;
+    if (!getBoolValue(XTOOLVAL_ALLOW_DEBUGGING, allowed)) allowed = true;
     return allowed;
 }
 
@@ -233,7 +233,7 @@ bool XDebugTool::getDriverFile(std::string& file) {
 void XDebugTool::refreshEthernetAddress() {
     if (m_kind != 5) return;
     std::string mac;
-    getStringValue(6092, mac);
+    getStringValue(XTOOLVAL_MAC_ADDRESS, mac);
     XuString::replaceAll(mac, ":", "-");
     if (mac.empty() || XuString::equalsNoCase(mac, "ff-ff-ff-ff-ff-ff")) return;
     XDebugToolRegistry* tools = XModelServices::get().debugToolRegistry;
@@ -243,13 +243,13 @@ void XDebugTool::refreshEthernetAddress() {
     for (const auto& d : devices) {
         if (XuString::equalsNoCase(d.macAddress, mac) && !d.ipAddress.empty()) {
             std::string old;
-            getStringValue(6090, old);
+            getStringValue(XTOOLVAL_IP_ADDRESS, old);
             // A cable that moved is followed, and the user is told so.
             if (old != d.ipAddress)
                 XModelServices::get().post("Notice", kOutputPlain,
                                            "The debug tool " + m_name + " is now at " + d.ipAddress +
                                                (old.empty() ? std::string() : " (was " + old + ")") + "\n");
-            setStringValue(6090, d.ipAddress, true);
+            setStringValue(XTOOLVAL_IP_ADDRESS, d.ipAddress, true);
             return;
         }
     }

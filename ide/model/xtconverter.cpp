@@ -163,23 +163,23 @@ void XtConverter::convertCategories(XtXml& doc) {
         if (read(path, text)) t->setBoolValue(id, XuString::toInt(text, radix) == 1, true);
     };
     const std::string ctl = "/Category[@name=ControlReg]/";
-    hex(ctl + "DRVR_PC", 2030);
-    hex(ctl + "DRVR_SPL", 2031);
-    hex(ctl + "DRVR_SPS", 2032);
-    flag(ctl + "DRVR_ADLMode", 2033, 16);
-    dec(ctl + "WaitStates", 2155);
-    flag(ctl + "DRVR_InternalDataRam", 2150, 16);
-    flag(ctl + "DRVR_MACCRAM", 2151, 16);
-    hex(ctl + "DRVR_MapRAMToPage", 2152);
-    flag(ctl + "DRVR_FlashRam", 2153, 16);
-    hex(ctl + "DRVR_MapFlashToPage", 2154);
+    hex(ctl + "DRVR_PC", XVAL_PC);
+    hex(ctl + "DRVR_SPL", XVAL_SPL_STACK_PTR);
+    hex(ctl + "DRVR_SPS", XVAL_SPS_STACK_PTR);
+    flag(ctl + "DRVR_ADLMode", XVAL_USE_ADL_MODE, 16);
+    dec(ctl + "WaitStates", XVAL_WAIT_STATES);
+    flag(ctl + "DRVR_InternalDataRam", XVAL_USE_INTERNAL_DATA_RAM, 16);
+    flag(ctl + "DRVR_MACCRAM", XVAL_USE_MACC_RAM, 16);
+    hex(ctl + "DRVR_MapRAMToPage", XVAL_MAP_RAM_TO_PAGE);
+    flag(ctl + "DRVR_FlashRam", XVAL_USE_FLASH_RAM, 16);
+    hex(ctl + "DRVR_MapFlashToPage", XVAL_MAP_FLASH_TO_PAGE);
     const std::string pll = "/Category[@name=PLL]/";
     bool hasPll = t->hasPll();
     if (hasPll) {
-        flag(pll + "ChangeFrequencyOnReset", 2121, 10);
-        hex(pll + "ChargePumpFreq", 2122);
-        hex(pll + "ClockLockCriteria", 2123);
-        dec(pll + "oscFrequency", 2120);
+        flag(pll + "ChangeFrequencyOnReset", XVAL_PLL_CHANGE_FREQ_ON_RESET, 10);
+        hex(pll + "ChargePumpFreq", XVAL_PLL_CHARGE_PUMP_FREQ);
+        hex(pll + "ClockLockCriteria", XVAL_PLL_CLOCK_LOCK_CRITERIA);
+        dec(pll + "oscFrequency", XVAL_PLL_OSC_FREQUENCY);
     }
     int clockType = 0;
     std::string text;
@@ -192,44 +192,44 @@ void XtConverter::convertCategories(XtXml& doc) {
             t->hasExternalClock())
             clockType = 3;
     }
-    t->setIntValue(2090, clockType, true);
+    t->setIntValue(XVAL_CLOCK_TYPE, clockType, true);
     const std::string clk = "/Category[@name=TargetClock]/";
     int frequency = 0;
     if (read(clk + "systemClockFrequency", text)) frequency = XuString::toInt(text, 10);
     if (read(clk + "frequency", text)) frequency = XuString::toInt(text, 10);
     if (frequency == 0 && read(clk + (clockType == 3 ? "extFrequency" : "intFrequency"), text))
         frequency = XuString::toInt(text, 10);
-    if (frequency != 0) t->setIntValue(2091, frequency, true);
+    if (frequency != 0) t->setIntValue(XVAL_FREQUENCY, frequency, true);
     for (int cs = 0; cs < 4; ++cs) {
         std::string base = XuString::format("/Category[@name=ExternalMemoryIO]/Option[@name=CS%d]/", cs);
-        hex(base + "BusMode", 2183 + 4 * cs);
-        hex(base + "ControlRegister", 2182 + 4 * cs);
-        hex(base + "Lower", 2180 + 4 * cs);
-        hex(base + "Upper", 2181 + 4 * cs);
+        hex(base + "BusMode", XVAL_CS0_BUS_MODE + 4 * cs);
+        hex(base + "ControlRegister", XVAL_CS0_CONTROL_REG + 4 * cs);
+        hex(base + "Lower", XVAL_CS0_LOWER + 4 * cs);
+        hex(base + "Upper", XVAL_CS0_UPPER + 4 * cs);
     }
     const std::string flash = "/Category[@name=Flash]/";
     std::string manufacturer, device;
     bool haveManufacturer = read(flash + "Manufacture", manufacturer);
     bool haveDevice = read(flash + "Flash_Device", device);
-    if (haveManufacturer) t->setStringValue(2250, manufacturer, true);
-    if (haveDevice) t->setStringValue(2251, device, true);
-    hex(flash + "externalAddress", 2254);
-    dec(flash + "units", 2255);
+    if (haveManufacturer) t->setStringValue(XVAL_FLASH_MANUFACTURER, manufacturer, true);
+    if (haveDevice) t->setStringValue(XVAL_FLASH_DEVICE, device, true);
+    hex(flash + "externalAddress", XVAL_FLASH_EXT_ADDRESS);
+    dec(flash + "units", XVAL_FLASH_UNITS);
     if (read(flash + "MemoryType", text)) {
         int type = XuString::toInt(text, 10);
         bool external = !manufacturer.empty() && !device.empty();
         bool internalFlag = type == 0 || type == 2;
         bool externalFlag = (type == 1 || type == 2) && external;
-        t->setBoolValue(2252, internalFlag, true);
-        t->setBoolValue(2253, externalFlag, true);
+        t->setBoolValue(XVAL_FLASH_USING_INTERNAL, internalFlag, true);
+        t->setBoolValue(XVAL_FLASH_USING_EXTERNAL, externalFlag, true);
     }
     XCpuRegistry* cpus = XModelServices::get().cpuRegistry;
     if (cpus && cpus->getFamilyNumber() == 1) {
-        hex("/Category[@name=Memory]/Option[@name=RAM]/Lower", 2256);
-        hex("/Category[@name=Memory]/Option[@name=RAM]/Upper", 2257);
+        hex("/Category[@name=Memory]/Option[@name=RAM]/Lower", XVAL_FLASH_EXT_RAM_LOWER);
+        hex("/Category[@name=Memory]/Option[@name=RAM]/Upper", XVAL_FLASH_EXT_RAM_UPPER);
     }
-    if (read("/Category[@name=TargetInterface]/Tvcc", text)) t->setStringValue(2400, text, true);
-    hex("/Category[@name=TargetInterface]/optionBitsMask", 2401);
+    if (read("/Category[@name=TargetInterface]/Tvcc", text)) t->setStringValue(XVAL_VOLTAGE, text, true);
+    hex("/Category[@name=TargetInterface]/optionBitsMask", XVAL_OPTION_BITS_MASK);
 }
 
 bool XtConverter::saveTarget() {

@@ -17,22 +17,22 @@ bool XtCsDataDraxi::load(XtTarget* target, int index) {
     if (target == nullptr || index < 0 || index > 3) return false;
     m_index = index;
     m_name = XuString::format("CS%d", index);
-    int base = 2180 + 4 * index;
-    bool ok = readHex(target, base, m_lower);
-    ok = readHex(target, base + 1, m_upper) && ok;
-    ok = readHex(target, base + 2, controlRegister) && ok;
-    hasBusMode = readHex(target, base + 3, busMode);
+    const int step = 4 * index;  // the chip select's rows follow CS0's, four apart
+    bool ok = readHex(target, XVAL_CS0_LOWER + step, m_lower);
+    ok = readHex(target, XVAL_CS0_UPPER + step, m_upper) && ok;
+    ok = readHex(target, XVAL_CS0_CONTROL_REG + step, controlRegister) && ok;
+    hasBusMode = readHex(target, XVAL_CS0_BUS_MODE + step, busMode);
     return ok;
 }
 
 bool XtCsDataDraxi::store(XtTarget* target) {
     if (target == nullptr || m_index < 0) return false;
     if (m_index > 3) return true;
-    int base = 2180 + 4 * m_index;
-    bool ok = target->setUnsignedValue(base, m_lower, true);
-    ok = target->setUnsignedValue(base + 1, m_upper, true) && ok;
-    ok = target->setUnsignedValue(base + 2, controlRegister, true) && ok;
-    if (hasBusMode) ok = target->setUnsignedValue(base + 3, busMode, true) && ok;
+    const int step = 4 * m_index;
+    bool ok = target->setUnsignedValue(XVAL_CS0_LOWER + step, m_lower, true);
+    ok = target->setUnsignedValue(XVAL_CS0_UPPER + step, m_upper, true) && ok;
+    ok = target->setUnsignedValue(XVAL_CS0_CONTROL_REG + step, controlRegister, true) && ok;
+    if (hasBusMode) ok = target->setUnsignedValue(XVAL_CS0_BUS_MODE + step, busMode, true) && ok;
     return ok;
 }
 
@@ -40,32 +40,32 @@ bool XtCsDataMorva::load(XtTarget* target, int index) {
     if (target == nullptr || index < 0 || index > 5) return false;
     m_index = index;
     m_name = XuString::format("CS%d", index);
-    int b = 2300 + 7 * index;
-    bool ok = target->getBoolValue(b, enabled);
-    ok = target->getBoolValue(b + 1, polarityHigh) && ok;
-    ok = target->getBoolValue(b + 2, isaModeEnabled) && ok;
-    ok = target->getBoolValue(b + 3, wordMode) && ok;
-    ok = target->getIntValue(b + 4, waitStates) && ok;
-    ok = target->getIntValue(b + 5, postReadWaitStates) && ok;
-    ok = target->getStringValue(b + 6, port) && ok;
-    ok = readHex(target, 145 + 4 * index, m_upper) && ok;
-    ok = readHex(target, 146 + 4 * index, m_lower) && ok;
-    ok = target->getListValue(144 + 4 * index, validWaitStates) && ok;
-    ok = target->getListValue(147 + 4 * index, portsAvailable) && ok;
+    const int step = 7 * index;  // the switches' rows follow CS0's, seven apart
+    bool ok = target->getBoolValue(XVAL_CS0_ENABLED + step, enabled);
+    ok = target->getBoolValue(XVAL_CS0_POLARITY_HIGH + step, polarityHigh) && ok;
+    ok = target->getBoolValue(XVAL_CS0_ISA_MODE_ENABLED + step, isaModeEnabled) && ok;
+    ok = target->getBoolValue(XVAL_CS0_WORD_MODE + step, wordMode) && ok;
+    ok = target->getIntValue(XVAL_CS0_WAIT_STATES + step, waitStates) && ok;
+    ok = target->getIntValue(XVAL_CS0_POST_READ_WAIT_STATES + step, postReadWaitStates) && ok;
+    ok = target->getStringValue(XVAL_CS0_PORT + step, port) && ok;
+    ok = readHex(target, XVAL_CS0_UPPER_MORVA + 4 * index, m_upper) && ok;
+    ok = readHex(target, XVAL_CS0_LOWER_MORVA + 4 * index, m_lower) && ok;
+    ok = target->getListValue(XVAL_CS0_WAIT_STATES_AVAILABLE + 4 * index, validWaitStates) && ok;
+    ok = target->getListValue(XVAL_CS0_PORTS_AVAILABLE + 4 * index, portsAvailable) && ok;
     return ok;
 }
 
 bool XtCsDataMorva::store(XtTarget* target) {
     if (target == nullptr || m_index < 0) return false;
     if (m_index > 5) return true;
-    int b = 2300 + 7 * m_index;
-    bool ok = target->setBoolValue(b, enabled, true);
-    ok = target->setBoolValue(b + 1, polarityHigh, true) && ok;
-    ok = target->setBoolValue(b + 2, isaModeEnabled, true) && ok;
-    ok = target->setBoolValue(b + 3, wordMode, true) && ok;
-    ok = target->setIntValue(b + 4, waitStates, true) && ok;
-    ok = target->setIntValue(b + 5, postReadWaitStates, true) && ok;
-    ok = target->setStringValue(b + 6, port, true) && ok;
+    const int step = 7 * m_index;
+    bool ok = target->setBoolValue(XVAL_CS0_ENABLED + step, enabled, true);
+    ok = target->setBoolValue(XVAL_CS0_POLARITY_HIGH + step, polarityHigh, true) && ok;
+    ok = target->setBoolValue(XVAL_CS0_ISA_MODE_ENABLED + step, isaModeEnabled, true) && ok;
+    ok = target->setBoolValue(XVAL_CS0_WORD_MODE + step, wordMode, true) && ok;
+    ok = target->setIntValue(XVAL_CS0_WAIT_STATES + step, waitStates, true) && ok;
+    ok = target->setIntValue(XVAL_CS0_POST_READ_WAIT_STATES + step, postReadWaitStates, true) && ok;
+    ok = target->setStringValue(XVAL_CS0_PORT + step, port, true) && ok;
     return ok;
 }
 

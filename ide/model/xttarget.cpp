@@ -96,12 +96,12 @@ bool XtTarget::load(const std::string& filePath) {
     m_name = modelpath::baseNameOf(filePath);
     m_valid = m_document.load(filePath) == 0;
     if (m_valid) {
-        getListValue(2002, m_familyList);
+        getListValue(XVAL_CPU_FAMILY_LIST, m_familyList);
         std::string cpuName;
         XCpuRegistry* cpus = cpuRegistry();
         // Without "/cpu" the value comes from the current CPU and is written
         // into the document.
-        if (getStringValue(2001, cpuName) && cpus) m_cpu = cpus->getCpu(cpuName);
+        if (getStringValue(XVAL_CPU, cpuName) && cpus) m_cpu = cpus->getCpu(cpuName);
         if (m_cpu != nullptr || !m_familyList.empty()) {
             m_filePath = filePath;
         } else {
@@ -121,7 +121,7 @@ bool XtTarget::save(bool force) {
                                    "Unable to target file '" + m_filePath + "' for writing.\n");
         return false;
     }
-    setStringValue(2004, "1.00", true);
+    setStringValue(XVAL_DATA_VERSION, "1.00", true);
     // The document is written to a temporary file and renamed over the old
     // one, so a failed write leaves the previous target file whole.
     if (!m_document.saveVersioned(m_filePath)) {
@@ -166,14 +166,14 @@ XCpu* XtTarget::getCpu() {
     }
     if (current && current != m_cpu) {
         std::string currentFamily, ownFamily;
-        current->getStringValue(1, currentFamily);
+        current->getStringValue(XVAL_CPU_FAMILY, currentFamily);
         for (const auto& f : m_familyList) {
             if (XuString::equalsNoCase(f, currentFamily)) {
                 m_cpu = current;
                 return m_cpu;
             }
         }
-        m_cpu->getStringValue(1, ownFamily);
+        m_cpu->getStringValue(XVAL_CPU_FAMILY, ownFamily);
         if (XuString::equalsNoCase(ownFamily, currentFamily)) m_cpu = current;
     }
     return m_cpu;
@@ -191,21 +191,21 @@ bool XtTarget::getStringValue(int id, std::string& out) {
     XuMutexLock lock(&m_lock);
     out.clear();
     bool found = false;
-    if (id == 2000) {
+    if (id == XVAL_TARGET_NAME) {
         out = m_name;
         found = true;
     } else {
         std::string path = "/version";
         XCpuValueType type = XCPU_STRING;
-        if (id != 2004 && (!valuePathOf(id, path, type) || type != XCPU_STRING)) {
+        if (id != XVAL_DATA_VERSION && (!valuePathOf(id, path, type) || type != XCPU_STRING)) {
             reportTypeDiscrepancy("Invalid data type (string) requested", id);
             return false;
         }
         if (m_document.getText(path, out)) {
             found = true;
         } else if (XCpu* cpu = getCpu()) {
-            if (id == 2001) {
-                cpu->getStringValue(2001, out);
+            if (id == XVAL_CPU) {
+                cpu->getStringValue(XVAL_CPU, out);
                 found = true;
                 m_document.setText(path, out, true);
                 m_changed = true;
@@ -217,7 +217,7 @@ bool XtTarget::getStringValue(int id, std::string& out) {
                 }
             }
         }
-        if (!found && id == 2) found = getAlgorithm(out);
+        if (!found && id == XVAL_ALGORITHM) found = getAlgorithm(out);
     }
     if (found) XuString::trim(out, "\"");
     return found;
@@ -225,20 +225,20 @@ bool XtTarget::getStringValue(int id, std::string& out) {
 
 bool XtTarget::getValue(int id, XuInt96& out) {
     XuMutexLock lock(&m_lock);
-    if (id == 2090) {
+    if (id == XVAL_CLOCK_TYPE) {
         // getClockType may answer false and still give the CPU's clock type.
         int n = static_cast<int>(out.low());
         bool ok = getClockType(n);
         out = XuInt96(n);
         return ok;
     }
-    if (id == 2156) {
+    if (id == XVAL_EXTERNAL_BUS_SELECT) {
         int bus = 0;
         bool ok = getExternalBusSelect(bus);
         out = XuInt96(bus);
         return ok;
     }
-    if (id == 121) {
+    if (id == XVAL_ROM_SIZE) {
         int size = 0;
         bool ok = getRomSize(size);
         if (ok) out = XuInt96(static_cast<unsigned>(size));
@@ -302,7 +302,7 @@ bool XtTarget::getListValue(int id, std::vector<std::string>& out) {
         reportTypeDiscrepancy("Invalid data type requested (string list)", id);
         return false;
     }
-    if (id == 2002) {
+    if (id == XVAL_CPU_FAMILY_LIST) {
         std::string text;
         if (!m_document.getText(path, text)) return m_document.exists(path);
         XuString::tokenize(text, out, ",;: ");
@@ -335,7 +335,7 @@ bool XtTarget::setStringValue(int id, const std::string& text, bool create) {
     if (!isSettableId(id)) return false;
     std::string path = "/version";
     XCpuValueType type = XCPU_STRING;
-    if (id != 2004 && (!valuePathOf(id, path, type) || type != XCPU_STRING)) {
+    if (id != XVAL_DATA_VERSION && (!valuePathOf(id, path, type) || type != XCPU_STRING)) {
         reportTypeDiscrepancy("Invalid data type (string) requested", id);
         return false;
     }
@@ -354,8 +354,8 @@ bool XtTarget::setStringValue(int id, const std::string& text, bool create) {
 
 bool XtTarget::setValue(int id, const XuInt96& value, bool create) {
     XuMutexLock lock(&m_lock);
-    if (id == 2090) return setClockType(static_cast<int>(value.low()), true);
-    if (id == 2156) return setExternalBusSelect(static_cast<int>(value.low()));
+    if (id == XVAL_CLOCK_TYPE) return setClockType(static_cast<int>(value.low()), true);
+    if (id == XVAL_EXTERNAL_BUS_SELECT) return setExternalBusSelect(static_cast<int>(value.low()));
     if (!isSettableId(id)) return false;
     std::string path;
     XCpuValueType type = XCPU_STRING;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model_values.h"
 #include "xtxml.h"
 #include "xuint96.h"
 #include "xumutex.h"

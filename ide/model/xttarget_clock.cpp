@@ -60,7 +60,7 @@ bool XtTarget::getClockType(int& number) {
     if (clockTypeFromName(text, number)) return true;
     XCpu* cpu = getCpu();
     int cpuType = 0;
-    if (cpu && cpu->getIntValue(2090, cpuType)) {
+    if (cpu && cpu->getIntValue(XVAL_CLOCK_TYPE, cpuType)) {
         postError("Invalid clock type in the target data, using the CPU value");
         number = cpuType;
     }
@@ -81,7 +81,7 @@ bool XtTarget::setClockType(int number, bool /*create*/) {
             // Absent from the file, the clock type as read is the CPU's.
             int cpuType = -1;
             XCpu* cpu = getCpu();
-            if (inFile || !cpu || !cpu->getIntValue(2090, cpuType) || cpuType != number) m_edited = true;
+            if (inFile || !cpu || !cpu->getIntValue(XVAL_CLOCK_TYPE, cpuType) || cpuType != number) m_edited = true;
         }
         return true;
     }
@@ -117,7 +117,7 @@ bool XtTarget::getAlgorithm(std::string& out) {
     if (!found) {
         XCpu* cpu = getCpu();
         if (cpu == nullptr) return false;
-        found = cpu->getStringValue(2, text);
+        found = cpu->getStringValue(XVAL_ALGORITHM, text);
         // The OTP device database would answer for CPUs with OTP programming;
         // it belongs to flash and OTP programming and is not consulted here.
     }
@@ -130,12 +130,12 @@ bool XtTarget::getAlgorithm(std::string& out) {
 
 bool XtTarget::getMemoryModeBits(int& byte) {
     bool useFlashRam = true;
-    if (!getBoolValue(2153, useFlashRam)) useFlashRam = true;
+    if (!getBoolValue(XVAL_USE_FLASH_RAM, useFlashRam)) useFlashRam = true;
     byte = 0x30;
     bool result = true;
     if (useFlashRam) {
         int rom = 0;
-        result = getIntValue(121, rom);
+        result = getIntValue(XVAL_ROM_SIZE, rom);
         if (result) {
             unsigned kb = static_cast<unsigned>(rom) / 1024;
             if (kb == 128) byte = 0x00;
@@ -158,12 +158,12 @@ bool XtTarget::updateDebugClock(bool useClockFrequency) {
     XCpuRegistry* cpus = XModelServices::get().cpuRegistry;
     if (!cpus || cpus->getFamilyNumber() != 1) return true;
     int frequency = 0;
-    bool read = getIntValue(useClockFrequency || !hasPll() ? 2091 : 2120, frequency);
+    bool read = getIntValue(useClockFrequency || !hasPll() ? XVAL_FREQUENCY : XVAL_PLL_OSC_FREQUENCY, frequency);
     XDebugToolRegistry* tools = XModelServices::get().debugToolRegistry;
     XDebugTool* tool = tools ? tools->getCurrentTool() : nullptr;
     if (tool == nullptr) return false;
     bool useAltFreq = false;
-    if (!tool->getBoolValue(6001, useAltFreq)) useAltFreq = false;
+    if (!tool->getBoolValue(XTOOLVAL_USE_ALT_FREQ, useAltFreq)) useAltFreq = false;
     if (read) m_comm->setDebugClock(frequency, !useAltFreq);
     return true;
 }

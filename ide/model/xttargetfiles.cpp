@@ -75,8 +75,8 @@ bool XtTargetRegistry::registerTarget(const std::string& name, const std::string
     if (!target || !target->isValid()) return false;
     XuMutexLock lock(&m_mutex);
     Entry e;
-    target->getStringValue(2001, e.cpuName);
-    target->getListValue(2002, e.familyList);
+    target->getStringValue(XVAL_CPU, e.cpuName);
+    target->getListValue(XVAL_CPU_FAMILY_LIST, e.familyList);
     e.folder = modelpath::folder(folder);
     e.name = name;
     e.target = std::move(target);
@@ -100,7 +100,7 @@ bool XtTargetRegistry::copyTarget(const std::string& newName, const std::string&
     }
     bool registerIt = m_directory.contains(modelpath::folder(destination));
     std::string cpu;
-    source->getStringValue(2001, cpu);
+    source->getStringValue(XVAL_CPU, cpu);
     XtTarget* made = createTargetCopyIn(newName, cpu, destination, source, false, registerIt);
     if (made == nullptr || !made->isValid()) return false;
     // A copy outside the search folders belongs to nobody: write it now, or

@@ -205,7 +205,7 @@ bool XtTargetRegistry::setCurrentTarget(const std::string& name) {
     XtTarget* target = getTarget(use);
     if (target == nullptr) return true;
     std::string group;
-    target->getStringValue(0, group);
+    target->getStringValue(XVAL_CPU_FAMILY_GROUP, group);
     m_currentName = use;
     if (m_cpuRegistry && !XuString::equalsNoCase(group, active)) m_cpuRegistry->setCurrentFamilyGroup(group);
     notifyCurrentTargetChanged(use);
@@ -292,7 +292,7 @@ void XtTargetRegistry::cpuChanged(const std::string& cpuName, const std::string&
     XtTarget* current = getCurrentTarget();
     if (current == nullptr) return;
     std::string cpu;
-    current->getStringValue(2001, cpu);
+    current->getStringValue(XVAL_CPU, cpu);
     if (XuString::equalsNoCase(cpu, cpuName) || isTargetListed(m_currentName, cpuName, familyName)) return;
     setCurrentTarget("");
 }

@@ -145,7 +145,7 @@ bool XFlashLoader::connect() {
             default: writeBlockSize = readBlockSize = 1024; break;
         }
         int page = 0;
-        if (data()->isFlashSupported(0, std::string()) && t->getIntValue(2154, page))
+        if (data()->isFlashSupported(0, std::string()) && t->getIntValue(XVAL_MAP_FLASH_TO_PAGE, page))
             data()->setInternalFlashBase(static_cast<std::uint32_t>(page) << 16);
         return true;
     } catch (...) {
@@ -291,7 +291,7 @@ bool XFlashLoader::unlockFlashController() {
         const double factor = factorText.empty() ? 0.0 : std::strtod(factorText.c_str(), nullptr);
         int clockType = 0, clock = 0;
         t->getClockType(clockType);
-        if (!t->getIntValue(clockType == 1 ? 2120 : 2091, clock)) clock = 0;
+        if (!t->getIntValue(clockType == 1 ? XVAL_PLL_OSC_FREQUENCY : XVAL_FREQUENCY, clock)) clock = 0;
         const double product = std::ceil(static_cast<double>(static_cast<std::uint32_t>(clock)) * factor);
         std::uint32_t divider = product <= 0 ? 0 : product >= 4294967295.0 ? 0xFFFFFFFFu
                                                                            : static_cast<std::uint32_t>(product);

@@ -198,7 +198,7 @@ bool XFlashLoader::identifyDevice(std::uint32_t base, const std::string& manufac
     int bus = 1, value = 0;
     // Only a bus selected as 8 bits wide reads bytes; none and 16 bits read
     // words.
-    if (t->getIntValue(2156, value)) t->getExternalBusSelect(bus);
+    if (t->getIntValue(XVAL_EXTERNAL_BUS_SELECT, value)) t->getExternalBusSelect(bus);
     const bool bytes = bus == 1;
     const std::string label = romLabel();
     std::uint8_t pair[2] = {0, 0};
@@ -234,10 +234,10 @@ bool XFlashLoader::identifyByIdKeys(std::uint32_t base, const std::string& manuf
     Link* l = Link::of(t);
     if (l == nullptr) return false;
     int bus = 1, value = 0;
-    if (t->getIntValue(2156, value)) t->getExternalBusSelect(bus);
+    if (t->getIntValue(XVAL_EXTERNAL_BUS_SELECT, value)) t->getExternalBusSelect(bus);
     const bool bytes = bus == 1;
     bool bigEndian = false;
-    t->getBoolValue(6, bigEndian);
+    t->getBoolValue(XVAL_BIG_ENDIAN, bigEndian);
     const std::string label = romLabel();
     std::uint8_t pair[2] = {0, 0};
     auto code = [&](std::uint32_t at) {

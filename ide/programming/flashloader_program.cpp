@@ -150,7 +150,7 @@ bool XFlashLoader::programFlash(bool verify) {
     }
     if (cpu && cpu->hasUserOptions() && d->isIncludeOptionBits()) {
         int wanted = 0;
-        if (XtTarget* t = target(); !t || !t->getIntValue(2401, wanted)) wanted = 0;
+        if (XtTarget* t = target(); !t || !t->getIntValue(XVAL_OPTION_BITS_MASK, wanted)) wanted = 0;
         if (!programOptionBits(static_cast<std::uint32_t>(wanted))) {
             disconnect();
             disconnectIfCommandsRunning();

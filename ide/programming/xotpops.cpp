@@ -79,7 +79,7 @@ bool XOtpOps::describeTool(std::string& text) {
     XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
     if (tool == nullptr) return false;
     int kind = tool->getKind();
-    tool->getIntValue(6000, kind);
+    tool->getIntValue(XTOOLVAL_COMM_TYPE, kind);
     switch (kind) {
         case 6: text = "Ethernet Emulator"; break;
         case 7: text = "USB Emulator"; break;
@@ -245,7 +245,7 @@ int XOtpOps::verifyOptionBits() {
     if (!targetLink(target, link)) return Failure;
     // A target that wants nothing programmed wants no bit set.
     int wantedValue = 0;
-    if (!target->getIntValue(2401, wantedValue)) wantedValue = 0;
+    if (!target->getIntValue(XVAL_OPTION_BITS_MASK, wantedValue)) wantedValue = 0;
     const std::uint32_t wanted = static_cast<std::uint32_t>(wantedValue);
     if (read == wanted) return Success;
     OptionBitsSpec spec;
@@ -265,7 +265,7 @@ std::uint32_t XOtpOps::getOptionWord() {
     }
     std::uint32_t word = 0xFFFFFFFFu;
     int mask = 0;
-    if (target->getIntValue(2401, mask)) link->readOptionBits(static_cast<std::uint32_t>(mask), word);
+    if (target->getIntValue(XVAL_OPTION_BITS_MASK, mask)) link->readOptionBits(static_cast<std::uint32_t>(mask), word);
     return word;
 }
 

@@ -268,7 +268,7 @@ bool ProjectComposer::convertRevisionOption(Configuration* configuration, const 
     XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
     if (configuration->hasOption(tools::ASSEMBLER, "revaa")) {
         bool revaa = false;
-        if (cpu) cpu->getBoolValue(180, revaa);
+        if (cpu) cpu->getBoolValue(XVAL_IS_REV_AA_DEFAULT, revaa);
         configuration->setOptionBool(tools::ASSEMBLER, "revaa", revaa);
         pairs.emplace_back(tools::ASSEMBLER, "revaa");
     }

@@ -336,7 +336,7 @@ void getCpuDefines(std::vector<std::string>& defines, const std::string& cpu) {
     XCpu* c = core->getCpuRegistry()->getCpu(cpu);
     if (!c) return;
     std::string text;
-    c->getStringValue(3, text);
+    c->getStringValue(XVAL_ADDITIONAL_DEFINES, text);
     std::vector<std::string> pieces;
     XuString::tokenize(text, pieces, ",");
     for (std::string& p : pieces) {

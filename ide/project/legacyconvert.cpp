@@ -195,7 +195,7 @@ void BinaryProjectPersister::convertCpu(Project* project) {
     XCpuRegistry* cpus = core->getCpuRegistry();
     if (active->hasOption(tools::ASSEMBLER, "revaa") && cpus->getCurrentCpu()) {
         bool revaa = false;
-        cpus->getCurrentCpu()->getBoolValue(180, revaa);
+        cpus->getCurrentCpu()->getBoolValue(XVAL_IS_REV_AA_DEFAULT, revaa);
         active->setOptionBool(tools::ASSEMBLER, "revaa", revaa);
         pairs.emplace_back(tools::ASSEMBLER, "revaa");
     }
@@ -269,13 +269,18 @@ void BinaryProjectPersister::createTargetFromDriverSettings(Project* project, co
         projectservices::notice("Could not create the target " + name, 1);
         return;
     }
-    static const std::pair<const char*, int> kFlags[] = {
-        {"drvr_adlmode", 2033}, {"drvr_flashram", 2153}, {"drvr_internaldataram", 2150}, {"drvr_maccram", 2151}};
-    static const std::pair<const char*, int> kHex[] = {
-        {"drvr_mapflashtopage", 2154}, {"drvr_mapramtopage", 2152}, {"drvr_pc", 2030}, {"drvr_spl", 2031},
-        {"drvr_sps", 2032}};
-    static const std::pair<const char*, int> kDecimal[] = {
-        {"chargepumpfreq", 2122}, {"clocklockcriteria", 2123}, {"oscfrequency", 2120}};
+    static const std::pair<const char*, int> kFlags[] = {{"drvr_adlmode", XVAL_USE_ADL_MODE},
+                                                         {"drvr_flashram", XVAL_USE_FLASH_RAM},
+                                                         {"drvr_internaldataram", XVAL_USE_INTERNAL_DATA_RAM},
+                                                         {"drvr_maccram", XVAL_USE_MACC_RAM}};
+    static const std::pair<const char*, int> kHex[] = {{"drvr_mapflashtopage", XVAL_MAP_FLASH_TO_PAGE},
+                                                       {"drvr_mapramtopage", XVAL_MAP_RAM_TO_PAGE},
+                                                       {"drvr_pc", XVAL_PC},
+                                                       {"drvr_spl", XVAL_SPL_STACK_PTR},
+                                                       {"drvr_sps", XVAL_SPS_STACK_PTR}};
+    static const std::pair<const char*, int> kDecimal[] = {{"chargepumpfreq", XVAL_PLL_CHARGE_PUMP_FREQ},
+                                                           {"clocklockcriteria", XVAL_PLL_CLOCK_LOCK_CRITERIA},
+                                                           {"oscfrequency", XVAL_PLL_OSC_FREQUENCY}};
     const int family = core->getCpuRegistry()->getFamilyNumber();
     for (const auto& [key, value] : SettingsMap(settings)) {
         for (const auto& [k, id] : kFlags)
@@ -304,7 +309,7 @@ void BinaryProjectPersister::createTargetFromDriverSettings(Project* project, co
         const std::size_t n = names.size();
         if (ranges.size() == 2 * n && modes.size() == n)
             for (std::size_t i = 0; i < n && i < 4; ++i) {
-                const int base = 2180 + 4 * static_cast<int>(i);
+                const int base = XVAL_CS0_LOWER + 4 * static_cast<int>(i);
                 target->setIntValue(base, XuString::parseInt(ranges[2 * i], 10), true);
                 target->setIntValue(base + 1, XuString::parseInt(ranges[2 * i + 1], 10), true);
                 if (regs.size() > i) target->setIntValue(base + 2, XuString::parseInt(regs[i], 10), true);
@@ -319,7 +324,7 @@ void BinaryProjectPersister::createTargetFromDriverSettings(Project* project, co
         } catch (const XuException&) {
         }
         Core::release();
-        target->setBoolValue(2121, wdi, true);
+        target->setBoolValue(XVAL_PLL_CHANGE_FREQ_ON_RESET, wdi, true);
     }
     targets->moveTarget(name, project->getDirectory(true));
     target->save(false);

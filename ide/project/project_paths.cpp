@@ -107,7 +107,8 @@ std::string Project::includePath(const Configuration* cfgIn, bool useMacroIn, st
         } else {
             CoreRef core;
             std::vector<std::string> subs;
-            if (XCpu* cpu = core->getCpuRegistry()->getCurrentCpu()) cpu->getListValue(240, subs);
+            if (XCpu* cpu = core->getCpuRegistry()->getCurrentCpu())
+                cpu->getListValue(XVAL_RTL_INCLUDE_SUB_PATHS, subs);
             for (const std::string& sub : subs) {
                 const std::string entry = trimSubFolder(sub);
                 list.push_back(entry == "." ? trimTrailingSeparators(includeDir) : includeDir + entry);
@@ -173,7 +174,7 @@ int getStandardSourceSearchPaths(std::vector<std::string>& list) {
     list.clear();
     if (XCpu* cpu = cpus->getCurrentCpu()) {
         std::vector<std::string> subs;
-        cpu->getListValue(242, subs);
+        cpu->getListValue(XVAL_RTL_SOURCE_SUB_PATHS, subs);
         for (const std::string& sub : subs) list.push_back(base + trimSubFolder(sub) + "/");
     }
     return static_cast<int>(list.size());

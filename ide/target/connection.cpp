@@ -110,7 +110,7 @@ bool XtTargetComm::buildOpenBlock(int kind, XCpu* cpu, XDebugTool* tool, std::st
     switch (kind) {
     case 0: {
         int port = 0, baud = 0;
-        if (!tool->getIntValue(6031, port) || !tool->getIntValue(6030, baud)) return false;
+        if (!tool->getIntValue(XTOOLVAL_COM_PORT, port) || !tool->getIntValue(XTOOLVAL_BAUD, baud)) return false;
         block.linkKind = OB_LINK_SERIAL;
         block.linkData[1] = static_cast<uint8_t>(port);
         std::memcpy(block.linkData + 4, &baud, 4);
@@ -122,7 +122,8 @@ bool XtTargetComm::buildOpenBlock(int kind, XCpu* cpu, XDebugTool* tool, std::st
         if (kind == 5) tool->refreshEthernetAddress();
         std::string address;
         int port = 0;
-        if (!tool->getStringValue(6090, address) || !tool->getIntValue(6091, port)) return false;
+        if (!tool->getStringValue(XTOOLVAL_IP_ADDRESS, address) || !tool->getIntValue(XTOOLVAL_PORT, port))
+            return false;
         block.linkKind = OB_LINK_NETWORK;
         fill(address, 0, 16);
         std::memcpy(block.linkData + 16, &port, 4);
@@ -130,14 +131,15 @@ bool XtTargetComm::buildOpenBlock(int kind, XCpu* cpu, XDebugTool* tool, std::st
     }
     case 2: case 7: case 9: case 10: case 11: case 12: {
         std::string serial;
-        if (!tool->getStringValue(6060, serial)) return false;
+        if (!tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, serial)) return false;
         block.linkKind = OB_LINK_USB;
         fill(serial, 0, 255);
         break;
     }
     case 3: {
         std::string core, uart, timer;
-        if (!cpu->getToolFile(407, core) || !cpu->getToolFile(408, uart) || !cpu->getToolFile(409, timer))
+        if (!cpu->getToolFile(XVAL_SIMULATOR_SIM_CORE, core) || !cpu->getToolFile(XVAL_SIMULATOR_SIM_UART, uart) ||
+            !cpu->getToolFile(XVAL_SIMULATOR_SIM_TIMER, timer))
             return false;
         block.linkKind = OB_LINK_NETWORK;
         m_openText = XuString::format("%s|SimCore=%s|SimUART=%s|SimTimer=%s", bin.c_str(), core.c_str(),
@@ -150,7 +152,7 @@ bool XtTargetComm::buildOpenBlock(int kind, XCpu* cpu, XDebugTool* tool, std::st
     }
     if (kind != 3) {
         std::string algorithm;
-        m_target->getStringValue(2, algorithm);
+        m_target->getStringValue(XVAL_ALGORITHM, algorithm);
         m_openText = algorithm.empty() ? std::string() : XCoreConfig::getDirectory(XCONFIG_DIRECTORY) + algorithm;
     }
     m_openBlock = block;
@@ -182,7 +184,7 @@ int XtTargetComm::connect(bool fullInitialisation) {
     if (cpu == nullptr || !resolveUsbDevice()) return 1;
     XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
     std::string name;
-    if (tool == nullptr || !m_target->getStringValue(2000, name) || name.empty()) return 1;
+    if (tool == nullptr || !m_target->getStringValue(XVAL_TARGET_NAME, name) || name.empty()) return 1;
 
     setRunState(kConnecting);
     m_progress->begin("Initializing communication", "Connecting to " + name);
@@ -194,10 +196,10 @@ int XtTargetComm::connect(bool fullInitialisation) {
         const int family = core->getCpuRegistry()->getFamilyNumber();
         if (family != 4 && !(family == 2 && cpu->hasOtpProgramming())) {
             std::string algorithm;
-            if (!m_target->getStringValue(2, algorithm) || algorithm.empty()) return;
+            if (!m_target->getStringValue(XVAL_ALGORITHM, algorithm) || algorithm.empty()) return;
         }
         std::string driverFile;
-        if (!tool->getIntValue(6000, kind)) return;
+        if (!tool->getIntValue(XTOOLVAL_COMM_TYPE, kind)) return;
         // A kind the IDE does not know has no driver file either: it is
         // told as such before the driver is looked for.
         if (kind < 0 || kind > 12) {
@@ -286,12 +288,12 @@ bool XtTargetComm::resolveUsbDevice() {
         return false;
     }
     int kind = tool->getKind();
-    tool->getIntValue(6000, kind);
+    tool->getIntValue(XTOOLVAL_COMM_TYPE, kind);
     if (kind != 2 && kind != 7 && kind != 9 && kind != 10 && kind != 11 && kind != 12) return true;
     std::string serial = "000000", guid = kDefaultUsbGuid, text, productText;
-    if (!tool->getStringValue(6061, productText)) return false;
-    if (tool->getStringValue(6060, text) && !text.empty()) serial = text;
-    if (tool->getStringValue(6062, text) && !text.empty()) guid = text;
+    if (!tool->getStringValue(XTOOLVAL_USB_PRODUCT_ID, productText)) return false;
+    if (tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, text) && !text.empty()) serial = text;
+    if (tool->getStringValue(XTOOLVAL_USB_DRIVER_GUID, text) && !text.empty()) guid = text;
     const unsigned productId = static_cast<unsigned>(XuString::toInt(productText, 10));
     std::vector<std::string> devices;
     tools->findUsbDevices(guid, productId, devices);
@@ -302,7 +304,7 @@ bool XtTargetComm::resolveUsbDevice() {
         return false;
     }
     if (devices.size() == 1) {
-        tool->setStringValue(6060, devices.front(), true);
+        tool->setStringValue(XTOOLVAL_SERIAL_NUMBER, devices.front(), true);
         return true;
     }
     if (serial.size() <= 6) {
@@ -329,7 +331,7 @@ bool XtTargetComm::checkDebuggerEnabled() {
     XCpu* cpu = m_target ? m_target->getCpu() : nullptr;
     bool powerCycle = false;
     bool checkOnDebug = false;
-    if (cpu && cpu->getBoolValue(181, checkOnDebug) && checkOnDebug) {
+    if (cpu && cpu->getBoolValue(XVAL_CHECK_ON_DEBUG, checkOnDebug) && checkOnDebug) {
         std::string high, low;
         getVersionText(high, low);
         const int revision = XuString::parseInt(low, 16) & 0xFFFF;

@@ -178,7 +178,7 @@ bool loadDisassembler() {
     if (b.init && b.terminate && b.disassemble && b.setMau && b.setRegister) {
         b.doCommand = nullptr;
         std::string cpuName;
-        if (!target->getStringValue(2001, cpuName)) {
+        if (!target->getStringValue(XVAL_CPU, cpuName)) {
             unloadDisassembler();
             return false;
         }

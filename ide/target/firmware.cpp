@@ -43,9 +43,9 @@ std::string cut(const std::string& text, size_t from, size_t before = std::strin
 // Kind 12 reads its firmware revision from the USB device registry.
 bool usbRevision(XDebugTool* tool, std::string& revision) {
     std::string productText, serial, guid = kDefaultUsbGuid, text;
-    if (!tool->getStringValue(6061, productText)) return false;
-    tool->getStringValue(6060, serial);
-    if (tool->getStringValue(6062, text) && !text.empty()) guid = text;
+    if (!tool->getStringValue(XTOOLVAL_USB_PRODUCT_ID, productText)) return false;
+    tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, serial);
+    if (tool->getStringValue(XTOOLVAL_USB_DRIVER_GUID, text) && !text.empty()) guid = text;
     CoreRef core;
     const unsigned productId = static_cast<unsigned>(XuString::toInt(productText, 10)) & 0xFFFF;
     return core->getDebugToolRegistry()->findUsbDevicesDetailed(guid, productId, serial, revision);
@@ -56,7 +56,7 @@ bool usbRevision(XDebugTool* tool, std::string& revision) {
 bool currentToolKind(XDebugTool*& tool, int& kind) {
     CoreRef core;
     tool = core->getDebugToolRegistry()->getCurrentTool();
-    return tool != nullptr && tool->getIntValue(6000, kind);
+    return tool != nullptr && tool->getIntValue(XTOOLVAL_COMM_TYPE, kind);
 }
 
 }  // namespace
@@ -161,7 +161,8 @@ bool XtTargetComm::upgradeToolFirmware(const std::string& path) {
 
         uint8_t serial[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         std::string serialText;
-        if (core->getDebugToolRegistry()->getCurrentTool()->getStringValue(6060, serialText) && !serialText.empty())
+        if (core->getDebugToolRegistry()->getCurrentTool()->getStringValue(XTOOLVAL_SERIAL_NUMBER, serialText) &&
+            !serialText.empty())
             for (size_t i = 0; i < 5; ++i)
                 serial[i] = static_cast<uint8_t>(XuString::parseInt(cut(serialText, 2 * i, 2 * i + 2), 16));
         progress->begin(0, 100, "Firmware Upgrading...", "", true, false);

@@ -127,13 +127,13 @@ bool XtTargetComm::trimToMappedRam(uint32_t address, uint32_t& count) {
     if (!macc && !internal) return true;
     XCpu* cpu = m_target->getCpu();
     int page = 0;
-    if (cpu == nullptr || !m_target->getIntValue(2152, page)) return false;
+    if (cpu == nullptr || !m_target->getIntValue(XVAL_MAP_RAM_TO_PAGE, page)) return false;
     uint32_t start = 0, size = 0;
     bool haveWindow = false, anyOn = false;
     uint32_t lower = 0, upper = 0;
     bool on = false;
     XCpuMemorySpace space;
-    if (macc && m_target->getBoolValue(2151, on) && cpu->getMemorySpace(21, space) &&
+    if (macc && m_target->getBoolValue(XVAL_USE_MACC_RAM, on) && cpu->getMemorySpace(21, space) &&
         space.getDefaultRange(lower, upper)) {
         start = lower | static_cast<uint32_t>(page) << 16;
         size = upper - lower + 1;
@@ -141,7 +141,7 @@ bool XtTargetComm::trimToMappedRam(uint32_t address, uint32_t& count) {
         anyOn = anyOn || on;
     }
     on = false;
-    if (internal && m_target->getBoolValue(2150, on) && cpu->getMemorySpace(9, space) &&
+    if (internal && m_target->getBoolValue(XVAL_USE_INTERNAL_DATA_RAM, on) && cpu->getMemorySpace(9, space) &&
         space.getDefaultRange(lower, upper)) {
         if (haveWindow) {
             size += upper - lower + 1;

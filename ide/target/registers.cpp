@@ -184,7 +184,8 @@ bool XtTargetComm::readRegister(const std::string& name, uint32_t& value) {
         XCpu* cpu = m_target->getCpu();
         std::string label;
         XCpuMemorySpace found;
-        if (cpu && cpu->getStringValue(122, label) && cpu->findMemorySpace(label, found)) space = found.getId();
+        if (cpu && cpu->getStringValue(XVAL_ROM_TYPE, label) && cpu->findMemorySpace(label, found))
+            space = found.getId();
         uint8_t byte = 0;
         if (!readMemory(space, static_cast<uint32_t>(index) & 0xFFFF, 1, &byte)) return false;
         value = (static_cast<uint32_t>(byte) >> ((static_cast<uint32_t>(index) >> 24) & 31)) & maskOf(bitSize);

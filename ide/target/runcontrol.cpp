@@ -35,7 +35,7 @@ XDebugTool* currentTool() {
 int toolKind() {
     XDebugTool* tool = currentTool();
     int kind = -1;
-    if (tool && !tool->getIntValue(6000, kind)) kind = tool->getKind();
+    if (tool && !tool->getIntValue(XTOOLVAL_COMM_TYPE, kind)) kind = tool->getKind();
     return kind;
 }
 
@@ -90,9 +90,10 @@ bool XtTargetComm::reset(int mode) {
     int clockType = -1, oscillator = 0;
     bool changeOnReset = false, hintUpper = true;
     XDebugTool* tool = currentTool();
-    if (mode == 1 && m_target && m_target->getIntValue(2090, clockType) && clockType == 1 &&
-        m_target->getBoolValue(2121, changeOnReset) && changeOnReset && m_target->getIntValue(2120, oscillator) &&
-        oscillator != 0 && tool && tool->getBoolValue(6001, hintUpper))
+    if (mode == 1 && m_target && m_target->getIntValue(XVAL_CLOCK_TYPE, clockType) && clockType == 1 &&
+        m_target->getBoolValue(XVAL_PLL_CHANGE_FREQ_ON_RESET, changeOnReset) && changeOnReset &&
+        m_target->getIntValue(XVAL_PLL_OSC_FREQUENCY, oscillator) && oscillator != 0 && tool &&
+        tool->getBoolValue(XTOOLVAL_USE_ALT_FREQ, hintUpper))
         result = setDebugClock(oscillator, !hintUpper);
     setRunState(kStopped);
     return result;
@@ -138,9 +139,9 @@ bool XtTargetComm::go(bool waitForStop, uint32_t temporaryAddress) {
         int clockType = -1, frequency = 0;
         bool changeOnReset = false, hintUpper = true;
         XDebugTool* tool = currentTool();
-        if (m_target && m_target->getIntValue(2090, clockType) && clockType == 1 &&
-            m_target->getBoolValue(2121, changeOnReset) && changeOnReset && tool &&
-            tool->getBoolValue(6001, hintUpper) && m_target->getIntValue(2091, frequency))
+        if (m_target && m_target->getIntValue(XVAL_CLOCK_TYPE, clockType) && clockType == 1 &&
+            m_target->getBoolValue(XVAL_PLL_CHANGE_FREQ_ON_RESET, changeOnReset) && changeOnReset && tool &&
+            tool->getBoolValue(XTOOLVAL_USE_ALT_FREQ, hintUpper) && m_target->getIntValue(XVAL_FREQUENCY, frequency))
             result = setDebugClock(frequency, !hintUpper);
     }
     if (!waitForStop) return result;

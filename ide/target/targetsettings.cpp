@@ -46,12 +46,14 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
     XCpu* cpu = t->getCpu();
     XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
     std::string cpuName, family;
-    if (!t->getStringValue(2001, cpuName) || !t->getStringValue(1, family) || tool == nullptr) return false;
+    if (!t->getStringValue(XVAL_CPU, cpuName) || !t->getStringValue(XVAL_CPU_FAMILY, family) || tool == nullptr)
+        return false;
     int toolKind = tool->getKind();
-    tool->getIntValue(6000, toolKind);
+    tool->getIntValue(XTOOLVAL_COMM_TYPE, toolKind);
     const bool flashIsp = toolKind == 11;
     int clockType = 0, frequency = 0;
-    if (!flashIsp && (!t->getIntValue(2090, clockType) || !t->getIntValue(2091, frequency))) return false;
+    if (!flashIsp && (!t->getIntValue(XVAL_CLOCK_TYPE, clockType) || !t->getIntValue(XVAL_FREQUENCY, frequency)))
+        return false;
 
     record = ObTargetSettings{};
     RecordWriter w(record);
@@ -61,7 +63,7 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
         w.u32(36, clockType == 2 ? 1 : 0);
         w.u32(40, static_cast<uint32_t>(frequency));
         int oscillator = 0;
-        const bool pll = clockType == 1 && t->getIntValue(2120, oscillator);
+        const bool pll = clockType == 1 && t->getIntValue(XVAL_PLL_OSC_FREQUENCY, oscillator);
         const int debugClock = pll ? oscillator : frequency;
         w.u32(44, static_cast<uint32_t>(debugClock));
         m_debugClock = debugClock;
@@ -72,7 +74,7 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
         w.u32(48, size == 0 ? 0 : (size + 1) & ~1u);
     } else {
         int romSize = 0;
-        if (cpu->getIntValue(121, romSize)) w.u32(48, static_cast<uint32_t>(romSize));
+        if (cpu->getIntValue(XVAL_ROM_SIZE, romSize)) w.u32(48, static_cast<uint32_t>(romSize));
     }
 
     const int familyNumber = core->getCpuRegistry()->getFamilyNumber();
@@ -80,15 +82,15 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
     case 1: {
         bool adl = false;
         int pc = 0, spl = 0, sps = 0;
-        if (!t->getBoolValue(2033, adl) || !t->getIntValue(2030, pc) || !t->getIntValue(2031, spl) ||
-            !t->getIntValue(2032, sps))
+        if (!t->getBoolValue(XVAL_USE_ADL_MODE, adl) || !t->getIntValue(XVAL_PC, pc) ||
+            !t->getIntValue(XVAL_SPL_STACK_PTR, spl) || !t->getIntValue(XVAL_SPS_STACK_PTR, sps))
             return false;
         w.u8(52, adl ? 1 : 0);
         w.u32(56, static_cast<uint32_t>(pc));
         w.u32(60, static_cast<uint32_t>(spl));
         w.u32(64, static_cast<uint32_t>(sps));
         bool hintUpper = true;
-        tool->getBoolValue(6001, hintUpper);
+        tool->getBoolValue(XTOOLVAL_USE_ALT_FREQ, hintUpper);
         w.u32(68, hintUpper ? 0 : 1);
         int lower = 0, upper = 0;
         if (flash->getExtRamLower(lower)) {
@@ -99,23 +101,23 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
             w.u32(76, 4096);
         }
         bool useRam = false, useMacc = false, useFlash = false;
-        if (t->hasInternalRam()) t->getBoolValue(2150, useRam);
-        if (t->hasMaccRam()) t->getBoolValue(2151, useMacc);
+        if (t->hasInternalRam()) t->getBoolValue(XVAL_USE_INTERNAL_DATA_RAM, useRam);
+        if (t->hasMaccRam()) t->getBoolValue(XVAL_USE_MACC_RAM, useMacc);
         w.u8(80, useRam);
         w.u8(81, useMacc);
         if (useRam || useMacc) {
             int page = 0;
-            if (!t->getIntValue(2152, page)) return false;
+            if (!t->getIntValue(XVAL_MAP_RAM_TO_PAGE, page)) return false;
             w.u8(82, static_cast<uint32_t>(page));
         }
-        if (t->hasFlashRam()) t->getBoolValue(2153, useFlash);
+        if (t->hasFlashRam()) t->getBoolValue(XVAL_USE_FLASH_RAM, useFlash);
         w.u8(83, useFlash);
         int waitStates = 4;
-        if (!t->getIntValue(2155, waitStates)) waitStates = 4;
+        if (!t->getIntValue(XVAL_WAIT_STATES, waitStates)) waitStates = 4;
         w.u8(84, static_cast<uint32_t>(waitStates));
         if (useFlash) {
             int page = 0;
-            if (!t->getIntValue(2154, page)) return false;
+            if (!t->getIntValue(XVAL_MAP_FLASH_TO_PAGE, page)) return false;
             w.u8(85, static_cast<uint32_t>(page));
         }
         const bool busModes = t->hasBusControlMode();
@@ -123,7 +125,7 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
             for (int field = 0; field < 4; ++field) {
                 if (field == 3 && !busModes) continue;
                 int value = 0;
-                if (!t->getIntValue(2180 + 4 * cs + field, value)) return false;
+                if (!t->getIntValue(XVAL_CS0_LOWER + 4 * cs + field, value)) return false;
                 w.u8(86 + 4 * cs + field, static_cast<uint32_t>(value));
             }
         }
@@ -131,10 +133,10 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
     }
     case 0: {
         bool targetConfig = false;
-        w.u32(52, cpu->getBoolValue(31, targetConfig) && targetConfig ? 1 : 0);
+        w.u32(52, cpu->getBoolValue(XVAL_HAS_TARGET_CONFIG, targetConfig) && targetConfig ? 1 : 0);
         if (cpu->hasClockFrequencies()) {
             std::string list;
-            t->getStringValue(2093, list);
+            t->getStringValue(XVAL_FREQUENCIES, list);
             std::vector<std::string> items;
             XuString::tokenize(list, items, ",");
             uint32_t n = 0;
@@ -149,10 +151,10 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
     }
     case 3: {
         int select = 0;
-        if (!t->hasExternalBus() || !t->getIntValue(2156, select) || select == 0) break;
+        if (!t->hasExternalBus() || !t->getIntValue(XVAL_EXTERNAL_BUS_SELECT, select) || select == 0) break;
         w.u32(52, select == 1 ? 8 : select == 2 ? 16 : 0);
         for (int k = 0; k < 6; ++k) {
-            const int base = 2300 + 7 * k;
+            const int base = XVAL_CS0_ENABLED + 7 * k;
             bool enabled = false;
             if (!t->getBoolValue(base, enabled) || !enabled) continue;
             bool flag = false;
@@ -187,27 +189,28 @@ bool XtTargetComm::buildSettings(ObTargetSettings& record) {
     default: {
         std::string tvcc;
         float volts = 0.0f;
-        if (t->getStringValue(2400, tvcc) && !XuString::equalsNoCase(XuString::trimmed(tvcc, " \t"), "Standalone"))
+        if (t->getStringValue(XVAL_VOLTAGE, tvcc) &&
+            !XuString::equalsNoCase(XuString::trimmed(tvcc, " \t"), "Standalone"))
             volts = std::strtof(tvcc.c_str(), nullptr);
         w.f32(52, volts);
         int mask = 0;
         XCpuUserOptions options;
-        if (t->getIntValue(2401, mask) && cpu->getUserOptions(options)) {
+        if (t->getIntValue(XVAL_OPTION_BITS_MASK, mask) && cpu->getUserOptions(options)) {
             uint32_t word = 0xFFFFFFFFu;
             readOptionBits(static_cast<uint32_t>(mask), word);
             w.u32(56, ~word);
         }
         uint32_t flags = 0;
         bool on = false;
-        if (cpu->getBoolValue(600, on) && on) flags |= 1;
+        if (cpu->getBoolValue(XVAL_HAS_OTP_PROGRAMMING, on) && on) flags |= 1;
         if (tool->isOtpProgrammer()) flags |= 2;
         on = false;
-        if (cpu->getBoolValue(137, on) && on) flags |= 4;
+        if (cpu->getBoolValue(XVAL_HAS_LINEAR_ADDRESS, on) && on) flags |= 4;
         w.u32(60, flags);
         int image = 0;
-        w.u16(64, cpu->getIntValue(831, image) ? static_cast<uint32_t>(image) : 0);
+        w.u16(64, cpu->getIntValue(XVAL_FPGA_IMAGE, image) ? static_cast<uint32_t>(image) : 0);
         image = 1;
-        w.u16(66, cpu->getIntValue(830, image) ? static_cast<uint32_t>(image) : 1);
+        w.u16(66, cpu->getIntValue(XVAL_FIRMWARE_IMAGE, image) ? static_cast<uint32_t>(image) : 1);
         break;
     }
     }

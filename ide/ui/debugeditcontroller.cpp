@@ -281,7 +281,8 @@ bool EditControllerSite::debugClockChoice(int& systemHz, int& oscillatorHz, int&
     XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
     int clockType = 0;
     if (!target || !target->getClockType(clockType) || clockType != 1 || !target->hasPll()) return false;
-    if (!target->getIntValue(2091, systemHz) || !target->getIntValue(2120, oscillatorHz)) return false;
+    if (!target->getIntValue(XVAL_FREQUENCY, systemHz) || !target->getIntValue(XVAL_PLL_OSC_FREQUENCY, oscillatorHz))
+        return false;
     if (systemHz == oscillatorHz) return false;
     currentHz = 0;
     std::string text;

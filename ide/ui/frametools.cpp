@@ -254,13 +254,13 @@ void MainFrame::onOtpProgramming() {
     if (!target) return;
     // The programmer powers the part itself while no session holds it.
     std::string voltage;
-    if (!debuggerState()->isSessionActive() && target->getStringValue(2400, voltage))
-        target->setStringValue(2400, "Standalone", false);
+    if (!debuggerState()->isSessionActive() && target->getStringValue(XVAL_VOLTAGE, voltage))
+        target->setStringValue(XVAL_VOLTAGE, "Standalone", false);
     else
         voltage.clear();
     XCpu* cpu = core->getCpuRegistry()->getCurrentCpu();
     if (cpu && cpu->hasOtpProgramming()) DialogMakers::run(ID_TOOLS_OTP, *this);
-    if (!voltage.empty()) target->setStringValue(2400, voltage, false);
+    if (!voltage.empty()) target->setStringValue(XVAL_VOLTAGE, voltage, false);
 }
 
 void MainFrame::onFileChecksum() { DialogMakers::run(ID_TOOLS_FILE_CHECKSUM, *this); }
@@ -271,7 +271,7 @@ void MainFrame::onShowCrc() {
         CoreRef core;
         XCpu* cpu = core->getCpuRegistry()->getCurrentCpu();
         int address = 0;
-        if (!cpu || !cpu->getIntValue(128, address)) return;
+        if (!cpu || !cpu->getIntValue(XVAL_CRC_BLOCK, address)) return;
         memorySpaceNameFromId(6, answer.text);
         answer.address = static_cast<unsigned long>(static_cast<unsigned>(address));
         answer.flag = !debuggerState()->isSessionActive();

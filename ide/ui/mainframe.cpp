@@ -438,7 +438,7 @@ bool MainFrame::isTavikUsedByProject() {
     CoreRef core;
     XCpu* cpu = core->getCpuRegistry()->getCurrentCpu();
     std::string name;
-    if (!cpu || !cpu->getStringValue(2001, name) || !isTavikAvailableForCpu(name)) return false;
+    if (!cpu || !cpu->getStringValue(XVAL_CPU, name) || !isTavikAvailableForCpu(name)) return false;
     TavikData kernel(name);
     kernel.readConfiguration(project->getActiveConfiguration());
     return kernel.isEnabled();

@@ -406,7 +406,7 @@ int WizardPageTargetOptions::loadLinkConfigs() {
     linkConfigs.clear();
     std::vector<std::string> names;
     XCpu* cpu = cpuOf(cpuName);
-    if (cpu) cpu->getListValue(832, names);
+    if (cpu) cpu->getListValue(XVAL_LINK_CONTROL_TYPES, names);
     if (names.empty()) {
         names = splitAny(withoutBlanks(toolsIniString("LinkConfigs", "Configs")), ",;:");
         names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());

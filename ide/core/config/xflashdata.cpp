@@ -470,80 +470,80 @@ void XFlashData::getFamilyName(std::string& text) const {
 
 std::string XFlashData::getExtFlashManufacturer() const {
     std::string text;
-    if (XtTarget* t = currentTarget()) t->getStringValue(2250, text);
+    if (XtTarget* t = currentTarget()) t->getStringValue(XVAL_FLASH_MANUFACTURER, text);
     return text;
 }
 
 bool XFlashData::setExtFlashManufacturer(const std::string& name) {
     XtTarget* t = currentTarget();
-    return t && t->setStringValue(2250, name, true);
+    return t && t->setStringValue(XVAL_FLASH_MANUFACTURER, name, true);
 }
 
 std::string XFlashData::getExtFlashDevice() const {
     std::string text;
-    if (XtTarget* t = currentTarget()) t->getStringValue(2251, text);
+    if (XtTarget* t = currentTarget()) t->getStringValue(XVAL_FLASH_DEVICE, text);
     return text;
 }
 
 bool XFlashData::setExtFlashDevice(const std::string& name) {
     XtTarget* t = currentTarget();
-    return t && t->setStringValue(2251, name, true);
+    return t && t->setStringValue(XVAL_FLASH_DEVICE, name, true);
 }
 
 bool XFlashData::isUsingInternalFlash() const {
     bool on = false;
     XtTarget* t = currentTarget();
-    return t && t->getBoolValue(2252, on) && on;
+    return t && t->getBoolValue(XVAL_FLASH_USING_INTERNAL, on) && on;
 }
 
 bool XFlashData::setUsingInternalFlash(bool on) {
     XtTarget* t = currentTarget();
-    return t && t->setBoolValue(2252, on, true);
+    return t && t->setBoolValue(XVAL_FLASH_USING_INTERNAL, on, true);
 }
 
 bool XFlashData::isUsingExternalFlash() const {
     bool on = false;
     XtTarget* t = currentTarget();
-    return t && t->getBoolValue(2253, on) && on;
+    return t && t->getBoolValue(XVAL_FLASH_USING_EXTERNAL, on) && on;
 }
 
 bool XFlashData::setUsingExternalFlash(bool on) {
     XtTarget* t = currentTarget();
-    return t && t->setBoolValue(2253, on, true);
+    return t && t->setBoolValue(XVAL_FLASH_USING_EXTERNAL, on, true);
 }
 
 int XFlashData::getExtFlashAddress() const {
     int value = 0;
     if (XtTarget* t = currentTarget())
-        if (!t->getIntValue(2254, value)) value = 0;
+        if (!t->getIntValue(XVAL_FLASH_EXT_ADDRESS, value)) value = 0;
     return value;
 }
 
 bool XFlashData::setExtFlashAddress(std::uint32_t address) {
     XtTarget* t = currentTarget();
-    return t && t->setUnsignedValue(2254, address, true);
+    return t && t->setUnsignedValue(XVAL_FLASH_EXT_ADDRESS, address, true);
 }
 
 int XFlashData::getExtFlashUnits() const {
     int value = 0;
     if (XtTarget* t = currentTarget())
-        if (!t->getIntValue(2255, value)) value = 0;
+        if (!t->getIntValue(XVAL_FLASH_UNITS, value)) value = 0;
     return value;
 }
 
 bool XFlashData::setExtFlashUnits(int units) {
     XtTarget* t = currentTarget();
-    return t && t->setIntValue(2255, units, true);
+    return t && t->setIntValue(XVAL_FLASH_UNITS, units, true);
 }
 
 bool XFlashData::getExtRamLower(int& value) const {
     XtTarget* t = currentTarget();
-    return t && t->getIntValue(2256, value);
+    return t && t->getIntValue(XVAL_FLASH_EXT_RAM_LOWER, value);
 }
 
 bool XFlashData::getExtRamUpper(int& value) const {
     XtTarget* t = currentTarget();
-    return t && t->getIntValue(2257, value);
+    return t && t->getIntValue(XVAL_FLASH_EXT_RAM_UPPER, value);
 }
 
 bool XFlashData::activeTargetSupportsExtFlashAutoSelect() const {
@@ -553,12 +553,12 @@ bool XFlashData::activeTargetSupportsExtFlashAutoSelect() const {
 
 bool XFlashData::getExtFlashAutoSelect(bool& flag) const {
     if (!activeTargetSupportsExtFlashAutoSelect()) return false;
-    return currentTarget()->getBoolValue(2258, flag);
+    return currentTarget()->getBoolValue(XVAL_FLASH_EXT_AUTO_SELECT, flag);
 }
 
 bool XFlashData::setExtFlashAutoSelect(bool flag) {
     if (!activeTargetSupportsExtFlashAutoSelect()) return false;
-    return currentTarget()->setBoolValue(2258, flag, true);
+    return currentTarget()->setBoolValue(XVAL_FLASH_EXT_AUTO_SELECT, flag, true);
 }
 
 bool XFlashData::activeCpuHasNvds() const {

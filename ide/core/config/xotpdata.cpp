@@ -52,7 +52,7 @@ void XOtpData::setOptionBitsMask(std::uint32_t mask) {
     modified = true;
     changeFlags |= kOtpOptionBitsChanged;
     if (XtTargetRegistry* targets = XModelServices::get().targetRegistry)
-        if (XtTarget* target = targets->getCurrentTarget()) target->setUnsignedValue(2401, mask, true);
+        if (XtTarget* target = targets->getCurrentTarget()) target->setUnsignedValue(XVAL_OPTION_BITS_MASK, mask, true);
 }
 
 void XOtpData::setSerial(const OtpSerial& value) {
@@ -175,10 +175,10 @@ bool XOtpConfig::getDeviceInfo(const std::string& deviceName, OptionBitsSpec& sp
     XCpu* cpu = cpus ? cpus->getCpu(spec.alias.empty() ? deviceName : spec.alias) : nullptr;
     if (cpu == nullptr) return false;
     int value = 0;
-    if (cpu->getIntValue(121, value)) spec.romSize = value;
+    if (cpu->getIntValue(XVAL_ROM_SIZE, value)) spec.romSize = value;
     bool flag = false;
-    if (cpu->getBoolValue(601, flag)) spec.hasReadOption = flag;
-    if (cpu->getIntValue(602, value)) spec.optionSize = value;
+    if (cpu->getBoolValue(XVAL_HAS_READ_OPTION, flag)) spec.hasReadOption = flag;
+    if (cpu->getIntValue(XVAL_OPTION_SIZE, value)) spec.optionSize = value;
     cpu->getOptionBits(spec.optionBits);
     return cpu->isRomless() || !spec.algorithm.empty();
 }
@@ -186,7 +186,7 @@ bool XOtpConfig::getDeviceInfo(const std::string& deviceName, OptionBitsSpec& sp
 bool XOtpConfig::getCpuDeviceInfo(const XCpu* cpu, OptionBitsSpec& spec, const std::string& family) const {
     if (cpu == nullptr || !m_database->isLoaded()) return false;
     std::string name;
-    if (!cpu->getStringValue(2001, name) || name.empty()) return false;
+    if (!cpu->getStringValue(XVAL_CPU, name) || name.empty()) return false;
     return getDeviceInfo(name, spec, family);
 }
 

@@ -70,7 +70,7 @@ uint32_t addressMask() {
     CoreRef core;
     XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
     int mask = 0;
-    if (!target || !target->getIntValue(123, mask)) return 0xFFFF;
+    if (!target || !target->getIntValue(XVAL_ADDRESS_MASK, mask)) return 0xFFFF;
     return static_cast<uint32_t>(mask);
 }
 
@@ -196,7 +196,7 @@ void cmdCrc(uint32_t start, uint32_t end) {
         XCpu* cpu = core->getCpuRegistry()->getCurrentCpu();
         if (!target || !cpu) return;
         // A block of 0 would divide by zero below: such a CPU has no CRC.
-        if (!cpu->getIntValue(128, block) || block == 0)
+        if (!cpu->getIntValue(XVAL_CRC_BLOCK, block) || block == 0)
             return post("Command is not supported for the selected cpu.", kError);
     }
     if (!isTargetConnected(target)) {

@@ -365,13 +365,13 @@ void cmdOtpOperation(int operation, const std::string& file, int64_t optionBits,
         ops = registry->getOtpOps();
         XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
         std::string cpuName;
-        target->getStringValue(2001, cpuName);
+        target->getStringValue(XVAL_CPU, cpuName);
         XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
         if (!cpu) return;
         XOtpData* otp = core->getOtpData();
         if (sessionActive() && !cpu->isRomless()) {
             std::string family;
-            cpu->getStringValue(1, family);
+            cpu->getStringValue(XVAL_CPU_FAMILY, family);
             otp->setDeviceName(family);
         }
         // No OPTIONBITS part stands for no option bits.

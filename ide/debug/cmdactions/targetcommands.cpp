@@ -27,12 +27,6 @@ namespace velmora::cmdactions {
 
 namespace {
 
-constexpr int kClockTypeId = 2090;
-constexpr int kExternalBusId = 2156;
-constexpr int kFlashManufacturerId = 2250;
-constexpr int kFlashDeviceId = 2251;
-constexpr int kCommTypeId = 6000;
-
 const std::string kFrame = std::string(69, '=') + "\n";
 
 void post(const std::string& text, int kind) {
@@ -189,13 +183,13 @@ void cmdTargetSet(const char* nameText, const char* valueText) {
             throw std::string("Invalid parameters, value requested is not an editable target value");
         CommandsRunningGuard guard;
         const std::string notEditable = "Value not defined or not editable for the active target";
-        if (id == kClockTypeId) {
+        if (id == XVAL_CLOCK_TYPE) {
             int clock = 0;
             if (!clockTypeFromName(value, clock)) throw std::string("Invalid clock type selection");
             if (!target->setClockType(clock, true)) throw notEditable;
             return;
         }
-        if (id == kExternalBusId) {
+        if (id == XVAL_EXTERNAL_BUS_SELECT) {
             const int bus = value[0] == '8' ? 1 : (value.size() > 1 && value[0] == '1' && value[1] == '6') ? 2 : 0;
             if (!target->setExternalBusSelect(bus)) throw notEditable;
             return;
@@ -210,7 +204,8 @@ void cmdTargetSet(const char* nameText, const char* valueText) {
         }
         case XCPU_STRING:
             // The flash database reads these as steps of its element paths.
-            if ((id == kFlashManufacturerId || id == kFlashDeviceId) && selectsAnotherElement(value)) throw notEditable;
+            if ((id == XVAL_FLASH_MANUFACTURER || id == XVAL_FLASH_DEVICE) && selectsAnotherElement(value))
+                throw notEditable;
             done = target->setStringValue(id, value, true);
             break;
         case XCPU_BOOLEAN: done = target->setBoolValue(id, flagOf(value), true); break;
@@ -252,9 +247,9 @@ void cmdTargetGet(const char* nameText) {
     default: {
         int n = 0;
         ok = target->getIntValue(id, n);
-        if (id == kClockTypeId)
+        if (id == XVAL_CLOCK_TYPE)
             ok = ok && clockTypeName(n, text);
-        else if (id == kExternalBusId)
+        else if (id == XVAL_EXTERNAL_BUS_SELECT)
             text = busName(n);
         else
             text = type == XCPU_HEX ? upperHex(n) : std::to_string(n);
@@ -272,7 +267,9 @@ void cmdTargetSetup() {
     if (!target) return refuse("Unable to find active target");
     std::string text = kFrame + "======           Target Setup Information                     =======\n" +
                        "    Target Name = " + target->getName();
-    for (const auto& [label, id] : {std::pair<const char*, int>{"CPU Family Group", 0}, {"CPU Family", 1}, {"CPU", 2001}}) {
+    for (const auto& [label, id] : {std::pair<const char*, int>{"CPU Family Group", XVAL_CPU_FAMILY_GROUP},
+                                    {"CPU Family", XVAL_CPU_FAMILY},
+                                    {"CPU", XVAL_CPU}}) {
         std::string value;
         if (target->getStringValue(id, value)) text += XuString::format("\n    %s = %s", label, value.c_str());
     }
@@ -332,7 +329,7 @@ void cmdTargetCopy(const char* newNameText, const char* sourceText, const char* 
     } forget{registry, imported};
     if (!source) return refuse("Unable to find source target");
     std::string cpu;
-    if (!source->getStringValue(2001, cpu) || cpu.empty()) core->getCpuRegistry()->getCurrentCpuName(cpu);
+    if (!source->getStringValue(XVAL_CPU, cpu) || cpu.empty()) core->getCpuRegistry()->getCurrentCpuName(cpu);
     std::string folder = installFolder(XFOLDER_TARGETS);
     if (placeInProject(flag))
         if (Project* project = activeProject(core)) folder = project->getDirectory(true);
@@ -488,7 +485,7 @@ void cmdDebugToolGetValue(const char* nameText) {
     case XCPU_HEX: {
         int n = 0;
         ok = tool->getIntValue(id, n);
-        if (id == kCommTypeId)
+        if (id == XTOOLVAL_COMM_TYPE)
             ok = ok && debugToolKindName(n, text);
         else
             text = type == XCPU_HEX ? upperHex(n) : std::to_string(n);

@@ -46,7 +46,7 @@ bool getCpuPortList(std::vector<std::string>& list) {
     if (project == nullptr) return false;
     XCpu* cpu = cpus->getCpu(project->getCpu());
     if (cpu == nullptr) return false;
-    if (!cpu->getListValue(800, list)) {
+    if (!cpu->getListValue(XVAL_PERIPHERAL_PORTS, list)) {
         list.clear();
         return false;
     }
@@ -64,7 +64,7 @@ bool debugToolHasAccessToRegBus() {
     XDebugTool* tool = core->getDebugToolRegistry()->getTool(toolName);
     if (tool == nullptr) return false;
     bool access = false;
-    return tool->getBoolValue(4006, access) && access;
+    return tool->getBoolValue(XTOOLVAL_HAS_ACCESS_TO_REG_BUS, access) && access;
 }
 
 TraceFilter* createTraceFilter(const std::string& viewName) {

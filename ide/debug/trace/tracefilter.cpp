@@ -47,7 +47,7 @@ int targetFrequency() {
     XtTarget* target = core->getTargetRegistry()->getCurrentTarget();
     if (target == nullptr) return 0;
     int frequency = 0;
-    if (!target->getIntValue(2091, frequency)) return 0;
+    if (!target->getIntValue(XVAL_FREQUENCY, frequency)) return 0;
     return frequency;
 }
 

@@ -1,6 +1,10 @@
 // Value tables, vocabularies and search-folder lists.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "model_services.h"
 #include "model_values.h"
 #include "xcpu_parts.h"
@@ -26,6 +30,48 @@ TEST(ValueTable, KnownAndUnknownIds) {
     EXPECT_EQ(id, 6091);
     EXPECT_TRUE(debugToolValuePathOf(6062, path, type));
     EXPECT_EQ(path, "/usbDriverGUID");
+}
+
+// Every caller names the value it reads (model_valueids.h); each name is
+// the number the files and the command language use, once in its table,
+// and finds its row's path and type.
+TEST(ValueTable, NamedIdsAreTheirRowsOnce) {
+    struct Named {
+        int id;
+        const char* path;
+        XCpuValueType type;
+    };
+    const std::vector<Named> cpu = {
+#define VELMORA_NAMED(name, id, path, type, names) {XVAL_##name, path, type},
+        VELMORA_CPU_VALUES(VELMORA_NAMED)
+#undef VELMORA_NAMED
+    };
+    const std::vector<Named> tool = {
+#define VELMORA_NAMED(name, id, path, type, names) {XTOOLVAL_##name, path, type},
+        VELMORA_TOOL_VALUES(VELMORA_NAMED)
+#undef VELMORA_NAMED
+    };
+    std::set<int> ids;
+    for (const auto& [table, lookUp] : {std::pair{&cpu, &valuePathOf}, std::pair{&tool, &debugToolValuePathOf}}) {
+        for (const Named& n : *table) {
+            EXPECT_TRUE(ids.insert(n.id).second) << n.id;
+            std::string path;
+            XCpuValueType type = XCPU_LIST;
+            EXPECT_TRUE(lookUp(n.id, path, type)) << n.id;
+            EXPECT_EQ(path, n.path) << n.id;
+            EXPECT_EQ(type, n.type) << n.id;
+        }
+    }
+    EXPECT_EQ(ids.size(), 248u);
+    // The numbers the stored files and the command language know.
+    EXPECT_EQ(XVAL_ROM_TYPE, 122);
+    EXPECT_EQ(XVAL_ADDRESS_MASK, 123);
+    EXPECT_EQ(XVAL_CPU, 2001);
+    EXPECT_EQ(XVAL_FREQUENCY, 2091);
+    EXPECT_EQ(XVAL_CS0_LOWER + 4 * 3, 2192);
+    EXPECT_EQ(XVAL_CS0_PORT + 7 * 5, 2341);
+    EXPECT_EQ(XTOOLVAL_IP_ADDRESS, 6090);
+    EXPECT_EQ(XTOOLVAL_USE_ALT_FREQ, 6001);
 }
 
 TEST(Vocabularies, ClockTypesAndKinds) {

@@ -46,7 +46,7 @@ int64_t CrcChecksumDlg::flashSize() {
         return size == 0 ? -1 : size;
     }
     int rom = 0;
-    if (!target->getIntValue(121, rom)) return -1;
+    if (!target->getIntValue(XVAL_ROM_SIZE, rom)) return -1;
     return static_cast<uint32_t>(rom);
 }
 
@@ -129,7 +129,7 @@ std::string& CheckSumDlg::keptFileName() {
 uint32_t CheckSumDlg::addressMask() {
     int mask = 0;
     XtTarget* target = currentTarget();
-    if (target && target->getIntValue(123, mask) && mask != 0) return static_cast<uint32_t>(mask);
+    if (target && target->getIntValue(XVAL_ADDRESS_MASK, mask) && mask != 0) return static_cast<uint32_t>(mask);
     return 0xFFFF;
 }
 

@@ -44,9 +44,9 @@ double DebugAccess::clockFrequency() {
     XtTarget* target = getActiveTarget();
     if (!target) return 0;
     int hertz = 0;
-    if (target->getIntValue(2091, hertz) && hertz > 0) return hertz;
+    if (target->getIntValue(XVAL_FREQUENCY, hertz) && hertz > 0) return hertz;
     std::string text;
-    if (!target->getStringValue(2091, text)) return 0;
+    if (!target->getStringValue(XVAL_FREQUENCY, text)) return 0;
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -160,7 +160,7 @@ bool DebugAccess::crcFacts(bool& crcOffered, int& crcBlock) {
     XCpu* cpu = cpus ? cpus->getCurrentCpu() : nullptr;
     XDebugTool* tool = tools ? tools->getCurrentTool() : nullptr;
     if (!cpu || !tool) return false;
-    const bool hasBlock = cpu->getIntValue(128, crcBlock);
+    const bool hasBlock = cpu->getIntValue(XVAL_CRC_BLOCK, crcBlock);
     crcOffered = hasBlock && !tool->isSimulator(true) && cpus->isFlashSupported() &&
                  !(cpus->getFamilyNumber() == 2 && tool->isEmulator());
     return true;

@@ -798,7 +798,8 @@ XCpu* theCpu() {
 int codeSpaceId(XCpu* cpu) {
     int id = 0;
     std::string romType;
-    if (!(cpu->getStringValue(122, romType) && memorySpaceIdFromName(romType, id)) && !cpu->getPointerSpaceName(6, id))
+    if (!(cpu->getStringValue(XVAL_ROM_TYPE, romType) && memorySpaceIdFromName(romType, id)) &&
+        !cpu->getPointerSpaceName(6, id))
         id = 6;
     return id;
 }
@@ -824,7 +825,7 @@ bool DisasmTarget::cpu(DisasmCpu& c) {
         space.getRange(c.lower, c.upper);
         c.unitBits = space.getMauSize();
     }
-    if (!cpu->getIntValue(5, c.maxInstructionSize)) c.maxInstructionSize = 6;
+    if (!cpu->getIntValue(XVAL_MAX_INSTRUCTION_SIZE, c.maxInstructionSize)) c.maxInstructionSize = 6;
     XCpuMemorySpace ram, pram;
     uint32_t lower = 0;
     c.hasRam = cpu->getMemorySpace(5, ram) && ram.getRange(lower, c.ramUpper);

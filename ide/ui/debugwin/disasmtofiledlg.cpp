@@ -18,7 +18,7 @@ bool codeSpaceRange(uint32_t& lower, uint32_t& upper) {
     if (!cpu) return false;
     int id = 0;
     std::string romType;
-    if (!(cpu->getStringValue(122, romType) && memorySpaceIdFromName(romType, id)) &&
+    if (!(cpu->getStringValue(XVAL_ROM_TYPE, romType) && memorySpaceIdFromName(romType, id)) &&
         !cpu->getPointerSpaceName(6, id))
         id = 6;
     XCpuMemorySpace space;

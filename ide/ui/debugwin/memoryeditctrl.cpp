@@ -30,7 +30,7 @@ bool MemoryEditCtrl::romFacts(std::string& romType, std::string& romLabel) {
     XCpuRegistry* cpus = core->getCpuRegistry();
     XCpu* cpu = cpus ? cpus->getCpu(m_cpu) : nullptr;
     if (!cpu) return false;
-    if (!cpu->getStringValue(122, romType)) romType = "ROM";
+    if (!cpu->getStringValue(XVAL_ROM_TYPE, romType)) romType = "ROM";
     // The spaces are matched by their working prefix, the ROM space's own.
     romLabel = cpu->getRomSpacePrefix();
     return true;

@@ -86,7 +86,7 @@ bool runMemoryView(wxWindow* parent, const std::string& cpuName, std::string& ad
         CoreRef core;
         XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
         if (!cpu) return false;
-        cpu->getStringValue(122, romType);
+        cpu->getStringValue(XVAL_ROM_TYPE, romType);
     }
     MemoryDlg d(cpuName, {romType}, address);
     if (!d.initDialog()) return false;

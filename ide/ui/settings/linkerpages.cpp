@@ -359,7 +359,8 @@ void LinkCommandsPage::fillLinkConfigs() {
     std::vector<std::string> types;
     {
         CoreRef core;
-        if (XCpu* cpu = core->getCpuRegistry()->getCpu(dialog->cpuName)) cpu->getListValue(832, types);
+        if (XCpu* cpu = core->getCpuRegistry()->getCpu(dialog->cpuName))
+            cpu->getListValue(XVAL_LINK_CONTROL_TYPES, types);
     }
     if (types.empty()) {
         std::string configs;

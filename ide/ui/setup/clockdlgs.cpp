@@ -8,15 +8,6 @@
 #include "xttarget.h"
 
 namespace {
-enum : int {
-    kInternalOptions = 93,
-    kExternalOptions = 94,
-    kInternalDefault = 95,
-    kExternalDefault = 96,
-    kClockType = 2090,
-    kFrequency = 2091
-};
-
 void routerError(const std::string& text) {
     CoreRef core;
     core->getPromptRouter()->showMessage(text, 2);
@@ -61,7 +52,7 @@ void ConfigureIceWFreq::load(long long frequency, const std::vector<std::string>
 
 void ConfigureIceWFreq::onInitDialog() {
     if (m_target) caption = "Configure Target -- " + m_target->getName();
-    load(targetInt(m_target, kFrequency), targetList(m_target, kExternalOptions));
+    load(targetInt(m_target, XVAL_FREQUENCY), targetList(m_target, XVAL_EXTERNAL_FREQ_OPTIONS));
 }
 
 void ConfigureIceWFreq::updateControls() {
@@ -107,7 +98,7 @@ bool ConfigureIceWFreq::onOK() {
         if (!acceptEntry(editText, showError, focusInEdit)) return false;
         current = editText;
     }
-    if (m_target) m_target->setIntValue(kFrequency, static_cast<int>(hertzToWrite()), true);
+    if (m_target) m_target->setIntValue(XVAL_FREQUENCY, static_cast<int>(hertzToWrite()), true);
     return true;
 }
 
@@ -134,11 +125,11 @@ void ConfigureIceWInternalFreq::onInitDialog() {
         cpu.hasInternal = m_target->hasInternalClock();
         cpu.hasExternal = m_target->hasExternalClock();
     }
-    cpu.internalHertz = targetList(m_target, kInternalOptions);
-    cpu.externalHertz = targetList(m_target, kExternalOptions);
-    cpu.internalDefault = targetInt(m_target, kInternalDefault);
-    cpu.externalDefault = targetInt(m_target, kExternalDefault);
-    load(targetInt(m_target, kFrequency), clockType, cpu);
+    cpu.internalHertz = targetList(m_target, XVAL_INTERNAL_FREQ_OPTIONS);
+    cpu.externalHertz = targetList(m_target, XVAL_EXTERNAL_FREQ_OPTIONS);
+    cpu.internalDefault = targetInt(m_target, XVAL_INTERNAL_DEFAULT_FREQ);
+    cpu.externalDefault = targetInt(m_target, XVAL_EXTERNAL_DEFAULT_FREQ);
+    load(targetInt(m_target, XVAL_FREQUENCY), clockType, cpu);
 }
 
 const std::vector<std::string>& ConfigureIceWInternalFreq::activePresets() const {
@@ -228,7 +219,7 @@ bool ConfigureIceWInternalFreq::onOK() {
         if (!acceptEntry(current, showError, focusInEdit)) return false;
     }
     if (m_target) {
-        m_target->setIntValue(kFrequency, static_cast<int>(hertzToWrite()), true);
+        m_target->setIntValue(XVAL_FREQUENCY, static_cast<int>(hertzToWrite()), true);
         m_target->setClockType(clockTypeToWrite(), true);
     }
     return true;

@@ -16,35 +16,6 @@
 
 namespace {
 
-enum : int {
-    kUseInternalDataRam = 2150,
-    kUseMaccRam = 2151,
-    kMapRamToPage = 2152,
-    kUseFlashRam = 2153,
-    kMapFlashToPage = 2154,
-    kWaitStates = 2155,
-    kPc = 2030,
-    kSpl = 2031,
-    kSps = 2032,
-    kAdl = 2033,
-    kFrequency = 2091,
-    kOscFrequency = 2120,
-    kChangeFrequencyOnReset = 2121,
-    kChargePump = 2122,
-    kLockCriteria = 2123,
-    kExternalRamLower = 2256,
-    kExternalRamUpper = 2257,
-    kCpuName = 2001,
-    kMaccRamAlias = 127,
-    kFlashManufacturer = 2250,
-    kFlashDevice = 2251,
-    kFlashUsingInternal = 2252,
-    kFlashUsingExternal = 2253,
-    kFlashExternalAddress = 2254,
-    kFlashUnits = 2255,
-    kFlashAutoSelect = 2258,
-};
-
 // Numbers and texts the way the dialog's edits show and read them.
 std::string hexText(unsigned n) {
     char buffer[16];
@@ -97,26 +68,27 @@ int DriverInitializationDlg::rememberedRecommendation = -1;
 bool TargetFlashSettings::load(XtTarget* target) {
     if (!target) return false;
     externalAddress = 0;
-    readUnsigned(target, kFlashExternalAddress, externalAddress);
-    target->getStringValue(kFlashManufacturer, manufacturer);
-    target->getStringValue(kFlashDevice, device);
-    target->getBoolValue(kFlashUsingInternal, usingInternal);
-    target->getBoolValue(kFlashUsingExternal, usingExternal);
-    target->getIntValue(kFlashUnits, units);
-    target->getBoolValue(kFlashAutoSelect, externalAutoSelect);
+    readUnsigned(target, XVAL_FLASH_EXT_ADDRESS, externalAddress);
+    target->getStringValue(XVAL_FLASH_MANUFACTURER, manufacturer);
+    target->getStringValue(XVAL_FLASH_DEVICE, device);
+    target->getBoolValue(XVAL_FLASH_USING_INTERNAL, usingInternal);
+    target->getBoolValue(XVAL_FLASH_USING_EXTERNAL, usingExternal);
+    target->getIntValue(XVAL_FLASH_UNITS, units);
+    target->getBoolValue(XVAL_FLASH_EXT_AUTO_SELECT, externalAutoSelect);
     autoSelectSupported = target->supportsExternalFlashAutoSelect();
     return true;
 }
 
 void TargetFlashSettings::store(XtTarget* target) const {
     if (!target) return;
-    target->setUnsignedValue(kFlashExternalAddress, externalAddress, true);
-    target->setStringValue(kFlashManufacturer, manufacturer, true);
-    target->setStringValue(kFlashDevice, device, true);
-    target->setBoolValue(kFlashUsingInternal, usingInternal, true);
-    target->setBoolValue(kFlashUsingExternal, usingExternal, true);
-    target->setIntValue(kFlashUnits, units, true);
-    if (target->supportsExternalFlashAutoSelect()) target->setBoolValue(kFlashAutoSelect, externalAutoSelect, true);
+    target->setUnsignedValue(XVAL_FLASH_EXT_ADDRESS, externalAddress, true);
+    target->setStringValue(XVAL_FLASH_MANUFACTURER, manufacturer, true);
+    target->setStringValue(XVAL_FLASH_DEVICE, device, true);
+    target->setBoolValue(XVAL_FLASH_USING_INTERNAL, usingInternal, true);
+    target->setBoolValue(XVAL_FLASH_USING_EXTERNAL, usingExternal, true);
+    target->setIntValue(XVAL_FLASH_UNITS, units, true);
+    if (target->supportsExternalFlashAutoSelect())
+        target->setBoolValue(XVAL_FLASH_EXT_AUTO_SELECT, externalAutoSelect, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,18 +117,18 @@ void DriverInitializationDlg::onInitDialog() {
     XtTarget* t = m_target;
     flashSettings.load(t);
     caption = "Configure Target -- " + t->getName();
-    t->getStringValue(kCpuName, cpuName);
+    t->getStringValue(XVAL_CPU, cpuName);
 
     m_hasInternalRam = t->hasInternalRam();
     m_hasMaccRam = t->hasMaccRam();
-    t->getBoolValue(kUseInternalDataRam, settings.useInternalDataRam);
+    t->getBoolValue(XVAL_USE_INTERNAL_DATA_RAM, settings.useInternalDataRam);
     dataRam = settings.useInternalDataRam;
-    t->getBoolValue(kUseMaccRam, settings.useMaccRam);
+    t->getBoolValue(XVAL_USE_MACC_RAM, settings.useMaccRam);
     maccRam = settings.useMaccRam;
     showAndEnable(IDC_DI_DATARAM, m_hasInternalRam);
     showAndEnable(IDC_DI_MACCRAM, m_hasMaccRam);
     if (hasRam()) {
-        readUnsigned(t, kMapRamToPage, settings.mapRamToPage);
+        readUnsigned(t, XVAL_MAP_RAM_TO_PAGE, settings.mapRamToPage);
         ramPageText = hexText(settings.mapRamToPage);
     } else {
         showAndEnable(IDC_DI_INTMEM_GROUP, false);
@@ -165,9 +137,9 @@ void DriverInitializationDlg::onInitDialog() {
 
     m_hasFlashRam = t->hasFlashRam();
     if (m_hasFlashRam) {
-        t->getBoolValue(kUseFlashRam, settings.useFlashRam);
+        t->getBoolValue(XVAL_USE_FLASH_RAM, settings.useFlashRam);
         flash = settings.useFlashRam;
-        readUnsigned(t, kMapFlashToPage, settings.mapFlashToPage);
+        readUnsigned(t, XVAL_MAP_FLASH_TO_PAGE, settings.mapFlashToPage);
         flashPageText = hexText(settings.mapFlashToPage);
     } else {
         for (int id : {IDC_DI_FLASHPAGE, IDC_DI_FLASHPAGE_LABEL, IDC_DI_FLASH, IDC_DI_WAITSTATES,
@@ -175,13 +147,13 @@ void DriverInitializationDlg::onInitDialog() {
             showAndEnable(id, false);
     }
 
-    readUnsigned(t, kPc, settings.pc);
-    readUnsigned(t, kSpl, settings.splStackPtr);
-    readUnsigned(t, kSps, settings.spsStackPtr);
+    readUnsigned(t, XVAL_PC, settings.pc);
+    readUnsigned(t, XVAL_SPL_STACK_PTR, settings.splStackPtr);
+    readUnsigned(t, XVAL_SPS_STACK_PTR, settings.spsStackPtr);
     pcText = hexText(settings.pc);
     splText = hexText(settings.splStackPtr);
     spsText = hexText(settings.spsStackPtr);
-    t->getBoolValue(kAdl, settings.useAdlMode);
+    t->getBoolValue(XVAL_USE_ADL_MODE, settings.useAdlMode);
     adlMode = settings.useAdlMode;
 
     csNames.clear();
@@ -200,7 +172,7 @@ void DriverInitializationDlg::onInitDialog() {
 
     if (!m_hasMaccRam) show(IDC_DI_MACCRAM, false);
     std::string alias;
-    if (t->getStringValue(kMaccRamAlias, alias) && !alias.empty()) {
+    if (t->getStringValue(XVAL_MACC_RAM_ALIAS, alias) && !alias.empty()) {
         const auto at = maccCaption.find("MACC");
         if (at != std::string::npos) maccCaption.replace(at, 4, alias);
     }
@@ -209,10 +181,10 @@ void DriverInitializationDlg::onInitDialog() {
         show(IDC_DI_CSBUSMODE_LABEL, false);
     }
 
-    readUnsigned(t, kFrequency, settings.frequency);
+    readUnsigned(t, XVAL_FREQUENCY, settings.frequency);
     systemClockText = decimalText(settings.frequency);
     unsigned waits = 0;
-    if (readUnsigned(t, kWaitStates, waits))
+    if (readUnsigned(t, XVAL_WAIT_STATES, waits))
         settings.waitStates = waits;
     else
         settings.waitStates = static_cast<unsigned>(-1);
@@ -225,18 +197,19 @@ void DriverInitializationDlg::onInitDialog() {
 
     m_hasPll = t->hasPll();
     if (m_hasPll) {
-        readUnsigned(t, kOscFrequency, settings.oscFrequency);
+        readUnsigned(t, XVAL_PLL_OSC_FREQUENCY, settings.oscFrequency);
         oscFrequencyText = decimalText(settings.oscFrequency);
-        t->getBoolValue(kChangeFrequencyOnReset, settings.changeFrequencyOnReset);
+        t->getBoolValue(XVAL_PLL_CHANGE_FREQ_ON_RESET, settings.changeFrequencyOnReset);
         changeClockOnReset = settings.changeFrequencyOnReset;
-        if (readUnsigned(t, kChargePump, settings.chargePumpFreq)) chargePump = settings.chargePumpFreq;
-        if (readUnsigned(t, kLockCriteria, settings.clockLockCriteria)) lockCriteria = settings.clockLockCriteria;
+        if (readUnsigned(t, XVAL_PLL_CHARGE_PUMP_FREQ, settings.chargePumpFreq)) chargePump = settings.chargePumpFreq;
+        if (readUnsigned(t, XVAL_PLL_CLOCK_LOCK_CRITERIA, settings.clockLockCriteria))
+            lockCriteria = settings.clockLockCriteria;
     } else {
         showAndEnable(IDC_DI_PLL, false);
     }
 
-    readUnsigned(t, kExternalRamUpper, settings.externalRamUpper);
-    readUnsigned(t, kExternalRamLower, settings.externalRamLower);
+    readUnsigned(t, XVAL_FLASH_EXT_RAM_UPPER, settings.externalRamUpper);
+    readUnsigned(t, XVAL_FLASH_EXT_RAM_LOWER, settings.externalRamLower);
     extRamUpperText = hexText(settings.externalRamUpper);
     extRamLowerText = hexText(settings.externalRamLower);
 
@@ -394,21 +367,21 @@ void DriverInitializationDlg::storeToTarget(XtTarget* t) const {
     if (!t) return;
     const TargetSettings& s = settings;
     const bool internalRam = t->hasInternalRam(), macc = t->hasMaccRam();
-    if (internalRam) t->setBoolValue(kUseInternalDataRam, s.useInternalDataRam, true);
+    if (internalRam) t->setBoolValue(XVAL_USE_INTERNAL_DATA_RAM, s.useInternalDataRam, true);
     if (macc) {
-        t->setBoolValue(kUseMaccRam, s.useMaccRam, true);
-        t->setUnsignedValue(kMapRamToPage, s.mapRamToPage, true);
+        t->setBoolValue(XVAL_USE_MACC_RAM, s.useMaccRam, true);
+        t->setUnsignedValue(XVAL_MAP_RAM_TO_PAGE, s.mapRamToPage, true);
     } else if (internalRam) {
-        t->setUnsignedValue(kMapRamToPage, s.mapRamToPage, true);
+        t->setUnsignedValue(XVAL_MAP_RAM_TO_PAGE, s.mapRamToPage, true);
     }
     if (t->hasFlashRam()) {
-        t->setBoolValue(kUseFlashRam, s.useFlashRam, true);
-        t->setUnsignedValue(kMapFlashToPage, s.mapFlashToPage, true);
+        t->setBoolValue(XVAL_USE_FLASH_RAM, s.useFlashRam, true);
+        t->setUnsignedValue(XVAL_MAP_FLASH_TO_PAGE, s.mapFlashToPage, true);
     }
-    t->setUnsignedValue(kPc, s.pc, true);
-    t->setUnsignedValue(kSpl, s.splStackPtr, true);
-    t->setUnsignedValue(kSps, s.spsStackPtr, true);
-    t->setBoolValue(kAdl, s.useAdlMode, true);
+    t->setUnsignedValue(XVAL_PC, s.pc, true);
+    t->setUnsignedValue(XVAL_SPL_STACK_PTR, s.splStackPtr, true);
+    t->setUnsignedValue(XVAL_SPS_STACK_PTR, s.spsStackPtr, true);
+    t->setBoolValue(XVAL_USE_ADL_MODE, s.useAdlMode, true);
     for (int n = 0; n < 4; ++n) {
         EditableCs cs;
         if (!cs.load(t, n)) break;
@@ -420,16 +393,16 @@ void DriverInitializationDlg::storeToTarget(XtTarget* t) const {
         cs.busMode = readHex(text.busMode);
         cs.store(t);
     }
-    t->setUnsignedValue(kWaitStates, s.waitStates, true);
-    t->setUnsignedValue(kFrequency, s.frequency, true);
+    t->setUnsignedValue(XVAL_WAIT_STATES, s.waitStates, true);
+    t->setUnsignedValue(XVAL_FREQUENCY, s.frequency, true);
     if (t->hasPll()) {
-        t->setUnsignedValue(kOscFrequency, s.oscFrequency, true);
+        t->setUnsignedValue(XVAL_PLL_OSC_FREQUENCY, s.oscFrequency, true);
         t->setClockType(s.clockType, true);
-        t->setBoolValue(kChangeFrequencyOnReset, s.changeFrequencyOnReset, true);
-        t->setUnsignedValue(kChargePump, s.chargePumpFreq, true);
-        t->setUnsignedValue(kLockCriteria, s.clockLockCriteria, true);
+        t->setBoolValue(XVAL_PLL_CHANGE_FREQ_ON_RESET, s.changeFrequencyOnReset, true);
+        t->setUnsignedValue(XVAL_PLL_CHARGE_PUMP_FREQ, s.chargePumpFreq, true);
+        t->setUnsignedValue(XVAL_PLL_CLOCK_LOCK_CRITERIA, s.clockLockCriteria, true);
     }
-    t->setUnsignedValue(kExternalRamUpper, s.externalRamUpper, true);
-    t->setUnsignedValue(kExternalRamLower, s.externalRamLower, true);
+    t->setUnsignedValue(XVAL_FLASH_EXT_RAM_UPPER, s.externalRamUpper, true);
+    t->setUnsignedValue(XVAL_FLASH_EXT_RAM_LOWER, s.externalRamLower, true);
     flashSettings.store(t);
 }

@@ -14,7 +14,6 @@ const char* const kInvalidBroadcastAddress =
     "blank to use the default broadcast value";
 
 namespace {
-enum : int { kUseAltFreq = 6001, kIpAddress = 6090, kPort = 6091, kMac = 6092, kBroadcast = 6093 };
 }  // namespace
 
 ConfigureEthernetVeylDlg::ConfigureEthernetVeylDlg(std::string title, XDebugTool* tool,
@@ -29,13 +28,13 @@ void ConfigureEthernetVeylDlg::onInitDialog() {
     if (!m_title.empty()) caption = m_title;
     if (!m_tool) return;
     bool alt = false;
-    altFreqShown = m_tool->getBoolValue(kUseAltFreq, alt) && m_family == 1;
+    altFreqShown = m_tool->getBoolValue(XTOOLVAL_USE_ALT_FREQ, alt) && m_family == 1;
     altFreq = altFreqShown && alt;
     int port = 0;
-    m_tool->getStringValue(kIpAddress, ipText);
-    portText = m_tool->getIntValue(kPort, port) ? std::to_string(port) : std::string();
-    m_tool->getStringValue(kBroadcast, broadcastText);
-    m_tool->getStringValue(kMac, macText);
+    m_tool->getStringValue(XTOOLVAL_IP_ADDRESS, ipText);
+    portText = m_tool->getIntValue(XTOOLVAL_PORT, port) ? std::to_string(port) : std::string();
+    m_tool->getStringValue(XTOOLVAL_BROADCAST_ADDRESS, broadcastText);
+    m_tool->getStringValue(XTOOLVAL_MAC_ADDRESS, macText);
     refreshCableList();
     m_ready = true;
 }
@@ -125,11 +124,11 @@ ConfigureEthernetVeylDlg::Result ConfigureEthernetVeylDlg::collectResult() const
 bool ConfigureEthernetVeylDlg::onOK() {
     if (m_tool) {
         Result r = collectResult();
-        m_tool->setStringValue(kIpAddress, r.ip, true);
-        m_tool->setIntValue(kPort, r.port, true);
-        m_tool->setStringValue(kBroadcast, r.broadcast, true);
-        if (r.writeAltFreq) m_tool->setBoolValue(kUseAltFreq, r.altFreq, true);
-        m_tool->setStringValue(kMac, r.mac, true);
+        m_tool->setStringValue(XTOOLVAL_IP_ADDRESS, r.ip, true);
+        m_tool->setIntValue(XTOOLVAL_PORT, r.port, true);
+        m_tool->setStringValue(XTOOLVAL_BROADCAST_ADDRESS, r.broadcast, true);
+        if (r.writeAltFreq) m_tool->setBoolValue(XTOOLVAL_USE_ALT_FREQ, r.altFreq, true);
+        m_tool->setStringValue(XTOOLVAL_MAC_ADDRESS, r.mac, true);
     }
     return true;
 }

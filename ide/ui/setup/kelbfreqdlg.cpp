@@ -6,8 +6,6 @@
 #include "xttarget.h"
 
 namespace {
-enum : int { kFrequency = 2091, kFrequencies = 2093 };
-
 int readDecimal(const std::string& text) {
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
@@ -50,8 +48,8 @@ void ConfigureKelbFreqDlg::onInitDialog() {
     std::string list;
     int frequency = 0;
     if (m_target) {
-        m_target->getStringValue(kFrequencies, list);
-        m_target->getIntValue(kFrequency, frequency);
+        m_target->getStringValue(XVAL_FREQUENCIES, list);
+        m_target->getIntValue(XVAL_FREQUENCY, frequency);
     }
     load(list, frequency);
 }
@@ -116,8 +114,8 @@ void ConfigureKelbFreqDlg::deleteSelected() {
 
 bool ConfigureKelbFreqDlg::onOK() {
     if (m_target) {
-        m_target->setStringValue(kFrequencies, listText(), true);
-        m_target->setIntValue(kFrequency, markedFrequency(), true);
+        m_target->setStringValue(XVAL_FREQUENCIES, listText(), true);
+        m_target->setIntValue(XVAL_FREQUENCY, markedFrequency(), true);
     }
     return true;
 }

@@ -12,13 +12,6 @@
 #include "xttarget.h"
 
 namespace {
-enum : int {
-    kInternalList = 93,
-    kExternalList = 94,
-    kWatchdogList = 99,
-    kCpuName = 2001,
-    kFrequency = 2091,
-};
 enum : int { kInternal = 2, kExternal = 3, kWatchdog = 4 };
 
 std::string mhz(double hertz) { return megahertzText(hertz, "%2.5f"); }
@@ -53,12 +46,12 @@ void MorvaClockSettings::onInitDialog() {
     if (m_target) {
         caption = "Configure Target -- " + m_target->getName();
         int hertz = 0;
-        m_target->getIntValue(kFrequency, hertz);
+        m_target->getIntValue(XVAL_FREQUENCY, hertz);
         current = mhz(hertz);
         m_target->getClockType(source);
-        internalList = megahertzList(m_target, kInternalList);
-        externalList = megahertzList(m_target, kExternalList);
-        watchdogList = megahertzList(m_target, kWatchdogList);
+        internalList = megahertzList(m_target, XVAL_INTERNAL_FREQ_OPTIONS);
+        externalList = megahertzList(m_target, XVAL_EXTERNAL_FREQ_OPTIONS);
+        watchdogList = megahertzList(m_target, XVAL_WATCHDOG_FREQ_OPTIONS);
     }
     refresh();
 }
@@ -158,9 +151,9 @@ bool MorvaClockSettings::onOK() {
         // decimals, are not an edit of the target.
         const bool edited = m_target->isEdited();
         int before = 0;
-        m_target->getIntValue(kFrequency, before);
+        m_target->getIntValue(XVAL_FREQUENCY, before);
         const int hertz = static_cast<int>(megahertzTextToHertz(megahertz));
-        m_target->setIntValue(kFrequency, hertz, true);
+        m_target->setIntValue(XVAL_FREQUENCY, hertz, true);
         if (mhz(before) == mhz(hertz)) m_target->setEdited(edited);
         m_target->setClockType(source, true);
     }
@@ -298,7 +291,7 @@ void TargetSettingsMorva::onBus(int chosen) {
 
 void TargetSettingsMorva::onConfigureFlash() {
     std::string cpu;
-    if (m_target) m_target->getStringValue(kCpuName, cpu);
+    if (m_target) m_target->getStringValue(XVAL_CPU, cpu);
     if (configureFlash) configureFlash(cpu, flashSettings);
 }
 

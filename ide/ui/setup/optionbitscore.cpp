@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kOptionBitsMask = 2401;  // "/UserOptions/optionBitsMask"
-
 XtTarget* currentTarget() {
     CoreRef core;
     return core->getTargetRegistry()->getCurrentTarget();
@@ -39,12 +37,12 @@ bool OptionbitsCore::hasTarget() { return currentTarget() != nullptr; }
 uint32_t OptionbitsCore::targetMask() {
     XtTarget* target = currentTarget();
     int value = 0;
-    if (target) target->getIntValue(kOptionBitsMask, value);
+    if (target) target->getIntValue(XVAL_OPTION_BITS_MASK, value);
     return static_cast<uint32_t>(value);
 }
 
 void OptionbitsCore::setTargetMask(uint32_t mask) {
-    if (XtTarget* target = currentTarget()) target->setUnsignedValue(kOptionBitsMask, mask, true);
+    if (XtTarget* target = currentTarget()) target->setUnsignedValue(XVAL_OPTION_BITS_MASK, mask, true);
 }
 
 bool OptionbitsCore::programOptionBits(uint32_t mask) {

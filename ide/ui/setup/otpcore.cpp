@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kOptionBitsMask = 2401;  // "/UserOptions/optionBitsMask"
-
 XOtpOps* otpOps() {
     CoreRef core;
     return core->getOtpRegistry()->getOtpOps();
@@ -118,7 +116,8 @@ bool OtpSession::open() {
     int mask = 0;
     {
         CoreRef core;
-        if (XtTarget* target = core->getTargetRegistry()->getCurrentTarget()) target->getIntValue(kOptionBitsMask, mask);
+        if (XtTarget* target = core->getTargetRegistry()->getCurrentTarget())
+            target->getIntValue(XVAL_OPTION_BITS_MASK, mask);
     }
     d->setOptionBitsMask(static_cast<uint32_t>(mask));
     fillOptionBits(static_cast<uint32_t>(mask));

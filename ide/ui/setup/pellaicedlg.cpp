@@ -10,17 +10,6 @@
 #include "xttarget.h"
 
 namespace {
-enum : int {
-    kInternalOptions = 93,
-    kExternalOptions = 94,
-    kInternalDefault = 95,
-    kExternalDefault = 96,
-    kVoltages = 802,
-    kFrequency = 2091,
-    kVoltage = 2400,
-    kOptionBits = 2401
-};
-
 bool equalsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -64,15 +53,15 @@ void ConfigurePellaICEDlg::onInitDialog() {
     if (m_target) {
         caption = "Configure Target -- " + m_target->getName();
         int value = 0;
-        if (m_target->getIntValue(kFrequency, value)) v.frequency = value;
+        if (m_target->getIntValue(XVAL_FREQUENCY, value)) v.frequency = value;
         m_target->getClockType(v.clockType);
-        m_target->getStringValue(kVoltage, v.voltage);
-        if (m_target->getIntValue(kOptionBits, value)) v.optionBits = static_cast<unsigned>(value);
-        m_target->getListValue(kVoltages, v.voltages);
-        m_target->getListValue(kInternalOptions, v.internalHertz);
-        m_target->getListValue(kExternalOptions, v.externalHertz);
-        if (m_target->getIntValue(kInternalDefault, value)) v.internalDefault = value;
-        if (m_target->getIntValue(kExternalDefault, value)) v.externalDefault = value;
+        m_target->getStringValue(XVAL_VOLTAGE, v.voltage);
+        if (m_target->getIntValue(XVAL_OPTION_BITS_MASK, value)) v.optionBits = static_cast<unsigned>(value);
+        m_target->getListValue(XVAL_VOLTAGES, v.voltages);
+        m_target->getListValue(XVAL_INTERNAL_FREQ_OPTIONS, v.internalHertz);
+        m_target->getListValue(XVAL_EXTERNAL_FREQ_OPTIONS, v.externalHertz);
+        if (m_target->getIntValue(XVAL_INTERNAL_DEFAULT_FREQ, value)) v.internalDefault = value;
+        if (m_target->getIntValue(XVAL_EXTERNAL_DEFAULT_FREQ, value)) v.externalDefault = value;
     }
     v.optionBitNames = optionBitNames;
     load(v);
@@ -188,9 +177,9 @@ bool ConfigurePellaICEDlg::onOK() {
     frequencyToWrite = megahertzTextToHertz(current);
     clockTypeToWrite = equalsNoCase(source, "internal") ? 2 : 3;
     if (m_target) {
-        if (!voltageToWrite.empty()) m_target->setStringValue(kVoltage, voltageToWrite, true);
-        m_target->setUnsignedValue(kOptionBits, optionBitsToWrite, true);
-        m_target->setIntValue(kFrequency, static_cast<int>(frequencyToWrite), true);
+        if (!voltageToWrite.empty()) m_target->setStringValue(XVAL_VOLTAGE, voltageToWrite, true);
+        m_target->setUnsignedValue(XVAL_OPTION_BITS_MASK, optionBitsToWrite, true);
+        m_target->setIntValue(XVAL_FREQUENCY, static_cast<int>(frequencyToWrite), true);
         m_target->setClockType(clockTypeToWrite, true);
     }
     return true;

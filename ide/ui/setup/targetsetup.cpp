@@ -34,23 +34,6 @@ const char* const kInvalidFamilyName = "Invalid Family Name :: %s";
 
 namespace {
 
-enum : int {
-    kUseAltFreq = 6001,
-    kSerialBaud = 6030,
-    kSerialPort = 6031,
-    kSerialBaudRates = 4002,
-    kSerialMaxPort = 4003,
-    kUsbSerialNumber = 6060,
-    kUsbProductId = 6061,
-    kUsbDriverGuid = 6062,
-    kIpAddress = 6090,
-    kTcpipPort = 6091,
-    kTargetCpuFamily = 1,
-    kTargetCpuName = 2001,
-    kTargetFrequency = 2091,
-    kTargetVoltage = 2400,
-};
-
 const char* const kDefaultUsbGuid = "1A080713-89EA-43ad-BB80-D3F847AD0554";
 
 void* ownerOf(ISetupWindow* window) { return window ? window->ownerWindow() : nullptr; }
@@ -61,7 +44,9 @@ int familyNumber() {
 }
 
 // The alternate-clock box: offered for Vexa tools that keep the value.
-bool altFreqOffered(XDebugTool* tool, bool& value) { return tool->getBoolValue(kUseAltFreq, value) && familyNumber() == 1; }
+bool altFreqOffered(XDebugTool* tool, bool& value) {
+    return tool->getBoolValue(XTOOLVAL_USE_ALT_FREQ, value) && familyNumber() == 1;
+}
 
 // Text read as a decimal number; no leading digits give 0.
 unsigned decimalOf(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
@@ -83,21 +68,21 @@ bool setupSerialComm(ISetupWindow* window, XDebugTool* tool) {
     if (!window || !tool) return false;
     int baud = 0;
     std::vector<std::string> rates;
-    if (!tool->getIntValue(kSerialBaud, baud) || !tool->getListValue(kSerialBaudRates, rates)) return false;
+    if (!tool->getIntValue(XTOOLVAL_BAUD, baud) || !tool->getListValue(XTOOLVAL_BAUD_RATES, rates)) return false;
     ConfigureSerialDlg dlg;
     dlg.title = "Setup Serial Communication";
     dlg.setBaudRates(rates, std::to_string(static_cast<unsigned>(baud)));
     int port = 1, maxPort = 1;
-    tool->getIntValue(kSerialPort, port);
-    tool->getIntValue(kSerialMaxPort, maxPort);
+    tool->getIntValue(XTOOLVAL_COM_PORT, port);
+    tool->getIntValue(XTOOLVAL_MAX_COM_PORT, maxPort);
     dlg.setPortRange(maxPort, port);
     bool alt = false;
     dlg.altFreqShown = altFreqOffered(tool, alt);
     dlg.altFreq = alt;
     if (!run(setupDialogHost().serial, dlg, window)) return false;
-    tool->setIntValue(kSerialPort, dlg.chosenPort, true);
-    tool->setUnsignedValue(kSerialBaud, dlg.baudToWrite(), true);
-    if (dlg.altFreqShown) tool->setBoolValue(kUseAltFreq, dlg.altFreq, true);
+    tool->setIntValue(XTOOLVAL_COM_PORT, dlg.chosenPort, true);
+    tool->setUnsignedValue(XTOOLVAL_BAUD, dlg.baudToWrite(), true);
+    if (dlg.altFreqShown) tool->setBoolValue(XTOOLVAL_USE_ALT_FREQ, dlg.altFreq, true);
     return true;
 }
 
@@ -105,7 +90,7 @@ bool setupTcpipComm(ISetupWindow* window, XDebugTool* tool) {
     if (!window || !tool) return false;
     std::string ip;
     int port = 0;
-    if (!tool->getStringValue(kIpAddress, ip) || !tool->getIntValue(kTcpipPort, port)) return false;
+    if (!tool->getStringValue(XTOOLVAL_IP_ADDRESS, ip) || !tool->getIntValue(XTOOLVAL_PORT, port)) return false;
     ConfigureTcpipDlg dlg;
     dlg.title = "Setup TCP/IP Communication";
     dlg.ipText = ip;
@@ -114,19 +99,20 @@ bool setupTcpipComm(ISetupWindow* window, XDebugTool* tool) {
     dlg.altFreqShown = altFreqOffered(tool, alt);
     dlg.altFreq = alt;
     if (!run(setupDialogHost().tcpip, dlg, window)) return false;
-    tool->setStringValue(kIpAddress, dlg.ipText, true);
-    tool->setUnsignedValue(kTcpipPort, dlg.portToWrite(), true);
-    if (dlg.altFreqShown) tool->setBoolValue(kUseAltFreq, dlg.altFreq, true);
+    tool->setStringValue(XTOOLVAL_IP_ADDRESS, dlg.ipText, true);
+    tool->setUnsignedValue(XTOOLVAL_PORT, dlg.portToWrite(), true);
+    if (dlg.altFreqShown) tool->setBoolValue(XTOOLVAL_USE_ALT_FREQ, dlg.altFreq, true);
     return true;
 }
 
 bool setupUsbComm(ISetupWindow* window, XDebugTool* tool) {
     if (!window || !tool) return false;
     std::string productId, serial;
-    if (!tool->getStringValue(kUsbProductId, productId) || !tool->getStringValue(kUsbSerialNumber, serial))
+    if (!tool->getStringValue(XTOOLVAL_USB_PRODUCT_ID, productId) ||
+        !tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, serial))
         return false;
     std::string guid = kDefaultUsbGuid;
-    tool->getStringValue(kUsbDriverGuid, guid);
+    tool->getStringValue(XTOOLVAL_USB_DRIVER_GUID, guid);
     std::vector<std::string> devices;
     {
         CoreRef core;
@@ -139,8 +125,8 @@ bool setupUsbComm(ISetupWindow* window, XDebugTool* tool) {
     dlg.altFreqShown = altFreqOffered(tool, alt);
     dlg.altFreq = alt;
     if (run(setupDialogHost().usb, dlg, window)) {
-        tool->setStringValue(kUsbSerialNumber, dlg.getSerialNumber(), true);
-        if (dlg.altFreqShown) tool->setBoolValue(kUseAltFreq, dlg.altFreq, true);
+        tool->setStringValue(XTOOLVAL_SERIAL_NUMBER, dlg.getSerialNumber(), true);
+        if (dlg.altFreqShown) tool->setBoolValue(XTOOLVAL_USE_ALT_FREQ, dlg.altFreq, true);
     }
     return true;  // shown, whatever closed it
 }
@@ -227,7 +213,7 @@ bool setupIntoTarget(ISetupWindow* window, Project* project, XtTarget* target,
     XtTarget scratch(target->getFilePath());
     if (!scratch.isValid()) return false;
     std::string cpuName;
-    if (XCpu* cpu = target->getCpu()) cpu->getStringValue(kTargetCpuName, cpuName);
+    if (XCpu* cpu = target->getCpu()) cpu->getStringValue(XVAL_CPU, cpuName);
     scratch.bindCpu(cpuName);
     // Only a real edit counts: reading copies the CPU's values into the
     // scratch, and a dialog writes back what it showed.
@@ -268,10 +254,10 @@ bool setupTirraIce(XtTarget* target, const std::string& cpu) {
     ConfigureTirraIceDlg dlg(cpu);
     dlg.emulatorName = cpu;
     std::string voltage;
-    if (target->getStringValue(kTargetVoltage, voltage) && !voltage.empty())
+    if (target->getStringValue(XVAL_VOLTAGE, voltage) && !voltage.empty())
         dlg.voltageNumber = static_cast<int>(std::lround(std::strtod(voltage.c_str(), nullptr) * 10));
     int frequency = 0;
-    if (target->getIntValue(kTargetFrequency, frequency) && frequency > 0) {
+    if (target->getIntValue(XVAL_FREQUENCY, frequency) && frequency > 0) {
         dlg.clockText = megahertzText(frequency, "%6.3f");
         dlg.clockText.erase(0, dlg.clockText.find_first_not_of(' '));
     }
@@ -281,9 +267,10 @@ bool setupTirraIce(XtTarget* target, const std::string& cpu) {
     if (dlg.voltageNumber != voltageBefore) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", dlg.voltageNumber / 10.0);
-        target->setStringValue(kTargetVoltage, text, true);
+        target->setStringValue(XVAL_VOLTAGE, text, true);
     }
-    if (dlg.clockText != clockBefore) target->setIntValue(kTargetFrequency, int(megahertzTextToHertz(dlg.clockText)), true);
+    if (dlg.clockText != clockBefore)
+        target->setIntValue(XVAL_FREQUENCY, int(megahertzTextToHertz(dlg.clockText)), true);
     return true;
 }
 
@@ -293,8 +280,8 @@ namespace {
 
 bool runTirraSetup(XtTarget* target) {
     std::string family, cpuName;
-    target->getStringValue(kTargetCpuFamily, family);
-    target->getStringValue(kTargetCpuName, cpuName);
+    target->getStringValue(XVAL_CPU_FAMILY, family);
+    target->getStringValue(XVAL_CPU, cpuName);
     if (XuString::equalsNoCase(family, "PellaTirra")) return setupTirraIce(target, cpuName);
     CoreRef core;
     XCpu* cpu = core->getCpuRegistry()->getCpu(cpuName);
@@ -340,7 +327,7 @@ bool setupTargetOfFamily(ISetupWindow* window, Project* project, XtTarget* targe
     CoreRef core;
     target->bindCpu(cpu);
     std::string family;
-    target->getStringValue(kTargetCpuFamily, family);
+    target->getStringValue(XVAL_CPU_FAMILY, family);
     bool result = false;
     switch (core->getCpuRegistry()->getFamilyNumber()) {
     case 0: result = setupTirraTarget(window, project, target); break;
