@@ -2,7 +2,8 @@
 #include "imagehex.h"
 
 #include <algorithm>
-#include <cctype>
+
+namespace vf = velmora::formats;
 
 namespace {
 
@@ -33,20 +34,6 @@ LineResult readLine(std::ifstream& in, size_t limit, std::string& line, uint64_t
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > limit) return LineResult::TooLong;
     return any ? LineResult::Line : LineResult::EndOfFile;
-}
-
-// A digit as the readers take it: decimal digits, else the upper-cased
-// character's code less 55. Anything else is not refused here; it shows as a
-// checksum error.
-int digit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    return std::toupper(static_cast<unsigned char>(c)) - 55;
-}
-
-unsigned byteAt(const std::string& s, size_t pos)
-{
-    return static_cast<unsigned>(digit(s[pos]) * 16 + digit(s[pos + 1])) & 0xFFu;
 }
 
 std::string withFile(const char* format, const std::string& fileName)
@@ -148,23 +135,16 @@ int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
         if (lr == LineResult::TooLong) return fail("Invalid Hex Record in file %s");
         if (line.empty()) continue;
         m_bytesRead += static_cast<uint32_t>(line.size()) + 2;
-        if (line.size() <= 10 || line[0] != ':') return fail("Invalid Hex Record in file %s");
+        vf::HexRecord& record = m_record;
+        if (!vf::decodeIntelHexLine(line, vf::kImageReaderForm, record)) return fail("Invalid Hex Record in file %s");
+        if (!record.checksumOk()) return fail("Invalid checksum in file %s");
 
-        const unsigned n = byteAt(line, 1);
-        // After the count: address (4), type (2), data (2 each), checksum (2).
-        if (line.size() - 3 < 8 + 2 * size_t(n)) return fail("Invalid Hex Record in file %s");
-        const unsigned addrHi = byteAt(line, 3), addrLo = byteAt(line, 5);
-        const unsigned type = byteAt(line, 7);
-        unsigned sum = n + addrHi + addrLo + type;
-        for (unsigned i = 0; i < n; ++i) sum += byteAt(line, 9 + 2 * i);
-        sum += byteAt(line, 9 + 2 * n);
-        if ((sum & 0xFFu) != 0) return fail("Invalid checksum in file %s");
-
-        const std::string typeText = line.substr(7, 2);
-        const uint32_t recordAddress = (addrHi << 8) | addrLo;
-        const uint32_t value = n >= 2 ? (byteAt(line, 9) << 8) | byteAt(line, 11) : 0;
+        const std::string_view typeText = record.type;
+        const uint32_t n = record.count;
+        const uint32_t recordAddress = record.address;
+        const uint32_t value = n >= 2 ? (uint32_t(record.data[0]) << 8) | record.data[1] : 0;
         if (typeText == "00" || typeText == "20") {
-            for (unsigned i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(byteAt(line, 9 + 2 * i));
+            std::copy(record.data.begin(), record.data.end(), data);
             count = n;
             address = m_baseAddress + recordAddress;
             return ImageData;
@@ -254,44 +234,20 @@ int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
             return ImageEnd;
         }
         if (line.empty()) continue;
-        if (line.size() < 2 || line[0] != 'S' || !std::isdigit(static_cast<unsigned char>(line[1])))
-            return fail("Invalid S-Record in file %s");
-        const int type = line[1] - '0';
-        size_t addressLength;
-        switch (type) {
-        case 0: case 1: case 5: case 9: addressLength = 2; break;
-        case 2: case 8: addressLength = 3; break;
-        case 3: case 7: addressLength = 4; break;
-        default: return fail("Invalid S-Record in file %s");
-        }
-        if (line.size() < 4) return fail("Invalid S-Record in file %s");
-        const unsigned n = byteAt(line, 2);
-        // The count covers the address, the data and the checksum; a line
-        // shorter than it claims is no record.
-        if (n < addressLength + 1 || line.size() < 4 + 2 * size_t(n)) return fail("Invalid S-Record in file %s");
-        unsigned sum = n;
-        uint32_t recordAddress = 0;
-        for (size_t i = 0; i < addressLength; ++i) {
-            unsigned b = byteAt(line, 4 + 2 * i);
-            sum += b;
-            recordAddress = (recordAddress << 8) | b;
-        }
-        const size_t dataCount = n - addressLength - 1;
-        const size_t dataAt = 4 + 2 * addressLength;
-        for (size_t i = 0; i < dataCount; ++i) {
-            unsigned b = byteAt(line, dataAt + 2 * i);
-            sum += b;
-            data[i] = static_cast<uint8_t>(b);
-        }
-        if (byteAt(line, dataAt + 2 * dataCount) != (~sum & 0xFFu)) return fail("Invalid checksum in file %s");
+        vf::HexRecord& record = m_record;
+        // A line shorter than its count claims is no record.
+        if (!vf::decodeSRecordLine(line, vf::kImageReaderForm, record)) return fail("Invalid S-Record in file %s");
+        if (!record.checksumOk()) return fail("Invalid checksum in file %s");
 
+        const uint32_t type = record.typeValue;
         if (type >= 7) {
-            m_entryAddress = recordAddress;
+            m_entryAddress = record.address;
             continue;
         }
-        if (type == 0 || type == 5 || dataCount == 0) continue;
-        address = recordAddress;
-        count = static_cast<uint32_t>(dataCount);
+        if (type == 0 || type == 5 || record.data.empty()) continue;
+        std::copy(record.data.begin(), record.data.end(), data);
+        address = record.address;
+        count = static_cast<uint32_t>(record.data.size());
         return ImageData;
     }
 }

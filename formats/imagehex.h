@@ -9,6 +9,7 @@
 // Split addresses (0: none) keep a block from holding both h and h + 1, so
 // that the flash programmer never gets a block spanning two regions.
 #pragma once
+#include "hexrecords.h"
 #include "imageblock.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ protected:
     std::string m_errorText;
     // Set once readRecord has answered ImageEnd; no record is read after it.
     bool m_ended = false;
+    // The fields of the line last read.
+    velmora::formats::HexRecord m_record;
 
 private:
     int giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length);

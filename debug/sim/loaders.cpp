@@ -1,7 +1,6 @@
 // Image loaders; see loaders.h.
 #include "loaders.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "core.h"
 #include "disasm.h"
 #include "engine.h"
+#include "hexrecords.h"
 #include "ieee695.h"
 #include "memory.h"
 #include "registers.h"
@@ -17,6 +17,7 @@ namespace vexa {
 
 namespace {
 
+namespace vf = velmora::formats;
 namespace ieee = velmora::formats::ieee695;
 
 // A start address goes through its address text, as a host's would.
@@ -289,20 +290,6 @@ const char* ieeeMessage(uint32_t status) {
 // ---------------------------------------------------------------------------
 // S-records and Intel hex: text lines of hexadecimal fields.
 
-// A hex digit as the readers take it: '0'-'9', else the upper-case
-// character less 55 (so 'A'-'F' are 10-15; other characters give other
-// values, which the checksum usually catches).
-uint32_t digitValue(char c) {
-  if (c >= '0' && c <= '9') return uint32_t(c - '0');
-  return uint32_t(std::toupper((unsigned char)c) - 55) & 0xFF;
-}
-
-uint32_t field(const std::string& line, size_t at, size_t digits) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < digits; ++i) v = v << 4 | digitValue(line[at + i]);
-  return v;
-}
-
 // Lines of a text file, read whole, without their line ends. False at the
 // end of the file; `failed` tells a read error from the end.
 bool nextLine(std::FILE* file, std::string& line, bool& failed) {
@@ -334,58 +321,45 @@ void readTextImage(const char* path, Record record) {
   std::fclose(file);
 }
 
+// The loader's lines: each exactly as long as its count says, its fields
+// made digit by digit, and no S5 count records.
+constexpr const vf::HexRecordForm& kForm = vf::kSimulatorLoaderForm;
+
 void readSRecords(const char* path) {
-  readTextImage(path, [](const std::string& line) {
-    const char type = line.size() >= 2 && line[0] == 'S' ? line[1] : 0;
-    size_t addressDigits = 0;
-    if (type == '3' || type == '7') addressDigits = 8;
-    if (type == '2' || type == '8') addressDigits = 6;
-    if (type == '0' || type == '1' || type == '9') addressDigits = 4;
-    // The count must say how long the line is.
-    const uint32_t count = addressDigits && line.size() >= 4 ? field(line, 2, 2) : 0;
-    if (!addressDigits || count < addressDigits / 2 + 1 || line.size() != 4 + 2 * size_t(count)) {
+  vf::HexRecord record;
+  readTextImage(path, [&record](const std::string& line) {
+    if (!vf::decodeSRecordLine(line, kForm, record)) {
       logMessage(kMessageError, "File contains invalid S-records");
       return false;
     }
-    const uint32_t address = field(line, 4, addressDigits);
-    std::vector<uint8_t> data(count - addressDigits / 2 - 1);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(field(line, 4 + addressDigits + 2 * i, 2));
-    const uint32_t recorded = field(line, line.size() - 2, 2);
-    uint32_t sum = count + (address >> 24) + ((address >> 16) & 0xFF) + ((address >> 8) & 0xFF) + (address & 0xFF);
-    for (uint8_t b : data) sum += b;
-    const uint32_t computed = ~sum & 0xFF;
-    if (computed != recorded) {
-      logMessage(kMessageError, "Checksum error: %02x vs. %02x", recorded, computed);
+    if (!record.checksumOk()) {
+      logMessage(kMessageError, "Checksum error: %02x vs. %02x", record.recorded, record.computed);
       return false;
     }
+    const char type = record.type[0];
     if (type == '1' || type == '2' || type == '3')
-      writeMemory(address, data.data(), uint32_t(data.size()));
+      writeMemory(record.address, record.data.data(), uint32_t(record.data.size()));
     else if (type != '0')
-      applyStart(address);
+      applyStart(record.address);
     return true;
   });
 }
 
 void readIntelHex(const char* path) {
   uint32_t base = 0;
-  readTextImage(path, [&base](const std::string& line) {
-    const uint32_t count = line.size() >= 3 ? field(line, 1, 2) : 0;
-    if (line.empty() || line[0] != ':' || line.size() != 11 + 2 * size_t(count)) {
+  vf::HexRecord record;
+  readTextImage(path, [&base, &record](const std::string& line) {
+    if (!vf::decodeIntelHexLine(line, kForm, record)) {
       logMessage(kMessageError, "File contains invalid hex records");
       return false;
     }
-    const uint32_t address = field(line, 3, 4);
-    const std::string type = line.substr(7, 2);
-    std::vector<uint8_t> data(count);
-    for (size_t i = 0; i < count; ++i) data[i] = uint8_t(field(line, 9 + 2 * i, 2));
-    const uint32_t recorded = field(line, 9 + 2 * count, 2);
-    uint32_t sum = count + (address >> 8) + (address & 0xFF) + field(line, 7, 2);
-    for (uint8_t b : data) sum += b;
-    const uint32_t computed = (0x100 - (sum & 0xFF)) & 0xFF;
-    if (computed != recorded) {
-      logMessage(kMessageError, "Checksum error: %02x vs. %02x", recorded, computed);
+    if (!record.checksumOk()) {
+      logMessage(kMessageError, "Checksum error: %02x vs. %02x", record.recorded, record.computed);
       return false;
     }
+    const uint32_t count = record.count, address = record.address;
+    const std::string_view type = record.type;
+    const std::vector<uint8_t>& data = record.data;
     auto word = [&](size_t at) { return count > at + 1 ? uint32_t(data[at]) << 8 | data[at + 1] : 0; };
     if (type == "00") {
       writeMemory(base + address, data.data(), count);

@@ -1,0 +1,68 @@
+// Intel hex and Motorola S-record lines: the fields of one record.
+//
+// Both formats are text lines of hexadecimal fields: Intel hex
+// ":ccaaaatt<data>ss" (count, 16-bit address, type, data, checksum: the
+// two's complement of the sum of the bytes before it), S-records
+// "Stcc<address><data>ss" (type digit, count of the bytes after it, an
+// address of 2, 3 or 4 bytes by type, data, checksum: the one's complement of
+// the sum of the bytes after the type). Every reader of these files (the
+// IDE's image readers, simrun through them, the simulator's loader) cuts its
+// lines into fields here; what a reader does with a record, and what it
+// says of one that is wrong, stays with the reader.
+//
+// The readers take any character as a digit: '0'-'9' as such, any other as
+// its upper-case code less 55, so that 'A'-'F' are 10-15 and other
+// characters give other values, which the checksum usually catches. Where
+// the readers differ, a form names the difference.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace velmora::formats {
+
+// How the digits of a field make its value.
+enum class HexFields {
+  Bytes,   // each pair of digits is a byte, digit * 16 + digit cut to 8 bits
+  Digits,  // each digit, cut to 8 bits, is shifted into the field by 4 bits
+};
+
+// How long a line must be for its count.
+enum class RecordLength {
+  AtLeast,  // the fields the count asks for; more characters are not read
+  Exact,    // just the fields the count asks for
+};
+
+struct HexRecordForm {
+  HexFields fields = HexFields::Bytes;
+  RecordLength length = RecordLength::AtLeast;
+  bool countRecords = true;  // S5 lines (a count of the records before) are records
+};
+
+// The form of the IDE's image readers, and of the simulator's loader.
+inline constexpr HexRecordForm kImageReaderForm{HexFields::Bytes, RecordLength::AtLeast, true};
+inline constexpr HexRecordForm kSimulatorLoaderForm{HexFields::Digits, RecordLength::Exact, false};
+
+struct HexRecord {
+  std::string_view type;      // Intel hex: the two characters of the type field; S: the type digit
+  uint32_t typeValue = 0;     // Intel hex: the type field's value
+  uint32_t count = 0;         // the count field
+  uint32_t address = 0;       // the address field
+  std::vector<uint8_t> data;  // the data bytes
+  uint32_t recorded = 0;      // the checksum field
+  uint32_t computed = 0;      // the checksum of the fields
+  bool checksumOk() const { return recorded == computed; }
+};
+
+// The value of one digit as the readers take it (see above).
+int hexRecordDigit(char c);
+
+// Cuts an Intel hex line (without its line end) into the record; false
+// when the line is no record of the form: it does not start with ':', or
+// its length does not fit its count. The checksum is not judged here.
+bool decodeIntelHexLine(std::string_view line, const HexRecordForm& form, HexRecord& record);
+// The same for an S-record line: false also for a type that is none of
+// S0-S3, S5 (with countRecords) and S7-S9.
+bool decodeSRecordLine(std::string_view line, const HexRecordForm& form, HexRecord& record);
+
+}  // namespace velmora::formats
