@@ -298,7 +298,7 @@ void BM_EditorSettingsAtExit(benchmark::State& state) {
             state.ResumeTiming();
         }
         if (batched) {
-            velmora::platform::ProfileBatch batch(velmora::platform::KeyStore::defaultPath());
+            velmora::formats::ProfileBatch batch(velmora::formats::KeyStore::defaultPath());
             config->saveAll();
         } else {
             config->saveAll();

@@ -13,7 +13,7 @@ namespace velmora::driver {
 uint32_t lookupCommandScript(const std::string& name, std::string& templ) {
   logCommandName(name);
   // Read afresh at every lookup: an edited script file takes effect at once.
-  platform::IniFile doc;
+  formats::IniFile doc;
   doc.load(IniFile(commandScriptPath()).path());
   std::vector<std::string> keys;
   if (IniFile::getKeyNames(doc, name, keys) == 0) return kNoCommandScript;

@@ -55,7 +55,7 @@ IniFile::IniFile(const std::string& folder, const std::string& name) {
   path_ = f + n;
 }
 
-bool IniFile::getString(const platform::IniFile& doc, const std::string& section, const std::string& key,
+bool IniFile::getString(const formats::IniFile& doc, const std::string& section, const std::string& key,
                         const std::string& def, std::string& value) {
   std::string v;
   if (section.empty() || key.empty() || !doc.getString(section, key, v)) {
@@ -71,7 +71,7 @@ bool IniFile::getString(const platform::IniFile& doc, const std::string& section
   return true;
 }
 
-uint16_t IniFile::getKeyNames(const platform::IniFile& doc, const std::string& section,
+uint16_t IniFile::getKeyNames(const formats::IniFile& doc, const std::string& section,
                               std::vector<std::string>& names) {
   names.clear();
   if (section.empty()) return 0;
@@ -89,18 +89,18 @@ uint16_t IniFile::getKeyNames(const platform::IniFile& doc, const std::string& s
 
 bool IniFile::getString(const std::string& section, const std::string& key, const std::string& def,
                         std::string& value) const {
-  platform::IniFile doc;
+  formats::IniFile doc;
   doc.load(path_);
   return getString(doc, section, key, def, value);
 }
 
 int IniFile::getInt(const std::string& section, const std::string& key, int def) const {
   if (section.empty() || key.empty()) return def;
-  return platform::profileGetInt(path_, section, key, def);
+  return formats::profileGetInt(path_, section, key, def);
 }
 
 uint16_t IniFile::getKeyNames(const std::string& section, std::vector<std::string>& names) const {
-  platform::IniFile doc;
+  formats::IniFile doc;
   doc.load(path_);
   return getKeyNames(doc, section, names);
 }

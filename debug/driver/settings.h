@@ -5,14 +5,14 @@
 // that the host names at open; before any open it is the folder `config`
 // beside the host program's `bin`. "driver.ini" and "ICEError.ini" lie
 // there. Files are read afresh at every read, with the profile semantics of
-// platform/ini.h; values and key lists pass a 5120-byte buffer, so longer
+// formats/ini.h; values and key lists pass a 5120-byte buffer, so longer
 // content is cut as a profile reader would cut it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace velmora::platform {
+namespace velmora::formats {
 class IniFile;
 }
 
@@ -47,9 +47,9 @@ class IniFile {
 
   // The same reads on a document loaded once, for callers that read one
   // file several times in one step.
-  static bool getString(const velmora::platform::IniFile& doc, const std::string& section,
+  static bool getString(const velmora::formats::IniFile& doc, const std::string& section,
                         const std::string& key, const std::string& def, std::string& value);
-  static uint16_t getKeyNames(const velmora::platform::IniFile& doc, const std::string& section,
+  static uint16_t getKeyNames(const velmora::formats::IniFile& doc, const std::string& section,
                               std::vector<std::string>& names);
 
  private:

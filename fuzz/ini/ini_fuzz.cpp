@@ -14,7 +14,7 @@
 #include "keystore.h"
 #include "xuinifile.h"
 
-using velmora::platform::IniFile;
+using velmora::formats::IniFile;
 
 namespace {
 
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The per-call functions read the whole file at every call: one value of
     // each section is enough to reach them.
     const std::string path = velmora::fuzz::writeFile("f.ini", text);
-    for (const std::string& section : velmora::platform::profileSectionNames(path))
-        for (const std::string& key : velmora::platform::profileKeyList(path, section)) {
-            (void)velmora::platform::profileGetInt(path, section, key, -1);
+    for (const std::string& section : velmora::formats::profileSectionNames(path))
+        for (const std::string& key : velmora::formats::profileKeyList(path, section)) {
+            (void)velmora::formats::profileGetInt(path, section, key, -1);
             break;
         }
     XuIniFile settings(path);
@@ -87,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The key store's sections name keys below a root.
-    velmora::platform::KeyStore store(path);
+    velmora::formats::KeyStore store(path);
     const std::string rootName = "HKEY_CURRENT_USER\\";
     for (const std::string& section : names) {
         if (section.size() <= rootName.size() || section.compare(0, rootName.size(), rootName) != 0) continue;
         const std::string key = section.substr(rootName.size());
-        using velmora::platform::KeyRoot;
+        using velmora::formats::KeyRoot;
         for (const std::string& name : store.valueNames(KeyRoot::CurrentUser, key)) {
             std::string textValue;
             uint32_t number = 0;

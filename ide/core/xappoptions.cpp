@@ -79,7 +79,7 @@ void AppOptions::readAll(const std::string& path) {
 
 void AppOptions::saveAll() {
     // One write of the file for all the switches.
-    velmora::platform::ProfileBatch batch(m_userFile);
+    velmora::formats::ProfileBatch batch(m_userFile);
     const XuIniFile ini(m_userFile);
     for (const Flag& flag : kFlags) ini.writeInt(kSection, flag.key, this->*flag.member ? 1 : 0);
 }

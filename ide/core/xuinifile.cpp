@@ -1,4 +1,4 @@
-// XuIniFile, XuRegistryKey and build stamps over the platform's profile
+// XuIniFile, XuRegistryKey and build stamps over the formats library's profile
 // engine and key store.
 #include "xuinifile.h"
 
@@ -9,6 +9,7 @@
 #include "xupath.h"
 #include "xustring.h"
 
+namespace vf = velmora::formats;
 namespace vp = velmora::platform;
 
 namespace {
@@ -84,7 +85,7 @@ bool XuIniFile::defaultPath(std::string& folder, std::string& name) {
 bool XuIniFile::readString(const std::string& section, const std::string& key, const std::string& defaultValue,
                            std::string& out) const {
     std::string value;
-    if (!section.empty() && !key.empty() && vp::profileGetString(m_path, section, key, value)) {
+    if (!section.empty() && !key.empty() && vf::profileGetString(m_path, section, key, value)) {
         if (value.size() > kBufferSize - 1) value.resize(kBufferSize - 1);
         if (!value.empty() && value != kMarker) {
             out = value;
@@ -97,12 +98,12 @@ bool XuIniFile::readString(const std::string& section, const std::string& key, c
 
 bool XuIniFile::writeString(const std::string& section, const std::string& key, const std::string& value) const {
     if (section.empty() || key.empty()) return false;
-    return vp::profileWriteString(m_path, section, key, value);
+    return vf::profileWriteString(m_path, section, key, value);
 }
 
 int XuIniFile::readInt(const std::string& section, const std::string& key, int defaultValue) const {
     if (section.empty() || key.empty()) return defaultValue;
-    return vp::profileGetInt(m_path, section, key, defaultValue);
+    return vf::profileGetInt(m_path, section, key, defaultValue);
 }
 
 bool XuIniFile::writeInt(const std::string& section, const std::string& key, int value) const {
@@ -110,26 +111,26 @@ bool XuIniFile::writeInt(const std::string& section, const std::string& key, int
 }
 
 int XuIniFile::getSectionNames(std::vector<std::string>& names) const {
-    return cutNames(names, vp::profileSectionNames(m_path));
+    return cutNames(names, vf::profileSectionNames(m_path));
 }
 
 int XuIniFile::getKeyNames(const std::string& section, std::vector<std::string>& names) const {
     names.clear();
     if (section.empty()) return 0;
-    return cutNames(names, vp::profileKeyNames(m_path, section));
+    return cutNames(names, vf::profileKeyNames(m_path, section));
 }
 
 bool XuIniFile::readSection(const std::string& section, std::vector<std::string>& lines) const {
-    lines = section.empty() ? std::vector<std::string>() : vp::profileSectionLines(m_path, section);
+    lines = section.empty() ? std::vector<std::string>() : vf::profileSectionLines(m_path, section);
     return !lines.empty();
 }
 
 bool XuIniFile::writeSection(const std::string& section, const std::vector<std::string>& lines) const {
-    return !section.empty() && vp::profileWriteSectionLines(m_path, section, lines);
+    return !section.empty() && vf::profileWriteSectionLines(m_path, section, lines);
 }
 
 bool XuIniFile::deleteSection(const std::string& section) const {
-    return !section.empty() && vp::profileDeleteSection(m_path, section);
+    return !section.empty() && vf::profileDeleteSection(m_path, section);
 }
 
 // ---------------------------------------------------------------------------
@@ -140,10 +141,10 @@ struct XuRegistryKey::Impl {
     int root;
     std::string keyPath;
     bool open = false;
-    vp::KeyStore store;
+    vf::KeyStore store;
 
     bool hasRoot() const { return root == CURRENT_USER || root == LOCAL_MACHINE; }
-    vp::KeyRoot keyRoot() const { return root == LOCAL_MACHINE ? vp::KeyRoot::LocalMachine : vp::KeyRoot::CurrentUser; }
+    vf::KeyRoot keyRoot() const { return root == LOCAL_MACHINE ? vf::KeyRoot::LocalMachine : vf::KeyRoot::CurrentUser; }
 };
 
 XuRegistryKey::XuRegistryKey(int root, const std::string& keyPath, bool create) : m_impl(std::make_unique<Impl>(root, keyPath)) {

@@ -1,8 +1,9 @@
 // Settings helpers: INI profile files, registry keys (the per-user key store)
 // and build stamps.
 //
-// Neither class caches anything: every call goes to the platform's profile
-// engine or key store, so two objects naming one file or key always agree.
+// Neither class caches anything: every call goes to the formats library's
+// profile engine or key store, so two objects naming one file or key always
+// agree.
 #pragma once
 #include <array>
 #include <memory>

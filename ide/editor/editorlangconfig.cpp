@@ -12,7 +12,7 @@
 #include "xupath.h"
 #include "xustring.h"
 
-namespace vp = velmora::platform;
+namespace vf = velmora::formats;
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
         // file's own are read ("BackColorAutomatic " names the key written
         // "BackColorAutomatic =0").
         if (!m_ini.getString(section, XuString::trimmed(key, " \t"), value) || value.empty()) return def;
-        return vp::profileIntOf(value);
+        return vf::profileIntOf(value);
     }
     bool flag(const std::string& section, const std::string& key, int32_t def) const {
         return number(section, key, def) != 0;
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    vp::IniFile m_ini;
+    vf::IniFile m_ini;
 };
 
 bool sameNoCase(const std::string& a, const std::string& b) { return XuString::equalsNoCase(a, b); }

@@ -202,7 +202,7 @@ bool XCpuRegistry::readToolSetting(const std::string& file, const std::string& s
                                    const std::string& key, const std::string& defaultValue,
                                    std::string& value) {
     auto readFrom = [&](const std::string& path) {
-        velmora::platform::IniFile ini;
+        velmora::formats::IniFile ini;
         std::string text;
         if (path.empty() || !ini.load(path) || !ini.getString(section, key, text) || text.empty())
             return false;

@@ -301,7 +301,7 @@ int IDEApp::exitInstance() {
     {
         // Some hundred values of the languages: the key store's file is
         // written once, not once for each (each write waits for the disk).
-        velmora::platform::ProfileBatch batch(velmora::platform::KeyStore::defaultPath());
+        velmora::formats::ProfileBatch batch(velmora::formats::KeyStore::defaultPath());
         config->saveAll();
     }
     EditorLangConfig::release();

@@ -12,6 +12,7 @@
 #include "xupath.h"
 #include "xustring.h"
 
+namespace vf = velmora::formats;
 namespace vp = velmora::platform;
 
 namespace {
@@ -82,7 +83,7 @@ void PersistanceStrategy::read() {
         m_sections[current][line.substr(0, eq)] = line.substr(eq + 1);
     }
     // The bookmarks, through the profile reader.
-    const std::vector<std::string> keys = vp::profileKeyNames(m_path, "bookmarks");
+    const std::vector<std::string> keys = vf::profileKeyNames(m_path, "bookmarks");
     if (keys.empty()) return;
     BookmarkMapRef bookmarks;
     const std::string folder = XuPath::directoryOf(m_path, true);
@@ -90,7 +91,7 @@ void PersistanceStrategy::read() {
         std::string file;
         if (!XuPath::makeAbsolute(key, folder, file)) continue;
         std::string value;
-        vp::profileGetString(m_path, "bookmarks", key, value);
+        vf::profileGetString(m_path, "bookmarks", key, value);
         std::vector<std::string> pieces;
         XuString::tokenize(value, pieces, ",");
         std::set<int32_t> lines;
@@ -131,7 +132,7 @@ std::string PersistanceStrategy::sectionsText() const {
 bool PersistanceStrategy::flush() {
     m_flushed = true;
     if (m_sections.empty()) return true;
-    vp::IniFile file = vp::IniFile::parse(sectionsText());
+    vf::IniFile file = vf::IniFile::parse(sectionsText());
     {
         BookmarkMapRef bookmarks;
         const std::string folder = XuPath::directoryOf(m_path, true);

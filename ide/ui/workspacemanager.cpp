@@ -11,6 +11,7 @@
 #include "uiseams.h"
 #include "xupath.h"
 
+namespace vf = velmora::formats;
 namespace vp = velmora::platform;
 
 namespace {
@@ -91,7 +92,7 @@ bool WorkspaceManager::saveDockLayout(const std::string& path, bool saveFrames, 
 bool WorkspaceManager::loadDockLayout(const std::string& path, bool restoreFrames, bool debugWindows) {
     if (path.empty() || !vp::isRegularFile(path)) return false;
     // A layout that records more bars than the frame ever has is damaged.
-    if (vp::profileGetInt(path, std::string(kRoot) + ".DockState", "Bars", 5000) > kMostBars) {
+    if (vf::profileGetInt(path, std::string(kRoot) + ".DockState", "Bars", 5000) > kMostBars) {
         vp::removeFile(path);
         return false;
     }

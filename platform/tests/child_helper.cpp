@@ -9,9 +9,6 @@
 //   group FILE         starts a copy of itself sleeping, writes that copy's pid
 //                      to FILE, then sleeps
 //   sleep MS           sleeps MS milliseconds
-//   iniwrite FILE SECTION N   writes keys k0 .. k<N-1> into SECTION of FILE
-#include "ini.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,13 +72,6 @@ int main(int argc, char** argv) {
   }
   if (mode == "sleep" && argc > 2) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
-    return 0;
-  }
-  if (mode == "iniwrite" && argc > 4) {
-    int n = std::atoi(argv[4]);
-    for (int i = 0; i < n; ++i)
-      if (!velmora::platform::profileWriteString(argv[2], argv[3], "k" + std::to_string(i), std::to_string(i)))
-        return 104;
     return 0;
   }
   return 100;

@@ -11,6 +11,6 @@ velmora_test(linkout_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/callgraph_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/mapfile_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/ieeeout_test.cpp
-  # The core's image reader reads the absolute output back.
+  # The formats library's image reader reads the absolute output back.
   LIBS velmora_link velmora_formats
   LABELS link)

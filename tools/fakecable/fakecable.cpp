@@ -74,7 +74,7 @@ std::string encodeReplyData(const std::string& bytes) {
 
 Identity readIdentity(const std::string& path) {
   Identity id;
-  platform::IniFile ini;
+  formats::IniFile ini;
   if (!ini.load(path)) return id;
   auto num = [&](const char* key, uint32_t def) {
     std::string v;

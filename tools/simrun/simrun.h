@@ -3,12 +3,12 @@
 //
 // The simulator is reached the way every host reaches it: bin/vexasim.so of
 // the installation is loaded by its full path and driven through its
-// exports. The image is read with the core's image readers (Intel hex,
-// S-records, the IEEE 695 absolute file) and placed with set_mau_target; the
-// CPU then runs from its reset state until it has executed a HALT (or SLP)
-// once or reached the first instruction boundary at or past a cycle bound,
-// in one run that the simulator ends itself (or with -step one instruction
-// per call, which ends in the same place). The program's whole behaviour is
+// exports. The image is read with the formats library's image readers (Intel
+// hex, S-records, the IEEE 695 absolute file) and placed with set_mau_target;
+// the CPU then runs from its reset state until it has executed a HALT (or
+// SLP) once or reached the first instruction boundary at or past a cycle
+// bound, in one run that the simulator ends itself (or with -step one
+// instruction per call, which ends in the same place). The program's whole behaviour is
 // simrunMain, so a test can also call it without a process.
 #pragma once
 

@@ -3,7 +3,7 @@
 // vexalink with a command file into Intel hex, S-records, an IEEE 695
 // absolute file and a map. The text outputs and the map are compared with
 // committed files byte for byte; the absolute file is read back through the
-// object-module library and through the core's image reader.
+// object-module library and through the formats library's image reader.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -94,7 +94,7 @@ TEST_F(EndToEnd, TwoModulesLinkIntoHexSrecordsAbsoluteFileAndMap) {
     for (const char* name : {"prog.hex", "prog.srec", "prog.map"})
         EXPECT_EQ(read_file(dir / name), read_file(expected / name)) << name << "\n" << text;
 
-    // The absolute file through the core's image reader: the code where
+    // The absolute file through the formats library's image reader: the code where
     // LOCATE put it, with the reference to helper (0x1105) filled in, and
     // the DATA segment only at its copy in ROM.
     IeeeAbsFile f((dir / "prog.lod").string());
@@ -296,7 +296,7 @@ TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
     std::string text;
     ASSERT_EQ(run("vexalink", "@dbg.cmd", text), 0) << text;
     {
-        // The core's image reader passes over the debug part.
+        // The image reader passes over the debug part.
         IeeeAbsFile f((dir / "dbg.lod").string());
         ASSERT_EQ(f.readHeader(), IeeeAbsFile::Ok) << f.errorText();
         uint8_t kind = 0, buffer[64];

@@ -1,6 +1,7 @@
-// The IEEE 695 outputs: the absolute file read back through the core's image
-// reader and through the object-module library, its part pointers, its
-// attribute records, and the relocatable variant's section part.
+// The IEEE 695 outputs: the absolute file read back through the formats
+// library's image reader and through the object-module library, its part
+// pointers, its attribute records, and the relocatable variant's section
+// part.
 #include "ieeeout.h"
 
 #include "hexout_fixture.h"

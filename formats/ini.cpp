@@ -1,16 +1,17 @@
 // The INI profile engine; see ini.h.
 #include "ini.h"
 
+#include "filelock.h"
 #include "files.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <unistd.h>
 
-namespace velmora::platform {
+namespace velmora::formats {
+
+using platform::FolderLock;
+using platform::readFile;
+using platform::writeFileAtomic;
 
 namespace {
 
@@ -56,32 +57,11 @@ void appendUnique(std::vector<std::string>& list, const std::string& name) {
 }
 
 // Serialises the writing profile operations of this process; the folder lock
-// below serialises them against other processes.
+// serialises them against other processes.
 std::mutex& profileMutex() {
   static std::mutex m;
   return m;
 }
-
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& file) {
-    auto pos = file.find_last_of('/');
-    std::string folder = pos == std::string::npos ? "." : (pos == 0 ? "/" : file.substr(0, pos));
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -443,4 +423,4 @@ bool ProfileBatch::change(const std::function<bool(IniFile&)>& edit) {
   return true;
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::formats

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::platform {
+namespace velmora::formats {
 
 enum class KeyRoot { CurrentUser, LocalMachine };
 
@@ -57,4 +57,4 @@ class KeyStore {
   std::string path_;
 };
 
-}  // namespace velmora::platform
+}  // namespace velmora::formats

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
-namespace velmora::platform {
+namespace velmora::formats {
+
+using platform::makeDirectories;
 
 namespace {
 
@@ -102,7 +104,7 @@ const std::string kNumber = "dword:";
 KeyStore::KeyStore() : path_(defaultPath()) {}
 KeyStore::KeyStore(std::string path) : path_(std::move(path)) {}
 
-std::string KeyStore::defaultPath() { return userConfigDir() + "/registry.ini"; }
+std::string KeyStore::defaultPath() { return platform::userConfigDir() + "/registry.ini"; }
 
 bool KeyStore::keyExists(KeyRoot root, const std::string& key) const {
   std::string section = sectionOf(root, key);
@@ -214,4 +216,4 @@ std::vector<std::string> KeyStore::subKeys(KeyRoot root, const std::string& key)
   return names;
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::formats

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::platform {
+namespace velmora::formats {
 
 class IniFile {
  public:
@@ -122,4 +122,4 @@ class ProfileBatch {
   bool changed_ = false;
 };
 
-}  // namespace velmora::platform
+}  // namespace velmora::formats

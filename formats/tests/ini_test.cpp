@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+using namespace velmora::formats;
 using namespace velmora::platform;
 using velmora::platform::test::TempDir;
 
@@ -163,7 +164,7 @@ TEST(IniProfile, WritersInOtherProcessesLoseNothing) {
   std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int i = 0; i < 3; ++i) {
     SpawnOptions o;
-    o.argv = {velmora::platform::test::testBinPath("plat_test_child"), "iniwrite", f, "P" + std::to_string(i), "30"};
+    o.argv = {velmora::platform::test::testBinPath("formats_ini_writer"), f, "P" + std::to_string(i), "30"};
     writers.push_back(std::make_unique<ChildProcess>());
     ASSERT_TRUE(writers.back()->start(o)) << writers.back()->error();
   }

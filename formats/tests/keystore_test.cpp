@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+using namespace velmora::formats;
 using namespace velmora::platform;
 using velmora::platform::test::TempDir;
 
