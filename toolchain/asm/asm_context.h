@@ -240,11 +240,18 @@ struct AsmContext {
   // order of the places) are read as references to the names beside them,
   // instead of as their values: the line's statements are then made of the
   // line's shape, whatever its numbers (statement_actions.h).
+  // The names of the line that start at `name_at` are read as the entries
+  // `name_stand_ins` the same way; without stand-ins they are read as
+  // written, and keep the line plain.
   struct LiteralStandIns {
     const size_t* at = nullptr;
     SymbolEntry* const* names = nullptr;
     int count = 0;
     mutable int read = 0;  // the integers read so far
+    const size_t* name_at = nullptr;
+    SymbolEntry* const* name_stand_ins = nullptr;
+    int name_count = 0;
+    mutable int names_read = 0;  // the names read as stand-ins so far
   };
   const LiteralStandIns* literal_stand_ins = nullptr;
   // The parser's own scans leave a name's text in the line: while this view

@@ -255,6 +255,21 @@ bool make_plan(SettlePlan& p, uint64_t firsts, uint64_t widths, size_t n) {
   return true;
 }
 
+// The fields of a plan's layout, their values in list order, settled by
+// it: range-checked, merged. Made part of its callers.
+__attribute__((always_inline)) inline void settle_by(AsmContext& cx, const SettlePlan& p, const int32_t* values,
+                                                     Number* a, size_t& count, int& bits) {
+  uint32_t value[SettlePlan::kMost] = {};
+  for (size_t i = 0; i < p.count; ++i) {
+    const int32_t v = values[i];
+    check_constant(cx, v, uint8_t(p.widths >> (8 * i)));
+    value[p.into[i]] |= (uint32_t(v) & p.mask[i]) << p.shift[i];
+  }
+  for (size_t k = 0; k < p.settled; ++k) a[k] = Number{p.first[k], p.width[k], int32_t(value[k])};
+  count = p.settled;
+  bits = p.bits;
+}
+
 // settle_numbers by the plan of the list's layout. False when the list does
 // not qualify (an expression, more fields than a plan holds, a field of no
 // width); nothing is reported then. Made part of its callers.
@@ -278,15 +293,9 @@ __attribute__((always_inline)) inline bool settle_by_plan(AsmContext& cx, const 
       return false;
     }
   }
-  uint32_t value[SettlePlan::kMost] = {};
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t v = x[i].constant;
-    check_constant(cx, v, x[i].width);
-    value[p.into[i]] |= (uint32_t(v) & p.mask[i]) << p.shift[i];
-  }
-  for (size_t k = 0; k < p.settled; ++k) a[k] = Number{p.first[k], p.width[k], int32_t(value[k])};
-  count = p.settled;
-  bits = p.bits;
+  int32_t values[SettlePlan::kMost];
+  for (size_t i = 0; i < n; ++i) values[i] = x[i].constant;
+  settle_by(cx, p, values, a, count, bits);
   return true;
 }
 
@@ -470,6 +479,22 @@ void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value,
 
 void set_padbranch_mode(AsmContext& cx, int mode) { cx.padbranch_mode = mode; }
 
+namespace {
+
+// What closing an item does once its record holds its fields.
+__attribute__((always_inline)) inline void end_item(AsmContext& cx, Segment& seg, StatementRecord& r, int size) {
+  r.padbranch = int16_t(cx.padbranch_mode);
+  if (cx.current_instruction != -1 && cx.instruction_entry)
+    r.instruction = cx.instruction_entry(cx, cx.current_instruction);
+  seg.location += uint32_t(size);
+  seg.statement_bytes = 0;
+  if (seg.top < seg.location) seg.top = seg.location;
+  cx.reencoding = false;
+  clear_pending_labels(cx);
+}
+
+}  // namespace
+
 void close_item(AsmContext& cx) {
   auto& fields = cx.statement_fields;
   if (fields.empty()) return;
@@ -506,14 +531,41 @@ void close_item(AsmContext& cx) {
     r->fields.assign(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
   }
   fields.clear();
-  r->padbranch = cx.padbranch_mode;
-  if (cx.current_instruction != -1 && cx.instruction_entry)
-    r->instruction = cx.instruction_entry(cx, cx.current_instruction);
-  seg.location += uint32_t(size);
-  seg.statement_bytes = 0;
-  if (seg.top < seg.location) seg.top = seg.location;
-  cx.reencoding = false;
-  clear_pending_labels(cx);
+  end_item(cx, seg, *r, size);
+}
+
+
+bool make_settle_plan(SettlePlan& plan, const uint8_t* firsts, const uint8_t* widths, size_t n) {
+  if (n == 0 || n > size_t(SettlePlan::kMost)) return false;
+  uint64_t f = 0, w = 0;
+  for (size_t i = 0; i < n; ++i) {
+    f |= uint64_t(firsts[i]) << (8 * i);
+    w |= uint64_t(widths[i]) << (8 * i);
+  }
+  if (!make_plan(plan, f, w, n)) {
+    plan.count = 0;
+    return false;
+  }
+  return true;
+}
+
+bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values) {
+  if (cx.settings.items || cx.reencoding || plan.count == 0) return false;
+  cx.statement_fields.clear();
+  Segment& seg = current_seg(cx);
+  seg.uncertain = 1;
+  Number a[kMostNumbers];
+  size_t count = 0;
+  int bits = 0;
+  settle_by(cx, plan, values, a, count, bits);
+  const int mau = mau_width(cx);
+  const int size = (bits + mau - 1) / mau;
+  StatementRecord* r = append_statement(cx, STMT_ITEM);
+  r->location = seg.location;
+  r->size = uint16_t(size);
+  store_numbers(cx, r->fields, a, count);
+  end_item(cx, seg, *r, size);
+  return true;
 }
 
 [[noreturn]] static void bad_swap(AsmContext& cx, int count) {

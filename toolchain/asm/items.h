@@ -86,6 +86,17 @@ void settle_fields(AsmContext& cx);
 void free_field_list(AsmContext& cx);
 void add_address_field(AsmContext& cx, TokenValue& record, const ExprRef& value, int byte);
 void close_item(AsmContext& cx);
+// The plan by which number fields of this layout (first bit and width of
+// each, in list order) settle, as close_item settles them: false when
+// close_item would not settle them by a plan (none, more than eight, a
+// field of no width), the plan unused then.
+bool make_settle_plan(SettlePlan& plan, const uint8_t* firsts, const uint8_t* widths, size_t n);
+// Closes the statement whose pending fields are numbers laid out as the
+// plan's, `values` theirs in list order, as close_item closes them (the
+// statement's pending list is emptied). False, nothing done, where
+// close_item would not settle them by the plan (with -items, while an
+// instruction is encoded again).
+bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values);
 int32_t swap_maus_value(AsmContext& cx, int32_t value, int mau_width, int count);
 ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int count);
 // Byte image of constant fields (listing and tests): bit 0 is 0x80 of byte 0.

@@ -566,9 +566,10 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
 }
 
 // Classifies an identifier (`hash` is its name hash); sets the token code
-// and value. `name` is a view into the current line.
+// and value. `name` is a view into the current line. Without `add` a name
+// not yet known is left so (an identifier token without an entry).
 [[gnu::noinline]] void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note,
-                                         bool view) {
+                                         bool view, bool add = true) {
   TokenValue& v = cx.token_value;
   char buf[32];
   if (name.size() == 2 && name[0] == '$') {
@@ -666,10 +667,35 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
   if (!s) s = folded_lookup ? sym_in_chain(upper_entries(), SYM_UNDEFINED) : symbol;
   if (!s) s = sym_in_chain(upper_entries(), SYM_SPACE);
   if (!s) s = sym_in_chain(upper_entries(), SYM_SEGMENT);
-  if (!s) s = sym_add(cx, name, SYM_UNDEFINED);
+  if (!s && add) s = sym_add(cx, name, SYM_UNDEFINED);
   clear_value_expr(cx);
   v.symbol = s;
   set_token_text(cx, name, view);
+}
+
+// A name of the line that stands for any name while the line is parsed as
+// its shape (AsmContext::LiteralStandIns): read as its stand-in. A name
+// read as written there is marked too, and keeps the line plain.
+bool stand_in_name_action(AsmContext& cx, const AsmContext::LiteralStandIns& in) {
+  for (int k = 0; k < in.name_count; ++k) {
+    if (in.name_at[k] != cx.token_start) continue;
+    if (!in.name_stand_ins) return false;
+    ++in.names_read;
+    cx.token = T_IDENTIFIER;
+    clear_value_expr(cx);
+    cx.token_value.symbol = in.name_stand_ins[k];
+    cx.token_text_view = {};
+    cx.token_value.text.clear();
+    return true;
+  }
+  return false;
+}
+
+bool marked_name(const AsmContext& cx) {
+  const AsmContext::LiteralStandIns* in = cx.literal_stand_ins;
+  for (int k = 0; in && k < in->name_count; ++k)
+    if (in->name_at[k] == cx.token_start) return true;
+  return false;
 }
 
 // Decimal and hexadecimal constants without "_" are converted here; the
@@ -857,6 +883,55 @@ size_t token_at(const AsmContext& cx, size_t pos, LiteralAt* integer) {
   return lx.len ? lx.len : 1;
 }
 
+PlainName plain_name_at(AsmContext& cx, size_t pos, bool add) {
+  const char* p = cx.line.c_str() + pos;
+  uint64_t hash;
+  const Lexeme lx = lex(cx.hex_identifiers, p, &hash);
+  PlainName out;
+  out.len = lx.len ? lx.len : 1;
+  if (lx.cls != LX_IDENT || cx.settings.igcase) return out;
+  const std::string_view name(p, lx.len);
+  // $$, $F and $B name numbered local labels; a hexadecimal number with its
+  // suffix is a number; a name before a colon is a label being defined.
+  if ((name.size() == 2 && name[0] == '$') || (cx.hex_identifiers && is_hex_with_suffix(name)) || p[lx.len] == ':')
+    return out;
+  // A keyword in any letter case may be taken as one where the parser
+  // accepts it.
+  if (may_be_keyword(cx, hash)) return out;
+  SymbolEntry* head = cx.by_name.find(name, hash);
+  if (sym_in_chain(head, SYM_KEYWORD)) return out;
+  // The identifier's own classification, with the scanner's state kept.
+  TokenValue& v = cx.token_value;
+  const int32_t token = cx.token;
+  const size_t scan = cx.scan_pos, start = cx.token_start;
+  const std::string_view view = cx.token_text_view;
+  ExprRef expr = std::move(v.expr);
+  SymbolEntry* symbol = v.symbol;
+  const int32_t number = v.number;
+  std::vector<AsmPackAction> pack;
+  pack.swap(v.pack);
+  cx.token_start = pos;
+  cx.scan_pos = pos + lx.len;
+  AsmContext::NameNote looked_up;  // the entries found above
+  looked_up.has_entry = true;
+  looked_up.entry = head;
+  looked_up.generation = cx.by_name.generation();
+  identifier_action(cx, name, hash, &looked_up, true, add);
+  if (cx.token == T_IDENTIFIER) {
+    out.identifier = true;
+    out.entry = v.symbol;
+  }
+  cx.token = token;
+  cx.scan_pos = scan;
+  cx.token_start = start;
+  cx.token_text_view = view;
+  v.expr = std::move(expr);
+  v.symbol = symbol;
+  v.number = number;
+  v.pack.swap(pack);
+  return out;
+}
+
 void reset_scanner(AsmContext& cx) {
   cx.scan_pos = 0;
   cx.token_start = 0;
@@ -991,9 +1066,12 @@ template <bool kView>
         string_action(cx, std::string_view(p, lx.len));
         return;
       case LX_IDENT:
+        if (cx.literal_stand_ins && stand_in_name_action(cx, *cx.literal_stand_ins)) return;
         if (noted_keyword_action(cx, std::string_view(p, lx.len), note, kView)) return;
         identifier_action(cx, std::string_view(p, lx.len), hash, note, kView);
-        if (!cx.token_value.symbol || cx.token_value.symbol->kind != SYM_KEYWORD) cx.line_plain = false;
+        if ((!cx.token_value.symbol || cx.token_value.symbol->kind != SYM_KEYWORD) &&
+            !(cx.literal_stand_ins && marked_name(cx)))
+          cx.line_plain = false;
         return;
       default:
         return;

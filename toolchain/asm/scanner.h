@@ -30,6 +30,19 @@ LiteralAt integer_literal_at(const AsmContext& cx, size_t pos);
 // comment are tokens here too): its length (at least 1, 0 at the line's
 // end) and, when it is an integer, what integer_literal_at says of it.
 size_t token_at(const AsmContext& cx, size_t pos, LiteralAt* integer);
+// What the scanner makes of the word at `pos` of the current line read as
+// a name where the parser takes no keyword: `identifier` when it is an
+// identifier wherever it stands (no keyword in any letter case, no
+// floating-constant name, no number, no label being defined), with its
+// entry; `len` is the length of the word's token. Without `add` a name not
+// yet known gets no entry (and `entry` is null); the scanner's state is
+// left as it was.
+struct PlainName {
+  size_t len = 1;
+  bool identifier = false;
+  SymbolEntry* entry = nullptr;
+};
+PlainName plain_name_at(AsmContext& cx, size_t pos, bool add);
 // Nothing to prepare: tokens are read in place in the line.
 inline void ensure_token_buffers(AsmContext&, size_t) {}
 // Pushes a token back; the scanner serves pushed tokens first (two deep).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asm_parse_actions.h"
+#include "directive_state.h"
 #include "encoder.h"
 #include "encoder_actions.h"
 #include "items.h"
@@ -46,6 +47,20 @@ namespace {
 // gives its messages as parsed lines do. A shape whose lines can never be
 // kept this way (names in them, no instruction) is remembered as such. The
 // table holds a few thousand shapes, the most any source repeats.
+//
+// A line whose text has no shape kept may have one with its names standing
+// in for any name as well (the jumps, calls and loads of labels that make up
+// much of a program): each name after the first word that the scanner reads
+// as an identifier wherever it stands, with an entry that is a label or
+// none yet, is a second marker. The parse reads such a name as it reads a
+// name not defined yet as long as it folds to no number (not an equate, not
+// a label of a settled absolute segment, not a label whose difference with
+// the location folds); a line of the shape whose names all do has its
+// fields made from the shape's trees over the stand-ins, with the line's
+// entries in their place, and closed as its parse would close them. Parsing
+// the line reads the text after a name's start for register names
+// (",A", "(IX+", "IXH"...): a name starting with a letter that begins one
+// of them keeps its first three characters in the shape.
 struct FieldProgram {
   enum Op : uint8_t { CONST, INTEGER, NEG, NOT, ADD, SUB, AND, OR, XOR, SHR, SHL, MAP };
   struct Step {
@@ -156,7 +171,9 @@ struct FieldProgram {
 struct LineMemo : AsmExtension {
   static constexpr size_t kMostShapes = 4096;
   static constexpr int kMostIntegers = 8;
+  static constexpr int kMostNames = 4;
   static constexpr char kMarker = '\x01';
+  static constexpr char kNameMarker = '\x02';
   // One field of a shape: a constant, or its program over the integers with
   // the check its operand's class makes.
   struct Field {
@@ -165,6 +182,7 @@ struct LineMemo : AsmExtension {
     uint8_t check_operand = 0;
     int32_t constant = 0;
     int program = -1;   // into Shape::programs (-1: the constant)
+    int tree = -1;      // into Shape::trees (-1: none), a tree over the names' stand-ins
   };
   struct Shape {
     uint64_t hash = 0;
@@ -173,7 +191,9 @@ struct LineMemo : AsmExtension {
     bool never = false;  // its lines are parsed: they can never be kept
     std::vector<Field> fields;
     std::vector<FieldProgram> programs;
+    std::vector<ExprRef> trees;
     int32_t instruction = -1;
+    SettlePlan plan;  // its number fields' settling (count 0: none)
   };
   std::vector<Shape> shapes = std::vector<Shape>(2 * kMostShapes);  // open addressing, half full at most
   size_t used = 0;
@@ -187,6 +207,14 @@ struct LineMemo : AsmExtension {
   // parsed as its shape.
   std::unique_ptr<SymbolEntry> stand_in[kMostIntegers];
   SymbolEntry* stand_in_names[kMostIntegers] = {};
+  // Its names (a shape with names): where they start and their entries
+  // (null: a name not known yet, given its entry when the line is kept),
+  // and the names standing in for them.
+  int names = 0;
+  size_t name_at[kMostNames] = {};
+  SymbolEntry* entries[kMostNames] = {};
+  std::unique_ptr<SymbolEntry> name_stand_in[kMostNames];
+  SymbolEntry* name_stand_ins[kMostNames] = {};
   // While a line is parsed: whether its instruction's fields were taken,
   // and they; while it is parsed as its shape, close_item is left out.
   bool listening = false;
@@ -199,6 +227,11 @@ struct LineMemo : AsmExtension {
       stand_in[k] = std::make_unique<SymbolEntry>();
       stand_in[k]->name = std::string(1, kMarker) + char('0' + k);
       stand_in_names[k] = stand_in[k].get();
+    }
+    for (int k = 0; k < kMostNames; ++k) {
+      name_stand_in[k] = std::make_unique<SymbolEntry>();
+      name_stand_in[k]->name = std::string(1, kNameMarker) + char('0' + k);
+      name_stand_ins[k] = name_stand_in[k].get();
     }
   }
 };
@@ -234,38 +267,90 @@ uint32_t line_setting(const AsmContext& cx) {
 // and those the shape looks at: where an integer can start (a digit, "%"
 // and the apostrophe: the scanner's integers), a comment's start, and the
 // marker and NUL, which no shape holds.
-enum : uint8_t { kNameChar = 1, kLooked = 2 };
+// With names, where a name can start (a letter, "_", "?" or "."); the
+// letters that start a register name the parse looks for in the text.
+enum : uint8_t { kNameChar = 1, kLooked = 2, kNameStart = 4, kRegisterLetter = 8 };
 constexpr auto kShapeChars = [] {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
         c == '$' || c == '?' || c == '#' || c == '@')
       t[size_t(c)] |= kNameChar;
-    if ((c >= '0' && c <= '9') || c == '%' || c == '\'' || c == ';' || c == LineMemo::kMarker || c == 0)
+    if ((c >= '0' && c <= '9') || c == '%' || c == '\'' || c == ';' || c == LineMemo::kMarker ||
+        c == LineMemo::kNameMarker || c == 0)
       t[size_t(c)] |= kLooked;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '?' || c == '.')
+      t[size_t(c)] |= kNameStart;
+  }
+  for (char c : {'A', 'B', 'C', 'D', 'H', 'I', 'S'}) {
+    t[size_t(c)] |= kRegisterLetter;
+    t[size_t(c + 32)] |= kRegisterLetter;
   }
   return t;
 }();
 
-bool line_shape(AsmContext& cx, LineMemo& memo) {
+// Whether the line may have a shape with names: it starts with a blank (a
+// label being defined is no name), holds no string, and no WITH scope can
+// make a name another.
+bool may_have_names(AsmContext& cx) {
+  const std::string& line = cx.line;
+  if (line.empty() || (kShapeChars[static_cast<unsigned char>(line[0])] & kNameChar)) return false;
+  if (line.find('"') != std::string::npos) return false;
+  return directive_state(cx).with_stack.empty();
+}
+
+// With `names`, the names of the line after its first word that the
+// scanner reads as identifiers wherever they stand, whose entries are
+// labels or none yet, are markers too (memo.names, name_at, entries).
+template <bool names>
+[[gnu::always_inline]] inline bool line_shape(AsmContext& cx, LineMemo& memo) {
   const std::string& line = cx.line;
   const char* text = line.data();
   const size_t n = line.size();
-  memo.key.resize(n);
+  memo.key.resize(n + (names ? 3 * LineMemo::kMostNames : 0));
   char* out = memo.key.data();
   size_t k = 0;
   memo.integers = 0;
+  memo.names = 0;
+  constexpr uint8_t looked = names ? kLooked | kNameStart : kLooked;
+  size_t names_from = 0;
+  if (names) {
+    while (names_from < n && (text[names_from] == ' ' || text[names_from] == '\t')) ++names_from;
+    while (names_from < n && (kShapeChars[static_cast<unsigned char>(text[names_from])] & kNameChar)) ++names_from;
+  }
   // Where an integer can start, the scanner's own reading says whether one
   // does, and how far it goes; a digit where a name goes on is the name's.
   // A comment is text to the line's end.
   for (size_t i = 0; i < n;) {
-    while (i < n && !(kShapeChars[static_cast<unsigned char>(text[i])] & kLooked)) out[k++] = text[i++];
+    while (i < n && !(kShapeChars[static_cast<unsigned char>(text[i])] & looked)) out[k++] = text[i++];
     if (i == n) break;
     const char c = text[i];
-    if (c == LineMemo::kMarker || c == '\0') return false;
+    if (names && (kShapeChars[static_cast<unsigned char>(c)] & kNameStart)) {
+      const bool in_name = i > 0 && (kShapeChars[static_cast<unsigned char>(text[i - 1])] & kNameChar);
+      if (in_name || i < names_from) {
+        out[k++] = c;
+        ++i;
+        continue;
+      }
+      const PlainName name = plain_name_at(cx, i, false);
+      const bool label = name.identifier && (!name.entry || name.entry->kind == SYM_UNDEFINED ||
+                                             name.entry->kind == SYM_LABEL);
+      if (!label || memo.names == LineMemo::kMostNames) {
+        for (size_t e = i + name.len; i < e; ++i) out[k++] = text[i];
+        continue;
+      }
+      memo.name_at[memo.names] = i;
+      memo.entries[memo.names++] = name.entry;
+      out[k++] = LineMemo::kNameMarker;
+      if (kShapeChars[static_cast<unsigned char>(c)] & kRegisterLetter)
+        for (size_t j = 0; j < 3 && j < name.len; ++j) out[k++] = text[i + j];
+      i += name.len;
+      continue;
+    }
+    if (c == LineMemo::kMarker || c == LineMemo::kNameMarker || c == '\0') return false;
     if (c == ';') {
       for (; i < n; ++i) {
-        if (text[i] == LineMemo::kMarker) return false;
+        if (text[i] == LineMemo::kMarker || text[i] == LineMemo::kNameMarker) return false;
         out[k++] = text[i];
       }
       break;
@@ -301,37 +386,135 @@ LineMemo::Shape& memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
   }
 }
 
-// The shape's fields worked out from the line's integers into
+// Whether the parse reads the label (or name not yet defined) as it reads
+// a name not defined yet: folding leaves it a name (it is no label of a
+// settled absolute segment) and a difference with the location does not
+// fold (its segment is not settled), as eval_expr decides while the source
+// is read.
+bool reads_as_stand_in(const SymbolEntry* s) {
+  if (s->kind == SYM_UNDEFINED) return true;
+  if (s->kind != SYM_LABEL) return false;
+  if (!s->defined || s->scope == SCOPE_EXTERNAL) return true;
+  const SymbolEntry* place = s->place;
+  const bool has_segment =
+      place && place->seg && (place->kind == SYM_SEGMENT || place->kind == SYM_STRUCT || place->kind == SYM_UNION);
+  return !has_segment || place->seg->uncertain;
+}
+
+// A copy of a shape's tree with the line's entries in place of the names'
+// stand-ins: every node that has operands is new (folding changes a node's
+// operands in place), a node the tree shares stays shared, and a leaf
+// without a name is the tree's own.
+struct TreeCopy {
+  explicit TreeCopy(const LineMemo& m) : memo(m) {}
+  const LineMemo& memo;
+  int count = 0;
+  const AsmExpr* from[16];  // the nodes copied so far, and their copies
+  AsmExpr* to[16];
+
+  AsmExpr* copy(const AsmExpr* e) {
+    if (!e) return nullptr;
+    for (int k = 0; k < count; ++k)
+      if (from[k] == e) return to[k];
+    SymbolEntry* symbol = e->symbol;
+    bool named = false;
+    for (int k = 0; k < memo.names; ++k)
+      if (symbol && symbol == memo.name_stand_ins[k]) {
+        symbol = memo.entries[k];
+        named = true;
+      }
+    if (!named && !e->left && !e->right) return const_cast<AsmExpr*>(e);
+    AsmExpr* n = new AsmExpr;
+    n->op = e->op;
+    n->value = e->value;
+    n->fvalue = e->fvalue;
+    n->symbol = symbol;
+    n->aux = e->aux;
+    n->segment = e->segment;
+    n->left = copy(e->left);
+    n->right = copy(e->right);
+    ExprRef::retain(n->left);
+    ExprRef::retain(n->right);
+    if (count < 16) {
+      from[count] = e;
+      to[count++] = n;
+    }
+    return n;
+  }
+};
+
+// The shape's fields worked out from the line's integers (and names) into
 // cx.statement_fields, when the line's parse would give no message for
 // them (its operands' class checks, its fields' ranges, folding). False
 // leaves the line to its parse, cx.statement_fields empty.
+// A number field's value from the line's integers, when the line's parse
+// would give no message for it (its operand's class check, its range).
+[[gnu::always_inline]] inline bool field_number(const LineMemo& memo, const LineMemo::Shape& shape,
+                                                const LineMemo::Field& f, int32_t* out) {
+  int32_t value = f.constant;
+  if (f.program >= 0) {
+    const FieldProgram& program = shape.programs[size_t(f.program)];
+    int32_t written = 0;
+    const bool inner = f.check & kCheckInner;
+    if (!program.run(memo.values, &value, inner ? &written : nullptr)) return false;
+    if (f.check) {
+      if (!inner) written = value;
+      int number = 0;
+      if (asm_encoder::class_check_failure(asm_encoder::ClassCheck(f.check & ~kCheckInner), written, &number))
+        return false;
+    }
+    if (f.width < 32) {
+      const int32_t rest = value >> f.width;
+      if (rest != 0 && rest != -1) return false;
+    }
+  }
+  *out = value;
+  return true;
+}
+
 bool fields_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape& shape) {
   std::vector<ItemField>& out = cx.statement_fields;
   out.clear();
   if (out.capacity() < shape.fields.size()) out.reserve(shape.fields.size());
+  TreeCopy trees(memo);
   for (const LineMemo::Field& f : shape.fields) {
-    int32_t value = f.constant;
-    if (f.program >= 0) {
-      const FieldProgram& program = shape.programs[size_t(f.program)];
-      int32_t written = 0;
-      const bool inner = f.check & kCheckInner;
-      if (!program.run(memo.values, &value, inner ? &written : nullptr)) break;
-      if (f.check) {
-        if (!inner) written = value;
-        int number = 0;
-        if (asm_encoder::class_check_failure(asm_encoder::ClassCheck(f.check & ~kCheckInner), written, &number))
-          break;
-      }
-      if (f.width < 32) {
-        const int32_t rest = value >> f.width;
-        if (rest != 0 && rest != -1) break;
-      }
+    if (f.tree >= 0) {
+      ItemField& x = out.emplace_back(f.first, f.width, ExprRef(trees.copy(shape.trees[size_t(f.tree)].get())));
+      x.check = f.check;
+      x.check_operand = f.check_operand;
+      continue;
     }
+    int32_t value;
+    if (!field_number(memo, shape, f, &value)) break;
     out.emplace_back(f.first, f.width, value);
   }
   if (out.size() == shape.fields.size()) return true;
   out.clear();
   return false;
+}
+
+// The usual line of a shape of number fields, closed from their values by
+// the shape's own settling plan (close_number_item), without a list of
+// pending fields or the look-up of the plan: true when it was.
+bool close_numbers_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape& shape) {
+  if (!shape.plan.count) return false;
+  int32_t values[SettlePlan::kMost];
+  for (size_t i = 0; i < shape.fields.size(); ++i)
+    if (!field_number(memo, shape, shape.fields[i], &values[i])) return false;
+  cx.current_instruction = shape.instruction;
+  return close_number_item(cx, shape.plan, values);
+}
+
+// Gives the shape its settling plan when its fields are all numbers.
+void plan_shape(LineMemo::Shape& shape) {
+  shape.plan = SettlePlan{};
+  if (!shape.trees.empty() || shape.fields.empty() || shape.fields.size() > size_t(SettlePlan::kMost)) return;
+  uint8_t firsts[SettlePlan::kMost], widths[SettlePlan::kMost];
+  for (size_t i = 0; i < shape.fields.size(); ++i) {
+    firsts[i] = shape.fields[i].first;
+    widths[i] = shape.fields[i].width;
+  }
+  make_settle_plan(shape.plan, firsts, widths, shape.fields.size());
 }
 
 // Statements that cannot stand inside a structure declaration are reported
@@ -381,6 +564,9 @@ namespace {
 // not come to one instruction's fields.
 bool parse_as_shape(AsmContext& cx, LineMemo& memo) {
   AsmContext::LiteralStandIns in{memo.at, memo.stand_in_names, memo.integers};
+  in.name_at = memo.name_at;
+  in.name_stand_ins = memo.name_stand_ins;
+  in.name_count = memo.names;
   const int32_t instruction = cx.current_instruction, operand = cx.operand_number;
   const bool probing = cx.message_probe;
   cx.message_probe = true;
@@ -393,7 +579,8 @@ bool parse_as_shape(AsmContext& cx, LineMemo& memo) {
   parse_line(cx);
   // Every integer of the line must have been read as its stand-in: one the
   // parse read otherwise would be part of the shape's fields as a value.
-  const bool fine = memo.captures == 1 && cx.line_plain && !cx.message_probe_hit && in.read == memo.integers;
+  const bool fine = memo.captures == 1 && cx.line_plain && !cx.message_probe_hit && in.read == memo.integers &&
+                    in.names_read == memo.names;
   memo.listening = memo.as_shape = false;
   cx.literal_stand_ins = nullptr;
   cx.message_probe = probing;
@@ -407,6 +594,18 @@ bool parse_as_shape(AsmContext& cx, LineMemo& memo) {
 // The shape of the fields its lines' parse left (`made`, from the line
 // parsed as its shape): false when a field's tree is not one a program
 // does.
+// Whether the tree holds a name standing in for one of the line's names,
+// and none for its integers.
+bool over_names_only(const LineMemo& memo, const AsmExpr* e, bool& named, int depth = 0) {
+  if (!e) return true;
+  if (depth > 32) return false;
+  for (int k = 0; k < memo.integers; ++k)
+    if (e->symbol == memo.stand_in_names[k]) return false;
+  for (int k = 0; k < memo.names; ++k)
+    if (e->symbol && e->symbol == memo.name_stand_ins[k]) named = true;
+  return over_names_only(memo, e->left, named, depth + 1) && over_names_only(memo, e->right, named, depth + 1);
+}
+
 bool shape_fields(LineMemo& memo, LineMemo::Shape& shape, const std::vector<ItemField>& made) {
   for (const ItemField& f : made) {
     LineMemo::Field& x = shape.fields.emplace_back();
@@ -416,6 +615,12 @@ bool shape_fields(LineMemo& memo, LineMemo::Shape& shape, const std::vector<Item
     x.check_operand = f.check_operand;
     x.constant = f.constant;
     if (!f.value) continue;
+    bool named = false;
+    if (memo.names > 0 && over_names_only(memo, f.value.get(), named) && named) {
+      x.tree = int(shape.trees.size());
+      shape.trees.push_back(f.value);
+      continue;
+    }
     FieldProgram& p = shape.programs.emplace_back();
     if (!p.compile(f.value.get(), memo.stand_in_names, memo.integers)) return false;
     // A check of the operand under the class's operation is of the value
@@ -429,6 +634,13 @@ bool shape_fields(LineMemo& memo, LineMemo::Shape& shape, const std::vector<Item
 
 // Whether the shape's fields, worked out from the line's integers, are the
 // fields the line's own parse made (`parsed`).
+bool same_tree(const AsmExpr* a, const AsmExpr* b, int depth = 0) {
+  if (!a || !b) return a == b;
+  return depth <= 32 && a->op == b->op && a->value == b->value && a->fvalue == b->fvalue && a->symbol == b->symbol &&
+         a->aux == b->aux && a->segment == b->segment && same_tree(a->left, b->left, depth + 1) &&
+         same_tree(a->right, b->right, depth + 1);
+}
+
 bool shape_gives(AsmContext& cx, LineMemo& memo, const LineMemo::Shape& shape, const std::vector<ItemField>& parsed) {
   std::vector<ItemField> saved = std::move(cx.statement_fields);
   cx.statement_fields.clear();
@@ -436,10 +648,30 @@ bool shape_gives(AsmContext& cx, LineMemo& memo, const LineMemo::Shape& shape, c
   for (size_t i = 0; same && i < parsed.size(); ++i) {
     const ItemField& a = cx.statement_fields[i];
     const ItemField& b = parsed[i];
-    same = a.first == b.first && a.width == b.width && a.constant == b.constant && !b.value;
+    same = a.first == b.first && a.width == b.width && a.constant == b.constant && a.check == b.check &&
+           a.check_operand == b.check_operand && (a.value || b.value ? same_tree(a.value.get(), b.value.get()) : true);
   }
   cx.statement_fields = std::move(saved);
   return same;
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of the line's names, each name not known before given its
+// entry now (as the parse would give it): true when every one is read as a
+// name not defined yet is read (reads_as_stand_in).
+bool names_read_as_stand_ins(AsmContext& cx, LineMemo& memo) {
+  for (int k = 0; k < memo.names; ++k) {
+    if (!memo.entries[k]) {
+      const PlainName name = plain_name_at(cx, memo.name_at[k], true);
+      if (!name.identifier || !name.entry) return false;
+      memo.entries[k] = name.entry;
+    }
+    if (!reads_as_stand_in(memo.entries[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -452,15 +684,29 @@ void parse_statement_line(AsmContext& cx) {
     return;
   }
   LineMemo& memo = line_memo(cx);
-  if (!line_shape(cx, memo)) {
+  if (!line_shape<false>(cx, memo)) {
     parse_line(cx);
     return;
   }
   const uint32_t setting = line_setting(cx);
-  const uint64_t hash = text_hash(memo.key, setting);
-  LineMemo::Shape& known = memo_slot(memo, hash, setting);
+  uint64_t hash = text_hash(memo.key, setting);
+  LineMemo::Shape* slot = &memo_slot(memo, hash, setting);
+  // A line whose own shape is not kept may have one with names.
+  if (slot->key.empty() && may_have_names(cx)) {
+    if (line_shape<true>(cx, memo) && memo.names > 0) {
+      hash = text_hash(memo.key, setting);
+      slot = &memo_slot(memo, hash, setting);
+    } else {
+      line_shape<false>(cx, memo);  // the line's own shape again
+    }
+  }
+  LineMemo::Shape& known = *slot;
   if (!known.key.empty()) {
-    if (!known.never && fields_of_shape(cx, memo, known)) {
+    if (!known.never && memo.names == 0 && close_numbers_of_shape(cx, memo, known)) {
+      cx.operand_number = 1;
+      return;
+    }
+    if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo)) && fields_of_shape(cx, memo, known)) {
       cx.current_instruction = known.instruction;
       close_item(cx);
       cx.operand_number = 1;
@@ -475,12 +721,21 @@ void parse_statement_line(AsmContext& cx) {
   const bool room = memo.used < LineMemo::kMostShapes;
   memo.listening = room;
   memo.captures = 0;
+  // The line's names are read as written and keep it plain.
+  AsmContext::LiteralStandIns as_written;
+  as_written.name_at = memo.name_at;
+  as_written.name_count = memo.names;
+  if (memo.names > 0) cx.literal_stand_ins = &as_written;
   parse_line(cx);
+  cx.literal_stand_ins = nullptr;
   memo.listening = false;
   if (!room) return;
   // Remembered as a shape whose lines are parsed, when no number could make
   // its lines other than this one (a message only some numbers give does).
+  // A line without an instruction and without numbers or names is most
+  // often one of its own (a label): it takes no place.
   auto never = [&] {
+    if (memo.captures == 0 && memo.integers == 0 && memo.names == 0) return;
     known.hash = hash;
     known.setting = setting;
     known.key = memo.key;
@@ -489,13 +744,17 @@ void parse_statement_line(AsmContext& cx) {
   };
   if (memo.captures != 1 || !cx.line_plain) return never();
   if (cx.message_calls != messages || cx.errors != errors || cx.warnings != warnings) return;
-  for (const ItemField& f : memo.fields)
-    if (f.value || f.check) return never();
+  // A line whose names fold to more than names leaves the shape to a later
+  // line.
+  if (memo.names > 0 && !names_read_as_stand_ins(cx, memo)) return;
+  if (memo.names == 0)
+    for (const ItemField& f : memo.fields)
+      if (f.value || f.check) return never();
   std::vector<ItemField> parsed = std::move(memo.fields);
   const int32_t instruction = memo.instruction;
   LineMemo::Shape shape;
   shape.instruction = instruction;
-  if (memo.integers == 0) {
+  if (memo.integers == 0 && memo.names == 0) {
     shape_fields(memo, shape, parsed);
   } else {
     if (!parse_as_shape(cx, memo) || memo.instruction != instruction) return never();
@@ -508,7 +767,9 @@ void parse_statement_line(AsmContext& cx) {
   known.key = memo.key;
   known.fields = std::move(shape.fields);
   known.programs = std::move(shape.programs);
+  known.trees = std::move(shape.trees);
   known.instruction = shape.instruction;
+  plan_shape(known);
   ++memo.used;
 }
 

@@ -329,6 +329,10 @@ void instantiate_fields(AsmContext& cx, SymbolEntry* object, bool create) {
 }
 
 void instantiate_all_fields(AsmContext& cx) {
+  // Without a structure and a label typed by one no entry has fields to
+  // make: the walk over every entry is spared.
+  const DirectiveState& st = directive_state(cx);
+  if (st.structs.empty() && st.type_lists.empty()) return;
   std::vector<SymbolEntry*> all;
   for_each_symbol(cx, [&](SymbolEntry* s) { all.push_back(s); });
   for (SymbolEntry* s : all) instantiate_fields(cx, s, false);

@@ -121,4 +121,50 @@ TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
   }
 }
 
+// Lines of one shape with other names: names not defined yet, labels
+// behind and ahead in a segment whose offsets move, a label of an absolute
+// segment (a number there), equates, an external, names that start like
+// register names, a jump at a segment's start (its offsets settled) and
+// relative jumps that do not reach.
+TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
+  const std::string jumps =
+      " JR top\n JP fwd\n CALL ext\n LD HL,eq1\n LD HL,fwd+2\n LD A,(IX+eq1)\n JP atabs\n LD HL,IXTAB\n"
+      " LD A,(IXTAB)\n LD HL,(HLX)\n LD A,(IX+HLX)\n DJNZ back\n JR fwd\n JP NZ,fwd\n LD BC,top-back\n"
+      " LD HL,fwd-$\n JR far\n LD DE,Dq\n LD A,Dq\n JP later\n";
+  const std::string text = " XREF ext\n DEFINE ABS1, SPACE=ROM, ORG=1000H\n SEGMENT CODE\ntop: JR top\n" +
+                           times(jumps, 2) + " SEGMENT ABS1\natabs: NOP\n SEGMENT CODE\nback: NOP\n" + times(jumps, 2) +
+                           "fwd: NOP\nIXTAB: DB 1\nHLX: DB 2\neq1 EQU 5\nDq EQU fwd\n" + times(jumps, 2) +
+                           " DS 300\nfar: NOP\n" + times(jumps, 2) + "later EQU 1234H\n" + times(jumps, 1);
+  // The shapes are first met with a name not defined yet, then with a label
+  // of a settled absolute segment (a number the parse checks at once) and
+  // of a segment that holds no statement yet.
+  auto uses = [](const std::string& name) {
+    std::string out;
+    for (const char* line : {" JP @\n", " LD HL,@+1\n", " LD A,(IX+@)\n", " LD A,@\n", " JR @\n"}) {
+      std::string l = line;
+      out += l.replace(l.find('@'), 1, name);
+    }
+    return out;
+  };
+  const std::string settled = " DEFINE ABS2, SPACE=ROM, ORG=2000H\n DEFINE DSEG, SPACE=RAM\n SEGMENT ABS2\nearly:\n"
+                              " SEGMENT DSEG\ndlab:\n SEGMENT CODE\n NOP\n" +
+                              uses("later") + uses("early") + uses("dlab") + " SEGMENT ABS2\n NOP\n SEGMENT CODE\n" +
+                              uses("early") + "later: NOP\n";
+  const std::vector<Case> cases = {
+      {"names", text, {"-cpu:vexap53"}},
+      {"names_settled", settled, {"-cpu:vexap53"}},
+      {"names_adl", " .ASSUME ADL=1\n" + text, {"-cpu:vexap53"}},
+      {"names_nosdiopt", text, {"-cpu:vexap53", "-nosdiopt"}},
+      {"names_igcase", text, {"-cpu:vexap53", "-igcase", "-list"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run repeated = assemble(std::string(c.name) + "_repeated", c.text, c.switches);
+    Run apart = assemble(std::string(c.name) + "_apart", unlike(c.text), c.switches);
+    EXPECT_EQ(repeated.status, apart.status);
+    EXPECT_EQ(repeated.messages, apart.messages);
+    EXPECT_EQ(repeated.object, apart.object);
+  }
+}
+
 }  // namespace
