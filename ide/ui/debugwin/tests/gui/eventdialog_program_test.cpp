@@ -1,11 +1,11 @@
-// The Pella emulator's trigger-event dialog reached as a user reaches it:
+// The emulators' trigger-event dialogs reached as a user reaches them:
 // velmoraide on an installation of the test's own whose CPU family group is
-// Pella (the product ships the Vexa group only) with an emulator as the
-// project's debug tool and a CPU with two ports; Tools > Trace and Event
-// System opens "Trace and Event System", the event system is switched on,
-// a program-counter condition typed (its mask filled as the data edit is
-// left), OK; the dialog opened again shows it; the project written at Exit
-// holds it. Pictures of each step.
+// Pella or Tirra (the product ships the Vexa group only) with an emulator as
+// the project's debug tool (and for Pella a CPU with two ports); Tools >
+// Trace and Event System opens "Trace and Event System", the event system
+// is switched on, a program-counter condition typed (its mask filled as the
+// data edit is left), for Tirra actions chosen, OK; the dialog opened again
+// shows it; the project written at Exit holds it. Pictures of each step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,8 +26,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 class EventDialogProgramTest : public guitest::ExampleProgramTest {
 protected:
     // The build tree's installation linked file by file, but for the files
-    // that make its family group Pella with an emulator.
-    fs::path makeInstallation() {
+    // that make its family group Pella or Tirra with an emulator.
+    fs::path makeInstallation(const std::string& group = "Pella") {
         const fs::path build = VELMORA_BUILD_DIR;
         const fs::path home = fs::path(dir.path()) / "install";
         for (const char* folder : {"bin", "config", "debugTools"}) fs::create_directories(home / folder);
@@ -42,16 +42,19 @@ protected:
             fs::create_symlink(entry.path(), home / "config" / name);
         }
         std::string cpus = coretest::readFile((build / "config/DefaultCpuConfigs.xml").string());
-        replaceAll(cpus, "Draxi<", "Pella<");
-        replaceAll(cpus, "name=\"Draxi\"", "name=\"Pella\"");
+        replaceAll(cpus, "Draxi<", group + "<");
+        replaceAll(cpus, "name=\"Draxi\"", "name=\"" + group + "\"");
         replaceAll(cpus, "<commTypesAvailable>simulator,", "<commTypesAvailable>simulator, ethernetEmulator,");
         coretest::writeFile((home / "config/DefaultCpuConfigs.xml").string(), cpus);
-        fs::create_symlink(build / "config/Draxi_tools.ini", home / "config/Pella_tools.ini");
+        fs::create_symlink(build / "config/Draxi_tools.ini", home / "config" / (group + "_tools.ini"));
         std::string cpu = coretest::readFile((build / "config/VexaP53.tcpu").string());
-        cpu.insert(cpu.find("</Memory>") + 9, "\n  <Peripherals><port>port0, port1</port></Peripherals>");
+        if (group == "Pella") cpu.insert(cpu.find("</Memory>") + 9, "\n  <Peripherals><port>port0, port1</port></Peripherals>");
         coretest::writeFile((home / "config/VexaP53.tcpu").string(), cpu);
+        // What each family's emulator events need: the OTP device data for
+        // Pella, the emulator's description for Tirra.
         coretest::writeFile((home / "config/OtpDevice.xml").string(),
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OtpDevices/>\n");
+        if (group == "Tirra") coretest::writeFile((home / "config/tirra_emulator.xml").string(), "<TirraEmulator/>\n");
         coretest::writeFile((home / "debugTools/Emu.xdt").string(),
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DebugTool name=\"Emu\" "
                             "xsi:type=\"DebugToolEthernetEmulator\" "
@@ -71,18 +74,39 @@ protected:
         guitest::sendKeys(window, {"y"});
         return guitest::findWindow("^Trace and Event System$", 30000);
     }
+    // A copy of the bundled C example whose debug tool is the emulator; the
+    // project file.
+    fs::path makeProject() {
+        const fs::path hello = fs::path(dir.path()) / "hello";
+        fs::create_directories(hello);
+        for (const char* f : {"hello.c", "scale.asm"})
+            fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/hello" / f, hello / f);
+        std::string xml =
+            coretest::readFile((fs::path(VELMORA_BUILD_DIR) / "src/examples/hello/hello.velmoraproj").string());
+        replaceAll(xml, "change-action=\"none\">Simulator<", "change-action=\"none\">Emu<");
+        const fs::path projectFile = hello / "hello.velmoraproj";
+        coretest::writeFile(projectFile.string(), xml);
+        return projectFile;
+    }
+    // Keys to the focused window, one after the other.
+    static void keys(const std::vector<std::string>& names) {
+        for (const std::string& key : names) guitest::xdotool({"key", "--clearmodifiers", key});
+    }
+    // The focused edit's whole text, through the clipboard.
+    static std::string copiedText(const std::string& expected) {
+        keys({"ctrl+a", "ctrl+c"});
+        std::string text;
+        guitest::waitFor([&] {
+            text = guitest::clipboardText();
+            return text == expected;
+        }, 20000);
+        return text;
+    }
 };
 
 TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensThePellaDialogAndKeepsTheEvent) {
     const fs::path home = makeInstallation();
-    const fs::path hello = fs::path(dir.path()) / "hello";
-    fs::create_directories(hello);
-    for (const char* f : {"hello.c", "scale.asm"})
-        fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "src/examples/hello" / f, hello / f);
-    std::string xml = coretest::readFile((fs::path(VELMORA_BUILD_DIR) / "src/examples/hello/hello.velmoraproj").string());
-    replaceAll(xml, "change-action=\"none\">Simulator<", "change-action=\"none\">Emu<");
-    const fs::path projectFile = hello / "hello.velmoraproj";
-    coretest::writeFile(projectFile.string(), xml);
+    const fs::path projectFile = makeProject();
 
     guitest::Program ide;
     std::vector<std::string> env = environment();
@@ -127,6 +151,60 @@ TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensThePellaDialogAndKee
     EXPECT_NE(saved.find("<ice-events count=\"1\" enable=\"1\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<data>000001A2"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<mask>00000FFF"), std::string::npos) << saved;
+}
+
+// The Tirra emulator's four events: the event system on, event 0's
+// program counter 1A2 (its mask completed to FFF as the edit is left),
+// Trace (mode On) and Break, OK; opened again the edits read 01A2 and 0FFF;
+// at Exit the project holds the four events with event 0's bytes and the
+// action word 3.
+TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensTheTirraDialogAndKeepsTheEvent) {
+    const fs::path home = makeInstallation("Tirra");
+    const fs::path projectFile = makeProject();
+    guitest::Program ide;
+    std::vector<std::string> env = environment();
+    env.push_back("VELMORA_HOME=" + home.string());
+    ASSERT_TRUE(ide.start((home / "bin/velmoraide").string(), {projectFile.string()}, env));
+    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    ASSERT_TRUE(splashGone());
+
+    std::string dialog = openEventDialog(window, "tirra-events-00-tools-menu");
+    ASSERT_FALSE(dialog.empty()) << ide.output();
+    guitest::saveScreenshot("tirra-events-01-dialog-from-its-menu");
+    // The keyboard goes the template's way: Enable event system, Break when
+    // trace buffer is full, the event list, Program Counter:, its value and
+    // mask, the other conditions (Trace Full is hidden), Trace, its chosen
+    // mode, Break.
+    guitest::xdotool({"windowfocus", "--sync", dialog});
+    keys({"space", "Tab", "Tab", "Tab", "space", "Tab"});
+    guitest::xdotool({"type", "--delay", "40", "1A2"});
+    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "Tab", "space"});
+    guitest::saveScreenshot("tirra-events-02-condition-and-actions");
+    // On to OK past Trigger Out, Arm Next Event, Reset Event and Reset All
+    // Events.
+    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Return"});
+    ASSERT_TRUE(guitest::windowGone("^Trace and Event System$", 20000)) << ide.output();
+
+    // Opened again: event 0 as it was left.
+    dialog = openEventDialog(window);
+    ASSERT_FALSE(dialog.empty()) << ide.output();
+    guitest::saveScreenshot("tirra-events-03-reopened");
+    guitest::xdotool({"windowfocus", "--sync", dialog});
+    keys({"Tab", "Tab", "Tab", "Tab"});
+    EXPECT_EQ(copiedText("01A2"), "01A2");
+    keys({"Tab"});
+    EXPECT_EQ(copiedText("0FFF"), "0FFF");
+    keys({"Escape"});
+    ASSERT_TRUE(guitest::windowGone("^Trace and Event System$", 20000));
+
+    EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
+    const std::string saved = coretest::readFile(projectFile.string());
+    EXPECT_NE(saved.find("<ice-events count=\"4\" enable=\"1\" breakOnFull=\"0\">\n<ice-event>\n"
+                         "<data>0000000001A2</data>\n<mask>000000000FFF</mask>\n<action>3</action>\n"
+                         "</ice-event>\n<ice-event>\n<data>000000000000</data>"),
+              std::string::npos)
+        << saved;
 }
 
 }  // namespace
