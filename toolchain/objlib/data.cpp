@@ -330,6 +330,61 @@ void OmContext::read_ld(OmModule* m) {
     }
 }
 
+namespace {
+
+// The bracketed values of one run of records already looked over and
+// evaluated, kept by their bytes (the terms, the width, the closing byte):
+// a call of the same external routine from many places names the same
+// value again and again. Only values of numbers and external variables
+// evaluated without a message are kept, which nothing in the run changes
+// (see ExternalMemo).
+class RunValues {
+public:
+    struct Value {
+        uint8_t bytes[22];
+        uint8_t length = 0;  // of bytes; 0: empty
+        uint8_t terms;
+        uint32_t value;
+        int kind;
+        bool known;
+    };
+    // The value whose bytes begin p[0..have), or null. (Valid until the
+    // next keep.)
+    const Value* find(const uint8_t* p, size_t have) const {
+        if (have < kKey) return nullptr;
+        const Value& v = slots_[slot(p)];
+        if (v.length == 0 || v.length > have || std::memcmp(v.bytes, p, v.length) != 0) return nullptr;
+        return &v;
+    }
+    // Keeps the value of terms p[0..terms) with the width and closing byte
+    // after them.
+    void keep(const uint8_t* p, size_t terms, uint32_t value, int kind, bool known) {
+        const size_t length = terms + 2;
+        if (length > sizeof(Value::bytes) || length < kKey) return;
+        Value& v = slots_[slot(p)];
+        std::memcpy(v.bytes, p, length);
+        v.length = static_cast<uint8_t>(length);
+        v.terms = static_cast<uint8_t>(terms);
+        v.value = value;
+        v.kind = kind;
+        v.known = known;
+    }
+
+private:
+    // The slot of the value that begins with p[0..kKey): the first terms
+    // and the numbers they hold.
+    static constexpr size_t kKey = 6;
+    static size_t slot(const uint8_t* p) {
+        uint64_t key = 0;
+        std::memcpy(&key, p, kKey);
+        key *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(key >> 58);
+    }
+    Value slots_[64];
+};
+
+}  // namespace
+
 bool OmContext::load_item_records(OmModule* m, long end) {
     // Load records of the usual items only, all of the record among the
     // bytes at hand up to the next record's identifier (bytes_ahead), loaded
@@ -359,15 +414,15 @@ bool OmContext::load_item_records(OmModule* m, long end) {
     uint8_t* buffer = d.buffer.data();
     long position = m->read_position;
     const size_t starts = end > position ? static_cast<size_t>(end - position) : 0;
-    // Hands the bytes on to the buffer, handing it on whenever it is full
-    // (with the address past the item, as the item's loading has it).
-    size_t write = d.write;
-    uint32_t address = d.current_address;
-    auto load = [&](const uint8_t* bytes, size_t n) {
+    // Hands the bytes on to the buffer at `write`, handing it on whenever it
+    // is full (with the address past the item, as the item's loading has
+    // it); the next place to write. (The hot positions are kept out of the
+    // helper's reach, so that the byte stores need not be taken to change
+    // them.)
+    auto load = [this, &d, buffer, size](const uint8_t* bytes, size_t n, size_t write, uint32_t address) {
         if (write + n < size) {
-            for (size_t k = 0; k < n; ++k) buffer[write + k] = bytes[k];
-            write += n;
-            return;
+            std::memcpy(buffer + write, bytes, n);
+            return write + n;
         }
         while (n) {
             const size_t take = std::min(n, size - write);
@@ -382,14 +437,53 @@ bool OmContext::load_item_records(OmModule* m, long end) {
                 write = d.write;
             }
         }
+        return write;
     };
-    // Where the record's brackets end their terms, as they are looked over.
+    size_t write = d.write;
+    uint32_t address = d.current_address;
+    // Where the record's brackets end their terms, as they are looked over,
+    // and their values when known already.
     constexpr size_t kMostBrackets = 8;
     size_t terms_of[kMostBrackets];
+    bool known_of[kMostBrackets];
+    StackEntry value_of[kMostBrackets];
     ExternalMemo memo;
+    RunValues values;
     size_t at = 0;
     bool any = false;
-    while (at < starts && at + 1 < have && p[at] == om::LR) {
+    // A record starts before the part's end and has its first item at hand.
+    const size_t last = std::min(starts, have - 1);
+    while (at < last && p[at] == om::LR) {
+        // Most records are one literal item: taken at once, while they last.
+        const size_t first = at;
+        do {
+            // A byte count of whole bytes: below 0x80, a multiple of 8, not 0.
+            const unsigned b = p[at + 1];
+            if ((b & 0x87) != 0 || b == 0) break;
+            const size_t n = b / 8u, next = at + 2 + n;
+            if (n > size || next >= have || !om::is_record_id(p[next])) break;
+            address += static_cast<uint32_t>(n);
+            if (write + n < size) {
+                // A few bytes: copied as such, not as a block.
+                const uint8_t* from = p + at + 2;
+                uint8_t* to = buffer + write;
+                switch (n) {
+                    case 1: to[0] = from[0]; break;
+                    case 2: std::memcpy(to, from, 2); break;
+                    case 3: std::memcpy(to, from, 3); break;
+                    case 4: std::memcpy(to, from, 4); break;
+                    default: std::memcpy(to, from, n); break;
+                }
+                write += n;
+            } else {
+                write = load(p + at + 2, n, write, address);
+            }
+            at = next;
+        } while (at < last && p[at] == om::LR);
+        if (at != first) {
+            any = true;
+            continue;
+        }
         // The record's items, looked over: a record that is not all of the
         // usual items is left whole, nothing of it evaluated.
         size_t next = at + 1, brackets = 0;
@@ -403,7 +497,8 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             } else if ((b == om::kOpenSigned || b == om::kOpenUnsigned || b == om::kOpenUnchecked) &&
                        brackets < kMostBrackets) {
                 // The bracket's terms, its width and its closing byte.
-                const size_t terms = usual_terms(p + next + 1, have - next - 1);
+                const RunValues::Value* known = values.find(p + next + 1, have - next - 1);
+                const size_t terms = known ? known->terms : usual_terms(p + next + 1, have - next - 1);
                 const size_t k = next + 1 + terms;
                 const int close = b == om::kOpenSigned     ? om::kCloseSigned
                                   : b == om::kOpenUnsigned ? om::kCloseUnsigned
@@ -412,6 +507,8 @@ bool OmContext::load_item_records(OmModule* m, long end) {
                     p[k + 1] != close || (swaps && p[k] > 8)) {
                     usual = false;
                 } else {
+                    known_of[brackets] = known;
+                    if (known) value_of[brackets] = {known->value, known->kind, known->known};
                     terms_of[brackets++] = terms;
                     next = k + 2;
                 }
@@ -427,12 +524,20 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             if (b < 0x80) {
                 const size_t n = b / 8u;
                 address += static_cast<uint32_t>(n);
-                load(p + item + 1, n);
+                write = load(p + item + 1, n, write, address);
                 item += 1 + n;
                 continue;
             }
-            const size_t terms = terms_of[bracket++];
-            const StackEntry value = eval_terms(m, p + item + 1, terms, nullptr, &memo);
+            const size_t terms = terms_of[bracket];
+            StackEntry value;
+            if (known_of[bracket]) {
+                value = value_of[bracket];
+            } else {
+                memo.steady = true;
+                value = eval_terms(m, p + item + 1, terms, nullptr, &memo);
+                if (memo.steady) values.keep(p + item + 1, terms, value.value, value.kind, value.known);
+            }
+            ++bracket;
             const uint32_t v = value.value;
             stack_.clear();
             stack_.push_back(value);
@@ -451,7 +556,7 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             address += w / 8;
             uint8_t bytes[4];
             for (uint32_t k = 0; k < w / 8; ++k) bytes[k] = static_cast<uint8_t>(v >> (w - 8 - 8 * k));
-            load(bytes, w / 8);
+            write = load(bytes, w / 8, write, address);
             if (b == om::kOpenSigned && w < 32 && !sign_extends(v)) warning(15);
             if (b == om::kOpenUnsigned && w < 32 && (v >> w) != 0) warning(15);
             item += 1 + terms + 2;
@@ -467,9 +572,8 @@ bool OmContext::load_item_records(OmModule* m, long end) {
     d.source_pos = 0;
     d.source_bit = 7;
     // The bytes' sum, kept to its byte as reading them one by one keeps it.
-    uint32_t total = m->read_checksum;
-    for (size_t k = 0; k < at; ++k) total += p[k];
-    const uint8_t sum = static_cast<uint8_t>(total);
+    uint8_t sum = m->read_checksum;
+    for (size_t k = 0; k < at; ++k) sum = static_cast<uint8_t>(sum + p[k]);
     m->read_checksum = sum;
     m->read_position = position + static_cast<long>(at);
     // What the look at the next record's identifier leaves behind.

@@ -269,7 +269,8 @@ OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_
             }
             OmVariable* v = find_variable(static_cast<char>(b - 0x80), number, m);
             stack[depth++] = v ? Entry{variable_value(v, unresolved), 0, true} : Entry{0, 0, false};
-            if (memo && v && b == om::letter('X')) *memo = {number, v, stack[depth - 1].value};
+            if (memo && v && b == om::letter('X')) *memo = {number, v, stack[depth - 1].value, memo->steady};
+            else if (memo) memo->steady = false;
             continue;
         }
         ++i;
@@ -295,6 +296,7 @@ OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_
                 const bool known = x.known && y.known;
                 if (y.value > 32) {
                     warning(46);
+                    if (memo) memo->steady = false;
                     x = {0, 0, known};
                     break;
                 }

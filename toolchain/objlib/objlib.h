@@ -788,10 +788,14 @@ private:
     // nothing can change it (the loading of one run of records): its later
     // mentions are not looked up and evaluated again, which would change
     // nothing more.
+    // eval_terms clears `steady` when the value could come out otherwise if
+    // evaluated again later in the run: a variable other than an external
+    // one, or one not found, or a message given.
     struct ExternalMemo {
         uint32_t number = 0;
         OmVariable* variable = nullptr;
         uint32_t value = 0;
+        bool steady = true;
     };
     StackEntry eval_terms(OmModule* m, const uint8_t* p, size_t length, GlobalSymbol** unresolved,
                           ExternalMemo* memo = nullptr);

@@ -254,5 +254,100 @@ TEST(DataReading, BufferedAndByteByByteReadingAgree) {
     }
 }
 
+// Calls of external routines load the same bracketed values again and
+// again (a CALL's address a byte at a time): a run of records keeps the
+// values it has evaluated. Read from memory, where runs are taken at once,
+// and through a stream a byte at a time, where every value is evaluated
+// where it stands, random runs of such records give the same runs, messages
+// and reading state: values of externals (defined, defined twice over,
+// undefined), values that begin alike and differ later, values of the
+// section's own location (which moves as the buffer is handed on), shifts
+// too wide (a message every time), in every kind of bracket and width.
+TEST(DataReading, ValuesNamedAgainLoadAsWhereTheyStand) {
+    std::mt19937 random(11);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    const char* const kValues[] = {
+        "D8 #X",                          // the external itself
+        "D8 #X 90 #255 90 B0",            // its low byte
+        "D8 #X 90 #8 90 B9 06 90 #255 90 B0",
+        "D8 #X 90 #16 90 B9 06",          // its high byte: begins as the one before
+        "D8 #X 90 #16 90 B9 06 90 #1 90 A5",
+        "D8 #X 90 #40 90 B9 06",          // too wide a shift
+        "D0 #1",                          // where section 1 is loading
+        "D0 #1 90 D8 #X 90 A6",
+        "#300 90 D8 #X 90 A5",
+    };
+    TempDir dir;
+    for (int round = 0; round < 200; ++round) {
+        // The first round: an external whole, then a value kept, then one
+        // that begins as it does evaluated before it in one record.
+        std::string part = "E5 #1";
+        if (round == 0)
+            part += " E4 BE D8 #1 #24 BF E4 BE D8 #1 90 #16 90 B9 06 #8 BF"
+                    " E4 BE D8 #1 90 #16 90 B9 06 90 #1 90 A5 #8 BF BE D8 #1 90 #16 90 B9 06 #8 BF";
+        for (unsigned r = 0, records = round == 0 ? 0 : 1 + pick(60); r < records; ++r) {
+            part += " E4";
+            for (unsigned i = 0, items = 1 + pick(4); i < items; ++i) {
+                if (pick(3) == 0) {
+                    unsigned n = 1 + pick(3);
+                    char count[8];
+                    std::snprintf(count, sizeof count, " %02X", 8 * n);
+                    part += count;
+                    for (unsigned k = 0; k < n; ++k) {
+                        char b[8];
+                        std::snprintf(b, sizeof b, " %02X", pick(256));
+                        part += b;
+                    }
+                    continue;
+                }
+                std::string value = kValues[pick(std::size(kValues))];
+                const std::string x = std::to_string(1 + pick(7));  // X7 is not declared
+                for (size_t at; (at = value.find("#X")) != std::string::npos;) value.replace(at, 2, "#" + x);
+                static const char* const kBrackets[][2] = {{"BA", "BB"}, {"BC", "BD"}, {"BE", "BF"}};
+                const auto& bracket = kBrackets[pick(3)];
+                part += std::string(" ") + bracket[0] + " " + value + " #" + std::to_string(8 * (1 + pick(4))) + " " +
+                        bracket[1];
+            }
+        }
+        // Publics of two values, five externals naming them (two the same),
+        // one naming nothing defined.
+        const std::string externals =
+            "E5 #1 E8 #1 'pa' F1 C9 #1 #0 #0 E2 C9 #1 #1193046 E8 #2 'pb' F1 C9 #2 #0 #0 E2 C9 #2 #-16 "
+            "E9 #1 'pa' E9 #2 'pb' E9 #3 'pa' E9 #4 'pb' E9 #5 'pa' E9 #6 'nowhere'";
+        auto image = module_image({{2, "FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1"}, {3, externals}, {5, part}});
+        std::string file = dir.write("v" + std::to_string(round) + ".obj", image);
+        const size_t buffer = round % 3 ? 64 : 1 + pick(64);
+        auto read = [&](bool byte_by_byte) {
+            TestHost host;
+            OmContext lib{host};
+            lib.read_whole_files = !byte_by_byte;
+            lib.set_data_buffer_size(buffer);
+            OmModule* m = lib.open_module(1, file, "rb");
+            if (!m) return std::string("no module");
+            if (byte_by_byte) std::setvbuf(m->stream, nullptr, _IONBF, 0);
+            for (int p : {9, 2, 3, 5}) lib.set_part(p, m);
+            lib.flush_data();
+            std::string out;
+            std::vector<uint8_t> loaded;
+            for (auto& r : host.runs) {
+                out += std::to_string(r.address) + ":" + hex(r.bytes) + " ";
+                loaded.insert(loaded.end(), r.bytes.begin(), r.bytes.end());
+            }
+            out += "loaded " + hex(loaded) + " ";
+            for (auto& f : host.fatals) out += "fatal " + f.text;
+            for (auto& w : host.warnings) out += "warning " + w.text;
+            out += "at " + std::to_string(m->read_position) + " sum " + std::to_string(m->read_checksum) + " " +
+                   std::to_string(m->previous_read_checksum) + " last " + std::to_string(m->last_byte);
+            return out;
+        };
+        const std::string from_memory = read(false);
+        EXPECT_EQ(from_memory, read(true)) << "round " << round << ": " << part;
+        // The externals' values are in the image (0x123456 loaded whole).
+        if (round == 0) {
+            EXPECT_NE(from_memory.find("12 34 56"), std::string::npos) << from_memory;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora::objlib::test
