@@ -2,6 +2,7 @@
 // lalrgen makes from commands.grammar, and the semantic actions of the forms.
 #include "commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iostream>
@@ -75,13 +76,29 @@ const Keyword kKeywords[] = {
 
 constexpr size_t kStackLimit = 21;
 
+constexpr size_t longest_keyword() {
+    size_t most = 0;
+    for (const Keyword& kw : kKeywords) most = std::max(most, std::char_traits<char>::length(kw.spelling));
+    return most;
+}
+constexpr size_t kLongestKeyword = longest_keyword();
+
+// The characters of a name, as a table: a command line of a thousand
+// object names is scanned a character at a time.
+struct NameChars {
+    bool in[256] = {};
+    NameChars() {
+        for (int c = 1; c < 256; ++c)
+            in[c] = std::isalnum(c) || std::strchr("!#$%&-./:@\\^_{}~", c);
+    }
+};
+const NameChars kNameChars;
+
 bool is_blank(char c) { return std::strchr(" \t\n\v\f\r", c) && c; }
 bool name_start(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '\\';
 }
-bool name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || (c && std::strchr("!#$%&-./:@\\^_{}~", c));
-}
+bool name_char(char c) { return kNameChars.in[static_cast<unsigned char>(c)]; }
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -142,7 +159,12 @@ void convert_token(CommandToken& t) {
         t.value.number = text[0] == '$' ? static_cast<int32_t>(std::strtoull(text.c_str() + 1, nullptr, 16))
                                         : static_cast<int32_t>(std::strtoll(text.c_str(), nullptr, 10));
     } else if (t.kind == g::IDENT) {
-        std::string word = upper(t.value.text);
+        // Only a short word of letters and digits can spell a keyword.
+        const std::string& text = t.value.text;
+        if (text.size() > kLongestKeyword) return;
+        for (char c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c))) return;
+        std::string word = upper(text);
         for (auto& kw : kKeywords)
             if (kw.plain && word == kw.spelling) t.kind = kw.token;
     }
