@@ -291,6 +291,30 @@ bool can_wait(const StatementRecord* r) {
   return (r->kind == STMT_ITEM && r->padbranch == 0) || r->kind == STMT_DATA || r->kind == STMT_EQUATE;
 }
 
+// The nodes of a tree still to be looked at: a few in place, more in a
+// list (a jump's fields are small trees).
+class TreeStack {
+ public:
+  explicit TreeStack(const AsmExpr* root) { push_back(root); }
+  bool empty() const { return size_ == 0; }
+  const AsmExpr* pop() {
+    --size_;
+    return size_ < kInPlace ? in_place_[size_] : more_[size_ - kInPlace];
+  }
+  void push_back(const AsmExpr* e) {
+    if (size_ < kInPlace) in_place_[size_] = e;
+    else if (size_ - kInPlace < more_.size()) more_[size_ - kInPlace] = e;
+    else more_.push_back(e);
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kInPlace = 16;
+  const AsmExpr* in_place_[kInPlace];
+  std::vector<const AsmExpr*> more_;
+  size_t size_ = 0;
+};
+
 // The labels of a jump's fields, or false when one of them is not a label
 // of the segment or its fields hold anything that may change.
 bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEntry* segment) {
@@ -298,10 +322,9 @@ bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEnt
   for (const ItemField& f : r->fields) {
     // Labels not yet final are allowed here: whether they are is decided
     // by their position in the segment.
-    std::vector<const AsmExpr*> stack{f.value.get()};
+    TreeStack stack(f.value.get());
     while (!stack.empty()) {
-      const AsmExpr* e = stack.back();
-      stack.pop_back();
+      const AsmExpr* e = stack.pop();
       if (!e) return false;
       switch (e->op) {
         case OP_CONST: case OP_PC: case OP_STMT_SIZE: break;
@@ -466,7 +489,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
     size_t cut = recs.size();
     std::vector<OutputStream::Jump>& jumps = os.jumps;
     jumps.clear();
-    std::unordered_map<const StatementRecord*, long>& label_at = os.label_at;
+    LabelPlaces& label_at = os.label_at;
     bool labels_indexed = false;
     // Where growth moves everything after a jump alike, a jump that does
     // not reach as things stand grows now: other jumps only grow, which
@@ -494,21 +517,23 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       }
       if (!labels_indexed) {
         labels_indexed = true;
-        label_at.clear();
+        size_t labels = 0;
+        for (const StatementRecord* q : recs) labels += q->kind == STMT_LABEL;
+        label_at.clear(labels);
         for (size_t k = 0; k < recs.size(); ++k)
-          if (recs[k]->kind == STMT_LABEL) label_at[recs[k]] = long(k);
+          if (recs[k]->kind == STMT_LABEL) label_at.set(recs[k], long(k));
       }
       OutputStream::Jump j{i, long(i), long(i), width};
       bool known = true;
       for (SymbolEntry* s : os.labels) {
         long at = -1;
         if (s->statement && !(s->statement->stream_marks & (STREAM_DONE | STREAM_DEFERRED))) {
-          auto it = label_at.find(s->statement);
-          if (it == label_at.end()) {
+          const long* place = label_at.find(s->statement);
+          if (!place) {
             known = false;  // defined beyond the window
             break;
           }
-          at = it->second;
+          at = *place;
         }
         j.low = std::min(j.low, at);
         j.high = std::max(j.high, at);

@@ -148,6 +148,42 @@ struct WaitingFixup {
   uint16_t marks = 0;
 };
 
+// The positions of the label records of an attempt's window, by record:
+// a table at most half full, made anew for each window.
+class LabelPlaces {
+ public:
+  void clear(size_t labels) {
+    size_t size = 16;
+    while (size < 2 * labels) size <<= 1;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  void set(const StatementRecord* r, long at) {
+    size_t i = slot_of(r);
+    while (slots_[i].record && slots_[i].record != r) i = (i + 1) & mask_;
+    slots_[i] = Slot{r, at};
+  }
+  // The position of `r`, null when it is no label record of the window.
+  const long* find(const StatementRecord* r) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = slot_of(r);; i = (i + 1) & mask_) {
+      if (slots_[i].record == r) return &slots_[i].at;
+      if (!slots_[i].record) return nullptr;
+    }
+  }
+
+ private:
+  struct Slot {
+    const StatementRecord* record = nullptr;
+    long at = 0;
+  };
+  size_t slot_of(const StatementRecord* r) const {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
 struct OutputStream : RecordListener, AsmExtension {
   ~OutputStream() override;
   StatementRecord& make_record(AsmContext& cx) override;
@@ -214,7 +250,7 @@ struct OutputStream : RecordListener, AsmExtension {
     int width;
   };
   std::vector<Jump> jumps;
-  std::unordered_map<const StatementRecord*, long> label_at;
+  LabelPlaces label_at;
   // Externals that folds of records seen done referred to (the end marks
   // them referred to, as its own folding would have).
   std::unordered_set<SymbolEntry*> externals;
