@@ -157,6 +157,11 @@ struct AsmContext {
   static constexpr int kBuckets = 521;
   SymbolEntry* buckets[kBuckets] = {};
   Arena<SymbolEntry> symbol_store;
+  size_t symbols_added = 0;  // entries chained into the buckets so far
+  // The entries in the order for_each_symbol visits them, as the buckets
+  // stood when `walk_order_of` entries had been added.
+  std::vector<SymbolEntry*> walk_order;
+  size_t walk_order_of = 0;
   NameIndex by_name;  // newest entry of a name
   int32_t symbol_counter = 1;
   std::vector<SymbolEntry*> pending_labels;

@@ -129,8 +129,20 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   s.bucket = sym_hash(s.name);
   s.next = cx.buckets[s.bucket];
   cx.buckets[s.bucket] = &s;
+  ++cx.symbols_added;
   s.same_name = cx.by_name.set(s.name, &s);
   return &s;
+}
+
+const std::vector<SymbolEntry*>& symbols_in_walk_order(AsmContext& cx) {
+  if (cx.walk_order_of != cx.symbols_added) {
+    cx.walk_order.clear();
+    cx.walk_order.reserve(cx.symbols_added);
+    for (SymbolEntry* head : cx.buckets)
+      for (SymbolEntry* s = head; s; s = s->next) cx.walk_order.push_back(s);
+    cx.walk_order_of = cx.symbols_added;
+  }
+  return cx.walk_order;
 }
 
 SymbolEntry* sym_lookup(AsmContext& cx, std::string_view name, int kind) {

@@ -79,8 +79,24 @@ void note_string_equate_name(AsmContext& cx, std::string_view name);
 bool may_be_string_equate(const AsmContext& cx, std::string_view name);
 void queue_for_retirement(AsmContext& cx, SymbolEntry* entry);
 void retire_local_scope(AsmContext& cx);
-// Visits every entry bucket by bucket, each bucket newest first.
+// The entries in the order of the buckets, each bucket newest first
+// (cx.walk_order, made again when entries were added since).
+const std::vector<SymbolEntry*>& symbols_in_walk_order(AsmContext& cx);
+// Visits every entry bucket by bucket, each bucket newest first. The end of
+// assembly walks the table many times: the walks go down the list of the
+// entries in that order, whose entries the processor can fetch ahead, where
+// the chains would have it wait for each entry in turn. A visit that adds
+// an entry has the walk go on along the chains as they stand then.
 template <class F> void for_each_symbol(AsmContext& cx, F&& f) {
-  for (SymbolEntry* head : cx.buckets)
-    for (SymbolEntry* s = head; s; s = s->next) f(s);
+  const std::vector<SymbolEntry*>& order = symbols_in_walk_order(cx);
+  const size_t added = cx.symbols_added;
+  for (size_t i = 0; i < order.size(); ++i) {
+    SymbolEntry* s = order[i];
+    f(s);
+    if (cx.symbols_added == added) continue;
+    for (SymbolEntry* t = s->next; t; t = t->next) f(t);
+    for (uint32_t b = s->bucket + 1; b < uint32_t(AsmContext::kBuckets); ++b)
+      for (SymbolEntry* t = cx.buckets[b]; t; t = t->next) f(t);
+    return;
+  }
 }
