@@ -245,6 +245,8 @@ inline void shift(AsmContext& cx, AsmParserState& st, int to) {
 
 void perform(AsmContext& cx, AsmParserState& st, uint32_t entry);
 
+}  // namespace
+
 // The current token's text outlives the line when the next line's first
 // token leaves it in place (an operator): a text viewed in the line is
 // moved to the context's own buffer (or copied into the token value).
@@ -260,6 +262,8 @@ void keep_token_text(AsmContext& cx) {
   for (size_t i = 0; i < v.size(); ++i) cx.token_text_keep[i] = v[i];
   cx.token_text_view = std::string_view(cx.token_text_keep, v.size());
 }
+
+namespace {
 
 // A missing ":", "]", "[" or ")" is supplied when it is the only one of them
 // the state can take; otherwise the parser falls back to the error rules.

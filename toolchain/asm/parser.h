@@ -113,6 +113,9 @@ inline AsmParserState& parser_state(AsmContext& cx) {
 }
 // Drops the context's parser state (the next parse starts a fresh one).
 void release_parser_state(AsmContext& cx);
+// What the end of a parse does with the current token's text: a text still
+// viewed in the line is kept past it.
+void keep_token_text(AsmContext& cx);
 
 // Parses the current line behind the pre-processor-expression entry token:
 // the first of an integer result (Expression), a floating result (Float), a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asm_parse_actions.h"
+#include "asm_tokens.h"
 #include "directive_state.h"
 #include "encoder.h"
 #include "encoder_actions.h"
@@ -676,6 +677,47 @@ bool names_read_as_stand_ins(AsmContext& cx, LineMemo& memo) {
 
 }  // namespace
 
+namespace {
+
+void define_label_of_line(AsmContext& cx, TokenValue& label, int next);
+
+// A line that is a label and its colon alone (a comment may follow), the
+// most common line after an instruction: its tokens are read as the parse
+// reads them, and the label defined as the line's rule (label_part
+// END_OF_STATEMENT) defines it, without the parse. False, the scanner
+// reset, for a line whose tokens are other.
+bool label_line(AsmContext& cx) {
+  const char* text = cx.line.c_str();
+  if (!(kShapeChars[static_cast<unsigned char>(text[0])] & kNameStart) || text[0] == '.') return false;
+  size_t i = 1;
+  while (kShapeChars[static_cast<unsigned char>(text[i])] & kNameChar) ++i;
+  if (text[i] != ':') return false;
+  for (++i; text[i] == ' ' || text[i] == '\t';) ++i;
+  if (text[i] != '\r' && text[i] != ';') return false;
+  scan_token_viewing(cx);
+  TokenValue& v = cx.token_value;
+  if (cx.token != T_IDENTIFIER || !v.symbol || v.expr || !v.pack.empty()) {
+    reset_scanner(cx);
+    return false;
+  }
+  SymbolEntry* const symbol = v.symbol;
+  scan_token_viewing(cx);
+  const bool colon = cx.token == T_COLON;
+  if (colon) scan_token_viewing(cx);
+  if (!colon || cx.token != T_END_OF_STATEMENT) {
+    reset_scanner(cx);
+    return false;
+  }
+  TokenValue label;
+  label.symbol = symbol;
+  define_label_of_line(cx, label, cx.token);
+  scan_token_viewing(cx);  // the end of the line, as the parse reads it before it accepts
+  keep_token_text(cx);
+  return true;
+}
+
+}  // namespace
+
 void parse_statement_line(AsmContext& cx) {
   // Not while a structure is declared (its statements are refused) or with
   // usage counted (the parse counts what it meets).
@@ -683,6 +725,7 @@ void parse_statement_line(AsmContext& cx) {
     parse_line(cx);
     return;
   }
+  if (label_line(cx)) return;
   LineMemo& memo = line_memo(cx);
   if (!line_shape<false>(cx, memo)) {
     parse_line(cx);
@@ -773,14 +816,23 @@ void parse_statement_line(AsmContext& cx) {
   ++memo.used;
 }
 
+namespace {
+
+// The label of a line's label part, defined (`next` is the token after it).
+void define_label_of_line(AsmContext& cx, TokenValue& label, int next) {
+  if (label.symbol && !is_struct_directive_token(next)) {
+    label.symbol = struct_field_label(cx, label.symbol);
+    define_label(cx, label, SYM_LABEL, SCOPE_LOCAL);
+  }
+}
+
+}  // namespace
+
 void define_line_label(AsmContext& cx, int) {
   TokenValue& label = rhs_value(cx, 1);
   // The structure directives take the label as their own operand.
   set_reduction_value(cx, &label);
-  if (label.symbol && !is_struct_directive_token(cx.token)) {
-    label.symbol = struct_field_label(cx, label.symbol);
-    define_label(cx, label, SYM_LABEL, SCOPE_LOCAL);
-  }
+  define_label_of_line(cx, label, cx.token);
 }
 
 void instruction_syntax_error(AsmContext& cx, int) {

@@ -167,4 +167,65 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
   }
 }
 
+// A run with usage counted parses every line (the memo, the shapes and the
+// label lines' own path stand aside), which makes it the reference for the
+// rest: a program of the lines the assembler sees most, in random order
+// with names in every state (labels behind and ahead, equates, externals, a
+// settled absolute segment, names like registers, label lines with
+// comments, lines with errors), gives the same object, listing and
+// messages either way.
+TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
+  static const char* const kForms[] = {
+      " LD A,(IX+@d)", " LD (IY+@d),B", " ADD A,B", " ADC A,@n", " SUB (HL)", " AND @n", " CP @n", " INC HL",
+      " LD HL,@w", " LD DE,(@w)", " LD (@w),HL", " PUSH IX", " EX DE,HL", " LDIR", " BIT 3,(IX+@d)", " SET 7,A",
+      " JP NZ,@l", " JR Z,@k", " CALL @l", " RET NC", " DJNZ @k", " IM 2", " LD HL,@l", " LD BC,@l+@n",
+      " LD A,(@l)", " LD HL,@l-@m", " JP @x", " LD A,@x", " CALL ext", " LD HL,IXTAB", " LD A,(IX+eq1)",
+      " JP atabs", " LD HL,atabs+1", " DB @n", " DW @l", " LD A,300", " JR $+2", " ADD A,@l",
+  };
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const int labels = 400;
+  std::string text = " XREF ext\n DEFINE ABS1, SPACE=ROM, ORG=1000H\n SEGMENT ABS1\natabs: NOP\n SEGMENT CODE\n";
+  for (int i = 0; i < 10 * labels; ++i) {
+    if (i % 10 == 0) {
+      text += "L" + std::to_string(i / 10) + (i % 30 == 0 ? ": ; a label line\n" : ":\n");
+      if (i == 500) text += "eq1 EQU 7\nIXTAB: DB 1\n";
+    }
+    std::string line = kForms[next(std::size(kForms))];
+    auto put = [&](const char* mark, const std::string& value) {
+      for (size_t at; (at = line.find(mark)) != std::string::npos;) line.replace(at, 2, value);
+    };
+    put("@d", std::to_string(int(next(201)) - 100));
+    put("@n", std::to_string(next(256)));
+    put("@w", std::to_string(next(65536)));
+    put("@l", "L" + std::to_string(next(labels)));
+    put("@m", "L" + std::to_string(next(labels)));
+    put("@k", "L" + std::to_string(std::min(i / 10 + int(next(2)), labels - 1)));
+    static const char* const kOthers[] = {"eq1", "ext", "atabs", "IXTAB", "L3", "undefined1"};
+    put("@x", kOthers[next(std::size(kOthers))]);
+    text += line + "\n";
+  }
+  int run = 0;
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"-cpu:vexap53", "-list"}, {"-cpu:vexap53", "-nolist", "-nosdiopt"}}) {
+    for (const std::string& mode : {std::string(" .ASSUME ADL=1\n"), std::string(" .ASSUME ADL=0\n")}) {
+      SCOPED_TRACE(switches[1] + mode);
+      std::vector<std::string> counted = switches;
+      counted.push_back("-metrics");
+      const std::string folder = std::to_string(run++);
+      Run kept = assemble("kept_" + folder, mode + text, switches);
+      const std::string kept_listing = read_file(dir_ / ("kept_" + folder) / "t.lst");
+      Run parsed = assemble("parsed_" + folder, mode + text, counted);
+      EXPECT_EQ(kept.status, parsed.status);
+      EXPECT_EQ(kept.messages, parsed.messages);
+      EXPECT_EQ(kept.object, parsed.object);
+      EXPECT_EQ(kept_listing, read_file(dir_ / ("parsed_" + folder) / "t.lst"));
+      EXPECT_FALSE(kept.messages.empty());
+    }
+  }
+}
+
 }  // namespace
