@@ -88,6 +88,11 @@ protected:
         coretest::writeFile(projectFile.string(), xml);
         return projectFile;
     }
+    // The window library found no misuse of itself on the way.
+    static void expectNoToolkitComplaints(const std::string& output) {
+        for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-GObject-WARNING", "GLib-GObject-CRITICAL"})
+            EXPECT_EQ(output.find(complaint), std::string::npos) << output;
+    }
     // Keys to the focused window, one after the other.
     static void keys(const std::vector<std::string>& names) {
         for (const std::string& key : names) guitest::xdotool({"key", "--clearmodifiers", key});
@@ -151,6 +156,7 @@ TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensThePellaDialogAndKee
     EXPECT_NE(saved.find("<ice-events count=\"1\" enable=\"1\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<data>000001A2"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<mask>00000FFF"), std::string::npos) << saved;
+    expectNoToolkitComplaints(ide.output());
 }
 
 // The Tirra emulator's four events: the event system on, event 0's
@@ -205,6 +211,7 @@ TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensTheTirraDialogAndKee
                          "</ice-event>\n<ice-event>\n<data>000000000000</data>"),
               std::string::npos)
         << saved;
+    expectNoToolkitComplaints(ide.output());
 }
 
 }  // namespace
