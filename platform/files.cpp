@@ -437,32 +437,45 @@ std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* b
 }
 
 struct FilePrefetch::State {
+    // A file's state: not started, being read (by a thread or by take()),
+    // read (its bytes in `bytes`, written before the state says so), handed
+    // out.
+    enum : uint8_t { kWaiting, kReading, kRead, kTaken };
     std::vector<std::string> paths;
     size_t largest = 0;
     std::unordered_map<std::string, size_t> index;  // a path's first place in the list
+    std::unique_ptr<std::atomic<uint8_t>[]> state;
+    std::vector<FileBytes> bytes;    // by place; a file's reader owns them until it is read
+    std::atomic<size_t> next{0};     // the next place a thread looks at
+    std::atomic<bool> stop{false};
+    std::atomic<int> waiting{0};     // callers of take() waiting for a file
     std::mutex mutex;
     std::condition_variable ready;
-    std::vector<FileBytes> bytes;  // by place; guarded by mutex
-    size_t done = 0;               // places the thread has finished; guarded by mutex
-    std::atomic<bool> stop{false};
-    std::thread thread;
+    std::vector<std::thread> threads;
 
-    void run() {
-        for (size_t k = 0; k < paths.size() && !stop.load(std::memory_order_relaxed); ++k) {
-            std::shared_ptr<std::string> copy;
-            readFileImage(paths[k], largest, copy);
-            std::lock_guard<std::mutex> lock(mutex);
-            bytes[k] = std::move(copy);
-            done = k + 1;
+    // Reads the file at `place` when nobody has started on it; false when
+    // somebody has.
+    bool read(size_t place) {
+        uint8_t expected = kWaiting;
+        if (!state[place].compare_exchange_strong(expected, kReading)) return false;
+        std::shared_ptr<std::string> copy;
+        readFileImage(paths[place], largest, copy);
+        bytes[place] = std::move(copy);
+        state[place].store(kRead);
+        if (waiting.load() > 0) {
+            // Taken under the lock, so that a waiter between its look at the
+            // state and its wait cannot miss the news.
+            { std::lock_guard<std::mutex> lock(mutex); }
             ready.notify_all();
         }
-        finish();
+        return true;
     }
-    // Nobody waits any longer: what was not read is left to its reader.
-    void finish() {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = paths.size();
-        ready.notify_all();
+    void run() {
+        for (;;) {
+            const size_t place = next.fetch_add(1);
+            if (place >= paths.size() || stop.load(std::memory_order_relaxed)) return;
+            read(place);
+        }
     }
 };
 
@@ -470,19 +483,28 @@ FilePrefetch::FilePrefetch(std::vector<std::string> paths, size_t largest) : sta
     State& s = *state_;
     s.paths = std::move(paths);
     s.largest = largest;
+    s.state = std::make_unique<std::atomic<uint8_t>[]>(s.paths.size());
+    for (size_t k = 0; k < s.paths.size(); ++k) s.state[k].store(State::kWaiting, std::memory_order_relaxed);
     s.bytes.resize(s.paths.size());
     s.index.reserve(s.paths.size());
     for (size_t k = 0; k < s.paths.size(); ++k) s.index.emplace(s.paths[k], k);
-    try {
-        s.thread = std::thread([&s] { s.run(); });
-    } catch (const std::system_error&) {
-        s.finish();  // no thread: every file is read by its reader
+    // A few threads keep ahead of a reader of many small files, each file
+    // being mostly the system's work; with few files one is plenty. A
+    // thread that cannot be made leaves its share to the others, the last
+    // to the reader itself.
+    const size_t threads = s.paths.size() < 64 ? 1 : 3;
+    for (size_t t = 0; t < threads && !s.paths.empty(); ++t) {
+        try {
+            s.threads.emplace_back([&s] { s.run(); });
+        } catch (const std::system_error&) {
+            break;
+        }
     }
 }
 
 FilePrefetch::~FilePrefetch() {
     state_->stop = true;
-    if (state_->thread.joinable()) state_->thread.join();
+    for (auto& t : state_->threads) t.join();
 }
 
 FileBytes FilePrefetch::take(const std::string& path) {
@@ -490,8 +512,14 @@ FileBytes FilePrefetch::take(const std::string& path) {
     auto at = s.index.find(path);
     if (at == s.index.end()) return nullptr;
     const size_t k = at->second;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.ready.wait(lock, [&] { return s.done > k; });
+    if (!s.read(k) && s.state[k].load() == State::kReading) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.waiting.fetch_add(1);
+        s.ready.wait(lock, [&] { return s.state[k].load() != State::kReading; });
+        s.waiting.fetch_sub(1);
+    }
+    uint8_t expected = State::kRead;
+    if (!s.state[k].compare_exchange_strong(expected, State::kTaken)) return nullptr;
     return std::move(s.bytes[k]);
 }
 

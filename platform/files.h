@@ -46,18 +46,19 @@ void skipBuffered(std::FILE* f, size_t n);
 // stream and leave `bytes` empty. Null when the file cannot be opened.
 std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* bytes = nullptr,
                          size_t largest = size_t(64) << 20);
-// Reads the files of a list into memory one after another on a thread of
+// Reads the files of a list into memory in list order on a few threads of
 // its own, ahead of a reader that opens them in the same order: the system's
 // work of opening and reading each file is done while the reader is busy
 // with the ones before it. Only regular files of at most `largest` bytes are
-// read. take() hands a file's bytes out once, waiting for them when the
-// thread has not got that far; it gives null for a path not in the list, a
+// read. take() hands a file's bytes out once: a file no thread has started
+// on is read there and then by the caller (rather than waited for), one
+// being read is waited for; it gives null for a path not in the list, a
 // file that could not be read this way, or one already taken, and the
 // caller then opens the file itself.
 class FilePrefetch {
 public:
     explicit FilePrefetch(std::vector<std::string> paths, size_t largest = size_t(64) << 20);
-    // Stops after the file being read and waits for the thread.
+    // Stops after the files being read and waits for the threads.
     ~FilePrefetch();
     FilePrefetch(const FilePrefetch&) = delete;
     FilePrefetch& operator=(const FilePrefetch&) = delete;

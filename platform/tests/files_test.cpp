@@ -2,10 +2,12 @@
 
 #include "test_util.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -324,4 +326,37 @@ TEST(Files, FilesReadAheadCanBeLetGoUntaken) {
   }
   FilePrefetch none({});
   EXPECT_FALSE(none.take(listed[0]));
+}
+
+// Many files are read ahead on several threads. However the reader takes
+// them, in the list's order, from its end (the files no thread has reached
+// yet are read there and then by the reader), from both ends at once or at
+// random, each is handed out once with the bytes it holds.
+TEST(Files, FilesReadAheadOnSeveralThreadsAreHandedOutInAnyOrder) {
+  TempDir dir;
+  std::vector<std::string> listed, contents;
+  for (int i = 0; i < 100; ++i) {
+    std::string data(size_t(1 + (i * 37) % 3000), '\0');
+    for (size_t k = 0; k < data.size(); ++k) data[k] = char((k * 13 + size_t(i)) % 251);
+    listed.push_back(dir / ("m" + std::to_string(i) + ".obj"));
+    std::ofstream(listed.back(), std::ios::binary) << data;
+    contents.push_back(data);
+  }
+  std::mt19937 random(5);
+  for (int order = 0; order < 4; ++order) {
+    std::vector<size_t> places(listed.size());
+    for (size_t k = 0; k < places.size(); ++k) places[k] = k;
+    if (order == 1) std::reverse(places.begin(), places.end());
+    if (order == 2)
+      for (size_t k = 0; k < places.size(); ++k) places[k] = k % 2 ? places.size() - 1 - k / 2 : k / 2;
+    if (order == 3) std::shuffle(places.begin(), places.end(), random);
+    FilePrefetch ahead(listed);
+    for (size_t k : places) {
+      FileBytes b = ahead.take(listed[k]);
+      ASSERT_TRUE(b) << "order " << order << ", file " << k;
+      EXPECT_EQ(*b, contents[k]) << "order " << order << ", file " << k;
+    }
+    for (size_t k : {size_t(0), places.size() / 2, places.size() - 1})
+      EXPECT_FALSE(ahead.take(listed[k])) << "order " << order << ", file " << k << " a second time";
+  }
 }

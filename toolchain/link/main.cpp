@@ -2,8 +2,12 @@
 #include <iostream>
 
 #include "link.h"
+#include "heap.h"
 
 int main(int argc, char** argv) {
+    // A link of many modules builds up megabytes of small objects: taken
+    // in large pages, not a small page at a time.
+    velmora::platform::preferLargePages(size_t(32) << 20);
     // The context owns every module, variable and binding of the link. The
     // end of the process gives all of that memory back at once, so it is not
     // taken apart piece by piece first: the context is never destroyed (it
@@ -14,6 +18,9 @@ int main(int argc, char** argv) {
     try {
         velmora::link::link_main(*link, args);
     } catch (const velmora::link::LinkExit& e) {
+        // A link that ends early may still be reading its objects ahead:
+        // those threads end before the program does.
+        link->lib.end_prefetch();
         std::cout.flush();
         return velmora::link::exit_code(e.status);
     }
