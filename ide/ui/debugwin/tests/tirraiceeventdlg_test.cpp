@@ -12,9 +12,7 @@
 #include "iceevents.h"
 #include "tirraiceeventdlg.h"
 #include "trace_fixture.h"
-#include "xcore.h"
 #include "xpromptrouter.h"
-#include "xsupportswitch.h"
 
 using namespace tracetest;
 using namespace TirraIceEventIds;
@@ -95,16 +93,6 @@ public:
         selected = position;
         dlg.onSelectionChange();
     }
-};
-
-// The core services' objects held for the scope (the support switches
-// live with them).
-struct CoreHold {
-    CoreHold() : core(Core::acquire()) {}
-    ~CoreHold() { Core::release(); }
-    CoreHold(const CoreHold&) = delete;
-    CoreHold& operator=(const CoreHold&) = delete;
-    Core* core;
 };
 
 // Answers the dialog's question and keeps what was asked.
@@ -643,8 +631,7 @@ TEST_F(TirraEventDialog, RawViewWithTheSupportSwitch) {
         std::ofstream tools(env.install.root / "config" / "Tirra_tools.ini", std::ios::app);
         tools << "\n[SupportSwitches]\nIceEvents=1\n";
     }
-    CoreHold core;
-    core.core->getSupportSwitchMgr()->load();
+    // Nobody asked for the switches' manager before: the dialog does.
     events->setEnabled(true);
     init();
     EXPECT_TRUE(view.isShown(kExpand));

@@ -214,4 +214,55 @@ TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensTheTirraDialogAndKee
     expectNoToolkitComplaints(ide.output());
 }
 
+// With the support switch "IceEvents" on in the family's tools file the
+// Tirra dialog offers ">>" (the last stop of the keyboard while the window
+// is collapsed): it opens the raw view below the buttons, whose Update
+// shows the current event's bytes and action bits; Escape leaves the
+// project's events as they were.
+TEST_F(EventDialogProgramTest, WithTheSupportSwitchTheTirraDialogShowsTheEventsRawBytes) {
+    const fs::path home = makeInstallation("Tirra");
+    const fs::path tools = home / "config/Tirra_tools.ini";
+    fs::remove(tools);
+    coretest::writeFile(tools.string(),
+                        coretest::readFile((fs::path(VELMORA_BUILD_DIR) / "config/Draxi_tools.ini").string()) +
+                            "\nIceEvents=1\n");
+    const fs::path projectFile = makeProject();
+    guitest::Program ide;
+    std::vector<std::string> env = environment();
+    env.push_back("VELMORA_HOME=" + home.string());
+    ASSERT_TRUE(ide.start((home / "bin/velmoraide").string(), {projectFile.string()}, env));
+    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    ASSERT_TRUE(splashGone());
+
+    const std::string dialog = openEventDialog(window);
+    ASSERT_FALSE(dialog.empty()) << ide.output();
+    int x = 0, y = 0, width = 0, collapsed = 0, expanded = 0;
+    ASSERT_TRUE(guitest::windowGeometry(dialog, x, y, width, collapsed));
+    guitest::saveScreenshot("tirra-events-04-support-switch");
+    // ">>", then on from the raw view's Update round to Enable event system.
+    guitest::xdotool({"windowfocus", "--sync", dialog});
+    keys({"shift+Tab", "space"});
+    EXPECT_TRUE(guitest::waitFor(
+        [&] { return guitest::windowGeometry(dialog, x, y, width, expanded) && expanded > collapsed; }, 20000))
+        << collapsed << " " << expanded;
+    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "Tab", "Tab", "space", "Tab"});
+    guitest::xdotool({"type", "--delay", "40", "1A2"});
+    // Back from the mask past the top of the window to Update.
+    keys({"Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    keys({"shift+Tab", "shift+Tab", "shift+Tab"});
+    EXPECT_EQ(copiedText("0000000001A2"), "0000000001A2");
+    keys({"Tab"});
+    EXPECT_EQ(copiedText("000000000FFF"), "000000000FFF");
+    keys({"Tab"});
+    EXPECT_EQ(copiedText("00000000"), "00000000");
+    guitest::saveScreenshot("tirra-events-05-raw-view");
+    keys({"Escape"});
+    ASSERT_TRUE(guitest::windowGone("^Trace and Event System$", 20000));
+
+    EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
+    EXPECT_EQ(coretest::readFile(projectFile.string()).find("<data>0000000001A2"), std::string::npos);
+    expectNoToolkitComplaints(ide.output());
+}
+
 }  // namespace
