@@ -186,8 +186,6 @@ struct LineMemo : AsmExtension {
     int tree = -1;      // into Shape::trees (-1: none), a tree over the names' stand-ins
   };
   struct Shape {
-    uint64_t hash = 0;
-    uint32_t setting = 0;
     std::string key;
     bool never = false;  // its lines are parsed: they can never be kept
     std::vector<Field> fields;
@@ -196,7 +194,17 @@ struct LineMemo : AsmExtension {
     int32_t instruction = -1;
     SettlePlan plan;  // its number fields' settling (count 0: none)
   };
-  std::vector<Shape> shapes = std::vector<Shape>(2 * kMostShapes);  // open addressing, half full at most
+  // The shapes in the order they were kept, found through a table of their
+  // hashes (open addressing, half full at most): a look-up reads a shape
+  // only when its hash and setting are the line's, and the many lines whose
+  // own text has no shape find the empty slot in a small table.
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t setting = 0;
+    int32_t shape = -1;  // into shapes (-1: empty)
+  };
+  std::vector<Slot> slots = std::vector<Slot>(2 * kMostShapes);
+  std::vector<Shape> shapes;  // kMostShapes reserved: a shape stays where it is
   size_t used = 0;
   // The line being looked at: its shape's key, its integers and where they
   // start.
@@ -224,6 +232,7 @@ struct LineMemo : AsmExtension {
   std::vector<ItemField> fields;
   int32_t instruction = -1;
   LineMemo() {
+    shapes.reserve(kMostShapes);
     for (int k = 0; k < kMostIntegers; ++k) {
       stand_in[k] = std::make_unique<SymbolEntry>();
       stand_in[k]->name = std::string(1, kMarker) + char('0' + k);
@@ -379,12 +388,25 @@ template <bool names>
 }
 
 // The slot of the shape, or the empty slot it would take.
-LineMemo::Shape& memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
-  const size_t mask = memo.shapes.size() - 1;
+LineMemo::Slot& memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
+  const size_t mask = memo.slots.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    LineMemo::Shape& sh = memo.shapes[i];
-    if (sh.key.empty() || (sh.hash == hash && sh.setting == setting && sh.key == memo.key)) return sh;
+    LineMemo::Slot& slot = memo.slots[i];
+    if (slot.shape < 0) return slot;
+    if (slot.hash == hash && slot.setting == setting && memo.shapes[size_t(slot.shape)].key == memo.key) return slot;
   }
+}
+
+// The shape of a slot found empty, made (no shape is added while a line is
+// parsed, and a line adds one at most: the slot found before is free).
+LineMemo::Shape& new_shape(LineMemo& memo, LineMemo::Slot& slot, uint64_t hash, uint32_t setting) {
+  slot.hash = hash;
+  slot.setting = setting;
+  slot.shape = int32_t(memo.shapes.size());
+  LineMemo::Shape& shape = memo.shapes.emplace_back();
+  shape.key = memo.key;
+  ++memo.used;
+  return shape;
 }
 
 // Whether the parse reads the label (or name not yet defined) as it reads
@@ -733,9 +755,9 @@ void parse_statement_line(AsmContext& cx) {
   }
   const uint32_t setting = line_setting(cx);
   uint64_t hash = text_hash(memo.key, setting);
-  LineMemo::Shape* slot = &memo_slot(memo, hash, setting);
+  LineMemo::Slot* slot = &memo_slot(memo, hash, setting);
   // A line whose own shape is not kept may have one with names.
-  if (slot->key.empty() && may_have_names(cx)) {
+  if (slot->shape < 0 && may_have_names(cx)) {
     if (line_shape<true>(cx, memo) && memo.names > 0) {
       hash = text_hash(memo.key, setting);
       slot = &memo_slot(memo, hash, setting);
@@ -743,8 +765,8 @@ void parse_statement_line(AsmContext& cx) {
       line_shape<false>(cx, memo);  // the line's own shape again
     }
   }
-  LineMemo::Shape& known = *slot;
-  if (!known.key.empty()) {
+  if (slot->shape >= 0) {
+    const LineMemo::Shape& known = memo.shapes[size_t(slot->shape)];
     if (!known.never && memo.names == 0 && close_numbers_of_shape(cx, memo, known)) {
       cx.operand_number = 1;
       return;
@@ -779,11 +801,7 @@ void parse_statement_line(AsmContext& cx) {
   // often one of its own (a label): it takes no place.
   auto never = [&] {
     if (memo.captures == 0 && memo.integers == 0 && memo.names == 0) return;
-    known.hash = hash;
-    known.setting = setting;
-    known.key = memo.key;
-    known.never = true;
-    ++memo.used;
+    new_shape(memo, *slot, hash, setting).never = true;
   };
   if (memo.captures != 1 || !cx.line_plain) return never();
   if (cx.message_calls != messages || cx.errors != errors || cx.warnings != warnings) return;
@@ -804,16 +822,12 @@ void parse_statement_line(AsmContext& cx) {
     if (!shape_fields(memo, shape, memo.fields)) return never();
     if (!shape_gives(cx, memo, shape, parsed)) return never();
   }
-  // No shape is added while a line is parsed: the slot found before is free.
-  known.hash = hash;
-  known.setting = setting;
-  known.key = memo.key;
+  LineMemo::Shape& known = new_shape(memo, *slot, hash, setting);
   known.fields = std::move(shape.fields);
   known.programs = std::move(shape.programs);
   known.trees = std::move(shape.trees);
   known.instruction = shape.instruction;
   plan_shape(known);
-  ++memo.used;
 }
 
 namespace {
