@@ -136,10 +136,16 @@ SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
 
 const std::vector<SymbolEntry*>& symbols_in_walk_order(AsmContext& cx) {
   if (cx.walk_order_of != cx.symbols_added) {
-    cx.walk_order.clear();
-    cx.walk_order.reserve(cx.symbols_added);
-    for (SymbolEntry* head : cx.buckets)
-      for (SymbolEntry* s = head; s; s = s->next) cx.walk_order.push_back(s);
+    // Every entry of the store is chained in its bucket, newest first: the
+    // store read in the order the entries were made (straight through
+    // memory, not chain by chain) gives each its place, counted from the
+    // end of its bucket's run.
+    uint32_t end[AsmContext::kBuckets] = {};
+    cx.symbol_store.for_each([&](const SymbolEntry& s) { ++end[s.bucket]; });
+    uint32_t at = 0;
+    for (uint32_t& e : end) e = at += e;
+    cx.walk_order.assign(cx.symbol_store.size(), nullptr);
+    cx.symbol_store.for_each([&](SymbolEntry& s) { cx.walk_order[--end[s.bucket]] = &s; });
     cx.walk_order_of = cx.symbols_added;
   }
   return cx.walk_order;
