@@ -5,18 +5,31 @@
 // pseudo register and per fixed register some class may take, each with
 // the instruction ranges over which it is live and a weighted use count.
 // Two records interfere when their ranges overlap and some class could put
-// them in the same register. The pseudo registers are coloured one at a
-// time, most expensive first, into the first fixed register that none of
-// their coloured neighbours holds and that keeps their pairing relations
-// (the two halves of a 16-bit value sit in B-C, D-E or H-L). When none is
-// free the allocator rewrites a pseudo register that only moves values into
-// frame memory operands, or takes a neighbour's register and keeps both
-// values apart with spill and unspill code around the instructions that
-// need them. Spill slots lie below the locals; the frame grows by them.
+// them in the same register, unless a copy joins them and they hold one
+// value wherever both live. The pseudo registers are coloured one at a
+// time, those with the densest uses first (see gcolor()), into a fixed
+// register that none of their coloured neighbours holds and that keeps
+// their pairing relations (the two halves of a 16-bit value sit in B-C, D-E
+// or H-L): the register their copies join most, else the first free one.
+// When none is free the allocator rewrites a pseudo register that only
+// moves values into frame memory operands, or takes a neighbour's register
+// and keeps both values apart with spill and unspill code around the
+// instructions that need them. Spill slots lie below the locals; the frame
+// grows by them.
+//
+// A value whose bytes code reads on its own (the B and C of a 24-bit
+// value, each a pseudo register related to it as its SON) is coloured with
+// its bytes as one family, over every instruction where one of them lives:
+// the bytes take their places in the value's register, and when the value
+// waits in a slot, so do they, every read of the value as a whole or of a
+// byte reloading what it reads.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "interference.h"
 #include "phases.h"
 
 namespace velmora::cg {
@@ -33,6 +46,14 @@ struct Colouring {
   CgOptimizer& o;
   std::vector<CgRegisterUse*> pseudo;  // most expensive first
   std::vector<CgRegisterUse*> all;     // the main list as colouring found it, then the pseudo list
+  // Each pseudo register's record.
+  std::unordered_map<const CgRegister*, CgRegisterUse*> recordOf;
+  // The families (find_families): each member's head, each head's members.
+  std::unordered_map<const CgRegisterUse*, CgRegisterUse*> familyOf;
+  std::unordered_map<const CgRegisterUse*, std::vector<CgRegisterUse*>> familyMembers;
+  // The pseudo registers each one is copied into or from, where the two
+  // hold one value wherever both live: they need no two registers.
+  std::unordered_map<const CgRegisterUse*, std::vector<CgRegisterUse*>> copyPartners;
   // The pseudo registers coloured through spill code: each one's value
   // lives in its slot and is in its register only at its own instructions.
   std::unordered_set<const CgRegisterUse*> slotHomes;
@@ -66,9 +87,74 @@ CgRegister* relation_target(const CgRegister* r, int kind) {
 }
 
 CgRegisterUse* record_of(Colouring& k, const CgRegister* r) {
-  for (CgRegisterUse* u : k.pseudo)
-    if (u->reg == r) return u;
-  return nullptr;
+  auto at = k.recordOf.find(r);
+  return at == k.recordOf.end() ? nullptr : at->second;
+}
+
+bool is_temp32(const CgRegister* r) { return r->pclass && r->pclass->index == kTemp32; }
+
+// A family: pseudo registers joined by SON and PARENT relations, a value
+// and the bytes of it that are read on their own (the B and C of a 24-bit
+// value), and further values those bytes are bytes of (a copy of the value
+// that the bytes were first made of). The relations put every byte into
+// its place in its parent's register, so every value of a family takes
+// the same register: the family is coloured once, through its first value
+// (its head), over the instructions where any of its registers lives.
+bool in_families(const CgRegister* r) { return r && r->kind == 3 && !is_temp32(r); }
+
+CgRegisterUse* family_head(const Colouring& k, const CgRegisterUse* u) {
+  auto at = k.familyOf.find(u);
+  return at == k.familyOf.end() ? nullptr : at->second;
+}
+const std::vector<CgRegisterUse*>* family_members(const Colouring& k, const CgRegisterUse* u) {
+  const CgRegisterUse* head = family_head(k, u);
+  auto at = head ? k.familyMembers.find(head) : k.familyMembers.end();
+  return at == k.familyMembers.end() ? nullptr : &at->second;
+}
+// Whether some relation makes r a value whose bytes are registers of theirs.
+bool has_pseudo_son(const CgRegister* r) {
+  for (CgRelation* rel = r->relations; rel; rel = rel->next)
+    if (rel->kind == SON && in_families(rel->target)) return true;
+  return false;
+}
+
+void find_families(Colouring& k, const std::vector<CgRegisterUse*>& records) {
+  std::unordered_map<const CgRegisterUse*, const CgRegisterUse*> up;
+  auto find = [&](const CgRegisterUse* u) {
+    while (up.count(u) && up[u] != u) u = up[u] = up[up[u]];
+    return u;
+  };
+  for (CgRegisterUse* u : records) {
+    if (!is_pseudo_record(u) || !in_families(u->reg)) continue;
+    up.emplace(u, u);
+    for (CgRelation* rel = u->reg->relations; rel; rel = rel->next) {
+      if ((rel->kind != SON && rel->kind != PARENT) || !in_families(rel->target)) continue;
+      CgRegisterUse* t = record_of(k, rel->target);
+      if (!t) continue;
+      up.emplace(t, t);
+      const CgRegisterUse *a = find(u), *b = find(t);
+      if (a != b) up[b] = a;
+    }
+  }
+  // The head: the first value with bytes of its own, in the records' order.
+  std::unordered_map<const CgRegisterUse*, CgRegisterUse*> headOf;
+  for (CgRegisterUse* u : records)
+    if (up.count(u) && has_pseudo_son(u->reg)) headOf.emplace(find(u), u);
+  for (CgRegisterUse* u : records) {
+    if (!up.count(u)) continue;
+    auto head = headOf.find(find(u));
+    if (head == headOf.end()) continue;
+    k.familyOf[u] = head->second;
+    k.familyMembers[head->second].push_back(u);
+  }
+  for (auto it = k.familyMembers.begin(); it != k.familyMembers.end();) {
+    if (it->second.size() > 1) {
+      ++it;
+      continue;
+    }
+    k.familyOf.erase(it->first);
+    it = k.familyMembers.erase(it);
+  }
 }
 
 bool meets(const uint8_t* a, const uint8_t* b) {
@@ -78,15 +164,6 @@ bool meets(const uint8_t* a, const uint8_t* b) {
 }
 
 // --- interference
-
-void add_edge(CgRegisterUse* p, CgRegisterUse* s) {
-  CgInterference** at = &p->interferences;
-  while (*at) {
-    if ((*at)->use == s) return;
-    at = &(*at)->next;
-  }
-  *at = new CgInterference{s, nullptr};
-}
 
 // The register a record stands for: its fixed register, or the pseudo
 // register's own number.
@@ -98,7 +175,7 @@ int record_register(const CgRegisterUse* u) { return is_pseudo_record(u) ? regis
 // and the copy goes. Every overlap must be a single such instruction.
 // A fixed record's register stands for its whole pair as well (the records
 // of H and L meet a value copied into HL).
-bool meet_only_at_copies(CgContext& cx, const CgRegisterUse* a, const CgRegisterUse* b) {
+bool meet_only_at_copies(CgContext& cx, const CgRegisterUse* a, const CgRegisterUse* b, RangeIndexes& indexes) {
   const int ra = record_register(a), rb = record_register(b);
   auto pair_of = [&](const CgRegisterUse* u, int r) {
     if (is_pseudo_record(u)) return r;
@@ -108,21 +185,86 @@ bool meet_only_at_copies(CgContext& cx, const CgRegisterUse* a, const CgRegister
   const int pa = pair_of(a, ra), pb = pair_of(b, rb);
   auto names = [](int reg, int r, int p) { return reg == r || reg == p; };
   bool met = false;
-  for (const CgLiveRange* x = a->ranges; x; x = x->next)
-    for (const CgLiveRange* y = b->ranges; y; y = y->next) {
-      const int lo = std::max(x->first->number, y->first->number), hi = std::min(x->last->number, y->last->number);
-      if (hi < lo) continue;
-      if (hi != lo) return false;
-      CgInstr* c = x->first->number == lo ? x->first : y->first;
-      if (c->number != lo || c->kind != CgInstr::Instruction || !is_machine_instruction(c) ||
-          instruction_id(c) != ins::LD || c->operandCount != 2 || !is_register_operand(c->operands[0]) ||
-          !is_register_operand(c->operands[1]))
-        return false;
+  // Each pair of ranges that meet (in no particular order: any that fails decides).
+  const bool failed = indexes.meeting_pairs(a, b, [&](const CgLiveRange* x, const CgLiveRange* y) {
+    const int lo = std::max(x->first->number, y->first->number), hi = std::min(x->last->number, y->last->number);
+    if (hi != lo) return true;
+    CgInstr* c = x->first->number == lo ? x->first : y->first;
+    if (c->number != lo || c->kind != CgInstr::Instruction || !is_machine_instruction(c) ||
+        instruction_id(c) != ins::LD || c->operandCount != 2 || !is_register_operand(c->operands[0]) ||
+        !is_register_operand(c->operands[1]))
+      return true;
+    const int to = register_of(c->operands[0]), from = register_of(c->operands[1]);
+    if (!((names(to, ra, pa) && names(from, rb, pb)) || (names(to, rb, pb) && names(from, ra, pa)))) return true;
+    met = true;
+    return false;
+  });
+  return !failed && met;
+}
+
+// Whether u is a plain value: no bytes of its own, no pair it is part of,
+// no pairing with a neighbour.
+bool stands_alone(const CgRegisterUse* u) {
+  for (CgRelation* rel = u->reg->relations; rel; rel = rel->next)
+    if (rel->kind == SON || rel->kind == PARENT) return false;
+  return !has_pairing_relation(u->reg);
+}
+
+// The pairs of pseudo registers that a copy joins (LD a,b) and that hold
+// the same value wherever both are live: every instruction where their
+// ranges overlap writes neither, but for a copy of one into the other. A
+// copy's destination that is only read while its source lives on (the
+// operand of ADD HL,rr copied from a loop's counter) then shares the
+// source's register, and the copy goes.
+void find_copy_partners(Colouring& k) {
+  CgContext& cx = k.cx;
+  std::vector<std::pair<CgRegisterUse*, CgRegisterUse*>> pairs;
+  auto pseudo_record = [&](const CgOperandImage* o) -> CgRegisterUse* {
+    if (!is_register_operand(o) || o->reg->kind != 3) return nullptr;
+    return record_of(k, o->reg);
+  };
+  for (CgInstr* c = cx.sections[cx.current].first; c; c = c->next) {
+    if (c->kind != CgInstr::Instruction || instruction_id(c) != ins::LD || c->operandCount != 2) continue;
+    CgRegisterUse* a = pseudo_record(c->operands[0]);
+    CgRegisterUse* b = pseudo_record(c->operands[1]);
+    if (!a || !b || a == b || width_of(a->reg) != width_of(b->reg) || !stands_alone(a) || !stands_alone(b)) continue;
+    const uint8_t *ca = class_set(a->reg), *cb = class_set(b->reg);
+    if (!ca || !cb || !meets(ca, cb)) continue;
+    pairs.emplace_back(std::min(a, b), std::max(a, b));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  RegisterSet read(k.o.setBytes), written(k.o.setBytes);
+  for (auto [a, b] : pairs) {
+    const int na = register_number(a->reg), nb = register_number(b->reg);
+    auto is_copy_between = [&](CgInstr* c) {
+      if (c->kind != CgInstr::Instruction || instruction_id(c) != ins::LD || c->operandCount != 2) return false;
       const int to = register_of(c->operands[0]), from = register_of(c->operands[1]);
-      if (!((names(to, ra, pa) && names(from, rb, pb)) || (names(to, rb, pb) && names(from, ra, pa)))) return false;
-      met = true;
-    }
-  return met;
+      return is_register_operand(c->operands[0]) && is_register_operand(c->operands[1]) &&
+             ((to == na && from == nb) || (to == nb && from == na));
+    };
+    bool same = true;
+    for (const CgLiveRange* x = a->ranges; x && same; x = x->next)
+      for (const CgLiveRange* y = b->ranges; y && same; y = y->next) {
+        const int lo = std::max(x->first->number, y->first->number), hi = std::min(x->last->number, y->last->number);
+        if (hi < lo) continue;
+        CgInstr* c = x->first->number >= y->first->number ? x->first : y->first;
+        for (; c && c->number <= hi && same; c = c->next) {
+          if (c->number < lo || !is_machine_instruction(c) || is_copy_between(c)) continue;
+          uint32_t access = 0;
+          register_sets(cx, c, &read, &written, &access);
+          if (written.test(na) || written.test(nb)) same = false;
+        }
+      }
+    if (!same) continue;
+    k.copyPartners[a].push_back(b);
+    k.copyPartners[b].push_back(a);
+  }
+}
+
+bool copy_partners(const Colouring& k, const CgRegisterUse* a, const CgRegisterUse* b) {
+  auto at = k.copyPartners.find(a);
+  return at != k.copyPartners.end() && std::find(at->second.begin(), at->second.end(), b) != at->second.end();
 }
 
 // The edges of all 18 classes at once: p -> s for the first class by which
@@ -153,25 +295,11 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
       }
     }
   }
-  // Each record's span, from the lowest first to the highest last number of
-  // its ranges: two records whose spans do not meet have no range that
-  // overlaps, so they are compatible without comparing their ranges.
-  std::vector<std::pair<int, int>> span(n, {1, 0});
-  for (size_t i = 0; i < n; ++i)
-    for (const CgLiveRange* r = records[i]->ranges; r; r = r->next) {
-      auto& [lo, hi] = span[i];
-      if (lo > hi) {
-        lo = r->first->number;
-        hi = r->last->number;
-      } else {
-        lo = std::min(lo, r->first->number);
-        hi = std::max(hi, r->last->number);
-      }
-    }
-  auto apart = [&](size_t i, size_t j) {
-    return span[i].first > span[i].second || span[j].first > span[j].second || span[i].second < span[j].first ||
-           span[j].second < span[i].first;
-  };
+  // Records none of whose ranges meet are compatible: each record is
+  // compared only with those whose ranges meet its own (in the records'
+  // order, as a walk over all of them would).
+  const std::vector<std::vector<uint32_t>> meeting = meeting_records(records);
+  RangeIndexes indexes;
   struct Edge {
     int cls;
     size_t s;
@@ -181,16 +309,25 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
     if (!relevant[i]) continue;
     bool pseudoP = is_pseudo_record(records[i]);
     edges.clear();
-    for (size_t j = 0; j < n; ++j) {
-      if (j == i) continue;
+    for (size_t j : meeting[i]) {
       uint32_t qualifies = is_pseudo_record(records[j]) ? asPseudo[j] : (pseudoP ? asFixed[j] : 0);
       uint32_t both = relevant[i] & qualifies;
-      if (!both || apart(i, j) || ranges_compatible(records[i], records[j])) continue;
-      if (pseudoP != is_pseudo_record(records[j]) && meet_only_at_copies(cx, records[i], records[j])) continue;
+      if (!both || indexes.compatible(records[i], records[j])) continue;
+      if (pseudoP != is_pseudo_record(records[j]) && meet_only_at_copies(cx, records[i], records[j], indexes)) continue;
+      if (pseudoP && copy_partners(k, records[i], records[j])) continue;
       edges.push_back({__builtin_ctz(both), j});
     }
     std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.cls < b.cls; });
-    for (const Edge& e : edges) add_edge(records[i], records[e.s]);
+    // As add_edge for each in turn: every neighbour once, after those the
+    // record has, without a walk over its list per edge.
+    std::unordered_set<const CgRegisterUse*> has;
+    CgInterference** tail = &records[i]->interferences;
+    for (; *tail; tail = &(*tail)->next) has.insert((*tail)->use);
+    for (const Edge& e : edges) {
+      if (!has.insert(records[e.s]).second) continue;
+      *tail = new CgInterference{records[e.s], nullptr};
+      tail = &(*tail)->next;
+    }
     // A pair whose parts never live together need not sit in neighbouring
     // registers.
     CgRegister* r = records[i]->reg;
@@ -299,18 +436,44 @@ void take_fixed(CgContext& cx, CgRegister* r, int n) {
   register_model_changed();
 }
 
+bool is_son_of(const CgRegister* son, const CgRegister* parent) {
+  for (CgRelation* rel = parent->relations; rel; rel = rel->next)
+    if (rel->kind == SON && rel->target == son) return true;
+  return false;
+}
+// Which of a pair of bytes of `parent` a son is: 1 the high one (its NEXT
+// is a son of the same parent: B of BC), 0 the low one (its PREVIOUS is:
+// C), -1 neither.
+int byte_position(const CgRegister* son, const CgRegister* parent) {
+  for (CgRelation* rel = son->relations; rel; rel = rel->next) {
+    if (rel->kind == NEXT && rel->target && is_son_of(rel->target, parent)) return 1;
+    if (rel->kind == PREVIOUS && rel->target && is_son_of(rel->target, parent)) return 0;
+  }
+  return -1;
+}
+
 void colour_related(Colouring& k, CgRegister* r, int n, int depth) {
   CgContext& cx = k.cx;
   if (depth > 8) return;
-  CgRelation* cursor = cx.registers[n].relations;
+  CgRegister* fixedR = &cx.registers[n];
+  CgRelation* cursor = fixedR->relations;
   for (CgRelation* rel = r->relations; rel; rel = rel->next) {
     if (rel->kind != PARENT && rel->kind != SON) continue;
     CgRelation* match = cursor;
     while (match && match->kind != rel->kind) match = match->next;
     if (!match) return;
     CgRegister* t = rel->target;
-    if (t && t->kind == 3 && !(t->pclass && t->pclass->index == kTemp32) && match->target) {
-      int fixed = register_number(match->target);
+    CgRelation* byPlace = nullptr;
+    // A byte of a pair takes the same byte of the fixed pair, whatever the
+    // order the two lists name them in.
+    if (rel->kind == SON && t) {
+      const int place = byte_position(t, r);
+      for (CgRelation* f = fixedR->relations; f && place >= 0 && !byPlace; f = f->next)
+        if (f->kind == SON && f->target && byte_position(f->target, fixedR) == place) byPlace = f;
+    }
+    CgRelation* to = byPlace ? byPlace : match;
+    if (t && t->kind == 3 && !(t->pclass && t->pclass->index == kTemp32) && to->target) {
+      int fixed = register_number(to->target);
       take_fixed(cx, t, fixed);
       bitset_set(cx.used_registers, fixed);
       if (CgRegisterUse* u = record_of(k, t)) {
@@ -495,25 +658,10 @@ CgInstr* after_spill_code(const Colouring& k, CgInstr* c) {
   return e;
 }
 
-bool in_range_of(const CgRegisterUse* u, const CgInstr* c) {
-  for (CgLiveRange* r = u ? u->ranges : nullptr; r; r = r->next)
-    if (r->first->number <= c->number && r->last->number > c->number) return true;
-  return false;
-}
-
 CgRegisterUse* fixed_record(Colouring& k, int n) {
   for (CgRegisterUse* u = k.o.uses; u; u = u->next)
     if (u->number == n && is_fixed_record(u)) return u;
   return nullptr;
-}
-
-// Whether u's value is in its register at c, which lies in one of u's
-// ranges. A value coloured through spill code is in its register only at
-// its own instructions, around which its moves stand; at any other
-// instruction it waits in its slot. `namesR` says whether c names a fixed
-// register over the one in question (it may then be one of u's own).
-bool holds_value_at(const Colouring& k, const CgRegisterUse* u, const CgInstr* c, bool namesR) {
-  return in_range_of(u, c) && (namesR || !k.slotHomes.count(u));
 }
 
 // The fixed registers R is made of or is part of.
@@ -523,47 +671,68 @@ RegisterSet registers_over(CgContext& cx, int R) {
   return over;
 }
 
-// Whether a pseudo register coloured before p has its value in R across
-// c: in R itself, in a part of R or in a register R is part of. The
-// neighbour whose register p takes is not the only value R may hold: with
-// p in E, a value coloured into DE loses its low byte when p is written.
-// (The fixed registers' own records cover their parts and the pairs they
-// make.)
-bool coloured_value_in(Colouring& k, CgRegisterUse* p, int R, const CgInstr* c, bool namesR) {
-  RegisterSet overlapping = registers_over(k.cx, R);
-  for (CgInterference* x = p->interferences; x; x = x->next) {
-    const CgRegisterUse* nb = x->use;
-    if (nb != p && nb->reg && nb->reg->kind == 5 && overlapping.test(nb->number) && holds_value_at(k, nb, c, namesR))
-      return true;
+// Where some of a set of records live: the instruction numbers n with
+// first <= n < last in one of their ranges, by a
+// binary search over the ranges sorted by their first instruction, so that
+// spill code along a long life asks it at every instruction without a walk
+// over every neighbour's every range.
+class Lives {
+ public:
+  void add(const CgRegisterUse* u) {
+    for (const CgLiveRange* r = u ? u->ranges : nullptr; r; r = r->next)
+      if (r->first && r->last) spans_.emplace_back(r->first->number, r->last->number);
+    ready_ = false;
   }
-  return false;
-}
+  bool at(const CgInstr* c) {
+    if (!ready_) {
+      std::sort(spans_.begin(), spans_.end());
+      highest_.resize(spans_.size());
+      int h = INT32_MIN;
+      for (size_t i = 0; i < spans_.size(); ++i) highest_[i] = h = std::max(h, spans_[i].second);
+      ready_ = true;
+    }
+    const int n = c->number;
+    auto end = std::upper_bound(spans_.begin(), spans_.end(), std::pair<int, int>{n, INT32_MAX});
+    return end != spans_.begin() && highest_[size_t(end - spans_.begin()) - 1] > n;
+  }
+
+ private:
+  std::vector<std::pair<int, int>> spans_;
+  std::vector<int> highest_;  // the latest end among the spans up to each
+  bool ready_ = true;
+};
 
 // The part of R that c reads (or writes, given the written set), with its
 // offset into the slots; -1 for none. A slot's offset counts from the
 // highest byte down (a move of w bits to slot s reaches the w bits below
 // the frame minus s), so in R's slot the low byte (C of BC) lies at offset
 // bytes(R) - 1 and the byte above it (B) at bytes(R) - 2.
-int partial_register(Colouring& k, const RegisterSet& read, CgRegister* pr, CgRegisterUse* d, int R, int* offset) {
+int partial_register(Colouring& k, const RegisterSet& read, const std::vector<CgRegister*>& values, CgRegisterUse* d,
+                     int R, int* offset) {
   CgContext& cx = k.cx;
   const int bytes = width_of(&cx.registers[R]) / unit(cx);
-  CgRegister* x = pr;
-  if (x && x->kind == 5 && d) x = register_by_number(cx, d->previous);
   CgRegister* fixedR = &cx.registers[R];
-  for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next) {
-    if (rel->kind != SON || !rel->target || !read.test(register_number(rel->target))) continue;
-    CgRegister* s0 = relation_target(fixedR, SON);
-    if (!s0) return -1;
-    if (find_relation(rel->target, NEXT)) {
-      *offset = bytes - 2;
-      return register_number(s0);
-    }
-    CgRegister* partner = relation_target(s0, NEXT);
-    if (!partner) partner = relation_target(s0, ATTACH);
-    if (!partner) internal_error(cx, 12, 4);
-    if (find_relation(rel->target, PREVIOUS)) {
-      *offset = bytes - 1;
-      return register_number(partner);
+  for (CgRegister* x : values) {
+    if (x && x->kind == 5 && d) x = register_by_number(cx, d->previous);
+    for (CgRelation* rel = x ? x->relations : nullptr; rel; rel = rel->next) {
+      if (rel->kind != SON || !rel->target || !read.test(register_number(rel->target))) continue;
+      const int place = byte_position(rel->target, x);
+      CgRegister* s0 = nullptr;
+      for (CgRelation* f = fixedR->relations; f && !s0; f = f->next)
+        if (f->kind == SON && f->target && byte_position(f->target, fixedR) == 1) s0 = f->target;
+      if (!s0) s0 = relation_target(fixedR, SON);
+      if (!s0) return -1;
+      if (place == 1 || (place < 0 && find_relation(rel->target, NEXT))) {
+        *offset = bytes - 2;
+        return register_number(s0);
+      }
+      CgRegister* partner = relation_target(s0, NEXT);
+      if (!partner) partner = relation_target(s0, ATTACH);
+      if (!partner) internal_error(cx, 12, 4);
+      if (place == 0 || find_relation(rel->target, PREVIOUS)) {
+        *offset = bytes - 1;
+        return register_number(partner);
+      }
     }
   }
   return -1;
@@ -616,9 +785,63 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int who
   CgOptimizer& o = k.o;
   o.spilled = true;
   k.slotHomes.insert(p);
+  // The values of p's family (p and any copy its bytes also belong to)
+  // and their bytes all live in the slot.
+  std::vector<CgRegister*> values = {p->reg};
+  std::vector<int> valueNumbers = {register_number(p->reg)};
+  if (const std::vector<CgRegisterUse*>* members = family_members(k, p))
+    for (CgRegisterUse* m : *members) {
+      k.slotHomes.insert(m);
+      if (m != p && has_pseudo_son(m->reg)) {
+        values.push_back(m->reg);
+        valueNumbers.push_back(register_number(m->reg));
+      }
+    }
+  auto any_value = [&](auto&& test) {
+    return std::any_of(valueNumbers.begin(), valueNumbers.end(), test);
+  };
   int R = whole > 0 ? whole : d->number < kFixedRegisters ? d->number : register_number(d->reg);
   CgRegisterUse* own = fixed_record(k, R);
-  int pn = register_number(p->reg);
+  // Where d, R's own record and the values coloured into R or a register
+  // over a part X of it live, gathered once for the whole of p's ranges.
+  //
+  // A value is in its register at c, in one of its ranges, unless it was
+  // coloured through spill code: it is then in its register only at its own
+  // instructions, around which its moves stand, and at any other
+  // instruction it waits in its slot. `namesR` says whether c names a fixed
+  // register over the one in question (it may then be one of the value's
+  // own). The neighbour whose register p takes is not the only value R may
+  // hold: with p in E, a value coloured into DE loses its low byte when p
+  // is written (the fixed registers' own records cover their parts and the
+  // pairs they make).
+  Lives dLives, ownLives;
+  dLives.add(d);
+  ownLives.add(own);
+  const bool dWaitsInSlot = k.slotHomes.count(d) != 0;
+  auto d_holds_value = [&](const CgInstr* c, bool namesR) { return dLives.at(c) && (namesR || !dWaitsInSlot); };
+  struct Over {
+    Lives fixed, values, slotted;  // X's own record; values kept in registers, and in slots
+  };
+  std::unordered_map<int, Over> overs;
+  auto over = [&](int X) -> Over& {
+    auto [at, fresh] = overs.try_emplace(X);
+    if (fresh) {
+      at->second.fixed.add(fixed_record(k, X));
+      const RegisterSet overlapping = registers_over(cx, X);
+      for (CgInterference* x = p->interferences; x; x = x->next) {
+        const CgRegisterUse* nb = x->use;
+        if (nb == p || !nb->reg || nb->reg->kind != 5 || !overlapping.test(nb->number)) continue;
+        (k.slotHomes.count(nb) ? at->second.slotted : at->second.values).add(nb);
+      }
+    }
+    return at->second;
+  };
+  // Whether a value coloured before p is in X, a part of X or a register X
+  // is part of, at c.
+  auto coloured_value = [&](int X, const CgInstr* c, bool namesR) {
+    Over& o = over(X);
+    return o.values.at(c) || (namesR && o.slotted.at(c));
+  };
   bool pSlot = false;
   auto p_slot = [&] {
     if (!pSlot) assign_spill_slot(k, p, R, p);
@@ -647,21 +870,26 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int who
       // part does not count as a read of p, and a write of one leaves the
       // rest of R as it was, often holding d's value. Only the parts c
       // reads come from p's slot, and only the part it writes goes back.
-      const bool whole = names_register(c, pn, access);
+      const bool whole = any_value([&](int n) { return names_register(c, n, access); });
+      const bool reads = any_value([&](int n) { return read.test(n); });
       int readOffset = 0, writeOffset = 0;
-      const int readPart = whole ? -1 : partial_register(k, read, p->reg, d, R, &readOffset);
+      const int readPart = whole ? -1 : partial_register(k, read, values, d, R, &readOffset);
+      const bool writes = any_value([&](int n) { return written.test(n); }) ||
+                          partial_register(k, written, values, d, R, &writeOffset) > 0;
       bool namesR = false;
       for (int n = 1; n < kFixedRegisters && !namesR; ++n) namesR = overR.test(n) && (read.test(n) || written.test(n));
       // d's value leaves R before any other spill code at c and comes back
       // after all of it; p's own value is loaded right before c and stored
       // right after it.
-      if (written.test(pn)) {
-        bool keepD = holds_value_at(k, d, c, namesR) || in_range_of(own, c) || coloured_value_in(k, p, R, c, namesR);
+      if (writes) {
+        bool keepD = d_holds_value(c, namesR) || ownLives.at(c) || coloured_value(R, c, namesR);
         int32_t ds = keepD ? d_slot() : 0, ps = p_slot();
-        int writePart = whole || read.test(pn) ? -1 : partial_register(k, written, p->reg, d, R, &writeOffset);
+        // Written by name (a destination operand), p is written whole.
+        const bool named = whole || any_value([&](int n) { return names_register(c, n, 0xFFFFFFFFu); });
+        int writePart = named || reads ? -1 : partial_register(k, written, values, d, R, &writeOffset);
         if (writePart <= 0) writePart = R, writeOffset = 0;
         if (keepD) emit_move(k, c, before_spill_code(k, c), R, ds, true);
-        if (read.test(pn))
+        if (reads)
           emit_move(k, c, c, R, ps, false);
         else if (readPart > 0)
           emit_move(k, c, c, readPart, ps + readOffset, false);
@@ -669,17 +897,20 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int who
           emit_move(k, c, c->next, writePart, ps + writeOffset, true);
           if (keepD) emit_move(k, c, after_spill_code(k, c), R, ds, false);
         }
-      } else if (read.test(pn) || readPart > 0) {
+      } else if (reads || readPart > 0) {
         // A slot of its own for d's value: sharing slot 0 with p's could
         // overwrite the value about to be reloaded.
         const int32_t ps = p_slot();
         o.spillFlags[flag] = 1;
-        const int X = whole ? R : readPart, offset = whole ? 0 : readOffset;
+        // Read neither by name nor through a byte of its own, p is read
+        // through a register it is part of (its pair pushed whole): all of
+        // it comes back.
+        const bool all = whole || readPart <= 0;
+        const int X = all ? R : readPart, offset = all ? 0 : readOffset;
         if (X > 0) {
           // Reloading a part of R displaces that part of d's value as well.
-          bool live = in_range_of(fixed_record(k, X), c) ||
-                      (X != R && (holds_value_at(k, d, c, namesR) || in_range_of(own, c))) ||
-                      coloured_value_in(k, p, X, c, namesR);
+          bool live = over(X).fixed.at(c) || (X != R && (d_holds_value(c, namesR) || ownLives.at(c))) ||
+                      coloured_value(X, c, namesR);
           bool keepD = live && !overwrites_whole(cx, c, X, read, access);
           const int32_t ds = keepD ? d_slot() : 0;
           if (keepD) emit_move(k, c, before_spill_code(k, c), X, ds + offset, true);
@@ -719,7 +950,11 @@ class UseReaders {
         range_(u->ranges),
         at_(range_ ? range_->first : nullptr),
         read_(k.o.setBytes),
-        written_(k.o.setBytes) {}
+        written_(k.o.setBytes) {
+    if (const std::vector<CgRegisterUse*>* members = family_members(k, u))
+      for (CgRegisterUse* m : *members)
+        if (m != u) sons_.push_back(register_number(m->reg));
+  }
 
   // The i-th reader, or null when u's ranges hold fewer.
   const Reader* at(size_t i) {
@@ -737,7 +972,9 @@ class UseReaders {
         if (!is_machine_instruction(c)) continue;
         uint32_t access = 0;
         register_sets(cx_, c, &read_, &written_, &access);
-        if (!read_.test(un_)) continue;
+        bool reads = read_.test(un_);
+        for (int son : sons_) reads = reads || read_.test(son);
+        if (!reads) continue;
         const RegisterSet& read = read_;
         const RegisterSet& written = written_;
         found_.push_back({c, RegisterSet::of(read.data()), RegisterSet::of(written.data()), access});
@@ -749,6 +986,7 @@ class UseReaders {
 
   CgContext& cx_;
   int un_;
+  std::vector<int> sons_;  // the numbers of its family's other registers: a reader of one reads u
   CgLiveRange* range_;  // the range being walked
   CgInstr* at_;         // its next instruction to look at; null once it is done
   RegisterSet read_, written_;
@@ -905,6 +1143,9 @@ bool spill_to_memory_operands(Colouring& k, CgRegisterUse* u) {
   CgContext& cx = k.cx;
   CgOptimizer& o = k.o;
   if (!u->ranges || u->ranges->next) return false;
+  // Its family's other registers are named in other instructions, which
+  // the slot does not reach.
+  if (family_head(k, u)) return false;
   CgLiveRange* range = u->ranges;
   int n = register_number(u->reg);
   auto names = [&](CgInstr* c) {
@@ -991,29 +1232,95 @@ void colour_by_spilling(Colouring& k, CgRegisterUse* u) {
   assign_colour(k, u, parent);
 }
 
-// HL, when u's value is copied into HL within u's ranges (a result
-// reaching the return register, an operand of a 16-bit add): u in HL
-// makes the copy a no-op, where another pair would keep the copy and the
-// move back. -1 otherwise.
-int preferred_register(CgRegisterUse* u) {
+// The fixed register whose value c, a load of a frame slot, reads back: the
+// register the nearest store to that slot before c in c's straight run
+// stored, while that register was not written since; 0 for none.
+int stored_from(CgContext& cx, CgInstr* c) {
+  const CgOperandImage* slot = c->operands[1];
+  if (!slot || slot->mode != am::INDEXED || !slot->reg || register_number(slot->reg) != reg::IX) return 0;
+  const int bytes = std::max(1, width_of(c->operands[0]->reg) / 8);
+  RegisterSet read(machine(cx).setBytes), written(machine(cx).setBytes);
+  std::vector<int> changed;
+  for (CgInstr* e = c->prev; e; e = e->prev) {
+    if (is_label(e)) return 0;
+    if (!is_machine_instruction(e)) continue;
+    if (instruction_flags(e) & (iflag::CALL | iflag::JUMP | iflag::RETURN)) return 0;
+    const CgOperandImage* to = e->operandCount == 2 ? e->operands[0] : nullptr;
+    if (e->kind == CgInstr::Instruction && instruction_id(e) == ins::LD && to && to->mode == am::INDEXED && to->reg &&
+        register_number(to->reg) == reg::IX && to->value == slot->value && is_register_operand(e->operands[1])) {
+      const int r = register_of(e->operands[1]);
+      if (r <= 0 || r >= kFixedRegisters || std::find(changed.begin(), changed.end(), r) != changed.end()) return 0;
+      return r;
+    }
+    uint32_t access = 0;
+    register_sets(cx, e, &read, &written, &access);
+    for (int n = 1; n < kFixedRegisters; ++n)
+      if (written.test(n)) changed.push_back(n);
+    // A store over the slot's bytes by other means ends the search; an
+    // operand that is no register is taken for as wide as a long.
+    if (to && to->mode == am::INDEXED && to->reg && register_number(to->reg) == reg::IX) {
+      const int stored = is_register_operand(e->operandCount == 2 ? e->operands[1] : nullptr)
+                             ? width_of(e->operands[1]->reg) / 8
+                             : 4;
+      if (to->value < slot->value + bytes && slot->value < to->value + stored) return 0;
+    }
+  }
+  return 0;
+}
+
+// The fixed registers u's value is copied into or from within u's ranges
+// (a result reaching the return register, an operand of a 16-bit add, a
+// parameter arriving in its register, also through the frame slot it was
+// stored to on arrival), most copies first: u in one makes its copies
+// no-ops, where another register would keep the copy and the move back.
+std::vector<std::pair<int, int>> preferred_registers(CgContext& cx, CgRegisterUse* u) {
   const int n = register_number(u->reg);
+  std::vector<std::pair<int, int>> counts;  // (weighted copies, register)
+  auto add = [&](int other, int weight) {
+    auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.second == other; });
+    if (at == counts.end())
+      counts.push_back({weight, other});
+    else
+      at->first += weight;
+  };
   for (const CgLiveRange* r = u->ranges; r; r = r->next)
     for (CgInstr* c = r->first; c; c = c->next) {
-      if (c->kind == CgInstr::Instruction && is_machine_instruction(c) && instruction_id(c) == ins::LD &&
-          c->operandCount == 2 && is_register_operand(c->operands[0]) && is_register_operand(c->operands[1]) &&
-          register_of(c->operands[1]) == n && register_of(c->operands[0]) == reg::HL)
-        return reg::HL;
+      const bool move = c->kind == CgInstr::Instruction && is_machine_instruction(c) && instruction_id(c) == ins::LD &&
+                        c->operandCount == 2 && is_register_operand(c->operands[0]);
+      if (move && is_register_operand(c->operands[1])) {
+        const int to = register_of(c->operands[0]), from = register_of(c->operands[1]);
+        const int other = to == n ? from : from == n ? to : -1;
+        if (other > 0 && other < kFixedRegisters && width_of(&cx.registers[other]) == width_of(u->reg)) add(other, 1);
+      } else if (move && register_of(c->operands[0]) == n) {
+        // Through the frame the copy is a store and a load, and whether the
+        // frame is needed at all may hang on them.
+        if (int from = stored_from(cx, c); from > 0 && width_of(&cx.registers[from]) == width_of(u->reg)) add(from, 3);
+      }
       if (c == r->last) break;
     }
-  return -1;
+  return counts;
 }
 
 void colour_one(Colouring& k, CgRegisterUse* u) {
   RegisterSet set = candidate_set(k, u);
-  const int preferred = preferred_register(u);
-  if (preferred > 0 && can_colour(k, set, preferred, u->reg, Both)) {
-    assign_colour(k, u, preferred);
-    record_as_use_of(k, u, preferred);
+  // The registers u's copies make it prefer, most copies first: those it
+  // is copied into or from, and those of the values u is a copy of or that
+  // are copies of u, already coloured (each of which the copy joins once).
+  std::vector<std::pair<int, int>> preferred = preferred_registers(k.cx, u);
+  if (auto partners = k.copyPartners.find(u); partners != k.copyPartners.end())
+    for (CgRegisterUse* x : partners->second) {
+      if (x->reg->kind != 5 || k.slotHomes.count(x)) continue;
+      auto at = std::find_if(preferred.begin(), preferred.end(), [&](const auto& e) { return e.second == x->number; });
+      if (at == preferred.end())
+        preferred.push_back({1, x->number});
+      else
+        ++at->first;
+    }
+  std::stable_sort(preferred.begin(), preferred.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  for (auto [copies, n] : preferred) {
+    if (!can_colour(k, set, n, u->reg, Both)) continue;
+    assign_colour(k, u, n);
+    record_as_use_of(k, u, n);
     return;
   }
   for (int n = 1; n < kFixedRegisters; ++n) {
@@ -1080,7 +1387,7 @@ void gcolor(CgContext& cx) {
   int last = 0;
   for (CgInstr* e = cx.sections[cx.current].first; e; e = e->next) last = std::max(last, e->number);
   o.spillFlags.assign(size_t(last) + 2, 0);
-  Colouring k{cx, o, {}, {}, {}, {}, {}};
+  Colouring k{cx, o, {}, {}, {}, {}, {}, {}};
   // The records out of the main list go back to it however colouring ends.
   struct Rejoin {
     Colouring& k;
@@ -1094,10 +1401,26 @@ void gcolor(CgContext& cx) {
   } rejoin{k};
 
   std::vector<CgRegisterUse*> records;
-  for (CgRegisterUse* u = o.uses; u; u = u->next) records.push_back(u);
+  for (CgRegisterUse* u = o.uses; u; u = u->next) {
+    records.push_back(u);
+    if (is_pseudo_record(u)) k.recordOf.emplace(u->reg, u);
+  }
+  // A value whose bytes are read on their own is live wherever one of them
+  // is: the bytes sit in its register's parts, so their register is its
+  // register, and spill code that moves it moves them (and a read of it as
+  // a whole, a push of the pair, must find the bytes in place).
+  find_families(k, records);
+  for (CgRegisterUse* u : records) {
+    CgRegisterUse* head = family_head(k, u);
+    if (!head || head == u) continue;
+    std::vector<CgLiveRange> ranges;
+    for (CgLiveRange* r = u->ranges; r; r = r->next) ranges.push_back(*r);
+    for (const CgLiveRange& r : ranges) record_register_use(cx, register_number(head->reg), r.first, r.last, 0, 0, r.owner, head);
+  }
+  find_copy_partners(k);
   build_interference(k, records);
 
-  // The pseudo registers leave the main list, most expensive first.
+  // The pseudo registers leave the main list.
   CgRegisterUse** link = &o.uses;
   std::vector<CgRegisterUse*> moved;
   while (CgRegisterUse* u = *link) {
@@ -1109,14 +1432,43 @@ void gcolor(CgContext& cx) {
       link = &u->next;
     }
   }
+  // The order of colouring: the values whose uses are densest first. A
+  // value's cost counts its uses, each weighted by its loop's depth (and a
+  // variable's or argument's uses by 25, which the order counts as 2: a
+  // variable's value is wanted again where a temporary's dies, but what a
+  // register saves at a use is much the same); spread over a long life, few
+  // uses gain less from a register than a short-lived value's, and losing
+  // it costs them a load or store at those few uses only, where the
+  // short-lived value, a copy or an operand made for one instruction, would
+  // need its spill code around that very instruction, inside the loop.
+  std::unordered_map<const CgRegisterUse*, uint64_t> key;
   for (CgRegisterUse* u : moved) {
-    if (k.pseudo.empty() || u->cost >= k.pseudo.front()->cost) {
-      k.pseudo.insert(k.pseudo.begin(), u);
-      continue;
-    }
-    auto at = std::find_if(k.pseudo.begin(), k.pseudo.end(), [&](CgRegisterUse* x) { return x->cost < u->cost; });
-    k.pseudo.insert(at, u);
+    uint64_t span = 0;
+    for (CgLiveRange* r = u->ranges; r; r = r->next) span += uint64_t(std::max(0, r->last->number - r->first->number)) + 1;
+    const uint64_t weight = find_relation(u->reg, VARIABLE_REG) || find_relation(u->reg, ARG_REG) ? 25 : 1;
+    key[u] = (uint64_t(u->cost / weight * (weight > 1 ? 2 : 1)) << 16) / std::max<uint64_t>(span, 1);
   }
+  // Highest key first. A record that comes as the highest so far goes
+  // before those of its key already there; any other goes after them.
+  struct Place {
+    uint64_t key;
+    bool ahead;  // came as the highest so far
+    size_t arrival;
+    CgRegisterUse* u;
+  };
+  std::vector<Place> places;
+  uint64_t highest = 0;
+  for (size_t i = 0; i < moved.size(); ++i) {
+    const uint64_t kk = key[moved[i]];
+    places.push_back({kk, i == 0 || kk >= highest, i, moved[i]});
+    highest = std::max(highest, kk);
+  }
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    if (a.key != b.key) return a.key > b.key;
+    if (a.ahead != b.ahead) return a.ahead;
+    return a.ahead ? a.arrival > b.arrival : a.arrival < b.arrival;
+  });
+  for (const Place& pl : places) k.pseudo.push_back(pl.u);
 
   // Uses of B count for BC.
   std::vector<CgRegisterUse*> fixedRecords;
@@ -1133,8 +1485,12 @@ void gcolor(CgContext& cx) {
   for (CgRegisterUse* u = o.uses; u; u = u->next)
     if (u->number > 0 && u->number < kFixedRegisters) mark_used(cx, u->number);
 
-  for (CgRegisterUse* u : k.pseudo)
-    if (is_pseudo_record(u) && !(u->reg->pclass && u->reg->pclass->index == kTemp32)) colour_one(k, u);
+  for (CgRegisterUse* u : k.pseudo) {
+    if (!is_pseudo_record(u) || (u->reg->pclass && u->reg->pclass->index == kTemp32)) continue;
+    // A family is placed through its head.
+    if (CgRegisterUse* head = family_head(k, u); head && head != u && is_pseudo_record(head)) colour_one(k, head);
+    if (is_pseudo_record(u)) colour_one(k, u);
+  }
   // A 32-bit temporary that no partner took is coloured by itself: no
   // pseudo register is left for the output.
   for (CgRegisterUse* u : k.pseudo)

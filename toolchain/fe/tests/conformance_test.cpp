@@ -134,9 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, Conformance, ::testing::ValuesIn(programs()),
                          [](const auto& info) { return info.param; });
 
 // Programs of the set that once stopped the compiler at every level (the
-// initialisers of automatic arrays of one-member structures and unions),
-// built at each of the five levels.
-const char* const kEveryLevel[] = {"aggregates2d"};
+// initialisers of automatic arrays of one-member structures and unions) or
+// gave another answer than the host's with the optimisations (regress: a
+// 32-bit byte swap written out at its call over a call's result), built at
+// each of the five levels.
+const char* const kEveryLevel[] = {"aggregates2d", "regress"};
 const char* const kLevels[] = {"-noopt", "", "-globalopt", "-optsize", "-optspeed"};
 const char* const kLevelNames[] = {"NoOpt", "Defaults", "GlobalOpt", "OptSize", "OptSpeed"};
 

@@ -27,6 +27,11 @@
 //   of the function whose address is taken; a leaf that spills an argument
 //   keeps it on the stack, with no frame, across its loop too; a CRC's
 //   step shifts before it branches on the bit the shift dropped.
+// - tests/temporaries/temporaries.c, the value a call returns held in one
+//   temporary and used two to six times in one expression, in 8, 16 and 32
+//   bits, by static functions written out at their calls: a value whose
+//   register is taken for a while is reloaded before every later use, also
+//   where its pair is read whole or shuffled through the stack.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,6 +77,12 @@ namespace locals {
 #undef main
 }  // namespace locals
 
+namespace temporaries {
+#define main temporaries_main
+#include "temporaries/temporaries.c"
+#undef main
+}  // namespace temporaries
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -97,6 +108,7 @@ const Program kPrograms[] = {
     {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
     {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n",
                 "\tRR\t(HL)\n\tJR\tNC,", "\tADD\tA,A\n\tJR\tNC,"}},
+    {"temporaries", temporaries::temporaries_main, temporaries::out, {}},
 };
 
 namespace fs = std::filesystem;
@@ -173,12 +185,12 @@ TEST(VolatileFrame, EachAccessIsMadeAtEveryLevel) {
   }
 }
 
-const char* const kLevels[] = {"", "-optsize", "-globalopt", "-noopt", "-fastcall"};
-const char* const kLevelNames[] = {"Defaults", "OptSize", "GlobalOpt", "NoOpt", "FastCall"};
+const char* const kLevels[] = {"", "-optsize", "-optspeed", "-globalopt", "-noopt", "-fastcall"};
+const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt", "NoOpt", "FastCall"};
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
                          ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3],
-                                                              &kPrograms[4], &kPrograms[5]),
+                                                              &kPrograms[4], &kPrograms[5], &kPrograms[6]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);

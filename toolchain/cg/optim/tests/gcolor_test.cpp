@@ -80,8 +80,8 @@ TEST_F(Gcolor, TemporariesMeetingAtOneInstructionShareARegister) {
 }
 
 // A value whose copy into HL is the only place it meets HL takes HL itself
-// (the copy becomes LD HL,HL); one that meets HL anywhere else, or is
-// never copied there, keeps the first free pair.
+// (the copy becomes LD HL,HL); one that meets HL anywhere else keeps the
+// first free pair, and one copied into another pair takes that one.
 struct HlCopy {
   const char* second;  // instruction 4
   int hlFrom;          // HL's second range starts here and runs to 5
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopiedIntoHl,
                          ::testing::Values(HlCopy{"LD HL, %a", 4, "HL"},    // met at both copies
                                            HlCopy{"ADD HL, %a", 4, "BC"},   // read beside HL, not copied
                                            HlCopy{"LD HL, %a", 3, "BC"},    // HL live across a's instruction 3
-                                           HlCopy{"LD DE, %a", 4, "BC"}));  // copied elsewhere; HL busy at 4
+                                           HlCopy{"LD DE, %a", 4, "DE"}));  // copied into DE; HL busy at 4
 
 TEST_F(Gcolor, ThePseudoListIsOrderedByFallingCost) {
   // PC_LOCAL8 takes B, C, D and E, first come first served; the main list
@@ -129,6 +129,47 @@ TEST_F(Gcolor, ThePseudoListIsOrderedByFallingCost) {
   EXPECT_EQ(colour("A"), "D");
   EXPECT_EQ(colour("D"), "E");
 }
+
+// Over lives of one length the costlier value comes first; over lives of
+// different lengths the value with the most uses for its length does: a
+// long-lived value used at both ends waits for the one used all through a
+// short stretch, and is the one left without a register.
+TEST_F(Gcolor, TheDensestUsesAreColouredFirst) {
+  for (const char* n : {"long", "short", "other"}) pseudo(n, 13);  // B, C, D, E
+  nops(12);
+  live("long", 1, 12, 6);
+  live("short", 3, 5, 4);
+  live("other", 3, 5, 4);
+  for (const char* r : {"D", "E"}) live(R(r), 1, 12);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("short"), "B");
+  EXPECT_EQ(colour("other"), "C");
+  EXPECT_EQ(colour("long"), "(uncoloured)");  // named by no instruction here: a frame slot
+}
+
+// A copy of a value that neither then changes, read while the value lives
+// on (the operand of ADD HL,rr copied from a loop's counter), takes the
+// value's register: the copy goes. A copy that is written again, or whose
+// source is, keeps a register of its own.
+struct Copies : Gcolor, ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(Copies, ShareTheirSourcesRegisterWhereNeitherChanges) {
+  pseudo("v", 14);
+  pseudo("t", 7);
+  emit(GetParam().first);
+  number();
+  items = instructions();
+  live("v", 1, 5, 4);
+  live("t", 2, 3);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("t") == colour("v"), GetParam().second) << colour("t") << " " << colour("v");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Copies,
+    ::testing::Values(std::pair{"LD %v, (IX+3)\nLD %t, %v\nADD HL, %t\nINC %v\nLD (IX+3), %v", true},
+                      std::pair{"LD %v, (IX+3)\nLD %t, %v\nINC %t\nINC %v\nLD (IX+3), %v", false},
+                      std::pair{"LD %v, (IX+3)\nLD %t, %v\nINC %v\nADD HL, %t\nLD (IX+3), %v", false}));
 
 TEST_F(Gcolor, ASixteenBitPairTakesNeighbouringEightBitRegisters) {
   CgOperand& hi = pseudo("hi", 16);
@@ -170,6 +211,36 @@ TEST_F(Gcolor, AColouredByteKeepsItsPairFromAWiderNeighbour) {
   EXPECT_TRUE(bitset_test(cx.used_registers, reg::B));
   EXPECT_TRUE(bitset_test(cx.used_registers, reg::DE));
 }
+
+// A 24-bit value whose bytes are read on their own, as code selection
+// makes them (the high byte NEXT to the low one, both SONs of the value):
+// the bytes take the same bytes of the value's register, and the value is
+// kept out of a register that code uses while one of its bytes is still to
+// be read, though the value itself is no longer read there.
+struct ValueBytes : Gcolor, ::testing::WithParamInterface<bool> {};
+
+TEST_P(ValueBytes, TakeTheirPlaceInTheValuesRegisterWhereTheyOutliveIt) {
+  CgOperand& w = pseudo("w", 14);  // BC, DE, HL
+  CgOperand& hi = pseudo("hi", 16);
+  CgOperand& lo = pseudo("lo", 16);
+  CONSTRAN(cx, NEXT, hi, &lo);
+  // The relations in either order: the bytes go by their place.
+  CONSTRAN(cx, SON, w, GetParam() ? &hi : &lo);
+  CONSTRAN(cx, SON, w, GetParam() ? &lo : &hi);
+  emit("LD %w, (IX+3)\nLD A, %hi\nPUSH %w\nLD BC, 5\nLD A, %lo\nNOP");
+  number();
+  items = instructions();
+  live("w", 1, 3);
+  live("hi", 1, 2);
+  live("lo", 1, 5, 9);
+  for (const char* r : {"BC", "B", "C"}) live(R(r), 4, 6);
+  ASSERT_EQ(colour_status(), -999) << console();
+  EXPECT_EQ(colour("w"), "DE");
+  EXPECT_EQ(colour("hi"), "D");
+  EXPECT_EQ(colour("lo"), "E");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ValueBytes, ::testing::Bool());
 
 TEST_F(Gcolor, AFunctionWithoutPseudoRegistersKeepsItsFrame) {
   cx.frameSize = -6;

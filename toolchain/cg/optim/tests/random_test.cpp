@@ -4,7 +4,8 @@
 // phase, the removal of redundant loads last; then
 // - no instruction may name a pseudo register any more;
 // - where no spill code was needed, an interference check of its own finds
-//   no two values live at once in one register;
+//   no two values live at once in one register (a copy and its source
+//   hold one value until either is written again);
 // - the allocated programs run on the simulator and store exactly what a
 //   direct interpretation of the pseudo-register programs stores.
 #include <gtest/gtest.h>
@@ -187,7 +188,8 @@ void interpret(const Program& p, std::vector<uint8_t>& out) {
 struct Interference : OptimFixture {
   // Every pair of distinct values (a pseudo register's record, or a fixed
   // register named as itself) live at one point of the function that share
-  // a register. Empty when none.
+  // a register, but for a copy and its source that hold one value there.
+  // Empty when none.
   std::string conflicts() {
     std::vector<CgInstr*> list;
     std::map<const IrSymbol*, size_t> labelAt;
@@ -239,6 +241,48 @@ struct Interference : OptimFixture {
         }
       }
     }
+    // The copies every way into a point has made and nothing has undone
+    // since: after LD a,b the two hold one value until either is written
+    // again, and may share a register meanwhile.
+    using Pair = std::pair<const CgRegister*, const CgRegister*>;
+    auto pair_of = [](const CgRegister* a, const CgRegister* b) { return a < b ? Pair{a, b} : Pair{b, a}; };
+    std::vector<std::vector<size_t>> predecessors(n);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t t : successors[i]) predecessors[t].push_back(i);
+    std::vector<std::set<Pair>> copiesOut(n);
+    std::vector<bool> reached(n, false);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t i = 0; i < n; ++i) {
+        std::set<Pair> in;
+        bool first = true;
+        for (size_t q : predecessors[i]) {
+          if (!reached[q]) continue;
+          if (first) {
+            in = copiesOut[q];
+            first = false;
+          } else {
+            std::set<Pair> both;
+            for (const Pair& x : in)
+              if (copiesOut[q].count(x)) both.insert(x);
+            in = both;
+          }
+        }
+        std::set<Pair> out;
+        for (const Pair& x : in)
+          if (!written[i].count(x.first) && !written[i].count(x.second)) out.insert(x);
+        CgInstr* e = list[i];
+        if (e->kind == CgInstr::Instruction && instruction_number(e->instruction) == ins::LD && e->operandCount == 2 &&
+            e->operands[0]->mode == am::REGDIR && e->operands[1]->mode == am::REGDIR && e->operands[0]->reg &&
+            e->operands[1]->reg && e->operands[0]->reg != e->operands[1]->reg)
+          out.insert(pair_of(e->operands[0]->reg, e->operands[1]->reg));
+        if (!reached[i] || out != copiesOut[i]) {
+          reached[i] = true;
+          copiesOut[i] = out;
+          changed = true;
+        }
+      }
+    }
     auto overlap = [&](const CgRegister* a, const CgRegister* b) {
       RegisterSet x(7), y(7);
       mark_register_set(cx, &x, &cx.registers[a->number], false);
@@ -252,7 +296,8 @@ struct Interference : OptimFixture {
       values.insert(written[i].begin(), written[i].end());
       for (const CgRegister* a : values)
         for (const CgRegister* b : values)
-          if (a < b && overlap(a, b)) found += std::string(a->name) + "/" + b->name + " at " + printed(list[i]);
+          if (a < b && overlap(a, b) && !copiesOut[i].count(pair_of(a, b)))
+            found += std::string(a->name) + "/" + b->name + " at " + printed(list[i]);
     }
     return found;
   }

@@ -3,7 +3,9 @@
    their high byte with -globalopt; a frame beyond IX's reach where a call's
    result in a spill slot was overwritten before it was read; a byte value
    with every register pair busy; const-qualified results of every width;
-   a pointer read through IY after another one, and one long block. */
+   a pointer read through IY after another one, one long block, and a
+   32-bit byte swap written out at its call over a call's result, whose
+   value took a register pair that its other uses then found reused. */
 #include <stdint.h>
 #include "conf.h"
 
@@ -215,6 +217,19 @@ static unsigned long one_long_block(void)
 
 
 
+uint32_t swap_source(void) { return 0x1234C7DAUL; }
+
+static uint32_t bswap(uint32_t x)
+{
+  return (x >> 24) | ((x >> 8) & 0x0000FF00UL) | ((x << 8) & 0x00FF0000UL) | (x << 24);
+}
+
+static volatile uint16_t swapped;
+void byte_swap(void)
+{
+  swapped = (uint16_t)(bswap(swap_source()) >> 8);
+}
+
 int main(void)
 {
   int r;
@@ -229,5 +244,7 @@ int main(void)
   show("first", first[0] + first[3]);
   show("second", second->x * 100 + second->y);
   showx("one long block", one_long_block());
+  byte_swap();
+  showx("byte swap", swapped);
   return 0;
 }
