@@ -204,6 +204,9 @@ struct LineMemo : AsmExtension {
     int32_t shape = -1;  // into shapes (-1: empty)
   };
   std::vector<Slot> slots = std::vector<Slot>(2 * kMostShapes);
+  // A bit a slot, set when it holds a shape: a line whose slot is empty
+  // learns so from these few words, which stay in the cache.
+  std::vector<uint64_t> taken = std::vector<uint64_t>(2 * kMostShapes / 64);
   std::vector<Shape> shapes;  // kMostShapes reserved: a shape stays where it is
   size_t used = 0;
   // The line being looked at: its shape's key, its integers and where they
@@ -387,13 +390,19 @@ template <bool names>
   return true;
 }
 
-// The slot of the shape, or the empty slot it would take.
-LineMemo::Slot& memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
+// The slot of the shape and its shape, or the empty slot it would take
+// (shape -1, the slot itself not read).
+struct FoundSlot {
+  LineMemo::Slot* slot;
+  int32_t shape;
+};
+FoundSlot memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
   const size_t mask = memo.slots.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
     LineMemo::Slot& slot = memo.slots[i];
-    if (slot.shape < 0) return slot;
-    if (slot.hash == hash && slot.setting == setting && memo.shapes[size_t(slot.shape)].key == memo.key) return slot;
+    if (!((memo.taken[i >> 6] >> (i & 63)) & 1)) return {&slot, -1};
+    if (slot.hash == hash && slot.setting == setting && memo.shapes[size_t(slot.shape)].key == memo.key)
+      return {&slot, slot.shape};
   }
 }
 
@@ -403,6 +412,8 @@ LineMemo::Shape& new_shape(LineMemo& memo, LineMemo::Slot& slot, uint64_t hash, 
   slot.hash = hash;
   slot.setting = setting;
   slot.shape = int32_t(memo.shapes.size());
+  const size_t i = size_t(&slot - memo.slots.data());
+  memo.taken[i >> 6] |= uint64_t{1} << (i & 63);
   LineMemo::Shape& shape = memo.shapes.emplace_back();
   shape.key = memo.key;
   ++memo.used;
@@ -755,18 +766,19 @@ void parse_statement_line(AsmContext& cx) {
   }
   const uint32_t setting = line_setting(cx);
   uint64_t hash = text_hash(memo.key, setting);
-  LineMemo::Slot* slot = &memo_slot(memo, hash, setting);
+  FoundSlot found = memo_slot(memo, hash, setting);
   // A line whose own shape is not kept may have one with names.
-  if (slot->shape < 0 && may_have_names(cx)) {
+  if (found.shape < 0 && may_have_names(cx)) {
     if (line_shape<true>(cx, memo) && memo.names > 0) {
       hash = text_hash(memo.key, setting);
-      slot = &memo_slot(memo, hash, setting);
+      found = memo_slot(memo, hash, setting);
     } else {
       line_shape<false>(cx, memo);  // the line's own shape again
     }
   }
-  if (slot->shape >= 0) {
-    const LineMemo::Shape& known = memo.shapes[size_t(slot->shape)];
+  LineMemo::Slot* const slot = found.slot;
+  if (found.shape >= 0) {
+    const LineMemo::Shape& known = memo.shapes[size_t(found.shape)];
     if (!known.never && memo.names == 0 && close_numbers_of_shape(cx, memo, known)) {
       cx.operand_number = 1;
       return;
