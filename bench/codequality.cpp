@@ -1,7 +1,9 @@
 // Code quality: what vexacc makes of real programs, in bytes and cycles, at
-// each optimisation level. The three programs of the run-time library's
+// each optimisation level. The programs of the run-time library's
 // code-quality set (tests/programs/cbench: CRC-32, the string functions,
-// recursion) and the programs of its benchmark set (tests/programs/bench,
+// recursion, sorting, a linked list, bit manipulation, a packet receiver,
+// a filter and a bubble sort inlined into main) and the programs of its
+// benchmark set (tests/programs/bench,
 // their console output written to a variable instead of UART0 so that the
 // runs wait on nothing), each built with vexacc as a user builds it and run
 // to its HALT with simrun. One benchmark per program and level; its
@@ -33,7 +35,8 @@ struct Program {
   bool benchmarkSet;  // tests/programs/bench (printf on the console), else cbench
 };
 const Program kSet[] = {
-    {"crc32", false},     {"strings", false},  {"recurse", false},   {"intarith", true}, {"structs", true},
+    {"crc32", false},     {"strings", false},  {"recurse", false},   {"sort", false},    {"list", false},
+    {"bits", false},      {"fsm", false},      {"fir", false},       {"bubble", false},  {"intarith", true}, {"structs", true},
     {"pointers", true},   {"recursion", true}, {"switch", true},     {"longarith", true}, {"float", true},
     {"strings", true},    {"printf", true},
 };

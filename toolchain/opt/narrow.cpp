@@ -12,7 +12,9 @@
 //   where its operands are bytes already);
 //   (T)(a >> k), k a constant below T's width, when a's bits above T's
 //   width are zeros or copies of its sign bit (a widened char or short):
-//   the shift at T's width, logical or arithmetic as those bits are;
+//   the shift at T's width, logical or arithmetic as those bits are; and
+//   with k as wide as T or wider, a a widened short: the shift at the
+//   short's width ((char)(s >> 8) is the high byte of s);
 //   (T)(U)x with U at least as wide as T: (T)x.
 // A quotient or remainder of a zero extension by a constant byte that has a
 // 16-bit reciprocal is computed at the extension's width.
@@ -267,6 +269,18 @@ class Narrowing {
           IrNode* a = narrow_to(n->child[0], width, e.sign, did, depth + 1);
           *did = true;
           return as_int(b_.binary(c, a, constant(k->v, width, e.sign)), width, isSigned);
+        }
+      }
+      // A shift by the result's width or more of a short widened: the
+      // shift at the short's width ((char)(s >> 8) takes the high byte).
+      if (c == nk::SHR && k && k->kind == Const::Int && k->v >= width) {
+        const Ext e = ext_of(n->child[0]);
+        const int at = round_width(e.width);
+        const bool arithmetic = value_scalar(n->child[0]).isSigned;
+        if (at < s.width && k->v < at && (!e.sign || arithmetic || k->v + width <= at)) {
+          IrNode* a = narrow_to(n->child[0], at, e.sign, did, depth + 1);
+          *did = true;
+          return as_int(b_.binary(c, a, constant(k->v, at, e.sign)), width, isSigned);
         }
       }
       return as_int(n, width, isSigned);

@@ -350,6 +350,10 @@ bool RunOnce::holds(CgInstr* e) {
   return open && !loops.count(e);
 }
 
+// The cycles main's moved runs may add with the defaults: their calls and
+// returns, a few of them.
+constexpr int kOutlineCycles = 128;
+
 int outline_repeats(CgContext& cx, int section, const IrSymbol* function) {
   // Outside its loops, main runs once: its calls of the routines cost a
   // few cycles in all. Another function may be called from a loop of its
@@ -392,10 +396,20 @@ int outline_repeats(CgContext& cx, int section, const IrSymbol* function) {
     if (it.e && it.depth == -1) ++raised;
     if (it.e && it.depth == 1) --raised;
   }
+  // With the defaults main's runs move out while what their calls and
+  // returns cost in all stays within a few calls of a routine: code that
+  // runs once costs little there beside a program's loops, but main may be
+  // all of a program, which then must not run slower than without the
+  // optimisations.
+  const int kCallAndReturn = 13;
+  int budget = cx.sw.optSize ? 1 << 30 : kOutlineCycles;
   int saved = 0;
   for (int round = 0; round < 64; ++round) {
     Choice c = best_run(items, 64);
     if (c.saving <= 0) break;
+    const int cost = kCallAndReturn * int(c.starts.size());
+    if (cost > budget) break;
+    budget -= cost;
     move_out(cx, section, c, items);
     saved += c.saving;
   }

@@ -10,17 +10,20 @@
 //   -noopt, its .expected (each program's line of the table of cycles and
 //   bytes is written to the test's output).
 // - Random integer programs (random_c.h) give the host's result with -noopt,
-//   with every switch on and with -optsize (some also with arguments in
-//   registers); each takes no more cycles with -globalopt and no more bytes
-//   with -optsize than with -noopt, and all together take fewer cycles and
-//   bytes with the switches on (the programs are split into shards that
-//   CTest runs side by side).
+//   the defaults, -globalopt, -optsize and -optspeed (some also with
+//   arguments in registers); each takes no more cycles with the defaults,
+//   -globalopt or -optspeed and no more bytes with -optsize than with
+//   -noopt, and all together take fewer cycles and bytes with -globalopt
+//   (the programs are split into shards that CTest runs side by side). A
+//   larger sweep runs outside the suite: VELMORA_RANDOM_SEEDS=from-to takes
+//   those seeds at the five levels.
 // - Random programs of the wider shapes (structures, pointers, the comma
 //   operator, qualified results), 500 small ones, give the host's result.
 // - The conformance set and the run-time library's benchmark set: fewer
 //   bytes of the user's code and fewer cycles with -globalopt than with
 //   -noopt, program by program (each program's row is written to the
-//   test's output), and both sets together.
+//   test's output), and both sets together; and no more cycles with the
+//   defaults or -optspeed, no more bytes with -optsize, than with -noopt.
 // While a program of the chain cannot translate functions yet (the code
 // generator's selection and allocation, the run-time library), each test
 // skips and says what is missing.
@@ -188,15 +191,17 @@ TEST_P(ChainConformance, NooptGivesTheCodeGeneratorTheSameFile) {
 // simulated CPU: their cycle counts vary from run to run, so they are
 // reported here, and the random programs below, which halt without waiting
 // on anything, are the measure of fewer cycles.
+// The front end's own test runs them with the defaults; here they run with
+// the other four levels.
 TEST_P(ChainConformance, GlobaloptPrintsTheSame) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "the conformance set runs on the simulator once the chain exists: " << missing;
   const std::string name = GetParam();
   const std::string expected = read_file(kConformance / (name + ".expected"));
   TestFolder dir("chain_run");
-  long cycles[2], bytes[2];
-  const char* switches[2] = {"-noopt", "-globalopt"};
-  for (int i = 0; i < 2; ++i) {
+  long cycles[4], bytes[4];
+  const char* switches[4] = {"-noopt", "-globalopt", "-optsize", "-optspeed"};
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(switches[i]);
     fs::path sub = dir.path / (switches[i] + 1);
     copy_conformance_program(name, sub);
@@ -207,7 +212,8 @@ TEST_P(ChainConformance, GlobaloptPrintsTheSame) {
     cycles[i] = cycles_of(out);
     bytes[i] = image_bytes(read_file(sub / (name + ".hex")));
   }
-  std::printf("| %s | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], bytes[0], bytes[1]);
+  std::printf("| %s | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld |\n", name.c_str(), cycles[0], cycles[1], cycles[2],
+              cycles[3], bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ChainConformance, ::testing::ValuesIn(conformance_programs()),
@@ -276,10 +282,10 @@ std::vector<uint32_t> chain_random_seeds() {
   return seeds;
 }
 
-// The builds of the random programs: each with -noopt, -globalopt and
-// -optsize, which are measured, and the seeds after 40 also with -globalopt
-// -fastcall (arguments in registers; only those, which keeps the tests'
-// time).
+// The builds of the random programs: each with -noopt, the defaults,
+// -globalopt, -optsize and -optspeed, which are measured, and the seeds
+// after 40 also with -globalopt -fastcall (arguments in registers; only
+// those, which keeps the tests' time).
 struct RandomBuild {
   uint32_t seed;
   std::vector<std::string> switches;
@@ -290,12 +296,26 @@ struct RandomBuild {
     return n;
   }
 };
-const char* const kMeasuredLevels[] = {"-noopt", "-globalopt", "-optsize"};
-std::vector<RandomBuild> random_builds_of(uint32_t seed) {
+const char* const kMeasuredLevels[] = {"-noopt", "", "-globalopt", "-optsize", "-optspeed"};
+std::vector<RandomBuild> random_builds_of(uint32_t seed, bool fastcall = true) {
   std::vector<RandomBuild> builds;
-  for (const char* level : kMeasuredLevels) builds.push_back({seed, {level}, true});
-  if (seed > 40) builds.push_back({seed, {"-globalopt", "-fastcall"}, false});
+  for (const char* level : kMeasuredLevels)
+    builds.push_back({seed, *level ? std::vector<std::string>{level} : std::vector<std::string>{}, true});
+  if (seed > 40 && fastcall) builds.push_back({seed, {"-globalopt", "-fastcall"}, false});
   return builds;
+}
+// The level of a measured build ("" the defaults).
+std::string level_of(const RandomBuild& b) { return b.switches.empty() ? std::string() : b.switches[0]; }
+
+// VELMORA_RANDOM_SEEDS=from-to: a sweep of those seeds instead of the
+// suite's.
+std::vector<uint32_t> swept_seeds() {
+  std::vector<uint32_t> seeds;
+  const char* sweep = std::getenv("VELMORA_RANDOM_SEEDS");
+  unsigned from = 0, to = 0;
+  if (sweep && std::sscanf(sweep, "%u-%u", &from, &to) == 2)
+    for (uint32_t s = from; s <= to; ++s) seeds.push_back(s);
+  return seeds;
 }
 
 // The programs are dealt out to shards in turn, so that CTest runs the
@@ -314,10 +334,11 @@ class ChainRandomPrograms : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "random programs run on the simulator once the chain exists: " << missing;
-  const std::vector<uint32_t> seeds = chain_random_seeds();
+  const std::vector<uint32_t> sweep = swept_seeds();
+  const std::vector<uint32_t> seeds = sweep.empty() ? chain_random_seeds() : sweep;
   std::vector<RandomBuild> builds;
   for (size_t k = GetParam(); k < seeds.size(); k += kRandomShards)
-    for (const RandomBuild& b : random_builds_of(seeds[k])) builds.push_back(b);
+    for (const RandomBuild& b : random_builds_of(seeds[k], sweep.empty())) builds.push_back(b);
   struct Outcome {
     Figures figures;
     std::string failure;  // empty when the build gave the host's result
@@ -353,18 +374,23 @@ TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
     const Outcome& o = outcomes[k];
     EXPECT_TRUE(o.failure.empty()) << o.failure;
     if (o.failure.empty() && builds[k].measured) {
-      shared.put(builds[k].name(), o.figures);
-      bySeed[builds[k].seed][builds[k].switches[0]] = o.figures;
+      if (sweep.empty()) shared.put(builds[k].name(), o.figures);
+      bySeed[builds[k].seed][level_of(builds[k])] = o.figures;
     }
   }
   for (const auto& [seed, f] : bySeed) {
     if (f.size() != std::size(kMeasuredLevels)) continue;
-    const Figures &noopt = f.at("-noopt"), &globalopt = f.at("-globalopt"), &optsize = f.at("-optsize");
-    std::printf("| seed %u | %ld | %ld | %ld | %ld | %ld | %ld |\n", seed, noopt.cycles, globalopt.cycles,
-                optsize.cycles, noopt.bytes, globalopt.bytes, optsize.bytes);
-    EXPECT_LE(globalopt.cycles, noopt.cycles) << "seed " << seed << ": more cycles with -globalopt than with -noopt";
+    const Figures &noopt = f.at("-noopt"), &defaults = f.at(""), &globalopt = f.at("-globalopt"),
+                  &optsize = f.at("-optsize"), &optspeed = f.at("-optspeed");
+    std::printf("| seed %u | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld |\n", seed, noopt.cycles,
+                defaults.cycles, globalopt.cycles, optsize.cycles, optspeed.cycles, noopt.bytes, defaults.bytes,
+                globalopt.bytes, optsize.bytes, optspeed.bytes);
+    for (const auto& [level, figures] : {std::pair{"the defaults", &defaults}, std::pair{"-globalopt", &globalopt},
+                                         std::pair{"-optspeed", &optspeed}})
+      EXPECT_LE(figures->cycles, noopt.cycles) << "seed " << seed << ": more cycles with " << level << " than with -noopt";
     EXPECT_LE(optsize.bytes, noopt.bytes) << "seed " << seed << ": more bytes with -optsize than with -noopt";
   }
+  if (!sweep.empty()) return;
   // Every measured build's figures, once the other shards have left theirs.
   long cycles[2] = {}, bytes[2] = {};
   size_t measured = 0, count = 0;
@@ -518,9 +544,11 @@ class ChainSets : public ::testing::TestWithParam<uint32_t> {};
 // The conformance set and the run-time library's benchmark set: with
 // -globalopt each program's code is smaller and runs in fewer cycles than
 // with -noopt, and so do both sets together, which the shard that finishes
-// last checks. The output goes to a variable in memory instead of UART0, so
-// the runs wait on nothing and their cycle counts are the same every time;
-// what the programs print is checked by their own tests.
+// last checks; with the defaults and -optspeed no program takes more
+// cycles, with -optsize none more bytes of its code, than with -noopt. The
+// output goes to a variable in memory instead of UART0, so the runs wait on
+// nothing and their cycle counts are the same every time; what the
+// programs print is checked by their own tests.
 TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
   std::string missing = chain_missing(true);
   if (!missing.empty()) GTEST_SKIP() << "the sets run on the simulator once the chain exists: " << missing;
@@ -537,18 +565,21 @@ TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
   const std::vector<SetProgram> all = set_programs();
   std::vector<SetProgram> programs;
   for (size_t k = GetParam(); k < all.size(); k += kSetShards) programs.push_back(all[k]);
-  const char* switches[2] = {"-noopt", "-globalopt"};
+  // The first two are measured against each other and added up; the
+  // others are held to -noopt.
+  constexpr int kBuilds = 5;
+  const char* switches[kBuilds] = {"-noopt", "-globalopt", "", "-optspeed", "-optsize"};
   // Each build of a program is a piece of work of its own, so that a
-  // long-running program's two builds run side by side.
+  // long-running program's builds run side by side.
   struct Outcome {
-    Figures figures[2] = {{-1, -1}, {-1, -1}};
-    std::string failure[2];
+    Figures figures[kBuilds] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    std::string failure[kBuilds];
   };
   std::vector<Outcome> outcomes(programs.size());
-  on_two_workers("chain_sets", 2 * programs.size(), [&](const TestFolder& dir, size_t j) {
-    const SetProgram& p = programs[j / 2];
-    const int i = int(j % 2);
-    Outcome& o = outcomes[j / 2];
+  on_two_workers("chain_sets", kBuilds * programs.size(), [&](const TestFolder& dir, size_t j) {
+    const SetProgram& p = programs[j / kBuilds];
+    const int i = int(j % kBuilds);
+    Outcome& o = outcomes[j / kBuilds];
     const std::string c = p.name + ".c";
     std::vector<std::string> sources = {c};
     if (p.benchmark) {
@@ -559,11 +590,12 @@ TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
       fs::copy_file(kConformance / c, dir.path / c, fs::copy_options::overwrite_existing);
       write_file(dir / "conf.h", conf);
     }
-    std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map", switches[i]};
+    std::vector<std::string> args = {"-asm", "-link", "-of:intel", "-map"};
+    if (*switches[i]) args.push_back(switches[i]);
     if (p.benchmark) args.push_back("-fplib");
     args.insert(args.end(), sources.begin(), sources.end());
     std::string out;
-    const std::string what = p.name + " " + switches[i];
+    const std::string what = p.name + " " + (*switches[i] ? switches[i] : "with the defaults");
     if (run_program(dir.path, "vexacc", args, &out) != 0 && !fs::exists(dir.path / (p.name + ".hex"))) {
       o.failure[i] = what + ": vexacc failed\n" + out;
     } else if (run_program(dir.path, "simrun", {"-max-cycles", "400000000", p.name + ".hex"}, &out) != 0) {
@@ -578,15 +610,22 @@ TEST_P(ChainSets, AreSmallerAndFasterWithGlobalopt) {
   for (size_t k = 0; k < programs.size(); ++k) {
     const Outcome& o = outcomes[k];
     const Figures* f = o.figures;
-    EXPECT_TRUE(o.failure[0].empty()) << o.failure[0];
-    EXPECT_TRUE(o.failure[1].empty()) << o.failure[1];
+    for (const std::string& failure : o.failure) EXPECT_TRUE(failure.empty()) << failure;
     const std::string name = programs[k].title();
-    std::printf("| %s | %ld | %ld | %ld | %ld |\n", name.c_str(), f[0].cycles, f[1].cycles, f[0].bytes, f[1].bytes);
+    std::printf("| %s | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld |\n", name.c_str(), f[0].cycles,
+                f[1].cycles, f[2].cycles, f[3].cycles, f[4].cycles, f[0].bytes, f[1].bytes, f[2].bytes, f[3].bytes,
+                f[4].bytes);
     if (o.failure[0].empty() && o.failure[1].empty()) {
       EXPECT_LT(f[1].bytes, f[0].bytes) << name << ": no fewer bytes with -globalopt";
       EXPECT_LT(f[1].cycles, f[0].cycles) << name << ": no fewer cycles with -globalopt";
       for (int i = 0; i < 2; ++i) shared.put(programs[k].title() + switches[i], f[i]);
     }
+    if (o.failure[0].empty() && o.failure[2].empty())
+      EXPECT_LE(f[2].cycles, f[0].cycles) << name << ": more cycles with the defaults than with -noopt";
+    if (o.failure[0].empty() && o.failure[3].empty())
+      EXPECT_LE(f[3].cycles, f[0].cycles) << name << ": more cycles with -optspeed than with -noopt";
+    if (o.failure[0].empty() && o.failure[4].empty())
+      EXPECT_LE(f[4].bytes, f[0].bytes) << name << ": more bytes with -optsize than with -noopt";
   }
   // Both sets together, once the other shards have left their programs'
   // figures.

@@ -1,23 +1,35 @@
-// Code quality (tests/programs/cbench): three small embedded programs, CRC-32
-// with a table made at run time, the string functions a program writes for
-// itself, and recursion (fib, Ackermann, Hanoi, gcd). Each leaves a 16-bit
-// checksum in `volatile uint16_t result` and returns from main; none calls
-// the C library or holds a string literal, a constant table or initialised
-// data, so their bytes are code and the run-time routines they call.
+// Code quality (tests/programs/cbench): small embedded programs, each
+// leaving a 16-bit checksum in `volatile uint16_t result` and returning
+// from main; none calls the C library or holds a string literal, a constant
+// table or initialised data, so their bytes are code and the run-time
+// routines they call. Three of them are measured against a reference
+// compiler's figures: CRC-32 with a table made at run time, the string
+// functions a program writes for itself, and recursion (fib, Ackermann,
+// Hanoi, gcd). The others are programs of the kinds embedded code is made
+// of, each beside the reference's figures for a program of its kind:
+// sorting (insertion sort, and bubble sort with an early exit over many
+// equal values), a linked list of structures in an array, bit manipulation
+// on 32-bit and 8-bit values, a framed-packet receiver as a switch of ten
+// states, and a 16-tap Q15 filter; and the bubble sort alone, inlined into
+// main, whose flag lives across a loop that needs every register pair.
 //
-// Each is built as a new user builds it, `vexacc -asm -link -map`, with the
-// defaults and with -optsize, and run to its HALT with simrun: `result` must
-// hold the host's value. Its bytes (every code segment of every module in
-// the link map but the start-up object and the float stub) and its cycles
-// to the HALT are written to the test's output beside the figures the
-// programs are held to: the reference's code bytes and cycles, which the
-// code generator is to reach and then stay within. Until it does, each
-// program is held to its own figures of today instead, so that nothing
-// grows back; the check against the reference is the disabled test below.
+// Each is built as a new user builds it, `vexacc -asm -link -map`, at every
+// optimisation level (-noopt, the defaults, -globalopt, -optsize and
+// -optspeed) and run to its HALT with simrun: `result` must hold the host's
+// value at each. Its bytes (every code segment of every module in the link
+// map but the start-up object and the float stub) and its cycles to the
+// HALT are written to the test's output. No level takes more cycles than
+// -noopt but -optsize, which takes no more bytes than -noopt. With the
+// defaults and with -optsize each program keeps within its own figures of
+// today, so that nothing grows back, and where it has reached its goal (at
+// most the reference's bytes, at most the reference's cycles, and for the
+// three measured programs at most 0.8 of them) it is held to the goal too;
+// the goals still open are the disabled test below.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "harness.h"
@@ -29,22 +41,32 @@ namespace {
 struct CodeQualityProgram {
   const char* name;
   uint16_t result;      // what the host computes (host check below)
-  long referenceBytes;  // the figures to reach
-  long referenceCycles;
+  long referenceBytes;  // the reference's figures: bytes of its size-optimised build,
+  long referenceCycles; // cycles of its default build
+  long goalCycles;      // the cycles to reach with the defaults
+  bool goalReached;     // whether the defaults are held to the goal yet
   // Today's figures with the defaults and with -optsize (bytes, cycles),
   // which may only fall: lower them with each gain.
   long bytes, cycles, optsizeBytes, optsizeCycles;
 };
 
 const CodeQualityProgram kPrograms[] = {
-    {"crc32", 50914, 508, 247481, 498, 197847, 498, 197847},
-    {"strings", 61639, 1317, 122219, 1295, 110105, 1295, 110105},
-    {"recurse", 37477, 768, 231251, 738, 219497, 738, 219497},
+    {"crc32", 50914, 508, 247481, 197985, true, 498, 197847, 498, 197847},
+    {"strings", 61639, 1317, 122219, 97775, false, 1285, 108758, 1284, 108784},
+    {"recurse", 37477, 768, 231251, 185000, false, 737, 219495, 737, 219495},
+    {"sort", 45563, 833, 453165, 453165, true, 642, 373938, 609, 378928},
+    {"list", 44009, 1396, 163838, 163838, true, 1127, 140008, 1167, 140102},
+    {"bits", 31266, 2256, 716166, 716166, false, 2384, 859434, 2043, 1378800},
+    {"fsm", 61331, 1293, 262469, 262469, true, 1257, 252564, 1254, 264515},
+    {"fir", 26004, 1044, 580761, 580761, false, 1211, 546238, 1208, 588336},
+    {"bubble", 44832, 0, 0, 0, false, 309, 244371, 309, 244371},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
 
 fs::path programDir() { return fs::path(VELMORA_TEST_DATA) / "tests/programs/cbench"; }
+
+const char* const kLevels[] = {"-noopt", "", "-globalopt", "-optsize", "-optspeed"};
 
 struct Built {
   std::string failure;  // empty when it built, ran and left its result
@@ -85,6 +107,15 @@ Built build_and_run(const fs::path& dir, const std::string& name, const char* le
   return b;
 }
 
+const char* level_name(const char* level) { return *level ? level : "defaults"; }
+
+// Every level's figures of a program, or a failure.
+std::map<std::string, Built> build_every_level(const CodeQualityProgram& p, const fs::path& dir) {
+  std::map<std::string, Built> built;
+  for (const char* level : kLevels) built[level] = build_and_run(dir / (*level ? level + 1 : "default"), p.name, level);
+  return built;
+}
+
 class CodeQuality : public ::testing::TestWithParam<CodeQualityProgram> {};
 
 // The result is the host's: the programs keep to <stdint.h> types, so
@@ -104,51 +135,78 @@ TEST_P(CodeQuality, HostComputesTheResult) {
   EXPECT_EQ(run.output, std::to_string(p.result) + "\n");
 }
 
-TEST_P(CodeQuality, GivesItsResultWithTheDefaultsAndWithOptsizeAndKeepsItsFigures) {
+TEST_P(CodeQuality, GivesItsResultAtEveryLevelNoneSlowerThanNooptAndKeepsItsFigures) {
   const CodeQualityProgram& p = GetParam();
   Scratch scratch(std::string("cq_") + p.name);
   if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
+  std::map<std::string, Built> built = build_every_level(p, scratch.dir);
+  for (const char* level : kLevels) {
+    const Built& b = built[level];
+    SCOPED_TRACE(level_name(level));
+    ASSERT_TRUE(b.failure.empty()) << b.failure;
+    EXPECT_EQ(b.result, p.result);
+    std::printf("| %s %s | %ld bytes | %ld cycles |", p.name, level_name(level), b.bytes, b.cycles);
+    if (p.referenceBytes > 0)
+      std::printf(" reference %ld bytes (%.2fx), %ld cycles (%.2fx) |", p.referenceBytes,
+                  double(b.bytes) / double(p.referenceBytes), p.referenceCycles,
+                  double(b.cycles) / double(p.referenceCycles));
+    std::printf("\n");
+  }
+  const Built& noopt = built["-noopt"];
+  for (const char* level : {"", "-globalopt", "-optspeed"})
+    EXPECT_LE(built[level].cycles, noopt.cycles) << p.name << " takes more cycles with " << level_name(level)
+                                                 << " than with -noopt";
+  EXPECT_LE(built["-optsize"].bytes, noopt.bytes) << p.name << " takes more bytes with -optsize than with -noopt";
+  // A little room, for a correction that costs an instruction or two.
   const struct {
     const char* level;
     long bytes, cycles;
-  } levels[] = {{"", p.bytes, p.cycles}, {"-optsize", p.optsizeBytes, p.optsizeCycles}};
-  for (const auto& l : levels) {
-    SCOPED_TRACE(*l.level ? l.level : "default switches");
-    Built b = build_and_run(scratch.dir / (*l.level ? l.level + 1 : "default"), p.name, l.level);
-    ASSERT_TRUE(b.failure.empty()) << b.failure;
-    EXPECT_EQ(b.result, p.result);
-    std::printf("| %s %s | %ld bytes (reference %ld, %.2fx) | %ld cycles (reference %ld, %.2fx) |\n", p.name,
-                *l.level ? l.level : "defaults", b.bytes, p.referenceBytes, double(b.bytes) / double(p.referenceBytes),
-                b.cycles, p.referenceCycles, double(b.cycles) / double(p.referenceCycles));
-    // A little room, for a correction that costs an instruction or two.
-    EXPECT_LE(b.bytes, l.bytes + l.bytes / 50) << p.name << " has grown";
-    EXPECT_LE(b.cycles, l.cycles + l.cycles / 50) << p.name << " has slowed down";
+  } today[] = {{"", p.bytes, p.cycles}, {"-optsize", p.optsizeBytes, p.optsizeCycles}};
+  for (const auto& t : today) {
+    SCOPED_TRACE(level_name(t.level));
+    EXPECT_LE(built[t.level].bytes, t.bytes + t.bytes / 50) << p.name << " has grown";
+    EXPECT_LE(built[t.level].cycles, t.cycles + t.cycles / 50) << p.name << " has slowed down";
+  }
+  if (p.goalReached) {
+    EXPECT_LE(built[""].bytes, p.referenceBytes);
+    EXPECT_LE(built[""].cycles, p.goalCycles);
+    EXPECT_LE(built["-optsize"].bytes, p.referenceBytes);
+  } else if (p.referenceBytes > 0) {
+    std::printf("| %s | goal not reached yet: %ld of %ld bytes, %ld of %ld cycles with the defaults |\n", p.name,
+                built[""].bytes, p.referenceBytes, built[""].cycles, p.goalCycles);
   }
 }
-
-// The goal: with the defaults and with -optsize, each program within the
-// reference's bytes and cycles.
-struct ReferenceFigures : ::testing::TestWithParam<CodeQualityProgram> {};
-
-TEST_P(ReferenceFigures, AreReachedWithTheDefaultsAndWithOptsize) {
-  const CodeQualityProgram& p = GetParam();
-  Scratch scratch(std::string("cq_ref_") + p.name);
-  if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
-  for (const char* level : {"", "-optsize"}) {
-    SCOPED_TRACE(*level ? level : "default switches");
-    Built b = build_and_run(scratch.dir / (*level ? level + 1 : "default"), p.name, level);
-    ASSERT_TRUE(b.failure.empty()) << b.failure;
-    EXPECT_EQ(b.result, p.result);
-    EXPECT_LE(b.bytes, p.referenceBytes);
-    EXPECT_LE(b.cycles, p.referenceCycles);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Reached, ReferenceFigures, ::testing::ValuesIn(kPrograms),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Programs, CodeQuality, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The goals still open: with the defaults at most the reference's bytes
+// and the goal's cycles, with -optsize at most the reference's bytes.
+struct OpenGoals : ::testing::TestWithParam<CodeQualityProgram> {};
+
+TEST_P(OpenGoals, AreReachedWithTheDefaultsAndWithOptsize) {
+  const CodeQualityProgram& p = GetParam();
+  Scratch scratch(std::string("cq_goal_") + p.name);
+  if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
+  Built defaults = build_and_run(scratch.dir / "default", p.name, "");
+  Built optsize = build_and_run(scratch.dir / "optsize", p.name, "-optsize");
+  ASSERT_TRUE(defaults.failure.empty()) << defaults.failure;
+  ASSERT_TRUE(optsize.failure.empty()) << optsize.failure;
+  EXPECT_LE(defaults.bytes, p.referenceBytes);
+  EXPECT_LE(defaults.cycles, p.goalCycles);
+  EXPECT_LE(optsize.bytes, p.referenceBytes);
+}
+
+std::vector<CodeQualityProgram> open_goals() {
+  std::vector<CodeQualityProgram> open;
+  for (const CodeQualityProgram& p : kPrograms)
+    if (!p.goalReached && p.referenceBytes > 0) open.push_back(p);
+  return open;
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, OpenGoals, ::testing::ValuesIn(open_goals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OpenGoals);
 
 }  // namespace
 }  // namespace velmora::rt::test

@@ -3,7 +3,8 @@
 // new temporaries and ends with a move of the destination's width. Sign
 // extension uses SEXT HL (RLA; SBC HL,HL: HL all zeros or ones from A's sign
 // bit, A rotated) and UEXT HL (HL zero, A kept), the RLA; SBC A,A idiom for a
-// sign byte, or the run-time routines __stoi, __stoiu and __itol. Narrowing
+// sign byte, or the run-time routines __stoi, __stoiu and __itol (the first
+// inline where speed allows). Narrowing
 // a memory operand reads its low bytes at the same address (memory is
 // little-endian).
 #include "routines.h"
@@ -128,9 +129,20 @@ void scalarU16TOscalar24(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS16TOscalar24(CgContext& cx, Op d, Op s) {
+  Op hl = fixed(cx, reg::HL);
   move16(cx, fixed(cx, reg::BC), s);
-  call_routine(cx, "__stoi");
-  move24(cx, d, fixed(cx, reg::HL));
+  // For speed inline: B's sign above B and C in HL, LD A,B, SEXT HL, LD
+  // H,B, LD L,C, six bytes for the call's four and a third of its cycles.
+  if (inline_form(cx, "__stoi", 2)) {
+    Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
+    emit(cx, ins::LD, {&a, &b});
+    emit(cx, ins::SEXT, {&hl});
+    emit(cx, ins::LD, {&h, &b});
+    emit(cx, ins::LD, {&l, &c});
+  } else {
+    call_routine(cx, "__stoi");
+  }
+  move24(cx, d, hl);
 }
 
 void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {

@@ -37,12 +37,12 @@ TEST_F(Convert, Widening) {
                                                   "LD A,PC_TEMP8_3; LD BC,PC_TEMP24_4"},
       {"scalarS8TOscalar32", r("A", 32), r("D"), "LD A,D; SEXT HL; LD L,D; LD PC_TEMP8_4,H; LD PC_TEMP24_5,HL; "
                                                   "LD A,PC_TEMP8_4; LD BC,PC_TEMP24_5"},
-      {"scalarS16TOscalar24", r("DE"), r("HL", 16), "LD BC,HL; CALL __stoi; LD DE,HL"},
+      {"scalarS16TOscalar24", r("DE"), r("HL", 16), "LD BC,HL; LD A,B; SEXT HL; LD H,B; LD L,C; LD DE,HL"},
       {"scalarS16TOscalar32", r("E", 32), idx("IX", 4),
-       "LD A,(IX+%5); RLA; SBC A,A; LD PC_TEMP8_5,A; LD BC,(IX+%4); CALL __stoi; LD PC_TEMP24_6,HL; "
+       "LD A,(IX+%5); RLA; SBC A,A; LD PC_TEMP8_5,A; LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD PC_TEMP24_6,HL; "
        "LD E,PC_TEMP8_5; LD HL,PC_TEMP24_6"},
       {"scalarS16TOscalar32", r("E", 32), r("DE", 16),
-       "LD BC,DE; CALL __stoi; LD PC_TEMP24_7,HL; LD HL,PC_TEMP24_7; ADD HL,HL; SBC A,A; LD PC_TEMP8_6,A; "
+       "LD BC,DE; LD A,B; SEXT HL; LD H,B; LD L,C; LD PC_TEMP24_7,HL; LD HL,PC_TEMP24_7; ADD HL,HL; SBC A,A; LD PC_TEMP8_6,A; "
        "LD E,PC_TEMP8_6; LD HL,PC_TEMP24_7"},
       {"scalarU16TOscalar32", r("E", 32), r("DE", 16),
        "LD BC,DE; CALL __stoiu; LD PC_TEMP24_8,HL; LD PC_TEMP8_7,%0; LD E,PC_TEMP8_7; LD HL,PC_TEMP24_8"},
@@ -102,7 +102,7 @@ TEST_F(Convert, FloatsThroughRunTimeRoutines) {
 TEST_F(Convert, BitFieldLoads) {
   EXPECT_EQ(expand("scalarBFLOADU24", {r("DE"), idx("IX", 4)}, 0, 8),
             "LD A,(IX+%6); UEXT HL; LD L,A; LD PC_TEMP24_0,HL; LD DE,PC_TEMP24_0");
-  EXPECT_EQ(expand("scalarBFLOADS24", {r("DE"), idx("IX", 4)}, 8, 16), "LD BC,(IX+%4); CALL __stoi; LD DE,HL");
+  EXPECT_EQ(expand("scalarBFLOADS24", {r("DE"), idx("IX", 4)}, 8, 16), "LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD DE,HL");
   EXPECT_EQ(expand("scalarBFLOADU24", {r("DE"), idx("IX", 4)}, 0, 16), "LD BC,(IX+%5); CALL __stoiu; LD DE,HL");
   EXPECT_EQ(expand("scalarBFLOADS24", {r("DE"), r("BC")}, 3, 5),
             "LD HL,BC; ADD HL,HL; ADD HL,HL; ADD HL,HL; LD PC_TEMP24_1,HL; LD HL,PC_TEMP24_1; LD A,%13; "
