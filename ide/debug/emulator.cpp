@@ -10,11 +10,11 @@
 #include "guilistener.h"
 #include "iceevents.h"
 #include "project.h"
+#include "xcore.h"
 #include "xcoreconfig.h"
 #include "xdebugtool.h"
 #include "xdebugtoolregistry.h"
 #include "xprojectregistry.h"
-#include "xsupportswitch.h"
 #include "xttarget.h"
 #include "xttargetcomm.h"
 
@@ -53,7 +53,7 @@ private:
 void Debugger::configureEmulator() {
     if (!isIceSupported(true) || !hasActiveConfiguration()) return;
     XDebugTool* tool = getActiveDebugTool();
-    if (tool && tool->isSimulator(false) && !SupportSwitchMgr::isEnabled("ShowTrace", false)) return;
+    if (tool && tool->isSimulator(false) && !Core::supportSwitchOn("ShowTrace")) return;
     if (XtTarget* target = getActiveTarget())
         if (Link* link = Link::of(target)) link->clearTrace(true);
     applyIceEventControl();

@@ -17,13 +17,13 @@
 #include "uiproject.h"
 #include "uiseams.h"
 #include "workspacebar.h"
+#include "xcore.h"
 #include "xcoreconfig.h"
 #include "xcpuregistry.h"
 #include "xdebugtool.h"
 #include "xdebugtoolregistry.h"
 #include "xprojectregistry.h"
 #include "xstateregistry.h"
-#include "xsupportswitch.h"
 #include "xttargetregistry.h"
 
 namespace {
@@ -247,7 +247,7 @@ FrameConditions readFrameConditions(MainFrame* frame, const FrameConditions& wan
         c[COND_FILES] = project && project->getFileRegistry()->getFileCount() > 0;
     }
     if (want(COND_ICE)) c[COND_ICE] = debugger->isIceSupported(true);
-    if (want(COND_SHOW_TRACE)) c[COND_SHOW_TRACE] = SupportSwitchMgr::isEnabled("ShowTrace", false);
+    if (want(COND_SHOW_TRACE)) c[COND_SHOW_TRACE] = Core::supportSwitchOn("ShowTrace");
     if (want(COND_BREAKPOINTS)) c[COND_BREAKPOINTS] = frame && frame->canUseBreakpoints();
     if (want(COND_MODIFIED)) c[COND_MODIFIED] = anyDocumentModified();
     if (want(COND_SELECTED_FILES)) {

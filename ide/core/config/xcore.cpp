@@ -61,6 +61,20 @@ SupportSwitchMgr* Core::getSupportSwitchMgr() {
     return m_supportSwitchMgr.get();
 }
 
+bool Core::supportSwitchOn(const char* name) {
+    if (!exists()) return false;
+    Core* core = acquire();
+    bool on = false;
+    try {
+        core->getSupportSwitchMgr();
+        on = SupportSwitchMgr::isEnabled(name, false);
+    } catch (const XuException&) {
+        // No manager: the switch stays off.
+    }
+    release();
+    return on;
+}
+
 namespace {
 std::atomic<Core::FlashDataExtensionCreator> g_flashCreator{nullptr};
 }  // namespace

@@ -39,6 +39,12 @@ public:
     // that answers nothing.
     XIFlashDataExtension* getFlashDataExtension();
 
+    // Whether the named support switch of the family's tools file is on. It
+    // asks for the switch manager first, which reads the switches, so the
+    // answer holds from the first question on; off while there is no Core
+    // or no manager can be made.
+    static bool supportSwitchOn(const char* name);
+
     // The project library sits above this one; it hands its creator down
     // once, before the first request.
     using FlashDataExtensionCreator = XIFlashDataExtension* (*)();

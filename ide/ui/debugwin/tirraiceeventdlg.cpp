@@ -18,7 +18,6 @@
 #include "xcoreconfig.h"
 #include "xprojectregistry.h"
 #include "xpromptrouter.h"
-#include "xsupportswitch.h"
 #include "xuexception.h"
 #include "xustring.h"
 
@@ -113,22 +112,6 @@ TirraIceEvent* tirraEvent(const EventsRef& events, int index) {
     }
 }
 
-// Whether a support switch of the family's tools file is on. The switches'
-// manager is made when it is first asked for and lives with the core
-// services; until then every switch reads as off, so ask for it first.
-bool supportSwitchOn(const char* name) {
-    Core* core = Core::acquire();
-    bool on = false;
-    try {
-        core->getSupportSwitchMgr();
-        on = SupportSwitchMgr::isEnabled(name, false);
-    } catch (const XuException&) {
-        // No manager: the switch stays off.
-    }
-    Core::release();
-    return on;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -210,7 +193,7 @@ void TirraIceEventDlg::OnInitDialog() {
         m_view.selectListItem(0);
         onSelectionChange();
     }
-    if (supportSwitchOn("IceEvents")) {
+    if (Core::supportSwitchOn("IceEvents")) {
         m_view.enableControl(kExpand, true);
         m_view.showControl(kExpand, true);
     }

@@ -15,7 +15,6 @@
 #include "xdebugtool.h"
 #include "xdebugtoolregistry.h"
 #include "xpromptrouter.h"
-#include "xsupportswitch.h"
 #include "xtraceregistry.h"
 #include "xuexception.h"
 
@@ -40,7 +39,7 @@ bool withTraceData(F work) {
 }
 
 bool realTraceSupported() {
-    if (SupportSwitchMgr::isEnabled("ShowTrace", false)) return true;
+    if (Core::supportSwitchOn("ShowTrace")) return true;
     if (!XCoreConfig::exists()) return false;
     CoreRef core;
     XDebugToolRegistry* tools = core->getDebugToolRegistry();
@@ -354,7 +353,7 @@ std::vector<TraceMenuItem> TraceBar::optionsMenu() const {
     if (TraceModel::current().hasFilter()) items.push_back({33026, "&Save Trace To File"});
     items.push_back({0, ""});
     items.push_back({33030, m_sortingEnabled ? "Disa&ble Trace Sorting" : "Ena&ble Trace Sorting"});
-    if (SupportSwitchMgr::isEnabled("Trace", false)) {
+    if (Core::supportSwitchOn("Trace")) {
         const bool running = debugwin::targetRunning();
         items.push_back({0, ""});
         items.push_back({33018, "Sa&ve Data To File", false, !running});

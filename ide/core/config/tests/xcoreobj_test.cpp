@@ -316,7 +316,9 @@ TEST_F(CoreTest, SettingsAndSwitchesOfATemporaryInstallation) {
         EXPECT_TRUE(options->saveWorkspace);  // stated nowhere but as shipped
 
         EXPECT_FALSE(SupportSwitchMgr::isEnabled("Trace", false));  // before the manager exists
-        core.object->getSupportSwitchMgr();
+        EXPECT_TRUE(Core::supportSwitchOn("Trace"));                // which it asks for first
+        EXPECT_TRUE(SupportSwitchMgr::isEnabled("Trace", false));
+        EXPECT_FALSE(Core::supportSwitchOn("ShowTrace"));
         const struct {
             const char* name;
             bool on;
@@ -324,6 +326,7 @@ TEST_F(CoreTest, SettingsAndSwitchesOfATemporaryInstallation) {
         for (const auto& c : cases) EXPECT_EQ(SupportSwitchMgr::isEnabled(c.name, false), c.on) << c.name;
     }
     EXPECT_FALSE(SupportSwitchMgr::isEnabled("Trace", false));
+    EXPECT_FALSE(Core::supportSwitchOn("Trace"));  // no Core any more
     EXPECT_EQ(XuIniFile(userFile()).readInt("Settings", "AutoSave", -1), 0);
     EXPECT_EQ(XuIniFile(userFile()).readInt("Settings", "APP_ShowDataTip", -1), 0);
 }
