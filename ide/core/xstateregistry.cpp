@@ -5,8 +5,11 @@
 
 // Guards the counts and listeners; separate from the singleton's own mutex,
 // which only guards creation and reference counting. Lock order: this one
-// first, then the singleton's.
+// first, then the singleton's; the waiters' mutex is taken last and alone.
 XuMutex XStateRegistry::s_mutex;
+std::mutex XStateRegistry::s_waitMutex;
+std::condition_variable XStateRegistry::s_stateEnded;
+std::set<std::string> XStateRegistry::s_active;
 
 XStateGuard::XStateGuard(const std::string& name) : m_name(name) {
     XStateRegistry* registry = XuSingleton<XStateRegistry>::acquire();
@@ -33,6 +36,14 @@ XStateGuard::~XStateGuard() {
     XStateRegistry* registry = XuSingleton<XStateRegistry>::acquire();
     registry->decrement(m_name);
     XuSingleton<XStateRegistry>::release();
+}
+
+XStateRegistry::~XStateRegistry() {
+    {
+        std::lock_guard<std::mutex> waiters(s_waitMutex);
+        s_active.clear();
+    }
+    s_stateEnded.notify_all();
 }
 
 XStateGuard XStateRegistry::enterState(const std::string& name) {
@@ -70,6 +81,10 @@ void XStateRegistry::increment(const std::string& name) {
         return;
     }
     count = 1;
+    {
+        std::lock_guard<std::mutex> waiters(s_waitMutex);
+        s_active.insert(name);
+    }
     notifyListeners(name, true);
 }
 
@@ -77,7 +92,36 @@ void XStateRegistry::decrement(const std::string& name) {
     XuMutexLock lock(&s_mutex);
     const auto it = m_counts.find(name);
     if (it == m_counts.end() || it->second <= 0) return;
-    if (--it->second == 0) notifyListeners(name, false);
+    if (--it->second != 0) return;
+    // The listeners hear first: a waiter goes on once they did, as a
+    // thread asking isStateActive would. A listener that throws still lets
+    // the waiters go.
+    try {
+        notifyListeners(name, false);
+    } catch (...) {
+        releaseWaiters(name);
+        throw;
+    }
+    releaseWaiters(name);
+}
+
+void XStateRegistry::releaseWaiters(const std::string& name) {
+    if (m_counts[name] != 0) return;  // a listener entered it again
+    {
+        std::lock_guard<std::mutex> waiters(s_waitMutex);
+        s_active.erase(name);
+    }
+    s_stateEnded.notify_all();
+}
+
+void XStateRegistry::waitWhileActive(const std::string& name) {
+    std::unique_lock<std::mutex> lock(s_waitMutex);
+    s_stateEnded.wait(lock, [&] { return s_active.count(name) == 0; });
+}
+
+bool XStateRegistry::waitWhileActive(const std::string& name, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(s_waitMutex);
+    return s_stateEnded.wait_for(lock, limit, [&] { return s_active.count(name) == 0; });
 }
 
 void XStateRegistry::notifyListeners(const std::string& name, bool active) {

@@ -5,10 +5,15 @@
 // An activity enters a state for the life of an XStateGuard; listeners hear
 // only when a state's count leaves zero (true) and returns to zero (false),
 // in ascending address order of the listener objects, on the changing thread
-// with the registry's mutex held. The registry is a process-wide object
-// reached through XuSingleton<XStateRegistry>::acquire and release.
+// with the registry's mutex held. A thread that must not go on while a state
+// is active waits for it to end (waitWhileActive) instead of polling it. The
+// registry is a process-wide object reached through
+// XuSingleton<XStateRegistry>::acquire and release.
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -38,12 +43,19 @@ private:
 class XStateRegistry {
 public:
     XStateRegistry() = default;
-    ~XStateRegistry() = default;
+    // The states go with the registry: their waiters go on.
+    ~XStateRegistry();
     XStateRegistry(const XStateRegistry&) = delete;
     XStateRegistry& operator=(const XStateRegistry&) = delete;
 
     XStateGuard enterState(const std::string& name);
     bool isStateActive(const std::string& name);
+    // Returns once the state is not active (at once when it is not); woken
+    // when a state returns to inactive. Not from a listener, which runs
+    // while the state changes. With a limit: false when the state was still
+    // active when it ran out.
+    static void waitWhileActive(const std::string& name);
+    static bool waitWhileActive(const std::string& name, std::chrono::milliseconds limit);
     bool addListener(XIStateRegistryListener* listener);
     bool removeListener(XIStateRegistryListener* listener);
 
@@ -52,8 +64,15 @@ public:
 
 private:
     void notifyListeners(const std::string& name, bool active);
+    // With s_mutex held: the waiters of a state whose count is zero go on.
+    void releaseWaiters(const std::string& name);
 
     static XuMutex s_mutex;
+    // The active states as the waiters see them: changed with s_mutex held,
+    // read under s_waitMutex alone, so a waiter never takes s_mutex.
+    static std::mutex s_waitMutex;
+    static std::condition_variable s_stateEnded;
+    static std::set<std::string> s_active;
     std::map<std::string, int> m_counts;
     std::set<XIStateRegistryListener*> m_listeners;
 };

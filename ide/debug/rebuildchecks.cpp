@@ -165,9 +165,10 @@ bool Debugger::rebuildProject(bool rebuildEverything) {
     project->save(false);
     const std::string path = project->getPathNameForTools(true);
     initBuildSettings(path);
+    // The build's record holds the state "building" from its start: the
+    // session goes on once every build has ended.
     buildProject(path, rebuildEverything ? BUILD_ALL : BUILD_CHANGED, std::string());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    while (stateActive("building")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XStateRegistry::waitWhileActive("building");
     m_executableWriteTime = 0;
     post("Debugger", "Please see the 'Build' output window page for build details.", 1);
     return true;
