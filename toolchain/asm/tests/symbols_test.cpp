@@ -1,5 +1,8 @@
 // The symbol table: hashing, keywords and letter case, label scopes,
 // equates and names used in expressions.
+#include <string>
+#include <vector>
+
 #include "asm_fixture.h"
 #include "asm_tokens.h"
 #include "segments.h"
@@ -158,6 +161,54 @@ TEST_F(SymbolsTest, LocalScopesRetire) {
   EXPECT_NE(again.symbol, l.symbol);
   define_label(cx_, again, SYM_LABEL, SCOPE_LOCAL);
   EXPECT_EQ(output(), "");
+}
+
+// The walks over the whole table go bucket by bucket, each bucket newest
+// first, as following the chains does; a walk that adds entries on the way
+// meets those the chains would still meet (a later bucket's) and not the
+// others. Two tables filled alike, one walked along its chains.
+TEST_F(SymbolsTest, WalksFollowTheChainsEvenWhenTheyAddEntries) {
+  AsmContext chained;  // set up as the fixture's
+  chained.out = out_;
+  chained.hooks = AsmHooks{};
+  chained.settings.cpu = 1;
+  set_output_names(chained);
+  auto chain_walk = [](AsmContext& cx, auto&& f) {
+    for (SymbolEntry* head : cx.buckets)
+      for (SymbolEntry* s = head; s; s = s->next) f(s);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = "n" + std::to_string(i * 7919 % 3001);
+    sym_add(cx_, n, SYM_UNDEFINED);
+    sym_add(chained, n, SYM_UNDEFINED);
+  }
+  // At a few visits, names that fall in buckets before, at and after the
+  // one being walked.
+  auto visits = [](AsmContext& cx, auto&& walk) {
+    std::vector<std::string> seen;
+    int added = 0;
+    walk(cx, [&](SymbolEntry* s) {
+      seen.push_back(s->name);
+      if (seen.size() % 997 == 0)
+        for (int k = 0; k < 40; ++k) sym_add(cx, "added" + std::to_string(added++), SYM_UNDEFINED);
+    });
+    return seen;
+  };
+  auto plain = [](AsmContext& cx, auto&& walk) {
+    std::vector<std::string> seen;
+    walk(cx, [&](SymbolEntry* s) { seen.push_back(s->name); });
+    return seen;
+  };
+  auto walked = [](AsmContext& cx, auto&& f) { for_each_symbol(cx, f); };
+  const std::vector<std::string> first = plain(cx_, walked);
+  EXPECT_EQ(first, plain(chained, chain_walk));
+  EXPECT_EQ(first.size(), cx_.symbol_store.size());
+  EXPECT_EQ(plain(cx_, walked), first);  // the same walk again
+  const std::vector<std::string> adding = visits(cx_, walked);
+  EXPECT_EQ(adding, visits(chained, chain_walk));
+  EXPECT_LT(adding.size(), cx_.symbol_store.size());  // some of the added are behind the walk
+  EXPECT_GT(adding.size(), first.size());             // and some ahead of it
+  EXPECT_EQ(plain(cx_, walked), plain(chained, chain_walk));
 }
 
 }  // namespace
