@@ -1,6 +1,6 @@
 // Address and value texts: how the debugger, its windows and the command
-// language write target addresses and values, and the typed target reads
-// and writes addressed by text.
+// language write target addresses and values, the typed target reads and
+// writes addressed by text, and the integer read at a typed address.
 //
 // An address text is a memory space's one-character prefix, '#' and
 // hexadecimal digits ("C#001234"), or bare hexadecimal digits for an address
@@ -101,6 +101,16 @@ velmora::target::XtTargetComm* activeLink() {
     return velmora::target::XtTargetComm::of(target);
 }
 
+// Fills the buffer from the target at an address of a space; an address of
+// no space is read in the CPU's pointer space.
+bool readTargetBytes(velmora::target::XtTargetComm& link, int spaceId, uint32_t address, std::vector<uint8_t>& buffer) {
+    if (spaceId == -1) {
+        XCpu* cpu = currentCpu();
+        if (!cpu || !cpu->getPointerSpaceId(kTypePointer, spaceId)) return false;
+    }
+    return link.readMemory(spaceId, address, static_cast<uint32_t>(buffer.size()), buffer.data());
+}
+
 }  // namespace
 
 bool Debugger::parseAddressText(const std::string& text, uint32_t& address, int& spaceId) const {
@@ -123,7 +133,7 @@ bool Debugger::parseAddressText(const std::string& text, uint32_t& address, int&
 }
 
 bool Debugger::formatAddressText(std::string& text, uint32_t address, int spaceId) const {
-    if (currentFamilyNumber() != 3) address &= 0x0FFFFFFFu;
+    if (currentFamilyNumber() != 3) address = velmora::target::withoutSpaceTag(address);
     char buffer[48];
     if (spaceId == -1) {
         std::snprintf(buffer, sizeof buffer, "%X", address);
@@ -245,15 +255,22 @@ bool Debugger::readMemory(const std::string& addressText, std::string& valueText
     uint32_t address = 0;
     int spaceId = -1;
     if (!parseAddressText(addressText, address, spaceId)) return false;
-    if (spaceId == -1) {
-        XCpu* cpu = currentCpu();
-        if (!cpu || !cpu->getPointerSpaceId(kTypePointer, spaceId)) return false;
-    }
     std::vector<uint8_t> buffer(static_cast<std::size_t>(size) * count);
-    if (!link->readMemory(spaceId, address, static_cast<uint32_t>(buffer.size()), buffer.data())) return false;
+    if (!readTargetBytes(*link, spaceId, address, buffer)) return false;
     std::string text;
     if (!formatValues(text, buffer.data(), count, kind)) return false;
     valueText = std::move(text);
+    return true;
+}
+
+bool Debugger::readInteger(const velmora::target::TargetAddress& at, int kind, uint32_t& value) {
+    velmora::target::XtTargetComm* link = activeLink();
+    if (!link) return false;
+    const unsigned size = elementSize(*this, kind);
+    if (size == 0) return false;
+    std::vector<uint8_t> buffer(size);
+    if (!readTargetBytes(*link, at.space, at.value, buffer)) return false;
+    value = readBytesAsInteger(buffer.data(), size, cpuBigEndian(currentCpu()));
     return true;
 }
 

@@ -1,5 +1,6 @@
-// Breakpoint: resolution, activation in the target, the move to a line that
-// carries code, the symbol lookup and the two stored forms.
+// Breakpoint: resolution, activation in the target (at the typed address of
+// its debug address), the move to a line that carries code, the symbol
+// lookup and the two stored forms.
 #include "breakpoint.h"
 
 #include <cstdlib>
@@ -191,20 +192,22 @@ bool Breakpoint::activate() {
     }
     active = false;
     if (address == 0) return false;
+    // The text is the breakpoint list's; the target gets the typed address.
     setAddressText(nullptr, false);
     uint16_t handle = 0;
-    Debugger::instance().setBreakpointAt(addressText, 0, 0, handle);
+    velmora::target::TargetAddress at;
+    if (Debugger::instance().targetAddressOf(address, at)) Debugger::instance().setBreakpointAt(at, 0, 0, handle);
     active = handle == 1;
     if (!active) enabled = false;
-    address &= 0x0FFFFFFFu;
+    address = velmora::target::withoutSpaceTag(address);
     if (!active) postDebugger("Unable to activate breakpoint -- limit may have been reached.", 2);
     return active;
 }
 
 bool Breakpoint::deactivate() {
     if (active && inSession()) {
-        std::string text;
-        if (Debugger::instance().formatAddress(address, text)) Debugger::instance().clearBreakpointAt(text);
+        velmora::target::TargetAddress at;
+        if (Debugger::instance().targetAddressOf(address, at)) Debugger::instance().clearBreakpointAt(at);
     }
     active = false;
     return true;

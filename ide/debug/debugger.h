@@ -27,6 +27,7 @@
 
 #include "basictypes.h"
 #include "disassembler.h"
+#include "targetaddress.h"
 #include "tracedebugger.h"
 
 class XtTarget;
@@ -81,6 +82,24 @@ public:
     // names a space the CPU does not have.
     bool parseAddress(const std::string& text, uint32_t& address, int* spaceId) override;
 
+    // --- typed addresses ---
+    // What an address goes down to the target link as. The typed address of
+    // a value in a space is the one its address text names: the value cut
+    // to 28 bits (not for the Morva family) and to the space's width; false
+    // for a space the CPU does not have. A space of -1 names none.
+    bool makeTargetAddress(uint32_t value, int spaceId, velmora::target::TargetAddress& at) const;
+    // A debug address (space tag in bits 28-31) as a typed address: the
+    // space of its tag and the value below the tag; needs only a current
+    // CPU.
+    bool targetAddressOf(std::uint32_t debugAddress, velmora::target::TargetAddress& at) const;
+    // An address text (one a person typed) as a typed address.
+    bool parseTargetAddress(const std::string& text, velmora::target::TargetAddress& at) const;
+    // A typed address as a debug address: the value with its space's tag.
+    std::uint32_t debugAddressOf(const velmora::target::TargetAddress& at) const;
+    // An address text plus an offset, in the text's space; false without a
+    // connected target or for a text naming a space the CPU does not have.
+    bool offsetAddress(const std::string& baseText, uint32_t offset, velmora::target::TargetAddress& at);
+
     // --- typed values ---
     // Size in bits of a basic type kind (0 for a kind above 10).
     int getTypeSizeBits(int kind) const;
@@ -92,6 +111,10 @@ public:
     // Typed target access by address text.
     bool readMemory(const std::string& addressText, std::string& valueText, unsigned count, int kind);
     bool writeMemory(const std::string& addressText, const std::string& valueText, unsigned count, int kind);
+    // One integer of a kind at a typed address (an address of no space in
+    // the CPU's pointer space), as the target's byte order gives it; false
+    // without a connected target, for a kind of no size or a failed read.
+    bool readInteger(const velmora::target::TargetAddress& at, int kind, uint32_t& value);
 
     // --- typed target access ---
     // Each needs the active target with a connected link; without it the
@@ -165,6 +188,13 @@ public:
     // --- breakpoints at addresses ---
     // handle is 1 when the target took the breakpoint. A temporary one takes
     // the link's temporary slot, replacing the one there.
+    // The typed forms are the breakpoints' and the command language's; the
+    // forms with an address text take what a person typed.
+    bool setBreakpointAt(const velmora::target::TargetAddress& at, uint16_t passCount, uint16_t temporary,
+                         uint16_t& handle);
+    bool setBreakpointAtEx(const velmora::target::TargetAddress& at, uint16_t passCount, int conditionKind,
+                           const void* data);
+    bool clearBreakpointAt(const velmora::target::TargetAddress& at);
     bool setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary, uint16_t& handle);
     bool setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
                            const void* data);

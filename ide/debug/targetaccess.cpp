@@ -1,14 +1,17 @@
-// Typed target access: the small text-in, text-out operations through which
-// the debugger windows, the command language, the call stack, the watches
-// and the stepping reach the target. Registers by name, the program counter
-// and the frame pointer as address texts, a register group as one line, the
-// cycle counter and the debug clock, the emulator's trace buffer,
-// breakpoints at an address text, address arithmetic and disassembly.
+// Typed target access: the small operations through which the debugger
+// windows, the command language, the call stack, the watches and the
+// stepping reach the target. Typed addresses (what a debug address or an
+// address text goes down to the link as), registers by name, the program
+// counter and the frame pointer as address texts, a register group as one
+// line, the cycle counter and the debug clock, the emulator's trace buffer,
+// breakpoints at typed addresses (and at the address texts a person types),
+// address arithmetic and disassembly.
 //
 // Every operation needs the active target with a connected link (formatAddress
-// only a current CPU) and answers false, reporting nothing, without it; the
-// link serialises its own driver calls, so these take no debugger mutex and
-// run on whichever thread calls them.
+// and the typed addresses, but offsetAddress, only a current CPU) and answers
+// false, reporting nothing, without it; the link serialises its own driver
+// calls, so these take no debugger mutex and run on whichever thread calls
+// them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,8 @@
 #include "xustring.h"
 
 using Link = velmora::target::XtTargetComm;
+using velmora::target::TargetAddress;
+using velmora::target::withoutSpaceTag;
 
 namespace {
 
@@ -65,6 +70,20 @@ uint64_t widthMask(int width) {
     if (width < 2) return 1;
     if (width >= 64) return ~0ull;
     return (1ull << width) - 1;
+}
+
+// The value a debug address carries in its space: the 24 bits below the
+// tag when the tag names a space, else the whole address.
+uint32_t valueInSpace(uint32_t debugAddress, int space) {
+    return space != -1 ? debugAddress & 0x00FFFFFFu : debugAddress;
+}
+
+// A breakpoint goes to a connected target only once the run may start (a
+// rebuild may be asked for) and the stored breakpoints are in it.
+bool readyForBreakpoints(Debugger& d) {
+    if (!connectedLink() || !d.prepareRun()) return false;
+    if (!d.breakpointsActivated) d.refreshBreakpoints();
+    return true;
 }
 
 }  // namespace
@@ -122,6 +141,46 @@ bool Debugger::parseAddress(const std::string& text, uint32_t& address, int* spa
     address = value;
     if (spaceId) *spaceId = space;
     return true;
+}
+
+// --- typed addresses ---
+
+bool Debugger::makeTargetAddress(uint32_t value, int spaceId, TargetAddress& at) const {
+    if (currentFamilyNumber() != 3) value = withoutSpaceTag(value);
+    if (spaceId == -1) {
+        at = TargetAddress::plain(value);
+        return true;
+    }
+    XCpu* cpu = currentCpu();
+    XCpuMemorySpace space;
+    if (!cpu || !cpu->getMemorySpace(spaceId, space)) return false;
+    const int bits = space.getAddressSize();
+    if (bits > 0 && bits < 32) value &= (1u << bits) - 1;
+    at = TargetAddress{spaceId, value, bits};
+    return true;
+}
+
+bool Debugger::targetAddressOf(std::uint32_t debugAddress, TargetAddress& at) const {
+    if (!currentCpu()) return false;
+    const int space = spaceOfDebugAddress(debugAddress);
+    return makeTargetAddress(valueInSpace(debugAddress, space), space, at);
+}
+
+bool Debugger::parseTargetAddress(const std::string& text, TargetAddress& at) const {
+    uint32_t value = 0;
+    int space = -1;
+    return parseAddressText(text, value, space) && makeTargetAddress(value, space, at);
+}
+
+std::uint32_t Debugger::debugAddressOf(const TargetAddress& at) const {
+    return at.space == -1 ? at.value : at.value | spaceBitsOfSpace(at.space);
+}
+
+bool Debugger::offsetAddress(const std::string& baseText, uint32_t offset, TargetAddress& at) {
+    if (!connectedLink()) return false;
+    uint32_t base = 0;
+    int space = -1;
+    return parseAddressText(baseText, base, space) && makeTargetAddress(base + offset, space, at);
 }
 
 // --- registers and locations ---
@@ -243,15 +302,15 @@ void Debugger::getLineAddressRange(uint32_t& low, uint32_t& high, bool instructi
         Readers::getLineAddressRange(spaceBitsOfSpace(space) | address, lo, hi);
         // The line query answers in debug addresses; the steps work on the
         // address within the space.
-        lo &= 0x0FFFFFFFu;
-        hi &= 0x0FFFFFFFu;
+        lo = withoutSpaceTag(lo);
+        hi = withoutSpaceTag(hi);
         if (hi < lo || hi - lo > 4096) hi = lo;
         low = lo;
         high = hi;
     }
     if (currentFamilyNumber() == 0) {
-        low &= 0x0FFFFFFFu;
-        high &= 0x0FFFFFFFu;
+        low = withoutSpaceTag(low);
+        high = withoutSpaceTag(high);
     }
 }
 
@@ -326,38 +385,54 @@ void Debugger::resetTraceBuffer() {
 
 // --- breakpoints at addresses ---
 
+bool Debugger::setBreakpointAt(const TargetAddress& at, uint16_t passCount, uint16_t temporary, uint16_t& handle) {
+    handle = 0;
+    if (!readyForBreakpoints(*this)) return false;
+    Link* link = connectedLink();
+    if (!link || !link->setBreakpoint(at, passCount, temporary != 0)) return false;
+    handle = 1;
+    return true;
+}
+
+bool Debugger::setBreakpointAtEx(const TargetAddress& at, uint16_t passCount, int conditionKind, const void* data) {
+    if (!readyForBreakpoints(*this)) return false;
+    Link* link = connectedLink();
+    const int kind = conditionKind == 0 || conditionKind == 1 ? conditionKind : 2;
+    return link && link->setComplexBreakpoint(at, passCount, false, kind, data);
+}
+
+bool Debugger::clearBreakpointAt(const TargetAddress& at) {
+    Link* link = connectedLink();
+    return link && link->clearBreakpoint(at);
+}
+
+// A typed text is read once the target is ready, as the typed forms go.
 bool Debugger::setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary,
                                uint16_t& handle) {
     handle = 0;
-    if (!connectedLink() || !prepareRun()) return false;
-    if (!breakpointsActivated) refreshBreakpoints();
+    if (!readyForBreakpoints(*this)) return false;
     Link* link = connectedLink();
-    uint32_t address = 0;
-    int space = -1;
-    if (!link || !parseAddressText(addressText, address, space)) return false;
-    if (!link->setBreakpoint(address & 0x0FFFFFFFu, passCount, temporary != 0)) return false;
+    TargetAddress at;
+    if (!link || !parseTargetAddress(addressText, at) || !link->setBreakpoint(at, passCount, temporary != 0))
+        return false;
     handle = 1;
     return true;
 }
 
 bool Debugger::setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
                                  const void* data) {
-    if (!connectedLink() || !prepareRun()) return false;
-    if (!breakpointsActivated) refreshBreakpoints();
+    if (!readyForBreakpoints(*this)) return false;
     Link* link = connectedLink();
-    uint32_t address = 0;
-    int space = -1;
-    if (!link || !parseAddressText(addressText, address, space)) return false;
+    TargetAddress at;
+    if (!link || !parseTargetAddress(addressText, at)) return false;
     const int kind = conditionKind == 0 || conditionKind == 1 ? conditionKind : 2;
-    return link->setComplexBreakpoint(address & 0x0FFFFFFFu, passCount, false, kind, data);
+    return link->setComplexBreakpoint(at, passCount, false, kind, data);
 }
 
 bool Debugger::clearBreakpointAt(const std::string& addressText) {
     Link* link = connectedLink();
-    uint32_t address = 0;
-    int space = -1;
-    if (!link || !parseAddressText(addressText, address, space)) return false;
-    return link->clearBreakpoint(address & 0x0FFFFFFFu);
+    TargetAddress at;
+    return link && parseTargetAddress(addressText, at) && link->clearBreakpoint(at);
 }
 
 void Debugger::clearAllBreakpoints() {
@@ -384,11 +459,9 @@ bool Debugger::addAddressTexts(std::string& text, const std::string& baseText, c
 bool Debugger::formatAddress(std::uint32_t encodedAddress, std::string& text) {
     XCpu* cpu = currentCpu();
     if (!cpu) return false;
-    int space = spaceOfDebugAddress(encodedAddress);
-    uint32_t address = encodedAddress;
-    if (space != -1) address &= 0x00FFFFFFu;
+    const int space = spaceOfDebugAddress(encodedAddress);
     std::string out;
-    if (!formatAddressText(out, address, space)) return false;
+    if (!formatAddressText(out, valueInSpace(encodedAddress, space), space)) return false;
     text = out;
     return true;
 }

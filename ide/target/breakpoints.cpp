@@ -8,21 +8,26 @@
 
 namespace velmora::target {
 
-namespace {
-
-constexpr uint32_t kAddressMask = 0x0FFFFFFF;
-
-}  // namespace
+bool XtTargetComm::setBreakpoint(const TargetAddress& at, int passCount, bool temporary) {
+    return setComplexBreakpoint(at, passCount, temporary, -1, nullptr);
+}
 
 bool XtTargetComm::setBreakpoint(uint32_t address, int passCount, bool temporary) {
-    return setComplexBreakpoint(address, passCount, temporary, -1, nullptr);
+    return setBreakpoint(TargetAddress::plain(address), passCount, temporary);
 }
 
 bool XtTargetComm::setComplexBreakpoint(uint32_t address, int passCount, bool temporary, int conditionKind,
                                         const void* conditionData) {
+    return setComplexBreakpoint(TargetAddress::plain(address), passCount, temporary, conditionKind, conditionData);
+}
+
+bool XtTargetComm::clearBreakpoint(uint32_t address) { return clearBreakpoint(TargetAddress::plain(address)); }
+
+bool XtTargetComm::setComplexBreakpoint(const TargetAddress& at, int passCount, bool temporary, int conditionKind,
+                                        const void* conditionData) {
     if (m_breakpoints.empty()) return false;
     XuMutexLock lock(&m_mutex);
-    address &= kAddressMask;
+    const uint32_t address = at.driverAddress();
     clearBreakpoint(address);
     size_t slot = 0;
     if (temporary) {
@@ -59,10 +64,10 @@ bool XtTargetComm::setComplexBreakpoint(uint32_t address, int passCount, bool te
     return true;
 }
 
-bool XtTargetComm::clearBreakpoint(uint32_t address) {
+bool XtTargetComm::clearBreakpoint(const TargetAddress& at) {
     if (m_breakpoints.empty()) return false;
     XuMutexLock lock(&m_mutex);
-    address &= kAddressMask;
+    const uint32_t address = at.driverAddress();
     for (BreakpointSlot& s : m_breakpoints) {
         if (!s.active || s.address != address) continue;
         if (!m_api.clearEvent(s.eventId)) return false;

@@ -37,6 +37,7 @@
 #include "linkevents.h"
 #include "obrecords.h"
 #include "obrinapi.h"
+#include "targetaddress.h"
 #include "xttarget.h"
 #include "xumutex.h"
 
@@ -170,6 +171,13 @@ public:
     bool readRegisterGroup(const std::string& group, std::vector<TargetRegisterValue>& list);
 
     // --- breakpoints and triggers ---
+    // At a typed address: the driver takes the address within its space
+    // (TargetAddress::driverAddress). The forms with a bare number take it
+    // as an address of no space.
+    bool setBreakpoint(const TargetAddress& at, int passCount, bool temporary);
+    bool setComplexBreakpoint(const TargetAddress& at, int passCount, bool temporary, int conditionKind,
+                              const void* conditionData);
+    bool clearBreakpoint(const TargetAddress& at);
     bool setBreakpoint(uint32_t address, int passCount, bool temporary);
     bool setComplexBreakpoint(uint32_t address, int passCount, bool temporary, int conditionKind,
                               const void* conditionData);

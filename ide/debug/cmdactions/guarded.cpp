@@ -2,7 +2,6 @@
 #include "guarded.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "cmdoutput.h"
@@ -108,6 +107,15 @@ bool cmdWriteFarPointer(const std::string& address, const std::string& value) {
     return guarded([&](Debugger& d) { return d.writeFarPointer(address, value); });
 }
 
+bool cmdReadInteger(uint32_t address, int kind, uint32_t& value) {
+    return guarded([&](Debugger& d) {
+        // An address the CPU cannot place is read as a number of no space.
+        velmora::target::TargetAddress at;
+        if (!d.targetAddressOf(address, at)) at = velmora::target::TargetAddress::plain(address);
+        return d.readInteger(at, kind, value);
+    });
+}
+
 // --- registers, frame, clock ---
 
 bool cmdReadFramePointer(std::string& text) {
@@ -173,23 +181,24 @@ bool cmdAddAddressTexts(std::string& out, const std::string& base, const std::st
 
 bool cmdFormatAddress(uint32_t address, std::string& out) { return Debugger::instance().formatAddress(address, out); }
 
+bool cmdFrameSlotAddress(const std::string& frame, uint32_t offset, uint32_t& address) {
+    return guarded([&](Debugger& d) {
+        velmora::target::TargetAddress at;
+        if (!d.offsetAddress(frame, offset, at)) return false;
+        address = d.debugAddressOf(at);
+        return true;
+    });
+}
+
 // --- breakpoints ---
 
-namespace {
-
-std::string eightDigits(uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", address);
-    return text;
-}
-
-}  // namespace
-
 bool cmdSetBreakpoint(int kind, uint32_t address, const void* data) {
-    return Debugger::instance().setBreakpointAtEx(eightDigits(address), 0, kind, data);
+    return Debugger::instance().setBreakpointAtEx(velmora::target::TargetAddress::plain(address), 0, kind, data);
 }
 
-bool cmdClearBreakpoint(uint32_t address) { return Debugger::instance().clearBreakpointAt(eightDigits(address)); }
+bool cmdClearBreakpoint(uint32_t address) {
+    return Debugger::instance().clearBreakpointAt(velmora::target::TargetAddress::plain(address));
+}
 
 // --- reports and hand-overs ---
 

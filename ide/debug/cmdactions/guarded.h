@@ -59,6 +59,10 @@ bool cmdWriteConstPointer(const std::string& address, const std::string& value);
 bool cmdWriteNearPointer(const std::string& address, const std::string& value);
 bool cmdWriteFarPointer(const std::string& address, const std::string& value);
 
+// One integer of a typed-access kind at a debug address, in the target's
+// byte order (Debugger::readInteger at the address's typed form); guarded.
+bool cmdReadInteger(uint32_t address, int kind, uint32_t& value);
+
 // --- registers, frame, clock ---
 bool cmdReadFramePointer(std::string& text);
 bool cmdReadRegisterText(const std::string& name, std::string& text);
@@ -87,10 +91,14 @@ bool cmdReturnFalse(const std::string& address, uint32_t value);
 // Debugger::formatAddress).
 bool cmdAddAddressTexts(std::string& out, const std::string& base, const std::string& offset);
 bool cmdFormatAddress(uint32_t address, std::string& out);
+// The debug address of a frame's slot: the frame pointer's address text
+// plus the slot's offset (Debugger::offsetAddress); false without a
+// connected target or for a frame text of an unknown space. Guarded.
+bool cmdFrameSlotAddress(const std::string& frame, uint32_t offset, uint32_t& address);
 
 // --- breakpoints (unguarded) ---
-// A complex breakpoint at the address ("%08X"), of the condition kind with
-// its data; and its removal.
+// A complex breakpoint at the address (a number of no memory space), of the
+// condition kind with its data; and its removal.
 bool cmdSetBreakpoint(int kind, uint32_t address, const void* data);
 bool cmdClearBreakpoint(uint32_t address);
 

@@ -209,9 +209,8 @@ bool readTypedValue(uint32_t type, CmdValue& value, bool fetch, const uint8_t* i
             if (fromImage(itemBytes(bits), out)) return true;
             return readFailed("memory at " + addressTextOf(value.address));
         }
-        std::string text;
-        if (!readItem(integerKindOfBits(bits, sizes), address, text)) return readFailed("memory at " + address);
-        out = scanHex(text);
+        if (!cmdReadInteger(value.address, integerKindOfBits(bits, sizes), out))
+            return readFailed("memory at " + address);
         return true;
     };
     auto readSingle = [&](SoftDouble& f) {
@@ -368,14 +367,12 @@ void loadOperandValue(CmdValue& value, int fetch) {
     case kSymFrameOffset:
     case kSymParameter: {
         const std::string frame = DebugContextRef()->getFramePointerText();
-        std::string sum;
-        if (frame.empty() || !cmdAddAddressTexts(sum, frame, hexText(location))) {
+        uint32_t address = 0;
+        if (frame.empty() || !cmdFrameSlotAddress(frame, location, address)) {
             value.kind = CMDVALUE_NONE;
             value.text = "Debugger not active.";
             return;
         }
-        uint32_t address = 0;
-        cmdParseAddress(sum, address);
         value.address = address;
         readTypedValue(value.type, value, fetch != 0);
         return;

@@ -250,3 +250,28 @@ TEST_F(TypedAccess, ReadsAndWritesByTextOnTheSimulator) {
     int id = 0;
     EXPECT_TRUE(d().parseAddress("C#100", a, id));
 }
+
+// An integer read at a typed address is the one the value text at the
+// address text of the same debug address gives, for every integer kind,
+// with and without a space tag; nothing is read without a connection.
+TEST_F(TypedAccess, IntegersAtTypedAddressesAreWhatTheirValueTextsSay) {
+    uint32_t value = 7;
+    EXPECT_FALSE(d().readInteger(velmora::target::TargetAddress::plain(0xFFA000), kTypeChar, value));
+    EXPECT_EQ(value, 7u);
+    ASSERT_EQ(install.connect(), 0);
+    ASSERT_TRUE(d().writeMemory("D#FFA000", "81 7F 00 FF 12 34 56 78 9A", 9, kTypeChar));
+    for (uint32_t debugAddress : {0x80FFA000u, 0x80FFA001u, 0x80FFA003u, 0x00FFA002u, 0x80FFA005u}) {
+        std::string addressText;
+        ASSERT_TRUE(d().formatAddress(debugAddress, addressText));
+        velmora::target::TargetAddress at;
+        ASSERT_TRUE(d().targetAddressOf(debugAddress, at));
+        for (int kind : {kTypeChar, kTypeShort, kTypeInt, kTypeLong}) {
+            SCOPED_TRACE(addressText + " kind " + std::to_string(kind));
+            std::string text;
+            ASSERT_TRUE(d().readMemory(addressText, text, 1, kind));
+            ASSERT_TRUE(d().readInteger(at, kind, value));
+            EXPECT_EQ(value, static_cast<uint32_t>(std::stoul(text, nullptr, 16)));
+        }
+    }
+    EXPECT_FALSE(d().readInteger(velmora::target::TargetAddress::plain(0xFFA000), 99, value));
+}

@@ -6,6 +6,10 @@
 
 #include "basictypes.h"
 #include "debugger.h"
+#include "debuginfo.h"
+#include "xcoreconfig.h"
+#include "xcpu.h"
+#include "xcpuregistry.h"
 #include "family_fixture.h"
 
 using namespace targettest;
@@ -205,6 +209,109 @@ TEST_F(TargetAccess, BreakpointsAtAddressTexts) {
     d().clearAllBreakpoints();
     EXPECT_EQ(link.findBreakpoint(0x500), -1);
     EXPECT_EQ(link.findBreakpoint(0xFFA000), -1);
+}
+
+// A typed address is what the address text of the same debug address
+// names: breakpoints and the command language hand the link the typed
+// form, the texts stay for the windows and for what a person types. The
+// expectation comes from the text (format, then read back).
+TEST_F(TargetAccess, TypedAddressesAreWhatTheirTextsName) {
+    const auto check = [&](const std::vector<uint32_t>& debugAddresses) {
+        for (uint32_t debugAddress : debugAddresses) {
+            SCOPED_TRACE(debugAddress);
+            std::string text;
+            ASSERT_TRUE(d().formatAddress(debugAddress, text));
+            uint32_t value = 0;
+            int space = -2;
+            ASSERT_TRUE(d().parseAddressText(text, value, space));
+            vt::TargetAddress at;
+            ASSERT_TRUE(d().targetAddressOf(debugAddress, at));
+            EXPECT_EQ(at.space, space);
+            EXPECT_EQ(at.value, value);
+            vt::TargetAddress typed;
+            ASSERT_TRUE(d().parseTargetAddress(text, typed));
+            EXPECT_EQ(typed.space, at.space);
+            EXPECT_EQ(typed.value, at.value);
+            EXPECT_EQ(typed.width, at.width);
+            // Back to a debug address: the value with its space's tag.
+            EXPECT_EQ(d().debugAddressOf(at), space == -1 ? value : value | spaceBitsOfSpace(space));
+        }
+    };
+    const std::vector<uint32_t> addresses = {0x80FFA000, 0x00001234, 0x50001234, 0x8FFFFFFF,
+                                             0x0ABCDEF0, 0xFFFFFFFF, 0x00000000, 0x81000000};
+    connectVexa();
+    check(addresses);
+    vt::TargetAddress at;
+    ASSERT_TRUE(d().targetAddressOf(0x80FFA000, at));
+    EXPECT_EQ(at.width, 24);
+    EXPECT_EQ(at.driverAddress(), 0xFFA000u);
+    ASSERT_TRUE(d().offsetAddress("D#FFBFEC", 0x10, at));
+    EXPECT_EQ(d().debugAddressOf(at), 0x80FFBFFCu);
+    EXPECT_FALSE(d().offsetAddress("Q#100", 0x10, at));
+    install.stop();
+    Debugger::destroyInstance();
+    const std::string spaces = space("RAM", "R", 32) + space("ROM", "P", 16);
+    connectFamily("Morva", FamilySpec().registers, "<Memory><MemorySpaces>" + spaces + "</MemorySpaces></Memory>");
+    check(addresses);
+}
+
+// The installed CPUs name every memory space by a prefix of one character
+// that no other space of the CPU has, so that an address text reads back
+// as the space it was written for.
+TEST_F(TargetAccess, EveryInstalledSpaceReadsBackFromItsPrefix) {
+    connectVexa();
+    CoreRef core;
+    XCpuRegistry* cpus = core->getCpuRegistry();
+    std::vector<std::string> families;
+    ASSERT_TRUE(cpus->getFamilies(cpus->getActiveFamily(), families));
+    int checked = 0;
+    for (const std::string& family : families) {
+        std::vector<std::string> names;
+        cpus->getCpus(family, names);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            XCpu* cpu = cpus->getCpu(name);
+            ASSERT_NE(cpu, nullptr);
+            std::vector<int> ids;
+            cpu->getMemorySpaceIds(ids);
+            ASSERT_FALSE(ids.empty());
+            for (int id : ids) {
+                XCpuMemorySpace space;
+                ASSERT_TRUE(cpu->getMemorySpace(id, space));
+                ASSERT_EQ(space.getPrefix().size(), 1u) << id;
+                XCpuMemorySpace found;
+                ASSERT_TRUE(cpu->findMemorySpace(space.getPrefix(), found));
+                EXPECT_EQ(found.getId(), id);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 5);
+}
+
+// Breakpoints at typed addresses reach the link's table as the driver
+// takes them; an address of no space is a number (the command language's).
+TEST_F(TargetAccess, BreakpointsAtTypedAddresses) {
+    fake.setSession("1.0", 0x00530002, 0, 1, 3);
+    connectVexa();
+    vt::XtTargetComm& link = install.link();
+    vt::TargetAddress ram, code;
+    ASSERT_TRUE(d().targetAddressOf(0x80FFA000, ram));
+    ASSERT_TRUE(d().targetAddressOf(0x00000300, code));
+    uint16_t handle = 0;
+    ASSERT_TRUE(d().setBreakpointAt(ram, 0, 0, handle));
+    EXPECT_EQ(handle, 1u);
+    EXPECT_GT(link.findBreakpoint(0xFFA000), 0);
+    ASSERT_TRUE(d().setBreakpointAt(code, 0, 0, handle));
+    EXPECT_GT(link.findBreakpoint(0x300), 0);
+    ASSERT_TRUE(d().clearBreakpointAt(ram));
+    EXPECT_EQ(link.findBreakpoint(0xFFA000), -1);
+    ASSERT_TRUE(d().setBreakpointAtEx(vt::TargetAddress::plain(0x90000500), 0, 1, nullptr));
+    EXPECT_GT(link.findBreakpoint(0x500), 0);
+    ASSERT_TRUE(d().clearBreakpointAt(vt::TargetAddress::plain(0x500)));
+    EXPECT_EQ(link.findBreakpoint(0x500), -1);
+    d().clearAllBreakpoints();
+    EXPECT_EQ(link.findBreakpoint(0x300), -1);
 }
 
 TEST_F(TargetAccess, TheTraceBufferThroughTheTraceInterface) {
