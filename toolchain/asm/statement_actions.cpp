@@ -258,9 +258,20 @@ uint64_t text_hash(const std::string& text, uint32_t setting) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ setting ^ text.size();
   const char* p = text.data();
   size_t n = text.size();
+  const bool whole_words = n >= 8;
   for (;; p += 8, n -= 8) {
     uint64_t w = 0;
-    std::memcpy(&w, p, n < 8 ? n : 8);
+    if (n >= 8) {
+      std::memcpy(&w, p, 8);
+    } else if (whole_words) {
+      // The last word's n bytes, read as the eight ending there and moved
+      // down: one load, where copying them in pieces would have the load
+      // of the word wait for the pieces' stores.
+      std::memcpy(&w, p + n - 8, 8);
+      w >>= 8 * (8 - n);
+    } else {
+      std::memcpy(&w, p, n);
+    }
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
     if (n <= 8) break;
