@@ -4,6 +4,7 @@
 #include "filelock.h"
 #include "files.h"
 
+#include <cctype>
 #include <cstdint>
 #include <mutex>
 
@@ -421,6 +422,146 @@ bool ProfileBatch::change(const std::function<bool(IniFile&)>& edit) {
   document_ = std::move(copy);
   changed_ = true;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The readers' cuts
+
+namespace {
+
+std::vector<std::string> cutList(std::vector<std::string> all, const ProfileCut& cut) {
+  std::vector<std::string> names;
+  if (cut.names == ProfileCut::NameList::WholeNames) {
+    std::size_t used = 1;  // the list's closing empty text
+    for (std::string& n : all) {
+      if (used + n.size() + 1 > cut.buffer) break;
+      used += n.size() + 1;
+      names.push_back(std::move(n));
+    }
+    return names;
+  }
+  // Each name with its terminator, the list's own terminator at the end; a
+  // name that no longer fits is cut.
+  std::size_t room = cut.buffer - 1;
+  for (std::string& n : all) {
+    if (room <= 1) break;
+    if (n.size() + 1 > room) n.resize(room - 1);
+    room -= n.size() + 1;
+    names.push_back(std::move(n));
+  }
+  return names;
+}
+
+}  // namespace
+
+bool profileReadText(const IniFile& doc, const std::string& section, const std::string& key, const std::string& def,
+                     std::string& value, const ProfileCut& cut) {
+  std::string v;
+  if (section.empty() || key.empty() || !doc.getString(section, key, v)) {
+    value = def;
+    return false;
+  }
+  if (v.size() > cut.buffer - 1) v.resize(cut.buffer - 1);
+  if (v.empty() || v == kMissingValueMarker) {
+    value = def;
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool profileReadText(const std::string& path, const std::string& section, const std::string& key,
+                     const std::string& def, std::string& value, const ProfileCut& cut) {
+  if (section.empty() || key.empty()) {
+    value = def;
+    return false;
+  }
+  IniFile spare;
+  return profileReadText(readable(path, spare), section, key, def, value, cut);
+}
+
+std::vector<std::string> profileReadKeyNames(const IniFile& doc, const std::string& section, const ProfileCut& cut) {
+  if (section.empty()) return {};
+  return cutList(cut.duplicateKeys ? doc.keyList(section) : doc.keyNames(section), cut);
+}
+
+std::vector<std::string> profileReadKeyNames(const std::string& path, const std::string& section,
+                                             const ProfileCut& cut) {
+  if (section.empty()) return {};
+  IniFile spare;
+  return profileReadKeyNames(readable(path, spare), section, cut);
+}
+
+std::vector<std::string> profileReadSectionNames(const std::string& path, const ProfileCut& cut) {
+  IniFile spare;
+  return cutList(readable(path, spare).sectionNames(), cut);
+}
+
+// ---------------------------------------------------------------------------
+// Lines of the other INI forms
+
+namespace {
+
+IniLine workspaceLine(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  IniLine out;
+  if (!line.empty() && line[0] == '[') {
+    out.kind = IniLine::Kind::Section;
+    if (line.size() >= 2) out.name = line.substr(1, line.size() - 2);
+    return out;
+  }
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return out;
+  out.kind = IniLine::Kind::Entry;
+  out.name = line.substr(0, eq);
+  out.value = line.substr(eq + 1);
+  return out;
+}
+
+// A line without its LF; a last line without one is bad.
+IniLine keyValueLine(std::string line, bool terminated) {
+  IniLine out;
+  if (!terminated) {
+    out.kind = IniLine::Kind::Bad;
+    return out;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::size_t semi = line.find(';');
+  if (semi != std::string::npos) line.erase(semi);
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return out;
+  std::string k = line.substr(0, eq);
+  const std::size_t b = k.find_first_not_of(" \t");
+  if (b == std::string::npos || eq == 0) return out;
+  const std::size_t e = k.find_last_not_of(" \t");
+  k = k.substr(b, e - b + 1);
+  bool identifier = std::isalpha(static_cast<unsigned char>(k[0])) != 0;
+  for (char c : k) identifier = identifier && std::isalnum(static_cast<unsigned char>(c)) != 0;
+  if (!identifier) {
+    out.kind = IniLine::Kind::Bad;
+    return out;
+  }
+  std::string v = line.substr(eq + 1);
+  const std::size_t vb = v.find_first_not_of(" \t");
+  const std::size_t ve = v.find_last_not_of(" \t");
+  out.kind = IniLine::Kind::Entry;
+  out.name = k;
+  out.value = vb == std::string::npos ? "" : v.substr(vb, ve - vb + 1);
+  return out;
+}
+
+}  // namespace
+
+void readIniLines(std::string_view text, IniDialect dialect, const std::function<void(const IniLine&)>& line) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string body(text.substr(start, end - start));
+    line(dialect == IniDialect::Workspace ? workspaceLine(std::move(body))
+                                          : keyValueLine(std::move(body), lf != std::string_view::npos));
+    start = end + 1;
+  }
 }
 
 }  // namespace velmora::formats

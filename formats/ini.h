@@ -10,10 +10,15 @@
 // IniFile is the document of one file in memory; the profile* functions below
 // are the per-call form (read the file, answer, and for writes replace the
 // file atomically), serialised within the process and, through a lock on the
-// file's folder, against other processes writing there.
+// file's folder, against other processes writing there. Below them are the
+// readers' cuts of what they read (ProfileCut) and the line forms of the INI
+// files that are read line by line (IniDialect), each of a caller's reading
+// named there.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::formats {
@@ -121,5 +126,68 @@ class ProfileBatch {
   IniFile document_, initial_;
   bool changed_ = false;
 };
+
+// ---------------------------------------------------------------------------
+// What a caller reads: values and name lists cut as they come through a
+// buffer of fixed size, each caller's cut named below.
+
+// The default handed to a text read, by which a missing key is told apart
+// from a present one: a key holding just this text reads as missing.
+inline constexpr const char* kMissingValueMarker = "dummyDefaultValue_XXXXXXXX";
+
+struct ProfileCut {
+  // A name list that does not fit the buffer: the name that no longer fits
+  // ends the list, or is cut to fit and ends it.
+  enum class NameList { WholeNames, CutLastName };
+  std::size_t buffer = 5120;  // bytes, terminators included
+  NameList names = NameList::WholeNames;
+  bool duplicateKeys = false;  // a key name that occurs twice is listed twice
+};
+// The IDE's settings helpers (XuIniFile), and the debug drivers' settings.
+inline constexpr ProfileCut kSettingsHelperCut{5120, ProfileCut::NameList::WholeNames, false};
+inline constexpr ProfileCut kDriverSettingsCut{5120, ProfileCut::NameList::CutLastName, true};
+
+// True when section and key are named and the key holds a value other than
+// "" and the marker; value is then the text cut to the buffer, else def.
+bool profileReadText(const IniFile& doc, const std::string& section, const std::string& key, const std::string& def,
+                     std::string& value, const ProfileCut& cut);
+// The same on the file at path, as profileGetString reads it.
+bool profileReadText(const std::string& path, const std::string& section, const std::string& key,
+                     const std::string& def, std::string& value, const ProfileCut& cut);
+// The key names of a section in file order, cut to the buffer; none for an
+// unnamed section.
+std::vector<std::string> profileReadKeyNames(const IniFile& doc, const std::string& section, const ProfileCut& cut);
+std::vector<std::string> profileReadKeyNames(const std::string& path, const std::string& section,
+                                             const ProfileCut& cut);
+// The section names of the file at path in file order, cut to the buffer.
+std::vector<std::string> profileReadSectionNames(const std::string& path, const ProfileCut& cut);
+
+// ---------------------------------------------------------------------------
+// The lines of INI text in the forms of the files that are read line by line
+// rather than as profiles.
+
+enum class IniDialect {
+  // The workspace file the IDE writes itself: a line that starts with '['
+  // is a header, its name between its first and its last character; a line
+  // with '=' is an entry, key and value as they stand; no comments. Lines
+  // end in LF or CR LF.
+  Workspace,
+  // Settings without sections ("Vexa.ini" beside the code generator):
+  // "key = value" lines, ';' starting a comment anywhere, blanks around key
+  // and value no part of them, a key a letter followed by letters and
+  // digits. Every line ends in LF (or CR LF): a last line without one, like
+  // a key of another form, is a bad line.
+  KeyValues,
+};
+
+struct IniLine {
+  enum class Kind { None, Section, Entry, Bad };
+  Kind kind = Kind::None;
+  std::string name;   // a header's section name, an entry's key
+  std::string value;  // an entry's value
+};
+
+// Calls line() for every line of text, in order.
+void readIniLines(std::string_view text, IniDialect dialect, const std::function<void(const IniLine&)>& line);
 
 }  // namespace velmora::formats
