@@ -57,33 +57,12 @@ IniFile::IniFile(const std::string& folder, const std::string& name) {
 
 bool IniFile::getString(const formats::IniFile& doc, const std::string& section, const std::string& key,
                         const std::string& def, std::string& value) {
-  std::string v;
-  if (section.empty() || key.empty() || !doc.getString(section, key, v)) {
-    value = def;
-    return false;
-  }
-  if (v.size() > kProfileBufferSize - 1) v.resize(kProfileBufferSize - 1);
-  if (v.empty() || v == kMissingMarker) {
-    value = def;
-    return false;
-  }
-  value = v;
-  return true;
+  return formats::profileReadText(doc, section, key, def, value, formats::kDriverSettingsCut);
 }
 
 uint16_t IniFile::getKeyNames(const formats::IniFile& doc, const std::string& section,
                               std::vector<std::string>& names) {
-  names.clear();
-  if (section.empty()) return 0;
-  // The list passes one buffer: each name with its terminator, the list's
-  // own terminator at the end; a name that no longer fits is cut.
-  size_t room = kProfileBufferSize - 1;
-  for (auto& name : doc.keyList(section)) {
-    if (room <= 1) break;
-    if (name.size() + 1 > room) name.resize(room - 1);
-    room -= name.size() + 1;
-    names.push_back(std::move(name));
-  }
+  names = formats::profileReadKeyNames(doc, section, formats::kDriverSettingsCut);
   return static_cast<uint16_t>(names.size());
 }
 

@@ -6,7 +6,9 @@
 // beside the host program's `bin`. "driver.ini" and "ICEError.ini" lie
 // there. Files are read afresh at every read, with the profile semantics of
 // formats/ini.h; values and key lists pass a 5120-byte buffer, so longer
-// content is cut as a profile reader would cut it.
+// content is cut as a profile reader would cut it (the drivers' cut of
+// formats/ini.h: a key name that does not fit is cut, duplicates are kept,
+// and a key holding the missing-value marker reads as missing).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,9 +23,6 @@ namespace velmora::driver {
 inline constexpr const char* kDriverIni = "driver.ini";
 inline constexpr const char* kErrorTextIni = "ICEError.ini";
 inline constexpr const char* kSettingsSection = "EMULINK";
-// The default handed to a text read, by which a missing key is told apart.
-inline constexpr const char* kMissingMarker = "dummyDefaultValue_XXXXXXXX";
-inline constexpr size_t kProfileBufferSize = 5120;
 
 class IniFile {
  public:

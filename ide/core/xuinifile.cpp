@@ -12,24 +12,11 @@
 namespace vf = velmora::formats;
 namespace vp = velmora::platform;
 
+// Values and name lists are read as through a buffer of 5120 bytes, so a
+// very long value or list is cut the same way on every system: the settings
+// helpers' cut of formats/ini.h.
 namespace {
-
-// Values and name lists are read as through a buffer of this many bytes, so
-// a very long value or list is cut the same way on every system.
-constexpr std::size_t kBufferSize = 5120;
-const char* const kMarker = "dummyDefaultValue_XXXXXXXX";
-
-int cutNames(std::vector<std::string>& names, const std::vector<std::string>& all) {
-    names.clear();
-    std::size_t used = 1;  // the list's closing empty text
-    for (const std::string& n : all) {
-        if (used + n.size() + 1 > kBufferSize) break;
-        used += n.size() + 1;
-        names.push_back(n);
-    }
-    return static_cast<int>(names.size());
-}
-
+const vf::ProfileCut& kCut = vf::kSettingsHelperCut;
 }  // namespace
 
 XuIniFile::XuIniFile(const char* folder, const char* name) {
@@ -84,16 +71,7 @@ bool XuIniFile::defaultPath(std::string& folder, std::string& name) {
 
 bool XuIniFile::readString(const std::string& section, const std::string& key, const std::string& defaultValue,
                            std::string& out) const {
-    std::string value;
-    if (!section.empty() && !key.empty() && vf::profileGetString(m_path, section, key, value)) {
-        if (value.size() > kBufferSize - 1) value.resize(kBufferSize - 1);
-        if (!value.empty() && value != kMarker) {
-            out = value;
-            return true;
-        }
-    }
-    out = defaultValue;
-    return false;
+    return vf::profileReadText(m_path, section, key, defaultValue, out, kCut);
 }
 
 bool XuIniFile::writeString(const std::string& section, const std::string& key, const std::string& value) const {
@@ -111,13 +89,13 @@ bool XuIniFile::writeInt(const std::string& section, const std::string& key, int
 }
 
 int XuIniFile::getSectionNames(std::vector<std::string>& names) const {
-    return cutNames(names, vf::profileSectionNames(m_path));
+    names = vf::profileReadSectionNames(m_path, kCut);
+    return static_cast<int>(names.size());
 }
 
 int XuIniFile::getKeyNames(const std::string& section, std::vector<std::string>& names) const {
-    names.clear();
-    if (section.empty()) return 0;
-    return cutNames(names, vf::profileKeyNames(m_path, section));
+    names = vf::profileReadKeyNames(m_path, section, kCut);
+    return static_cast<int>(names.size());
 }
 
 bool XuIniFile::readSection(const std::string& section, std::vector<std::string>& lines) const {

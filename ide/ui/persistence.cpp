@@ -64,24 +64,16 @@ void PersistanceStrategy::read() {
     std::string bytes;
     if (!vp::readFile(m_path, bytes)) return;
     std::string current;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') {
-            current = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+    vf::readIniLines(bytes, vf::IniDialect::Workspace, [&](const vf::IniLine& line) {
+        if (line.kind == vf::IniLine::Kind::Section) {
+            current = line.name;
             // A node without values or children is still there: its
             // section is written with its name alone.
             m_sections[current];
-            continue;
+        } else if (line.kind == vf::IniLine::Kind::Entry) {
+            m_sections[current][line.name] = line.value;
         }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        m_sections[current][line.substr(0, eq)] = line.substr(eq + 1);
-    }
+    });
     // The bookmarks, through the profile reader.
     const std::vector<std::string> keys = vf::profileKeyNames(m_path, "bookmarks");
     if (keys.empty()) return;

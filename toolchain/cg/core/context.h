@@ -325,9 +325,9 @@ void install_interrupt_handler();
 
 // ---------------------------------------------------------------- options
 void load_config_defaults(CgContext& cx);
+// Reads "Vexa.ini" into the keys: 0, or the bits 2 (a bad line) and 4 (an
+// unknown key); -2 when the file cannot be opened.
 int read_config_file(CgContext& cx, const std::string& path);
-// 0 with key and value, 1 a line to skip, 2 bad syntax.
-int parse_config_line(std::string& line, std::string& keyOut, std::string& valueOut);
 // Applies one option; with optionText, appends its display form.
 void cg_pass_option(CgContext& cx, int id, const std::string& value, std::string* optionText);
 void apply_option_list(CgContext& cx, std::string_view list, std::string* optionText);

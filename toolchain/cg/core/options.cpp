@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "context.h"
+#include "ini.h"
 #include "passargs.h"
 
 namespace velmora::cg {
@@ -126,59 +128,25 @@ void load_config_defaults(CgContext& cx) {
   cx.refresh_target();
 }
 
-int parse_config_line(std::string& line, std::string& keyOut, std::string& valueOut) {
-  if (line.empty() || line.back() != '\n') return 2;
-  line.pop_back();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  size_t semi = line.find(';');
-  if (semi != std::string::npos) line.erase(semi);
-  size_t eq = line.find('=');
-  if (eq == std::string::npos) return 1;
-  std::string k = line.substr(0, eq);
-  size_t b = k.find_first_not_of(" \t");
-  if (b == std::string::npos || eq == 0) return 1;
-  size_t e = k.find_last_not_of(" \t");
-  k = k.substr(b, e - b + 1);
-  if (!std::isalpha(static_cast<unsigned char>(k[0]))) return 2;
-  for (char c : k)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return 2;
-  std::string v = line.substr(eq + 1);
-  size_t vb = v.find_first_not_of(" \t");
-  size_t ve = v.find_last_not_of(" \t");
-  v = vb == std::string::npos ? "" : v.substr(vb, ve - vb + 1);
-  keyOut = k;
-  valueOut = v;
-  return 0;
-}
-
 int read_config_file(CgContext& cx, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return -2;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   size_t n;
   const ConfigKey* keys = config_key_table(&n);
   int result = 0;
-  std::string line;
-  char c;
-  bool more = true;
-  while (more) {
-    line.clear();
-    while ((more = bool(in.get(c)))) {
-      line.push_back(c);
-      if (c == '\n') break;
-    }
-    if (line.empty()) break;
-    std::string k, v;
-    int r = parse_config_line(line, k, v);
-    if (r == 2) result |= 2;
-    if (r != 0) continue;
+  // Key lines without sections: a bad line sets 2, an unknown key 4.
+  formats::readIniLines(text, formats::IniDialect::KeyValues, [&](const formats::IniLine& line) {
+    if (line.kind == formats::IniLine::Kind::Bad) result |= 2;
+    if (line.kind != formats::IniLine::Kind::Entry) return;
     bool found = false;
     for (size_t i = 0; i < n && !found; ++i)
-      if (iequal(k, keys[i].name)) {
-        cx.keys[keys[i].number] = c_number(v);
+      if (iequal(line.name, keys[i].name)) {
+        cx.keys[keys[i].number] = c_number(line.value);
         found = true;
       }
     if (!found) result |= 4;
-  }
+  });
   cx.refresh_target();
   return result;
 }
