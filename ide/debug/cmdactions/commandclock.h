@@ -1,6 +1,6 @@
-// The clock of the command actions that wait: WAIT, WAIT BP, BUILD's wait
-// for the build to end, CLOSE PROJECT's wait for the session to end and the
-// batch files' wait for an idle interpreter.
+// The clock of the command actions that wait: WAIT, WAIT BP, CLOSE
+// PROJECT's wait for the session to end and the batch files' wait for an
+// idle interpreter. (BUILD waits on the state "building" itself.)
 //
 // Each of those waits sleeps in passes and tests the interpreter's abort
 // request before every pass, so a stop request (Ctrl-C under cmdrun, the

@@ -93,15 +93,15 @@ void runBuild(bool rebuild) {
     const std::string path = project->getPathNameForTools(false);
     initBuildSettings(path);
     if (!buildProject(path, rebuild ? BUILD_ALL : BUILD_CHANGED, std::string())) return;
-    // The action returns when the build has ended; a stop request cancels
-    // it and waits for the tools to go.
+    // The action returns when the build has ended: the wait wakes as the
+    // state "building" ends and looks at the stop request in between; a
+    // stop request cancels the build and waits for the tools to go.
     bool cancelled = false;
-    while (stateActive("building")) {
+    while (!XStateRegistry::waitWhileActive("building", 100ms)) {
         if (!cancelled && abortRequested()) {
             cancelBuild(path, std::string());
             cancelled = true;
         }
-        commandClock().sleep(100ms);
     }
 }
 
