@@ -58,30 +58,31 @@ const HexPairs kHexPairs;
 
 }  // namespace
 
-void append_hex_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
+char* format_hex_record(char* p, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
     // ':', then count, address, type, the data and the checksum as pairs of
-    // hex digits, then the line end: made in place, two digits a byte.
+    // hex digits, then the line end: two digits a byte.
     const uint8_t head[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(address >> 8),
                              static_cast<uint8_t>(address), type};
-    const size_t at = out.size();
-    out.resize(at + 1 + 2 * (4 + n + 1) + 1);
-    char* p = out.data() + at;
     *p++ = ':';
     uint8_t sum = 0;
-    auto put = [&](uint8_t b) {
+    for (uint8_t b : head) {
         std::memcpy(p, kHexPairs.pair[b], 2);
         p += 2;
-    };
-    for (uint8_t b : head) {
-        put(b);
         sum = static_cast<uint8_t>(sum + b);
     }
-    for (size_t i = 0; i < n; ++i) {
-        put(data[i]);
-        sum = static_cast<uint8_t>(sum + data[i]);
-    }
-    put(static_cast<uint8_t>(-sum));
-    *p = '\n';
+    // The sum on its own, so that it is taken many bytes at once.
+    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+    for (size_t i = 0; i < n; ++i) std::memcpy(p + 2 * i, kHexPairs.pair[data[i]], 2);
+    p += 2 * n;
+    std::memcpy(p, kHexPairs.pair[static_cast<uint8_t>(-sum)], 2);
+    p[2] = '\n';
+    return p + 3;
+}
+
+void append_hex_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + hex_record_length(n));
+    format_hex_record(out.data() + at, type, address, data, n);
 }
 
 std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
@@ -145,9 +146,11 @@ std::string TextOutput::srecord_header_text(const OmModule& first) {
     return text;
 }
 
-void TextOutput::put(std::FILE* f, const std::string& text) {
+void TextOutput::put(std::FILE* f, const std::string& text) { put(f, text.data(), text.size()); }
+
+void TextOutput::put(std::FILE* f, const char* text, size_t n) {
     if (!f) return;
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) write_error_ = true;
+    if (std::fwrite(text, 1, n, f) != n) write_error_ = true;
 }
 
 void TextOutput::put_hex_byte(std::string& out, uint8_t b) {
@@ -505,6 +508,7 @@ void TextOutput::write_intel_hex() {
             out.assign(at, at + e.count);
             return true;
         }
+        const uint8_t* bytes_at(const HexRecordEntry& e) override { return s_.bytes.data() + e.data_position; }
         bool rest(const HexRecordEntry&, std::string&) override { return false; }
 
     private:
@@ -649,37 +653,56 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
                                   OutputFile& file, const std::string& hex_name) {
     std::FILE* out = file.get();
     const uint32_t size = sorted_record_size();
-    // The lines are gathered in one text and written a large piece at a time.
-    std::string text;
+    // The lines are made in one buffer and written a large piece at a time.
+    constexpr size_t kPiece = size_t(1) << 16;
+    const size_t longest = hex_record_length(std::max<size_t>(size, 2));
+    std::unique_ptr<char[]> buffer(new char[kPiece + 2 * longest]);
+    char* const text = buffer.get();
+    char* end = text;
     auto write_text = [&](size_t above) {
-        if (text.size() <= above) return;
-        put(out, text);
-        text.clear();
+        if (static_cast<size_t>(end - text) <= above) return;
+        put(out, text, static_cast<size_t>(end - text));
+        end = text;
     };
     uint16_t last_upper = 0;
     auto upper_for = [&](uint32_t address) {
         uint16_t upper = static_cast<uint16_t>(address >> 16);
         if (upper != last_upper) {
             const uint8_t value[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
-            append_hex_record(text, 4, 0, value, 2);
+            end = format_hex_record(end, 4, 0, value, 2);
             last_upper = upper;
         }
     };
-    std::vector<uint8_t> bytes, next_bytes, record;
+    // A record's data: where they lie in memory, else read into `into`.
+    struct Bytes {
+        const uint8_t* at = nullptr;
+        size_t size = 0;
+    };
+    auto fetch = [&](const HexRecordEntry& e, std::vector<uint8_t>& into, Bytes& b) {
+        if (const uint8_t* at = source.bytes_at(e)) {
+            b = {at, e.count};
+            return true;
+        }
+        if (!source.data(e, into)) return false;
+        b = {into.data(), into.size()};
+        return true;
+    };
+    std::vector<uint8_t> read, next_read, record;
     std::string rest;
     for (size_t i = 0; i < entries.size(); ++i) {
         const HexRecordEntry& e = entries[i];
         if (e.type != 0) {
             if (!source.rest(e, rest)) return false;
             upper_for(e.address);
-            text += printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest;
-            write_text(1 << 16);
+            write_text(0);
+            put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
             continue;
         }
-        if (!source.data(e, bytes)) return false;
+        Bytes bytes;
+        if (!fetch(e, read, bytes)) return false;
         size_t offset = 0;
         size_t current = i;
-        while (offset < bytes.size()) {
+        while (offset < bytes.size) {
             uint32_t address = entries[current].address + static_cast<uint32_t>(offset);
             // A record stays inside its 64 KB page, so each byte lands at
             // its own address whatever the record length.
@@ -687,21 +710,26 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
                 size_t page = 0x10000 - (at & 0xFFFF);
                 return std::min<size_t>(size, page) - have;
             };
-            size_t take = std::min(bytes.size() - offset, room(address, 0));
-            record.assign(bytes.begin() + offset, bytes.begin() + offset + take);
+            size_t take = std::min(bytes.size - offset, room(address, 0));
+            // The record's bytes as they lie, until a record that follows
+            // on adds to them.
+            const uint8_t* line = bytes.at + offset;
+            size_t length = take;
             offset += take;
-            while (offset == bytes.size() && current + 1 < entries.size() &&
-                   entries[current + 1].type == 0 &&
-                   entries[current + 1].address == address + record.size() && room(address, record.size()) > 0) {
+            while (offset == bytes.size && current + 1 < entries.size() && entries[current + 1].type == 0 &&
+                   entries[current + 1].address == address + length && room(address, length) > 0) {
+                if (line != record.data() || length != record.size()) record.assign(line, line + length);
                 ++current;
-                if (!source.data(entries[current], next_bytes)) return false;
-                bytes.swap(next_bytes);
-                offset = std::min(bytes.size(), room(address, record.size()));
-                record.insert(record.end(), bytes.begin(), bytes.begin() + offset);
+                if (!fetch(entries[current], next_read, bytes)) return false;
+                read.swap(next_read);  // `bytes` may lie in either; both stay
+                offset = std::min(bytes.size, room(address, record.size()));
+                record.insert(record.end(), bytes.at, bytes.at + offset);
+                line = record.data();
+                length = record.size();
             }
             upper_for(address);
-            append_hex_record(text, 0, static_cast<uint16_t>(address), record.data(), record.size());
-            write_text(1 << 16);
+            end = format_hex_record(end, 0, static_cast<uint16_t>(address), line, length);
+            write_text(kPiece);
         }
         i = current;
     }

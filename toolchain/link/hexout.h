@@ -76,6 +76,9 @@ public:
     virtual ~HexRecordSource() = default;
     // The record's data bytes; false when they cannot be had.
     virtual bool data(const HexRecordEntry& e, std::vector<uint8_t>& out) = 0;
+    // The record's data bytes (its count of them) where they lie in memory
+    // as they are, or null: then `data` gives them.
+    virtual const uint8_t* bytes_at(const HexRecordEntry&) { return nullptr; }
     // The text after a record's type field (data and checksum, line end
     // included), for records other than data records.
     virtual bool rest(const HexRecordEntry& e, std::string& out) = 0;
@@ -123,6 +126,7 @@ private:
         bool failed = false;
     };
     void put(std::FILE* f, const std::string& text);
+    void put(std::FILE* f, const char* text, size_t n);
     void put_hex_byte(std::string& out, uint8_t b);
     void put_data_bytes(std::string& out, const uint8_t* bytes, size_t n, uint32_t& sum);
     void write_srecord_run(const DataRun& run, size_t n);
@@ -172,5 +176,10 @@ private:
 std::string hex_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);
 // The same line added to the end of `out`.
 void append_hex_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t n);
+// The length of such a line of n data bytes.
+constexpr size_t hex_record_length(size_t n) { return 1 + 2 * (4 + n + 1) + 1; }
+// The same line written at `p`, which has room for hex_record_length(n)
+// characters; the place after it.
+char* format_hex_record(char* p, uint8_t type, uint16_t address, const uint8_t* data, size_t n);
 
 }  // namespace velmora::link

@@ -293,6 +293,56 @@ TEST_F(HexSort, MergedRecordsStopAtThePageBoundary) {
     EXPECT_EQ(l[2].substr(0, 9), ":08000000");
 }
 
+// Pieces of a few blocks, some across a 64 KB page boundary, made in a
+// random order: whatever the record size, the sorted file holds each block
+// cut from its start into records as long as the size and the page allow,
+// which a small model of the image makes independently of the writer.
+struct HexSortSizes : HexSort, ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(HexSortSizes, AdjoiningPiecesMakeRecordsAsLongAsTheSizeAndPageAllow) {
+    const uint32_t size = GetParam();
+    link.options.intel32 = true;
+    link.options.record_size = size;
+    std::mt19937 random(size);
+    // Blocks: their start and length, none touching another.
+    const std::vector<std::pair<uint32_t, uint32_t>> blocks = {
+        {0x0FFF0, 300}, {0x10400, 1}, {0x2FF00, 700}, {0x50000, 64}, {0x5FFFF, 2}};
+    std::map<uint32_t, uint8_t> image;
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    for (auto [start, length] : blocks)
+        for (uint32_t at = start; at < start + length;) {
+            uint32_t n = std::min<uint32_t>(start + length - at, 1 + random() % 70);
+            pieces.push_back({at, n});
+            at += n;
+        }
+    std::shuffle(pieces.begin(), pieces.end(), random);
+    for (auto [at, n] : pieces) {
+        const uint8_t first = static_cast<uint8_t>(random());
+        for (uint32_t i = 0; i < n; ++i) image[at + i] = static_cast<uint8_t>(first + i);
+        data(at, n, first);
+    }
+    std::vector<std::string> expected;
+    uint16_t upper = 0;
+    for (auto [start, length] : blocks)
+        for (uint32_t at = start; at < start + length;) {
+            uint32_t n = std::min({start + length - at, size, 0x10000 - (at & 0xFFFF)});
+            if (at >> 16 != upper) {
+                upper = static_cast<uint16_t>(at >> 16);
+                expected.push_back(hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}));
+            }
+            std::vector<uint8_t> bytes;
+            for (uint32_t i = 0; i < n; ++i) bytes.push_back(image.at(at + i));
+            expected.push_back(hex_record(0, static_cast<uint16_t>(at), bytes));
+            at += n;
+        }
+    expected.push_back(":00000001FF\n");
+    std::vector<std::string> got;
+    for (auto& l : finish()) got.push_back(l + "\n");
+    EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordSizes, HexSortSizes, ::testing::Values(16u, 64u, 255u));
+
 TEST_F(HexSort, PlainIntelWarnsOnceAboveSixtyFourK) {
     data(0x10000, 1, 1);
     data(0x20010, 1, 2);
