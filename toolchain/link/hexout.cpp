@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 #include <iterator>
@@ -72,8 +73,27 @@ char* format_hex_record(char* p, uint8_t type, uint16_t address, const uint8_t* 
     }
     // The sum on its own, so that it is taken many bytes at once.
     for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + data[i]);
-    for (size_t i = 0; i < n; ++i) std::memcpy(p + 2 * i, kHexPairs.pair[data[i]], 2);
-    p += 2 * n;
+    // Four bytes at a time: their eight digits made side by side in one
+    // word, each nibble in a byte of its own, turned into characters at once.
+    // (The words are laid out with their low byte first.)
+    size_t i = 0;
+    for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, data + i, 4);
+        uint64_t spread = four;  // byte k of `four` to byte 2k
+        spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
+        spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+        const uint64_t nibbles = (spread >> 4 & 0x000F000F000F000Full) | (spread & 0x000F000F000F000Full) << 8;
+        // '0' + n, and 7 more for the letters (n of 10 and above).
+        const uint64_t letters = ((nibbles + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+        const uint64_t digits = nibbles + 0x3030303030303030ull + letters * 7;
+        std::memcpy(p, &digits, 8);
+        p += 8;
+    }
+    for (; i < n; ++i) {
+        std::memcpy(p, kHexPairs.pair[data[i]], 2);
+        p += 2;
+    }
     std::memcpy(p, kHexPairs.pair[static_cast<uint8_t>(-sum)], 2);
     p[2] = '\n';
     return p + 3;

@@ -4,6 +4,7 @@
 #include "hexout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -101,6 +102,28 @@ TEST_F(HexOutput, SRecordsSkipTheNullSpace) {
     auto l = lines(path("n.srec"));
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[1], "S104002007D4");
+}
+
+// Every byte value in every place of a record, four at a time and alone,
+// against the C library's formatting of the same line.
+TEST(HexRecordText, EveryByteValueInEveryPlace) {
+    for (size_t n : {1u, 4u, 5u, 7u, 8u, 64u, 255u}) {
+        for (int first = 0; first < 256; ++first) {
+            std::vector<uint8_t> bytes(n);
+            unsigned sum = 0x12 + 0x34 + static_cast<unsigned>(n);
+            for (size_t i = 0; i < n; ++i) sum += bytes[i] = static_cast<uint8_t>(first * 7 + i * 13);
+            char field[16];
+            std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(n), 0x1234u, 0u);
+            std::string expected = field;
+            for (uint8_t b : bytes) {
+                std::snprintf(field, sizeof field, "%02X", b);
+                expected += field;
+            }
+            std::snprintf(field, sizeof field, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+            expected += field;
+            ASSERT_EQ(hex_record(0, 0x1234, bytes), expected) << n << " " << first;
+        }
+    }
 }
 
 TEST_F(HexOutput, IntelHexRecordLengthFromOneBlock) {
