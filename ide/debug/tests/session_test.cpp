@@ -402,5 +402,8 @@ TEST_F(Session, AnOutOfDateExecutableIsRebuiltSilentlyWhileScriptsRun) {
     EXPECT_TRUE(has("Executable file (" + (work / "Debug/demo.lod").string() +
                     ") is out-of-date.  Saving files and rebuilding project..."));
     EXPECT_TRUE(has("Building project..."));
+    // The session went on once the build had ended.
+    EXPECT_TRUE(has("Build succeeded.", "Build"));
+    EXPECT_TRUE(has("Please see the 'Build' output window page for build details."));
     EXPECT_TRUE(prompts.questions.empty());
 }
