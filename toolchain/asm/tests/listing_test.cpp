@@ -417,6 +417,33 @@ TEST_F(VexaasmOutputTest, AnObjectThatCannotBeWrittenIsNamed) {
   EXPECT_NE(console_.find("Errors: 1\n"), std::string::npos) << console_;
 }
 
+// An object of the name from before is replaced by the new module, whatever
+// names it: a file of its own, one the folder alone lets go (no write
+// access), a second name of another file or a link to one, which keep
+// their old bytes.
+TEST_F(VexaasmOutputTest, AnObjectFromBeforeIsReplacedAndWhatItNamedIsKept) {
+  std::ofstream(dir_ / "m.asm") << " SEGMENT CODE\n NOP\n END\n";
+  ASSERT_EQ(run({"-cpu:VEXAP53", "-nolist", "m.asm"}), 0) << console_;
+  const std::string fresh = read_file(dir_ / "m.obj");
+  ASSERT_FALSE(fresh.empty());
+  const std::string old = "old bytes";
+  for (const char* how : {"file", "read-only", "hard link", "symbolic link"}) {
+    SCOPED_TRACE(how);
+    fs::remove(dir_ / "m.obj");
+    fs::remove(dir_ / "other.obj");
+    const std::string name = how == std::string("file") || how == std::string("read-only") ? "m.obj" : "other.obj";
+    std::ofstream(dir_ / name) << old;
+    if (how == std::string("read-only")) fs::permissions(dir_ / name, fs::perms::owner_read);
+    if (how == std::string("hard link")) fs::create_hard_link(dir_ / "other.obj", dir_ / "m.obj");
+    if (how == std::string("symbolic link")) fs::create_symlink("other.obj", dir_ / "m.obj");
+    EXPECT_EQ(run({"-cpu:VEXAP53", "-nolist", "m.asm"}), 0) << console_;
+    EXPECT_FALSE(fs::is_symlink(dir_ / "m.obj"));
+    EXPECT_EQ(read_file(dir_ / "m.obj"), fresh);
+    if (name == "other.obj") EXPECT_EQ(read_file(dir_ / "other.obj"), old);
+    fs::permissions(dir_ / name, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
 TEST_F(VexaasmOutputTest, CleanSourceGivesObjectAndListingWithFixedDates) {
   std::ofstream(dir_ / "ok.asm") << " NOP\n NOP\n";
   EXPECT_EQ(run({"-cpu:VEXAP53", "ok.asm"}), 0) << console_;
