@@ -25,7 +25,7 @@ struct Keyword {
     bool dash;
 };
 
-const Keyword kKeywords[] = {
+constexpr Keyword kKeywords[] = {
     {"ADDRESS", g::K_ADDRESS, true, false},       {"ASCENDING", g::K_ASCENDING, true, false},
     {"UP", g::K_ASCENDING, true, false},          {"AT", g::K_AT, true, false},
     {"BASE", g::K_BASE, true, false},             {"BY", g::K_BY, true, false},
