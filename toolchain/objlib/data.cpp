@@ -99,7 +99,7 @@ void OmContext::flush_data() {
     uint32_t mau = data.mau_size ? data.mau_size : section_mau(true);
     uint32_t bits = static_cast<uint32_t>(data.write * 8 + 7 - data.bit);
     uint32_t n = bits / mau;
-    OmVariable* p = numbered_variable('P', data.section, data.module);
+    OmVariable* p = section_place(data.section, data.module);
     if (!p) fatal(71);
     OmBinding* binding = find_binding(data.module, data.section);
     OmBinding* frag = nullptr;

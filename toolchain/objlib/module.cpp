@@ -202,6 +202,7 @@ void OmContext::release_module(OmModule* m) {
         data.copies.clear();
         data.copies_of = nullptr;
     }
+    if (data.place.module == m) data.place = {};
     if (case_reference == m) case_reference = nullptr;
     functions_.erase(std::remove_if(functions_.begin(), functions_.end(),
                                     [m](const auto& f) { return f->module == m; }),
@@ -252,6 +253,38 @@ OmVariable* OmContext::find_variable(char letter, uint32_t number, OmModule* m) 
         if (!case_sensitive || v->name[0] == letter) return v;
     }
     return nullptr;
+}
+
+OmVariable* OmContext::part_variable(int k, OmModule* m) {
+    if (!m || k < 0 || k > 7) return find_variable('W', static_cast<uint32_t>(k), m);
+    // Every pass asks for the parts' places again and again; they change
+    // only when a W variable is added.
+    auto& kept = m->part_variables;
+    const uint32_t added = m->numbered_variables.added_w();
+    if (kept.added != added || kept.case_sensitive != case_sensitive) {
+        for (uint32_t i = 0; i < 8; ++i) kept.w[i] = find_variable('W', i, m);
+        kept.added = added;
+        kept.case_sensitive = case_sensitive;
+    }
+    return kept.w[k];
+}
+
+OmVariable* OmContext::section_place(uint32_t n, OmModule* m) {
+    // Asked for at every hand-on of loaded data, mostly for the section
+    // asked for the last time.
+    auto& kept = data.place;
+    if (kept.p && kept.module == m && kept.section == n && m && kept.added == m->numbered_variables.added_p() &&
+        kept.case_sensitive == case_sensitive)
+        return kept.p;
+    OmVariable* p = numbered_variable('P', n, m);
+    kept.p = nullptr;
+    if (!p || !m) return p;
+    kept.module = m;
+    kept.section = n;
+    kept.added = m->numbered_variables.added_p();
+    kept.case_sensitive = case_sensitive;
+    kept.p = p;
+    return p;
 }
 
 OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
@@ -389,7 +422,7 @@ long OmContext::locate_part(OmModule* m) {
     long member = m->directory ? static_cast<long>(m->directory->offset) : 0;
     long start = member;
     if (current_part != 9) {
-        OmVariable* w = find_variable('W', static_cast<uint32_t>(current_part), m);
+        OmVariable* w = part_variable(current_part, m);
         if (!w) return -1;
         start = w->value;
         if (start != 0) start += member;
@@ -398,7 +431,7 @@ long OmContext::locate_part(OmModule* m) {
     if (current_part == 9) return size;
     long end = size;
     for (int k = 0; k <= 7; ++k) {
-        OmVariable* w = find_variable('W', static_cast<uint32_t>(k), m);
+        OmVariable* w = part_variable(k, m);
         if (!w || w->value == 0) continue;
         long at = static_cast<long>(w->value) + member;
         if (at > start && at < end) end = at;
@@ -416,7 +449,7 @@ int OmContext::part_at_position(OmModule* m) {
     int best = 9;
     long best_at = -1;
     for (int k = 0; k <= 7; ++k) {
-        OmVariable* w = m ? find_variable('W', static_cast<uint32_t>(k), m) : nullptr;
+        OmVariable* w = m ? part_variable(k, m) : nullptr;
         if (!w || w->value == 0) continue;
         long at = static_cast<long>(w->value) + member;
         if (at <= pos && at > best_at) {
@@ -463,7 +496,7 @@ void OmContext::set_part(int part, OmModule* m) {
         return;
     }
     // An absent part (its W value 0) has nothing to read.
-    OmVariable* w = find_variable('W', static_cast<uint32_t>(part), m);
+    OmVariable* w = part_variable(part, m);
     if (!w || w->value == 0) return;
     long end = locate_part(m);
     if (end < 0) return;

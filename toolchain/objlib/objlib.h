@@ -185,7 +185,15 @@ public:
         }
         v->older = s.variable;
         s.variable = v;
+        const uint64_t letter = key >> 32;
+        if (letter == 'W') ++added_w_;
+        else if (letter == 'P') ++added_p_;
     }
+    // How many variables of the letter W (the parts' places) and of the
+    // letter P (the sections' places) were added: a look-up of one kept
+    // from before is still what a look-up gives while its count stays.
+    uint32_t added_w() const { return added_w_; }
+    uint32_t added_p() const { return added_p_; }
 
 private:
     struct Slot {
@@ -210,6 +218,7 @@ private:
     }
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    uint32_t added_w_ = 0, added_p_ = 0;
 };
 
 struct OmSection {
@@ -262,6 +271,13 @@ struct OmModule {
     // (almost all of them) by the two packed in one integer, others by the
     // folded text.
     OmNumberedVariables numbered_variables;
+    // W0..W7 as find_variable gives them, found again once a W variable is
+    // added or the letter case rule changes (part_variable).
+    struct PartVariables {
+        uint32_t added = ~0u;
+        bool case_sensitive = true;
+        OmVariable* w[8] = {};
+    } part_variables;
     std::unordered_multimap<std::string, OmVariable*> variable_index;
     long read_position = 0, write_position = 0;
     uint8_t read_checksum = 0, write_checksum = 0, previous_read_checksum = 0;
@@ -553,6 +569,10 @@ public:
     // The variable named by a letter and a number (W5, I12), as the name's
     // text would find it, without making the text.
     OmVariable* find_variable(char letter, uint32_t number, OmModule* m);
+    // find_variable('W', k, m): the variable of part k's place.
+    OmVariable* part_variable(int k, OmModule* m);
+    // numbered_variable('P', n, m): the variable of section n's place.
+    OmVariable* section_place(uint32_t n, OmModule* m);
     OmVariable* new_variable(const std::string& name, OmModule* m);
     // The variable of a letter and a number, made when the module has none.
     OmVariable* numbered_variable(char letter, uint32_t number, OmModule* m);
@@ -615,6 +635,14 @@ public:
         uint32_t repeat = 0;
         std::vector<OmCopyRecord> copies;
         OmBinding* copies_of = nullptr;
+        // The P variable of `section` of `module` as numbered_variable
+        // gives it, while no P variable is added to the module (flush_data).
+        struct {
+            OmModule* module = nullptr;
+            uint32_t section = 0, added = 0;
+            bool case_sensitive = true;
+            OmVariable* p = nullptr;
+        } place;
     } data;
 
     // ---- spaces, segments, groups, bindings

@@ -126,6 +126,7 @@ void OmContext::clear_global_symbols() {
                 v->edit().symbol = nullptr;
             }
     ++symbol_epoch_;
+    if (data.place.module == internal_.get()) data.place = {};
     internal_.reset();
     for (auto& head : symbol_buckets_) head = nullptr;
     symbol_index_.clear();

@@ -67,7 +67,8 @@ TEST_F(ModuleTest, LookupByLetterAndNumberFindsWhatTheNameFinds) {
 
 // Thousands of variables of random letters (either case) and numbers, many
 // of one name made again, looked up between the makings: each lookup finds
-// what a walk over every variable made so far finds, the newest of the name.
+// what a walk over every variable made so far finds, the newest of the name
+// (also the look-ups that keep what they found).
 TEST_F(ModuleTest, LookupsAgreeWithAWalkOverEveryVariable) {
     OmModule* m = open_bytes(lib, dir, obj("E1"));
     std::mt19937 random(16);
@@ -95,6 +96,13 @@ TEST_F(ModuleTest, LookupsAgreeWithAWalkOverEveryVariable) {
         ASSERT_EQ(lib.find_variable(probe, m), expected) << probe << " at step " << step;
         uint32_t number = static_cast<uint32_t>(std::stoul(probe.substr(1)));
         ASSERT_EQ(lib.find_variable(probe[0], number, m), expected) << probe << " at step " << step;
+        // The parts' and the sections' places, kept between look-ups, are
+        // what the walk finds too (a section's place is made when missing).
+        const uint32_t k = number % 8;
+        ASSERT_EQ(lib.part_variable(static_cast<int>(k), m), walked("W" + std::to_string(k))) << k << " at step " << step;
+        OmVariable* place = lib.section_place(k, m);
+        ASSERT_NE(place, nullptr);
+        ASSERT_EQ(place, walked("P" + std::to_string(k))) << k << " at step " << step;
     }
     EXPECT_GT(m->variables.size(), 1500u);
     EXPECT_TRUE(host.fatal_numbers().empty());
