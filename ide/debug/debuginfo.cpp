@@ -19,6 +19,7 @@
 #include "debugger.h"
 #include "guilistener.h"
 #include "omfreader.h"
+#include "targetaddress.h"
 #include "xcpu.h"
 #include "xupath.h"
 
@@ -285,7 +286,9 @@ DebugSymbol* functionAt(DebugModule* m, uint32_t address) {
 DebugLine* lineAt(DebugModule* m, DebugSymbol* function, uint32_t address, int family) {
     if (m->kind == kModuleAssembler) {
         for (DebugLine* l = m->linesHead; l; l = l->next) {
-            const bool same = family == 3 ? (l->address & 0x0FFFFFFFu) == (address & 0x0FFFFFFFu) : l->address == address;
+            const bool same = family == 3 ? velmora::target::withoutSpaceTag(l->address) ==
+                                                velmora::target::withoutSpaceTag(address)
+                                          : l->address == address;
             if (same) return l;
         }
         return nullptr;

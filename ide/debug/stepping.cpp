@@ -15,6 +15,7 @@
 #include "debugger.h"
 #include "debuginfo.h"
 #include "disassembler.h"
+#include "targetaddress.h"
 #include "xcoreconfig.h"
 #include "xcpu.h"
 #include "xoutputbroker.h"
@@ -104,7 +105,7 @@ bool nameIsHelper(const std::string& name, const std::vector<std::string>& helpe
 
 std::string symbolAt(uint32_t address) {
     std::string name;
-    getPublicSymbolName(name, codeSpaceBits() | (address & 0x0FFFFFFFu));
+    getPublicSymbolName(name, codeSpaceBits() | velmora::target::withoutSpaceTag(address));
     return name;
 }
 
@@ -239,7 +240,7 @@ bool Debugger::stepOut() {
         return false;
     }
     const bool family0 = currentFamilyNumber() == 0;
-    auto within = [](uint32_t a) { return a & 0x0FFFFFFFu; };
+    const auto within = velmora::target::withoutSpaceTag;
     // The prologue first: the frame is set up behind the function's first
     // line.
     uint32_t lo = 0, hi = 0;
@@ -256,7 +257,7 @@ bool Debugger::stepOut() {
         if (vt::nextInstructionAddress(ret, next) != 1 || next > within(hi) || next <= ret) break;
         ret = next;
     }
-    if (family0) ret &= 0x0FFFFFFFu;
+    if (family0) ret = within(ret);
     if (!runTo(link, ret)) return false;
     for (;;) {
         if (!readProgramCounter(link, pc)) return false;

@@ -6,8 +6,8 @@
 //
 // A debug address (the debug information's form of an address) carries the
 // tag of its memory space in bits 28-31; the drivers, their breakpoints and
-// the address texts take the 28 bits below the tag. withoutSpaceTag is the
-// one place that says so.
+// the address texts take the 28 bits below the tag. withoutSpaceTag and
+// movedWithinSpace are the one place that says so.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +17,12 @@ constexpr uint32_t kSpaceTagShift = 28;
 constexpr uint32_t kAddressBitsMask = (1u << kSpaceTagShift) - 1;
 
 constexpr uint32_t withoutSpaceTag(uint32_t address) { return address & kAddressBitsMask; }
+
+// A debug address moved by an offset within its space: the tag stays, the
+// address below it wraps round within its 28 bits.
+constexpr uint32_t movedWithinSpace(uint32_t address, uint32_t offset) {
+    return (address & ~kAddressBitsMask) | withoutSpaceTag(address + offset);
+}
 
 struct TargetAddress {
     int space = -1;      // the memory space's id; -1 for an address of no space

@@ -18,6 +18,7 @@
 #include "guarded.h"
 #include "registertable.h"
 #include "softdouble.h"
+#include "targetaddress.h"
 #include "valuetypes.h"
 
 namespace velmora::cmdactions {
@@ -319,7 +320,7 @@ bool printScalarLoop(CmdValue& value, const CmdValue& count, int displayType, in
         CmdValue element = value;
         if (i > 0) {
             if (constant || !fromObject || value.registerFlag) break;
-            element.address = (value.address & 0xF0000000u) | ((value.address + i * elementUnits) & 0x0FFFFFFFu);
+            element.address = velmora::target::movedWithinSpace(value.address, i * elementUnits);
         }
         if (fromObject && !constant) {
             const Shown part = slice(image, imageSize, uint64_t(i) * elementUnits);
@@ -388,7 +389,7 @@ bool printPointer(CmdValue& value, int displayType, int radix, int depth, int mo
         }
     } else {
         uint32_t pointer = value.word[0];
-        if (family != 0 && family != 1 && family != 2) pointer &= 0x0FFFFFFFu;
+        if (family != 0 && family != 1 && family != 2) pointer = velmora::target::withoutSpaceTag(pointer);
         out("*@%s ", addressTextOf(pointer).c_str());
     }
     // A pointer to a structure shows the structure too, at the top.
@@ -449,7 +450,7 @@ bool printArray(CmdValue& value, const CmdValue& count, int displayType, int rad
         element.kind = elementKind;
         element.indices[std::min<unsigned>(applied, CmdValue::kMaxIndices - 1)] = static_cast<uint16_t>(i);
         element.dimensionCount = static_cast<uint16_t>(applied + 1);
-        element.address = (value.address & 0xF0000000u) | ((value.address + i * elementUnits) & 0x0FFFFFFFu);
+        element.address = velmora::target::movedWithinSpace(value.address, i * elementUnits);
         element.work[0] = kFromObject;
         element.registerFlag = 0;
         element.operatorMark = 0;
@@ -543,7 +544,7 @@ bool printStruct(CmdValue& value, int displayType, int radix, int depth, int mod
             member.bitOffset = m->start - unitStart;
             member.bitWidth = m->end;
         }
-        member.address = (value.address & 0xF0000000u) | ((value.address + offset) & 0x0FFFFFFFu);
+        member.address = velmora::target::movedWithinSpace(value.address, static_cast<uint32_t>(offset));
         const Shown part = slice(image, imageSize, offset);
         if (member.kind != CMDVALUE_ARRAY && !readTypedValue(member.type, member, false)) return false;
         if (!printValue(member, none, displayType, radix, depth + 1, mode, part.image, part.size, false)) return false;

@@ -12,6 +12,7 @@
 #include "expression.h"
 #include "guarded.h"
 #include "softdouble.h"
+#include "targetaddress.h"
 #include "valuetypes.h"
 
 namespace velmora::cmdactions {
@@ -134,7 +135,7 @@ bool locate(CmdValue& r, CmdValue* v) {
 
 // A debug address moved by a number of units within its memory space.
 uint32_t offsetAddress(uint32_t address, int64_t units) {
-    return (address & 0xF0000000u) | (static_cast<uint32_t>(int64_t(address) + units) & 0x0FFFFFFFu);
+    return velmora::target::movedWithinSpace(address, static_cast<uint32_t>(units));
 }
 
 int32_t toInt(uint32_t w) { return static_cast<int32_t>(w); }

@@ -348,3 +348,16 @@ TEST_F(TargetAccess, TheTraceBufferThroughTheTraceInterface) {
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(received, 99u);
 }
+
+// A debug address keeps its space tag while it moves: the 28 bits below the
+// tag wrap round, forwards and backwards.
+TEST(DebugAddresses, MoveWithinTheirSpace) {
+    const struct {
+        uint32_t address, offset, moved;
+    } cases[] = {
+        {0x80FFA000, 0x10, 0x80FFA010},       {0x80FFFFFF, 1, 0x81000000}, {0x8FFFFFFF, 1, 0x80000000},
+        {0x80000000, 0xFFFFFFFF, 0x8FFFFFFF}, {0x00000300, 4, 0x00000304}, {0xFFFFFFFF, 2, 0xF0000001},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vt::movedWithinSpace(c.address, c.offset), c.moved) << std::hex << c.address << " + " << c.offset;
+}
