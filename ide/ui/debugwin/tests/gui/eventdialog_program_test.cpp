@@ -63,6 +63,14 @@ protected:
                             "  <port>4040</port>\n</DebugTool>\n");
         return home;
     }
+    // The installation's IDE started on the project; its main window (""
+    // when none showed).
+    std::string startIde(guitest::Program& ide, const fs::path& home, const fs::path& projectFile) {
+        std::vector<std::string> env = environment();
+        env.push_back("VELMORA_HOME=" + home.string());
+        if (!ide.start((home / "bin/velmoraide").string(), {projectFile.string()}, env)) return std::string();
+        return guitest::findWindow("^hello -- Velmora", 90000);
+    }
     // Tools > Trace and Event System; the dialog's window ("" when none
     // showed).
     std::string openEventDialog(const std::string& window, const std::string& menuPicture = std::string()) {
@@ -114,10 +122,7 @@ TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensThePellaDialogAndKee
     const fs::path projectFile = makeProject();
 
     guitest::Program ide;
-    std::vector<std::string> env = environment();
-    env.push_back("VELMORA_HOME=" + home.string());
-    ASSERT_TRUE(ide.start((home / "bin/velmoraide").string(), {projectFile.string()}, env));
-    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    const std::string window = startIde(ide, home, projectFile);
     ASSERT_FALSE(window.empty()) << ide.output();
     ASSERT_TRUE(splashGone());
 
@@ -168,10 +173,7 @@ TEST_F(EventDialogProgramTest, ToolsTraceAndEventSystemOpensTheTirraDialogAndKee
     const fs::path home = makeInstallation("Tirra");
     const fs::path projectFile = makeProject();
     guitest::Program ide;
-    std::vector<std::string> env = environment();
-    env.push_back("VELMORA_HOME=" + home.string());
-    ASSERT_TRUE(ide.start((home / "bin/velmoraide").string(), {projectFile.string()}, env));
-    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    const std::string window = startIde(ide, home, projectFile);
     ASSERT_FALSE(window.empty()) << ide.output();
     ASSERT_TRUE(splashGone());
 
@@ -228,10 +230,7 @@ TEST_F(EventDialogProgramTest, WithTheSupportSwitchTheTirraDialogShowsTheEventsR
                             "\nIceEvents=1\n");
     const fs::path projectFile = makeProject();
     guitest::Program ide;
-    std::vector<std::string> env = environment();
-    env.push_back("VELMORA_HOME=" + home.string());
-    ASSERT_TRUE(ide.start((home / "bin/velmoraide").string(), {projectFile.string()}, env));
-    const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
+    const std::string window = startIde(ide, home, projectFile);
     ASSERT_FALSE(window.empty()) << ide.output();
     ASSERT_TRUE(splashGone());
 
