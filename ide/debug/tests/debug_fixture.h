@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,8 +95,10 @@ protected:
         }
         for (const char* tool : {"vexaasm", "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"})
             if (fs::exists(source / "bin" / tool)) fs::create_symlink(source / "bin" / tool, install / "bin" / tool);
-        const char* home = std::getenv("VELMORA_HOME");
-        savedHome = home ? home : "";
+        for (size_t n = 0; n < std::size(kSavedVariables); ++n) {
+            const char* value = std::getenv(kSavedVariables[n]);
+            savedEnvironment[n] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
         ::setenv("VELMORA_HOME", install.c_str(), 1);
         ::setenv("VELMORA_CONFIG_HOME", (fs::path(dir.path()) / "user").c_str(), 1);
         work = fs::path(dir.path()) / "work";
@@ -115,7 +118,14 @@ protected:
         listener.reset();
         ide->config()->getOutputBroker()->removeListener(&broker);
         ide.reset();
-        ::setenv("VELMORA_HOME", savedHome.c_str(), 1);
+        // The next test of this program finds the environment as it was,
+        // not this test's installation and settings folder (both are gone).
+        for (size_t n = 0; n < std::size(kSavedVariables); ++n) {
+            if (savedEnvironment[n])
+                ::setenv(kSavedVariables[n], savedEnvironment[n]->c_str(), 1);
+            else
+                ::unsetenv(kSavedVariables[n]);
+        }
         XuPath::changeDirectory(VELMORA_BUILD_DIR);
     }
 
@@ -156,7 +166,9 @@ protected:
 
     coretest::FileDir dir;
     fs::path install, work;
-    std::string savedHome;
+    // The variables SetUp points at this test's folders, as they were.
+    static constexpr const char* kSavedVariables[] = {"VELMORA_HOME", "VELMORA_CONFIG_HOME"};
+    std::optional<std::string> savedEnvironment[std::size(kSavedVariables)];
     std::unique_ptr<HeadlessIde> ide;
     std::unique_ptr<HeadlessDebuggerListener> listener;
     BrokerLines broker;

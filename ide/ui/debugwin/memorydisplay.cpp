@@ -733,6 +733,12 @@ MemoryMenuState MemoryDisplayBase::contextMenu() const {
     return menu;
 }
 
+void MemoryDisplayBase::forgetDialogAnswers() {
+    g_fillValue = "FF";
+    g_saveFormat = 1;
+    g_loadFormat = 1;
+}
+
 bool MemoryDisplayBase::fillMemory(MemoryDialogs& dialogs) {
     const DisplaySpace* s = currentSpace();
     if (m_table->empty() || !s || debugwin::targetRunning()) return false;

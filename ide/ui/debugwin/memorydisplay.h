@@ -164,6 +164,9 @@ public:
     bool fillMemory(MemoryDialogs& dialogs);
     bool saveMemoryToFile(MemoryDialogs& dialogs);
     bool loadMemoryFromFile(MemoryDialogs& dialogs);
+    // The dialogs' answers are kept for the program's run; this goes back to
+    // the first run's (a fill of FF, saves and loads in the second format).
+    static void forgetDialogAnswers();
     void showCrc(MemoryDialogs& dialogs);
 
     // Messages for the user ("Invalid address prefix", ...): the prompt

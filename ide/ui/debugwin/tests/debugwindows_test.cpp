@@ -269,6 +269,8 @@ protected:
         table["Ram"] = ram;
         table["Rom"] = rom;
         for (uint32_t a = 0; a < 0x100; ++a) target.memory[a] = static_cast<uint8_t>(a);
+        // Another test of this program may have answered the dialogs.
+        MemoryDisplayBase::forgetDialogAnswers();
         bar = std::make_unique<MemoryBar>(f.manager, "Memory");
         bar->useTable(&table);
         bar->setVisibleSize(16 * 4 + 8, 5);  // 16 units a row, four rows
