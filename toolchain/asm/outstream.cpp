@@ -208,6 +208,39 @@ bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& la
   }
 }
 
+bool in_range(int32_t v, int width) {
+  if (width >= 32) return true;
+  int32_t rest = v >> width;
+  return rest == 0 || rest == -1;
+}
+
+// The fold of a relative jump's displacement, `label - ($ + size)` with
+// the label final and in the record's own segment, as the end's fold of a
+// copy under EndView gives it: the two offsets' difference. False (nothing
+// changed) for any other tree, a local label (the end retires it before
+// folding), an operand check owed or a value out of the field's range.
+bool fold_displacement(AsmContext& cx, StatementRecord* r, ExprRef& slot, int width, bool keep, ItemField* field) {
+  const AsmExpr* e = slot.get();
+  if (e->op != OP_SUB || (field && field->check) || !r->owner || r->owner->kind != SYM_SEGMENT || !r->owner->seg)
+    return false;
+  const AsmExpr* l = e->left;
+  const AsmExpr* pc = e->right;
+  if (!l || (l->op != OP_SYMBOL && l->op != OP_SYMBOL1 && l->op != OP_SYMBOL2) || !pc || pc->op != OP_ADD ||
+      !pc->left || pc->left->op != OP_PC || !pc->right || pc->right->op != OP_STMT_SIZE)
+    return false;
+  SymbolEntry* s = l->symbol;
+  if (!s || s->kind != SYM_LABEL || s->scope == SCOPE_EXTERNAL || !s->defined || s->place != r->owner ||
+      is_local_label_name(cx, s->name))
+    return false;
+  const uint32_t after = uint32_t(int32_t(r->location)) + uint32_t(int32_t(r->size));
+  const int32_t v = int32_t(uint32_t(int32_t(s->offset)) - after);
+  if (width >= 0 && !in_range(v, width)) return false;
+  cx.message_probe = false;  // as the view leaves it
+  cx.message_probe_hit = false;
+  if (keep) slot = make_const(v);
+  return true;
+}
+
 // `field`, when the slot is an item field's value, may owe its operand's
 // range check, made on the folded copy as the end would make it.
 bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slot, int width, bool keep,
@@ -220,6 +253,7 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
   }
   os.labels.clear();
   if (!final_tree(cx, slot.get(), os.labels, r->kind != STMT_EQUATE)) return false;
+  if (fold_displacement(cx, r, slot, width, keep, field)) return true;
   if (!left_as_is(slot.get())) {
     ExprRef copy = copy_expr(slot.get());
     bool checked = true;
@@ -244,12 +278,6 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
   for (SymbolEntry* s : os.labels)
     if (s->scope == SCOPE_EXTERNAL) os.externals.insert(s);
   return true;
-}
-
-bool in_range(int32_t v, int width) {
-  if (width >= 32) return true;
-  int32_t rest = v >> width;
-  return rest == 0 || rest == -1;
 }
 
 // Whether the record's output is final now (its location is settled).

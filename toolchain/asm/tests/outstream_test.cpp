@@ -168,6 +168,15 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
                       " JR far\n DS 200\nfar: NOP\n" + plain(300, 40) + " JR ext\n SEGMENT DATA\nd1: NOP\n"
                       " SEGMENT CODE\n JR d1\n" + plain(400, 60)}},
        {}},
+      // Relative jumps back to labels already placed: in reach, at the
+      // edges of the reach, out of it (a message), to a local label, to a
+      // label of another segment and inside an absolute one.
+      {"jumps_back",
+       {{"t.asm", "b0: NOP\n JR b0\n DJNZ b0\n JR NZ,b0\n" + plain(0, 30) + "edge: DS 126\n JR edge\n" +
+                      "over: DS 127\n JR over\n" + plain(100, 30) + "loc?: INC A\n JR loc?\n DJNZ loc?\n" +
+                      " SEGMENT DATA\nd0: NOP\n JR d0\n SEGMENT CODE\n JR d0\n" + plain(200, 30) +
+                      " ORG 4000H\na0: NOP\n JR a0\n DJNZ a0\n" + plain(300, 30)}},
+       {}},
       {"jr_golden", {{"jr.asm", read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "jr.asm") + lots}},
        {}},
       // Messages known only at the end: a range error of a forward equate,
