@@ -450,6 +450,38 @@ TEST_F(HexOutput, FullDiskFailsTheLinkAndKeepsTheOldFile) {
     EXPECT_EQ(entries, 2u);  // f.obj and the old f.srec
 }
 
+// An output of the name from before is replaced by the new one, whatever
+// the name was: a file of its own, a read-only one, a second name of
+// another file or a link to one; what the name led to keeps its old bytes.
+TEST_F(HexOutput, AnOutputFromBeforeIsReplacedAndWhatItNamedIsKept) {
+    auto* m = module("r.obj", "r", {{"CODE", "CP", "ROM", 2, {1, 2}}});
+    ASSERT_NE(m, nullptr);
+    const std::string target = path("r.srec"), other = path("other.srec");
+    link.options.srec_name = target;
+    ASSERT_EQ(run([&] { text.write_srecords(); }), std::nullopt) << out.str();
+    const std::string fresh = read(target);
+    ASSERT_FALSE(fresh.empty());
+    namespace fs = std::filesystem;
+    for (const std::string how : {"file", "read-only", "hard link", "symbolic link"}) {
+        SCOPED_TRACE(how);
+        fs::remove(target);
+        fs::remove(other);
+        const bool own = how == "file" || how == "read-only";
+        std::ofstream(own ? target : other) << "old\n";
+        if (how == "read-only") fs::permissions(target, fs::perms::owner_read);
+        if (how == "hard link") fs::create_hard_link(other, target);
+        if (how == "symbolic link") fs::create_symlink("other.srec", target);
+        EXPECT_EQ(run([&] { text.write_srecords(); }), std::nullopt) << out.str();
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(read(target), fresh);
+        if (!own) {
+            EXPECT_EQ(read(other), "old\n");
+        }
+    }
+    for (auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("r.srec."), std::string::npos) << e.path();
+}
+
 TEST_F(HexOutput, OutputChecksumSection) {
     text.srec_checksum = 0x12345678;
     text.intel_checksum = 0xAB;
