@@ -11,37 +11,16 @@
 #include <random>
 #include <string>
 
+#include "hostdouble.h"
 #include "softdouble.h"
 
 namespace {
-
-double toHost(const SoftDouble& f) {
-    uint32_t high = 0, low = 0;
-    ieeeDoubleOfSoftDouble(f, high, low);
-    const uint64_t bits = uint64_t(high) << 32 | low;
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-SoftDouble fromHost(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return softDoubleOfIeeeDouble(uint32_t(bits >> 32), uint32_t(bits));
-}
 
 SoftDouble parse(const std::string& text, int* code = nullptr) {
     SoftDouble f;
     const int c = parseDecimalNumber(text.c_str(), f);
     if (code) *code = c;
     return f;
-}
-
-uint64_t ulps(double a, double b) {
-    int64_t ia, ib;
-    std::memcpy(&ia, &a, 8);
-    std::memcpy(&ib, &b, 8);
-    return ia > ib ? uint64_t(ia - ib) : uint64_t(ib - ia);
 }
 
 }  // namespace

@@ -8,24 +8,10 @@
 #include <cstring>
 #include <random>
 
+#include "hostdouble.h"
 #include "softdouble.h"
 
 namespace {
-
-double toHost(const SoftDouble& f) {
-    uint32_t high = 0, low = 0;
-    ieeeDoubleOfSoftDouble(f, high, low);
-    const uint64_t bits = uint64_t(high) << 32 | low;
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-SoftDouble fromHost(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return softDoubleOfIeeeDouble(uint32_t(bits >> 32), uint32_t(bits));
-}
 
 SoftDouble parse(const char* text) {
     SoftDouble f;

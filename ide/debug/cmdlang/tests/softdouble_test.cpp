@@ -9,25 +9,10 @@
 #include <cstring>
 #include <random>
 
+#include "hostdouble.h"
 #include "softdouble.h"
 
 namespace {
-
-// The soft value and the host's binary64 hold the same fields.
-double toHost(const SoftDouble& f) {
-    uint32_t high = 0, low = 0;
-    ieeeDoubleOfSoftDouble(f, high, low);
-    const uint64_t bits = uint64_t(high) << 32 | low;
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-SoftDouble fromHost(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return softDoubleOfIeeeDouble(uint32_t(bits >> 32), uint32_t(bits));
-}
 
 SoftDouble add(double a, double b) {
     SoftDouble r;
@@ -48,13 +33,6 @@ SoftDouble div(double a, double b) {
     SoftDouble r;
     softDoubleDiv(fromHost(a), fromHost(b), r);
     return r;
-}
-
-uint64_t ulps(double a, double b) {
-    int64_t ia, ib;
-    std::memcpy(&ia, &a, 8);
-    std::memcpy(&ib, &b, 8);
-    return ia > ib ? uint64_t(ia - ib) : uint64_t(ib - ia);
 }
 
 const double kSmallest = std::ldexp(1.0, -1022);  // exponent field 1
