@@ -314,11 +314,15 @@ std::string assemble_project(const std::string& dir, int n) {
 // A whole vexalink run over a project of n modules (assembled once before
 // the runs), writing Intel hex and the map: twice the modules should take
 // twice as long.
-void BM_LinkProjectToIntelHex(benchmark::State& state) {
+// Links n modules, which `make` assembles once into a folder of their own
+// before the runs and gives the command file of, as `vexalink @file` does
+// (a link that is not clean stops the benchmark); the folder goes after.
+void link_made_modules(benchmark::State& state, const char* prefix,
+                       std::string (*make)(const std::string& dir, int n)) {
     int n = static_cast<int>(state.range(0));
-    std::string tmpl = (std::filesystem::temp_directory_path() / "link-project-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     std::string dir = mkdtemp(tmpl.data());
-    std::string commands = assemble_project(dir, n);
+    std::string commands = make(dir, n);
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir);  // the objects are named relative to it
     for (auto _ : state) {
@@ -337,6 +341,8 @@ void BM_LinkProjectToIntelHex(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     state.SetComplexityN(n);
 }
+
+void BM_LinkProjectToIntelHex(benchmark::State& state) { link_made_modules(state, "link-project", assemble_project); }
 BENCHMARK(BM_LinkProjectToIntelHex)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The modules the side-by-side speed figure links: n sources of a function
@@ -393,27 +399,7 @@ std::string assemble_called_modules(const std::string& dir, int n) {
 // writing Intel hex and the map, as `vexalink @all.lnk` runs: twice the
 // modules should take twice as long.
 void BM_LinkCalledModulesToIntelHex(benchmark::State& state) {
-    int n = static_cast<int>(state.range(0));
-    std::string tmpl = (std::filesystem::temp_directory_path() / "link-called-XXXXXX").string();
-    std::string dir = mkdtemp(tmpl.data());
-    std::string commands = assemble_called_modules(dir, n);
-    std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(dir);  // the objects are named relative to it
-    for (auto _ : state) {
-        std::ostringstream sink;
-        link::LinkContext link(sink);
-        try {
-            link::link_main(link, {"@" + commands});
-        } catch (const link::LinkExit& e) {
-            if (e.status != 0 || link.warnings() || link.errors()) {
-                state.SkipWithError("the link was not clean");
-                break;
-            }
-        }
-    }
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(dir);
-    state.SetComplexityN(n);
+    link_made_modules(state, "link-called", assemble_called_modules);
 }
 BENCHMARK(BM_LinkCalledModulesToIntelHex)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 #endif
