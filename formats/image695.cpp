@@ -84,12 +84,7 @@ int IeeeAbsFile::readNumber(uint32_t& value)
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
     int r = Ok;
-    auto next = [&](uint32_t& byte) {
-        uint8_t c = 0;
-        r = readByte(c);
-        byte = c;
-        return r == Ok;
-    };
+    auto next = nextByte(r);
     switch (decodeNumber(b, next, value)) {
     case Item::Ok: return Ok;
     case Item::TooLong: return fail(NumberTooLarge, "Number exceeds 32-bits in file %s");
@@ -102,12 +97,7 @@ int IeeeAbsFile::readString(std::string& text)
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
     int r = Ok;
-    auto next = [&](uint32_t& byte) {
-        uint8_t c = 0;
-        r = readByte(c);
-        byte = c;
-        return r == Ok;
-    };
+    auto next = nextByte(r);
     uint32_t length = 0;
     switch (decodeNameLength(b, next, length)) {
     case Item::Ok: break;

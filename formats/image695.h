@@ -74,6 +74,16 @@ private:
     };
 
     int readByte(uint8_t& b);
+    // The decoders' byte source over readByte: false once a read failed, with
+    // its result left in r.
+    auto nextByte(int& r) {
+        return [this, &r](uint32_t& byte) {
+            uint8_t c = 0;
+            r = readByte(c);
+            byte = c;
+            return r == Ok;
+        };
+    }
     void seekTo(uint32_t offset);
     int fail(int result, const char* format);
     int failAt(int result, const char* format, uint32_t location);
