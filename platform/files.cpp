@@ -213,6 +213,12 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool moveIntoPlace(const std::string& temp, const std::string& path) {
+  struct stat old;
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::unlink(path.c_str());
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
 bool makeDirectories(const std::string& path) {
   if (path.empty()) return false;
   if (isDirectory(path)) return true;

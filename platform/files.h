@@ -74,6 +74,12 @@ private:
 bool writeFileAtomic(const std::string& path, const std::string& data,
                      std::string* error = nullptr);
 bool removeFile(const std::string& path);
+// Gives a file written in full beside path the name path. A regular file of
+// that name goes first: a rename over it makes some file systems write the
+// new file's blocks out, or free the old one's, before the rename returns. A
+// link of that name is replaced by the rename itself, and a second name of
+// the old file keeps its bytes. False when the rename failed (temp stays).
+bool moveIntoPlace(const std::string& temp, const std::string& path);
 // Copies a file. Without overwrite the copy fails when the target exists
 // (nothing of it is touched); with overwrite the target is replaced through
 // a temporary file beside it. On failure the system's error number goes to

@@ -6,7 +6,6 @@
 #include "files.h"
 #include "outputtime.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1527,13 +1526,7 @@ bool write_object_file(AsmContext& cx, const std::string& path) {
   m->stream = nullptr;
   if (f && std::fclose(f) != 0) ok = false;
   lib.close_module(m);
-  // A rename over an existing file makes some file systems write the new
-  // module's blocks out before the rename returns (their guard for a
-  // replacement written without a sync): a regular file of the object's
-  // name goes first, as a rewrite in place would drop it.
-  struct stat old_object;
-  if (ok && ::lstat(path.c_str(), &old_object) == 0 && S_ISREG(old_object.st_mode)) ::unlink(path.c_str());
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && !velmora::platform::moveIntoPlace(temp, path)) {
     // Written in full beside it, the module cannot take the object's name
     // (a folder of that name, a folder without write access).
     asm_error(cx, 23, "Unable to open \"%s\" in write mode", path.c_str());

@@ -143,15 +143,7 @@ bool OutputFile::commit() {
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    // A rename over an existing file makes some file systems give the new
-    // file its blocks on disk at once (their guard for a replacement
-    // written without a sync), so that the next run, replacing it in turn,
-    // waits for those blocks to be freed: a regular file of the output's
-    // name goes first. A link of that name is replaced as before, and a
-    // second name of the old file keeps its bytes either way.
-    struct stat old_output;
-    if (ok && ::lstat(name_.c_str(), &old_output) == 0 && S_ISREG(old_output.st_mode)) ::unlink(name_.c_str());
-    if (ok) ok = std::rename(temp_.c_str(), name_.c_str()) == 0;
+    if (ok) ok = platform::moveIntoPlace(temp_, name_);
     if (!ok) std::remove(temp_.c_str());
     temp_.clear();
     return ok;
