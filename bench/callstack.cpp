@@ -22,7 +22,7 @@
 #include "cmdinterpreter.h"
 #include "debugger.h"
 #include "debuginfo.h"
-#include "headless.h"
+#include "ideservices.h"
 #include "omfreader.h"
 #include "process.h"
 #include "stackmanager.h"
@@ -67,8 +67,12 @@ public:
 
         // The project open, as a session has it: its modules are what the
         // debug information keeps.
-        ide = std::make_unique<HeadlessIde>();
-        XProjectRegistry* projects = ide->config()->getProjectRegistry();
+        IdeServices::Options options;
+        options.core = IdeServices::Core::ProjectModel;
+        options.disconnectTarget = true;
+        options.emptyDebugInformation = true;
+        services = std::make_unique<IdeServices>(options);
+        XProjectRegistry* projects = services->config()->getProjectRegistry();
         if (!projects->loadProject((root / "work" / "walk.velmoraproj").string(), true)) return;
         BasicTypeSizes sizes;
         sizes.charSize = 8;
@@ -101,10 +105,7 @@ public:
     ~Session() {
         if (stack) StackManager::release();
         CommandInterpreter::process().setOperations(CommandOperations());
-        Debugger::destroyInstance();
-        if (link) link->disconnect();
-        freeDebugInformation();
-        ide.reset();
+        services.reset();
         fs::remove_all(root);
     }
     // The program stopped at the end of its recursion from sum(depth).
@@ -120,7 +121,7 @@ public:
     }
 
     fs::path root;
-    std::unique_ptr<HeadlessIde> ide;
+    std::unique_ptr<IdeServices> services;
     velmora::target::XtTargetComm* link = nullptr;
     StackManager* stack = nullptr;
     bool connected = false;

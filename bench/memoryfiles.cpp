@@ -11,11 +11,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "basictypes.h"
 #include "debugger.h"
+#include "ideservices.h"
 #include "memoryfiles.h"
 #include "xcoreconfig.h"
 #include "xcpu.h"
@@ -44,7 +46,11 @@ public:
         ::setenv("VELMORA_CONFIG_HOME", (root / "user").c_str(), 1);
         XCoreConfig::setDirectory(XCONFIG_DIRECTORY, (root / "config").string());
         XCoreConfig::setDirectory(XPROGRAMS_DIRECTORY, (root / "bin").string());
-        config = XCoreConfig::acquire();
+        IdeServices::Options options;
+        options.core = IdeServices::Core::Configuration;
+        options.disconnectTarget = true;
+        services = std::make_unique<IdeServices>(options);
+        config = services->config();
         config->getCpuRegistry()->addSearchPath((root / "config").string() + "/", "", true);
         config->getTargetRegistry()->addSearchPath((root / "targets").string() + "/", "", false, true);
         config->getDebugToolRegistry()->addSearchPath((root / "debugTools").string() + "/", true, true);
@@ -70,14 +76,13 @@ public:
         MemoryFiles::setClosingPause(0);
     }
     ~Session() {
-        Debugger::destroyInstance();
-        if (link) link->disconnect();
-        XCoreConfig::release();
+        services.reset();
         fs::remove_all(root);
     }
     std::string file(const char* name) const { return (root / name).string(); }
 
     fs::path root;
+    std::unique_ptr<IdeServices> services;
     XCoreConfig* config = nullptr;
     velmora::target::XtTargetComm* link = nullptr;
     bool connected = false;

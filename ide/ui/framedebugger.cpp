@@ -12,6 +12,7 @@
 #include "debugdata.h"
 #include "debugger.h"
 #include "edithostctrl.h"
+#include "ideservices.h"
 #include "ideview.h"
 #include "mainframe.h"
 #include "programming.h"
@@ -416,7 +417,8 @@ void installFrameDebugger() {
 void removeFrameDebugger() {
     if (debuggerState() == &coreState()) setDebuggerState(nullptr);
     // The session ends and the object goes while the core configuration is
-    // still there.
-    Debugger::destroyInstance();
+    // still there: the desktop's start-up holds the configuration and the
+    // project model, so the debugger's services go down here, before them.
+    IdeServices(IdeServices::Options()).shutDown();
     unregisterGuiListener(&frameListener());
 }

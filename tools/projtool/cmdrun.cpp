@@ -18,6 +18,7 @@
 #include "debugger.h"
 #include "debuginfo.h"
 #include "headlessui.h"
+#include "ideservices.h"
 #include "interrupt.h"
 #include "obrinapi.h"
 #include "programming.h"
@@ -244,14 +245,6 @@ private:
     std::string m_pending[2];
 };
 
-// The call stack lives for the whole run, as the IDE holds it from its start.
-struct StackHold {
-    StackHold() { StackManager::acquire(); }
-    ~StackHold() { StackManager::release(); }
-    StackHold(const StackHold&) = delete;
-    StackHold& operator=(const StackHold&) = delete;
-};
-
 // Ctrl-C: the running command stops at its next check (a build is
 // cancelled), batch files end after their line and the run ends.
 class InterruptWatch {
@@ -334,19 +327,7 @@ public:
         // The run's status still tells of the interrupt once the watch has gone.
         m_wasInterrupted = interrupted();
         m_watch.reset();
-        if (Debugger::exists()) Debugger::instance().endSession();
-        m_saved = m_session.finish();
-        {
-            // Targets and debug tools a script changed keep their changes.
-            CoreRef core;
-            core->getTargetRegistry()->saveAll(false);
-            core->getDebugToolRegistry()->saveAll(false);
-        }
-        Debugger::destroyInstance();
-        Readers* readers = Readers::acquire();
-        readers->clearLoadState();
-        Readers::release();
-        freeDebugInformation();
+        m_services.shutDown([this] { m_saved = m_session.finish(); });
         m_uart.flush();
         return m_saved;
     }
@@ -365,10 +346,21 @@ private:
         registerTraceParts();
         registerProgrammingParts();
     }
+    // The call stack lives for the whole run, as the IDE holds it from its
+    // start; at the end the session ends before the project is saved, and
+    // targets and debug tools a script changed keep their changes.
+    static IdeServices::Options servicesOptions() {
+        IdeServices::Options options;
+        options.holdCallStack = true;
+        options.endSessionFirst = true;
+        options.saveTargetsAndTools = true;
+        options.emptyDebugInformation = true;
+        return options;
+    }
 
     CommandConsole m_console;
     Session m_session;
-    StackHold m_stack;
+    IdeServices m_services{servicesOptions()};
     ca::HeadlessCommandUi m_ui;
     UartLines m_uart;
     std::unique_ptr<InterruptWatch> m_watch;

@@ -17,6 +17,7 @@
 #include "debugger.h"
 #include "debuginfo.h"
 #include "headlesslistener.h"
+#include "ideservices.h"
 #include "project.h"
 #include "session.h"
 #include "stackmanager.h"
@@ -31,16 +32,6 @@ namespace {
 // The longest a wait for a stop lasts before the target is halted.
 constexpr auto kStopWait = std::chrono::seconds(10);
 
-// The call stack lives from one action to the next, as the IDE holds it
-// from its start.
-struct StackHold {
-    StackManager* manager = StackManager::acquire();
-    StackHold() = default;
-    StackHold(const StackHold&) = delete;
-    StackHold& operator=(const StackHold&) = delete;
-    ~StackHold() { StackManager::release(); }
-};
-
 // What the actions of one run share.
 class DebugRun {
 public:
@@ -48,15 +39,12 @@ public:
         ui.setStopSink([this](const std::string& line) { print(line); });
     }
     ~DebugRun() {
-        // The session ends first (the target halted and disconnected), then
-        // the debugger and its model go before the session's configuration.
-        if (Debugger::exists()) {
-            Debugger::instance().endSession();
-            pump();
-        }
-        Debugger::destroyInstance();
-        m_readers->clearLoadState();
-        freeDebugInformation();
+        // The session ends first (the target halted and disconnected) and its
+        // messages are handled, then the debugger and its model go before
+        // the session's configuration.
+        services.shutDown([this] {
+            if (Debugger::exists()) pump();
+        });
         Readers::release();
     }
     DebugRun(const DebugRun&) = delete;
@@ -120,9 +108,20 @@ public:
     Project* project;
     std::ostream& out;
     HeadlessDebuggerListener ui;
-    StackHold stack;
+    // The call stack lives from one action to the next, as the IDE holds it
+    // from its start.
+    IdeServices services{servicesOptions()};
 
 private:
+    // The end of a run: the session on its own first, the debug
+    // information emptied.
+    static IdeServices::Options servicesOptions() {
+        IdeServices::Options options;
+        options.holdCallStack = true;
+        options.endSessionFirst = true;
+        options.emptyDebugInformation = true;
+        return options;
+    }
     void handle(const PostedUiMessage& message) {
         if (message.message == Debugger::WM_DEBUG_TARGETSTOPPED) debugger().showStopLocation(true, true);
     }
@@ -391,7 +390,7 @@ bool actWrite(DebugRun& run, const std::vector<std::string>& operands) {
 // --- the call stack and memory files ---
 
 bool actStack(DebugRun& run, const std::vector<std::string>&) {
-    StackManager* stack = run.stack.manager;
+    StackManager* stack = run.services.callStack();
     stack->refresh();
     std::string text = stack->getText(14);
     std::size_t at = 0;
@@ -412,7 +411,7 @@ bool actFrame(DebugRun& run, const std::vector<std::string>& operands) {
     const std::string& n = operands[0];
     if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) return false;
     const int index = std::atoi(n.c_str());
-    StackManager* stack = run.stack.manager;
+    StackManager* stack = run.services.callStack();
     if (static_cast<std::size_t>(index) >= stack->getFrameCount()) return false;
     stack->selectFrame(index);
     run.pump();
