@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "debugger.h"
+#include "debuggertargetaccess.h"
 #include "softdouble.h"
 #include "valuetext.h"
 #include "xcpu.h"
@@ -86,7 +87,7 @@ std::string textOfIeeeDouble(uint32_t high, uint32_t low) { return formatDecimal
 // The bytes one value of a kind takes in target memory; 0 for a kind of
 // no size. A float is always 4 bytes of IEEE single precision and a double
 // 8 bytes, whatever the sizes table says, once the kind has a size.
-unsigned elementSize(const Debugger& d, int kind) {
+unsigned elementSize(const DebuggerTargetAccess& d, int kind) {
     const int bits = d.getTypeSizeBits(kind);
     const unsigned bytes = bits > 0 ? static_cast<unsigned>(bits + 7) / 8 : 0;
     if (bytes == 0) return 0;
@@ -113,7 +114,7 @@ bool readTargetBytes(velmora::target::XtTargetComm& link, int spaceId, uint32_t 
 
 }  // namespace
 
-bool Debugger::parseAddressText(const std::string& text, uint32_t& address, int& spaceId) const {
+bool DebuggerTargetAccess::parseAddressText(const std::string& text, uint32_t& address, int& spaceId) const {
     const std::size_t hash = text.find('#');
     if (hash == std::string::npos || hash == 0) {
         address = readHex(text.c_str());
@@ -132,7 +133,7 @@ bool Debugger::parseAddressText(const std::string& text, uint32_t& address, int&
     return true;
 }
 
-bool Debugger::formatAddressText(std::string& text, uint32_t address, int spaceId) const {
+bool DebuggerTargetAccess::formatAddressText(std::string& text, uint32_t address, int spaceId) const {
     if (currentFamilyNumber() != 3) address = velmora::target::withoutSpaceTag(address);
     char buffer[48];
     if (spaceId == -1) {
@@ -148,12 +149,12 @@ bool Debugger::formatAddressText(std::string& text, uint32_t address, int spaceI
     return true;
 }
 
-bool Debugger::parseAddress(const std::string& text, uint32_t& address, int& spaceId) const {
+bool DebuggerTargetAccess::parseAddress(const std::string& text, uint32_t& address, int& spaceId) const {
     if (!isTargetConnected(getActiveTarget())) return false;
     return parseAddressText(text, address, spaceId);
 }
 
-int Debugger::getTypeSizeBits(int kind) const {
+int DebuggerTargetAccess::getTypeSizeBits(int kind) const {
     BasicTypeSizes s;
     getBasicTypeSizes(s);
     switch (kind) {
@@ -184,8 +185,8 @@ int Debugger::getTypeSizeBits(int kind) const {
     }
 }
 
-bool Debugger::parseValues(const std::string& valueText, std::vector<uint8_t>& bytes, unsigned count, int kind,
-                           unsigned* converted) const {
+bool DebuggerTargetAccess::parseValues(const std::string& valueText, std::vector<uint8_t>& bytes, unsigned count,
+                                       int kind, unsigned* converted) const {
     if (converted) *converted = 0;
     const std::vector<std::string> values = splitValues(valueText);
     const unsigned n = static_cast<unsigned>(std::min<std::size_t>(count, values.size()));
@@ -211,7 +212,7 @@ bool Debugger::parseValues(const std::string& valueText, std::vector<uint8_t>& b
     return true;
 }
 
-bool Debugger::formatValues(std::string& valueText, const uint8_t* bytes, unsigned count, int kind) const {
+bool DebuggerTargetAccess::formatValues(std::string& valueText, const uint8_t* bytes, unsigned count, int kind) const {
     valueText.clear();
     XCpu* cpu = currentCpu();
     const bool big = cpuBigEndian(cpu);
@@ -247,7 +248,8 @@ bool Debugger::formatValues(std::string& valueText, const uint8_t* bytes, unsign
     return true;
 }
 
-bool Debugger::readMemory(const std::string& addressText, std::string& valueText, unsigned count, int kind) {
+bool DebuggerTargetAccess::readMemory(const std::string& addressText, std::string& valueText, unsigned count,
+                                      int kind) {
     velmora::target::XtTargetComm* link = activeLink();
     if (!link) return false;
     const unsigned size = elementSize(*this, kind);
@@ -263,7 +265,7 @@ bool Debugger::readMemory(const std::string& addressText, std::string& valueText
     return true;
 }
 
-bool Debugger::readInteger(const velmora::target::TargetAddress& at, int kind, uint32_t& value) {
+bool DebuggerTargetAccess::readInteger(const velmora::target::TargetAddress& at, int kind, uint32_t& value) {
     velmora::target::XtTargetComm* link = activeLink();
     if (!link) return false;
     const unsigned size = elementSize(*this, kind);
@@ -274,7 +276,8 @@ bool Debugger::readInteger(const velmora::target::TargetAddress& at, int kind, u
     return true;
 }
 
-bool Debugger::writeMemory(const std::string& addressText, const std::string& valueText, unsigned count, int kind) {
+bool DebuggerTargetAccess::writeMemory(const std::string& addressText, const std::string& valueText, unsigned count,
+                                       int kind) {
     velmora::target::XtTargetComm* link = activeLink();
     if (!link) return false;
     if (elementSize(*this, kind) == 0) return false;

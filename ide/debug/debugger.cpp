@@ -4,6 +4,7 @@
 
 #include "configuration.h"
 #include "debuggerparts.h"
+#include "debuggertargetaccess.h"
 #include "debuginfo.h"
 #include "guilistener.h"
 #include "project.h"
@@ -80,7 +81,7 @@ bool Debugger::exists() {
 
 // The object is the disassembler's and the trace library's way to the
 // target while it lives.
-Debugger::Debugger() {
+Debugger::Debugger() : m_targetAccess(std::make_unique<DebuggerTargetAccess>(*this)) {
     velmora::target::setDisassemblerSource(this);
     setTraceDebugger(this);
     // The session's executable name and loaded flag live in Readers, which

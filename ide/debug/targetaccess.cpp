@@ -18,6 +18,7 @@
 
 #include "configuration.h"
 #include "debugger.h"
+#include "debuggertargetaccess.h"
 #include "debuginfo.h"
 #include "project.h"
 #include "xcoreconfig.h"
@@ -90,51 +91,73 @@ bool readyForBreakpoints(Debugger& d) {
 
 // --- typed wrappers ---
 
-bool Debugger::readChars(const std::string& a, std::string& v, unsigned n) { return readMemory(a, v, n, kTypeChar); }
-bool Debugger::readShorts(const std::string& a, std::string& v, unsigned n) { return readMemory(a, v, n, kTypeShort); }
-bool Debugger::readInts(const std::string& a, std::string& v, unsigned n) { return readMemory(a, v, n, kTypeInt); }
-bool Debugger::readLongs(const std::string& a, std::string& v, unsigned n) { return readMemory(a, v, n, kTypeLong); }
-bool Debugger::readFloats(const std::string& a, std::string& v, unsigned n) { return readMemory(a, v, n, kTypeFloat); }
-bool Debugger::readDoubles(const std::string& a, std::string& v, unsigned n) {
+bool DebuggerTargetAccess::readChars(const std::string& a, std::string& v, unsigned n) {
+    return readMemory(a, v, n, kTypeChar);
+}
+bool DebuggerTargetAccess::readShorts(const std::string& a, std::string& v, unsigned n) {
+    return readMemory(a, v, n, kTypeShort);
+}
+bool DebuggerTargetAccess::readInts(const std::string& a, std::string& v, unsigned n) {
+    return readMemory(a, v, n, kTypeInt);
+}
+bool DebuggerTargetAccess::readLongs(const std::string& a, std::string& v, unsigned n) {
+    return readMemory(a, v, n, kTypeLong);
+}
+bool DebuggerTargetAccess::readFloats(const std::string& a, std::string& v, unsigned n) {
+    return readMemory(a, v, n, kTypeFloat);
+}
+bool DebuggerTargetAccess::readDoubles(const std::string& a, std::string& v, unsigned n) {
     return readMemory(a, v, n, kTypeDouble);
 }
-bool Debugger::readConstPointer(const std::string& a, std::string& v) { return readMemory(a, v, 1, kTypeConstPointer); }
-bool Debugger::readNearPointer(const std::string& a, std::string& v) { return readMemory(a, v, 1, kTypeNearPointer); }
-bool Debugger::readFarPointer(const std::string& a, std::string& v) { return readMemory(a, v, 1, kTypeFarPointer); }
-bool Debugger::readPointer(const std::string& a, std::string& v) { return readMemory(a, v, 1, kTypePointer); }
-bool Debugger::readIoPointer(const std::string& a, std::string& v) { return readMemory(a, v, 1, kTypeIoPointer); }
-bool Debugger::writeChars(const std::string& a, const std::string& v, unsigned n) {
+bool DebuggerTargetAccess::readConstPointer(const std::string& a, std::string& v) {
+    return readMemory(a, v, 1, kTypeConstPointer);
+}
+bool DebuggerTargetAccess::readNearPointer(const std::string& a, std::string& v) {
+    return readMemory(a, v, 1, kTypeNearPointer);
+}
+bool DebuggerTargetAccess::readFarPointer(const std::string& a, std::string& v) {
+    return readMemory(a, v, 1, kTypeFarPointer);
+}
+bool DebuggerTargetAccess::readPointer(const std::string& a, std::string& v) {
+    return readMemory(a, v, 1, kTypePointer);
+}
+bool DebuggerTargetAccess::readIoPointer(const std::string& a, std::string& v) {
+    return readMemory(a, v, 1, kTypeIoPointer);
+}
+bool DebuggerTargetAccess::writeChars(const std::string& a, const std::string& v, unsigned n) {
     return writeMemory(a, v, n, kTypeChar);
 }
-bool Debugger::writeShorts(const std::string& a, const std::string& v, unsigned n) {
+bool DebuggerTargetAccess::writeShorts(const std::string& a, const std::string& v, unsigned n) {
     return writeMemory(a, v, n, kTypeShort);
 }
-bool Debugger::writeInts(const std::string& a, const std::string& v, unsigned n) {
+bool DebuggerTargetAccess::writeInts(const std::string& a, const std::string& v, unsigned n) {
     return writeMemory(a, v, n, kTypeInt);
 }
-bool Debugger::writeLongs(const std::string& a, const std::string& v, unsigned n) {
+bool DebuggerTargetAccess::writeLongs(const std::string& a, const std::string& v, unsigned n) {
     return writeMemory(a, v, n, kTypeLong);
 }
-bool Debugger::writeFloats(const std::string& a, const std::string& v, unsigned n) {
+bool DebuggerTargetAccess::writeFloats(const std::string& a, const std::string& v, unsigned n) {
     return writeMemory(a, v, n, kTypeFloat);
 }
-bool Debugger::writeDouble(const std::string& a, const std::string& v) { return writeMemory(a, v, 1, kTypeDouble); }
-bool Debugger::writeConstPointer(const std::string& a, const std::string& v) {
+bool DebuggerTargetAccess::writeDouble(const std::string& a, const std::string& v) {
+    return writeMemory(a, v, 1, kTypeDouble);
+}
+bool DebuggerTargetAccess::writeConstPointer(const std::string& a, const std::string& v) {
     return writeMemory(a, v, 1, kTypeConstPointer);
 }
-bool Debugger::writeNearPointer(const std::string& a, const std::string& v) {
+bool DebuggerTargetAccess::writeNearPointer(const std::string& a, const std::string& v) {
     return writeMemory(a, v, 1, kTypeNearPointer);
 }
-bool Debugger::writeFarPointer(const std::string& a, const std::string& v) {
+bool DebuggerTargetAccess::writeFarPointer(const std::string& a, const std::string& v) {
     return writeMemory(a, v, 1, kTypeFarPointer);
 }
 
-bool Debugger::readChars(const std::string& addressText, std::string& text, int count) {
+bool DebuggerTargetAccess::readChars(const std::string& addressText, std::string& text, int count) {
     if (count < 0) return false;
     return readMemory(addressText, text, static_cast<unsigned>(count), kTypeChar);
 }
 
-bool Debugger::parseAddress(const std::string& text, uint32_t& address, int* spaceId) {
+bool DebuggerTargetAccess::parseAddress(const std::string& text, uint32_t& address, int* spaceId) {
     uint32_t value = 0;
     int space = -1;
     if (!parseAddressText(text, value, space)) return false;
@@ -145,7 +168,7 @@ bool Debugger::parseAddress(const std::string& text, uint32_t& address, int* spa
 
 // --- typed addresses ---
 
-bool Debugger::makeTargetAddress(uint32_t value, int spaceId, TargetAddress& at) const {
+bool DebuggerTargetAccess::makeTargetAddress(uint32_t value, int spaceId, TargetAddress& at) const {
     if (currentFamilyNumber() != 3) value = withoutSpaceTag(value);
     if (spaceId == -1) {
         at = TargetAddress::plain(value);
@@ -160,23 +183,23 @@ bool Debugger::makeTargetAddress(uint32_t value, int spaceId, TargetAddress& at)
     return true;
 }
 
-bool Debugger::targetAddressOf(std::uint32_t debugAddress, TargetAddress& at) const {
+bool DebuggerTargetAccess::targetAddressOf(std::uint32_t debugAddress, TargetAddress& at) const {
     if (!currentCpu()) return false;
     const int space = spaceOfDebugAddress(debugAddress);
     return makeTargetAddress(valueInSpace(debugAddress, space), space, at);
 }
 
-bool Debugger::parseTargetAddress(const std::string& text, TargetAddress& at) const {
+bool DebuggerTargetAccess::parseTargetAddress(const std::string& text, TargetAddress& at) const {
     uint32_t value = 0;
     int space = -1;
     return parseAddressText(text, value, space) && makeTargetAddress(value, space, at);
 }
 
-std::uint32_t Debugger::debugAddressOf(const TargetAddress& at) const {
+std::uint32_t DebuggerTargetAccess::debugAddressOf(const TargetAddress& at) const {
     return at.space == -1 ? at.value : at.value | spaceBitsOfSpace(at.space);
 }
 
-bool Debugger::offsetAddress(const std::string& baseText, uint32_t offset, TargetAddress& at) {
+bool DebuggerTargetAccess::offsetAddress(const std::string& baseText, uint32_t offset, TargetAddress& at) {
     if (!connectedLink()) return false;
     uint32_t base = 0;
     int space = -1;
@@ -185,7 +208,7 @@ bool Debugger::offsetAddress(const std::string& baseText, uint32_t offset, Targe
 
 // --- registers and locations ---
 
-bool Debugger::readPC(std::string& text) {
+bool DebuggerTargetAccess::readPC(std::string& text) {
     Link* link = connectedLink();
     XCpu* cpu = targetCpu();
     if (!link || !cpu) return false;
@@ -197,7 +220,7 @@ bool Debugger::readPC(std::string& text) {
     return true;
 }
 
-int Debugger::getMemoryModelIndex() {
+int DebuggerTargetAccess::getMemoryModelIndex() {
     Configuration* configuration = activeConfiguration();
     XCpu* cpu = currentCpu();
     if (!configuration || !cpu) return 1;
@@ -212,7 +235,7 @@ int Debugger::getMemoryModelIndex() {
     return 1;
 }
 
-bool Debugger::readFramePointer(std::string& text) {
+bool DebuggerTargetAccess::readFramePointer(std::string& text) {
     Link* link = connectedLink();
     XCpu* cpu = targetCpu();
     if (!link || !cpu || !activeConfiguration()) return false;
@@ -238,7 +261,7 @@ bool Debugger::readFramePointer(std::string& text) {
     return true;
 }
 
-bool Debugger::readRegisterText(const std::string& name, std::string& text) {
+bool DebuggerTargetAccess::readRegisterText(const std::string& name, std::string& text) {
     Link* link = connectedLink();
     uint32_t value = 0;
     if (!link || !link->readRegister(name, value)) return false;
@@ -246,7 +269,7 @@ bool Debugger::readRegisterText(const std::string& name, std::string& text) {
     return true;
 }
 
-bool Debugger::writeRegisterText(const std::string& name, const std::string& valueText) {
+bool DebuggerTargetAccess::writeRegisterText(const std::string& name, const std::string& valueText) {
     Link* link = connectedLink();
     uint32_t value = 0;
     int space = -1;
@@ -254,7 +277,7 @@ bool Debugger::writeRegisterText(const std::string& name, const std::string& val
     return link->writeRegister(name, value);
 }
 
-bool Debugger::readRegisterGroupText(std::string& text, unsigned groupIndex) {
+bool DebuggerTargetAccess::readRegisterGroupText(std::string& text, unsigned groupIndex) {
     XCpu* cpu = targetCpu();
     if (!connectedLink() || !cpu) return false;
     std::vector<std::string> groups;
@@ -264,7 +287,7 @@ bool Debugger::readRegisterGroupText(std::string& text, unsigned groupIndex) {
     return formatRegisterGroup(groups[index], text);
 }
 
-bool Debugger::formatRegisterGroup(const std::string& groupName, std::string& text) {
+bool DebuggerTargetAccess::formatRegisterGroup(const std::string& groupName, std::string& text) {
     Link* link = connectedLink();
     std::vector<velmora::target::TargetRegisterValue> registers;
     if (!link || !link->readRegisterGroup(groupName, registers)) return false;
@@ -279,9 +302,9 @@ bool Debugger::formatRegisterGroup(const std::string& groupName, std::string& te
     return true;
 }
 
-void Debugger::getLineAddressRange(uint32_t& low, uint32_t& high, bool instructionOnly) {
+void DebuggerTargetAccess::getLineAddressRange(uint32_t& low, uint32_t& high, bool instructionOnly) {
     if (!getActiveTarget()) return;
-    std::string pcText = stopPcText();
+    std::string pcText = m_debugger.stopPcText();
     if (pcText.empty() && !readPC(pcText)) return;
     std::vector<std::string> items;
     Readers::splitCommaList(pcText, items);
@@ -314,7 +337,7 @@ void Debugger::getLineAddressRange(uint32_t& low, uint32_t& high, bool instructi
     }
 }
 
-bool Debugger::readChipRevision(uint16_t& revision) {
+bool DebuggerTargetAccess::readChipRevision(uint16_t& revision) {
     Link* link = connectedLink();
     std::string highText, lowText;
     if (!link || !link->getVersionText(highText, lowText)) return false;
@@ -325,7 +348,7 @@ bool Debugger::readChipRevision(uint16_t& revision) {
 
 // --- clock ---
 
-bool Debugger::getClockCycles(uint32_t& count) {
+bool DebuggerTargetAccess::getClockCycles(uint32_t& count) {
     Link* link = connectedLink();
     uint32_t value = 0;
     if (!link || !link->getClockCycles(value)) return false;
@@ -333,13 +356,13 @@ bool Debugger::getClockCycles(uint32_t& count) {
     return true;
 }
 
-bool Debugger::setClockCycles(const std::string& text) {
+bool DebuggerTargetAccess::setClockCycles(const std::string& text) {
     Link* link = connectedLink();
     if (!link) return false;
     return link->setClockCycles(static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0)));
 }
 
-bool Debugger::getDebugClockText(std::string& text) {
+bool DebuggerTargetAccess::getDebugClockText(std::string& text) {
     Link* link = connectedLink();
     int frequency = 0;
     if (!link || !link->getDebugClock(frequency)) return false;
@@ -349,7 +372,7 @@ bool Debugger::getDebugClockText(std::string& text) {
 
 // --- trace buffer ---
 
-void Debugger::getTraceInfo(bool* traceFlag, std::uint32_t* frameCount) {
+void DebuggerTargetAccess::getTraceInfo(bool* traceFlag, std::uint32_t* frameCount) {
     Link* link = connectedLink();
     bool enabled = false;
     uint32_t count = 0;
@@ -360,15 +383,15 @@ void Debugger::getTraceInfo(bool* traceFlag, std::uint32_t* frameCount) {
     if (frameCount) *frameCount = count;
 }
 
-void Debugger::getTraceFrameCount(std::uint16_t& count) {
+void DebuggerTargetAccess::getTraceFrameCount(std::uint16_t& count) {
     uint32_t frames = 0;
     Link* link = connectedLink();
     if (!link || !link->getTraceFrameCount(nullptr, &frames)) return;
     count = static_cast<uint16_t>(frames);
 }
 
-void Debugger::readTraceFrames(std::uint8_t* buffer, std::uint16_t& received, int frameSize, std::uint16_t count,
-                               std::uint16_t start, std::uint16_t& status) {
+void DebuggerTargetAccess::readTraceFrames(std::uint8_t* buffer, std::uint16_t& received, int frameSize,
+                                           std::uint16_t count, std::uint16_t start, std::uint16_t& status) {
     Link* link = connectedLink();
     uint32_t delivered = 0;
     if (!link || !buffer || frameSize <= 0 || !link->readTraceFrames(buffer, start, count, &delivered)) {
@@ -379,7 +402,7 @@ void Debugger::readTraceFrames(std::uint8_t* buffer, std::uint16_t& received, in
     status = 1;
 }
 
-void Debugger::resetTraceBuffer() {
+void DebuggerTargetAccess::resetTraceBuffer() {
     if (Link* link = connectedLink()) link->clearTrace(false);
 }
 
@@ -441,7 +464,8 @@ void Debugger::clearAllBreakpoints() {
 
 // --- address texts and disassembly ---
 
-bool Debugger::addAddressTexts(std::string& text, const std::string& baseText, const std::string& offsetText) {
+bool DebuggerTargetAccess::addAddressTexts(std::string& text, const std::string& baseText,
+                                           const std::string& offsetText) {
     if (!connectedLink()) return false;
     uint32_t base = 0, offset = 0;
     int baseSpace = -1, offsetSpace = -1;
@@ -456,7 +480,7 @@ bool Debugger::addAddressTexts(std::string& text, const std::string& baseText, c
     return true;
 }
 
-bool Debugger::formatAddress(std::uint32_t encodedAddress, std::string& text) {
+bool DebuggerTargetAccess::formatAddress(std::uint32_t encodedAddress, std::string& text) {
     XCpu* cpu = currentCpu();
     if (!cpu) return false;
     const int space = spaceOfDebugAddress(encodedAddress);
@@ -466,13 +490,13 @@ bool Debugger::formatAddress(std::uint32_t encodedAddress, std::string& text) {
     return true;
 }
 
-bool Debugger::disassembleAt(const std::string& addressText, std::string& text, int instructionCount,
-                             uint32_t& first, uint32_t& second) {
+bool DebuggerTargetAccess::disassembleAt(const std::string& addressText, std::string& text, int instructionCount,
+                                         uint32_t& first, uint32_t& second) {
     const std::string at = addressText.find('#') == std::string::npos ? "C#" + addressText : addressText;
     return velmora::target::disassembleBytes(at, text, instructionCount, first, second);
 }
 
-bool Debugger::disassembleAt(const std::string& addressText, std::string& text, int instructionCount) {
+bool DebuggerTargetAccess::disassembleAt(const std::string& addressText, std::string& text, int instructionCount) {
     if (!connectedLink()) return false;
     uint32_t first = 0, second = 0;
     std::string listing;
