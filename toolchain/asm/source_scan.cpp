@@ -131,20 +131,19 @@ struct StructureScan {
     facts->other_names.insert(std::move(lower));
   }
 
-  // The characters as the facts' look at a line's words sees them.
-  enum FactChar : uint8_t { kOther, kName, kComment, kQuote };
+  // The characters as the facts' look at a line's words sees them. A line
+  // ends at its newline; the scan's block holds one after its last line.
+  enum FactChar : uint8_t { kOther, kName, kComment, kQuote, kLineEnd };
   static constexpr auto kFactChars = [] {
     std::array<uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) t[size_t(c)] = kSourceIdent[size_t(c)] ? kName : kOther;
     t[';'] = kComment;
     t['"'] = t['\''] = kQuote;
+    t['\n'] = kLineEnd;
     return t;
   }();
+  static uint8_t fact_char(const char* p) { return kFactChars[static_cast<unsigned char>(*p)]; }
 
-  // One line for the facts: the name it defines as something other than a
-  // label, and the directives that change the address mode or move the
-  // location. Its first three words are read (a directive stands first,
-  // after a label or after a name it defines), up to a comment.
   // A line that only sets the address mode to 0 or 1: blanks, ".ASSUME",
   // "ADL", "=", the digit, then blanks or a comment. Answers 0 or 1, else -1.
   static int plain_assume(std::string_view text) {
@@ -173,45 +172,63 @@ struct StructureScan {
     return mode;
   }
 
-  void note_facts(std::string_view text) {
-    if (text.empty()) return;
-    char c0 = text[0];
-    if (c0 == ';' || c0 == '*' || c0 == '\r') return;
-    if (const int mode = plain_assume(text); mode >= 0) {
-      facts->modes_assumed |= uint8_t(1u << mode);
-      return;
-    }
-    if (!source_ident(c0) && c0 != ' ' && c0 != '\t') {
-      facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
-      return;
-    }
+  // The end of the line at `p`: its newline.
+  static const char* line_end(const char* p) {
+    while (*p != '\n') ++p;
+    return p;
+  }
+
+  // One line for the facts, from `begin` to its newline: the name it
+  // defines as something other than a label, and the directives that
+  // change the address mode or move the location. Its first three words are
+  // read (a directive stands first, after a label or after a name it
+  // defines), up to a comment. Answers where the scan stopped in the line.
+  const char* note_facts(const char* const begin) {
+    const char c0 = *begin;
+    if (c0 == '\n' || c0 == ';' || c0 == '*' || c0 == '\r') return begin;
     const bool first_is_name = source_ident(c0);
+    if (!first_is_name) {
+      if (c0 != ' ' && c0 != '\t') {
+        facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
+        return begin;
+      }
+      // Only a line that goes on with a "." after its blanks can set the mode alone.
+      const char* q = begin;
+      while (*q == ' ' || *q == '\t') ++q;
+      if (*q == '.') {
+        if (const int mode = plain_assume(std::string_view(begin, size_t(line_end(q) - begin))); mode >= 0) {
+          facts->modes_assumed |= uint8_t(1u << mode);
+          return q;
+        }
+      }
+    }
     std::string_view first, second;
     char after = 0;  // the character after the line's first name
     size_t count = 0;
     uint8_t previous = 0;  // the role of the word before
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    for (const char* p = begin; p < end && count < 3;) {
-      // Up to the next name's first character, a comment or a quote.
-      while (p < end && kFactChars[static_cast<unsigned char>(*p)] == kOther) ++p;
-      if (p == end) break;
+    const char* p = begin;
+    while (count < 3) {
+      // Up to the next name's first character, a comment, a quote or the end.
+      while (fact_char(p) == kOther) ++p;
       const char c = *p;
-      const uint8_t kind = kFactChars[static_cast<unsigned char>(c)];
-      if (kind == kComment) break;
+      const uint8_t kind = fact_char(p);
+      if (kind == kComment || kind == kLineEnd) break;
       if (kind == kQuote) {
-        const void* close = std::memchr(p + 1, c, size_t(end - p - 1));
-        if (!close) break;
-        p = static_cast<const char*>(close) + 1;
+        const char* close = p + 1;
+        while (*close != c && *close != '\n') ++close;
+        if (*close != c) {
+          p = close;
+          break;
+        }
+        p = close + 1;
         continue;
       }
       const char* start = p;
-      while (p < end && kFactChars[static_cast<unsigned char>(*p)] == kName) ++p;
-      const size_t i = size_t(p - begin);
+      while (fact_char(p) == kName) ++p;
       std::string_view w(start, size_t(p - start));
       if (count == 0) {
         first = w;
-        if (first_is_name) after = i < text.size() ? text[i] : 0;
+        if (first_is_name) after = *p == '\n' ? 0 : *p;
       } else if (count == 1) {
         second = w;
       }
@@ -225,12 +242,27 @@ struct StructureScan {
       previous = count < 2 ? role : 0;  // a name defined after a directive is its first or second word
       ++count;
     }
-    if (!first_is_name) return;
+    if (!first_is_name) return p;
     // A name followed by anything but a colon, a blank or the line's end
     // may be made up of a macro's parameters.
     if (after != 0 && after != ':' && after != ' ' && after != '\t' && after != ';' && after != '\r')
       facts->names_unknown = true;
     if (after != ':' || (role_of(second) & kDefinesFirst)) other_name(first);
+    return p;
+  }
+
+  // The facts of the whole lines of text[0, end), where text[end - 1] or
+  // text[end] is a newline.
+  void note_facts_of_lines(const char* text, size_t end) {
+    const char* const stop = text + end;
+    for (const char* p = text; p < stop;) {
+      const char* at = note_facts(p);
+      if (*at != '\n') {
+        const void* nl = std::memchr(at, '\n', size_t(stop - at));
+        at = nl ? static_cast<const char*>(nl) : stop;
+      }
+      p = at + 1;
+    }
   }
 
   // The characters that can start something the scan looks at.
@@ -285,13 +317,7 @@ struct StructureScan {
   // The places where a pair can start ('u', 'U' and '.') are found with
   // memchr, each looked for again once passed.
   void lines(const char* text, size_t end) {
-    if (facts)
-      for (size_t from = 0; from < end;) {
-        const void* nl = std::memchr(text + from, '\n', end - from);
-        size_t e = nl ? size_t(static_cast<const char*>(nl) - text) : end;
-        note_facts(std::string_view(text + from, e - from));
-        from = e + 1;
-      }
+    if (facts) note_facts_of_lines(text, end);
     static constexpr char kStarts[3] = {'u', 'U', '.'};
     size_t at[3];
     auto find = [&](int k, size_t from) {
@@ -346,6 +372,7 @@ struct StructureScan {
       size_t old = held;
       held += n;
       size_t whole = held;  // at the end the last line needs no newline
+      if (!more) block[held] = '\n';  // the facts' look reads lines up to one (there is room: n was 0)
       if (more) {
         whole = 0;
         for (size_t k = held; k > old; --k)

@@ -534,6 +534,72 @@ TEST_F(StreamTest, StructureScanFindsWordsAcrossBlocks) {
   fs::current_path(home_);
 }
 
+// The facts the look at the sources gathers for sizing jumps early, worked
+// out by hand for each source: the same whatever the block size, with or
+// without a newline after the last line, and with lines ending in CR LF.
+TEST_F(StreamTest, SourceFactsReadLineByLine) {
+  struct FactsCase {
+    const char* name;
+    std::string source;
+    bool mode_changes;
+    uint8_t modes_assumed;
+    bool moves;
+    bool names_unknown;
+    std::vector<std::string> other_names;  // sorted
+  };
+  const std::string pad = " LD A,B\nlab1: PUSH BC\n JP NZ,lab1\n";
+  const std::vector<FactsCase> cases = {
+      {"plain", pad + " LD HL,09B57H\n\n SUB (HL)\n", false, 0, false, false, {}},
+      {"assume_1", pad + " .ASSUME ADL=1\n", false, 2, false, false, {}},
+      {"assume_0_comment", pad + "\t.assume adl = 0 ; back\n", false, 1, false, false, {}},
+      {"assume_both", " .ASSUME ADL=1\n" + pad + " .ASSUME ADL=0\n", false, 3, false, false, {}},
+      {"assume_in_column_1", pad + ".ASSUME ADL=1\n", true, 0, false, false, {".assume"}},
+      {"assume_other_value", pad + " .ASSUME ADL=2\n", true, 0, false, false, {}},
+      {"adl_as_operand", pad + " LD A,adl\n", true, 0, false, false, {}},
+      {"adl_fourth_word", pad + " DB 1,2,ADL\n", false, 0, false, false, {}},
+      {"align", pad + " ALIGN 4\n", false, 0, true, false, {}},
+      {"org_lower", pad + " org 100h\n", false, 0, true, false, {}},
+      {"equ", pad + "Width EQU 5\n", false, 0, false, false, {"width"}},
+      {"label_only", pad + "lab2:\nlab3: NOP\n", false, 0, false, false, {}},
+      {"label_equ", pad + "lab4: EQU 5\n", false, 0, false, false, {"lab4"}},
+      {"macro_blank_first", pad + " MACRO m1\n", false, 0, false, false, {"m1"}},
+      {"macro_named", pad + "m2 MACRO a\n", false, 0, false, false, {"a", "m2"}},
+      {"segment_tab", pad + " SEGMENT\tcode2\n", false, 0, false, false, {"code2"}},
+      {"define_paren", pad + " DEFINE(x)\n", false, 0, false, true, {"x"}},
+      {"parameter_first", pad + "\\1 EQU 3\n", false, 0, false, true, {}},
+      {"name_and_sign", pad + "na&me EQU 1\n", false, 0, false, true, {"na"}},
+      {"in_strings", pad + " DB 'adl',\"org\"\n DB 'x align\n", false, 0, false, false, {}},
+      {"in_comments", pad + " NOP ; org align\n* org\n;adl\n", false, 0, false, false, {}},
+      {"crlf", pad + "X EQU 1\r\n .ASSUME ADL=1\r\n", false, 2, false, false, {"x"}},
+      {"long_line", pad + " DB " + std::string(200, '1') + "\n align 2\n", false, 0, true, false, {}},
+  };
+  fs::path dir = root_ / "facts";
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  AsmContext cx;
+  for (const FactsCase& c : cases) {
+    for (bool newline_at_end : {true, false}) {
+      std::string source = c.source;
+      if (!newline_at_end) source.pop_back();
+      std::ofstream(dir / "t.asm", std::ios::binary | std::ios::trunc) << source;
+      for (size_t block : {size_t(1) << 16, size_t(64), size_t(13), size_t(1)}) {
+        SourceFacts facts;
+        EXPECT_FALSE(sources_name_structures(cx, (dir / "t.asm").string(), block, &facts)) << c.name;
+        std::vector<std::string> names(facts.other_names.begin(), facts.other_names.end());
+        std::sort(names.begin(), names.end());
+        const std::string where = std::string(c.name) + " block " + std::to_string(block) +
+                                  (newline_at_end ? "" : " without the last newline");
+        EXPECT_EQ(facts.mode_changes, c.mode_changes) << where;
+        EXPECT_EQ(int(facts.modes_assumed), int(c.modes_assumed)) << where;
+        EXPECT_EQ(facts.moves, c.moves) << where;
+        EXPECT_EQ(facts.names_unknown, c.names_unknown) << where;
+        EXPECT_EQ(names, c.other_names) << where;
+      }
+    }
+  }
+  fs::current_path(home_);
+}
+
 // Whether the process holds a file of `dir` that is no longer in it (a
 // spill, removed from the folder as soon as it was made).
 bool holds_removed_file(pid_t pid, const fs::path& dir) {
