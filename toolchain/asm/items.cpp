@@ -715,6 +715,13 @@ std::vector<uint8_t> item_bits(AsmContext& cx, const StatementRecord& item, int*
   for (const ItemField& f : item.fields) {
     end = std::max(end, f.first + f.width);
     uint32_t v = uint32_t(value_of(cx, f.value.get()));
+    if (f.first % 8 == 0 && f.width % 8 == 0 && f.width <= 32 && f.first + f.width <= 48) {
+      // Whole bytes inside the six: each byte takes the value's bits in
+      // turn, the highest first, as the walk below would set and clear them.
+      for (int j = 0, bytes = f.width / 8; j < bytes; ++j)
+        out[size_t(f.first / 8 + j)] = uint8_t(v >> (f.width - 8 * (j + 1)));
+      continue;
+    }
     for (int i = 0; i < f.width; ++i) {
       int bit = f.first + f.width - 1 - i;
       if (bit < 0 || bit >= 48) continue;

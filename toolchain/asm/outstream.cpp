@@ -469,12 +469,15 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
   // Nothing in the window aligns, so everything after the jump moves by
   // its growth: the records that have a location, and the labels.
   uint32_t g = uint32_t(growth);
+  constexpr uint64_t kLocated = uint64_t{1} << STMT_ITEM | uint64_t{1} << STMT_DATA | uint64_t{1} << STMT_COMPUTED_BLOCK |
+                                uint64_t{1} << STMT_LOCATION | uint64_t{1} << STMT_SEGMENT_SWITCH |
+                                uint64_t{1} << STMT_EQUATE;
   for (size_t k = i + 1; k < recs.size(); ++k) {
     StatementRecord* q = recs[k];
-    if (q->kind == STMT_LABEL) {
+    const unsigned kind = unsigned(q->kind);
+    if (kind == STMT_LABEL) {
       if (q->symbol) q->symbol->offset += g;
-    } else if (q->kind == STMT_ITEM || q->kind == STMT_DATA || q->kind == STMT_COMPUTED_BLOCK ||
-               q->kind == STMT_LOCATION || q->kind == STMT_SEGMENT_SWITCH || q->kind == STMT_EQUATE) {
+    } else if (kind < 64 && ((kLocated >> kind) & 1)) {
       q->location += g;
     }
   }
