@@ -64,9 +64,27 @@ bool name_less(const std::string& a, const std::string& b) {
 
 // Sorted by name without regard to case; among equal names the later one
 // first, as insertion before the first entry that is not smaller gives.
+// `name` gives a reference to the entry's name: a comparison copies nothing.
 template <class T, class Name> void sort_by_name(std::vector<T>& list, Name name) {
+    if (list.size() < 2) return;
     std::reverse(list.begin(), list.end());
     std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return name_less(name(a), name(b)); });
+}
+
+// Appends text of a known length (a literal's, without its end).
+template <size_t N> void append_text(std::string& line, const char (&text)[N]) { line.append(text, N - 1); }
+
+// What "%d" makes of `value`.
+void append_decimal(std::string& line, int value) {
+    char digits[12];
+    size_t n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) line += '-';
+    while (n) line += digits[--n];
 }
 
 
@@ -105,6 +123,40 @@ std::string LinkMap::address(uint32_t value, const objlib::OmSpace* space) {
     return link_.lib.format_address_padded(value, prefix_of(space), link_.lib.space_highest_end(space));
 }
 
+void LinkMap::append_address(std::string& line, uint32_t value, const objlib::OmSpace* space) {
+    if (link_.lib.address_format != 3) {
+        line += address(value, space);
+        return;
+    }
+    // What format_address_padded makes of it, without a text of its own:
+    // the space's prefix letter and a colon, upper-case digits as many as
+    // the space's highest address needs (eight without a space), blanks
+    // before them up to eleven characters.
+    char text[16];
+    size_t n = 0;
+    int width = 8;
+    if (space) {
+        if (const char* p = prefix_of(space)) {
+            if (*p == '"') ++p;
+            text[n++] = *p;
+            text[n++] = ':';
+        }
+        if (space != highest_space_) {
+            highest_space_ = space;
+            highest_end_ = link_.lib.space_highest_end(space);
+        }
+        if (highest_end_ < 256) width = 2;
+        else if (highest_end_ <= 0xFFFF) width = 4;
+        else if (highest_end_ <= 0xFFFFFF) width = 6;
+    }
+    int digits = 1;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    if (digits < width) digits = width;
+    for (int i = digits - 1; i >= 0; --i) text[n++] = "0123456789ABCDEF"[(value >> (4 * i)) & 15];
+    if (n < 11) line.append(11 - n, ' ');
+    line.append(text, n);
+}
+
 std::string LinkMap::module_base(const OmModule* m) {
     std::string base;
     link_.lib.base_file_name(m->file_name.c_str(), base);
@@ -117,7 +169,7 @@ std::vector<const objlib::OmSpace*> LinkMap::spaces_by_name() {
         auto& ls = link_.model.space(s.get());
         if (ls.low != ls.high || ls.contains_open) list.push_back(s.get());
     }
-    sort_by_name(list, [](const objlib::OmSpace* s) { return s->name; });
+    sort_by_name(list, [](const objlib::OmSpace* s) -> const std::string& { return s->name; });
     return list;
 }
 
@@ -133,7 +185,7 @@ std::vector<const objlib::OmSegment*> LinkMap::segments_by_name(const objlib::Om
         if (ls.top == 0) ls.top = ls.base;  // a segment never bound ends where it begins
         if (ls.base != ls.top || ls.contains_open) list.push_back(seg);
     }
-    sort_by_name(list, [](const objlib::OmSegment* s) { return s->name; });
+    sort_by_name(list, [](const objlib::OmSegment* s) -> const std::string& { return s->name; });
     return list;
 }
 
@@ -202,27 +254,45 @@ bool LinkMap::in_null_space(const objlib::OmVariable* d) {
 }
 
 std::string LinkMap::symbol_address_text(const objlib::OmVariable* d) {
-    if (!d) return link_.lib.format_address_padded(0);
-    if (d->module && d->module->file_name == "_USER_DEF_") return link_.lib.format_address_padded(d->value);
-    const objlib::OmSpace* space = space_of_definition(d);
-    return space ? address(d->value, space) : link_.lib.format_address_padded(d->value);
+    highest_space_ = nullptr;
+    std::string text;
+    append_symbol_address(text, d);
+    return text;
+}
+
+void LinkMap::append_symbol_address(std::string& line, const objlib::OmVariable* d) {
+    if (!d) {
+        append_address(line, 0, nullptr);
+        return;
+    }
+    if (d->module && d->module->file_name == "_USER_DEF_") {
+        append_address(line, d->value, nullptr);
+        return;
+    }
+    append_address(line, d->value, space_of_definition(d));
 }
 
 std::vector<const objlib::GlobalSymbol*> LinkMap::defined_symbols_in_order() {
     std::vector<const objlib::GlobalSymbol*> list;
-    std::vector<std::string> keys;
     link_.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
         if (s.definition && !in_null_space(s.definition)) list.push_back(&s);
     });
     bool by_name = link_.options.sort == SortKey::Name;
     bool up = link_.options.sort_ascending;
-    std::vector<std::pair<std::string, const objlib::GlobalSymbol*>> keyed;
-    for (auto* s : list) keyed.emplace_back(by_name ? s->name : symbol_address_text(s->definition), s);
+    // The keys are the names themselves, or the address texts made once.
+    std::vector<std::string> addresses;
+    if (!by_name) {
+        addresses.reserve(list.size());
+        for (auto* s : list) addresses.push_back(symbol_address_text(s->definition));
+    }
+    std::vector<std::pair<const std::string*, const objlib::GlobalSymbol*>> keyed;
+    keyed.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) keyed.emplace_back(by_name ? &list[i]->name : &addresses[i], list[i]);
     // Each symbol goes before the first entry that is not smaller (not
     // greater, descending): equal keys keep the later one first.
     std::reverse(keyed.begin(), keyed.end());
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-        int c = by_name ? objlib::OmContext::name_cmp(a.first, b.first) : a.first.compare(b.first);
+        int c = by_name ? objlib::OmContext::name_cmp(*a.first, *b.first) : a.first->compare(*b.first);
         return up ? c < 0 : c > 0;
     });
     list.clear();
@@ -427,18 +497,27 @@ void LinkMap::write_segments_within_space(std::ostream& out) {
 
 void LinkMap::write_segments_within_modules(std::ostream& out) {
     out << platform::formatText("%c\nSEGMENTS WITHIN MODULES:\n", title()) << "========================";
-    for (const OmModule* m : modules_by_name()) write_module_segments(out, m);
+    std::string text;
+    std::vector<ListedSection> rows;
+    highest_space_ = nullptr;
+    for (const OmModule* m : modules_by_name()) write_module_segments(out, m, text, rows);
 }
 
 std::vector<const OmModule*> LinkMap::modules_by_name() {
     std::vector<const OmModule*> modules;
     for (const OmModule* m : link_.linked_modules()) modules.push_back(m);
-    sort_by_name(modules, [](const OmModule* m) { return m->module_name; });
+    sort_by_name(modules, [](const OmModule* m) -> const std::string& { return m->module_name; });
     return modules;
 }
 
 std::vector<LinkMap::ListedSection> LinkMap::sections_by_name(const OmModule* m) {
     std::vector<ListedSection> rows;
+    sections_by_name(m, rows);
+    return rows;
+}
+
+void LinkMap::sections_by_name(const OmModule* m, std::vector<ListedSection>& rows) {
+    rows.clear();
     for (uint32_t n = 0; n < m->sections.size(); ++n) {
         const objlib::OmSection* s = m->section(n);
         if (!s || (s->size == 0 && !s->empty_but_present)) continue;
@@ -446,36 +525,56 @@ std::vector<LinkMap::ListedSection> LinkMap::sections_by_name(const OmModule* m)
         if (!b || !b->segment) continue;
         rows.push_back({s, b});
     }
-    sort_by_name(rows, [](const ListedSection& r) { return r.section->name; });
-    return rows;
+    sort_by_name(rows, [](const ListedSection& r) -> const std::string& { return r.section->name; });
 }
 
 void LinkMap::write_module_segments(std::ostream& out, const OmModule* m) {
-    const std::vector<ListedSection> rows = sections_by_name(m);
+    std::string text;
+    std::vector<ListedSection> rows;
+    highest_space_ = nullptr;
+    write_module_segments(out, m, text, rows);
+}
+
+void LinkMap::write_module_segments(std::ostream& out, const OmModule* m, std::string& text,
+                                    std::vector<ListedSection>& rows) {
+    sections_by_name(m, rows);
     if (rows.empty()) return;
     // "\n\nModule: %s (File: %s) Version: %d:%d " (Library for a member),
     // then the table's head; with the rows, one piece of text per module.
-    std::string text = "\n\nModule: ";
+    // The base name is asked for before the text is written, as the name's
+    // message (when the library refuses it) comes before the module's text.
+    const std::string base = module_base(m);
+    text.clear();
+    append_text(text, "\n\nModule: ");
     text += m->module_name.c_str();
-    text += m->directory ? " (Library: " : " (File: ";
-    text += module_base(m).c_str();
-    text += ") Version: " + std::to_string(m->format_version) + ":" + std::to_string(m->format_revision) + " ";
-    text += "\n\n    Name                                           Base         Top      Size\n"
-            "    --------------------------------------- ----------- ----------- ---------\n";
+    if (m->directory) append_text(text, " (Library: ");
+    else append_text(text, " (File: ");
+    text += base.c_str();
+    append_text(text, ") Version: ");
+    append_decimal(text, m->format_version);
+    text += ':';
+    append_decimal(text, m->format_revision);
+    append_text(text, " \n\n    Name                                           Base         Top      Size\n"
+                      "    --------------------------------------- ----------- ----------- ---------\n");
     std::string& line = text;
+    std::string renamed;
     for (auto& r : rows) {
         const objlib::OmSegment* seg = r.binding->segment;
-        std::string name = seg->name == r.section->name ? seg->name : seg->name + " (was " + r.section->name + ")";
+        const std::string* name = &seg->name;
+        if (seg->name != r.section->name) {
+            renamed = seg->name + " (was " + r.section->name + ")";
+            name = &renamed;
+        }
         // "    Segment: %-30.30s %s %s %8lxh\n"
-        line += "    Segment: ";
-        append_field(line, name.c_str(), 30);
+        append_text(line, "    Segment: ");
+        append_field(line, name->c_str(), 30);
         line += ' ';
-        line += address(r.binding->base, seg->space);
+        append_address(line, r.binding->base, seg->space);
         line += ' ';
-        line += address(r.binding->base + r.section->size - 1, seg->space);
+        append_address(line, r.binding->base + r.section->size - 1, seg->space);
         line += ' ';
         append_hex8(line, static_cast<unsigned long>(r.section->size));
-        line += "h\n";
+        append_text(line, "h\n");
     }
     out << text;
 }
@@ -503,6 +602,7 @@ void LinkMap::write_external_definitions(std::ostream& out) {
         return names.emplace(d->module, refused).first->second;
     };
     std::string line;
+    highest_space_ = nullptr;
     for (const objlib::GlobalSymbol* s : symbols) {
         const objlib::OmVariable* d = s->definition;
         bool user = d->module && d->module->file_name == "_USER_DEF_";
@@ -512,7 +612,7 @@ void LinkMap::write_external_definitions(std::ostream& out) {
         append_field(line, s->name.c_str(), 32);
         line += ' ';
         if (!user && b && b->segment) {
-            line += symbol_address_text(d);
+            append_symbol_address(line, d);
             line += ' ';
             append_field(line, module_of(d).c_str(), 15);
             line += ' ';
@@ -554,7 +654,7 @@ std::vector<const objlib::GlobalSymbol*> LinkMap::undefined_symbols_by_name() {
     link_.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
         if (!s.definition) undefined.push_back(&s);
     });
-    sort_by_name(undefined, [](const objlib::GlobalSymbol* s) { return s->name; });
+    sort_by_name(undefined, [](const objlib::GlobalSymbol* s) -> const std::string& { return s->name; });
     return undefined;
 }
 

@@ -73,6 +73,14 @@ private:
     std::vector<const objlib::OmSpace*> spaces_by_name();
     std::vector<const objlib::OmSegment*> segments_by_name(const objlib::OmSpace* space);
     std::vector<ListedSection> sections_by_name(const OmModule* module);
+    void sections_by_name(const OmModule* module, std::vector<ListedSection>& rows);
+    // write_module_segments with the text and the rows of the module before
+    // (their room is used again).
+    void write_module_segments(std::ostream& out, const OmModule* module, std::string& text,
+                               std::vector<ListedSection>& rows);
+    // What address() and symbol_address_text() give, appended to `line`.
+    void append_address(std::string& line, uint32_t value, const objlib::OmSpace* space);
+    void append_symbol_address(std::string& line, const objlib::OmVariable* definition);
     std::vector<const OmModule*> modules_by_name();
     std::vector<const objlib::GlobalSymbol*> defined_symbols_in_order();
     std::vector<const objlib::GlobalSymbol*> undefined_symbols_by_name();
@@ -90,6 +98,11 @@ private:
     const TextOutput* text_;
     const CallGraph* graph_;
     std::vector<OverlayRecord>* overlays_;
+    // The highest end of the space an address was last appended for: the
+    // ranges do not change while one table is written, which forgets it
+    // first.
+    const objlib::OmSpace* highest_space_ = nullptr;
+    uint32_t highest_end_ = 0;
 };
 
 // Everything of the outputs that the driver runs, in the order of a link:

@@ -170,6 +170,44 @@ TEST_F(MapTest, SegmentAndSymbolColumnsCutAndPadAsPrintfDoes) {
     }
 }
 
+// The map makes its address columns in place; they read as the library's
+// own formatting of the address has them, for every prefix form and every
+// width a space's highest address asks for.
+TEST_F(MapTest, AddressColumnsReadAsTheLibraryFormatsThem) {
+    next_publics = {{"sym", 1, 0}};
+    objlib::OmModule* m = module("w.obj", "w", {{"CODE", "CP", "ROM", 0x10, {}}});
+    ASSERT_NE(m, nullptr);
+    place(m, 1, 0);
+    objlib::OmSpace* rom = link.lib.find_space_by_name("ROM");
+    objlib::GlobalSymbol* sym = link.lib.find_global_symbol("sym");
+    ASSERT_TRUE(rom && sym && sym->definition);
+    objlib::OmBinding* binding = link.lib.find_binding(m, 1);
+    ASSERT_NE(binding, nullptr);
+    const std::optional<std::string> prefixes[] = {std::string("C"), std::string("\"Q"), std::string(), std::nullopt};
+    const uint32_t highest[] = {0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFF, 0x1000000, 0xFFFFFFFF};
+    const uint32_t values[] = {0, 1, 0xF, 0xFF, 0x100, 0xFFF0, 0xFFFF, 0x10000, 0xABCDE, 0xFFFFFF, 0x1000000, 0x12345678, 0xFFFFFFF0};
+    link.lib.address_format = 3;
+    LinkMap map(link);
+    for (const auto& prefix : prefixes)
+        for (uint32_t high : highest) {
+            rom->second_name = prefix;
+            rom->valid_ranges = {{0, high}};
+            const char* p = prefix && !prefix->empty() ? prefix->c_str() : nullptr;
+            const uint32_t end = link.lib.space_highest_end(rom);
+            for (uint32_t v : values) {
+                sym->definition->value = v;
+                EXPECT_EQ(map.symbol_address_text(sym->definition), link.lib.format_address_padded(v, p, end))
+                    << (prefix ? *prefix : "(none)") << " " << high << " " << v;
+                binding->base = v;
+                std::ostringstream rows;
+                map.write_module_segments(rows, m);
+                const std::string row = " " + link.lib.format_address_padded(v, p, end) + " " +
+                                        link.lib.format_address_padded(v + 0x10 - 1, p, end) + "       10h\n";
+                EXPECT_NE(rows.str().find(row), std::string::npos) << row << rows.str();
+            }
+        }
+}
+
 TEST_F(MapTest, NoPublicSymbolsEndsTheSectionWithACountOfZero) {
     ASSERT_NE(module("p.obj", "p", {{"CODE", "CP", "ROM", 2, {}}}), nullptr);
     link.options.map_name = path("prog.map");
