@@ -83,4 +83,33 @@ bool decodeSRecordLine(std::string_view line, const HexRecordForm& form, HexReco
   return true;
 }
 
+int strictHexDigit(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool strictHexField(std::string_view line, size_t at, size_t digits, uint32_t& value) {
+  if (at > line.size() || digits > line.size() - at) return false;
+  uint32_t v = 0;
+  for (size_t i = at; i < at + digits; ++i) {
+    const int d = strictHexDigit(line[i]);
+    if (d < 0) return false;
+    v = v << 4 | uint32_t(d);
+  }
+  value = v;
+  return true;
+}
+
+bool decodeIntelHexHead(std::string_view line, IntelHexHead& head) {
+  // ':', count (2), address (4), type (2).
+  return strictHexField(line, 1, 2, head.count) && strictHexField(line, 3, 4, head.address) &&
+         strictHexField(line, 7, 2, head.type);
+}
+
+bool decodeIntelHexAddressValue(std::string_view line, uint32_t& value) {
+  return strictHexField(line, kIntelHexDataAt, 4, value);
+}
+
 }  // namespace velmora::formats

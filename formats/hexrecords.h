@@ -10,11 +10,17 @@
 // lines into fields here; what a reader does with a record, and what it
 // says of one that is wrong, stays with the reader.
 //
-// The readers take any character as a digit: '0'-'9' as such, any other as
-// its upper-case code less 55, so that 'A'-'F' are 10-15 and other
-// characters give other values, which the checksum usually catches. Where
-// the readers differ, a form names the difference.
+// The readers of whole records take any character as a digit: '0'-'9' as
+// such, any other as its upper-case code less 55, so that 'A'-'F' are 10-15
+// and other characters give other values, which the checksum usually
+// catches. Where the readers differ, a form names the difference.
+//
+// The readers of the leading fields alone (the linker's sorted output, over
+// its own temporary file, and the debugger's memory loader), which take the
+// data as text of their own and judge no checksum, take only hexadecimal
+// digits: decodeIntelHexHead below.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -64,5 +70,28 @@ bool decodeIntelHexLine(std::string_view line, const HexRecordForm& form, HexRec
 // The same for an S-record line: false also for a type that is none of
 // S0-S3, S5 (with countRecords) and S7-S9.
 bool decodeSRecordLine(std::string_view line, const HexRecordForm& form, HexRecord& record);
+
+// The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'), -1 for any
+// other character code and for -1 (no character).
+int strictHexDigit(int c);
+// The value of the `digits` hexadecimal digits at `at`; false when the line
+// is shorter or holds another character there.
+bool strictHexField(std::string_view line, std::size_t at, std::size_t digits, uint32_t& value);
+
+// The fields before an Intel hex record's data, in hexadecimal digits only.
+struct IntelHexHead {
+  uint32_t count = 0, address = 0, type = 0;
+};
+// Where an Intel hex line's data starts.
+inline constexpr std::size_t kIntelHexDataAt = 9;
+// Count, address and type of an Intel hex line; false when the line is
+// shorter than them or one of their characters is no hexadecimal digit.
+// The first character (the ':') is not looked at: a reader that needs it
+// judges it, and what it does with other lines, itself. Nothing after the
+// type is read.
+bool decodeIntelHexHead(std::string_view line, IntelHexHead& head);
+// The 16-bit value an extended address record (types 2 and 4) carries in
+// its first two data bytes; false as for the head.
+bool decodeIntelHexAddressValue(std::string_view line, uint32_t& value);
 
 }  // namespace velmora::formats

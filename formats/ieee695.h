@@ -5,13 +5,14 @@
 // n bytes, most significant first. A name is a length byte below 0x80, or
 // 0xDE and a one-byte or 0xDF and a two-byte length, then its characters.
 //
-// Every reader of these files (the object-module library's users, the image
-// reader, the simulator's loader, the debugger's and the symbol report's
-// readers) takes numbers and names through the two decoders below. A reader
-// supplies its bytes through a callable `bool next(uint32_t& byte)` that
-// answers false when no byte is left, and keeps its own way of saying what
-// went wrong; what differs between the readers is the longest number they
-// take (`most`, the count of bytes after the first).
+// Every reader of these files (the object-module library, and through it the
+// assembler, the linker and the librarian; the image reader, the simulator's
+// loader, the debugger's and the symbol report's readers) takes numbers and
+// names through the two decoders below. A reader supplies its bytes through
+// a callable `bool next(uint32_t& byte)` that answers false when no byte is
+// left, and keeps its own way of saying what went wrong; what differs
+// between the readers is the longest number they take (`most`, the count of
+// bytes after the first).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,10 @@ constexpr bool isNumberStart(int b, unsigned most = kNumberBytes) {
 }
 // True when b (-1: no byte) starts a name.
 constexpr bool isNameStart(int b) { return b >= 0 && (b < 0x80 || b == kLongName1 || b == kLongName2); }
+// True when b (-1: no byte) starts a name of under 128 characters, whose
+// first byte is its length: for a reader that takes no longer name in a
+// place where a number could also stand.
+constexpr bool isShortNameStart(int b) { return b >= 0 && b < 0x80; }
 
 enum class Item {
   Ok,
@@ -96,10 +101,34 @@ Item decodeNameLength(uint8_t first, NextByte&& next, uint32_t& length) {
   return Item::Ok;
 }
 
+// Hands out the bytes of an item in memory after its first, counting them.
+struct MemoryBytes {
+  const uint8_t* bytes;
+  std::size_t have, at = 1;
+  bool operator()(uint32_t& byte) {
+    if (at >= have) return false;
+    byte = bytes[at++];
+    return true;
+  }
+};
+
 // The same over bytes in memory: `used` is how many bytes the item takes
-// (its head only, for a name), set with Ok.
-Item decodeNumber(const uint8_t* bytes, std::size_t have, uint32_t& value, std::size_t& used,
-                  unsigned most = kNumberBytes);
-Item decodeNameLength(const uint8_t* bytes, std::size_t have, uint32_t& length, std::size_t& used);
+// (its head only, for a name), set with Ok. In line: the object-module
+// readers take most values through them a byte at a time.
+inline Item decodeNumber(const uint8_t* bytes, std::size_t have, uint32_t& value, std::size_t& used,
+                         unsigned most = kNumberBytes) {
+  if (have == 0) return Item::Ended;
+  MemoryBytes next{bytes, have};
+  const Item r = decodeNumber(bytes[0], next, value, most);
+  if (r == Item::Ok) used = next.at;
+  return r;
+}
+inline Item decodeNameLength(const uint8_t* bytes, std::size_t have, uint32_t& length, std::size_t& used) {
+  if (have == 0) return Item::Ended;
+  MemoryBytes next{bytes, have};
+  const Item r = decodeNameLength(bytes[0], next, length);
+  if (r == Item::Ok) used = next.at;
+  return r;
+}
 
 }  // namespace velmora::formats::ieee695

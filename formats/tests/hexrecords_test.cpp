@@ -131,6 +131,53 @@ TEST(HexRecords, OtherCharactersAsDigitsByForm) {
     EXPECT_FALSE(r.checksumOk());
 }
 
+TEST(HexRecords, LeadingFieldsInHexadecimalDigitsOnly) {
+    struct Case {
+        std::string line;
+        bool head;  // count, address and type read
+        uint32_t count, address, type;
+        bool value;  // an extended address value read
+        uint32_t addressValue;
+    } cases[] = {
+        {":0300300002337A1E", true, 3, 0x30, 0, true, 0x0233},
+        {":02000004ffFF0C", true, 2, 0, 4, true, 0xFFFF},  // either case
+        {"x02000002120000", true, 2, 0, 2, true, 0x1200},  // the mark is the reader's
+        {":00000001FF", true, 0, 0, 1, false, 0},
+        {":02000004FF", true, 2, 0, 4, false, 0},      // the value cut short
+        {":02000004FFG0", true, 2, 0, 4, false, 0},    // a value digit that is none
+        {":00000001", true, 0, 0, 1, false, 0},        // nothing after the type
+        {":0000000", false, 0, 0, 0, false, 0},        // the type cut short
+        {":0G000001FF", false, 0, 0, 0, false, 0},     // a count digit that is none
+        {":00 00001FF", false, 0, 0, 0, false, 0},     // an address digit that is none
+        {":0000000\n", false, 0, 0, 0, false, 0},     // a line end inside the type
+        {"", false, 0, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        vf::IntelHexHead h;
+        ASSERT_EQ(vf::decodeIntelHexHead(c.line, h), c.head) << c.line;
+        if (c.head) {
+            EXPECT_EQ(h.count, c.count) << c.line;
+            EXPECT_EQ(h.address, c.address) << c.line;
+            EXPECT_EQ(h.type, c.type) << c.line;
+        }
+        uint32_t value = 0;
+        ASSERT_EQ(vf::decodeIntelHexAddressValue(c.line, value), c.value) << c.line;
+        if (c.value) EXPECT_EQ(value, c.addressValue) << c.line;
+    }
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (int c = -1; c < 256; ++c) {
+        const auto at = c < 0 ? std::string::npos : digits.find(char(c));
+        const int want = at == std::string::npos ? -1 : at < 16 ? int(at) : int(at) - 6;
+        EXPECT_EQ(vf::strictHexDigit(c), want) << c;
+    }
+    EXPECT_EQ(vf::strictHexDigit(char(0xB0)), -1);  // a high character of a signed char
+    uint32_t v = 7;
+    EXPECT_FALSE(vf::strictHexField("12", 1, 2, v));
+    EXPECT_FALSE(vf::strictHexField("12", 3, 0, v));
+    EXPECT_TRUE(vf::strictHexField("12", 2, 0, v));
+    EXPECT_EQ(v, 0u);
+}
+
 TEST(HexRecords, ReadBackWhatTheRulesWrite) {
     std::mt19937 random(92);
     for (int i = 0; i < 500; ++i) {
@@ -145,6 +192,11 @@ TEST(HexRecords, ReadBackWhatTheRulesWrite) {
             EXPECT_EQ(r.address, address);
             EXPECT_EQ(r.typeValue, type);
             EXPECT_EQ(r.data, data);
+            vf::IntelHexHead head;
+            ASSERT_TRUE(vf::decodeIntelHexHead(intelHex(type, address, data), head));
+            EXPECT_EQ(head.count, data.size());
+            EXPECT_EQ(head.address, address);
+            EXPECT_EQ(head.type, type);
             const char types[] = {'1', '2', '3', '7', '8', '9'};
             const char t = types[random() % 6];
             const unsigned width = t == '2' || t == '8' ? 3 : t == '3' || t == '7' ? 4 : 2;

@@ -125,7 +125,11 @@ TEST(Ieee695Names, DecodesEachLengthForm) {
         EXPECT_EQ(inMemory, c.length);
         EXPECT_EQ(head, c.head);
         EXPECT_EQ(ieee::isNameStart(c.bytes[0]), c.item != ieee::Item::NotAName);
+        // A short name is one whose head is its first byte alone.
+        EXPECT_EQ(ieee::isShortNameStart(c.bytes[0]), c.item == ieee::Item::Ok && c.head == 1);
     }
+    EXPECT_FALSE(ieee::isShortNameStart(-1));
+    EXPECT_FALSE(ieee::isNameStart(-1));
 }
 
 TEST(Ieee695Codes, LettersAndRecords) {
