@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "files.h"
+#include "ieee695.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
+
+namespace ieee = velmora::formats::ieee695;
 
 namespace {
 
@@ -457,9 +460,10 @@ bool OmContext::load_item_records(OmModule* m, long end) {
         // Most records are one literal item: taken at once, while they last.
         const size_t first = at;
         do {
-            // A byte count of whole bytes: below 0x80, a multiple of 8, not 0.
+            // A byte count of whole bytes: a number of one byte, a multiple
+            // of 8, not 0.
             const unsigned b = p[at + 1];
-            if ((b & 0x87) != 0 || b == 0) break;
+            if (ieee::numberBytes(static_cast<uint8_t>(b)) != 0 || (b & 7) != 0 || b == 0) break;
             const size_t n = b / 8u, next = at + 2 + n;
             if (n > size || next >= have || !om::is_record_id(p[next])) break;
             address += static_cast<uint32_t>(n);
@@ -490,7 +494,7 @@ bool OmContext::load_item_records(OmModule* m, long end) {
         bool usual = true;
         do {
             const uint8_t b = p[next];
-            if (b < 0x80) {
+            if (ieee::numberBytes(b) == 0) {
                 const size_t n = b / 8u;
                 if (b == 0 || (b & 7) != 0 || n > size || next + n >= have) usual = false;
                 else next += 1 + n;
@@ -521,7 +525,7 @@ bool OmContext::load_item_records(OmModule* m, long end) {
         size_t bracket = 0;
         for (size_t item = at + 1; item < next;) {
             const uint8_t b = p[item];
-            if (b < 0x80) {
+            if (ieee::numberBytes(b) == 0) {
                 const size_t n = b / 8u;
                 address += static_cast<uint32_t>(n);
                 write = load(p + item + 1, n, write, address);
@@ -588,7 +592,7 @@ void OmContext::read_lr(OmModule* m) {
         // The byte list_continues looked at, as peek_byte would give it again.
         int b = m->stream ? m->last_byte : peek_byte(m);
         uint32_t mau = data.mau_size ? data.mau_size : 8;
-        if (b <= 0x84) {
+        if (ieee::isNumberStart(b)) {
             uint32_t n = om_get_number(m);
             data.current_address += n / mau;
             load_literal_bits(m, n);
@@ -604,7 +608,7 @@ void OmContext::read_lr(OmModule* m) {
         uint32_t smau = sec && sec->mau_size ? sec->mau_size : (m->mau_size ? m->mau_size : 8);
         uint32_t w, maus;
         int next = peek_byte(m);
-        if (!m->at_eof && next <= 0x84) {
+        if (!m->at_eof && ieee::isNumberStart(next)) {
             w = om_get_number(m);
             maus = w / smau;
         } else {

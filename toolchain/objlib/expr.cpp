@@ -5,9 +5,12 @@
 #include <limits>
 
 #include "files.h"
+#include "ieee695.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
+
+namespace ieee = velmora::formats::ieee695;
 
 namespace {
 
@@ -75,8 +78,10 @@ void OmContext::skip_to_term(int term, OmModule* m) {
         // The host's fatal callback may return at end of file: stop there.
         if (m->at_eof) return;
         if (b == term && depth == 0) return;
-        if (b >= 0x81 && b <= 0x84) {
-            for (int i = 0; i < b - 0x80 && !m->at_eof; ++i) om_get_byte(m);
+        if (ieee::isNumberStart(b)) {
+            // A number's further bytes, whatever they are, end nothing.
+            const unsigned n = ieee::numberBytes(static_cast<uint8_t>(b));
+            for (unsigned i = 0; i < n && !m->at_eof; ++i) om_get_byte(m);
         } else if (b == om::kIf) {
             ++depth;
         } else if (b == om::kEnd) {
@@ -101,23 +106,21 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
     // when they hold the number and the byte after it.
     size_t have = 0;
     const uint8_t* p = m->stream && !m->at_eof ? bytes_ahead(m, have) : nullptr;
-    if (p && (p[0] < 0x80 || (p[0] <= 0x84 && size_t(p[0] - 0x80) + 1 < have))) {
-        size_t length = p[0] < 0x80 ? 1 : 1 + size_t(p[0] - 0x80);
-        if (length < have && p[length] != om::kSeparator) {
-            uint32_t value = p[0] < 0x80 ? p[0] : 0;
-            for (size_t i = 1; i < length; ++i) value = (value << 8) | p[i];
-            // What reading the number and looking at the byte after it
-            // leave behind.
-            uint8_t sum = m->read_checksum;
-            for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + p[i]);
-            m->read_checksum = m->previous_read_checksum = sum;
-            m->read_position += static_cast<long>(length);
-            m->last_byte = p[length];
-            skip_ahead(m, length);
-            push(value, 0, true);
-            last_known_ = true;
-            return value;
-        }
+    uint32_t number = 0;
+    size_t length = 0;
+    if (p && ieee::decodeNumber(p, have, number, length) == ieee::Item::Ok && length < have &&
+        p[length] != om::kSeparator) {
+        // What reading the number and looking at the byte after it leave
+        // behind.
+        uint8_t sum = m->read_checksum;
+        for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+        m->read_checksum = m->previous_read_checksum = sum;
+        m->read_position += static_cast<long>(length);
+        m->last_byte = p[length];
+        skip_ahead(m, length);
+        push(number, 0, true);
+        last_known_ = true;
+        return number;
     }
     uint32_t value = 0;
     if (p && eval_from_bytes(m, unresolved, value)) return value;
@@ -169,18 +172,11 @@ constexpr TermShape shape_of(int b) {
 
 // A number of the byte stream at bytes[i]: its value and length, or false
 // when it is not one or does not lie wholly before `end`.
+// A lone 0x80 (a number of no further bytes), which writers never make, is
+// left to the reader of the stream.
 inline bool number_at(const uint8_t* bytes, size_t i, size_t end, uint32_t& value, size_t& length) {
-    const uint8_t b = bytes[i];
-    if (b < 0x80) {
-        value = b;
-        length = 1;
-        return true;
-    }
-    if (b < 0x81 || b > 0x84 || i + (b - 0x80) >= end) return false;
-    length = 1 + size_t(b - 0x80);
-    value = 0;
-    for (size_t k = 1; k < length; ++k) value = (value << 8) | bytes[i + k];
-    return true;
+    if (bytes[i] == 0x80) return false;
+    return ieee::decodeNumber(bytes + i, end - i, value, length) == ieee::Item::Ok;
 }
 
 }  // namespace
@@ -195,7 +191,7 @@ size_t OmContext::usual_terms(const uint8_t* p, size_t have) {
         const uint8_t b = p[i];
         uint32_t number;
         size_t length;
-        if (b <= 0x84) {
+        if (ieee::isNumberStart(b)) {
             if (!number_at(p, i, have, number, length) || depth == kStackLimit) return 0;
             kinds[depth++] = 0;
             i += length;
@@ -252,9 +248,9 @@ OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_
     size_t depth = 0;
     for (size_t i = 0; i < length;) {
         const uint8_t b = p[i];
-        uint32_t number;
-        size_t n;
-        if (b <= 0x84) {
+        uint32_t number = 0;
+        size_t n = 0;
+        if (ieee::isNumberStart(b)) {
             number_at(p, i, length, number, n);
             stack[depth++] = {number, 0, true};
             i += n;
@@ -366,13 +362,14 @@ bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
         if (x.kind != 0 || y.kind != 0) fatal(83);
     };
     auto truth = [](bool t) { return t ? 1u : 0u; };
-    if (b < 0x80) {
-        push(static_cast<uint32_t>(b), 0, true);
-        return true;
-    }
-    if (b <= 0x84) {
+    if (ieee::isNumberStart(b)) {
+        // A read past the end is reported by om_get_byte, which gives 0.
+        auto next = [&](uint32_t& byte) {
+            byte = static_cast<uint32_t>(om_get_byte(m));
+            return true;
+        };
         uint32_t v = 0;
-        for (int i = 0; i < b - 0x80; ++i) v = (v << 8) | static_cast<uint32_t>(om_get_byte(m));
+        ieee::decodeNumber(static_cast<uint8_t>(b), next, v);
         push(v, 0, true);
         return true;
     }

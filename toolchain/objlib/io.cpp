@@ -3,9 +3,12 @@
 #include <strings.h>
 
 #include "files.h"
+#include "ieee695.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
+
+namespace ieee = velmora::formats::ieee695;
 
 void OmContext::om_put_byte(int byte, std::FILE* stream) {
     if (!stream) {
@@ -149,33 +152,32 @@ uint32_t OmContext::om_get_number(OmModule* m) {
         fatal(69);
         return 0;
     }
-    int b = om_get_byte(m);
-    if (b < 0x80) return static_cast<uint32_t>(b);
-    int n = b & 0x7F;
-    if (n > 4) {
+    // A read past the end is reported by om_get_byte, which gives 0 for
+    // it: every further byte asked for is had.
+    auto next = [&](uint32_t& byte) {
+        byte = static_cast<uint32_t>(om_get_byte(m));
+        return true;
+    };
+    uint32_t value = 0;
+    if (ieee::decodeNumber(static_cast<uint8_t>(om_get_byte(m)), next, value) == ieee::Item::TooLong) {
         fatal(54);
         return 0;
     }
-    uint32_t value = 0;
-    for (int i = 0; i < n; ++i) value = (value << 8) | static_cast<uint32_t>(om_get_byte(m));
     return value;
 }
 
 std::string OmContext::om_get_name(OmModule* m) {
-    int b = om_get_byte(m);
-    size_t len;
-    if (b < 0x80) {
-        len = static_cast<size_t>(b);
-    } else if (b == om::kLongName1) {
-        len = static_cast<size_t>(om_get_byte(m));
-    } else if (b == om::kLongName2) {
-        len = static_cast<size_t>(om_get_byte(m)) << 8;
-        len |= static_cast<size_t>(om_get_byte(m));
-    } else {
+    auto next = [&](uint32_t& byte) {
+        byte = static_cast<uint32_t>(om_get_byte(m));
+        return true;
+    };
+    uint32_t length = 0;
+    if (ieee::decodeNameLength(static_cast<uint8_t>(om_get_byte(m)), next, length) != ieee::Item::Ok) {
         fatal(52);
         exit_program(-1);
         return {};
     }
+    const size_t len = length;
     size_t have = 0;
     const uint8_t* ahead = len && m && m->stream && !m->at_eof ? bytes_ahead(m, have) : nullptr;
     if (ahead && have >= len) {

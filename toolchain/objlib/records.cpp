@@ -6,9 +6,12 @@
 #include <new>
 
 #include "files.h"
+#include "ieee695.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
+
+namespace ieee = velmora::formats::ieee695;
 
 namespace {
 
@@ -459,7 +462,7 @@ void OmContext::read_sa(OmModule* m) {
     int field = 0;
     for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);
-        if (b >= 0x85 && b <= 0xDF) {
+        if (!ieee::isNumberStart(b) && b <= ieee::kLongName2) {
             om_get_byte(m);
             continue;
         }
@@ -511,14 +514,14 @@ void OmContext::read_atn(OmModule* m) {
     for (long last = -1; list_continues(m, last);) {
         int b = peek_byte(m);
         bool long_name = b == om::kLongName1 || b == om::kLongName2;
-        if (count == 6 && (b < 0x80 || long_name)) {
+        if (count == 6 && ieee::isNameStart(b)) {
             values.text = om_get_name(m);
             count = 7;
         } else if (long_name || count >= 6) {
             fatal(42);
             if (long_name) om_get_name(m);
             else om_get_byte(m);
-        } else if (b <= 0x84 || (b >= om::kSeparator && b <= 0xDA)) {
+        } else if (ieee::isNumberStart(b) || (b >= om::kSeparator && b <= 0xDA)) {
             values.values[count++] = om_read_value(m);
         } else {
             om_get_byte(m);
@@ -641,7 +644,7 @@ void OmContext::read_bb(OmModule* m) {
             om_get_name(m);
             om_get_number(m);
             if (!list_ends(m)) {
-                if (peek_byte(m) > 0x84) om_get_name(m);
+                if (!ieee::isNumberStart(peek_byte(m))) om_get_name(m);
                 numbers(5);
             }
             break;

@@ -2,9 +2,12 @@
 // values that wait for externals, and the call graph the compiler records.
 #include <algorithm>
 
+#include "ieee695.h"
 #include "objlib.h"
 
 namespace velmora::objlib {
+
+namespace ieee = velmora::formats::ieee695;
 
 namespace {
 
@@ -284,7 +287,7 @@ void OmContext::read_atx(OmModule* m) {
     if (!v) fatal(6);
     int field = 0;
     for (long last = -1; list_continues(m, last);) {
-        if (peek_byte(m) > 0x84) {
+        if (!ieee::isNumberStart(peek_byte(m))) {
             om_get_byte(m);
             continue;
         }
