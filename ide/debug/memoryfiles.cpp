@@ -12,6 +12,7 @@
 
 #include "debugger.h"
 #include "files.h"
+#include "hexrecords.h"
 #include "xcoreconfig.h"
 #include "xcpu.h"
 #include "xcpuregistry.h"
@@ -162,26 +163,6 @@ bool creatable(const std::string& fileName) {
     return velmora::platform::isDirectory(folder);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// n hexadecimal digits at pos; false when the text is shorter or holds
-// another character there.
-bool readHex(const std::string& text, std::size_t pos, std::size_t n, uint32_t& value) {
-    if (pos + n > text.size()) return false;
-    value = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int v = hexValue(text[pos + i]);
-        if (v < 0) return false;
-        value = value << 4 | static_cast<uint32_t>(v);
-    }
-    return true;
-}
-
 // Two upper-case hexadecimal digits of a byte.
 void appendHexByte(std::string& out, unsigned byte) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -190,7 +171,9 @@ void appendHexByte(std::string& out, unsigned byte) {
 }
 
 unsigned byteAt(const std::string& digits, std::size_t i) {
-    return static_cast<unsigned>(std::max(hexValue(digits[i]), 0) << 4 | std::max(hexValue(digits[i + 1]), 0));
+    const int high = velmora::formats::strictHexDigit(digits[i]);
+    const int low = velmora::formats::strictHexDigit(digits[i + 1]);
+    return static_cast<unsigned>(std::max(high, 0) << 4 | std::max(low, 0));
 }
 
 std::string digitsOf(const std::string& valueText) {
@@ -526,16 +509,17 @@ bool MemoryFiles::loadMemoryHex(int spaceId, const std::string& fileName, uint32
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Blank lines carry nothing.
         if (line.find_first_not_of(" \t") != std::string::npos) {
-            uint32_t count = 0, offset = 0, type = 0;
             // The first character is not looked at; a line shorter than its
-            // fields ends the load.
-            if (!readHex(line, 1, 2, count) || !readHex(line, 3, 4, offset) || !readHex(line, 7, 2, type)) {
+            // fields ends the load. The data is taken as the digits' text.
+            velmora::formats::IntelHexHead head;
+            if (!velmora::formats::decodeIntelHexHead(line, head)) {
                 badLine = true;
                 break;
             }
+            const uint32_t count = head.count, offset = head.address, type = head.type;
             if (type == 4 || type == 2) {
                 uint32_t value = 0;
-                if (!readHex(line, 9, 4, value)) {
+                if (!velmora::formats::decodeIntelHexAddressValue(line, value)) {
                     badLine = true;
                     break;
                 }
@@ -548,14 +532,14 @@ bool MemoryFiles::loadMemoryHex(int spaceId, const std::string& fileName, uint32
                     upperAddress = 0;
                 }
             } else if (type == 0) {
-                if (line.size() < 9 + count * digits) {
+                if (line.size() < velmora::formats::kIntelHexDataAt + count * digits) {
                     badLine = true;
                     break;
                 }
                 if (blockUnits > 0 && offset != lastAddress + lastCount) ok = writeBlock();
                 if (blockUnits == 0) blockStart = offset;
                 for (uint32_t i = 0; ok && i < count; ++i) {
-                    blockText.append(line, 9 + i * digits, digits);
+                    blockText.append(line, velmora::formats::kIntelHexDataAt + i * digits, digits);
                     blockText += ' ';
                     if (++blockUnits == kPieceUnits) ok = writeBlock();
                 }

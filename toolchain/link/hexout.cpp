@@ -13,6 +13,7 @@
 #include <map>
 
 #include "files.h"
+#include "hexrecords.h"
 
 namespace velmora::link {
 
@@ -32,13 +33,6 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 std::string extended_address_record(uint16_t upper) {
     return hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
-}
-
-int hex_value(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -554,31 +548,21 @@ bool TextOutput::read_hex_records(std::FILE* f, std::vector<HexRecordEntry>& ent
             continue;
         }
         if (line[0] != ':') continue;
-        // The record's leading fields: count, address, type (and a type 4
-        // record's value), each a fixed number of hex digits.
-        auto field = [&](size_t at, size_t digits, unsigned& out) {
-            out = 0;
-            for (size_t i = at; i < at + digits; ++i) {
-                int v = hex_value(static_cast<unsigned char>(line[i]));
-                if (v < 0) return false;
-                out = out * 16 + static_cast<unsigned>(v);
-            }
-            return true;
-        };
-        unsigned count = 0, address = 0, type = 0;
-        if (len < 9 || !field(1, 2, count) || !field(3, 4, address) || !field(7, 2, type)) return false;
-        if (type == 1) continue;
-        if (type == 4) {
-            unsigned value = 0;
-            if (len < 13 || !field(9, 4, value)) return false;
-            upper = value;
+        // The record's leading fields (and a type 4 record's value); its
+        // data is read by position when it is written out.
+        const std::string_view text(line, len);
+        formats::IntelHexHead head;
+        if (!formats::decodeIntelHexHead(text, head)) return false;
+        if (head.type == 1) continue;
+        if (head.type == 4) {
+            if (!formats::decodeIntelHexAddressValue(text, upper)) return false;
             continue;
         }
         HexRecordEntry e;
-        e.count = static_cast<uint8_t>(count);
-        e.address = type == 0 ? (upper << 16) | address : address;
-        e.type = static_cast<uint8_t>(type);
-        e.data_position = line_start + 9;
+        e.count = static_cast<uint8_t>(head.count);
+        e.address = head.type == 0 ? (upper << 16) | head.address : head.address;
+        e.type = static_cast<uint8_t>(head.type);
+        e.data_position = line_start + static_cast<long>(formats::kIntelHexDataAt);
         e.space_marker = marker;
         entries.push_back(e);
     }
@@ -612,8 +596,8 @@ bool read_data(TempReader& f, const HexRecordEntry& e, std::vector<uint8_t>& out
     const char* text = f.span(e.data_position, length);
     for (size_t i = 0; i < e.count; ++i) {
         long at = e.data_position + static_cast<long>(2 * i);
-        int hi = hex_value(text ? static_cast<unsigned char>(text[2 * i]) : f.at(at));
-        int lo = hex_value(text ? static_cast<unsigned char>(text[2 * i + 1]) : f.at(at + 1));
+        int hi = formats::strictHexDigit(text ? static_cast<unsigned char>(text[2 * i]) : f.at(at));
+        int lo = formats::strictHexDigit(text ? static_cast<unsigned char>(text[2 * i + 1]) : f.at(at + 1));
         if (hi < 0 || lo < 0) {
             out.resize(i);
             return false;

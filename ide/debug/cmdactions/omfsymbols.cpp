@@ -137,10 +137,7 @@ private:
         return readByte(byte) && (byte == want || fail(kBadRecord));
     }
     bool isNumberNext() const { return ieee::isNumberStart(peek()); }
-    bool isNameNext() const {
-        const int b = peek();
-        return b >= 0 && b < 0x80;
-    }
+    bool isNameNext() const { return ieee::isShortNameStart(peek()); }
     // A number of at most 8 bytes after the first (the low 32 bits kept),
     // all of them in the file.
     bool readNumber(uint32_t& value) {
