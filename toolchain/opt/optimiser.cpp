@@ -64,6 +64,7 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
     if (!changed) break;
   }
   if (o.narrow() && !o.debug) any |= read_words_in_place(cx);
+  if (any) any |= share_temporary_slots(cx);
   finish_function(fn, any);
   changes += trace.changes();
 }

@@ -75,6 +75,10 @@ bool eliminate_tail_recursion(PassContext& cx);
 // a word of a long variable in memory, (T)(x >> k) for k a multiple of 8,
 // read where it lies.
 bool read_words_in_place(PassContext& cx);
+// After the other passes: generated pointer temporaries the code generator
+// keeps in the frame, of one type and never live where another is
+// assigned, become one variable, so that they share one frame slot.
+bool share_temporary_slots(PassContext& cx);
 // A constant condition decides a branch; a constant selector a CASE.
 // Answers whether the statement was replaced (null: deleted).
 bool decide_branch(PassContext& cx, size_t stmt, const char* part);

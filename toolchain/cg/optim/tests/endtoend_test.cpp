@@ -32,6 +32,11 @@
 //   bits, by static functions written out at their calls: a value whose
 //   register is taken for a while is reloaded before every later use, also
 //   where its pair is read whole or shuffled through the stack.
+// - tests/slots/slots.c, 32 loops in one function, each walking array
+//   elements through an address of its own that the loop does not change:
+//   the pointer temporaries the optimisers keep those addresses in share
+//   frame slots, so no optimising level reaches its frame through the
+//   run-time routines that go beyond IX's displacement.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,6 +88,12 @@ namespace temporaries {
 #undef main
 }  // namespace temporaries
 
+namespace slots {
+#define main slots_main
+#include "slots/slots.c"
+#undef main
+}  // namespace slots
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -94,6 +105,7 @@ struct Program {
   int (*host_main)();
   volatile uint32_t* out;
   std::vector<const char*> defaultsShow;  // text the defaults' assembly holds
+  std::vector<const char*> optimisedLack = {};  // text no optimising level's assembly holds
 };
 
 const Program kPrograms[] = {
@@ -109,6 +121,7 @@ const Program kPrograms[] = {
     {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n",
                 "\tRR\t(HL)\n\tJR\tNC,", "\tADD\tA,A\n\tJR\tNC,"}},
     {"temporaries", temporaries::temporaries_main, temporaries::out, {}},
+    {"slots", slots::slots_main, slots::out, {}, {"__istix", "__ildix"}},
 };
 
 namespace fs = std::filesystem;
@@ -142,8 +155,12 @@ TEST_P(EndToEnd, GiveTheHostsResults) {
     uint32_t value = got[4 * k] | got[4 * k + 1] << 8 | got[4 * k + 2] << 16 | uint32_t(got[4 * k + 3]) << 24;
     EXPECT_EQ(value, program->out[k]) << "out[" << k << "] with \"" << level << "\"\n" << assembly;
   }
-  if (!*level)
+  if (!*level) {
     for (const char* text : program->defaultsShow) EXPECT_NE(assembly.find(text), std::string::npos) << text;
+  }
+  if (std::string_view(level) != "-noopt") {
+    for (const char* text : program->optimisedLack) EXPECT_EQ(assembly.find(text), std::string::npos) << text;
+  }
 }
 
 // The accesses of a function's assembly to one frame byte, as the listing
@@ -190,7 +207,8 @@ const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
                          ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3],
-                                                              &kPrograms[4], &kPrograms[5], &kPrograms[6]),
+                                                              &kPrograms[4], &kPrograms[5], &kPrograms[6],
+                                                              &kPrograms[7]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);
