@@ -3,7 +3,9 @@
 #include "debugger.h"
 
 #include "configuration.h"
+#include "debuggerbreakpoints.h"
 #include "debuggerparts.h"
+#include "debuggerruncontrol.h"
 #include "debuggertargetaccess.h"
 #include "debuginfo.h"
 #include "guilistener.h"
@@ -81,7 +83,10 @@ bool Debugger::exists() {
 
 // The object is the disassembler's and the trace library's way to the
 // target while it lives.
-Debugger::Debugger() : m_targetAccess(std::make_unique<DebuggerTargetAccess>(*this)) {
+Debugger::Debugger()
+    : m_targetAccess(std::make_unique<DebuggerTargetAccess>(*this)),
+      m_breakpoints(std::make_unique<DebuggerBreakpoints>(*this)),
+      m_runControl(std::make_unique<DebuggerRunControl>(*this)) {
     velmora::target::setDisassemblerSource(this);
     setTraceDebugger(this);
     // The session's executable name and loaded flag live in Readers, which
@@ -108,28 +113,6 @@ Debugger::~Debugger() {
     velmora::target::setDisassemblerSource(nullptr);
     Readers::release();
     tearingDown() = false;
-}
-
-uint32_t Debugger::stopAddress() const {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    return m_stopAddress;
-}
-
-std::string Debugger::stopPcText() const {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    return m_stopPcText;
-}
-
-std::string Debugger::stopFramePointerText() const {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    return m_stopFramePointerText;
-}
-
-void Debugger::setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText) {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_stopAddress = address;
-    m_stopPcText = pcText;
-    m_stopFramePointerText = framePointerText;
 }
 
 std::atomic<bool>& Debugger::tearingDown() {

@@ -34,10 +34,11 @@ class XtTarget;
 class XDebugTool;
 class XCpu;
 class XStateGuard;
-class DebuggerStepWorker;
 class DebuggerStateListener;
 class DebuggerUartListener;
 class DebuggerTargetAccess;
+class DebuggerBreakpoints;
+class DebuggerRunControl;
 
 // The current target and debug tool of their registries, or null; each
 // holds a reference on the core configuration for the look-up only.
@@ -70,6 +71,8 @@ public:
     // The parts each concern lives in; the members below hand their
     // operations to them.
     DebuggerTargetAccess& targetAccess() { return *m_targetAccess; }
+    DebuggerBreakpoints& breakpoints() { return *m_breakpoints; }
+    DebuggerRunControl& runControl() { return *m_runControl; }
 
     // --- target access (DebuggerTargetAccess) ---
     // --- address texts ---
@@ -134,11 +137,7 @@ public:
                          std::uint16_t start, std::uint16_t& status) override;
     void resetTraceBuffer() override;
 
-    // --- breakpoints at addresses ---
-    // handle is 1 when the target took the breakpoint. A temporary one takes
-    // the link's temporary slot, replacing the one there.
-    // The typed forms are the breakpoints' and the command language's; the
-    // forms with an address text take what a person typed.
+    // --- breakpoints at addresses (DebuggerBreakpoints) ---
     bool setBreakpointAt(const velmora::target::TargetAddress& at, uint16_t passCount, uint16_t temporary,
                          uint16_t& handle);
     bool setBreakpointAtEx(const velmora::target::TargetAddress& at, uint16_t passCount, int conditionKind,
@@ -157,10 +156,7 @@ public:
                        uint32_t& second);
     bool disassembleAt(const std::string& addressText, std::string& text, int instructionCount) override;
 
-    // --- the stop location ---
-    // What showStopLocation last read from the target: the program counter
-    // as a debug address (0xFFFFFFFF when none) and as an address text, and
-    // the frame pointer's text. Copies, safe on any thread.
+    // --- the stop location (DebuggerRunControl) ---
     uint32_t stopAddress() const;
     std::string stopPcText() const;
     std::string stopFramePointerText() const;
@@ -169,7 +165,7 @@ public:
     // False when the run must not start (a rebuild was refused or restarted
     // the session).
     bool prepareRun();
-    // Takes every breakpoint out of the target and enters them again.
+    // (DebuggerBreakpoints)
     void refreshBreakpoints();
 
     // --- emulator ---
@@ -219,29 +215,21 @@ public:
         kStepOver = 3,
         kStepOut = 4,
     };
-    // "STOP" or "RUN".
+    // The operations (DebuggerRunControl):
     std::string getRunStateText() const;
     void postRunStateText();
     bool go();
-    // An address text, or null for the editor's or disassembly's cursor.
     bool runToCursor(const std::string* addressText);
     bool reset();
-    // Stops the target and ends a step under way.
     bool halt();
     void setPC(const std::string& addressText);
-    // Queues a step for the step worker; false when refused (no session,
-    // the target runs, a step is under way, a rebuild was refused).
     bool requestStep(int kind);
-    // True while a queued step has not finished.
     bool isStepPending() const;
-    // The result of the last step the worker ran.
     bool lastStepSucceeded() const;
-    // Views in or out of debug mode.
     void notifyRunControl(bool on);
-    // The run-state change of the application state "target running".
     void onTargetRunningChanged(bool running);
 
-    // --- stepping (on the step worker) ---
+    // --- stepping (on the step worker; DebuggerRunControl) ---
     bool stepInto(bool instructionOnly);
     bool stepOver(bool instructionOnly);
     bool stepOut();
@@ -306,15 +294,8 @@ public:
     // Posts a window message to the user interface's thread through the
     // listeners; whether one posted it.
     bool postToUi(uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
-    // Shows the stop location: with readTarget the program counter and
-    // frame pointer are read again (the evaluation scope follows them while
-    // it is set to); the source line, or the disassembly, is shown. post is
-    // handed to the user-interface operations. False when nothing was shown
-    // (no session, a session opening, no connected target).
+    // Shows the stop location (DebuggerRunControl).
     bool showStopLocation(bool readTarget, bool post);
-
-    // --- the step worker's body ---
-    void runStepWorker();
 
     // --- tear-down ---
     // Work that the end of a session runs, in the order added (the
@@ -353,7 +334,12 @@ public:
 private:
     Debugger();
 
+    // The parts share the session's state mutex and the flags below.
+    friend class DebuggerBreakpoints;
+    friend class DebuggerRunControl;
     std::unique_ptr<DebuggerTargetAccess> m_targetAccess;
+    std::unique_ptr<DebuggerBreakpoints> m_breakpoints;
+    std::unique_ptr<DebuggerRunControl> m_runControl;
     void setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText);
     void openSession(int mode);
     void stopStepWorker();
@@ -370,24 +356,12 @@ private:
     std::string m_toolHardwareVersion;
     std::string m_toolFirmwareVersion;
 
-    // The step worker: woken by a manual-reset event; a request tests and
-    // sets the event under m_stepMutex.
-    mutable std::mutex m_stepMutex;
-    std::unique_ptr<DebuggerStepWorker> m_stepWorker;
-    std::atomic<int> m_stepKind{kStepNothing};
-    std::atomic<bool> m_lastStepResult{true};
-
     // Both re-entrant for the holding thread; m_sessionMutex first when
     // both are taken. The session mutex serialises the start, the steps of
     // the session body and the end; the state mutex the short flag updates
     // and the trigger-event download.
     std::recursive_mutex m_sessionMutex;
     std::recursive_mutex m_stateMutex;
-
-    mutable std::mutex m_stopMutex;
-    uint32_t m_stopAddress = 0xFFFFFFFFu;
-    std::string m_stopPcText;
-    std::string m_stopFramePointerText;
 
     std::mutex m_hookMutex;
     std::vector<std::function<void()>> m_tearDownHooks;

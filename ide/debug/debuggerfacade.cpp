@@ -1,6 +1,8 @@
 // The debugger's members that hand an operation to the part of its
 // concern.
 #include "debugger.h"
+#include "debuggerbreakpoints.h"
+#include "debuggerruncontrol.h"
 #include "debuggertargetaccess.h"
 
 using velmora::target::TargetAddress;
@@ -158,3 +160,52 @@ bool Debugger::disassembleAt(const std::string& addressText, std::string& text, 
 bool Debugger::disassembleAt(const std::string& addressText, std::string& text, int instructionCount) {
     return m_targetAccess->disassembleAt(addressText, text, instructionCount);
 }
+
+// --- breakpoints ---
+
+bool Debugger::setBreakpointAt(const TargetAddress& at, uint16_t passCount, uint16_t temporary, uint16_t& handle) {
+    return m_breakpoints->setBreakpointAt(at, passCount, temporary, handle);
+}
+bool Debugger::setBreakpointAtEx(const TargetAddress& at, uint16_t passCount, int conditionKind, const void* data) {
+    return m_breakpoints->setBreakpointAtEx(at, passCount, conditionKind, data);
+}
+bool Debugger::clearBreakpointAt(const TargetAddress& at) { return m_breakpoints->clearBreakpointAt(at); }
+bool Debugger::setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary,
+                               uint16_t& handle) {
+    return m_breakpoints->setBreakpointAt(addressText, passCount, temporary, handle);
+}
+bool Debugger::setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
+                                 const void* data) {
+    return m_breakpoints->setBreakpointAtEx(addressText, passCount, conditionKind, data);
+}
+bool Debugger::clearBreakpointAt(const std::string& addressText) {
+    return m_breakpoints->clearBreakpointAt(addressText);
+}
+void Debugger::clearAllBreakpoints() { m_breakpoints->clearAllBreakpoints(); }
+void Debugger::refreshBreakpoints() { m_breakpoints->refreshBreakpoints(); }
+
+// --- run control ---
+
+std::string Debugger::getRunStateText() const { return m_runControl->getRunStateText(); }
+void Debugger::postRunStateText() { m_runControl->postRunStateText(); }
+void Debugger::notifyRunControl(bool on) { m_runControl->notifyRunControl(on); }
+void Debugger::onTargetRunningChanged(bool running) { m_runControl->onTargetRunningChanged(running); }
+bool Debugger::go() { return m_runControl->go(); }
+bool Debugger::runToCursor(const std::string* addressText) { return m_runControl->runToCursor(addressText); }
+bool Debugger::reset() { return m_runControl->reset(); }
+bool Debugger::halt() { return m_runControl->halt(); }
+void Debugger::setPC(const std::string& addressText) { m_runControl->setPC(addressText); }
+bool Debugger::requestStep(int kind) { return m_runControl->requestStep(kind); }
+bool Debugger::isStepPending() const { return m_runControl->isStepPending(); }
+bool Debugger::lastStepSucceeded() const { return m_runControl->lastStepSucceeded(); }
+void Debugger::stopStepWorker() { m_runControl->stopStepWorker(); }
+bool Debugger::stepInto(bool instructionOnly) { return m_runControl->stepInto(instructionOnly); }
+bool Debugger::stepOver(bool instructionOnly) { return m_runControl->stepOver(instructionOnly); }
+bool Debugger::stepOut() { return m_runControl->stepOut(); }
+uint32_t Debugger::stopAddress() const { return m_runControl->stopAddress(); }
+std::string Debugger::stopPcText() const { return m_runControl->stopPcText(); }
+std::string Debugger::stopFramePointerText() const { return m_runControl->stopFramePointerText(); }
+void Debugger::setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText) {
+    m_runControl->setStopLocation(address, pcText, framePointerText);
+}
+bool Debugger::showStopLocation(bool readTarget, bool post) { return m_runControl->showStopLocation(readTarget, post); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "debugger.h"
+#include "debuggerruncontrol.h"
 #include "event.h"
 #include "obrinapi.h"
 #include "xstateregistry.h"
@@ -33,7 +34,7 @@ public:
 // its end flag set and joins it (the caller halts a step under way first).
 class DebuggerStepWorker {
 public:
-    explicit DebuggerStepWorker(Debugger& debugger);
+    explicit DebuggerStepWorker(DebuggerRunControl& runControl);
     ~DebuggerStepWorker();
     DebuggerStepWorker(const DebuggerStepWorker&) = delete;
     DebuggerStepWorker& operator=(const DebuggerStepWorker&) = delete;

@@ -1,7 +1,8 @@
 // Run control: the run state that follows the application state "target
 // running", Go, Halt, Run to Cursor, Reset, the program-counter write, the
 // step requests with the worker thread that carries them out, and the
-// display of the stop location after every stop.
+// display of the stop location after every stop: the members of
+// DebuggerRunControl but the source steps (stepping.cpp).
 //
 // The debugger learns of every start and stop only through "target running"
 // (held by the target's link while it runs or steps, and by the step worker
@@ -14,6 +15,7 @@
 
 #include "debugcontext.h"
 #include "debuggerparts.h"
+#include "debuggerruncontrol.h"
 #include "debuginfo.h"
 #include "guilistener.h"
 #include "xcoreconfig.h"
@@ -54,11 +56,15 @@ struct FlagScope {
 
 }  // namespace
 
+DebuggerRunControl::DebuggerRunControl(Debugger& debugger) : m_debugger(debugger) {}
+
+DebuggerRunControl::~DebuggerRunControl() = default;
+
 // --- run state ---
 
-void Debugger::onTargetRunningChanged(bool running) {
+void DebuggerRunControl::onTargetRunningChanged(bool running) {
     if (running) {
-        runState = RUN;
+        m_debugger.runState = Debugger::RUN;
         // The last stop's address is not where the target is any more: a
         // view brought up to date before the next stop is shown (the source
         // windows mark the program counter's line and bring its file
@@ -72,45 +78,49 @@ void Debugger::onTargetRunningChanged(bool running) {
         broadcastUpdateDebugViews(true);
         broadcastRefreshDebugWindows(true);
     } else {
-        runState = STOP;
-        postToUi(WM_DEBUG_TARGETSTOPPED, 0, 0);
+        m_debugger.runState = Debugger::STOP;
+        m_debugger.postToUi(Debugger::WM_DEBUG_TARGETSTOPPED, 0, 0);
     }
     postRunStateText();
 }
 
-std::string Debugger::getRunStateText() const { return runState == RUN ? "RUN" : "STOP"; }
-
-void Debugger::postRunStateText() {
-    auto* text = new std::string(getRunStateText());
-    if (!postToUi(WM_DEBUG_RUNSTATE, 0, reinterpret_cast<std::intptr_t>(text))) delete text;
+std::string DebuggerRunControl::getRunStateText() const {
+    return m_debugger.runState == Debugger::RUN ? "RUN" : "STOP";
 }
 
-void Debugger::notifyRunControl(bool on) { broadcastSetDebugMode(on); }
+void DebuggerRunControl::postRunStateText() {
+    auto* text = new std::string(getRunStateText());
+    if (!m_debugger.postToUi(Debugger::WM_DEBUG_RUNSTATE, 0, reinterpret_cast<std::intptr_t>(text))) delete text;
+}
+
+void DebuggerRunControl::notifyRunControl(bool on) { broadcastSetDebugMode(on); }
 
 // --- go, run to cursor, reset, halt, set PC ---
 
-bool Debugger::go() {
-    if (!sessionActive && !sessionStarting && !startSession(kDownload)) return false;
+bool DebuggerRunControl::go() {
+    if (!m_debugger.sessionActive && !m_debugger.sessionStarting && !m_debugger.startSession(Debugger::kDownload))
+        return false;
     XtTarget* target = getActiveTarget();
     if (!target) {
         CoreRef core;
         core->getOutputBroker()->postLine("Debugger", "Target Not Available", 3);
         return false;
     }
-    if (!prepareRun()) return false;
+    if (!m_debugger.prepareRun()) return false;
     if (Link* link = Link::of(target)) link->go(false, 0xFFFFFFFFu);
     return true;
 }
 
-bool Debugger::runToCursor(const std::string* addressText) {
-    if (!sessionActive && !sessionStarting && !startSession(kDownload)) return false;
+bool DebuggerRunControl::runToCursor(const std::string* addressText) {
+    if (!m_debugger.sessionActive && !m_debugger.sessionStarting && !m_debugger.startSession(Debugger::kDownload))
+        return false;
     Link* link = connectedLink();
-    if (!link || linkRunning(link) || !prepareRun()) return false;
+    if (!link || linkRunning(link) || !m_debugger.prepareRun()) return false;
     uint32_t address = 0;
     if (addressText) {
         int space = -1;
         // A text naming a space the CPU does not have gives no address.
-        if (!parseAddressText(*addressText, address, space)) return false;
+        if (!m_debugger.parseAddressText(*addressText, address, space)) return false;
     } else if (!getRunToCursorAddress(address)) {
         return false;
     }
@@ -122,31 +132,31 @@ bool Debugger::runToCursor(const std::string* addressText) {
     return link->go(false, address);
 }
 
-bool Debugger::reset() {
+bool DebuggerRunControl::reset() {
     const bool connected = connectedLink() != nullptr;
     if (connected) {
-        if (!prepareRun()) return false;
-        if (currentFamilyNumber() != 2 && isTargetRunning()) {
+        if (!m_debugger.prepareRun()) return false;
+        if (currentFamilyNumber() != 2 && m_debugger.isTargetRunning()) {
             halt();
             for (int i = 0; i < 20; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                if (!isTargetRunning()) break;
+                if (!m_debugger.isTargetRunning()) break;
             }
         }
         Link* link = connectedLink();
         if (!link || !link->reset(0)) return false;
-    } else if (!startSession(kDownload)) {
+    } else if (!m_debugger.startSession(Debugger::kDownload)) {
         return false;
     }
-    if (!resetToMain()) showStopLocation(true, true);
-    if (connected) configureEmulator();
+    if (!m_debugger.resetToMain()) showStopLocation(true, true);
+    if (connected) m_debugger.configureEmulator();
     return true;
 }
 
-bool Debugger::halt() {
+bool DebuggerRunControl::halt() {
     Link* link = connectedLink();
     if (!link) return false;
-    haltRequested = true;
+    m_debugger.haltRequested = true;
     const bool stopped = link->stop();
     // A step that was between two of its runs when the halt came starts the
     // next one before it sees the flag: it is stopped again until it ends.
@@ -157,20 +167,20 @@ bool Debugger::halt() {
     return stopped;
 }
 
-void Debugger::setPC(const std::string& addressText) {
+void DebuggerRunControl::setPC(const std::string& addressText) {
     Link* link = connectedLink();
-    if (!link || !prepareRun()) return;
+    if (!link || !m_debugger.prepareRun()) return;
     uint32_t address = 0;
     int space = -1;
-    if (!parseAddressText(addressText, address, space)) return;
+    if (!m_debugger.parseAddressText(addressText, address, space)) return;
     link->writeRegister("PC", address);
     showStopLocation(true, true);
 }
 
 // --- steps ---
 
-DebuggerStepWorker::DebuggerStepWorker(Debugger& debugger)
-    : m_thread([&debugger] { debugger.runStepWorker(); }) {}
+DebuggerStepWorker::DebuggerStepWorker(DebuggerRunControl& runControl)
+    : m_thread([&runControl] { runControl.runStepWorker(); }) {}
 
 DebuggerStepWorker::~DebuggerStepWorker() {
     ending = true;
@@ -183,27 +193,29 @@ DebuggerStepWorker::~DebuggerStepWorker() {
     }
 }
 
-bool Debugger::requestStep(int kind) {
-    if (!sessionStarting && !sessionActive && !startSession(kDownload)) return false;
-    if (isTargetRunning() || sessionStarting || !prepareRun() || !connectedLink()) return false;
+bool DebuggerRunControl::requestStep(int kind) {
+    if (!m_debugger.sessionStarting && !m_debugger.sessionActive && !m_debugger.startSession(Debugger::kDownload))
+        return false;
+    if (m_debugger.isTargetRunning() || m_debugger.sessionStarting || !m_debugger.prepareRun() || !connectedLink())
+        return false;
     std::lock_guard<std::mutex> lock(m_stepMutex);
     if (!m_stepWorker) m_stepWorker = std::make_unique<DebuggerStepWorker>(*this);
     // A set event is a step requested or under way.
     if (m_stepWorker->event.isSet()) return false;
-    haltRequested = false;
+    m_debugger.haltRequested = false;
     m_stepKind = kind;
     m_stepWorker->event.set();
     return true;
 }
 
-bool Debugger::isStepPending() const {
+bool DebuggerRunControl::isStepPending() const {
     std::lock_guard<std::mutex> lock(m_stepMutex);
     return m_stepWorker && m_stepWorker->event.isSet();
 }
 
-bool Debugger::lastStepSucceeded() const { return m_lastStepResult; }
+bool DebuggerRunControl::lastStepSucceeded() const { return m_lastStepResult; }
 
-void Debugger::runStepWorker() {
+void DebuggerRunControl::runStepWorker() {
     DebuggerStepWorker* worker = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_stepMutex);
@@ -222,24 +234,24 @@ void Debugger::runStepWorker() {
         // is seen here.
         if (worker->ending) return;
         if (!worker->event.wait(-1)) return;
-        if (worker->ending || tearingDown()) return;
+        if (worker->ending || Debugger::tearingDown()) return;
         bool result = true;
         {
             XStateGuard running("target running");
             switch (m_stepKind.load()) {
-                case kStepIntoInstruction:
+                case Debugger::kStepIntoInstruction:
                     result = stepInto(true);
                     break;
-                case kStepOverInstruction:
+                case Debugger::kStepOverInstruction:
                     result = stepOver(true);
                     break;
-                case kStepInto:
+                case Debugger::kStepInto:
                     result = stepInto(false);
                     break;
-                case kStepOver:
+                case Debugger::kStepOver:
                     result = stepOver(false);
                     break;
-                case kStepOut:
+                case Debugger::kStepOut:
                     result = stepOut();
                     break;
                 default:
@@ -251,14 +263,14 @@ void Debugger::runStepWorker() {
     }
 }
 
-void Debugger::stopStepWorker() {
+void DebuggerRunControl::stopStepWorker() {
     // A step under way ends at its next look at the flag.
     if (isStepPending()) halt();
     std::unique_ptr<DebuggerStepWorker> worker;
     {
         std::lock_guard<std::mutex> lock(m_stepMutex);
         if (!m_stepWorker) return;
-        m_stepKind = kStepNothing;
+        m_stepKind = Debugger::kStepNothing;
         worker = std::move(m_stepWorker);
     }
     worker.reset();
@@ -266,19 +278,42 @@ void Debugger::stopStepWorker() {
 
 // --- the stop location ---
 
-bool Debugger::showStopLocation(bool refresh, bool post) {
+uint32_t DebuggerRunControl::stopAddress() const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return m_stopAddress;
+}
+
+std::string DebuggerRunControl::stopPcText() const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return m_stopPcText;
+}
+
+std::string DebuggerRunControl::stopFramePointerText() const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return m_stopFramePointerText;
+}
+
+void DebuggerRunControl::setStopLocation(uint32_t address, const std::string& pcText,
+                                         const std::string& framePointerText) {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_stopAddress = address;
+    m_stopPcText = pcText;
+    m_stopFramePointerText = framePointerText;
+}
+
+bool DebuggerRunControl::showStopLocation(bool refresh, bool post) {
     // The run state, not the link's: the stop is posted once "target
     // running" has ended, which the link leaves a moment before it writes
     // its own state, so its running state would hide the very stop.
-    if (stateActive("commands running") && runState == RUN) return false;
+    if (stateActive("commands running") && m_debugger.runState == Debugger::RUN) return false;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
-        if (openingSession) return false;
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_stateMutex);
+        if (m_debugger.openingSession) return false;
     }
-    if (!sessionActive) return false;
-    FlagScope showing(showingStopLocation);
+    if (!m_debugger.sessionActive) return false;
+    FlagScope showing(m_debugger.showingStopLocation);
     if (!broadcastIsMainWindowAvailable()) return false;
-    if (tearingDown()) {
+    if (Debugger::tearingDown()) {
         broadcastUpdateDebugViews(post);
         return false;
     }
@@ -287,15 +322,15 @@ bool Debugger::showStopLocation(bool refresh, bool post) {
     if (refresh) {
         setStopLocation(0, std::string(), std::string());
         std::string pc;
-        if (!readPC(pc)) return false;
+        if (!m_debugger.readPC(pc)) return false;
         int space = -1;
         address = 0;
-        parseAddress(pc, address, space);
+        m_debugger.parseAddress(pc, address, space);
         setStopLocation(address, pc, std::string());
         DebugContextRef context;
         if (context->isAutoFollow()) {
             std::string fp;
-            if (!readFramePointer(fp)) return false;
+            if (!m_debugger.readFramePointer(fp)) return false;
             context->setContext(pc, fp);
             setStopLocation(address, pc, fp);
         }
@@ -309,10 +344,10 @@ bool Debugger::showStopLocation(bool refresh, bool post) {
     // The line query takes debug addresses: the code space's tag with the
     // address within it.
     const uint32_t debugAddress =
-        parseAddressText(pc, within, space) ? (spaceBitsOfSpace(space) | within) : address;
+        m_debugger.parseAddressText(pc, within, space) ? (spaceBitsOfSpace(space) | within) : address;
     if (getSourceLineOfAddress(debugAddress, path, line))
         broadcastShowSourceFile(path, post);
-    else if (sessionActive)
+    else if (m_debugger.sessionActive)
         broadcastShowDisassemblyAt(address, post);
     broadcastUpdateDebugViews(post);
     return true;

@@ -1,8 +1,7 @@
 // Rebuild checks before debugging: the questions whether an out-of-date
 // executable or a project modified during the session should be rebuilt,
 // the rebuild itself (waiting for the build to end), the check of the
-// connected silicon against the project's CPU, and the breakpoints entered
-// again. While command scripts run, questions that are not forced are not
+// connected silicon against the project's CPU. While command scripts run, questions that are not forced are not
 // put and the caller's preset answer stands.
 #include <chrono>
 #include <mutex>
@@ -280,16 +279,4 @@ bool Debugger::checkSiliconRevision() {
         siliconWarningShown = true;
     }
     return true;
-}
-
-void Debugger::refreshBreakpoints() {
-    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
-    BreakpointManager* breakpoints = BreakpointManager::acquire();
-    // The flag goes first: each activation enters its target breakpoint
-    // through setBreakpointAt, which refreshes while the flag is clear, so a
-    // breakpoint from before the session would start this again and again.
-    const bool wereActive = breakpointsActivated.exchange(true);
-    if (wereActive) breakpoints->deactivateAll();
-    breakpoints->activateAll();
-    BreakpointManager::release();
 }

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "debugger.h"
+#include "debuggerruncontrol.h"
 #include "debuginfo.h"
 #include "disassembler.h"
 #include "targetaddress.h"
@@ -111,13 +112,13 @@ std::string symbolAt(uint32_t address) {
 
 }  // namespace
 
-bool Debugger::stepInto(bool instructionOnly) {
+bool DebuggerRunControl::stepInto(bool instructionOnly) {
     Link* link = connectedLink();
     if (!link) return false;
     uint32_t lo = kNone, hi = kNone;
-    getLineAddressRange(lo, hi, instructionOnly);
+    m_debugger.getLineAddressRange(lo, hi, instructionOnly);
     if (lo >= hi) return singleStep(link);
-    const std::vector<std::string> helpers = helperFunctions();
+    const std::vector<std::string> helpers = m_debugger.helperFunctions();
     uint32_t cur = lo;
     if (currentFamilyNumber() == 1) {
         // The calls of the line that go to a helper function, which run at
@@ -146,7 +147,7 @@ bool Debugger::stepInto(bool instructionOnly) {
                 if (next != calls.end() && next->first <= hi) stop = next->first;
                 ok = rangeStep(link, cur, stop);
             }
-            if (!ok || !readProgramCounter(link, cur) || haltRequested) return false;
+            if (!ok || !readProgramCounter(link, cur) || m_debugger.haltRequested) return false;
             if (!(cur != prev && lo < cur && cur <= hi)) return true;
         }
     }
@@ -159,16 +160,16 @@ bool Debugger::stepInto(bool instructionOnly) {
             ok = runTo(link, cur + static_cast<uint32_t>(length));
         else
             ok = singleStep(link);
-        if (!ok || !readProgramCounter(link, cur) || haltRequested) return false;
+        if (!ok || !readProgramCounter(link, cur) || m_debugger.haltRequested) return false;
         if (cur == prev || cur <= lo || cur > hi) return true;
     }
 }
 
-bool Debugger::stepOver(bool instructionOnly) {
+bool DebuggerRunControl::stepOver(bool instructionOnly) {
     Link* link = connectedLink();
     if (!link) return false;
     uint32_t lo = kNone, hi = kNone;
-    getLineAddressRange(lo, hi, instructionOnly);
+    m_debugger.getLineAddressRange(lo, hi, instructionOnly);
     if (lo == kNone || hi == kNone) {
         postError("Unable to determine step range");
         return false;
@@ -182,7 +183,7 @@ bool Debugger::stepOver(bool instructionOnly) {
         if (pc < lo || pc > hi) return true;
     }
     std::string startFrame;
-    readFramePointer(startFrame);
+    m_debugger.readFramePointer(startFrame);
     // A call's return address reached by a deeper, recursive activation
     // (its frame lower than the one the step began in) is run past again.
     auto runPastCall = [&](uint32_t returnAddress) {
@@ -191,8 +192,8 @@ bool Debugger::stepOver(bool instructionOnly) {
             uint32_t now = 0;
             std::string frame;
             if (!readProgramCounter(link, now)) return false;
-            if (now != returnAddress || !readFramePointer(frame) || !(frame < startFrame)) return true;
-            if (haltRequested) return true;
+            if (now != returnAddress || !m_debugger.readFramePointer(frame) || !(frame < startFrame)) return true;
+            if (m_debugger.haltRequested) return true;
             if (!runTo(link, returnAddress)) return false;
         }
     };
@@ -212,7 +213,7 @@ bool Debugger::stepOver(bool instructionOnly) {
                 else
                     ok = singleStep(link);
             }
-            if (!ok || !readProgramCounter(link, pc) || haltRequested) return false;
+            if (!ok || !readProgramCounter(link, pc) || m_debugger.haltRequested) return false;
             if (!(lo < pc && pc <= hi)) return true;
         }
     }
@@ -223,12 +224,12 @@ bool Debugger::stepOver(bool instructionOnly) {
             ok = runPastCall(prev + static_cast<uint32_t>(length));
         else
             ok = singleStep(link);
-        if (!ok || !readProgramCounter(link, pc) || haltRequested) return false;
+        if (!ok || !readProgramCounter(link, pc) || m_debugger.haltRequested) return false;
         if (pc == prev || pc <= lo || pc > hi) return true;
     }
 }
 
-bool Debugger::stepOut() {
+bool DebuggerRunControl::stepOut() {
     Link* link = connectedLink();
     if (!link) return false;
     uint32_t pc = 0;
@@ -247,7 +248,7 @@ bool Debugger::stepOut() {
     Readers::getLineAddressRange(first, lo, hi);
     if (within(lo) <= pc && pc <= within(hi)) runTo(link, within(hi) + 1);
     std::string startFrame;
-    readFramePointer(startFrame);
+    m_debugger.readFramePointer(startFrame);
     // The return instruction: the last instruction start of the function's
     // last line.
     Readers::getLineAddressRange(last, lo, hi);
@@ -263,9 +264,9 @@ bool Debugger::stepOut() {
         if (!readProgramCounter(link, pc)) return false;
         if (pc != ret) return true;
         std::string frame;
-        readFramePointer(frame);
+        m_debugger.readFramePointer(frame);
         if (frame > startFrame) return singleStep(link);
-        if (haltRequested) return false;
+        if (m_debugger.haltRequested) return false;
         if (!runTo(link, ret)) return false;
     }
 }

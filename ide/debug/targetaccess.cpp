@@ -4,7 +4,6 @@
 // address text goes down to the link as), registers by name, the program
 // counter and the frame pointer as address texts, a register group as one
 // line, the cycle counter and the debug clock, the emulator's trace buffer,
-// breakpoints at typed addresses (and at the address texts a person types),
 // address arithmetic and disassembly.
 //
 // Every operation needs the active target with a connected link (formatAddress
@@ -77,14 +76,6 @@ uint64_t widthMask(int width) {
 // tag when the tag names a space, else the whole address.
 uint32_t valueInSpace(uint32_t debugAddress, int space) {
     return space != -1 ? debugAddress & 0x00FFFFFFu : debugAddress;
-}
-
-// A breakpoint goes to a connected target only once the run may start (a
-// rebuild may be asked for) and the stored breakpoints are in it.
-bool readyForBreakpoints(Debugger& d) {
-    if (!connectedLink() || !d.prepareRun()) return false;
-    if (!d.breakpointsActivated) d.refreshBreakpoints();
-    return true;
 }
 
 }  // namespace
@@ -404,62 +395,6 @@ void DebuggerTargetAccess::readTraceFrames(std::uint8_t* buffer, std::uint16_t& 
 
 void DebuggerTargetAccess::resetTraceBuffer() {
     if (Link* link = connectedLink()) link->clearTrace(false);
-}
-
-// --- breakpoints at addresses ---
-
-bool Debugger::setBreakpointAt(const TargetAddress& at, uint16_t passCount, uint16_t temporary, uint16_t& handle) {
-    handle = 0;
-    if (!readyForBreakpoints(*this)) return false;
-    Link* link = connectedLink();
-    if (!link || !link->setBreakpoint(at, passCount, temporary != 0)) return false;
-    handle = 1;
-    return true;
-}
-
-bool Debugger::setBreakpointAtEx(const TargetAddress& at, uint16_t passCount, int conditionKind, const void* data) {
-    if (!readyForBreakpoints(*this)) return false;
-    Link* link = connectedLink();
-    const int kind = conditionKind == 0 || conditionKind == 1 ? conditionKind : 2;
-    return link && link->setComplexBreakpoint(at, passCount, false, kind, data);
-}
-
-bool Debugger::clearBreakpointAt(const TargetAddress& at) {
-    Link* link = connectedLink();
-    return link && link->clearBreakpoint(at);
-}
-
-// A typed text is read once the target is ready, as the typed forms go.
-bool Debugger::setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary,
-                               uint16_t& handle) {
-    handle = 0;
-    if (!readyForBreakpoints(*this)) return false;
-    Link* link = connectedLink();
-    TargetAddress at;
-    if (!link || !parseTargetAddress(addressText, at) || !link->setBreakpoint(at, passCount, temporary != 0))
-        return false;
-    handle = 1;
-    return true;
-}
-
-bool Debugger::setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
-                                 const void* data) {
-    if (!readyForBreakpoints(*this)) return false;
-    Link* link = connectedLink();
-    TargetAddress at;
-    if (!link || !parseTargetAddress(addressText, at)) return false;
-    const int kind = conditionKind == 0 || conditionKind == 1 ? conditionKind : 2;
-    return link->setComplexBreakpoint(at, passCount, false, kind, data);
-}
-
-bool Debugger::clearBreakpointAt(const std::string& addressText) {
-    Link* link = connectedLink();
-    TargetAddress at;
-    return link && parseTargetAddress(addressText, at) && link->clearBreakpoint(at);
-}
-
-void Debugger::clearAllBreakpoints() {
-    if (Link* link = connectedLink()) link->clearAllBreakpoints(false);
 }
 
 // --- address texts and disassembly ---
