@@ -167,11 +167,13 @@ bool is_local_target(AsmContext& cx, const StatementRecord* statement) {
   return true;
 }
 
-void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target) {
+namespace {
+
+// The long form of the branch whose first bytes are `first` and `second`.
+void encode_long_branch_of(AsmContext& cx, TokenValue& record, uint8_t first, uint8_t second, const ExprRef& target) {
   auto fixed = [&](int byte, int value) {
     add_pack_action(cx, record, 8 * byte, 0, 8 * byte + 7, 0, make_const(value));
   };
-  uint8_t first = bytes.empty() ? 0 : bytes[0];
   switch (first) {
     case 0x10: fixed(0, 0x05); fixed(1, 0xC2); add_address_field(cx, record, target, 2); break;
     case 0x18: fixed(0, 0xC3); add_address_field(cx, record, target, 1); break;
@@ -181,15 +183,42 @@ void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<ui
     case 0x38: fixed(0, 0xDA); add_address_field(cx, record, target, 1); break;
     case 0x05:
       fixed(0, 0x05);
-      fixed(1, bytes.size() > 1 ? bytes[1] : 0xC2);
+      fixed(1, second);
       add_address_field(cx, record, target, 2);
       break;
     default: fixed(0, first); add_address_field(cx, record, target, 1); break;
   }
 }
 
+// Byte `index` (of the first six) of the item's bits as item_bits gives
+// them: only the fields over it are worked out.
+uint8_t item_byte(AsmContext& cx, const StatementRecord& item, int index) {
+  const int low = 8 * index, high = low + 8;
+  uint8_t out = 0;
+  for (const ItemField& f : item.fields) {
+    if (f.first >= high || f.first + f.width <= low) continue;
+    const uint32_t v = uint32_t(value_of(cx, f.value.get()));
+    for (int i = 0; i < f.width; ++i) {
+      const int bit = f.first + f.width - 1 - i;  // value bit i lands here
+      if (bit < low || bit >= high) continue;
+      const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+      if (i < 32 && ((v >> i) & 1)) out |= mask;
+      else out &= uint8_t(~mask);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target) {
+  encode_long_branch_of(cx, record, bytes.empty() ? 0 : bytes[0], bytes.size() > 1 ? bytes[1] : 0xC2, target);
+}
+
 int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* candidate) {
-  std::vector<uint8_t> bytes = item_bits(cx, *statement, nullptr);
+  // The branch's first byte says its long form (a second one, after 05H).
+  const uint8_t first = item_byte(cx, *statement, 0);
+  const uint8_t second = first == 0x05 ? item_byte(cx, *statement, 1) : 0;
   const AsmExpr* target_node = nullptr;
   for (const ItemField& f : statement->fields)
     if ((target_node = first_symbol_in_expression(f.value.get()))) break;
@@ -201,7 +230,7 @@ int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* cand
   cx.statement_fields.clear();
   TokenValue& record = layout_state(cx).branch_record;
   record.pack.clear();
-  encode_long_branch(cx, record, bytes, target);
+  encode_long_branch_of(cx, record, first, second, target);
   apply_pack_actions(cx, record, 0, 0);
   bool saved = cx.reencoding;
   cx.reencoding = true;
