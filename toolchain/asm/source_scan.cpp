@@ -178,35 +178,15 @@ struct StructureScan {
     return p;
   }
 
-  // One line for the facts, from `begin` to its newline: the name it
-  // defines as something other than a label, and the directives that
-  // change the address mode or move the location. Its first three words are
-  // read (a directive stands first, after a label or after a name it
-  // defines), up to a comment. Answers where the scan stopped in the line.
-  const char* note_facts(const char* const begin) {
-    const char c0 = *begin;
-    if (c0 == '\n' || c0 == ';' || c0 == '*' || c0 == '\r') return begin;
-    const bool first_is_name = source_ident(c0);
-    if (!first_is_name) {
-      if (c0 != ' ' && c0 != '\t') {
-        facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
-        return begin;
-      }
-      // Only a line that goes on with a "." after its blanks can set the mode alone.
-      const char* q = begin;
-      while (*q == ' ' || *q == '\t') ++q;
-      if (*q == '.') {
-        if (const int mode = plain_assume(std::string_view(begin, size_t(line_end(q) - begin))); mode >= 0) {
-          facts->modes_assumed |= uint8_t(1u << mode);
-          return q;
-        }
-      }
-    }
-    std::string_view first, second;
-    char after = 0;  // the character after the line's first name
+  // The roles of the line's first three words from `p` on, up to a
+  // comment: a directive stands first, after a label or after a name it
+  // defines. For a line that starts with a name (`named`) also that name,
+  // the character after it and the second word. Answers where the scan
+  // stopped in the line.
+  template <bool named>
+  const char* note_words(const char* p, std::string_view* first, std::string_view* second, char* after) {
     size_t count = 0;
     uint8_t previous = 0;  // the role of the word before
-    const char* p = begin;
     while (count < 3) {
       // Up to the next name's first character, a comment, a quote or the end.
       while (fact_char(p) == kOther) ++p;
@@ -226,11 +206,13 @@ struct StructureScan {
       const char* start = p;
       while (fact_char(p) == kName) ++p;
       std::string_view w(start, size_t(p - start));
-      if (count == 0) {
-        first = w;
-        if (first_is_name) after = *p == '\n' ? 0 : *p;
-      } else if (count == 1) {
-        second = w;
+      if constexpr (named) {
+        if (count == 0) {
+          *first = w;
+          *after = *p == '\n' ? 0 : *p;
+        } else if (count == 1) {
+          *second = w;
+        }
       }
       if (previous & kDefinesNext) {
         if (start[-1] != ' ' && start[-1] != '\t') facts->names_unknown = true;
@@ -242,7 +224,35 @@ struct StructureScan {
       previous = count < 2 ? role : 0;  // a name defined after a directive is its first or second word
       ++count;
     }
-    if (!first_is_name) return p;
+    return p;
+  }
+
+  // One line for the facts, from `begin` to its newline: the name it
+  // defines as something other than a label, and the directives that
+  // change the address mode or move the location. Answers where the scan
+  // stopped in the line.
+  const char* note_facts(const char* const begin) {
+    const char c0 = *begin;
+    if (c0 == '\n' || c0 == ';' || c0 == '*' || c0 == '\r') return begin;
+    if (!source_ident(c0)) {
+      if (c0 != ' ' && c0 != '\t') {
+        facts->names_unknown = true;  // a name made of a macro's parameters, or a form not known here
+        return begin;
+      }
+      // Only a line that goes on with a "." after its blanks can set the mode alone.
+      const char* q = begin;
+      while (*q == ' ' || *q == '\t') ++q;
+      if (*q == '.') {
+        if (const int mode = plain_assume(std::string_view(begin, size_t(line_end(q) - begin))); mode >= 0) {
+          facts->modes_assumed |= uint8_t(1u << mode);
+          return q;
+        }
+      }
+      return note_words<false>(q, nullptr, nullptr, nullptr);
+    }
+    std::string_view first, second;
+    char after = 0;  // the character after the line's first name
+    const char* p = note_words<true>(begin, &first, &second, &after);
     // A name followed by anything but a colon, a blank or the line's end
     // may be made up of a macro's parameters.
     if (after != 0 && after != ':' && after != ' ' && after != '\t' && after != ';' && after != '\r')
