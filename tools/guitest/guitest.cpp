@@ -274,7 +274,19 @@ std::string readLog(const std::string& logPath) {
 }
 
 std::string typeCommand(const std::string& logPath, int x, int y, const std::string& text, int timeoutMs) {
-    const std::size_t before = readLog(logPath).size();
+    // An earlier command's answer may still be on its way on a loaded
+    // machine; what it adds must not be taken for this one's, so the
+    // command goes once the log has stopped growing.
+    std::size_t before = readLog(logPath).size();
+    waitFor(
+        [&] {
+            settle(250);
+            const std::size_t now = readLog(logPath).size();
+            const bool still = now == before;
+            before = now;
+            return still;
+        },
+        10000);
     clickAt(x, y);
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "30", text});

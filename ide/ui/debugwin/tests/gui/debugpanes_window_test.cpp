@@ -399,7 +399,7 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     };
     // The program counter as "E REG PC" prints it ("&PC*0001F3").
     auto pc = [&] {
-        return guitest::commandValue(command("E REG PC", 4000));
+        return guitest::commandValue(command("E REG PC", 30000));
     };
     command("LOG \"" + log.string() + "\"", 1000);
     command("LOG BANNER OFF", 1000);
@@ -450,7 +450,7 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
         stoppedInMain = cellsOf(guitest::saveScreenshot("debugpanes-ide-01-stopped-in-main"));
         return stoppedInMain.dark + stoppedInMain.red > 30;
     }, 20000)) << "the Locals show no values";
-    const std::string sumBefore = guitest::commandValue(command("? sum", 4000));
+    const std::string sumBefore = guitest::commandValue(command("? sum", 30000));
     // The panes share the bottom row, UART output, Symbols, Special
     // Function Registers and Locals from the left: a click into each gives
     // it the focus, F10 then steps all the same; so it does from the UART
@@ -481,7 +481,7 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     // The steps ran main's loop on: sum holds a new value, which the Locals
     // window shows (its cells changed) marked red, main's address, the
     // same, in black.
-    const std::string sumAfter = guitest::commandValue(command("? sum", 4000));
+    const std::string sumAfter = guitest::commandValue(command("? sum", 30000));
     EXPECT_NE(sumAfter, sumBefore) << logText();
     Cells afterSteps;
     EXPECT_TRUE(guitest::waitFor([&] {
@@ -496,7 +496,7 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     // command box is back in the second row.
     guitest::sendKeys(window, {"shift+F5"});
     boxY = 84;
-    EXPECT_TRUE(guitest::waitFor([&] { return command("PRINT \"ended\"", 3000).find("ended") != std::string::npos; },
+    EXPECT_TRUE(guitest::waitFor([&] { return command("PRINT \"ended\"", 30000).find("ended") != std::string::npos; },
                                  60000))
         << logText();
     guitest::sendKeys(window, {"alt+f"});

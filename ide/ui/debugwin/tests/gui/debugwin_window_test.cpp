@@ -82,7 +82,7 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         // The panes hold what their presenters hold before the picture.
         EXPECT_TRUE(guitest::waitFor([&] {
             return !registers->edit().text().empty() && text->GetValue().utf8_string() == registers->edit().text();
-        }, 5000));
+        }, 20000));
         guitest::saveScreenshot("debugwin-01-before-step");
 
         // A stop: PC, A and one memory unit changed, the clock counted.
@@ -93,7 +93,7 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         EXPECT_TRUE(guitest::waitFor([&] {
             return text->GetValue().Find("PC=000124") != wxNOT_FOUND &&
                    textOf(memory)->GetValue().Find("D#000010") != wxNOT_FOUND;
-        }, 5000)) << text->GetValue().utf8_string();
+        }, 20000)) << text->GetValue().utf8_string();
         guitest::saveScreenshot("debugwin-02-after-step");
         EXPECT_EQ(text->GetValue().utf8_string(), registers->edit().text());
         std::size_t pcIndex = 0;
@@ -107,11 +107,11 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         // 5B typed over A in its pane, then Enter: the register is written.
         text->SetFocus();
         text->SetSelection(registers->valueRanges()[0].first, registers->valueRanges()[0].first);
-        ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 5000));
+        ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 20000));
         wxUIActionSimulator sim;
         sim.Text("5B");
         sim.Char(WXK_RETURN);
-        EXPECT_TRUE(guitest::waitFor([&] { return target.writtenRegisters["A"] == "5B"; }, 5000));
+        EXPECT_TRUE(guitest::waitFor([&] { return target.writtenRegisters["A"] == "5B"; }, 20000));
         EXPECT_EQ(target.writtenRegisters["A"], "5B");
         guitest::saveScreenshot("debugwin-03-register-typed");
         // The windows go before their presenters.
@@ -154,7 +154,7 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
         ASSERT_TRUE(guitest::waitFor([&] {
             guitest::settle(50);
             return text->GetValue().Find("345") != wxNOT_FOUND;
-        }, 5000)) << text->GetValue().utf8_string();
+        }, 20000)) << text->GetValue().utf8_string();
         // The screen place of a character of the count.
         const auto digitAt = [&](int offset) {
             const long at = text->GetValue().Find("=") + 1 + offset;
@@ -168,7 +168,7 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
             return guitest::waitFor([&] {
                 guitest::settle(50);
                 return target.clock == expected;
-            }, 5000);
+            }, 20000);
         };
         text->SetFocus();
         // A click places the caret only: 7 typed over the second digit.
@@ -178,7 +178,7 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
         guitest::waitFor([&] {
             guitest::settle(50);
             return text->GetValue().Find("375") != wxNOT_FOUND;
-        }, 5000);
+        }, 20000);
         // The count selected with a double click, then 0: the counter restarts.
         const wxPoint middle = digitAt(1);
         clickAt(middle.x, middle.y, 2);
@@ -228,7 +228,7 @@ TEST(DebugWindowsWindowTest, PAndF1InAFieldOpenThePrintDialog) {
             // The keyboard back to the frame once the dialog has gone.
             guitest::xdotool({"windowfocus", "--sync", window});
             text->SetFocus();
-            ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 5000));
+            ASSERT_TRUE(guitest::waitFor([&] { return wxWindow::FindFocus() == text; }, 20000));
             std::atomic<bool> shown{false}, closed{false};
             // The dialog is modal: a thread of the test sees it and closes it.
             std::thread closer([&] {
@@ -288,7 +288,7 @@ protected:
         return guitest::typeCommand(log.string(), left + 200, top + boxY, text, timeoutMs);
     }
     static std::string valueOf(const std::string& text) { return guitest::commandValue(text); }
-    std::string value(const std::string& expression) { return valueOf(command(expression, 4000)); }
+    std::string value(const std::string& expression) { return valueOf(command(expression, 30000)); }
     std::string pc() { return value("E REG PC"); }
     // The target stopped in main: sum, a local of main, has a value.
     bool inMain() { return !value("? sum").empty(); }
@@ -445,7 +445,7 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         // The count read back is the restarted one: the target stands still.
         std::string shown, count;
         guitest::waitFor([&] {
-            shown = command("SHOW CYCLES", 5000);
+            shown = command("SHOW CYCLES", 30000);
             std::smatch cycles;
             count = std::regex_search(shown, cycles, std::regex("cycles=([0-9]+)\n")) ? cycles[1].str() : "no count";
             return count == "0";
@@ -462,7 +462,7 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         guitest::sendKeys(window, {"shift+F5"});
         boxY = 84;
         EXPECT_TRUE(guitest::waitFor(
-            [&] { return command("PRINT \"ended\"", 3000).find("ended") != std::string::npos; }, 60000))
+            [&] { return command("PRINT \"ended\"", 30000).find("ended") != std::string::npos; }, 60000))
             << logText();
         EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
     }

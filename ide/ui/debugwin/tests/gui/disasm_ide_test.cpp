@@ -88,7 +88,7 @@ protected:
         return guitest::typeCommand(log.string(), left + 200, top + commandRow, text, timeoutMs);
     }
     // The value a command's output gives a name ("&PC*000218").
-    std::string value(const std::string& expression) { return guitest::commandValue(command(expression, 4000)); }
+    std::string value(const std::string& expression) { return guitest::commandValue(command(expression, 30000)); }
     std::string pc() { return value("E REG PC"); }
     // The first of the rows where a printed text comes back in the log.
     bool findCommandRow(std::initializer_list<int> rows) {
@@ -361,7 +361,7 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     EXPECT_EQ(margin(disabled, 255, 0, 0), 0);
     EXPECT_GT(margin(disabled, 255, 255, 255), margin(enabled, 255, 255, 255) + 20);
     // The debugger holds both disabled, as the marks say.
-    const std::string breakpoints = command("LIST BP", 4000);
+    const std::string breakpoints = command("LIST BP", 30000);
     int held = 0;
     for (std::size_t at = breakpoints.find("Disabled"); at != std::string::npos; at = breakpoints.find("Disabled", at + 1))
         ++held;
