@@ -469,9 +469,9 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
   // Nothing in the window aligns, so everything after the jump moves by
   // its growth: the records that have a location, and the labels.
   uint32_t g = uint32_t(growth);
-  constexpr uint64_t kLocated = uint64_t{1} << STMT_ITEM | uint64_t{1} << STMT_DATA | uint64_t{1} << STMT_COMPUTED_BLOCK |
-                                uint64_t{1} << STMT_LOCATION | uint64_t{1} << STMT_SEGMENT_SWITCH |
-                                uint64_t{1} << STMT_EQUATE;
+  constexpr uint64_t kLocated = uint64_t{1} << STMT_ITEM | uint64_t{1} << STMT_DATA |
+                                uint64_t{1} << STMT_COMPUTED_BLOCK | uint64_t{1} << STMT_LOCATION |
+                                uint64_t{1} << STMT_SEGMENT_SWITCH | uint64_t{1} << STMT_EQUATE;
   for (size_t k = i + 1; k < recs.size(); ++k) {
     StatementRecord* q = recs[k];
     const unsigned kind = unsigned(q->kind);
