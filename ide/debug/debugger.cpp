@@ -4,8 +4,10 @@
 
 #include "configuration.h"
 #include "debuggerbreakpoints.h"
+#include "debuggerloading.h"
 #include "debuggerparts.h"
 #include "debuggerruncontrol.h"
+#include "debuggersession.h"
 #include "debuggertargetaccess.h"
 #include "debuginfo.h"
 #include "guilistener.h"
@@ -86,7 +88,9 @@ bool Debugger::exists() {
 Debugger::Debugger()
     : m_targetAccess(std::make_unique<DebuggerTargetAccess>(*this)),
       m_breakpoints(std::make_unique<DebuggerBreakpoints>(*this)),
-      m_runControl(std::make_unique<DebuggerRunControl>(*this)) {
+      m_runControl(std::make_unique<DebuggerRunControl>(*this)),
+      m_session(std::make_unique<DebuggerSession>(*this)),
+      m_loading(std::make_unique<DebuggerLoading>(*this)) {
     velmora::target::setDisassemblerSource(this);
     setTraceDebugger(this);
     // The session's executable name and loaded flag live in Readers, which
@@ -99,15 +103,7 @@ Debugger::~Debugger() {
     endSession();
     tearingDown() = true;
     stopStepWorker();
-    if (m_stateListener) {
-        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
-        states->removeListener(m_stateListener.get());
-        XuSingleton<XStateRegistry>::release();
-        m_stateListener.reset();
-    }
-    if (m_uartListener) velmora::target::removeUartListener(m_uartListener.get());
-    m_debuggingGuard.reset();
-    m_uartListener.reset();
+    m_session->removeListeners();
     // Only its own installation is taken back.
     if (&traceDebugger() == static_cast<ITraceDebugger*>(this)) setTraceDebugger(nullptr);
     velmora::target::setDisassemblerSource(nullptr);
@@ -122,20 +118,6 @@ std::atomic<bool>& Debugger::tearingDown() {
 
 bool Debugger::postToUi(uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
     return broadcastPostMessage(message, wparam, lparam);
-}
-
-void Debugger::addTearDownHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(m_hookMutex);
-    if (hook) m_tearDownHooks.push_back(std::move(hook));
-}
-
-void Debugger::runTearDownHooks() {
-    std::vector<std::function<void()>> hooks;
-    {
-        std::lock_guard<std::mutex> lock(m_hookMutex);
-        hooks = m_tearDownHooks;
-    }
-    for (auto& hook : hooks) hook();
 }
 
 bool Debugger::setupBasicTypeSizes() {

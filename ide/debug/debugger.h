@@ -10,12 +10,18 @@
 // registers (XtIDisassemblerSource) and the trace library's way to the
 // debugger (ITraceDebugger); it installs itself as both while it lives.
 //
-// Its members are grouped by what they do, each group in a source file of
-// its own: address and value texts, typed target access (registers, the
-// program counter and frame pointer, register groups, clock, trace buffer,
-// breakpoints at addresses, address arithmetic, disassembly); the session,
-// run control and stepping, loading and rebuild checks, breakpoints and the
-// call stack add theirs.
+// Each concern is a class of its own that the object owns, in a header of
+// its own: typed target access (DebuggerTargetAccess: address and value
+// texts, registers, clock, trace buffer, address arithmetic, disassembly),
+// the breakpoints in the target (DebuggerBreakpoints), run control with the
+// steps and the stop location (DebuggerRunControl), the session
+// (DebuggerSession) and the loading of the executable with the checks
+// before a run (DebuggerLoading). The members here hand each operation to
+// its part, so callers name the debugger alone; the session flags, the run
+// state and the session and state mutexes are the debugger's, shared by the
+// parts. The emulator, the debug tool, expressions and the basic type sizes
+// are the object's own (emulator.cpp, toolinfo.cpp, expressiontext.cpp,
+// debugger.cpp), the memory files are memoryfiles.cpp's.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -33,12 +39,11 @@
 class XtTarget;
 class XDebugTool;
 class XCpu;
-class XStateGuard;
-class DebuggerStateListener;
-class DebuggerUartListener;
 class DebuggerTargetAccess;
 class DebuggerBreakpoints;
 class DebuggerRunControl;
+class DebuggerSession;
+class DebuggerLoading;
 
 // The current target and debug tool of their registries, or null; each
 // holds a reference on the core configuration for the look-up only.
@@ -73,6 +78,8 @@ public:
     DebuggerTargetAccess& targetAccess() { return *m_targetAccess; }
     DebuggerBreakpoints& breakpoints() { return *m_breakpoints; }
     DebuggerRunControl& runControl() { return *m_runControl; }
+    DebuggerSession& session() { return *m_session; }
+    DebuggerLoading& loading() { return *m_loading; }
 
     // --- target access (DebuggerTargetAccess) ---
     // --- address texts ---
@@ -161,9 +168,7 @@ public:
     std::string stopPcText() const;
     std::string stopFramePointerText() const;
 
-    // --- before a run ---
-    // False when the run must not start (a rebuild was refused or restarted
-    // the session).
+    // --- before a run (DebuggerLoading) ---
     bool prepareRun();
     // (DebuggerBreakpoints)
     void refreshBreakpoints();
@@ -181,22 +186,15 @@ public:
     // Modes of startSession: connect and prepare the target only, or also
     // download the executable.
     enum SessionMode : int { kConnectOnly = 0, kDownload = 3 };
-    // True when a session is active afterwards (also when one already was).
+    // The operations (DebuggerSession):
     bool startSession(int mode);
-    // Ends the active session; harmless when none is active.
     void endSession();
-    // The configuration checks of a session start.
     bool validateSessionSetup();
     bool initUserInterface();
     void notifySessionEnded();
-    // Releases everything a session built.
     void tearDownSession();
-    // Clears the session flags (not haltRequested nor siliconWarningShown).
     void resetState();
-    // The run-time helper functions of "helpers.ini" that source steps run
-    // over (loaded at each session start).
     std::vector<std::string> helperFunctions() const;
-    // The connected tool's versions, filled by the firmware check.
     std::string toolHardwareVersion() const;
     std::string toolFirmwareVersion() const;
 
@@ -234,18 +232,14 @@ public:
     bool stepOver(bool instructionOnly);
     bool stepOut();
 
-    // --- loading ---
-    // An empty name: the debug information's load file; format 0 is 3.
+    // --- loading (DebuggerLoading) ---
     bool loadExecutable(const std::string& fileName, int format, bool showStopLocationAfter);
     bool verifyExecutable(const std::string& fileName, int format);
     bool resetToMain();
     bool isExecutableOutOfDate(const std::string& fileName);
 
-    // --- rebuild checks ---
-    // 2 current, 1 missing, 0 out of date and accepted, -1 cancelled,
-    // -2 no main window.
+    // --- rebuild checks (DebuggerLoading) ---
     int checkExecutableCurrent();
-    // 2 nothing modified, 3 rebuild declined, 4 rebuilt, -2 no main window.
     int checkModifiedFiles();
     bool rebuildProject(bool rebuildEverything);
     bool checkSiliconRevision();
@@ -255,6 +249,7 @@ public:
     // tool's hardware text.
     void describeDebugTool(const std::string& firmwareText, std::string& hardwareText, std::string& text);
     bool saveDisassembly(uint32_t start, uint32_t end, const std::string& fileName, bool withAddressAndBytes);
+    // (DebuggerSession, which keeps the versions)
     std::string checkToolFirmware();
     void sendUartInput(int uart, const char* text, int length);
     bool calculateCrc(uint32_t& crc, uint32_t start, uint32_t length);
@@ -297,9 +292,7 @@ public:
     // Shows the stop location (DebuggerRunControl).
     bool showStopLocation(bool readTarget, bool post);
 
-    // --- tear-down ---
-    // Work that the end of a session runs, in the order added (the
-    // evaluator frees its record of unknown registers there).
+    // --- tear-down (DebuggerSession) ---
     void addTearDownHook(std::function<void()> hook);
     void runTearDownHooks();
 
@@ -334,27 +327,9 @@ public:
 private:
     Debugger();
 
-    // The parts share the session's state mutex and the flags below.
-    friend class DebuggerBreakpoints;
-    friend class DebuggerRunControl;
-    std::unique_ptr<DebuggerTargetAccess> m_targetAccess;
-    std::unique_ptr<DebuggerBreakpoints> m_breakpoints;
-    std::unique_ptr<DebuggerRunControl> m_runControl;
+    // Run control's, for the session's start and end.
     void setStopLocation(uint32_t address, const std::string& pcText, const std::string& framePointerText);
-    void openSession(int mode);
     void stopStepWorker();
-    void loadHelperFunctions();
-
-    // Defined in debuggerparts.h.
-    std::unique_ptr<DebuggerStateListener> m_stateListener;
-    std::unique_ptr<DebuggerUartListener> m_uartListener;
-    std::unique_ptr<XStateGuard> m_debuggingGuard;
-    int64_t m_executableWriteTime = 0;
-
-    mutable std::mutex m_textMutex;
-    std::vector<std::string> m_helperFunctions;
-    std::string m_toolHardwareVersion;
-    std::string m_toolFirmwareVersion;
 
     // Both re-entrant for the holding thread; m_sessionMutex first when
     // both are taken. The session mutex serialises the start, the steps of
@@ -363,8 +338,17 @@ private:
     std::recursive_mutex m_sessionMutex;
     std::recursive_mutex m_stateMutex;
 
-    std::mutex m_hookMutex;
-    std::vector<std::function<void()>> m_tearDownHooks;
+    // The parts, each of one concern. They share the session flags above
+    // and the two mutexes.
+    friend class DebuggerBreakpoints;
+    friend class DebuggerRunControl;
+    friend class DebuggerSession;
+    friend class DebuggerLoading;
+    std::unique_ptr<DebuggerTargetAccess> m_targetAccess;
+    std::unique_ptr<DebuggerBreakpoints> m_breakpoints;
+    std::unique_ptr<DebuggerRunControl> m_runControl;
+    std::unique_ptr<DebuggerSession> m_session;
+    std::unique_ptr<DebuggerLoading> m_loading;
 };
 
 // The CPU of the current family group, or null.

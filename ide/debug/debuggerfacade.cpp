@@ -2,7 +2,9 @@
 // concern.
 #include "debugger.h"
 #include "debuggerbreakpoints.h"
+#include "debuggerloading.h"
 #include "debuggerruncontrol.h"
+#include "debuggersession.h"
 #include "debuggertargetaccess.h"
 
 using velmora::target::TargetAddress;
@@ -209,3 +211,35 @@ void Debugger::setStopLocation(uint32_t address, const std::string& pcText, cons
     m_runControl->setStopLocation(address, pcText, framePointerText);
 }
 bool Debugger::showStopLocation(bool readTarget, bool post) { return m_runControl->showStopLocation(readTarget, post); }
+
+// --- session ---
+
+bool Debugger::startSession(int mode) { return m_session->startSession(mode); }
+void Debugger::endSession() { m_session->endSession(); }
+bool Debugger::validateSessionSetup() { return m_session->validateSessionSetup(); }
+bool Debugger::initUserInterface() { return m_session->initUserInterface(); }
+void Debugger::notifySessionEnded() { m_session->notifySessionEnded(); }
+void Debugger::tearDownSession() { m_session->tearDownSession(); }
+void Debugger::resetState() { m_session->resetState(); }
+std::vector<std::string> Debugger::helperFunctions() const { return m_session->helperFunctions(); }
+std::string Debugger::toolHardwareVersion() const { return m_session->toolHardwareVersion(); }
+std::string Debugger::toolFirmwareVersion() const { return m_session->toolFirmwareVersion(); }
+std::string Debugger::checkToolFirmware() { return m_session->checkToolFirmware(); }
+void Debugger::addTearDownHook(std::function<void()> hook) { m_session->addTearDownHook(std::move(hook)); }
+void Debugger::runTearDownHooks() { m_session->runTearDownHooks(); }
+
+// --- loading and the checks before a run ---
+
+bool Debugger::loadExecutable(const std::string& fileName, int format, bool showStopLocationAfter) {
+    return m_loading->loadExecutable(fileName, format, showStopLocationAfter);
+}
+bool Debugger::verifyExecutable(const std::string& fileName, int format) {
+    return m_loading->verifyExecutable(fileName, format);
+}
+bool Debugger::resetToMain() { return m_loading->resetToMain(); }
+bool Debugger::isExecutableOutOfDate(const std::string& fileName) { return m_loading->isExecutableOutOfDate(fileName); }
+bool Debugger::prepareRun() { return m_loading->prepareRun(); }
+int Debugger::checkExecutableCurrent() { return m_loading->checkExecutableCurrent(); }
+int Debugger::checkModifiedFiles() { return m_loading->checkModifiedFiles(); }
+bool Debugger::rebuildProject(bool rebuildEverything) { return m_loading->rebuildProject(rebuildEverything); }
+bool Debugger::checkSiliconRevision() { return m_loading->checkSiliconRevision(); }

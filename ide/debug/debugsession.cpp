@@ -1,8 +1,8 @@
-// The debug session: its start with every check in order, the session body
-// that connects, downloads, loads debug information, resets and sets up the
-// emulator, its end and its tear-down; the listener on the application
-// state registry and the one that copies simulated UART output into the
-// session log.
+// The debug session (DebuggerSession): its start with every check in order,
+// the session body that connects, downloads, loads debug information, resets
+// and sets up the emulator, its end and its tear-down; the listener on the
+// application state registry and the one that copies simulated UART output
+// into the session log; the tool's versions and the tear-down work.
 //
 // The start, the body's steps and the end are serialised by the session
 // mutex; the start releases it before the body, which takes it again for
@@ -12,7 +12,9 @@
 
 #include "breakpointmanager.h"
 #include "configuration.h"
+#include "debuggerloading.h"
 #include "debuggerparts.h"
+#include "debuggersession.h"
 #include "debuginfo.h"
 #include "disassembler.h"
 #include "guilistener.h"
@@ -95,12 +97,30 @@ void DebuggerUartListener::onUartData(int uart, const char* data, int length) {
     writeSessionLog(XuString::format("UART%d: [", uart) + std::string(data, static_cast<std::size_t>(length)) + "]");
 }
 
+// --- the part ---
+
+DebuggerSession::DebuggerSession(Debugger& debugger) : m_debugger(debugger) {}
+
+DebuggerSession::~DebuggerSession() = default;
+
+void DebuggerSession::removeListeners() {
+    if (m_stateListener) {
+        XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+        states->removeListener(m_stateListener.get());
+        XuSingleton<XStateRegistry>::release();
+        m_stateListener.reset();
+    }
+    if (m_uartListener) velmora::target::removeUartListener(m_uartListener.get());
+    m_debuggingGuard.reset();
+    m_uartListener.reset();
+}
+
 // --- start ---
 
-bool Debugger::startSession(int mode) {
-    if (sessionActive) return true;
+bool DebuggerSession::startSession(int mode) {
+    if (m_debugger.sessionActive) return true;
     if (!m_stateListener) {
-        m_stateListener = std::make_unique<DebuggerStateListener>(*this);
+        m_stateListener = std::make_unique<DebuggerStateListener>(m_debugger);
         XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
         states->addListener(m_stateListener.get());
         XuSingleton<XStateRegistry>::release();
@@ -117,7 +137,7 @@ bool Debugger::startSession(int mode) {
                   "Please select a debug tool and restart the debugger \r\n");
         return false;
     }
-    std::unique_lock<std::recursive_mutex> session(m_sessionMutex);
+    std::unique_lock<std::recursive_mutex> session(m_debugger.m_sessionMutex);
     Project* project = activeProject();
     if (!project) return false;
     if (!project->isCpuSupported(std::string())) {
@@ -143,7 +163,7 @@ bool Debugger::startSession(int mode) {
                  2);
     }
 
-    sessionStarting = true;
+    m_debugger.sessionStarting = true;
     std::unique_ptr<XStateGuard> debugging;
     {
         XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
@@ -174,8 +194,8 @@ bool Debugger::startSession(int mode) {
         post("Debugger", "Unable to initialize target interface", 3);
         return false;
     }
-    sessionActive = true;
-    sessionStarting = false;
+    m_debugger.sessionActive = true;
+    m_debugger.sessionStarting = false;
     loadHelperFunctions();
 
     debugging.reset();
@@ -184,7 +204,7 @@ bool Debugger::startSession(int mode) {
     return true;
 }
 
-void Debugger::loadHelperFunctions() {
+void DebuggerSession::loadHelperFunctions() {
     std::vector<std::string> helpers;
     XuIniFile ini(XCoreConfig::getDirectory(XCONFIG_DIRECTORY) + "helpers.ini");
     std::vector<std::string> keys;
@@ -198,22 +218,40 @@ void Debugger::loadHelperFunctions() {
     m_helperFunctions = std::move(helpers);
 }
 
-std::vector<std::string> Debugger::helperFunctions() const {
+std::vector<std::string> DebuggerSession::helperFunctions() const {
     std::lock_guard<std::mutex> lock(m_textMutex);
     return m_helperFunctions;
 }
 
-std::string Debugger::toolHardwareVersion() const {
+std::string DebuggerSession::toolHardwareVersion() const {
     std::lock_guard<std::mutex> lock(m_textMutex);
     return m_toolHardwareVersion;
 }
 
-std::string Debugger::toolFirmwareVersion() const {
+std::string DebuggerSession::toolFirmwareVersion() const {
     std::lock_guard<std::mutex> lock(m_textMutex);
     return m_toolFirmwareVersion;
 }
 
-bool Debugger::validateSessionSetup() {
+std::string DebuggerSession::checkToolFirmware() {
+    XtTarget* target = getActiveTarget();
+    if (Link* link = linkOf(target)) {
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
+        std::string hardware, firmware;
+        {
+            std::lock_guard<std::mutex> texts(m_textMutex);
+            hardware = m_toolHardwareVersion;
+            firmware = m_toolFirmwareVersion;
+        }
+        link->checkFirmwareVersion(hardware, firmware);
+        std::lock_guard<std::mutex> texts(m_textMutex);
+        m_toolHardwareVersion = hardware;
+        m_toolFirmwareVersion = firmware;
+    }
+    return toolFirmwareVersion();
+}
+
+bool DebuggerSession::validateSessionSetup() {
     Project* project = activeProject();
     if (!project) {
         post(XOutputBroker::NOTICE, "Unable to start debugger - there is no open project", 3);
@@ -237,7 +275,7 @@ bool Debugger::validateSessionSetup() {
         post(XOutputBroker::NOTICE, "Unable to start debugger - cannot find current debug tool", 3);
         return false;
     }
-    if (!setupBasicTypeSizes()) return false;
+    if (!m_debugger.setupBasicTypeSizes()) return false;
     if (!broadcastIsMainWindowAvailable()) {
         post(XOutputBroker::NOTICE, "Unable to start debugger - cannot access main window", 3);
         return false;
@@ -317,23 +355,23 @@ bool Debugger::validateSessionSetup() {
     return true;
 }
 
-bool Debugger::initUserInterface() {
+bool DebuggerSession::initUserInterface() {
     if (!broadcastIsMainWindowAvailable()) {
         post(XOutputBroker::NOTICE, "Unable to initialize user interface for debugging - cannot access main window",
              3);
         return false;
     }
-    postRunStateText();
+    m_debugger.postRunStateText();
     broadcastSessionChanged(true);
     return true;
 }
 
 // --- the session body ---
 
-void Debugger::openSession(int mode) {
+void DebuggerSession::openSession(int mode) {
     {
-        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
-        openingSession = true;
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_stateMutex);
+        m_debugger.openingSession = true;
     }
     if (Project* project = activeProject())
         post("Debugger",
@@ -341,7 +379,7 @@ void Debugger::openSession(int mode) {
                  ", configuration:" + project->getActiveConfigurationName() + "]...",
              1);
     bool download = false, resetTarget = false, breakpoints = false, loadInformation = false;
-    if (mode == kDownload) {
+    if (mode == Debugger::kDownload) {
         download = resetTarget = breakpoints = true;
     } else {
         Settings settings;
@@ -349,24 +387,24 @@ void Debugger::openSession(int mode) {
         breakpoints = settings.options->activateBpsOnConnect;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
         std::string firmware = toolFirmwareVersion(), hardware = toolHardwareVersion(), text;
-        describeDebugTool(firmware, hardware, text);
+        m_debugger.describeDebugTool(firmware, hardware, text);
         if (!text.empty()) post("Debugger", text, 1);
     }
-    if (!checkSiliconRevision()) {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+    if (!m_debugger.checkSiliconRevision()) {
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
         endSession();
     }
-    auto going = [&] { return sessionActive && !tearingDown(); };
+    auto going = [&] { return m_debugger.sessionActive && !Debugger::tearingDown(); };
     bool resetFailed = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
         if (download && going()) {
             Readers* readers = Readers::acquire();
             const std::string name = readers->getLoadFileName();
             Readers::release();
-            if (!loadExecutable(name, 3, false)) {
+            if (!m_debugger.loadExecutable(name, 3, false)) {
                 endSession();
             } else {
                 IeeeAbsFile image(name);
@@ -389,7 +427,7 @@ void Debugger::openSession(int mode) {
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
         if (loadInformation && !download && going()) {
             Readers* readers = Readers::acquire();
             const bool loaded = readers->loadDebugInformation();
@@ -398,35 +436,35 @@ void Debugger::openSession(int mode) {
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
         if (resetTarget && going()) {
             Link* link = linkOf(getActiveTarget());
-            if (link && link->reset(mode == kDownload ? 2 : 1)) {
-                configureEmulator();
+            if (link && link->reset(mode == Debugger::kDownload ? 2 : 1)) {
+                m_debugger.configureEmulator();
             } else {
-                std::lock_guard<std::recursive_mutex> flags(m_stateMutex);
-                openingSession = false;
+                std::lock_guard<std::recursive_mutex> flags(m_debugger.m_stateMutex);
+                m_debugger.openingSession = false;
                 resetFailed = true;
             }
         }
     }
     if (resetFailed) return;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-        if (breakpoints && going()) refreshBreakpoints();
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
+        if (breakpoints && going()) m_debugger.refreshBreakpoints();
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
         if (going()) {
             Readers* readers = Readers::acquire();
             const bool loaded = readers->isLoaded();
             Readers::release();
-            if (loaded) notifyRunControl(true);
+            if (loaded) m_debugger.notifyRunControl(true);
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
-        openingSession = false;
+        std::lock_guard<std::recursive_mutex> lock(m_debugger.m_stateMutex);
+        m_debugger.openingSession = false;
     }
     XDebugTool* tool = getActiveDebugTool();
     const bool simulator = tool && tool->isSimulator(false);
@@ -435,46 +473,46 @@ void Debugger::openSession(int mode) {
         if (!m_uartListener) m_uartListener = std::make_unique<DebuggerUartListener>();
         velmora::target::addUartListener(m_uartListener.get());
     }
-    if (mode == kConnectOnly) showStopLocation(true, true);
+    if (mode == Debugger::kConnectOnly) m_debugger.showStopLocation(true, true);
 }
 
 // --- end and tear-down ---
 
-void Debugger::endSession() {
-    std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-    tearingDown() = true;
-    if (sessionActive && broadcastIsMainWindowAvailable()) {
+void DebuggerSession::endSession() {
+    std::lock_guard<std::recursive_mutex> lock(m_debugger.m_sessionMutex);
+    Debugger::tearingDown() = true;
+    if (m_debugger.sessionActive && broadcastIsMainWindowAvailable()) {
         XtTarget* target = getActiveTarget();
         Link* link = linkOf(target);
         if (link) {
-            if (isTargetRunning()) link->stop();
-            stopStepWorker();
+            if (m_debugger.isTargetRunning()) link->stop();
+            m_debugger.stopStepWorker();
             link->disconnect();
         }
         notifySessionEnded();
     }
     tearDownSession();
     m_debuggingGuard.reset();
-    sessionActive = false;
-    tearingDown() = false;
+    m_debugger.sessionActive = false;
+    Debugger::tearingDown() = false;
 }
 
-void Debugger::notifySessionEnded() {
+void DebuggerSession::notifySessionEnded() {
     broadcastSessionChanged(false);
-    notifyRunControl(false);
+    m_debugger.notifyRunControl(false);
 }
 
-void Debugger::tearDownSession() {
+void DebuggerSession::tearDownSession() {
     m_debuggingGuard.reset();
     runTearDownHooks();
     if (!broadcastIsShuttingDown()) {
         BreakpointManager* breakpoints = BreakpointManager::acquire();
         breakpoints->deactivateAll();
         BreakpointManager::release();
-        showStopLocation(true, true);
+        m_debugger.showStopLocation(true, true);
     }
     if (m_uartListener && getActiveTarget()) velmora::target::removeUartListener(m_uartListener.get());
-    setStopLocation(0xFFFFFFFFu, std::string(), std::string());
+    m_debugger.setStopLocation(0xFFFFFFFFu, std::string(), std::string());
     freeDebugInformation();
     {
         Readers* readers = Readers::acquire();
@@ -483,22 +521,36 @@ void Debugger::tearDownSession() {
     }
     velmora::target::unloadDisassembler();
     if (broadcastIsIceSupported()) broadcastStatusText(std::string(), true);
-    stopStepWorker();
+    m_debugger.stopStepWorker();
     resetState();
     std::lock_guard<std::mutex> lock(m_textMutex);
     m_helperFunctions.clear();
 }
 
-void Debugger::resetState() {
-    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
-    runState = STOP;
-    sessionStarting = false;
-    sessionActive = false;
-    breakpointsActivated = false;
-    modifiedFilesAccepted = false;
-    openingSession = false;
-    showingStopLocation = false;
-    staleExecutableAccepted = false;
-    tearingDown() = false;
-    m_executableWriteTime = 0;
+void DebuggerSession::resetState() {
+    std::lock_guard<std::recursive_mutex> lock(m_debugger.m_stateMutex);
+    m_debugger.runState = Debugger::STOP;
+    m_debugger.sessionStarting = false;
+    m_debugger.sessionActive = false;
+    m_debugger.breakpointsActivated = false;
+    m_debugger.modifiedFilesAccepted = false;
+    m_debugger.openingSession = false;
+    m_debugger.showingStopLocation = false;
+    m_debugger.staleExecutableAccepted = false;
+    Debugger::tearingDown() = false;
+    m_debugger.loading().forgetExecutableWriteTime();
+}
+
+void DebuggerSession::addTearDownHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(m_hookMutex);
+    if (hook) m_tearDownHooks.push_back(std::move(hook));
+}
+
+void DebuggerSession::runTearDownHooks() {
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        hooks = m_tearDownHooks;
+    }
+    for (auto& hook : hooks) hook();
 }

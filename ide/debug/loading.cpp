@@ -1,8 +1,8 @@
-// Loading, verifying and reset to main: the built executable put into the
-// target (after the question whether an out-of-date one should be rebuilt
-// first), compared with target memory on request, and the target brought
-// from reset to the program's _main with a temporary breakpoint; and the
-// test whether the executable is out of date.
+// Loading, verifying and reset to main (DebuggerLoading): the built
+// executable put into the target (after the question whether an out-of-date
+// one should be rebuilt first), compared with target memory on request, and
+// the target brought from reset to the program's _main with a temporary
+// breakpoint; and the test whether the executable is out of date.
 //
 // Messages that would be dialogs become "Debugger" lines while command
 // scripts run.
@@ -13,6 +13,7 @@
 
 #include "breakpointmanager.h"
 #include "debugger.h"
+#include "debuggerloading.h"
 #include "debuginfo.h"
 #include "fileregistry.h"
 #include "guilistener.h"
@@ -104,8 +105,8 @@ bool linkRunning(Link* link) {
 
 }  // namespace
 
-bool Debugger::loadExecutable(const std::string& fileNameIn, int format, bool showStopLocationAfter) {
-    if (!sessionStarting && !sessionActive) return startSession(kDownload);
+bool DebuggerLoading::loadExecutable(const std::string& fileNameIn, int format, bool showStopLocationAfter) {
+    if (!m_debugger.sessionStarting && !m_debugger.sessionActive) return m_debugger.startSession(Debugger::kDownload);
     const std::string fileName = fileNameIn.empty() ? loadFileName() : fileNameIn;
     if (format == 0) format = 3;
     const std::string loadFile = loadFileName();
@@ -113,21 +114,21 @@ bool Debugger::loadExecutable(const std::string& fileNameIn, int format, bool sh
     bool result = true;
     switch (checkExecutableCurrent()) {
         case -1:
-            endSession();
+            m_debugger.endSession();
             return false;
         case 1:
             if (commandsRunning())
                 post(missingText(loadFile), 3);
             else
                 showMessage(missingText(loadFile), XPROMPT_WARNING);
-            endSession();
+            m_debugger.endSession();
             return false;
         case -2:
             post(XuString::format("Unable to determine whether executable file (%s) is current.", loadFile.c_str()), 2);
             download = false;
             break;
         case 0:
-            staleExecutableAccepted = true;
+            m_debugger.staleExecutableAccepted = true;
             break;
         default:
             break;
@@ -141,11 +142,11 @@ bool Debugger::loadExecutable(const std::string& fileNameIn, int format, bool sh
             Readers* readers = Readers::acquire();
             readers->loadDebugInformation();
             Readers::release();
-            notifyRunControl(false);
-            notifyRunControl(true);
-            if (!openingSession) {
+            m_debugger.notifyRunControl(false);
+            m_debugger.notifyRunControl(true);
+            if (!m_debugger.openingSession) {
                 BreakpointManager* breakpoints = BreakpointManager::acquire();
-                const bool wereActive = breakpointsActivated.exchange(true);
+                const bool wereActive = m_debugger.breakpointsActivated.exchange(true);
                 // The flag is set first: each activation enters its target
                 // breakpoint through setBreakpointAt, which would activate
                 // all again while the flag is clear.
@@ -153,21 +154,21 @@ bool Debugger::loadExecutable(const std::string& fileNameIn, int format, bool sh
                 breakpoints->activateAll();
                 BreakpointManager::release();
             }
-        } else if (!sessionStarting && !sessionActive) {
+        } else if (!m_debugger.sessionStarting && !m_debugger.sessionActive) {
             post("Failed to load file.  This debug session may not work correctly.\r\nPlease restart the session or "
                  "retry loading the file.",
                  2);
         }
     }
-    if (showStopLocationAfter) showStopLocation(true, true);
+    if (showStopLocationAfter) m_debugger.showStopLocation(true, true);
     return result;
 }
 
-bool Debugger::verifyExecutable(const std::string& fileNameIn, int format) {
+bool DebuggerLoading::verifyExecutable(const std::string& fileNameIn, int format) {
     const std::string fileName = fileNameIn.empty() ? loadFileName() : fileNameIn;
     std::string text;
     bool result = false;
-    if (!sessionActive) {
+    if (!m_debugger.sessionActive) {
         text = "Target connection required for file verification";
     } else if (!XuFile::exists(fileName) || !std::ifstream(fileName)) {
         text = missingText(fileName);
@@ -186,18 +187,18 @@ bool Debugger::verifyExecutable(const std::string& fileNameIn, int format) {
     return result;
 }
 
-bool Debugger::resetToMain() {
+bool DebuggerLoading::resetToMain() {
     {
         StackManager* stack = StackManager::acquire();
         stack->clear();
         StackManager::release();
     }
     if (!Options().resetToMain) return false;
-    if (isTargetRunning()) {
+    if (m_debugger.isTargetRunning()) {
         bool stopped = false;
         for (int sleeps = 0; sleeps < 25 && !stopped; ++sleeps) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            stopped = !isTargetRunning() && sleeps + 1 < 25;
+            stopped = !m_debugger.isTargetRunning() && sleeps + 1 < 25;
         }
         if (!stopped) {
             showMessage("Unable to attempt to reset to main() - processor running.", XPROMPT_WARNING);
@@ -232,13 +233,13 @@ bool Debugger::resetToMain() {
         if (!present) link->setBreakpoint(address, 1, true);
     }
     link->go(false, 0xFFFFFFFFu);
-    for (int checks = 0; checks < 200 && isTargetRunning(); ++checks)
+    for (int checks = 0; checks < 200 && m_debugger.isTargetRunning(); ++checks)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!isTargetRunning() || !linkRunning(link)) {
+    if (!m_debugger.isTargetRunning() || !linkRunning(link)) {
         broadcastShowSourceFile(path, true);
         return true;
     }
-    halt();
+    m_debugger.halt();
     std::string text = std::string("Unable to reset to main() - temporary breakpoint not hit.\r\n\r\n") +
                        "This may be due to incorrect project settings such as\r\n" +
                        "  - linker address spaces (Settings > Linker > Address Spaces)\r\n";
@@ -247,11 +248,11 @@ bool Debugger::resetToMain() {
             "You may want to disable the \"Reset to symbol 'main'\" option (Tools > Options > Debugger)\r\n\r\n" +
             "Debugger exiting.\r\n";
     showMessage(text, XPROMPT_ERROR);
-    endSession();
+    m_debugger.endSession();
     return false;
 }
 
-bool Debugger::isExecutableOutOfDate(const std::string& fileName) {
+bool DebuggerLoading::isExecutableOutOfDate(const std::string& fileName) {
     if (!broadcastIsMainWindowAvailable()) return false;
     Project* project = activeProject();
     if (!project) return false;

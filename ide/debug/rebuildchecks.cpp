@@ -1,8 +1,9 @@
-// Rebuild checks before debugging: the questions whether an out-of-date
-// executable or a project modified during the session should be rebuilt,
-// the rebuild itself (waiting for the build to end), the check of the
-// connected silicon against the project's CPU. While command scripts run, questions that are not forced are not
-// put and the caller's preset answer stands.
+// Rebuild checks before debugging (DebuggerLoading): the questions whether
+// an out-of-date executable or a project modified during the session should
+// be rebuilt, the rebuild itself (waiting for the build to end) and the check
+// of the connected silicon against the project's CPU. While command scripts
+// run, questions that are not forced are not put and the caller's preset
+// answer stands.
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "buildrun.h"
 #include "configuration.h"
 #include "debugger.h"
+#include "debuggerloading.h"
 #include "debuginfo.h"
 #include "guilistener.h"
 #include "project.h"
@@ -62,7 +64,7 @@ std::string loadFileName() {
 
 }  // namespace
 
-int Debugger::checkExecutableCurrent() {
+int DebuggerLoading::checkExecutableCurrent() {
     if (!broadcastIsMainWindowAvailable()) return -2;
     const std::string name = loadFileName();
     bool rebuilt = false;
@@ -110,7 +112,7 @@ int Debugger::checkExecutableCurrent() {
     }
 }
 
-int Debugger::checkModifiedFiles() {
+int DebuggerLoading::checkModifiedFiles() {
     if (!broadcastIsMainWindowAvailable()) return -2;
     if (!isExecutableOutOfDate(loadFileName())) return 2;
     const std::string text =
@@ -130,25 +132,26 @@ int Debugger::checkModifiedFiles() {
     return 4;
 }
 
-bool Debugger::prepareRun() {
-    if (!sessionActive || staleExecutableAccepted || modifiedFilesAccepted) return true;
+bool DebuggerLoading::prepareRun() {
+    if (!m_debugger.sessionActive || m_debugger.staleExecutableAccepted || m_debugger.modifiedFilesAccepted)
+        return true;
     switch (checkModifiedFiles()) {
         case 2:
             return true;
         case 3:
-            modifiedFilesAccepted = true;
+            m_debugger.modifiedFilesAccepted = true;
             return true;
         case 4:
-            endSession();
-            reset();
+            m_debugger.endSession();
+            m_debugger.reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return sessionActive;
+            return m_debugger.sessionActive;
         default:
             return false;
     }
 }
 
-bool Debugger::rebuildProject(bool rebuildEverything) {
+bool DebuggerLoading::rebuildProject(bool rebuildEverything) {
     post("Debugger", "Building project...", 1);
     if (!broadcastSaveAllDocuments()) {
         post("Debugger", "Unable to save project files.  Build aborted", 3);
@@ -173,7 +176,7 @@ bool Debugger::rebuildProject(bool rebuildEverything) {
     return true;
 }
 
-bool Debugger::checkSiliconRevision() {
+bool DebuggerLoading::checkSiliconRevision() {
     Project* project = activeProject();
     Configuration* configuration = project ? project->getActiveConfiguration() : nullptr;
     XDebugTool* tool = getActiveDebugTool();
@@ -207,7 +210,7 @@ bool Debugger::checkSiliconRevision() {
         return ask(text, XPROMPT_OK_CANCEL, XPROMPT_ANSWER_OK) == XPROMPT_ANSWER_OK;
     }
     uint16_t revision = 0xFFFF;
-    if (!readChipRevision(revision) || revision == 0xFFFF) {
+    if (!m_debugger.readChipRevision(revision) || revision == 0xFFFF) {
         post("Debugger", "Unable to determine revision of connected part.", 2);
         return true;
     }
@@ -262,10 +265,10 @@ bool Debugger::checkSiliconRevision() {
     const auto highest = std::prev(revisions.end());
     if (revision >= highest->first || revisions.size() == 1 ||
         XuString::equalsNoCase(found->second, highest->second)) {
-        siliconWarningShown = false;
+        m_debugger.siliconWarningShown = false;
         return true;
     }
-    if (!siliconWarningShown) {
+    if (!m_debugger.siliconWarningShown) {
         const std::string connected = found->second.empty() ? std::string() : "[" + found->second + "] ";
         const std::string latest = highest->second.empty() ? std::string() : "[" + highest->second + "] ";
         const std::string text =
@@ -276,7 +279,7 @@ bool Debugger::checkSiliconRevision() {
             core->getPromptRouter()->showMessage(text, XPROMPT_WARNING);
         }
         post(XOutputBroker::NOTICE, text, 2);
-        siliconWarningShown = true;
+        m_debugger.siliconWarningShown = true;
     }
     return true;
 }

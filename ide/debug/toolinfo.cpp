@@ -191,24 +191,6 @@ bool Debugger::saveDisassembly(uint32_t start, uint32_t end, const std::string& 
     return true;
 }
 
-std::string Debugger::checkToolFirmware() {
-    XtTarget* target = getActiveTarget();
-    if (Link* link = linkOf(target)) {
-        std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-        std::string hardware, firmware;
-        {
-            std::lock_guard<std::mutex> texts(m_textMutex);
-            hardware = m_toolHardwareVersion;
-            firmware = m_toolFirmwareVersion;
-        }
-        link->checkFirmwareVersion(hardware, firmware);
-        std::lock_guard<std::mutex> texts(m_textMutex);
-        m_toolHardwareVersion = hardware;
-        m_toolFirmwareVersion = firmware;
-    }
-    return toolFirmwareVersion();
-}
-
 void Debugger::sendUartInput(int uart, const char* text, int length) {
     XDebugTool* tool = getActiveDebugTool();
     CoreRef core;
