@@ -377,27 +377,29 @@ void LinkMap::write_header(std::ostream& out) {
         << "LINK MAP:\n\n"
         << "DATE:      " << map_date_text() << "PROCESSOR: " << first->processor_name << "\n"
         << "FILES:     ";
+    // The file list as one text: a link names thousands of files.
+    std::string files;
     int on_line = 0;
     for (const OmModule* m : link_.modules) {
         if (m->directory) continue;  // taken from a library
         if (on_line >= 3) {
-            out << "\n           ";
+            append_text(files, "\n           ");
             on_line = 0;
         }
         const std::string& f = m->file_name;
         if (f.size() < 16) {
             // "%-15.15s        "
-            std::string field;
-            append_field(field, f.c_str(), 15);
-            field.append(8, ' ');
-            out << field;
+            append_field(files, f.c_str(), 15);
+            files.append(8, ' ');
             ++on_line;
         } else {
-            out << (on_line == 0 ? f : "\n           " + f);
+            if (on_line != 0) append_text(files, "\n           ");
+            files += f;
             on_line = 3;
         }
     }
-    out << "\n";
+    files += '\n';
+    out << files;
 }
 
 void LinkMap::write_command_list(std::ostream& out) {
