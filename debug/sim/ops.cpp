@@ -164,6 +164,7 @@ __attribute__((always_inline)) inline void aluOnA(int code, uint32_t a, uint32_t
 
 }  // namespace
 
+// clang-format off
 #define OP(name) void mo_##name(const Rec& r, Bytes b, uint8_t phase)
 #define UNUSED (void)r, (void)b, (void)phase
 
@@ -1075,6 +1076,7 @@ OP(indMemWrite) {
   writeRegister(DATA_OUT, readRegister(DATA_IN));
   memoryWrite(readRegister(SRC0), readRegister(DATA_OUT));
 }
+// clang-format on
 
 #define BIO_COUNT(M, counter, dir, c, de) \
   OP(bioCount##M) {                       \

@@ -30,6 +30,7 @@ struct Keyword {
     int token;
 };
 
+// clang-format off
 const Keyword kKeywords[] = {
     {"ADD", g::K_ADD},           {"+", g::K_ADD},
     {"CLOSE", g::K_CLOSE},       {"CL", g::K_CLOSE},
@@ -54,6 +55,7 @@ const Keyword kKeywords[] = {
     {"WARN", g::K_WARN},         {"WN", g::K_WARN},
     {"-WARN", g::K_WARN},        {"-WN", g::K_WARN},
 };
+// clang-format on
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool name_start(char c) {

@@ -56,6 +56,7 @@ using CmdRuleAction = void (*)(RuleFrame& frame);
 
 namespace velmora::cmdlang::grammar {
 
+// clang-format off
 #define VELMORA_CMD_ACTIONS(X)                                                                                \
     X(print_text) X(file_name) X(number) X(pass) X(default_radix) X(module_operand) X(null_text)               \
     X(null_record) X(empty_text) X(fixed_text) X(watch_mark) X(exwatch_mark) X(examine) X(print_item)           \
@@ -72,6 +73,7 @@ namespace velmora::cmdlang::grammar {
     X(log_file) X(log_file_append) X(log_on) X(log_off) X(log_banner) X(log_timestamp) X(log_tabs) X(batch)   \
     X(echo) X(print_command) X(shell_command) X(event_command) X(event_part_list) X(event_absent)             \
     X(event_pass) X(event_tirra) X(event_pella) X(event_tirra_text) X(event_trigger_in) X(event_break)
+// clang-format on
 
 #define VELMORA_DECLARE_CMD_ACTION(name) void name(RuleFrame& frame);
 VELMORA_CMD_ACTIONS(VELMORA_DECLARE_CMD_ACTION)

@@ -5,6 +5,7 @@
 
 namespace {
 
+// clang-format off
 const char* const kNewPicture[] = {
     "16 15 5 1",
     "  c None",
@@ -88,6 +89,7 @@ const char* const kDownPicture[] = {
     "                ",
     "                ",
 };
+// clang-format on
 
 }  // namespace
 

@@ -118,6 +118,7 @@ void bitfield(CgContext& cx, int op, int width, CgOperand* const* it, const int3
          name);
 }
 
+// clang-format off
 constexpr Family kFamilies[] = {
     {"scalarMOVE", WALL, [](CgContext& cx, int, int w, CgOperand* const* it, const int32_t*) { move_width(cx, w, *it[0], *it[1]); }},
     {"floatMOVE", W32, [](CgContext& cx, int, int, CgOperand* const* it, const int32_t*) { move32(cx, *it[0], *it[1]); }},
@@ -154,6 +155,7 @@ constexpr Family kFamilies[] = {
     {"scalarPUSH", WALL, [](CgContext& cx, int, int w, CgOperand* const* it, const int32_t*) { push(cx, w, *it[0]); }},
     {"floatPUSH", W32, [](CgContext& cx, int, int, CgOperand* const* it, const int32_t*) { scalarPUSH32(cx, *it[0]); }},
 };
+// clang-format on
 
 using Convert = void (*)(CgContext&, Op, Op);
 struct Named {
@@ -170,6 +172,7 @@ void float_convert(CgContext& cx, int op, int, CgOperand* const* it, const int32
 }
 void branch_to(CgContext& cx, int op, int, CgOperand* const* it, const int32_t*) { branch(cx, op, *it[0]); }
 
+// clang-format off
 constexpr Named kNamed[] = {
     {"scalar8TOscalar1", convert<scalar8TOscalar1>},
     {"scalarU8TOscalar16", convert<scalarU8TOscalar16>},
@@ -221,6 +224,7 @@ constexpr Named kNamed[] = {
     {"CASE", [](CgContext& cx, int, int, CgOperand* const* it, const int32_t*) { expand::CASE(cx, *it[0], *it[1], *it[2]); }},
     {"SWBRANCH", [](CgContext& cx, int, int, CgOperand* const* it, const int32_t*) { SWBRANCH(cx, *it[0]); }},
 };
+// clang-format on
 
 struct Bound {
   Handler handler = nullptr;
@@ -286,6 +290,7 @@ struct Body {
   const char* name;
   CgIntrinsicBody body;
 };
+// clang-format off
 constexpr Body kBodies[] = {
     {"REFER", [](CgContext& cx, CgOperand* const* a) { return guarded([&] { REFER(cx, *a[0], *a[1]); }); }},
     {"REFERNEXT", [](CgContext& cx, CgOperand* const* a) { return guarded([&] { REFERNEXT(cx, *a[0], *a[1]); }); }},
@@ -304,6 +309,7 @@ constexpr Body kBodies[] = {
     {"LOADARGS32", [](CgContext& cx, CgOperand* const* a) { return guarded([&] { LOADARGS32(cx, *a[0], *a[1]); }); }},
     {"LOADARGS32_ARITH", [](CgContext& cx, CgOperand* const* a) { return guarded([&] { LOADARGS32_ARITH(cx, *a[0], *a[1]); }); }},
 };
+// clang-format on
 
 }  // namespace
 
