@@ -12,6 +12,11 @@
 #include <iterator>
 #include <map>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define VELMORA_HEX_SSE2 1
+#include <emmintrin.h>
+#endif
+
 #include "files.h"
 #include "hexrecords.h"
 
@@ -51,6 +56,45 @@ struct HexPairs {
 };
 const HexPairs kHexPairs;
 
+#if defined(VELMORA_HEX_SSE2)
+// The 32 hex digits of 16 bytes, high digit first, stored at p; the bytes'
+// sum is added to `sum` (each half of it holds the sum of eight bytes).
+inline void hex_digits16(char* p, const uint8_t* bytes, __m128i& sum) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(v, _mm_setzero_si128()));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+    const __m128i low = _mm_and_si128(v, low4);
+    // '0' + n, and 7 more for the letters (n of 10 and above).
+    auto digits = [](__m128i n) {
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+        return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letters);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), digits(_mm_unpacklo_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), digits(_mm_unpackhi_epi8(high, low)));
+}
+
+inline uint64_t sum_of(__m128i sum) {
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(sum)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+}
+#endif
+
+// The sum of n bytes, sixteen at a time where the machine adds them so.
+uint64_t byte_sum(const uint8_t* bytes, size_t n) {
+    uint64_t total = 0;
+    size_t i = 0;
+#if defined(VELMORA_HEX_SSE2)
+    __m128i sum = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
+                                              _mm_setzero_si128()));
+    total = sum_of(sum);
+#endif
+    for (; i < n; ++i) total += bytes[i];
+    return total;
+}
+
 }  // namespace
 
 char* format_hex_record(char* p, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
@@ -65,12 +109,20 @@ char* format_hex_record(char* p, uint8_t type, uint16_t address, const uint8_t* 
         p += 2;
         sum = static_cast<uint8_t>(sum + b);
     }
-    // The sum on its own, so that it is taken many bytes at once.
-    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+    size_t i = 0;
+#if defined(VELMORA_HEX_SSE2)
+    // Sixteen bytes at a time, their digits and their sum together.
+    if (n >= 16) {
+        __m128i sixteens = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16, p += 32) hex_digits16(p, data + i, sixteens);
+        sum = static_cast<uint8_t>(sum + sum_of(sixteens));
+    }
+#endif
+    // The sum of the rest on its own, so that it is taken many bytes at once.
+    for (size_t k = i; k < n; ++k) sum = static_cast<uint8_t>(sum + data[k]);
     // Four bytes at a time: their eight digits made side by side in one
     // word, each nibble in a byte of its own, turned into characters at once.
     // (The words are laid out with their low byte first.)
-    size_t i = 0;
     for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
         uint32_t four;
         std::memcpy(&four, data + i, 4);
@@ -381,9 +433,7 @@ void TextOutput::put_upper_address(std::FILE* f, uint32_t address) {
 
 void TextOutput::write_hex_data_record(std::FILE* f, uint32_t address, const uint8_t* bytes, size_t n) {
     put_upper_address(f, address);
-    uint32_t sum = 0;  // a local: the bytes could alias the member
-    for (size_t i = 0; i < n; ++i) sum += bytes[i];
-    intel_checksum += sum;
+    intel_checksum += static_cast<uint32_t>(byte_sum(bytes, n));
     if (!kept_) {
         put(f, hex_record(0, static_cast<uint16_t>(address), std::vector<uint8_t>(bytes, bytes + n)));
         return;

@@ -104,10 +104,10 @@ TEST_F(HexOutput, SRecordsSkipTheNullSpace) {
     EXPECT_EQ(l[1], "S104002007D4");
 }
 
-// Every byte value in every place of a record, four at a time and alone,
-// against the C library's formatting of the same line.
+// Every byte value in every place of a record, sixteen and four at a time
+// and alone, against the C library's formatting of the same line.
 TEST(HexRecordText, EveryByteValueInEveryPlace) {
-    for (size_t n : {1u, 4u, 5u, 7u, 8u, 64u, 255u}) {
+    for (size_t n : {1u, 4u, 5u, 7u, 8u, 15u, 16u, 17u, 20u, 31u, 32u, 33u, 48u, 63u, 64u, 255u}) {
         for (int first = 0; first < 256; ++first) {
             std::vector<uint8_t> bytes(n);
             unsigned sum = 0x12 + 0x34 + static_cast<unsigned>(n);
