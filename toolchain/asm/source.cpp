@@ -24,7 +24,17 @@ std::string slashes(std::string s) {
   return s;
 }
 
-std::FILE* try_open(const std::string& path) { return std::fopen(path.c_str(), "r"); }
+// Only a file is a source: a folder opens for reading too (an empty name
+// beside the including file is its folder) and would read as no lines.
+std::FILE* try_open(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
 
 // Installation data is opened by its exact name first, then by a
 // case-insensitive match in the same folder.

@@ -159,6 +159,16 @@ TEST_F(VexaasmTest, ExitCodes) {
   write("inc.asm", "INCLUDE nothere.inc\n");
   EXPECT_EQ(run({"-cpu:vexap53", "inc.asm"}), 1);
   EXPECT_TRUE(said("ERROR (523) Cannot open include file \"nothere.inc\""));
+  // A folder is no source, whether named or reached by an empty name beside
+  // the including file; it used to read as an empty file with no error.
+  fs::create_directories(dir_ / "folder.inc");
+  for (const char* line : {"INCLUDE \"\"\n", "INCLUDE folder.inc\n"}) {
+    write("inc.asm", line);
+    EXPECT_EQ(run({"-cpu:vexap53", "inc.asm"}), 1) << line;
+    EXPECT_TRUE(said("ERROR (523) Cannot open include file")) << line << out_;
+  }
+  EXPECT_EQ(run({"-cpu:vexap53", "folder.inc"}), 1);
+  EXPECT_TRUE(said("ERROR (523) Cannot open source input file \"folder.inc\"")) << out_;
   // Three errors: 253; three hundred errors must not read as success.
   std::string three, many;
   for (int i = 0; i < 3; ++i) three += "INCLUDE three.asm\n";
