@@ -98,7 +98,8 @@ class LoopInvariants {
       // the loops' own values then want more pairs than there are, and the
       // spills (often beyond the index register's reach) cost more than
       // the computations saved.
-      if (f.cheap && (calls || loopCount > kCheapHoistLoops)) return false;
+      // An address scaled from an index (a[i & 7]) counts as cheap here.
+      if (f.cheapInLoops && (calls || loopCount > kCheapHoistLoops)) return false;
       return !may_trap(n);
     };
     // Groups of equal invariant trees, in the order met.

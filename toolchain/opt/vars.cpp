@@ -113,9 +113,20 @@ bool computed_load(const IrNode* n) {
 
 namespace {
 
-bool cheap_to_compute(IrNode* n) {
+// A multiplication by 1 to 4: an index scaled to its element's size, which
+// the code generator makes of an add or two.
+bool scales_an_index(const IrNode* x) {
+  if (x->nodeClass != nk::MUL || x->operandCount < 2 || !x->child[1] || x->child[1]->nodeClass != nk::CONVERT)
+    return false;
+  const IrNode* c = x->child[1]->child[0];
+  return c && c->nodeClass == nk::DATUM && c->datum && c->datum->datumKind == dk::INTEGER &&
+         c->datum->intValue > 0 && c->datum->intValue <= 4;
+}
+
+bool cheap_to_compute(IrNode* n, bool scalingCheap) {
   bool cheap = true;
   auto check = [&](const IrNode* x) {
+    if (scalingCheap && scales_an_index(x)) return;
     switch (x->nodeClass) {
       case nk::MUL: case nk::DIV: case nk::REM: case nk::MOD: case nk::SHL: case nk::SHR:
         cheap = false;
@@ -159,7 +170,8 @@ bool expression_fact(IrNode* n, const VarTable& vars, Fact* fact) {
   // A constant, or an address with a constant offset, costs nothing to
   // compute again: the code generator makes an operand of it.
   if (!ok || (f.vars.empty() && !f.memory)) return false;
-  f.cheap = cheap_to_compute(n);
+  f.cheap = cheap_to_compute(n, false);
+  f.cheapInLoops = f.cheap || cheap_to_compute(n, true);
   *fact = std::move(f);
   return true;
 }

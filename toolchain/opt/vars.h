@@ -82,6 +82,9 @@ struct Fact {
   // shift, nothing wider than 24 bits): fewer than keeping its value in a
   // register across a call, where the code generator stores and reloads it.
   bool cheap = false;
+  // Cheap, or cheap but for index scalings by 1 to 4 (an add or two each):
+  // what a loop hoists only where its values keep their registers.
+  bool cheapInLoops = false;
 };
 
 // Whether the tree is an expression worth keeping in a temporary: an

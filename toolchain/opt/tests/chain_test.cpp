@@ -279,6 +279,10 @@ std::vector<uint32_t> chain_random_seeds() {
   std::vector<uint32_t> seeds;
   for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
   for (uint32_t s : {97, 105, 167, 260, 546, 1042}) seeds.push_back(s);
+  // Functions of many loops and address arithmetic, which -globalopt made
+  // slower than -noopt: a frame slot for each pointer temporary, and
+  // index scalings kept in registers across every loop.
+  for (uint32_t s : {20015, 20174, 20403}) seeds.push_back(s);
   return seeds;
 }
 
