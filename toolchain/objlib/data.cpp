@@ -356,7 +356,7 @@ public:
     const Value* find(const uint8_t* p, size_t have) const {
         if (have < kKey) return nullptr;
         const Value& v = slots_[slot(p)];
-        if (v.length == 0 || v.length > have || std::memcmp(v.bytes, p, v.length) != 0) return nullptr;
+        if (v.length == 0 || v.length > have || !same_bytes(v.bytes, p, v.length)) return nullptr;
         return &v;
     }
     // Keeps the value of terms p[0..terms) with the width and closing byte
@@ -374,6 +374,27 @@ public:
     }
 
 private:
+    // Whether a[0..n) and b[0..n) hold the same bytes, for n of kKey up to
+    // the longest value kept: by words that overlap where n is no multiple
+    // of their size, never reading past either's n bytes (these are short,
+    // and a call of the library's comparison costs more than the comparison).
+    static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+        static_assert(kKey >= 4 && sizeof(Value::bytes) <= 24);
+        auto word4 = [](const uint8_t* x) {
+            uint32_t w;
+            std::memcpy(&w, x, 4);
+            return w;
+        };
+        auto word8 = [](const uint8_t* x) {
+            uint64_t w;
+            std::memcpy(&w, x, 8);
+            return w;
+        };
+        if (n < 8) return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
+        uint64_t differ = (word8(a) ^ word8(b)) | (word8(a + n - 8) ^ word8(b + n - 8));
+        if (n > 16) differ |= word8(a + 8) ^ word8(b + 8);
+        return differ == 0;
+    }
     // The slot of the value that begins with p[0..kKey): the first terms
     // and the numbers they hold.
     static constexpr size_t kKey = 6;
