@@ -7,6 +7,7 @@
 #include "stackmanager.h"
 #include "xcoreconfig.h"
 #include "xdebugtoolregistry.h"
+#include "xstateregistry.h"
 #include "xttargetcomm.h"
 #include "xttargetregistry.h"
 
@@ -15,6 +16,10 @@ IdeServices::IdeServices(const Options& options) : m_options(options) {
     // which live as long as the process (a function's static) find it still
     // there when they go down at exit.
     Debugger::exists();
+    if (!options.heldState.empty()) {
+        m_states = XuSingleton<XStateRegistry>::acquire();
+        m_held = std::make_unique<XStateGuard>(m_states->enterState(options.heldState));
+    }
     switch (options.core) {
         case Core::Attached: break;
         case Core::Configuration:
@@ -62,5 +67,10 @@ void IdeServices::shutDown(const std::function<void()>& afterSessionEnd) {
         if (m_ide) m_ide.reset();
         else XCoreConfig::release();
         m_config = nullptr;
+    }
+    if (m_states) {
+        m_held.reset();
+        m_states = nullptr;
+        XuSingleton<XStateRegistry>::release();
     }
 }

@@ -1,13 +1,15 @@
 // The IDE's services taken down in their order: a session on the simulator
 // ends before the caller's work after it, then the debugger goes and the
 // debug information is empty; the destructor runs the order only when it
-// never ran; a configuration held here is released once.
+// never ran; a configuration held here is released once; a state held for
+// the run is there before the configuration comes and gone only after it.
 #include "ideservices.h"
 
 #include <algorithm>
 
 #include "session_fixture.h"
 #include "stackmanager.h"
+#include "xstateregistry.h"
 
 using namespace debugtest;
 
@@ -79,4 +81,53 @@ TEST_F(Services, AConfigurationHeldHereIsReleasedOnceAndTheCallersStays) {
     core->getOutputBroker()->postLine("Debugger", "still the same broker", 1);
     const std::vector<std::string> lines = debuggerLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "still the same broker"), lines.end());
+}
+
+namespace {
+
+// Hears the held state's end and looks at the configuration's holders then.
+class StateEnd : public XIStateRegistryListener {
+public:
+    explicit StateEnd(std::string name) : m_name(std::move(name)) {}
+    void stateChanged(const std::string& name, bool active) override {
+        if (name != m_name || active) return;
+        ++ends;
+        configHoldersAtEnd = XCoreConfig::referenceCount();
+    }
+    int ends = 0;
+    std::uint32_t configHoldersAtEnd = 0;
+
+private:
+    std::string m_name;
+};
+
+}  // namespace
+
+TEST_F(Services, AHeldStateIsThereBeforeTheConfigurationAndLeftOnlyAfterIt) {
+    const std::string name = "commands running";
+    XStateRegistry* states = XuSingleton<XStateRegistry>::acquire();
+    ASSERT_FALSE(states->isStateActive(name));
+    StateEnd end(name);
+    states->addListener(&end);
+    const std::uint32_t configHolders = XCoreConfig::referenceCount();
+    const std::uint32_t stateHolders = XuSingleton<XStateRegistry>::referenceCount();
+    {
+        IdeServices::Options options;
+        options.core = IdeServices::Core::Configuration;
+        options.heldState = name;
+        IdeServices services(options);
+        EXPECT_TRUE(states->isStateActive(name));
+        EXPECT_EQ(XCoreConfig::referenceCount(), configHolders + 1);
+        services.shutDown();
+        EXPECT_FALSE(states->isStateActive(name));
+        EXPECT_EQ(end.ends, 1);
+        // The configuration had gone when the state was left.
+        EXPECT_EQ(end.configHoldersAtEnd, configHolders);
+        EXPECT_EQ(XuSingleton<XStateRegistry>::referenceCount(), stateHolders);
+    }
+    // Left once: the end of the services leaves nothing more.
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_EQ(XuSingleton<XStateRegistry>::referenceCount(), stateHolders);
+    states->removeListener(&end);
+    XuSingleton<XStateRegistry>::release();
 }
