@@ -8,7 +8,6 @@
 #include "project.h"
 #include "xcoreconfig.h"
 #include "xprojectregistry.h"
-#include "xstateregistry.h"
 #include "xupath.h"
 
 namespace projtool {
@@ -66,6 +65,16 @@ std::string absolutePath(const std::string& path) {
     return XuPath::makeAbsolute(p, XuPath::currentDirectory(true), out) ? out : p;
 }
 
+IdeServices::Options Session::servicesOptions() {
+    // A project's breakpoints are the debugger's: registered before the
+    // project model comes up.
+    registerDebuggerParts();
+    IdeServices::Options options;
+    options.heldState = "commands running";
+    options.core = IdeServices::Core::ProjectModel;
+    return options;
+}
+
 Session::Session(std::ostream& out) : m_ownConsole(std::make_unique<Console>(out)), m_console(m_ownConsole.get()) {
     start();
 }
@@ -73,24 +82,17 @@ Session::Session(std::ostream& out) : m_ownConsole(std::make_unique<Console>(out
 Session::Session(Console& console) : m_console(&console) { start(); }
 
 void Session::start() {
-    // A project's breakpoints are the debugger's.
-    registerDebuggerParts();
-    m_states = XuSingleton<XStateRegistry>::acquire();
-    m_scripting = std::make_unique<XStateGuard>(m_states->enterState("commands running"));
-    m_ide = std::make_unique<HeadlessIde>();
-    m_ide->config()->getOutputBroker()->addListener(m_console);
-    m_ide->config()->getPromptRouter()->addHandler(m_console);
+    m_services.config()->getOutputBroker()->addListener(m_console);
+    m_services.config()->getPromptRouter()->addHandler(m_console);
 }
 
 Session::~Session() {
-    m_ide->config()->getOutputBroker()->removeListener(m_console);
-    m_ide->config()->getPromptRouter()->removeHandler(m_console);
-    m_ide.reset();
-    m_scripting.reset();
-    XuSingleton<XStateRegistry>::release();
+    m_services.config()->getOutputBroker()->removeListener(m_console);
+    m_services.config()->getPromptRouter()->removeHandler(m_console);
+    m_services.shutDown();
 }
 
-XProjectRegistry* Session::projects() const { return m_ide->config()->getProjectRegistry(); }
+XProjectRegistry* Session::projects() const { return m_services.config()->getProjectRegistry(); }
 
 Project* Session::active() const {
     return dynamic_cast<Project*>(projects()->getProject(projects()->getActiveProjectPath()));

@@ -4,23 +4,23 @@
 // configuration with the project model (HeadlessIde), the application state
 // "commands running" held for the whole run (so unforced questions keep
 // their preset answers), and a Console on the output broker and the prompt
-// router that prints what the user would see. A project that becomes active
-// gets its target, debug tool and dependencies as in the IDE; finish() saves
-// a project still modified.
+// router that prints what the user would see. The IDE's services object
+// brings the state and the project model up and takes them down in their
+// order. A project that becomes active gets its target, debug tool and
+// dependencies as in the IDE; finish() saves a project still modified.
 #pragma once
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "ideservices.h"
 #include "xoutputbroker.h"
 #include "xpromptrouter.h"
 
 class HeadlessIde;
 class Project;
 class XProjectRegistry;
-class XStateGuard;
-class XStateRegistry;
 
 namespace projtool {
 
@@ -76,7 +76,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    HeadlessIde& ide() const { return *m_ide; }
+    HeadlessIde& ide() const { return *m_services.ide(); }
     XProjectRegistry* projects() const;
     Project* active() const;
     Project* open(const std::string& path);
@@ -86,12 +86,13 @@ public:
 
 private:
     void start();
+    static IdeServices::Options servicesOptions();
 
     std::unique_ptr<Console> m_ownConsole;
     Console* m_console;
-    XStateRegistry* m_states;
-    std::unique_ptr<XStateGuard> m_scripting;
-    std::unique_ptr<HeadlessIde> m_ide;
+    // Up: "commands running" with the state registry, then the core
+    // configuration with the project model; down in the reverse order.
+    IdeServices m_services{servicesOptions()};
 };
 
 }  // namespace projtool
