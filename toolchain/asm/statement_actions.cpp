@@ -6,6 +6,8 @@
 #include "statement_actions.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -313,6 +315,20 @@ constexpr auto kShapeChars = [] {
   return t;
 }();
 
+// The bytes of a word of text that may be among those the shape without
+// names looks at, flagged in their top bit: below 03H (NUL and the
+// markers), 25H to 27H ("%", "&", the apostrophe), 30H to 3BH (the digits,
+// ":" and ";") and every byte from 80H on. The few flagged in excess are
+// taken one by one, as before.
+inline uint64_t may_be_looked_at(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTop = 0x80 * kOnes;
+  // Per byte of the low seven bits, the top bit set where it is at least c:
+  // the top bit put in first keeps each subtraction within its byte.
+  const uint64_t low = (w & ~kTop) | kTop;
+  const auto at_least = [low](uint64_t c) { return (low - c * kOnes) & kTop; };
+  return (kTop ^ at_least(0x03)) | (at_least(0x25) & ~at_least(0x28)) | (at_least(0x30) & ~at_least(0x3C)) | (w & kTop);
+}
+
 // Whether the line may have a shape with names: it starts with a blank (a
 // label being defined is no name), holds no string, and no WITH scope can
 // make a name another.
@@ -346,6 +362,27 @@ template <bool names>
   // does, and how far it goes; a digit where a name goes on is the name's.
   // A comment is text to the line's end.
   for (size_t i = 0; i < n;) {
+    if constexpr (!names && std::endian::native == std::endian::little) {
+      // Eight characters at a time while the line holds that many more,
+      // stored whole and kept up to the first that may be looked at; the
+      // key is never longer than the text read so far, so the store stays
+      // within it.
+      while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        std::memcpy(out + k, &w, 8);
+        const uint64_t looked_at = may_be_looked_at(w);
+        if (!looked_at) {
+          i += 8;
+          k += 8;
+          continue;
+        }
+        const size_t run = size_t(std::countr_zero(looked_at)) >> 3;
+        i += run;
+        k += run;
+        break;
+      }
+    }
     while (i < n && !(kShapeChars[static_cast<unsigned char>(text[i])] & looked)) out[k++] = text[i++];
     if (i == n) break;
     const char c = text[i];
@@ -380,8 +417,10 @@ template <bool names>
       break;
     }
     if (c >= '0' && c <= '9' && i > 0 && (kShapeChars[static_cast<unsigned char>(text[i - 1])] & kNameChar)) {
-      out[k++] = c;  // in a name
-      ++i;
+      // In a name, and so is the rest of it: each of its characters would
+      // be kept as it stands, a digit for the same reason as this one.
+      do out[k++] = text[i++];
+      while (i < n && (kShapeChars[static_cast<unsigned char>(text[i])] & kNameChar));
       continue;
     }
     const LiteralAt lit = integer_literal_at(cx, i);
@@ -407,12 +446,33 @@ struct FoundSlot {
   LineMemo::Slot* slot;
   int32_t shape;
 };
+
+// Whether two shape keys are equal, a word at a time: keys are short, and
+// most found by their hash are equal, where the library's comparison costs
+// a call and its setting up for every slot.
+bool same_key(const std::string& a, const std::string& b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n < 8) return std::memcmp(p, q, n) == 0;
+  uint64_t x, y;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, p + n - 8, 8);  // the last word, overlapping the one before
+  std::memcpy(&y, q + n - 8, 8);
+  return x == y;
+}
+
 FoundSlot memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
   const size_t mask = memo.slots.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
     LineMemo::Slot& slot = memo.slots[i];
     if (!((memo.taken[i >> 6] >> (i & 63)) & 1)) return {&slot, -1};
-    if (slot.hash == hash && slot.setting == setting && memo.shapes[size_t(slot.shape)].key == memo.key)
+    if (slot.hash == hash && slot.setting == setting && same_key(memo.shapes[size_t(slot.shape)].key, memo.key))
       return {&slot, slot.shape};
   }
 }

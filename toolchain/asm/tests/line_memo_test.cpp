@@ -80,6 +80,20 @@ std::string times(const std::string& s, int n) {
   return out;
 }
 
+// Lines whose operands start at every offset from 1 to 17.
+std::string word_places() {
+  static const char* const kLines[] = {
+      "LD A,5",          "LD A,%12",      "LD A,'Z'",       "LD HL,1234H ; \xE9t\xE9 5",
+      "LD HL,lab12",     "LD HL,lab12+3", "ADD A,(IX+120)", "LD A,3&6",
+      "LD BC,0ABCDH",    "NOP",           "LD A,(IX+-7)",   "AND 7FH ; a: b",
+      "LD HL,q2x9+q2x9", "LD A,\x01",     "LD A,\x02+1",
+  };
+  std::string out;
+  for (int pad = 1; pad <= 11; ++pad)
+    for (const char* line : kLines) out += std::string(size_t(pad), pad % 3 == 2 ? '\t' : ' ') + line + "\n";
+  return out;
+}
+
 TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
   const std::string plain = " LD HL,1234H\n LD A,(IX+5)\n PUSH IX\n SET 7,A\n RST 38H\n IM 2\n";
   const std::vector<Case> cases = {
@@ -110,6 +124,12 @@ TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
            " .ASSUME ADL=1\n" + times(" LD HL,1234H\n LD HL,10000H\n LD HL,1000000H\n LD BC,(1234H)\n", 2),
        {"-cpu:vexap53"}},
       {"items", times(plain, 2), {"-cpu:vexap53", "-items", "-list"}},
+      // The shape is read eight characters at a time: numbers, quotes, a
+      // comment, names with digits and characters next to those looked at
+      // ("&", ":", beyond 7FH in a comment), and bytes that stand for a
+      // number or a name in a shape (the line then has none), at every place in a word of the
+      // text and past it, in lines shorter and longer than a word.
+      {"word_places", "q2x9 EQU 1\n" + times(word_places(), 2) + "lab12: NOP\n", {"-cpu:vexap53"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
