@@ -480,13 +480,17 @@ bool OmContext::load_item_records(OmModule* m, long end) {
     while (at < last && p[at] == om::LR) {
         // Most records are one literal item: taken at once, while they last.
         const size_t first = at;
-        do {
+        for (;;) {
             // A byte count of whole bytes: a number of one byte, a multiple
             // of 8, not 0.
             const unsigned b = p[at + 1];
             if (ieee::numberBytes(static_cast<uint8_t>(b)) != 0 || (b & 7) != 0 || b == 0) break;
             const size_t n = b / 8u, next = at + 2 + n;
-            if (n > size || next >= have || !om::is_record_id(p[next])) break;
+            if (n > size || next >= have) break;
+            // The next record's identifier, kept: most often another such
+            // record, which needs no other look.
+            const uint8_t id = p[next];
+            if (id != om::LR && !om::is_record_id(id)) break;
             address += static_cast<uint32_t>(n);
             if (write + n < size) {
                 // A few bytes: copied as such, not as a block.
@@ -504,7 +508,8 @@ bool OmContext::load_item_records(OmModule* m, long end) {
                 write = load(p + at + 2, n, write, address);
             }
             at = next;
-        } while (at < last && p[at] == om::LR);
+            if (at >= last || id != om::LR) break;
+        }
         if (at != first) {
             any = true;
             continue;
