@@ -7,6 +7,7 @@
 #include "framedebugger.h"
 #include "headless.h"
 #include "helpbrowser.h"
+#include "ideservices.h"
 #include "ini.h"
 #include "keystore.h"
 #include "mainframe.h"
@@ -113,7 +114,7 @@ IDEApp::~IDEApp() {
     setEditorProfile(nullptr);
     if (m_coreHeld) Core::release();
     removeFrameDebugger();
-    m_ide.reset();
+    m_services.reset();
     if (m_targetConf) TargetConf::release();
     EditorLangConfig::release();
     BookmarkMap::release();
@@ -209,8 +210,12 @@ bool IDEApp::initInstance(const std::vector<std::string>& arguments, const Frame
 
     // Folders, the core configuration with its registries, the CPU family and
     // the project factory: the headless start-up's steps, the desktop's own
-    // frame and workspace bar following the active project.
-    m_ide = std::make_unique<HeadlessIde>(false);
+    // frame and workspace bar following the active project. The services
+    // object takes them down again after the debugger's side.
+    IdeServices::Options services;
+    services.core = IdeServices::Core::ProjectModel;
+    services.followActiveProject = false;
+    m_services = std::make_unique<IdeServices>(services);
     // The debugger, trace and programming parts, the command actions, and
     // the debugger's way to the frame.
     installFrameDebugger();
@@ -233,7 +238,7 @@ bool IDEApp::initInstance(const std::vector<std::string>& arguments, const Frame
     optionBitWarning = !options->disableOptionbitWarn;
     pumpMessages(10);
 
-    if (!m_ide->factory())
+    if (!m_services->ide()->factory())
         return fail(std::string("Unable to initialize project creation components.") + "\n\nShutting down.", true);
     pumpMessages(10);
 

@@ -1,8 +1,8 @@
 // IDEApp: the IDE's application object. It brings the IDE's services up in
-// their order (the headless start-up of the core configuration, the CPU
-// family and the project factory, the target parameters, the settings, the
-// editor languages, the main frame), interprets the command line, and takes
-// the services down again at exit.
+// their order (the IDE's services object with the core configuration, its
+// registries and output broker, and the project model; the CPU family, the
+// target parameters, the settings, the editor languages, the main frame),
+// interprets the command line, and takes the services down again at exit.
 //
 // The window system is reached through the toolkit and through the main
 // frame's view, which the program's factory makes; tests give their own.
@@ -16,7 +16,7 @@
 #include "editorframe.h"
 #include "editorprofile.h"
 
-class HeadlessIde;
+class IdeServices;
 class MainFrame;
 class IMainFrameView;
 class TargetConf;
@@ -87,7 +87,7 @@ private:
 
     std::unique_ptr<HelpBrowser> m_help;
     std::unique_ptr<IdeSplashWnd> m_splash;
-    std::unique_ptr<HeadlessIde> m_ide;
+    std::unique_ptr<IdeServices> m_services;
     TargetConf* m_targetConf = nullptr;
     bool m_coreHeld = false;
     std::unique_ptr<MainFrame> m_frame;
