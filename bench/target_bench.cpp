@@ -16,6 +16,7 @@
 #include <string>
 
 #include "dynlib.h"
+#include "ideservices.h"
 #include "xcoreconfig.h"
 #include "xcpuregistry.h"
 #include "xdebugtoolregistry.h"
@@ -48,7 +49,11 @@ public:
 
         XCoreConfig::setDirectory(XCONFIG_DIRECTORY, (root / "config").string());
         XCoreConfig::setDirectory(XPROGRAMS_DIRECTORY, (root / "bin").string());
-        config = XCoreConfig::acquire();
+        IdeServices::Options options;
+        options.core = IdeServices::Core::Configuration;
+        options.disconnectTarget = true;
+        services = std::make_unique<IdeServices>(options);
+        config = services->config();
         config->getCpuRegistry()->addSearchPath((root / "config").string() + "/", "", true);
         config->getTargetRegistry()->addSearchPath((root / "targets").string() + "/", "", false, true);
         config->getDebugToolRegistry()->addSearchPath((root / "debugTools").string() + "/", true, true);
@@ -64,12 +69,13 @@ public:
         }
     }
     ~Session() {
-        if (link) link->disconnect();
-        XCoreConfig::release();
+        // The link disconnected, then the configuration released.
+        services.reset();
         fs::remove_all(root);
     }
     fs::path root;
     velmora::platform::DynamicLibrary driver;
+    std::unique_ptr<IdeServices> services;
     XCoreConfig* config = nullptr;
     velmora::target::XtTargetComm* link = nullptr;
     bool connected = false;
