@@ -387,12 +387,17 @@ enum class ImageRead { kRead, kNotImage, kNoFile };
 
 // A regular file of at most `largest` bytes whole into `out`; kNotImage for
 // any other file and when the read fails (an ordinary stream may still read
-// it), kNoFile when it cannot be opened.
+// it), kNoFile when it cannot be opened or is a folder (which a stream
+// would open and read as no bytes).
 ImageRead readFileImage(const std::string& path, size_t largest, std::shared_ptr<std::string>& out) {
     out.reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ImageRead::kNoFile;
     struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ImageRead::kNoFile;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
         ::close(fd);
         return ImageRead::kNotImage;

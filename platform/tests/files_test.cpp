@@ -215,16 +215,17 @@ TEST(Files, FileImageReadsLikeTheFileAndOutlivesIt) {
   std::fclose(again);
   EXPECT_EQ(openBytesStream(nullptr), nullptr);
 
-  // Writing modes and folders: ordinary streams, no bytes kept.
+  // Writing modes: ordinary streams, no bytes kept.
   for (std::string mode : {"r+b", "ab"}) {
     std::FILE* w = openFileImage(f, mode.c_str(), &bytes);
     ASSERT_NE(w, nullptr) << mode;
     EXPECT_FALSE(bytes) << mode;
     std::fclose(w);
   }
-  std::FILE* folder = openFileImage(dir.path(), "r", &bytes);
+  // A folder is not opened for reading: a stream over it reads as an empty
+  // file, so a folder named as an object or a command file looked like one.
+  EXPECT_EQ(openFileImage(dir.path(), "r", &bytes), nullptr);
   EXPECT_FALSE(bytes);
-  if (folder) std::fclose(folder);
   EXPECT_EQ(openFileImage(dir / "missing.obj", "rb", &bytes), nullptr);
   // Too large to keep: read from the file itself.
   std::FILE* big = openFileImage(f, "rb", &bytes, 3);

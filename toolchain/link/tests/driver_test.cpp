@@ -90,6 +90,12 @@ TEST(LinkDriver, MissingCommandFile) {
     LinkRun r = run_link({"@\"nowhere.cmd\""});
     EXPECT_EQ(r.status, -1);
     EXPECT_NE(r.out.find("Cannot open file \"nowhere.cmd\"\n"), std::string::npos);
+    // A folder is no command file either: it read as an empty one, and the
+    // link ended with success having done nothing.
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    r = run_link({"@" + folder});
+    EXPECT_EQ(r.status, -1);
+    EXPECT_NE(r.out.find("Cannot open file \"" + folder + "\"\n"), std::string::npos) << r.out;
 }
 
 // A command line of any length: 4,096 modules' names and more.
