@@ -6,9 +6,9 @@
 // assignment to its variables, no call, inline assembly, volatile access or
 // (with ALIAS) store through a pointer where it reads exposed variables, no
 // store at all where it reads memory. Such an expression that cannot trap
-// is computed once into a temporary (unless it is cheap and the loop
-// calls or the function has many loops: see Fact::cheap) at the end of
-// that block, before its
+// is computed once into a temporary (unless it is cheap, an index scaled
+// by 1 to 4 counting as cheap, and the loop calls or the function has many
+// loops: see Fact::cheapInLoops) at the end of that block, before its
 // branch to the header; the loop reads the temporary. A loop that shares a
 // block with one changed in the same run waits for the next.
 #include <unordered_map>
