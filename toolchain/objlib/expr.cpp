@@ -110,14 +110,7 @@ uint32_t OmContext::om_eval_expr(OmModule* m, GlobalSymbol** unresolved) {
     size_t length = 0;
     if (p && ieee::decodeNumber(p, have, number, length) == ieee::Item::Ok && length < have &&
         p[length] != om::kSeparator) {
-        // What reading the number and looking at the byte after it leave
-        // behind.
-        uint8_t sum = m->read_checksum;
-        for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + p[i]);
-        m->read_checksum = m->previous_read_checksum = sum;
-        m->read_position += static_cast<long>(length);
-        m->last_byte = p[length];
-        skip_ahead(m, length);
+        take_ahead_and_look(m, p, length);
         push(number, 0, true);
         last_known_ = true;
         return number;
@@ -341,14 +334,8 @@ bool OmContext::eval_from_bytes(OmModule* m, GlobalSymbol** unresolved, uint32_t
     const size_t length = p ? usual_terms(p, have) : 0;
     if (!length) return false;
     const StackEntry result = eval_terms(m, p, length, unresolved);
-    // What reading the terms and looking at the byte after them leave
-    // behind, as the long way leaves it.
-    uint8_t sum = m->read_checksum;
-    for (size_t k = 0; k < length; ++k) sum = static_cast<uint8_t>(sum + p[k]);
-    m->read_checksum = m->previous_read_checksum = sum;
-    m->read_position += static_cast<long>(length);
-    m->last_byte = p[length];
-    skip_ahead(m, length);
+    // As the long way leaves things after the terms and the byte after them.
+    take_ahead_and_look(m, p, length);
     stack_.clear();
     stack_.push_back(result);
     last_known_ = result.known;

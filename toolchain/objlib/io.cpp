@@ -110,6 +110,15 @@ void OmContext::skip_ahead(OmModule* m, size_t n) {
     if (!m->image) platform::skipBuffered(m->stream, n);
 }
 
+void OmContext::take_ahead_and_look(OmModule* m, const uint8_t* bytes, size_t n) {
+    uint8_t sum = m->read_checksum;
+    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    m->read_checksum = m->previous_read_checksum = sum;
+    m->read_position += static_cast<long>(n);
+    m->last_byte = bytes[n];
+    skip_ahead(m, n);
+}
+
 void OmContext::take_ahead(OmModule* m, const uint8_t* bytes, size_t n) {
     uint8_t sum = m->read_checksum, before = sum;
     for (size_t i = 0; i < n; ++i) {

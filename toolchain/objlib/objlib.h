@@ -753,6 +753,9 @@ private:
     // Takes the first n bytes ahead as reading them one by one would:
     // position, sums, last byte.
     void take_ahead(OmModule* m, const uint8_t* bytes, size_t n);
+    // The same, then a look at the byte after them, as reading an item and
+    // the byte that ends it leaves things (the caller knows there is one).
+    void take_ahead_and_look(OmModule* m, const uint8_t* bytes, size_t n);
     void read_mb(OmModule* m);
     void read_ad(OmModule* m);
     void read_sa(OmModule* m);
