@@ -27,6 +27,7 @@
 #include "debuginfo.h"
 #include "headless.h"
 #include "headlesslistener.h"
+#include "ideservices.h"
 #include "memorydisplay.h"
 #include "project.h"
 #include "registerbar.h"
@@ -71,9 +72,12 @@ public:
         if (!buildProgram()) return;
         registerDebuggerParts();
         velmora::cmdactions::installDebuggerCommandActions();
-        ide = std::make_unique<HeadlessIde>();
+        IdeServices::Options options;
+        options.core = IdeServices::Core::ProjectModel;
+        options.endSessionFirst = true;
+        services = std::make_unique<IdeServices>(options);
         listener = std::make_unique<HeadlessDebuggerListener>();
-        XProjectRegistry* projects = ide->config()->getProjectRegistry();
+        XProjectRegistry* projects = services->config()->getProjectRegistry();
         if (!projects->loadProject((root / "work" / "globals.velmoraproj").string(), true)) return;
         project = dynamic_cast<Project*>(projects->getProject(projects->getActiveProjectPath()));
         Debugger& d = Debugger::instance();
@@ -89,10 +93,9 @@ public:
     }
     ~Session() {
         manager.onDebugEnd();
-        if (Debugger::exists()) Debugger::instance().endSession();
-        Debugger::destroyInstance();
+        // The session ended, the debugger gone, then the project model.
+        services.reset();
         listener.reset();
-        ide.reset();
         fs::remove_all(root);
     }
     bool waitStopped() {
@@ -118,7 +121,7 @@ public:
     }
 
     fs::path root;
-    std::unique_ptr<HeadlessIde> ide;
+    std::unique_ptr<IdeServices> services;
     std::unique_ptr<HeadlessDebuggerListener> listener;
     Project* project = nullptr;
     DebugBarManager manager;

@@ -24,6 +24,7 @@
 #include "debuginfo.h"
 #include "headless.h"
 #include "headlesslistener.h"
+#include "ideservices.h"
 #include "process.h"
 #include "xcoreconfig.h"
 #include "xprojectregistry.h"
@@ -61,9 +62,12 @@ public:
         root = benchproject::makeInstallation("stepover", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so", "vexaasm", "vexalink"});
         if (!buildProgram()) return;
         registerDebuggerParts();
-        ide = std::make_unique<HeadlessIde>();
+        IdeServices::Options options;
+        options.core = IdeServices::Core::ProjectModel;
+        options.endSessionFirst = true;
+        services = std::make_unique<IdeServices>(options);
         listener = std::make_unique<HeadlessDebuggerListener>();
-        XProjectRegistry* projects = ide->config()->getProjectRegistry();
+        XProjectRegistry* projects = services->config()->getProjectRegistry();
         if (!projects->loadProject((root / "work" / "work.velmoraproj").string(), true)) return;
         Debugger& d = Debugger::instance();
         if (!d.reset() || !d.sessionActive) return;
@@ -72,10 +76,9 @@ public:
         ready = main != 0xFFFFFFFFu && count != 0xFFFFFFFFu;
     }
     ~Session() {
-        if (Debugger::exists()) Debugger::instance().endSession();
-        Debugger::destroyInstance();
+        // The session ended, the debugger gone, then the project model.
+        services.reset();
         listener.reset();
-        ide.reset();
         fs::remove_all(root);
     }
     // One step over the call with the count; true when it ended behind the
@@ -99,7 +102,7 @@ public:
     velmora::target::XtTargetComm* link() { return velmora::target::XtTargetComm::of(getActiveTarget()); }
 
     fs::path root;
-    std::unique_ptr<HeadlessIde> ide;
+    std::unique_ptr<IdeServices> services;
     std::unique_ptr<HeadlessDebuggerListener> listener;
     uint32_t main = 0xFFFFFFFFu, count = 0xFFFFFFFFu;
     bool ready = false;
