@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "ieee695.h"
+
 namespace velmora::link {
 
 using objlib::OmModule;
 namespace om = objlib::om;
+namespace ieee = formats::ieee695;
 
 int RecordCopier::peek(OmModule* m) {
     int b = link_.lib.om_get_byte(m);
@@ -37,7 +40,7 @@ void RecordCopier::copy_expression(OmModule* m) {
     for (;;) {
         int b = link_.lib.om_get_byte(m);
         if (m->at_eof) return;
-        if (b <= 0x84) {
+        if (ieee::isNumberStart(b)) {
             link_.lib.om_unget_byte(b, m);
             copy_number(m);
         } else if (b >= 0xC1 && b <= 0xDA) {
@@ -107,7 +110,7 @@ bool RecordCopier::copy_data_part(OmModule* m, long end) {
                 for (;;) {
                     int b = peek(m);
                     if (b < 0 || om::is_record_id(b)) break;
-                    if (b <= 0x84) {  // literal bits
+                    if (ieee::isNumberStart(b)) {  // literal bits
                         uint32_t bits = lib.om_get_number(m);
                         lib.om_put_number(bits, file_);
                         for (uint32_t i = 0; i < (bits + 7) / 8 && !m->at_eof; ++i) put(lib.om_get_byte(m));
@@ -119,7 +122,7 @@ bool RecordCopier::copy_data_part(OmModule* m, long end) {
                     }
                     put(lib.om_get_byte(m));
                     copy_expression(m);
-                    if (int n = peek(m); n >= 0 && n <= 0x84) copy_number(m);
+                    if (ieee::isNumberStart(peek(m))) copy_number(m);
                     put(lib.om_get_byte(m));  // the closing bracket
                 }
                 break;
@@ -242,7 +245,7 @@ void RecordCopier::relocate_located(OmModule* m) {
     uint32_t smau = sec && sec->mau_size ? sec->mau_size : (m->mau_size ? m->mau_size : 8);
     while (item_follows(m, end_)) {
         int b = peek(m);
-        if (b <= 0x84) {  // literal bits, most significant first
+        if (ieee::isNumberStart(b)) {  // literal bits, most significant first
             uint32_t n = lib.om_get_number(m);
             for (uint32_t i = 0; i < (n + 7) / 8 && !m->at_eof; ++i) {
                 int byte = lib.om_get_byte(m);
@@ -387,7 +390,7 @@ bool RecordCopier::item_follows(OmModule* m, long end) {
 bool RecordCopier::number_follows(OmModule* m, long end) {
     if (m->read_position >= end) return false;
     int b = peek(m);
-    return b >= 0 && b <= 0x84;
+    return ieee::isNumberStart(b);
 }
 
 void RecordCopier::copy_attribute(OmModule* m) {
@@ -515,7 +518,7 @@ void RecordCopier::copy_block_begin(OmModule* m) {
             emit_name(lib.om_get_name(m));
             emit_name(lib.om_get_name(m));
             emit_number(lib.om_get_number(m) & 0xFF);
-            if (item_follows(m, end_) && peek(m) > 0x84) emit_name(lib.om_get_name(m));
+            if (item_follows(m, end_) && !ieee::isNumberStart(peek(m))) emit_name(lib.om_get_name(m));
             numbers(6);
             break;
         case 11: {
